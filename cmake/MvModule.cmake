@@ -1,0 +1,41 @@
+# mv_module(<target> DIR <folder> [DEPS <targets...>] [PKG <pkg-config targets...>])
+#
+# One library target per module folder: every .cpp directly in <folder> is a
+# source (globbed, so a new file needs no CMake edit); every .cpp in
+# <folder>/tests is part of the module's one GoogleTest executable
+# <target>_tests. Headers are included as "<folder>/Name.h" from the root.
+function(mv_module target)
+  cmake_parse_arguments(M "" "DIR" "DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/${M_DIR})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.S)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} ${scope} ${M_DEPS})
+  if(srcs)
+    mv_warnings(${target})
+  endif()
+  if(MV_BUILD_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${target}_tests ${tsrcs})
+      target_link_libraries(${target}_tests PRIVATE ${target} mv_testsupport ${M_TEST_DEPS}
+                            GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${target}_tests PRIVATE
+        MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        MV_TEST_DATA="${dir}/tests/data")
+      mv_warnings(${target}_tests)
+      gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    endif()
+  endif()
+endfunction()
+
+function(mv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()

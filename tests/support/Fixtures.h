@@ -1,0 +1,46 @@
+#pragma once
+// Helpers that let outside tools write fixtures and judge results: sox,
+// /usr/bin/python3 with numpy, and a scratch folder per test.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace MvTest {
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when the program could not run
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+// Runs a program with arguments (no shell involved); optional stdin text.
+RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
+
+// Runs a Python script text under /usr/bin/python3 (the build with numpy).
+RunResult python(const std::string& script, const std::vector<std::string>& args = {});
+
+// sox with the given arguments; fails the test when sox fails.
+void sox(const std::vector<std::string>& args);
+
+// A fresh empty folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<unsigned char> readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+void writeFile(const std::filesystem::path& p, const std::vector<unsigned char>& bytes);
+
+// Folder of the build tree (from MV_BINARY_DIR in the environment or at compile time).
+std::filesystem::path binaryDir();
+
+}  // namespace MvTest

@@ -1,0 +1,58 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/support/AllocGuard.h"
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+void allocateOnce() {
+    auto p = std::make_unique<int>(3);
+    EXPECT_EQ(*p, 3);
+}
+
+TEST(AllocGuard, FailsWhenTheScopeAllocates) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            MvTest::AllocGuard g;
+            allocateOnce();
+        },
+        "heap allocation");
+}
+
+TEST(AllocGuard, PassesWhenTheScopeDoesNotAllocate) {
+    std::vector<float> buf(256);
+    MvTest::AllocGuard g;
+    for (auto& x : buf) x = 0.5f * x + 1.0f;
+    EXPECT_EQ(g.allocations(), 0u);
+}
+
+TEST(AllocGuard, CountsOnlyThisThread) {
+    std::size_t before = MvTest::allocationCount();
+    std::vector<int> v(10);
+    EXPECT_GE(MvTest::allocationCount(), before + 1);
+}
+
+TEST(Fixtures, RunCapturesOutputAndStatus) {
+    auto r = MvTest::run({"sh", "-c", "cat; echo err >&2; exit 3"}, "hello");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "hello");
+    EXPECT_EQ(r.err, "err\n");
+    EXPECT_NE(MvTest::run({"/nonexistent/tool"}).status, 0);
+}
+
+TEST(Fixtures, PythonHasNumpyAndSoxWritesWav) {
+    auto r = MvTest::python("import numpy; print(numpy.sum(numpy.arange(4)))");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "6\n");
+    MvTest::TempDir d;
+    MvTest::sox({"-n", "-r", "8000", "-c", "1", "-b", "16", (d / "t.wav").string(), "synth", "0.01", "sine", "440"});
+    auto bytes = MvTest::readFile(d / "t.wav");
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+}
+
+}  // namespace
