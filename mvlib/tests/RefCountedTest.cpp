@@ -17,7 +17,8 @@ TEST(SharedRef, LastReleaseDeletesAndSelfAssignmentIsSafe) {
         EXPECT_EQ(a->refCount(), 1);
         MvLib::SharedRef<Item> b = a;
         EXPECT_EQ(a->refCount(), 2);
-        b = b;
+        MvLib::SharedRef<Item>& alias = b;
+        b = alias;  // self-assignment
         EXPECT_EQ(a->refCount(), 2);
         MvLib::SharedRef<Item> c = std::move(b);
         EXPECT_FALSE(b);
