@@ -1,0 +1,74 @@
+#pragma once
+// Planar 32-bit float sample storage of a wave: every channel is framed by
+// GuardFrames zero floats, so interpolators may read a little past either end.
+#include <cstddef>
+#include <cstdint>
+
+namespace MvPlug {
+
+class SampleBuffer {
+  public:
+    static constexpr std::uint32_t GuardFrames = 64;
+
+    // Empty: 0 frames, 1 channel, pointing at a shared zero area it does not own.
+    SampleBuffer() noexcept;
+    // Allocates storage and zeroes the guards; the sample area is left for the
+    // producer to fill. More than 4 GiB of storage fails with std::bad_alloc.
+    SampleBuffer(std::uint32_t frames, std::uint8_t channels);
+    SampleBuffer(SampleBuffer&& o) noexcept;
+    SampleBuffer& operator=(SampleBuffer&& o) noexcept;
+    SampleBuffer(const SampleBuffer&) = delete;
+    SampleBuffer& operator=(const SampleBuffer&) = delete;
+    ~SampleBuffer();
+
+    // Deep copy, guards included.
+    SampleBuffer clone() const;
+
+    // Number of floats of storage for a frame and channel count.
+    static std::uint64_t storageSize(std::uint32_t frames, std::uint8_t channels) {
+        return (std::uint64_t(frames) + GuardFrames) * channels + GuardFrames;
+    }
+
+    bool isShared() const;
+    float* sampleAt(std::uint8_t channel, std::uint32_t frame) const {
+        return data + GuardFrames + std::size_t(channel) * (std::size_t(frames) + GuardFrames) + frame;
+    }
+    float* channelEnd(std::uint8_t channel) const { return sampleAt(channel, frames); }
+
+    // Unchecked: the caller keeps first + count within frames.
+    void copyToChannel(std::uint8_t channel, const float* source);
+    void copyToChannel(std::uint8_t channel, const float* source, std::uint32_t first, std::uint32_t count);
+    // Zeroes the sample area of every channel.
+    void clearSamples();
+
+    // Decoders of interleaved file data (frames x channels values) into the planar layout.
+    void fromU8(const std::uint8_t* src);
+    void fromS16LE(const std::uint8_t* src);
+    // bytes-wide little-endian two's-complement containers (3 or 4 bytes).
+    void fromIntLE(const std::uint8_t* src, unsigned bytes, unsigned shift, float scale);
+    void fromALaw(const std::uint8_t* src);
+    void fromULaw(const std::uint8_t* src);
+    void fromFloat32LE(const std::uint8_t* src);
+    void fromFloat64LE(const std::uint8_t* src);
+    // Big-endian containers of 1 to 4 bytes.
+    void fromIntBE(const std::uint8_t* src, unsigned bytes, unsigned shift, float scale);
+    void fromFloat32BE(const std::uint8_t* src);
+    void fromFloat64BE(const std::uint8_t* src);
+
+    // G.711 expansions to 16-bit linear.
+    static int alawToLinear(std::uint8_t a);
+    static int ulawToLinear(std::uint8_t u);
+
+    bool operator==(const SampleBuffer& o) const;
+    bool operator!=(const SampleBuffer& o) const { return !(*this == o); }
+
+    float* data;
+    std::uint32_t frames;
+    std::uint8_t channels;
+
+  private:
+    template <typename Decode>
+    void decode(const std::uint8_t* src, std::size_t stride, Decode d);
+};
+
+}  // namespace MvPlug
