@@ -1,0 +1,174 @@
+#pragma once
+// A validating SAX2 reader and a schema cache over Xerces-C. Text crosses as
+// UTF-16 views that are valid only during the call that passes them.
+//
+// Nothing here ever reads a file or the network: a document type declaration
+// is refused, schemas named by location in a document are never fetched, and
+// every reference that must be resolved (a schema's include or import) goes
+// to the caller's EntityResolver or fails.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sysxml {
+
+// Keeps the XML library initialised while any holder lives: the first holder
+// initialises it, the last one to go terminates it. Readers and caches each
+// hold one, so the library outlives every grammar and parser made with it.
+class Platform {
+  public:
+    Platform();
+    Platform(const Platform&) : Platform() {}
+    Platform& operator=(const Platform&) { return *this; }
+    ~Platform();
+
+    // How many holders there are, and how often the library was initialised
+    // in this process (for tests).
+    static int holders();
+    static int initialisations();
+};
+
+// A block of bytes with a name for messages; the bytes belong to the caller.
+struct Source {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    std::u16string name;
+};
+
+class EntityResolver {
+  public:
+    // The source for an identifier, or null when it cannot be resolved (the
+    // reference then fails; nothing falls back to the file system). The
+    // source must stay valid and unchanged while the parse runs.
+    virtual const Source* resolveEntity(std::u16string_view publicId, std::u16string_view systemId) = 0;
+
+  protected:
+    ~EntityResolver() = default;
+};
+
+// The attributes of one start tag. Failures (index out of range, name not
+// present) give -1 or an empty view.
+class Attributes {
+  public:
+    virtual int getLength() const = 0;
+    virtual std::u16string_view getURI(int index) const = 0;
+    virtual std::u16string_view getLocalName(int index) const = 0;
+    virtual std::u16string_view getQName(int index) const = 0;
+    virtual int getIndex(std::u16string_view qName) const = 0;
+    virtual int getIndex(std::u16string_view uri, std::u16string_view localName) const = 0;
+    virtual std::u16string_view getType(std::u16string_view qName) const = 0;
+    virtual std::u16string_view getType(std::u16string_view uri, std::u16string_view localName) const = 0;
+    virtual std::u16string_view getType(int index) const = 0;
+    virtual std::u16string_view getValue(std::u16string_view qName) const = 0;
+    virtual std::u16string_view getValue(std::u16string_view uri, std::u16string_view localName) const = 0;
+    virtual std::u16string_view getValue(int index) const = 0;
+
+  protected:
+    ~Attributes() = default;
+};
+
+// Receives the events of a parse. An exception thrown here ends the parse
+// and leaves Reader::parse unchanged.
+class ContentHandler {
+  public:
+    virtual void startDocument() = 0;
+    virtual void endDocument() = 0;
+    virtual void startPrefixMapping(std::u16string_view prefix, std::u16string_view uri) = 0;
+    virtual void endPrefixMapping(std::u16string_view prefix) = 0;
+    virtual void startElement(std::u16string_view uri, std::u16string_view localName,
+                              std::u16string_view qName, const Attributes& attributes) = 0;
+    virtual void endElement(std::u16string_view uri, std::u16string_view localName,
+                            std::u16string_view qName) = 0;
+    virtual void characters(std::u16string_view text) = 0;
+    virtual void ignorableWhitespace(std::u16string_view text) = 0;
+    virtual void processingInstruction(std::u16string_view target, std::u16string_view data) = 0;
+    virtual void skippedEntity(std::u16string_view name) = 0;
+
+  protected:
+    ~ContentHandler() = default;
+};
+
+struct ParseError {
+    unsigned long line = 0;  // 1-based; 0 when unknown
+    unsigned long column = 0;
+    std::u16string message;
+    std::u16string systemId;  // name of the source the error is in
+};
+
+// Receives problems. Returning goes on where the library can (validity
+// errors, warnings); a fatal error ends the parse anyway. Throwing ends the
+// parse at once and the exception leaves Reader::parse / SchemaCache::add.
+class ErrorHandler {
+  public:
+    virtual void warning(const ParseError& e) = 0;
+    virtual void error(const ParseError& e) = 0;
+    virtual void fatalError(const ParseError& e) = 0;
+
+  protected:
+    ~ErrorHandler() = default;
+};
+
+// Compiled schemas by target namespace. Filled on one thread, then locked;
+// once locked it is read only and may serve readers on several threads.
+class SchemaCache {
+  public:
+    SchemaCache();
+    ~SchemaCache();
+    SchemaCache(const SchemaCache&) = delete;
+    SchemaCache& operator=(const SchemaCache&) = delete;
+
+    // Compiles one schema text and caches its grammar under the namespace. A
+    // text without a target namespace takes the namespace given (as an
+    // included schema would); one with another target namespace is an error.
+    // Includes and imports resolve only through the resolver (null: none).
+    // Problems go to the handler (null: ignored); returns true when the
+    // grammar was compiled without error. Throws std::logic_error when locked.
+    bool add(std::u16string_view targetNamespace, const Source& schema, EntityResolver* resolver,
+             ErrorHandler* handler);
+
+    void lock();
+    bool isLocked() const;
+    std::vector<std::u16string> namespaces() const;
+
+  private:
+    friend class Reader;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// One SAX2 parser. Used on one thread at a time; several readers may share
+// one locked schema cache across threads.
+class Reader {
+  public:
+    enum class Feature { Namespaces, NamespacePrefixes, SchemaValidation };
+
+    // Namespaces on, prefixes and validation off until switched on. With a
+    // cache, validation uses only its grammars: a document in a namespace the
+    // cache lacks is invalid.
+    explicit Reader(std::shared_ptr<const SchemaCache> schemas = {});
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    void setFeature(Feature feature, bool on);
+    void setContentHandler(ContentHandler* handler);
+    void setErrorHandler(ErrorHandler* handler);
+    void setEntityResolver(EntityResolver* resolver);
+
+    // Parses one block (UTF-8, or UTF-16 with a byte-order mark or an XML
+    // declaration). True when no error or fatal error was reported; handler
+    // exceptions pass through.
+    bool parse(const void* data, std::size_t size, std::u16string_view name);
+
+    // Where the parse is, during a callback (1-based); 0 outside a parse.
+    unsigned long line() const;
+    unsigned long column() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sysxml

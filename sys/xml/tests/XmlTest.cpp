@@ -1,0 +1,548 @@
+#include "sys/xml/Xml.h"
+
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string narrow(std::u16string_view s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+std::u16string wide(std::string_view s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+sysxml::Source utf8(const std::string& text, std::u16string name = u"doc") {
+    return {text.data(), text.size(), std::move(name)};
+}
+
+// Records every event as one line of text.
+class Recorder : public sysxml::ContentHandler, public sysxml::ErrorHandler {
+  public:
+    std::vector<std::string> events;
+    std::vector<sysxml::ParseError> problems;
+
+    void startDocument() override { events.push_back("startDocument"); }
+    void endDocument() override { events.push_back("endDocument"); }
+    void startPrefixMapping(std::u16string_view p, std::u16string_view u) override {
+        events.push_back("startPrefix " + narrow(p) + "=" + narrow(u));
+    }
+    void endPrefixMapping(std::u16string_view p) override { events.push_back("endPrefix " + narrow(p)); }
+    void startElement(std::u16string_view u, std::u16string_view l, std::u16string_view q,
+                      const sysxml::Attributes& a) override {
+        std::string e = "start {" + narrow(u) + "}" + narrow(l) + " " + narrow(q);
+        for (int i = 0; i < a.getLength(); ++i)
+            e += " [" + narrow(a.getQName(i)) + "|" + narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) +
+                 "=" + narrow(a.getValue(i)) + "]";
+        events.push_back(e);
+    }
+    void endElement(std::u16string_view u, std::u16string_view l, std::u16string_view q) override {
+        events.push_back("end {" + narrow(u) + "}" + narrow(l) + " " + narrow(q));
+    }
+    void characters(std::u16string_view t) override { text += t; }
+    void ignorableWhitespace(std::u16string_view) override {}
+    void processingInstruction(std::u16string_view t, std::u16string_view d) override {
+        events.push_back("pi " + narrow(t) + " " + narrow(d));
+    }
+    void skippedEntity(std::u16string_view n) override { events.push_back("skipped " + narrow(n)); }
+    void warning(const sysxml::ParseError& e) override { problems.push_back(e); }
+    void error(const sysxml::ParseError& e) override { problems.push_back(e); }
+    void fatalError(const sysxml::ParseError& e) override { problems.push_back(e); }
+    std::u16string text;
+};
+
+TEST(SysXmlPlatform, InitialisedWhileAnyHolderLives) {
+    ASSERT_EQ(sysxml::Platform::holders(), 0);
+    int before = sysxml::Platform::initialisations();
+    {
+        auto cache = std::make_shared<sysxml::SchemaCache>();
+        sysxml::Reader a(cache);
+        {
+            sysxml::Reader b(cache);
+            EXPECT_EQ(sysxml::Platform::holders(), 3);
+        }
+        cache.reset();  // the reader still holds the cache: nothing terminates
+        EXPECT_EQ(sysxml::Platform::holders(), 2);
+        Recorder r;
+        a.setContentHandler(&r);
+        EXPECT_TRUE(a.parse("<a/>", 4, u"x"));
+    }
+    EXPECT_EQ(sysxml::Platform::holders(), 0);
+    EXPECT_EQ(sysxml::Platform::initialisations(), before + 1);
+}
+
+TEST(SysXmlReader, EventsWithNamespacesAndPrefixes) {
+    std::string doc =
+        "<?xml version=\"1.0\"?>\n"
+        "<p:root xmlns:p=\"urn:a\" xmlns=\"urn:b\" p:k=\"1\" k=\"2\"><?tgt some data?><child>t&amp;u</child>"
+        "</p:root>";
+    sysxml::Reader reader;
+    reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+    Recorder r;
+    reader.setContentHandler(&r);
+    reader.setErrorHandler(&r);
+    ASSERT_TRUE(reader.parse(doc.data(), doc.size(), u"doc"));
+    std::vector<std::string> want = {
+        "startDocument",
+        "startPrefix p=urn:a",
+        "startPrefix =urn:b",
+        "start {urn:a}root p:root [xmlns:p|http://www.w3.org/2000/xmlns/|p=urn:a]"
+        " [xmlns||xmlns=urn:b] [p:k|urn:a|k=1] [k||k=2]",
+        "pi tgt some data",
+        "start {urn:b}child child",
+        "end {urn:b}child child",
+        "end {urn:a}root p:root",
+        "endPrefix ",
+        "endPrefix p",
+        "endDocument",
+    };
+    EXPECT_EQ(r.events, want);
+    EXPECT_EQ(r.text, u"t&u");
+    EXPECT_TRUE(r.problems.empty());
+}
+
+// Attribute look-ups inside startElement, including the failures.
+TEST(SysXmlReader, AttributeLookups) {
+    struct H : Recorder {
+        void startElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                          const sysxml::Attributes& a) override {
+            EXPECT_EQ(a.getLength(), 3);
+            EXPECT_EQ(a.getIndex(u"p:k"), 1);
+            EXPECT_EQ(a.getIndex(u"urn:a", u"k"), 1);
+            EXPECT_EQ(a.getIndex(u"", u"k"), 2);
+            EXPECT_EQ(a.getIndex(u"missing"), -1);
+            EXPECT_EQ(a.getIndex(u"urn:b", u"k"), -1);
+            EXPECT_EQ(a.getValue(u"p:k"), u"1");
+            EXPECT_EQ(a.getValue(u"urn:a", u"k"), u"1");
+            EXPECT_EQ(a.getValue(2), u"2");
+            EXPECT_EQ(a.getType(2), u"CDATA");
+            EXPECT_EQ(a.getType(u"p:k"), u"CDATA");
+            EXPECT_EQ(a.getType(u"urn:a", u"k"), u"CDATA");
+            for (int bad : {-1, 3, 1000}) {
+                EXPECT_EQ(a.getURI(bad), u"");
+                EXPECT_EQ(a.getLocalName(bad), u"");
+                EXPECT_EQ(a.getQName(bad), u"");
+                EXPECT_EQ(a.getType(bad), u"");
+                EXPECT_EQ(a.getValue(bad), u"");
+            }
+            EXPECT_EQ(a.getValue(u"missing"), u"");
+            EXPECT_EQ(a.getValue(u"urn:zz", u"k"), u"");
+            EXPECT_EQ(a.getType(u"missing"), u"");
+            EXPECT_EQ(a.getType(u"urn:zz", u"k"), u"");
+            ++calls;
+        }
+        int calls = 0;
+    } h;
+    std::string doc = "<r xmlns:p='urn:a' p:k='1' k='2'/>";
+    sysxml::Reader reader;
+    reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+    reader.setContentHandler(&h);
+    ASSERT_TRUE(reader.parse(doc.data(), doc.size(), u"doc"));
+    EXPECT_EQ(h.calls, 1);
+}
+
+// The same document in every encoding a document may come in.
+TEST(SysXmlReader, Encodings) {
+    std::u16string text = u"<r a='\u00e9\u4e2d'>\U0001d11e z</r>";
+    auto le = [](std::u16string_view s, bool bom) {
+        std::string b;
+        if (bom) b = "\xff\xfe";
+        for (char16_t c : s) b += static_cast<char>(c & 0xff), b += static_cast<char>(c >> 8);
+        return b;
+    };
+    auto be = [](std::u16string_view s) {
+        std::string b = "\xfe\xff";
+        for (char16_t c : s) b += static_cast<char>(c >> 8), b += static_cast<char>(c & 0xff);
+        return b;
+    };
+    std::string u8 = "<r a='\xc3\xa9\xe4\xb8\xad'>\xf0\x9d\x84\x9e z</r>";
+    std::map<std::string, std::string> cases = {
+        {"utf-8", u8},
+        {"utf-8 with mark", "\xef\xbb\xbf" + u8},
+        {"utf-16le with mark", le(text, true)},
+        {"utf-16be with mark", be(text)},
+        {"utf-16 declared, no mark", le(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>" + text, false)},
+    };
+    for (auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        struct H : Recorder {
+            void startElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                              const sysxml::Attributes& a) override {
+                value = a.getValue(u"a");
+            }
+            std::u16string value;
+        } h;
+        sysxml::Reader reader;
+        reader.setContentHandler(&h);
+        reader.setErrorHandler(&h);
+        EXPECT_TRUE(reader.parse(bytes.data(), bytes.size(), u"doc"));
+        EXPECT_EQ(h.value, u"\u00e9\u4e2d");
+        EXPECT_EQ(h.text, u"\U0001d11e z");
+    }
+}
+
+TEST(SysXmlReader, MalformedAndEmptyInputReportAFatalError) {
+    for (std::string doc : {"<a><b></a>"s, ""s, "<a>"s, "\xff\xfe<"s, "<a>\x01</a>"s}) {
+        SCOPED_TRACE(doc);
+        sysxml::Reader reader;
+        Recorder r;
+        reader.setErrorHandler(&r);
+        EXPECT_FALSE(reader.parse(doc.data(), doc.size(), u"doc"));
+        ASSERT_FALSE(r.problems.empty());
+        EXPECT_FALSE(r.problems[0].message.empty());
+    }
+}
+
+TEST(SysXmlReader, HandlerExceptionEndsTheParse) {
+    struct H : Recorder {
+        void startElement(std::u16string_view, std::u16string_view l, std::u16string_view,
+                          const sysxml::Attributes&) override {
+            if (l == u"b") throw std::runtime_error("stop here");
+            ++elements;
+        }
+        int elements = 0;
+    } h;
+    std::string doc = "<a><b/><c/><d/></a>";
+    sysxml::Reader reader;
+    reader.setContentHandler(&h);
+    try {
+        reader.parse(doc.data(), doc.size(), u"doc");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "stop here");
+    }
+    EXPECT_EQ(h.elements, 1);
+    // The reader is usable again after an aborted parse.
+    Recorder r;
+    reader.setContentHandler(&r);
+    EXPECT_TRUE(reader.parse(doc.data(), doc.size(), u"doc"));
+    EXPECT_EQ(r.events.size(), 10u);
+}
+
+TEST(SysXmlReader, PositionDuringCallbacks) {
+    struct H : Recorder {
+        void startElement(std::u16string_view, std::u16string_view l, std::u16string_view,
+                          const sysxml::Attributes&) override {
+            if (l == u"b") line = reader->line(), column = reader->column();
+        }
+        sysxml::Reader* reader = nullptr;
+        unsigned long line = 0, column = 0;
+    } h;
+    std::string doc = "<a>\n\n  <b/>\n</a>";
+    sysxml::Reader reader;
+    h.reader = &reader;
+    reader.setContentHandler(&h);
+    ASSERT_TRUE(reader.parse(doc.data(), doc.size(), u"doc"));
+    EXPECT_EQ(h.line, 3u);
+    EXPECT_EQ(h.column, 7u);  // just after the tag
+    EXPECT_EQ(reader.line(), 0u);
+}
+
+// --- schemas ---------------------------------------------------------------
+
+const std::string sharedXsd =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' elementFormDefault='qualified'>"
+    "<xs:simpleType name='level'><xs:restriction base='xs:int'>"
+    "<xs:minInclusive value='0'/><xs:maxInclusive value='9'/></xs:restriction></xs:simpleType>"
+    "</xs:schema>";
+const std::string itemXsd =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' elementFormDefault='qualified'>"
+    "<xs:include schemaLocation='shared.xsd'/>"
+    "<xs:element name='item'><xs:complexType><xs:sequence>"
+    "<xs:element name='v' type='level' maxOccurs='3'/></xs:sequence></xs:complexType></xs:element>"
+    "</xs:schema>";
+
+class MapResolver : public sysxml::EntityResolver {
+  public:
+    std::map<std::u16string, sysxml::Source> byLocation;
+    std::vector<std::string> asked;
+    const sysxml::Source* resolveEntity(std::u16string_view, std::u16string_view systemId) override {
+        asked.push_back(narrow(systemId));
+        auto it = byLocation.find(std::u16string(systemId));
+        return it == byLocation.end() ? nullptr : &it->second;
+    }
+};
+
+struct Validation {
+    bool ok;
+    std::vector<sysxml::ParseError> problems;
+};
+
+Validation validate(std::shared_ptr<const sysxml::SchemaCache> cache, const std::string& doc) {
+    sysxml::Reader reader(std::move(cache));
+    reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+    Recorder r;
+    reader.setErrorHandler(&r);
+    bool ok = reader.parse(doc.data(), doc.size(), u"doc");
+    return {ok, r.problems};
+}
+
+TEST(SysXmlSchemaCache, SchemaWithoutNamespaceTakesTheOneItIsAddedUnder) {
+    MapResolver res;
+    res.byLocation[u"shared.xsd"] = utf8(sharedXsd, u"shared.xsd");
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    Recorder r;
+    ASSERT_TRUE(cache->add(u"urn:one", utf8(itemXsd), &res, &r)) << narrow(r.problems.at(0).message);
+    ASSERT_TRUE(cache->add(u"urn:two", utf8(itemXsd), &res, &r));
+    EXPECT_EQ(res.asked, (std::vector<std::string>{"shared.xsd", "shared.xsd"}));
+    cache->lock();
+    auto ns = cache->namespaces();
+    std::sort(ns.begin(), ns.end());
+    EXPECT_EQ(ns, (std::vector<std::u16string>{u"urn:one", u"urn:two"}));
+
+    struct Case {
+        std::string doc;
+        bool valid;
+    } cases[] = {
+        {"<item xmlns='urn:one'><v>3</v></item>", true},
+        {"<i:item xmlns:i='urn:two'><i:v>9</i:v><i:v>0</i:v></i:item>", true},
+        {"<item xmlns='urn:one'><v>10</v></item>", false},  // type from the included schema
+        {"<item xmlns='urn:one'><v>1</v><v>1</v><v>1</v><v>1</v></item>", false},
+        {"<item xmlns='urn:one'><w>1</w></item>", false},
+        {"<item xmlns='urn:three'><v>1</v></item>", false},         // namespace not in the cache
+        {"<item><v>1</v></item>", false},                           // no namespace at all
+        {"<item xmlns='urn:one'><v xmlns=''>1</v></item>", false},  // unqualified child
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        auto v = validate(cache, c.doc);
+        EXPECT_EQ(v.ok, c.valid);
+        if (!c.valid) {
+            ASSERT_FALSE(v.problems.empty());
+            EXPECT_EQ(v.problems[0].line, 1u);
+            EXPECT_GT(v.problems[0].column, 0u);
+        }
+    }
+}
+
+TEST(SysXmlSchemaCache, FailuresAreReported) {
+    MapResolver res;
+    res.byLocation[u"shared.xsd"] = utf8(sharedXsd, u"shared.xsd");
+    struct Case {
+        std::string label, schema;
+        unsigned long line;
+    } cases[] = {
+        {"not well formed", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:element>", 2},
+        {"not a schema", "<schema/>", 1},
+        {"bad type",
+         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n\n<xs:element name='a' type='nope'/>"
+         "</xs:schema>",
+         3},
+        {"other namespace",
+         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:x'/>", 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sysxml::SchemaCache cache;
+        Recorder r;
+        EXPECT_FALSE(cache.add(u"urn:one", utf8(c.schema), &res, &r));
+        ASSERT_FALSE(r.problems.empty());
+        EXPECT_EQ(r.problems[0].line, c.line);
+        EXPECT_FALSE(r.problems[0].message.empty());
+    }
+    sysxml::SchemaCache cache;
+    cache.lock();
+    EXPECT_THROW(cache.add(u"urn:one", utf8(sharedXsd), &res, nullptr), std::logic_error);
+}
+
+// --- nothing outside is ever read ------------------------------------------
+
+// Counts connections to a local port while it lives; each one is closed at
+// once, so a client that got through fails instead of waiting.
+class Listener {
+  public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("no socket");
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                int c = accept(fd_, nullptr, nullptr);
+                if (c < 0) continue;
+                close(c);
+                ++count_;
+            }
+        });
+    }
+    ~Listener() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    uint16_t port() const { return static_cast<uint16_t>(port_); }
+    std::string url(const std::string& file) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
+    }
+    int connections() const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return count_;
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> count_{0};
+    std::thread thread_;
+};
+
+// Counts every open of the files in a folder while it lives.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::filesystem::path& folder) {
+        fd_ = inotify_init1(IN_NONBLOCK);
+        if (fd_ < 0 || inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS) < 0)
+            throw std::runtime_error("no inotify");
+    }
+    ~OpenWatch() { close(fd_); }
+    int events() {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + got;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++n;
+        return n;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+TEST(SysXmlSecurity, NoFileOrUrlIsEverRead) {
+    MvTest::TempDir dir;
+    auto probe = dir / "probe.xml";
+    MvTest::writeFile(probe, std::string("<!ENTITY e 'secret'>\n<!ELEMENT a ANY>\n"));
+    MvTest::writeFile(dir / "probe.xsd",
+                      std::string("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'/>"));
+    std::string file = "file://" + probe.string();
+    std::string xsd = "file://" + (dir / "probe.xsd").string();
+    Listener net;
+    OpenWatch watch(dir.path());
+    // The two probes see what they must.
+    int seen = 0;
+    MvTest::readFile(probe);
+    ASSERT_GT(watch.events(), 0);
+    {
+        int c = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(net.port());
+        ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        close(c);
+        ASSERT_EQ(net.connections(), 1);
+        ++seen;
+    }
+
+    MapResolver res;
+    res.byLocation[u"shared.xsd"] = utf8(sharedXsd, u"shared.xsd");
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    ASSERT_TRUE(cache->add(u"urn:one", utf8(itemXsd), &res, nullptr));
+    // A schema's include or import that the resolver does not answer is
+    // never fetched.
+    for (auto loc : {probe.string(), file, xsd, net.url("a.xsd")}) {
+        std::string s =
+            "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:include schemaLocation='" + loc +
+            "'/><xs:import namespace='urn:q' schemaLocation='" + loc + "'/></xs:schema>";
+        sysxml::SchemaCache c;
+        c.add(u"urn:x", utf8(s, wide(dir.path().string() + "/")), &res, nullptr);
+    }
+    cache->lock();
+
+    std::vector<std::string> docs;
+    for (auto loc : {probe.string(), file, net.url("a.dtd"), "probe.xml"s}) {
+        docs.push_back("<!DOCTYPE a SYSTEM '" + loc + "'><a>&e;</a>");
+        docs.push_back("<!DOCTYPE a PUBLIC 'x' '" + loc + "'><a/>");
+        docs.push_back("<!DOCTYPE a [<!ENTITY x SYSTEM '" + loc + "'>]><a>&x;</a>");
+    }
+    for (auto loc : {xsd, net.url("b.xsd"), "probe.xsd"s}) {
+        docs.push_back(
+            "<item xmlns='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+            "xsi:schemaLocation='urn:q " +
+            loc + "'/>");
+        docs.push_back(
+            "<item xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+            "xsi:noNamespaceSchemaLocation='" +
+            loc + "'/>");
+        docs.push_back(
+            "<item xmlns='urn:one' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+            "xsi:schemaLocation='urn:one " +
+            loc + "'><v>1</v></item>");
+    }
+    for (auto& d : docs) {
+        SCOPED_TRACE(d);
+        auto v = validate(cache, d);
+        // Only the last form is valid: its namespace is in the cache, and
+        // the location hint is ignored.
+        EXPECT_EQ(v.ok, d.find("urn:one") != std::string::npos);
+        // The name of the document is a path in the probe's folder, so a
+        // relative reference would resolve there.
+        sysxml::Reader plain;
+        Recorder r;
+        plain.setErrorHandler(&r);
+        bool ok = plain.parse(d.data(), d.size(), wide(dir.path().string() + "/doc.xml"));
+        if (d.find("DOCTYPE") != std::string::npos) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(r.problems.empty() ? "" : narrow(r.problems[0].message),
+                      "Document type declarations are not allowed");
+        }
+    }
+    EXPECT_EQ(watch.events(), 0) << "a probe file was opened";
+    EXPECT_EQ(net.connections(), seen) << "the network was used";
+}
+
+// --- threads ----------------------------------------------------------------
+
+TEST(SysXmlThreads, ReadersShareOneLockedCache) {
+    MapResolver res;
+    res.byLocation[u"shared.xsd"] = utf8(sharedXsd, u"shared.xsd");
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    ASSERT_TRUE(cache->add(u"urn:one", utf8(itemXsd), &res, nullptr));
+    cache->lock();
+    std::string good = "<item xmlns='urn:one'><v>3</v><v>4</v></item>";
+    std::string bad = "<item xmlns='urn:one'><v>3</v><v>x</v></item>";
+    auto work = [&](int* failures) {
+        for (int i = 0; i < 300; ++i) {
+            if (!validate(cache, good).ok) ++*failures;
+            if (validate(cache, bad).ok) ++*failures;
+        }
+    };
+    int f1 = 0, f2 = 0, f3 = 0;
+    std::thread a(work, &f1), b(work, &f2);
+    work(&f3);
+    a.join();
+    b.join();
+    EXPECT_EQ(f1 + f2 + f3, 0);
+}
+
+}  // namespace
