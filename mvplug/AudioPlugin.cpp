@@ -1,0 +1,397 @@
+#include "mvplug/AudioPlugin.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "mvlib/Text.h"
+#include "mvplug/ErrorReporter.h"
+#include "mvplug/PluginEditor.h"
+
+namespace MvPlug {
+
+namespace {
+
+constexpr int kDefaultInputs = 2;
+constexpr int kDefaultOutputs = 16;
+constexpr int kDefaultParameters = 128;
+constexpr int kDefaultBlockSize = 1024;
+constexpr int kMaxBusPins = 8;
+
+// "index : 130" and the like: the checked quantity, then the number.
+[[noreturn]] void rangeError(const char* what, long long value) {
+    throw std::invalid_argument(std::string(what) + " : " + std::to_string(value));
+}
+
+void checkRange(const char* what, long long value, std::size_t size) {
+    if (value < 0 || static_cast<unsigned long long>(value) >= size) rangeError(what, value);
+}
+
+// Until a real dispatcher attaches, notifications go nowhere.
+class PlaceholderDispatcher final : public AudioPlugin::Dispatcher {
+public:
+    PlaceholderDispatcher() : Dispatcher(nullptr) {}
+    void beginEdit(int) override {}
+    void endEdit(int) override {}
+    void automate(int, double) override {}
+    void inputsChanged() override {}
+    void outputsChanged() override {}
+    bool sizeWindow(int, int) override { return false; }
+    void programsChanged() override {}
+    void midiProgramNamesChanged(int) override {}
+    void midiKeyNamesChanged(int) override {}
+};
+
+PlaceholderDispatcher& placeholderDispatcher() {
+    static PlaceholderDispatcher d;
+    return d;
+}
+
+}  // namespace
+
+// ---- BusInfo ---------------------------------------------------------------
+
+AudioPlugin::BusInfo::BusInfo(int32_t start, int32_t pins, int32_t type, std::u16string name)
+    : name(std::move(name)), start(start), pins(pins), type(type) {
+    if (type != 0)
+        this->pins = type & 0xff;
+    else
+        this->type = pins;
+    if (this->pins > kMaxBusPins)
+        throw std::invalid_argument("Illegal pin count " + std::to_string(this->pins));
+}
+
+// ---- Dispatcher ------------------------------------------------------------
+
+AudioPlugin::Dispatcher::Dispatcher(AudioPlugin* p) : plugin(p) {
+    if (p) p->dispatcher_ = this;
+}
+
+void AudioPlugin::Dispatcher::parameterSlotChanged(int) {}
+
+// ---- Construction ----------------------------------------------------------
+
+AudioPlugin::AudioPlugin()
+    : parameters_(kDefaultParameters),
+      dispatcher_(&placeholderDispatcher()),
+      inputPins_(kDefaultInputs),
+      outputPins_(kDefaultOutputs),
+      pinBuffers_(kDefaultInputs + kDefaultOutputs, nullptr) {
+    addDefaultBuses(inputPins_, 0, kDefaultInputs);
+    addDefaultBuses(outputPins_, 0, kDefaultOutputs);
+    setBlockSize(kDefaultBlockSize);
+    setPinBuffers(inputPins_, int(inputPins_.size()), nullptr);
+    setPinBuffers(outputPins_, int(outputPins_.size()), nullptr);
+}
+
+AudioPlugin::~AudioPlugin() = default;
+
+// ---- Virtual operations: the base's behaviour -------------------------------
+
+bool AudioPlugin::checkOutputBus(BusInfo&) { return true; }
+bool AudioPlugin::checkInputBus(BusInfo&) { return true; }
+void AudioPlugin::reconfigure() {}
+void AudioPlugin::suspend() {}
+void AudioPlugin::resume() {}
+void AudioPlugin::reservedHook(int) {}
+void AudioPlugin::open() {}
+void AudioPlugin::close() {}
+void AudioPlugin::editorOpened() {}
+void AudioPlugin::editorClosed() {}
+void AudioPlugin::editorResized() {}
+void AudioPlugin::editIdle() {}
+void AudioPlugin::inputsChanged() {}
+void AudioPlugin::outputsChanged() {}
+void AudioPlugin::reportException() { reportCurrentException(); }
+
+void AudioPlugin::setParameter(int index, double) {
+    if (editor_) editor_->parameterChanged(index);
+}
+
+double AudioPlugin::getParameter(int) { return 0.0; }
+std::u16string AudioPlugin::parameterName(int index) { return MvLib::format(u"Param%03d", index); }
+std::u16string AudioPlugin::parameterShortName(int index) { return parameterName(index); }
+void AudioPlugin::process(float**, float**, int) {}
+
+void AudioPlugin::processBlock(float** inputs, float** outputs, int frames) {
+    clearOutputs(frames);
+    process(inputs, outputs, frames);
+}
+
+void AudioPlugin::midiEvent(const MidiEvent*, unsigned) {}
+bool AudioPlugin::saveProgram(MvLib::IO::FileWriter&, const std::u16string&) { return false; }
+bool AudioPlugin::loadProgram(MvLib::IO::ByteReader&, const std::u16string&) { return false; }
+bool AudioPlugin::saveBank(MvLib::IO::FileWriter&, const std::u16string&) { return false; }
+bool AudioPlugin::loadBank(MvLib::IO::ByteReader&, const std::u16string&) { return false; }
+bool AudioPlugin::midiKeyName(int, uint8_t, std::u16string&) { return false; }
+int AudioPlugin::numPrograms() { return programCount; }
+void AudioPlugin::setProgram(int) {}
+int AudioPlugin::getProgram() { return 0; }
+void AudioPlugin::setCurrentProgramName(const std::u16string& name) { setProgramName(getProgram(), name); }
+std::u16string AudioPlugin::currentProgramName() { return programName(getProgram()); }
+void AudioPlugin::setProgramName(int, const std::u16string&) {}
+std::u16string AudioPlugin::programName(int) { return {}; }
+void AudioPlugin::setMidiProgramName(int, const std::u16string&) {}
+std::u16string AudioPlugin::midiProgramName(int) { return {}; }
+std::u16string AudioPlugin::midiSlotName(int) { return {}; }
+int AudioPlugin::currentMidiProgram(int) { return 0; }
+int AudioPlugin::numMidiSlots() { return 1; }
+int AudioPlugin::numMidiPrograms() { return 0; }
+uint8_t AudioPlugin::midiChannelOf(int) { return 16; }
+
+// ---- Audio configuration ---------------------------------------------------
+
+void AudioPlugin::setSampleRate(double rate) {
+    Lock lock(*this);
+    transport_.sampleRate = rate;
+    transport_.samplePeriod = 1.0 / rate;
+    transport_.rateRatio = 44100.0 * transport_.samplePeriod;
+    reconfigure();
+}
+
+void AudioPlugin::setBlockSize(int frames) {
+    Lock lock(*this);
+    if (frames == transport_.blockSize) return;
+    // Everything is allocated before anything changes, so a failure leaves the old buffers.
+    // Zero-filled: a plug-in that reads an inactive input reads silence.
+    auto silence = std::make_unique<float[]>(std::size_t(frames));
+    auto discard = std::make_unique<float[]>(std::size_t(frames));
+    std::vector<std::unique_ptr<float[]>> scratch;
+    scratch.reserve(transport_.scratchBuffers.size());
+    for (std::size_t i = 0; i < transport_.scratchBuffers.size(); ++i)
+        scratch.push_back(std::make_unique<float[]>(std::size_t(frames)));
+    for (float*& b : pinBuffers_) {
+        if (b == silence_.get() && b)
+            b = silence.get();
+        else if (b == discard_.get() && b)
+            b = discard.get();
+    }
+    silence_ = std::move(silence);
+    discard_ = std::move(discard);
+    transport_.blockSize = frames;
+    transport_.scratchBuffers = std::move(scratch);
+    reconfigure();
+}
+
+void AudioPlugin::setBypass(bool bypass) {
+    Lock lock(*this);
+    if (bypass == bypassed_) return;
+    bypassed_ = bypass;
+    reconfigure();
+}
+
+void AudioPlugin::advanceTransport(int frames) {
+    transport_.samplePosition += frames;
+    transport_.ppqPosition += transport_.samplePeriod * frames * transport_.tempo / 60.0;
+}
+
+// ---- Pins and buses --------------------------------------------------------
+
+int AudioPlugin::pinBufferOffset(const Pins& pins) const {
+    return &pins == &outputPins_ ? int(inputPins_.size()) : 0;
+}
+
+void AudioPlugin::setPinBuffers(Pins& pins, int count, float* const* buffers) {
+    const bool input = &pins == &inputPins_;
+    float* placeholder = input ? silence_.get() : discard_.get();
+    const int offset = pinBufferOffset(pins);
+    const int n = std::clamp(count, 0, std::min(int(pins.size()), int(pinBuffers_.size()) - offset));
+    int next = 0;
+    for (int i = 0; i < n; ++i) {
+        float* b = placeholder;
+        if (buffers && pins[i].active) {
+            b = buffers[next++];
+            if (!b) b = placeholder;
+        }
+        pinBuffers_[offset + i] = b;
+    }
+}
+
+void AudioPlugin::clearOutputs(int frames) {
+    const std::size_t first = inputPins_.size();
+    for (std::size_t i = first; i < pinBuffers_.size(); ++i) {
+        float* b = pinBuffers_[i];
+        if (b && b != discard_.get()) std::fill(b, b + frames, 0.0f);
+    }
+}
+
+void AudioPlugin::runProcess(int frames) {
+    const std::size_t outs = inputPins_.size();
+    if (outs >= pinBuffers_.size()) throw std::out_of_range("invalid vector<T> subscript");
+    process(pinBuffers_.data(), pinBuffers_.data() + outs, frames);
+}
+
+void AudioPlugin::runProcessBlock(int frames) {
+    const std::size_t outs = inputPins_.size();
+    if (outs >= pinBuffers_.size()) throw std::out_of_range("invalid vector<T> subscript");
+    processBlock(pinBuffers_.data(), pinBuffers_.data() + outs, frames);
+}
+
+void AudioPlugin::setPinsActive(Pins& pins, int first, int end, bool active) {
+    Lock lock(*this);
+    if (first < end) checkRange("index", first, pins.size());
+    if (end > 0) checkRange("index", end - 1, pins.size());
+    for (int i = first; i < end; ++i) pins[i].active = active;
+}
+
+std::u16string AudioPlugin::pinName(Pins& pins, int pin) {
+    Lock lock(*this);
+    checkRange("index", pin, pins.size());
+    return pins[pin].name;
+}
+
+void AudioPlugin::setPinName(Pins& pins, int pin, const std::u16string& name) {
+    Lock lock(*this);
+    checkRange("index", pin, pins.size());
+    pins[pin].name = name;
+}
+
+void AudioPlugin::addDefaultBuses(Pins& pins, int a, int b) {
+    for (int pin = a; pin < b;) {
+        if (b - pin >= 2) {
+            addBus(BusInfo(pin, 2, 2, MvLib::format(u"S %d+%d", pin + 1, pin + 2)), pins);
+            pin += 2;
+        } else {
+            addBus(BusInfo(pin, 1, 1, MvLib::format(u"M %d", pin + 1)), pins);
+            pin += 1;
+        }
+    }
+}
+
+void AudioPlugin::addBus(const BusInfo& bus, Pins& pins) {
+    Lock lock(*this);
+    auto checkFits = [&](const BusInfo& b) {
+        checkRange("start", b.start, pins.size());
+        checkRange("pins", static_cast<long long>(b.start) + b.pins - 1, pins.size());
+    };
+    checkFits(bus);
+    BusInfo copy = bus;
+    if (copy.start < 0) throw std::invalid_argument("Invalid bus");
+    const bool unchanged = &pins == &inputPins_ ? checkInputBus(copy) : checkOutputBus(copy);
+    if (!unchanged) {
+        if (copy.start < 0) throw std::invalid_argument("Invalid bus");
+        checkFits(copy);
+    }
+    const int first = copy.start;
+    const int end = first + copy.pins;
+
+    // The contiguous pins on either side that still belong to an overlapped
+    // bus are regrouped after the new bus is in place, so that no old bus
+    // survives in part and the regrouping never reaches the new bus's pins.
+    const std::shared_ptr<BusInfo> frontOwner = pins[first].bus;
+    const std::shared_ptr<BusInfo> backOwner = pins[end - 1].bus;
+    int frontStart = first;
+    while (frontOwner && frontStart > 0 && pins[frontStart - 1].bus == frontOwner) --frontStart;
+    int backEnd = end;
+    while (backOwner && backEnd < int(pins.size()) && pins[backEnd].bus == backOwner) ++backEnd;
+
+    auto shared = std::make_shared<BusInfo>(copy);
+    for (int i = first; i < end; ++i) pins[i].bus = shared;
+
+    if (frontStart < first) addDefaultBuses(pins, frontStart, first);
+    if (end < backEnd) addDefaultBuses(pins, end, backEnd);
+}
+
+void AudioPlugin::notifyBusesChanged(Pins& pins) {
+    if (&pins == &inputPins_) {
+        dispatcher_->inputsChanged();
+        inputsChanged();
+    } else {
+        dispatcher_->outputsChanged();
+        outputsChanged();
+    }
+}
+
+void AudioPlugin::setInputBus(const BusInfo& bus) {
+    Lock lock(*this);
+    addBus(bus, inputPins_);
+    notifyBusesChanged(inputPins_);
+}
+
+void AudioPlugin::setOutputBus(const BusInfo& bus) {
+    Lock lock(*this);
+    addBus(bus, outputPins_);
+    notifyBusesChanged(outputPins_);
+}
+
+void AudioPlugin::setInputBuses(const std::vector<BusInfo>& buses) {
+    Lock lock(*this);
+    for (const BusInfo& b : buses) addBus(b, inputPins_);
+    notifyBusesChanged(inputPins_);
+}
+
+void AudioPlugin::setOutputBuses(const std::vector<BusInfo>& buses) {
+    Lock lock(*this);
+    for (const BusInfo& b : buses) addBus(b, outputPins_);
+    notifyBusesChanged(outputPins_);
+}
+
+namespace {
+std::vector<AudioPlugin::BusInfo> busesOf(const AudioPlugin::Pins& pins) {
+    std::vector<AudioPlugin::BusInfo> out;
+    const AudioPlugin::BusInfo* previous = nullptr;
+    for (const auto& pin : pins) {
+        if (pin.bus.get() != previous && pin.bus) out.push_back(*pin.bus);
+        previous = pin.bus.get();
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<AudioPlugin::BusInfo> AudioPlugin::inputBuses() {
+    Lock lock(*this);
+    return busesOf(inputPins_);
+}
+
+std::vector<AudioPlugin::BusInfo> AudioPlugin::outputBuses() {
+    Lock lock(*this);
+    return busesOf(outputPins_);
+}
+
+// ---- Program and MIDI names ------------------------------------------------
+
+void AudioPlugin::programsChanged() {
+    programsChanged_ = true;
+    dispatcher_->programsChanged();
+}
+
+bool AudioPlugin::testAndClearProgramsChanged() { return std::exchange(programsChanged_, false); }
+
+void AudioPlugin::markSlot(std::vector<bool>& set, int slot) {
+    Lock lock(*this);
+    const int slots = std::max(0, numMidiSlots());
+    if (int(set.size()) > slots) set.resize(std::size_t(slots));
+    if (slot < 0) return;
+    if (int(set.size()) <= slot) set.resize(std::size_t(slot) + 1);
+    set[std::size_t(slot)] = true;
+}
+
+void AudioPlugin::midiProgramNamesChanged(int slot) {
+    markSlot(midiProgramNamesChanged_, slot);
+    dispatcher_->midiProgramNamesChanged(-1);
+}
+
+void AudioPlugin::midiKeyNamesChanged(int slot) {
+    markSlot(midiKeyNamesChanged_, slot);
+    dispatcher_->midiKeyNamesChanged(-1);
+}
+
+bool AudioPlugin::testAndClear(std::vector<bool>& set, int slot) {
+    Lock lock(*this);
+    if (slot < 0 || std::size_t(slot) >= set.size()) return false;
+    const bool was = set[std::size_t(slot)];
+    set[std::size_t(slot)] = false;
+    return was;
+}
+
+int AudioPlugin::midiSlotOfChannel(uint8_t channel) {
+    const int slots = numMidiSlots();
+    for (int i = 0; i < slots; ++i)
+        if (midiChannelOf(i) == channel) return i;
+    return -1;
+}
+
+// ---- Editor ----------------------------------------------------------------
+
+void AudioPlugin::setEditor(PluginEditor* editor) { editor_.reset(editor); }
+
+}  // namespace MvPlug

@@ -1,0 +1,272 @@
+#pragma once
+// The host-independent plug-in base: audio configuration, transport, pins
+// grouped into buses, the host parameter list, the program and MIDI-name
+// change flags and the editor reference. The host glue drives it through
+// its operations; the sampler's class overrides the virtual operations.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mvlib/RefCounted.h"
+#include "mvplug/MidiEvent.h"
+
+namespace MvLib::IO {
+class FileWriter;
+class ByteReader;
+}  // namespace MvLib::IO
+
+namespace MvPlug {
+
+class PluginEditor;
+
+class AudioPlugin : public MvLib::_RefCounted<int, int> {
+public:
+    class Parameter;       // HostParameters.h
+    class ParameterGroup;  // HostParameters.h
+    using ParameterRef = MvLib::SharedRef<Parameter>;
+    using GroupRef = MvLib::SharedRef<ParameterGroup>;
+
+    // A group of consecutive pins. type: 1 mono, 2 stereo; its low byte is the
+    // pin count, 0x100 marks the music variants of the 7- and 8-channel layouts.
+    struct BusInfo {
+        std::u16string name;
+        int32_t start = -1;
+        int32_t pins = 0;
+        int32_t type = 0;
+
+        BusInfo() = default;
+        // A type other than 0 gives the pin count by its low byte; type 0 becomes
+        // the pin count. More than 8 pins: "Illegal pin count " and the number.
+        BusInfo(int32_t start, int32_t pins, int32_t type, std::u16string name);
+    };
+
+    struct Pin {
+        std::u16string name;
+        bool active = false;
+        std::shared_ptr<BusInfo> bus;  // shared by all pins of one bus
+    };
+    using Pins = std::vector<Pin>;
+
+    struct TransportInfo {
+        int32_t blockSize = 0;
+        double sampleRate = 44100.0;
+        double samplePeriod = 1.0 / 44100.0;
+        double rateRatio = 1.0;  // 44100 / sample rate
+        double tempo = 120.0;    // beats per minute
+        double samplePosition = 0.0;
+        double ppqPosition = 0.0;  // quarter notes
+        double barStartPosition = 0.0;
+        double cycleStart = 0.0;
+        double cycleEnd = 0.0;
+        int32_t timeSigNumerator = 4;
+        int32_t timeSigDenominator = 4;
+        bool playing = false;
+        bool cycleActive = false;
+        bool recording = false;
+        // Each holds blockSize floats; replaced when the block size changes.
+        std::vector<std::unique_ptr<float[]>> scratchBuffers;
+    };
+
+    // Notifications from the plug-in to the host. Whoever creates a concrete
+    // dispatcher destroys it through its own type.
+    class Dispatcher {
+    public:
+        // Takes a reference to the plug-in and becomes its dispatcher (null: none).
+        explicit Dispatcher(AudioPlugin* plugin);
+        Dispatcher(const Dispatcher&) = delete;
+        Dispatcher& operator=(const Dispatcher&) = delete;
+
+        virtual void beginEdit(int index) = 0;
+        virtual void endEdit(int index) = 0;
+        virtual void automate(int index, double normalized) = 0;
+        virtual void parameterSlotChanged(int index);
+        virtual void inputsChanged() = 0;
+        virtual void outputsChanged() = 0;
+        virtual bool sizeWindow(int width, int height) = 0;
+        virtual void programsChanged() = 0;
+        virtual void midiProgramNamesChanged(int slot) = 0;
+        virtual void midiKeyNamesChanged(int slot) = 0;
+
+        MvLib::SharedRef<AudioPlugin> plugin;
+
+    protected:
+        ~Dispatcher() = default;
+    };
+
+    class Lock {
+    public:
+        explicit Lock(AudioPlugin& p) : lock_(p.mainMutex_) {}
+
+    private:
+        std::unique_lock<std::recursive_mutex> lock_;
+    };
+    class ParameterLock {
+    public:
+        explicit ParameterLock(AudioPlugin& p) : lock_(p.parameterMutex_) {}
+
+    private:
+        std::unique_lock<std::recursive_mutex> lock_;
+    };
+
+    AudioPlugin();
+    ~AudioPlugin() override;
+    AudioPlugin(const AudioPlugin&) = delete;
+    AudioPlugin& operator=(const AudioPlugin&) = delete;
+
+    // ---- Virtual operations ------------------------------------------------
+    virtual bool checkOutputBus(BusInfo& bus);  // false when it changed the bus
+    virtual bool checkInputBus(BusInfo& bus);
+    virtual void reconfigure();  // rate, block size or bypass changed, or resumed
+    virtual void suspend();
+    virtual void resume();
+    virtual void reservedHook(int);
+    virtual void open();
+    virtual void close();
+    virtual void editorOpened();
+    virtual void editorClosed();
+    virtual void editorResized();
+    virtual void editIdle();
+    virtual void inputsChanged();
+    virtual void outputsChanged();
+    virtual void reportException();  // inside a handler: reports the exception being handled
+    virtual void setParameter(int index, double value);
+    virtual double getParameter(int index);  // a slot without an object
+    virtual std::u16string parameterName(int index);
+    virtual std::u16string parameterShortName(int index);
+    // Adds the block's output into the outputs.
+    virtual void process(float** inputs, float** outputs, int frames);
+    // Replaces the outputs: the base clears them, then runs process.
+    virtual void processBlock(float** inputs, float** outputs, int frames);
+    virtual void midiEvent(const MidiEvent* events, unsigned count);
+    virtual bool saveProgram(MvLib::IO::FileWriter& writer, const std::u16string& hostPath);
+    virtual bool loadProgram(MvLib::IO::ByteReader& reader, const std::u16string& hostPath);
+    virtual bool saveBank(MvLib::IO::FileWriter& writer, const std::u16string& hostPath);
+    virtual bool loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostPath);
+    virtual bool midiKeyName(int slot, uint8_t key, std::u16string& name);
+    virtual int numPrograms();
+    virtual void setProgram(int program);
+    virtual int getProgram();
+    virtual void setCurrentProgramName(const std::u16string& name);
+    virtual std::u16string currentProgramName();
+    virtual void setProgramName(int program, const std::u16string& name);
+    virtual std::u16string programName(int program);
+    virtual void setMidiProgramName(int program, const std::u16string& name);
+    virtual std::u16string midiProgramName(int program);
+    virtual std::u16string midiSlotName(int slot);
+    virtual int currentMidiProgram(int slot);
+    virtual int numMidiSlots();
+    virtual int numMidiPrograms();
+    virtual uint8_t midiChannelOf(int slot);  // 16: all channels
+
+    // ---- Audio configuration (each under the main lock) -------------------
+    void setSampleRate(double rate);  // calls reconfigure even when unchanged
+    void setBlockSize(int frames);    // nothing when unchanged
+    void setBypass(bool bypass);
+    void advanceTransport(int frames);
+    const TransportInfo& transport() const { return transport_; }
+    TransportInfo& transport() { return transport_; }
+    bool bypassed() const { return bypassed_; }
+    bool offline() const { return offline_; }
+    void setOffline(bool offline) { offline_ = offline; }
+
+    // ---- Pins and buses ---------------------------------------------------
+    Pins& inputPins() { return inputPins_; }
+    Pins& outputPins() { return outputPins_; }
+    const Pins& inputPins() const { return inputPins_; }
+    const Pins& outputPins() const { return outputPins_; }
+    // Active pins take the next host buffer (null: the placeholder), inactive
+    // pins the placeholder without consuming one; no array: all placeholders.
+    void setInputPinBuffers(int count, float* const* buffers) { setPinBuffers(inputPins_, count, buffers); }
+    void setOutputPinBuffers(int count, float* const* buffers) { setPinBuffers(outputPins_, count, buffers); }
+    void setPinBuffers(Pins& pins, int count, float* const* buffers);
+    const std::vector<float*>& pinBuffers() const { return pinBuffers_; }
+    void clearOutputs(int frames);
+    void runProcess(int frames);
+    void runProcessBlock(int frames);
+    bool isInputPinActive(int pin) const { return inputPins_[pin].active; }
+    bool isOutputPinActive(int pin) const { return outputPins_[pin].active; }
+    void setPinsActive(Pins& pins, int first, int end, bool active);
+    std::u16string pinName(Pins& pins, int pin);
+    void setPinName(Pins& pins, int pin, const std::u16string& name);
+    void addBus(const BusInfo& bus, Pins& pins);
+    void setInputBus(const BusInfo& bus);
+    void setOutputBus(const BusInfo& bus);
+    void setInputBuses(const std::vector<BusInfo>& buses);
+    void setOutputBuses(const std::vector<BusInfo>& buses);
+    std::vector<BusInfo> inputBuses();
+    std::vector<BusInfo> outputBuses();
+    const float* silenceBuffer() const { return silence_.get(); }
+    const float* discardBuffer() const { return discard_.get(); }
+
+    // ---- Host parameters (HostParameters.cpp) -------------------------------
+    ParameterRef parameter(int index);
+    ParameterRef setParameterAt(int index, const ParameterRef& p);
+    void addParameter(const ParameterRef& p);
+    void removeAllParameters();
+    void setNormalizedParameter(int index, double value);
+    double normalizedParameter(int index);
+    void notifyParameter(int index);
+    ParameterRef attachParameter(int& hostIndex, const ParameterRef& p, int newIndex);
+    void detachParameter(int& hostIndex);
+    const std::vector<ParameterRef>& parameters();
+    const std::vector<GroupRef>& groups() const { return groups_; }
+
+    // ---- Program and MIDI names -------------------------------------------
+    void programsChanged();
+    bool testAndClearProgramsChanged();
+    void midiProgramNamesChanged(int slot);
+    void midiKeyNamesChanged(int slot);
+    bool testAndClear(std::vector<bool>& set, int slot);
+    bool testAndClearMidiProgramNames(int slot) { return testAndClear(midiProgramNamesChanged_, slot); }
+    bool testAndClearMidiKeyNames(int slot) { return testAndClear(midiKeyNamesChanged_, slot); }
+    void clearMidiProgramNames(int slot) { testAndClear(midiProgramNamesChanged_, slot); }
+    void clearMidiKeyNames(int slot) { testAndClear(midiKeyNamesChanged_, slot); }
+    int midiSlotOfChannel(uint8_t channel);
+
+    // ---- Editor and host link ---------------------------------------------
+    void setEditor(PluginEditor* editor);
+    PluginEditor* editor() const { return editor_.get(); }
+    Dispatcher* dispatcher() const { return dispatcher_; }
+
+    // ---- Fields the host glue reads ---------------------------------------
+    int32_t category = 1;  // 1: instrument
+    int32_t initialDelay = 0;
+    bool receivesMidi = true;
+    bool programChunks = true;
+    bool midiProgramNames = true;
+    int32_t programCount = 64;  // what the default numPrograms answers
+
+protected:
+    std::recursive_mutex& mainMutex() { return mainMutex_; }
+
+private:
+    friend class ParameterGroup;
+    void addDefaultBuses(Pins& pins, int a, int b);
+    void notifyBusesChanged(Pins& pins);
+    int pinBufferOffset(const Pins& pins) const;
+    void markSlot(std::vector<bool>& set, int slot);
+
+    std::recursive_mutex mainMutex_;
+    std::recursive_mutex parameterMutex_;
+    bool bypassed_ = false;
+    bool offline_ = false;
+    TransportInfo transport_;
+    std::vector<ParameterRef> parameters_;
+    Dispatcher* dispatcher_;
+    std::vector<GroupRef> groups_;
+    Pins inputPins_;
+    Pins outputPins_;
+    std::vector<float*> pinBuffers_;
+    bool programsChanged_ = false;
+    std::vector<bool> midiProgramNamesChanged_;
+    std::vector<bool> midiKeyNamesChanged_;
+    std::unique_ptr<float[]> silence_;
+    std::unique_ptr<float[]> discard_;
+    MvLib::SharedRef<PluginEditor> editor_;
+};
+
+}  // namespace MvPlug
+
+#include "mvplug/HostParameters.h"
