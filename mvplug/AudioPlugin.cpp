@@ -28,7 +28,7 @@ void checkRange(const char* what, long long value, std::size_t size) {
 
 // Until a real dispatcher attaches, notifications go nowhere.
 class PlaceholderDispatcher final : public AudioPlugin::Dispatcher {
-public:
+  public:
     PlaceholderDispatcher() : Dispatcher(nullptr) {}
     void beginEdit(int) override {}
     void endEdit(int) override {}
@@ -87,8 +87,12 @@ AudioPlugin::~AudioPlugin() = default;
 
 // ---- Virtual operations: the base's behaviour -------------------------------
 
-bool AudioPlugin::checkOutputBus(BusInfo&) { return true; }
-bool AudioPlugin::checkInputBus(BusInfo&) { return true; }
+bool AudioPlugin::checkOutputBus(BusInfo&) {
+    return true;
+}
+bool AudioPlugin::checkInputBus(BusInfo&) {
+    return true;
+}
 void AudioPlugin::reconfigure() {}
 void AudioPlugin::suspend() {}
 void AudioPlugin::resume() {}
@@ -101,15 +105,23 @@ void AudioPlugin::editorResized() {}
 void AudioPlugin::editIdle() {}
 void AudioPlugin::inputsChanged() {}
 void AudioPlugin::outputsChanged() {}
-void AudioPlugin::reportException() { reportCurrentException(); }
+void AudioPlugin::reportException() {
+    reportCurrentException();
+}
 
 void AudioPlugin::setParameter(int index, double) {
     if (editor_) editor_->parameterChanged(index);
 }
 
-double AudioPlugin::getParameter(int) { return 0.0; }
-std::u16string AudioPlugin::parameterName(int index) { return MvLib::format(u"Param%03d", index); }
-std::u16string AudioPlugin::parameterShortName(int index) { return parameterName(index); }
+double AudioPlugin::getParameter(int) {
+    return 0.0;
+}
+std::u16string AudioPlugin::parameterName(int index) {
+    return MvLib::format(u"Param%03d", index);
+}
+std::u16string AudioPlugin::parameterShortName(int index) {
+    return parameterName(index);
+}
 void AudioPlugin::process(float**, float**, int) {}
 
 void AudioPlugin::processBlock(float** inputs, float** outputs, int frames) {
@@ -118,25 +130,57 @@ void AudioPlugin::processBlock(float** inputs, float** outputs, int frames) {
 }
 
 void AudioPlugin::midiEvent(const MidiEvent*, unsigned) {}
-bool AudioPlugin::saveProgram(MvLib::IO::FileWriter&, const std::u16string&) { return false; }
-bool AudioPlugin::loadProgram(MvLib::IO::ByteReader&, const std::u16string&) { return false; }
-bool AudioPlugin::saveBank(MvLib::IO::FileWriter&, const std::u16string&) { return false; }
-bool AudioPlugin::loadBank(MvLib::IO::ByteReader&, const std::u16string&) { return false; }
-bool AudioPlugin::midiKeyName(int, uint8_t, std::u16string&) { return false; }
-int AudioPlugin::numPrograms() { return programCount; }
+bool AudioPlugin::saveProgram(MvLib::IO::FileWriter&, const std::u16string&) {
+    return false;
+}
+bool AudioPlugin::loadProgram(MvLib::IO::ByteReader&, const std::u16string&) {
+    return false;
+}
+bool AudioPlugin::saveBank(MvLib::IO::FileWriter&, const std::u16string&) {
+    return false;
+}
+bool AudioPlugin::loadBank(MvLib::IO::ByteReader&, const std::u16string&) {
+    return false;
+}
+bool AudioPlugin::midiKeyName(int, uint8_t, std::u16string&) {
+    return false;
+}
+int AudioPlugin::numPrograms() {
+    return programCount;
+}
 void AudioPlugin::setProgram(int) {}
-int AudioPlugin::getProgram() { return 0; }
-void AudioPlugin::setCurrentProgramName(const std::u16string& name) { setProgramName(getProgram(), name); }
-std::u16string AudioPlugin::currentProgramName() { return programName(getProgram()); }
+int AudioPlugin::getProgram() {
+    return 0;
+}
+void AudioPlugin::setCurrentProgramName(const std::u16string& name) {
+    setProgramName(getProgram(), name);
+}
+std::u16string AudioPlugin::currentProgramName() {
+    return programName(getProgram());
+}
 void AudioPlugin::setProgramName(int, const std::u16string&) {}
-std::u16string AudioPlugin::programName(int) { return {}; }
+std::u16string AudioPlugin::programName(int) {
+    return {};
+}
 void AudioPlugin::setMidiProgramName(int, const std::u16string&) {}
-std::u16string AudioPlugin::midiProgramName(int) { return {}; }
-std::u16string AudioPlugin::midiSlotName(int) { return {}; }
-int AudioPlugin::currentMidiProgram(int) { return 0; }
-int AudioPlugin::numMidiSlots() { return 1; }
-int AudioPlugin::numMidiPrograms() { return 0; }
-uint8_t AudioPlugin::midiChannelOf(int) { return 16; }
+std::u16string AudioPlugin::midiProgramName(int) {
+    return {};
+}
+std::u16string AudioPlugin::midiSlotName(int) {
+    return {};
+}
+int AudioPlugin::currentMidiProgram(int) {
+    return 0;
+}
+int AudioPlugin::numMidiSlots() {
+    return 1;
+}
+int AudioPlugin::numMidiPrograms() {
+    return 0;
+}
+uint8_t AudioPlugin::midiChannelOf(int) {
+    return 16;
+}
 
 // ---- Audio configuration ---------------------------------------------------
 
@@ -354,7 +398,9 @@ void AudioPlugin::programsChanged() {
     dispatcher_->programsChanged();
 }
 
-bool AudioPlugin::testAndClearProgramsChanged() { return std::exchange(programsChanged_, false); }
+bool AudioPlugin::testAndClearProgramsChanged() {
+    return std::exchange(programsChanged_, false);
+}
 
 void AudioPlugin::markSlot(std::vector<bool>& set, int slot) {
     Lock lock(*this);
@@ -392,6 +438,8 @@ int AudioPlugin::midiSlotOfChannel(uint8_t channel) {
 
 // ---- Editor ----------------------------------------------------------------
 
-void AudioPlugin::setEditor(PluginEditor* editor) { editor_.reset(editor); }
+void AudioPlugin::setEditor(PluginEditor* editor) {
+    editor_.reset(editor);
+}
 
 }  // namespace MvPlug

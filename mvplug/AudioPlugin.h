@@ -22,7 +22,7 @@ namespace MvPlug {
 class PluginEditor;
 
 class AudioPlugin : public MvLib::_RefCounted<int, int> {
-public:
+  public:
     class Parameter;       // HostParameters.h
     class ParameterGroup;  // HostParameters.h
     using ParameterRef = MvLib::SharedRef<Parameter>;
@@ -72,7 +72,7 @@ public:
     // Notifications from the plug-in to the host. Whoever creates a concrete
     // dispatcher destroys it through its own type.
     class Dispatcher {
-    public:
+      public:
         // Takes a reference to the plug-in and becomes its dispatcher (null: none).
         explicit Dispatcher(AudioPlugin* plugin);
         Dispatcher(const Dispatcher&) = delete;
@@ -91,22 +91,22 @@ public:
 
         MvLib::SharedRef<AudioPlugin> plugin;
 
-    protected:
+      protected:
         ~Dispatcher() = default;
     };
 
     class Lock {
-    public:
+      public:
         explicit Lock(AudioPlugin& p) : lock_(p.mainMutex_) {}
 
-    private:
+      private:
         std::unique_lock<std::recursive_mutex> lock_;
     };
     class ParameterLock {
-    public:
+      public:
         explicit ParameterLock(AudioPlugin& p) : lock_(p.parameterMutex_) {}
 
-    private:
+      private:
         std::unique_lock<std::recursive_mutex> lock_;
     };
 
@@ -238,10 +238,10 @@ public:
     bool midiProgramNames = true;
     int32_t programCount = 64;  // what the default numPrograms answers
 
-protected:
+  protected:
     std::recursive_mutex& mainMutex() { return mainMutex_; }
 
-private:
+  private:
     friend class ParameterGroup;
     void addDefaultBuses(Pins& pins, int a, int b);
     void notifyBusesChanged(Pins& pins);

@@ -32,7 +32,9 @@ AudioPlugin::ParameterGroup::ParameterGroup(AudioPlugin& plugin, const std::u16s
 
 // ---- Parameter ---------------------------------------------------------------
 
-std::u16string AudioPlugin::Parameter::displayText() { return MvLib::format(u"%.02f", normalized()); }
+std::u16string AudioPlugin::Parameter::displayText() {
+    return MvLib::format(u"%.02f", normalized());
+}
 
 bool AudioPlugin::Parameter::fromText(const std::u16string& text) {
     double v = 0.0;

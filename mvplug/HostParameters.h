@@ -8,7 +8,7 @@
 namespace MvPlug {
 
 class AudioPlugin::ParameterGroup : public MvLib::_RefCounted<int, int> {
-public:
+  public:
     // With a parent the name is the parent's name, a blank and the given name.
     // A group whose name is already in the plug-in's list shares that group's
     // id and is not added; otherwise it is appended. Runs under the main lock.
@@ -21,7 +21,7 @@ public:
 };
 
 class AudioPlugin::Parameter : public MvLib::_RefCounted<int, int> {
-public:
+  public:
     explicit Parameter(ParameterGroup* group = nullptr) : group(group) {}
 
     virtual void setNormalized(double value) = 0;
@@ -35,7 +35,7 @@ public:
     virtual double value() { return normalized(); }
     virtual const std::u16string& name() = 0;
     virtual const std::u16string& shortName() { return name(); }
-    virtual std::u16string displayText();           // normalized with "%.02f"
+    virtual std::u16string displayText();               // normalized with "%.02f"
     virtual bool fromText(const std::u16string& text);  // one decimal number, set normalized
     // The new index in the plug-in's list; -1 removed, -2 removed but keep the host index.
     virtual void setIndex(int index);

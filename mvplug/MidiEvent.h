@@ -7,11 +7,11 @@
 namespace MvPlug {
 
 struct MidiEvent {
-    uint8_t status = 0;        // kind in the high four bits, channel in the low four
-    uint8_t data1 = 0;         // 0..127
-    uint8_t data2 = 0;         // 0..127
-    int32_t frameOffset = 0;   // frames from the block's start; may be negative
-    int8_t detune = 0;         // cents, as the host gives it
+    uint8_t status = 0;       // kind in the high four bits, channel in the low four
+    uint8_t data1 = 0;        // 0..127
+    uint8_t data2 = 0;        // 0..127
+    int32_t frameOffset = 0;  // frames from the block's start; may be negative
+    int8_t detune = 0;        // cents, as the host gives it
 
     // Data bytes are masked to 7 bits; status, offset and detune pass unchanged.
     static constexpr MidiEvent make(uint8_t status, uint8_t data1, uint8_t data2, int32_t frameOffset,

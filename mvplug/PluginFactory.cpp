@@ -11,7 +11,9 @@ PluginFactoryFunction& factoryStorage() {
 }
 }  // namespace
 
-PluginFactoryFunction pluginFactory() { return factoryStorage(); }
+PluginFactoryFunction pluginFactory() {
+    return factoryStorage();
+}
 
 void setPluginFactory(PluginFactoryFunction f) {
     PluginFactoryFunction& stored = factoryStorage();

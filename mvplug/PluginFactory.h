@@ -18,7 +18,7 @@ void setPluginFactory(PluginFactoryFunction f);
 // Its construction stores create() bound to that object as the factory.
 template <typename P>
 class VSTInit {
-public:
+  public:
     VSTInit() { setPluginFactory(std::bind(&VSTInit::create, this)); }
     VSTInit(const VSTInit&) = delete;
     VSTInit& operator=(const VSTInit&) = delete;

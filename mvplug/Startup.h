@@ -8,7 +8,7 @@ class AudioPlugin;
 // A process-wide thread-local slot: each thread sees its own value.
 template <typename T, int Id>
 class ThreadSlot {
-public:
+  public:
     static T* get() { return value_; }
     // Returns the previous value, which the caller puts back when done.
     static T* set(T* v) {
@@ -18,17 +18,17 @@ public:
     }
     // Sets the slot for a scope and restores the previous value afterwards.
     class Scope {
-    public:
+      public:
         explicit Scope(T* v) : previous_(set(v)) {}
         ~Scope() { set(previous_); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-    private:
+      private:
         T* previous_;
     };
 
-private:
+  private:
     static inline thread_local T* value_ = nullptr;
 };
 
@@ -42,6 +42,8 @@ struct ProgressScreenTag;
 using CurrentProgressScreen = ThreadSlot<ProgressScreenTag, 1>;
 
 // (major * 100 + minor) * 100 + patch: minor and patch are two digits each.
-constexpr int combinedVersion(int major, int minor, int patch) { return (major * 100 + minor) * 100 + patch; }
+constexpr int combinedVersion(int major, int minor, int patch) {
+    return (major * 100 + minor) * 100 + patch;
+}
 
 }  // namespace MvPlug

@@ -98,11 +98,21 @@ const float kSqrt2 = std::sqrt(2.0f);
 const float kOneThird = oneThirdSquared();
 const double kNoLimit = std::numeric_limits<double>::infinity();
 
-const Tables& lfoTables() { return s_lfoTables; }
-const std::array<FileType, kFileTypeCount>& fileTypes() { return s_fileTypes; }
-const std::array<FileTypeGroup, kFileTypeGroupCount>& fileTypeGroups() { return s_fileTypeGroups; }
-const std::array<FileType, 3>& imageFileTypes() { return s_imageFileTypes; }
-const std::array<std::u16string_view, kHelpTextCount>& helpTexts() { return s_helpTexts; }
+const Tables& lfoTables() {
+    return s_lfoTables;
+}
+const std::array<FileType, kFileTypeCount>& fileTypes() {
+    return s_fileTypes;
+}
+const std::array<FileTypeGroup, kFileTypeGroupCount>& fileTypeGroups() {
+    return s_fileTypeGroups;
+}
+const std::array<FileType, 3>& imageFileTypes() {
+    return s_imageFileTypes;
+}
+const std::array<std::u16string_view, kHelpTextCount>& helpTexts() {
+    return s_helpTexts;
+}
 
 bool FileType::matches(std::u16string_view ext) const {
     if (ext.size() != extension.size()) return false;

@@ -16,17 +16,19 @@ constexpr int kLfoTableCount = 5;
 enum LfoShape { Triangle = 0, Sine = 1, Ramp = 2, Square = 3, Exponential = 4 };
 
 const std::array<float, kLfoTableSize * kLfoTableCount>& lfoTables();
-inline const float* lfoTable(int shape) { return lfoTables().data() + shape * kLfoTableSize; }
+inline const float* lfoTable(int shape) {
+    return lfoTables().data() + shape * kLfoTableSize;
+}
 
 // ---- Single-precision constants -------------------------------------------
 // Computed in single precision at start-up, as every reader expects them.
-extern const float kSqrtMilli;        // sqrt(0.001): lower bound of the filter frequency parameter
-extern const float kLogFreqHigh;      // log10(38): upper bound (kHz, s) of the logarithmic scale
-extern const float kLogFreqLow;       // log10(0.00001): its lower bound
-extern const float kTwentyLog10Of3;   // 20 * log10(3), in dB
-extern const float kSqrt2;            // sqrt(2)
-extern const float kOneThird;         // (1 / sqrt(3))^2, as single-precision arithmetic gives it
-extern const double kNoLimit;         // +infinity: an animated knob without a limit
+extern const float kSqrtMilli;       // sqrt(0.001): lower bound of the filter frequency parameter
+extern const float kLogFreqHigh;     // log10(38): upper bound (kHz, s) of the logarithmic scale
+extern const float kLogFreqLow;      // log10(0.00001): its lower bound
+extern const float kTwentyLog10Of3;  // 20 * log10(3), in dB
+extern const float kSqrt2;           // sqrt(2)
+extern const float kOneThird;        // (1 / sqrt(3))^2, as single-precision arithmetic gives it
+extern const double kNoLimit;        // +infinity: an animated knob without a limit
 
 // ---- File-type filters of the file browser ---------------------------------
 struct FileType {

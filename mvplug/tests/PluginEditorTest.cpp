@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "mvplug/PluginEditor.h"
+#include "mvplug/tests/TestPlugins.h"
+
+using namespace MvPlug;
+using MvPlugTest::RecordingDispatcher;
+
+namespace {
+
+struct FakeFrame : MvUi::Frame {
+    std::vector<std::string>* log;
+    MvUi::Size preferred{640, 480.7};
+    int keyResult = 1;
+    bool throwOnResize = false;
+    explicit FakeFrame(std::vector<std::string>* l) : log(l) {}
+    void open(void* parent, const MvUi::Rect& r) override {
+        log->push_back("frame open " + std::to_string(reinterpret_cast<intptr_t>(parent)) + " " +
+                       std::to_string(int(r.right)) + "x" + std::to_string(int(r.bottom)));
+    }
+    void close() override { log->push_back("frame close"); }
+    int onKeyDown(const MvUi::KeyCode& k) override {
+        log->push_back("down " + std::to_string(k.character));
+        return keyResult;
+    }
+    int onKeyUp(const MvUi::KeyCode&) override { return keyResult; }
+    void* nativeWindow() const override { return reinterpret_cast<void*>(0x77); }
+    MvUi::Size getPreferredSize() override { return preferred; }
+    void setViewSize(const MvUi::Rect& r) override {
+        if (throwOnResize) throw std::runtime_error("no");
+        log->push_back("view " + std::to_string(int(r.right)) + "x" + std::to_string(int(r.bottom)));
+    }
+};
+
+struct EditorPlugin : AudioPlugin {
+    std::vector<std::string> log;
+    void editorOpened() override { log.push_back("plugin opened"); }
+    void editorClosed() override { log.push_back("plugin closed"); }
+    void editorResized() override { log.push_back("plugin resized"); }
+};
+
+struct TestEditor : PluginEditorUiBase {
+    using PluginEditorUiBase::PluginEditorUiBase;
+    std::vector<std::string>& log() { return static_cast<EditorPlugin*>(plugin())->log; }
+    int framesCreated = 0;
+    int idles = 0;
+    bool giveFrame = true;
+    FakeFrame* lastFrame = nullptr;
+    std::vector<int> changed;
+    MvLib::SharedRef<MvUi::Frame> createFrame() override {
+        ++framesCreated;
+        if (!giveFrame) return nullptr;
+        auto f = MvLib::makeRef<FakeFrame>(&log());
+        lastFrame = f.get();
+        return f;
+    }
+    void frameClosed() override { log().push_back("frameClosed"); }
+    void onIdle() override { ++idles; }
+    void parameterChanged(int index) override { changed.push_back(index); }
+};
+
+struct EditorFixture : ::testing::Test {
+    MvLib::SharedRef<EditorPlugin> plugin = MvLib::makeRef<EditorPlugin>();
+    RecordingDispatcher dispatcher{plugin.get()};
+    TestEditor* editor = new TestEditor(plugin.get());
+    EditorFixture() {
+        plugin->setEditor(editor);
+        editor->release();  // the plug-in holds the only reference
+    }
+    ~EditorFixture() override { plugin->setEditor(nullptr); }
+    std::vector<std::string>& log() { return plugin->log; }
+    bool linearKnobs() { return editor->frame()->getProperty(MvUi::kKnobModeProperty, false); }
+};
+
+}  // namespace
+
+TEST_F(EditorFixture, SizeComesFromTheFrameOnce) {
+    int w = 0, h = 0;
+    EXPECT_FALSE(editor->currentSize(w, h));
+    EXPECT_EQ(editor->size(), std::make_pair(0.0, 0.0));
+    EXPECT_TRUE(editor->getSize(w, h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    editor->lastFrame->preferred = {1, 1};
+    EXPECT_TRUE(editor->getSize(w, h));  // answered from the stored size
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(editor->framesCreated, 1);
+}
+
+TEST_F(EditorFixture, OpenCloseOrderAndReopen) {
+    editor->open(reinterpret_cast<void*>(5));
+    EXPECT_TRUE(editor->isOpen());
+    EXPECT_EQ(log(), (std::vector<std::string>{"frame open 5 640x480", "plugin opened"}));
+    log().clear();
+    editor->open(reinterpret_cast<void*>(6));  // an open editor closes, then opens again
+    EXPECT_EQ(log(), (std::vector<std::string>{"plugin closed", "frame close", "frameClosed",
+                                               "frame open 6 640x480", "plugin opened"}));
+    EXPECT_EQ(editor->nativeWindow(), reinterpret_cast<void*>(0x77));
+    editor->close();
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(editor->parent(), nullptr);
+    EXPECT_EQ(editor->frame(), nullptr);
+    EXPECT_EQ(editor->nativeWindow(), nullptr);
+}
+
+TEST_F(EditorFixture, IdleTaskIsRegisteredOnEveryOpen) {
+    using Updater = MvUi::IdleTask::Updater;
+    ASSERT_NE(Updater::shared(), nullptr);
+    EXPECT_TRUE(Updater::shared()->contains(editor));
+    for (int round = 0; round < 3; ++round) {
+        editor->open(nullptr);
+        ASSERT_NE(Updater::shared(), nullptr) << round;
+        const int before = editor->idles;
+        Updater::shared()->tick();
+        EXPECT_EQ(editor->idles, before + 1) << round;
+        editor->close();
+        EXPECT_EQ(Updater::shared(), nullptr);  // its last task left
+    }
+}
+
+TEST_F(EditorFixture, NoFrameFailsTheOpen) {
+    editor->giveFrame = false;
+    try {
+        editor->open(nullptr);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Could not create UI frame");
+    }
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(EditorFixture, SetSizeAsksTheHostOnlyWhileOpen) {
+    EXPECT_TRUE(editor->setSize(300, 200));
+    EXPECT_TRUE(dispatcher.calls.empty());
+    editor->open(nullptr);
+    EXPECT_EQ(log().front(), "frame open 0 300x200");
+    EXPECT_TRUE(editor->setSize(300, 200));  // unchanged: nobody asked
+    EXPECT_TRUE(dispatcher.calls.empty());
+    dispatcher.allowSize = false;
+    EXPECT_FALSE(editor->resize({400.9, 250.2}));
+    int w, h;
+    editor->currentSize(w, h);
+    EXPECT_EQ(w, 300);
+    dispatcher.allowSize = true;
+    log().clear();
+    EXPECT_TRUE(editor->resize({400.9, 250.2}));
+    EXPECT_EQ(dispatcher.calls.back(), "size 400x250");
+    EXPECT_EQ(log(), (std::vector<std::string>{"plugin resized", "view 400x250"}));
+    editor->lastFrame->throwOnResize = true;
+    EXPECT_FALSE(editor->resize({500, 300}));  // swallowed, not reported
+}
+
+TEST_F(EditorFixture, KnobModes) {
+    editor->open(nullptr);
+    EXPECT_FALSE(linearKnobs());
+    editor->hostLinearKnobs = true;
+    editor->hostKnobModeChanged();
+    EXPECT_TRUE(linearKnobs());
+    editor->setKnobMode(KnobMode::Circular);
+    EXPECT_FALSE(linearKnobs());
+    editor->hostKnobModeChanged();  // the host's mode is ignored now
+    EXPECT_FALSE(linearKnobs());
+    editor->setKnobMode(KnobMode::Linear);
+    editor->hostLinearKnobs = false;
+    editor->hostKnobModeChanged();
+    EXPECT_TRUE(linearKnobs());
+}
+
+TEST_F(EditorFixture, KeysGoToTheFrame) {
+    MvUi::KeyCode k{'A', 0, 0};
+    EXPECT_FALSE(editor->onKeyDown(k));  // no frame yet
+    editor->open(nullptr);
+    EXPECT_TRUE(editor->onKeyDown(k));
+    editor->lastFrame->keyResult = 0;
+    EXPECT_FALSE(editor->onKeyDown(k));
+    EXPECT_FALSE(editor->onKeyUp(k));
+    editor->lastFrame->keyResult = -1;
+    EXPECT_FALSE(editor->onKeyUp(k));
+}
+
+TEST_F(EditorFixture, ControlsEditParametersByTag) {
+    struct P : MvPlugTest::ValueParameter {
+        using ValueParameter::ValueParameter;
+    };
+    auto param = MvLib::makeRef<P>(u"p");
+    param->value_ = 0.5;
+    plugin->setParameterAt(9, param);
+    dispatcher.calls.clear();
+    MvUi::Control c;
+    c.tag = 9;
+    MvUi::ControlListener& l = *editor;
+    l.beginEdit(c);
+    l.valueChanged(c);
+    l.endEdit(c);
+    EXPECT_EQ(dispatcher.calls, (std::vector<std::string>{"begin 9", "automate 9 0.500000", "end 9"}));
+    plugin->setParameter(9, 0.5);  // the base tells the editor
+    EXPECT_EQ(editor->changed, std::vector<int>{9});
+}

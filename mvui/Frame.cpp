@@ -1,0 +1,5 @@
+#include "mvui/Frame.h"
+
+namespace MvUi {
+const char kKnobModeProperty[] = "MvUi::KnobBase::knob-mode";
+}
