@@ -26,6 +26,10 @@ class FreqParam {
     static bool fromText(std::u16string_view text, float& out);
     static float fromFrequency(float hz);  // the same law without the text
     static double frequency(float v);      // sign(v) * v^2 * 20000
+    // Cutoffs as the importers store and read them, in single precision:
+    // hz limited to 0..20000, then sqrt(hz * 0.00005); and sign(v) * v^2 * 20000.
+    void setHz(float hz);
+    float hz() const;
 
     static double minimum() { return minValue; }
     static constexpr double maximum() { return 1.0; }
