@@ -12,7 +12,7 @@ namespace MvLib {
 // starts with one reference, owned by whoever created it.
 template <typename Count, typename Value = int>
 class _RefCounted {
-public:
+  public:
     _RefCounted() = default;
     _RefCounted(const _RefCounted&) {}  // a copy is a new object: count 1
     _RefCounted& operator=(const _RefCounted&) { return *this; }
@@ -25,7 +25,7 @@ public:
     }
     Value refCount() const { return refCount_; }
 
-private:
+  private:
     mutable Count refCount_{1};
 };
 
@@ -36,7 +36,7 @@ using AtomicRefCounted = _RefCounted<std::atomic<int>, int>;
 // releases it when it lets go. adopt() takes over the creator's reference.
 template <typename T>
 class SharedRef {
-public:
+  public:
     SharedRef() = default;
     SharedRef(std::nullptr_t) {}
     SharedRef(T* p) : p_(p) {
@@ -79,7 +79,7 @@ public:
     friend bool operator==(const SharedRef& a, const SharedRef& b) { return a.p_ == b.p_; }
     friend bool operator==(const SharedRef& a, std::nullptr_t) { return a.p_ == nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
@@ -91,19 +91,19 @@ SharedRef<T> makeRef(Args&&... args) {
 
 // Changes since the last save; containers override to include children.
 class ModCounted {
-public:
+  public:
     virtual ~ModCounted() = default;
     virtual bool isModified() const { return modCount_ != 0; }
     virtual void touch() { ++modCount_; }
     virtual void clearModified() { modCount_ = 0; }
     int modCount() const { return modCount_; }
 
-protected:
+  protected:
     int modCount_ = 0;
 };
 
 class MemUsage {
-public:
+  public:
     virtual ~MemUsage() = default;
     virtual std::size_t memUsage() const = 0;
 };

@@ -1,0 +1,45 @@
+#pragma once
+// Opening files over file facts, and temporary files that are moved into
+// place when complete.
+#include <string>
+#include <string_view>
+
+#include "mvlib/FileInfo.h"
+#include "sys/os/File.h"
+
+namespace MvLib::FS {
+
+// An owned file descriptor, closed with its holder; empty is -1.
+using FileHandle = Sys::Os::Fd;
+
+struct File {
+    // Mode 0 read (must exist); 1 write and 2 read and write (opened without
+    // truncation, else created with missing parent folders); any other mode
+    // gives an empty handle. Throws std::runtime_error "Cannot open file: " + path.
+    static FileHandle open(const FileInfo& file, int mode);
+};
+
+class TempFile {
+  public:
+    // A relative name goes in the user's temporary folder. Throws
+    // std::runtime_error "Could not create temp file: " + the path tried.
+    explicit TempFile(std::u16string_view name);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    void create(std::u16string_view name);
+    // Moves the file over target; afterwards nothing is deleted. Throws
+    // std::runtime_error "Could not create file: " + target.
+    void keepAs(std::u16string_view target);
+    void deleteNow();
+
+    const FileInfo& info() const { return info_; }
+    const std::u16string& path() const { return info_.path; }
+
+  private:
+    FileInfo info_;
+    std::u16string toDelete_;
+};
+
+}  // namespace MvLib::FS
