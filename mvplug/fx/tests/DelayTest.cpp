@@ -76,7 +76,8 @@ TEST(Delay, MatchesReferenceOverNoiseAndSweep) {
                                  {"rate", rate},
                                  {"tempo", 150.0}},
                                 in,
-                                500});
+                                500,
+                                {}});
             }
     auto refs = FxTest::reference(jobs);
     for (size_t j = 0; j < jobs.size(); ++j)

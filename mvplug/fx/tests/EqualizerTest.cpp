@@ -54,7 +54,7 @@ TEST(Equalizer, MatchesReferenceOverNoiseAndSweep) {
                 apply(eq, c);
                 eq.prepare(setup);
                 outs.push_back(FxTest::runBlocks(eq, setup, in, 500));
-                jobs.push_back({"equalizer", params(c, rate), in, 500});
+                jobs.push_back({"equalizer", params(c, rate), in, 500, {}});
             }
     auto refs = FxTest::reference(jobs);
     for (size_t j = 0; j < jobs.size(); ++j)

@@ -91,7 +91,16 @@ std::vector<Planar> reference(const std::vector<RefJob>& jobs) {
         }
         lines += " ch=" + std::to_string(job.in.size()) + " n=" + std::to_string(job.in[0].size()) +
                  " block=" + std::to_string(job.block) + " in=" + in +
-                 " out=" + (dir / ("out" + std::to_string(j))).string() + "\n";
+                 " out=" + (dir / ("out" + std::to_string(j))).string();
+        const std::vector<float>* rows[2] = {&job.rows.r1, &job.rows.r2};
+        for (int r = 0; r < 2; ++r) {
+            if (rows[r]->empty()) continue;
+            const std::string name = "r" + std::to_string(r + 1);
+            const std::string path = (dir / (name + "_" + std::to_string(j))).string();
+            writePlanar(path, {*rows[r]});
+            lines += " " + name + "=" + path;
+        }
+        lines += "\n";
     }
     MvTest::writeFile(dir / "jobs", lines);
     auto r =

@@ -39,6 +39,7 @@ struct RefJob {
     std::map<std::string, double> params;  // includes rate, tempo, pos as needed
     Planar in;
     int block = 4096;
+    Rows rows;
 };
 
 // Runs every job through the reference in one python call; outputs in order.

@@ -61,12 +61,12 @@ TEST(Reverb, MatchesReferenceOverNoiseAndSweep) {
         for (int sig = 0; sig < 2; ++sig) {
             Planar in = sig ? FxTest::sweepAndNoise(4096, rate) : FxTest::stereoNoise(4096);
             outs.push_back(run(kPlain, rate, in));
-            jobs.push_back({"reverb", params(kPlain, rate), in, 500});
+            jobs.push_back({"reverb", params(kPlain, rate), in, 500, {}});
         }
     for (const RvCase& c : settings) {
         Planar in = FxTest::stereoNoise(4096);
         outs.push_back(run(c, 44100, in, 700));
-        jobs.push_back({"reverb", params(c, 44100), in, 700});
+        jobs.push_back({"reverb", params(c, 44100), in, 700, {}});
     }
     auto refs = FxTest::reference(jobs);
     for (size_t j = 0; j < jobs.size(); ++j)

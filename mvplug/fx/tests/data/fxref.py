@@ -244,7 +244,202 @@ def delay(x, p, setup, block):
     return y
 
 
-ALGOS = {"equalizer": equalizer, "reverb": reverb, "delay": delay}
+
+# ---------------------------------------------------------------- effect LFO
+SINE = [F(math.sin(2 * math.pi * k / 256.0)) for k in range(256)]
+
+
+def rate_to_hz(v):
+    d = float(F(v))
+    f = math.exp(d * d * 5.3033051) - 1.0
+    return -f if v < 0 else f
+
+
+def rate_from_hz(hz):
+    v = F(math.sqrt(math.log(1.0 + abs(hz)) * 0.18856166))
+    return -v if hz < 0 else v
+
+
+class Lfo:
+    def __init__(self):
+        self.phase = 0
+        self.inc = 255
+        self.level = F(0)
+        self.amount = ONE
+        self.amountMod = Z
+        self.rateMod = Z
+        self.value = Z
+
+    def setup(self, setup, rate):
+        self.inc = trunc32(rate_to_hz(rate) * 1.0 * setup.period * 4294967296.0)
+        self.level = ONE
+        self.rateMod = Z
+        self.amount = ONE
+        self.amountMod = Z
+        self.value = self.output()
+
+    def place(self, setup):
+        m = math.fmod(math.trunc(float(self.inc) * setup.pos), 4294967296.0)
+        if m < 0:
+            m += 4294967296.0
+        self.phase = int(m)
+        self.value = self.output()
+
+    def output(self):
+        i = self.phase >> 24
+        fr = F(self.phase & 0xFFFFFF) * F(1.0 / 16777216.0)
+        a = clamp(self.amount + self.amountMod, 0, 1)
+        return ((ONE - fr) * SINE[i] + fr * SINE[(i + 1) & 255]) * a * (self.level * self.level)
+
+    def step(self):
+        self.value = self.output()
+        d = trunc32(self.rateMod) + self.inc
+        if d >= 1:
+            self.phase = (self.phase + d) & 0xFFFFFFFF
+
+
+def lfo_trace(x, p, setup, block):
+    """Values of an LFO set up (and placed unless place=0), stepped over the frames with rateMod from r1."""
+    n = len(x[0])
+    lfo = Lfo()
+    lfo.setup(setup, F(p["lfoRate"]))
+    if p.get("place", 1):
+        lfo.place(setup)
+    out = []
+    r1 = p.get("_r1")
+    for f in range(n):
+        lfo.rateMod = r1[f] if r1 is not None else Z
+        lfo.step()
+        out.append(lfo.value)
+    return [out]
+
+
+# ------------------------------------------------------------------- phaser
+def phaser(x, p, setup, block):
+    C = min(len(x), 2)
+    N = len(x[0])
+    rate, fb, spread = F(p.get("fxRate", 0.27651)), F(p.get("feedback", 0.5)), F(p.get("spread", 0.5))
+    wet, dry = F(p.get("wet", 1)), F(p.get("dry", 0))
+    r1, r2 = p.get("_r1"), p.get("_r2")
+    lfos = [Lfo(), Lfo()]
+    stages = [[F(0)] * 6 for _ in range(2)]
+    fbs = [F(0), F(0)]
+    dmin = F(2 * 880 * setup.period)
+    dmax = F(2 * 4400 * setup.period)
+    y = [[F(0)] * N for _ in x]
+    pos0 = setup.pos
+    for s, n in blocks(N, block):
+        setup.pos = pos0 + s
+        lfos[0].setup(setup, rate * (ONE - spread / F(2)))
+        lfos[1].setup(setup, rate * (ONE + spread / F(2)))
+        lfos[0].place(setup)
+        lfos[1].place(setup)
+        for i in range(s, s + n):
+            g = clamp(fb + (r2[i] if r2 is not None else Z), 0, 1)
+            for c in range(C):
+                lfo = lfos[c]
+                lfo.rateMod = r1[i] if r1 is not None else Z
+                lfo.step()
+                d = dmin + (dmax - dmin) * (lfo.value + ONE) * F(0.5)
+                a = (ONE - d) / (ONE + d)
+                xi = x[c][i]
+                v = fbs[c] * g + xi
+                st = stages[c]
+                for j in range(6):
+                    t = st[j] - v * a
+                    st[j] = t * a + v
+                    v = t
+                fbs[c] = v
+                y[c][i] = v * wet + xi * dry
+    return y
+
+
+# ------------------------------------------------------- chorus and flanger
+def chorus(x, p, setup, block, flanger=False):
+    C = min(len(x), 2)
+    N = len(x[0])
+    rate, depth, dl = F(p.get("fxRate", 0.1)), F(p.get("depth", 0.5)), F(p.get("delay", 0.1))
+    fb = F(p.get("feedback", 0.5))
+    wet, dry = F(p.get("wet", 1)), F(p.get("dry", 0))
+    r1, r2 = p.get("_r1"), p.get("_r2")
+    lfo = Lfo()
+    line = [F(0)] * 8192
+    counter = 0
+    r = ONE / F(C)
+    y = [[F(0)] * N for _ in x]
+    pos0 = setup.pos
+    for s, n in blocks(N, block):
+        setup.pos = pos0 + s
+        hzv = 0.1 + 1.1 * (math.pow(10.0, float(rate)) - 1.0)
+        lfo.setup(setup, rate_from_hz(hzv))
+        lfo.place(setup)
+        span = F(float(depth) * 0.05 * setup.rate)
+        base = F(math.pow(10.0, 2.0 * float(dl)) * setup.rate * 0.001)
+        for i in range(s, s + n):
+            lfo.rateMod = r1[i] if r1 is not None else Z
+            if not flanger:
+                lfo.amountMod = r2[i] if r2 is not None else Z
+            lfo.step()
+            l = lfo.value
+            w = counter % 8192
+            counter += 1
+            line[w] = F(0)
+            pp = F(w) - ((l + ONE) * span * F(0.5) + base)
+            fl = np.floor(pp)
+            ip = int(fl)
+            fr = pp - fl
+            tap = (ONE - fr) * line[ip % 8192] + fr * line[(ip + 1) % 8192]
+            k = -clamp(fb + (r2[i] if r2 is not None else Z), 0, 1)
+            for c in range(C):
+                xi = x[c][i]
+                line[w] = line[w] + ((tap * k + xi) if flanger else xi) * r
+                y[c][i] = (tap if c == 0 else -tap) * wet + xi * dry
+    return y
+
+
+def flanger(x, p, setup, block):
+    return chorus(x, p, setup, block, True)
+
+
+# ----------------------------------------------------------------- AlienWah
+def alienwah(x, p, setup, block):
+    C = min(len(x), 2)
+    N = len(x[0])
+    rate, fb, dl = F(p.get("fxRate", 0.27651)), F(p.get("feedback", 0.5)), F(p.get("delay", 5))
+    wet, dry = F(p.get("wet", 1)), F(p.get("dry", 0))
+    r1, r2 = p.get("_r1"), p.get("_r2")
+    rr = min(setup.rate, 32 * 44100.0) if setup.rate > 0 else 0.0
+    ringlen = max(1, int(0.05 * rr + 0.5))
+    rings = [[(F(0), F(0)) for _ in range(ringlen)] for _ in range(2)]
+    lfo = Lfo()
+    idx = 0
+    y = [[F(0)] * N for _ in x]
+    for s, n in blocks(N, block):
+        lfo.setup(setup, rate)
+        base = fb * F(0.25) + F(0.75)
+        L = min(max(trunc32(float(dl) * setup.rate * 0.001), 0), ringlen)
+        for i in range(s, s + n):
+            lfo.rateMod = r1[i] if r1 is not None else Z
+            lfo.step()
+            a = lfo.value + ONE
+            f = clamp(base + (r2[i] if r2 is not None else Z), 0, 1) * F(0.99)
+            fs = f * F(math.sin(float(a)))
+            fc = f * F(math.cos(float(a)))
+            g = F(3) + F(13) * (f * f)
+            for c in range(C):
+                xi = x[c][i]
+                re, im = rings[c][idx]
+                re2 = re * fs - im * fc + (ONE - f) * xi
+                im2 = re * fc + im * fs
+                rings[c][idx] = (re2, im2)
+                y[c][i] = re2 * g * wet + xi * dry
+            idx += 1
+            if idx >= L:
+                idx = 0
+    return y
+
+ALGOS = {"equalizer": equalizer, "reverb": reverb, "delay": delay, "phaser": phaser, "chorus": chorus,
+         "flanger": flanger, "alienwah": alienwah, "lfo": lfo_trace}
 
 
 def main():
@@ -257,8 +452,11 @@ def main():
         ch, n = int(p.pop("ch")), int(p.pop("n"))
         block = int(p.pop("block", n))
         inp, outp = p.pop("in"), p.pop("out")
+        rows = {k: p.pop(k) for k in ("r1", "r2") if k in p}
         setup = Setup(p)
         params = {k: float(v) for k, v in p.items()}
+        for k, path in rows.items():
+            params["_" + k] = [F(v) for v in np.fromfile(path, dtype="<f4")]
         raw = np.fromfile(inp, dtype="<f4").reshape(ch, n)
         x = [[F(v) for v in row] for row in raw]
         y = ALGOS[algo](x, params, setup, block)

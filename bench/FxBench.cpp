@@ -1,0 +1,57 @@
+// Effect processing at a host block size, in samples (frames) per second.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "mvplug/fx/AlienWah.h"
+#include "mvplug/fx/Chorus.h"
+#include "mvplug/fx/Delay.h"
+#include "mvplug/fx/Equalizer.h"
+#include "mvplug/fx/Phaser.h"
+#include "mvplug/fx/Reverb.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+
+template <class T>
+void processBlocks(benchmark::State& state, T& fx) {
+    MvPlug::FX::AudioSetup setup;
+    setup.setSampleRate(48000);
+    setup.maxFrames = kBlock;
+    fx.prepare(setup);
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> in[2], out[2];
+    for (int c = 0; c < 2; ++c) {
+        in[c].resize(kBlock);
+        out[c].resize(kBlock);
+        for (float& x : in[c]) x = d(gen);
+    }
+    const float* ip[2] = {in[0].data(), in[1].data()};
+    float* op[2] = {out[0].data(), out[1].data()};
+    for (auto _ : state) {
+        fx.processImpl(ip, op, 0, kBlock, 2);
+        setup.samplePosition += kBlock;
+        benchmark::DoNotOptimize(out[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+template <class T>
+void BM_Effect(benchmark::State& state) {
+    T fx;
+    processBlocks(state, fx);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Effect<MvPlug::FX::Reverb>)->Name("Fx/Reverb/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Chorus>)->Name("Fx/Chorus/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Flanger>)->Name("Fx/Flanger/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Phaser>)->Name("Fx/Phaser/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Delay>)->Name("Fx/Delay/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Equalizer>)->Name("Fx/Equalizer/512");
+BENCHMARK(BM_Effect<MvPlug::FX::AlienWah>)->Name("Fx/AlienWah/512");
