@@ -63,8 +63,12 @@ ucostream& ucostream::flush() {
     return *this;
 }
 
-ucostream& ucostream::operator<<(int v) { return *this << static_cast<long long>(v); }
-ucostream& ucostream::operator<<(unsigned v) { return *this << static_cast<long long>(v); }
+ucostream& ucostream::operator<<(int v) {
+    return *this << static_cast<long long>(v);
+}
+ucostream& ucostream::operator<<(unsigned v) {
+    return *this << static_cast<long long>(v);
+}
 
 ucostream& ucostream::operator<<(long long v) {
     char buf[24];
@@ -87,7 +91,9 @@ ucostream& endl(ucostream& s) {
 
 // ---- ucofstream ------------------------------------------------------------
 
-ucofstream::ucofstream(std::u16string_view path) { open(path, std::ios_base::out); }
+ucofstream::ucofstream(std::u16string_view path) {
+    open(path, std::ios_base::out);
+}
 
 ucofstream::~ucofstream() {
     if (file_) {
@@ -182,7 +188,9 @@ int ucifstream::get() {
     return text_[pos_++];
 }
 
-int ucifstream::peek() const { return open_ && pos_ < text_.size() ? text_[pos_] : -1; }
+int ucifstream::peek() const {
+    return open_ && pos_ < text_.size() ? text_[pos_] : -1;
+}
 
 bool ucifstream::getline(std::u16string& line) {
     line.clear();

@@ -17,7 +17,7 @@ namespace MvLib::IO {
 // An output stream of 16-bit units: what the document writers write into,
 // whether the text goes to a file or stays in memory.
 class ucostream {
-public:
+  public:
     virtual ~ucostream() = default;
 
     // Which failures raise std::ios_base::failure (failbit, badbit), as
@@ -47,13 +47,13 @@ public:
     std::ios_base::iostate rdstate() const { return state_; }
     void clear() { state_ = std::ios_base::goodbit; }
 
-protected:
+  protected:
     // Takes n units; false when they could not be kept (sets bad).
     virtual bool put(const char16_t* units, std::size_t n) = 0;
     virtual bool sync() { return true; }
     void setState(std::ios_base::iostate s);
 
-private:
+  private:
     std::ios_base::iostate state_ = std::ios_base::goodbit;
     std::ios_base::iostate except_ = std::ios_base::goodbit;
 };
@@ -62,7 +62,7 @@ private:
 ucostream& endl(ucostream& s);
 
 class ucofstream : public ucostream {
-public:
+  public:
     ucofstream() = default;
     // Opens for writing (emptying an existing file).
     explicit ucofstream(std::u16string_view path);
@@ -76,34 +76,33 @@ public:
     bool is_open() const { return file_ != nullptr; }
     void close();
 
-protected:
+  protected:
     bool put(const char16_t* units, std::size_t n) override;
     bool sync() override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::vector<unsigned char> buf_;
 };
 
 // Keeps the units in memory (documents embedded in the plug-in state); no mark.
 class ucostringstream : public ucostream {
-public:
+  public:
     const std::u16string& str() const { return text_; }
     void str(std::u16string s) { text_ = std::move(s); }
 
-protected:
+  protected:
     bool put(const char16_t* units, std::size_t n) override {
         text_.append(units, n);
         return true;
     }
 
-private:
+  private:
     std::u16string text_;
 };
 
-
 class ucifstream {
-public:
+  public:
     enum class Encoding { Bytes, Utf8, Utf16 };
 
     ucifstream() = default;
@@ -126,7 +125,7 @@ public:
     explicit operator bool() const { return !failed_; }
     const std::u16string& text() const { return text_; }
 
-private:
+  private:
     std::u16string text_;
     std::size_t pos_ = 0;
     bool open_ = false;

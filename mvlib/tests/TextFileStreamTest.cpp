@@ -13,7 +13,9 @@ using MvLib::IO::ucifstream;
 using MvLib::IO::ucofstream;
 using Bytes = std::vector<unsigned char>;
 
-std::u16string path16(const std::filesystem::path& p) { return MvLib::fromUtf8(p.string()); }
+std::u16string path16(const std::filesystem::path& p) {
+    return MvLib::fromUtf8(p.string());
+}
 
 TEST(UcOfStream, WritesTheMarkThenUnitsLowByteFirstWithBareLineFeeds) {
     MvTest::TempDir d;
@@ -74,12 +76,18 @@ TEST(UcIfStream, SettlesTheConversionByTheFirstBytes) {
         std::u16string units;
         ucifstream::Encoding enc;
     } cases[] = {
-        {"utf-16 mark, binary", {0xff, 0xfe, 0x61, 0x00, 0x0d, 0x00, 0x0a, 0x00}, u"a\r\n", ucifstream::Encoding::Utf16},
+        {"utf-16 mark, binary",
+         {0xff, 0xfe, 0x61, 0x00, 0x0d, 0x00, 0x0a, 0x00},
+         u"a\r\n",
+         ucifstream::Encoding::Utf16},
         {"utf-8 mark, text mode", {0xef, 0xbb, 0xbf, 0x61, 0x0d, 0x0a}, u"a\n", ucifstream::Encoding::Utf8},
         {"no mark", {0x61, 0x62, 0x63}, u"abc", ucifstream::Encoding::Bytes},
         {"incomplete utf-8 mark", {0xef, 0x41, 0x42}, u"\u00efAB", ucifstream::Encoding::Bytes},
         {"big-endian mark read low byte first", {0xfe, 0xff, 0x41, 0x00}, u"A", ucifstream::Encoding::Utf16},
-        {"utf-8 beyond the BMP", {0xef, 0xbb, 0xbf, 0xf0, 0x9f, 0x98, 0x80}, u"\U0001F600", ucifstream::Encoding::Utf8},
+        {"utf-8 beyond the BMP",
+         {0xef, 0xbb, 0xbf, 0xf0, 0x9f, 0x98, 0x80},
+         u"\U0001F600",
+         ucifstream::Encoding::Utf8},
         {"empty file", {}, u"", ucifstream::Encoding::Bytes},
     };
     MvTest::TempDir d;

@@ -51,7 +51,8 @@ Fd open(const std::string& path, Access access, Create create) {
         errno = ENOENT;
         return Fd();
     }
-    int flags = O_CLOEXEC;
+    // Non-blocking so that a FIFO without a writer cannot hang the open.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
     if (create == Create::IfMissing) flags |= O_CREAT;
     if (create == Create::OnlyNew) flags |= O_CREAT | O_EXCL;
@@ -66,6 +67,7 @@ Fd open(const std::string& path, Access access, Create create) {
         errno = EISDIR;
         return Fd();
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return owned;
 }
 
@@ -226,24 +228,25 @@ bool Listing::next(Entry& out) {
     return true;
 }
 
-Mapping::Mapping(Mapping&& o) noexcept : base_(o.base_), size_(o.size_) {
+Mapping::Mapping(Mapping&& o) noexcept : base_(o.base_), size_(o.size_), mapped_(o.mapped_) {
     o.base_ = nullptr;
-    o.size_ = 0;
+    o.size_ = o.mapped_ = 0;
 }
 
 Mapping& Mapping::operator=(Mapping&& o) noexcept {
     if (this != &o) {
-        if (base_) ::munmap(base_, size_);
+        if (base_) ::munmap(base_, mapped_);
         base_ = o.base_;
         size_ = o.size_;
+        mapped_ = o.mapped_;
         o.base_ = nullptr;
-        o.size_ = 0;
+        o.size_ = o.mapped_ = 0;
     }
     return *this;
 }
 
 Mapping::~Mapping() {
-    if (base_) ::munmap(base_, size_);
+    if (base_) ::munmap(base_, mapped_);
 }
 
 Mapping Mapping::map(int fd, std::uint64_t offset, std::size_t length) {
@@ -252,7 +255,26 @@ Mapping Mapping::map(int fd, std::uint64_t offset, std::size_t length) {
     void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
     if (p == MAP_FAILED) return m;
     m.base_ = p;
-    m.size_ = length;
+    m.size_ = m.mapped_ = length;
+    return m;
+}
+
+Mapping Mapping::copyOf(int fd, std::uint64_t offset, std::size_t length) {
+    Mapping m;
+    if (length == 0) return m;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return m;
+    const std::int64_t n = readAt(fd, p, length, offset);
+    if (n <= 0) {
+        const int e = n == 0 ? EIO : errno;
+        ::munmap(p, length);
+        errno = e;
+        return m;
+    }
+    ::mprotect(p, length, PROT_READ);
+    m.base_ = p;
+    m.size_ = static_cast<std::size_t>(n);
+    m.mapped_ = length;
     return m;
 }
 

@@ -106,6 +106,10 @@ class Mapping {
     ~Mapping();
     // offset must be a multiple of allocationGranularity().
     static Mapping map(int fd, std::uint64_t offset, std::size_t length);
+    // Page-aligned read-only memory holding a copy of the length bytes at
+    // offset. Unlike a file mapping it stays readable when the file shrinks
+    // or changes later. size() is what the file held (may be short).
+    static Mapping copyOf(int fd, std::uint64_t offset, std::size_t length);
     const unsigned char* data() const { return static_cast<const unsigned char*>(base_); }
     std::size_t size() const { return size_; }
     explicit operator bool() const { return base_ != nullptr; }
@@ -113,6 +117,7 @@ class Mapping {
   private:
     void* base_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
 };
 
 // The alignment of mapping offsets (the page size here).
