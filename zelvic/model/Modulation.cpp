@@ -1,0 +1,427 @@
+#include "zelvic/model/Modulation.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "zelvic/model/TextForms.h"
+
+namespace ZV::Modulation {
+
+namespace {
+
+using Text::ascii;
+
+const char* const namedSources[] = {
+    "--",         "AEG",    "ENV1",  "ENV2", "LFO1",  "LFO2",  "SEQ1",      "SEQ2",      "SEQ3",
+    "Key",        "Key/R",  "Key/P", "Vel",  "Vel/R", "Vel/P", "Pitchbend", "Mod Wheel", "Channel Pressure",
+    "Aftertouch", "Random", "BPM/R"};
+static_assert(std::size(namedSources) == SrcExternalController);
+
+std::u16string paramName(int n) {
+    std::u16string d = Text::decimal(n);
+    return u"Param " + (n < 10 ? u"0" + d : d);
+}
+
+// Names of the 128 MIDI controllers as the settings pane shows them.
+std::array<std::u16string, 128> controllerNames() {
+    std::array<std::u16string, 128> t;
+    const char* const low[20] = {"Bank Select",
+                                 "Modulation wheel",
+                                 "Breath controller",
+                                 "Continuous controller 3",
+                                 "Foot controller",
+                                 "Portamento time",
+                                 "Data Entry",
+                                 "Main volume",
+                                 "Balance",
+                                 "Continuous controller 9",
+                                 "Pan position",
+                                 "Expression",
+                                 "Effect Control 1",
+                                 "Effect Control 2",
+                                 "Continuous controller 14",
+                                 "Continuous controller 15",
+                                 "General Purpose Slider 1",
+                                 "General Purpose Slider 2",
+                                 "General Purpose Slider 3",
+                                 "General Purpose Slider 4"};
+    auto cc = [](int n) { return u"Continuous controller " + Text::decimal(n); };
+    for (int i = 0; i < 20; ++i) t[i] = t[32 + i] = ascii(low[i]);
+    t[34] = u"Breath control";
+    t[38] = u"Data entry";
+    for (int i = 20; i < 32; ++i) t[i] = t[32 + i] = cc(i);
+    const char* const mid[20] = {"Damper pedal on/off (sustain)",
+                                 "Portamento on/off",
+                                 "Sustenuto on/off",
+                                 "Soft pedal on/off",
+                                 "Legato pedal on/off",
+                                 "Hold 2 Pedal on/off",
+                                 "Sound Variation",
+                                 "Sound Timbre",
+                                 "Sound Release Time",
+                                 "Sound Attack Time",
+                                 "Sound Brightness",
+                                 "Sound Control 6",
+                                 "Sound Control 7",
+                                 "Sound Control 8",
+                                 "Sound Control 9",
+                                 "Sound Control 10",
+                                 "General Purpose Button 1",
+                                 "General Purpose Button 2",
+                                 "General Purpose Button 3",
+                                 "General Purpose Button 4"};
+    for (int i = 0; i < 20; ++i) t[64 + i] = ascii(mid[i]);
+    for (int i = 84; i <= 90; ++i) t[i] = cc(i - 84 + 32);
+    const char* const high[11] = {"Effects Level",
+                                  "Tremolo Depth",
+                                  "Chorus Depth",
+                                  "Celeste (Detune) Depth",
+                                  "Phaser Depth",
+                                  "Data entry +1",
+                                  "Data entry -1",
+                                  "Non-registered Parameter",
+                                  "Non-registered Parameter",
+                                  "Registered Parameter",
+                                  "Registered Parameter"};
+    for (int i = 0; i < 11; ++i) t[91 + i] = ascii(high[i]);
+    for (int i = 102; i <= 119; ++i) t[i] = cc(i - 102 + 39);
+    const char* const modes[8] = {"All Sound Off",
+                                  "All Controllers Off",
+                                  "Local Keyboard on/off",
+                                  "All notes off",
+                                  "Omni mode off (includes all notes off)",
+                                  "Omni mode on",
+                                  "poly mode on/off",
+                                  "poly mode on"};
+    for (int i = 0; i < 8; ++i) t[120 + i] = ascii(modes[i]);
+    return t;
+}
+
+SourceTable makeSources(bool display) {
+    SourceTable t;
+    for (std::size_t i = 0; i < std::size(namedSources); ++i) t[i] = ascii(namedSources[i]);
+    for (int n = 1; n <= 16; ++n)
+        t[SrcExternalController + n - 1] =
+            (display ? u"Ext Ctrl " : u"External Controller ") + Text::decimal(n);
+    if (display) {
+        auto cc = controllerNames();
+        for (int n = 0; n < 128; ++n) t[SrcMidiCC + n] = cc[n];
+    } else {
+        for (int n = 0; n < 128; ++n) t[SrcMidiCC + n] = u"Midi CC " + Text::decimal(n);
+    }
+    for (int n = 0; n < 128; ++n) t[SrcParam + n] = paramName(n);
+    return t;
+}
+
+// ---- Amount text forms ------------------------------------------------------
+
+// The time scale: v in 0..1 means 10^(L + sqrt(v)(H - L)) seconds.
+const float TimeL = std::log10(0.00001f);
+const float TimeH = std::log10(38.0f);
+constexpr double LnRate = 5.303305;       // ln 201
+constexpr double InvLnRate = 0.18856166;  // 1 / ln 201
+
+double clampTo(double x, double lo, double hi) {
+    return (std::fabs(x - lo) + lo + hi - std::fabs(x - hi)) / 2;
+}
+
+void appendSign(double amount, std::u16string& text) {
+    text += amount < 0 ? u'-' : u'+';
+}
+
+// Splits a leading '-' off: the rest is read as a magnitude and negated.
+double signOf(const std::u16string& text, std::u16string_view& rest) {
+    rest = text;
+    if (!rest.empty() && rest[0] == u'-') {
+        rest.remove_prefix(1);
+        return -1.0;
+    }
+    return 1.0;
+}
+
+bool readPlain(std::u16string_view text, double& out) {
+    std::size_t pos = 0;
+    return Text::readNumber(text, pos, out);
+}
+
+// A number with an optional unit "hz", "khz" or "mhz" in any case.
+bool readHz(std::u16string_view text, double& out) {
+    std::size_t pos = 0;
+    double v;
+    if (!Text::readNumber(text, pos, v)) return false;
+    std::u16string unit = Text::readWord(text, pos, 15);
+    if (unit.empty() || Text::equalsNoCase(unit, "hz")) {
+    } else if (Text::equalsNoCase(unit, "khz")) {
+        v *= 1000;
+    } else if (Text::equalsNoCase(unit, "mhz")) {
+        v *= 1000000;
+    } else {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// A number with an optional unit: "s", "m", "h" in any case, anything else milliseconds.
+bool readMs(std::u16string_view text, double& out) {
+    std::size_t pos = 0;
+    double v;
+    if (!Text::readNumber(text, pos, v)) return false;
+    std::u16string unit = Text::readWord(text, pos, 260);
+    if (Text::equalsNoCase(unit, "s"))
+        v *= 1000;
+    else if (Text::equalsNoCase(unit, "m"))
+        v *= 60000;
+    else if (Text::equalsNoCase(unit, "h"))
+        v *= 3600000;
+    out = v;
+    return true;
+}
+
+std::u16string hzText(double f, int r) {
+    int decimals = r < 100 ? 2 : r < 1000 ? 1 : 0;
+    return Text::fixed(f, decimals) + u" Hz";
+}
+
+// Stores a parse result; a magnitude that gives no number (a negative time) is no amount.
+bool store(double v, double& amount) {
+    if (!std::isfinite(v)) return false;
+    amount = v;
+    return true;
+}
+
+bool formatNone(double a, std::u16string& t) {
+    t += Text::fixed(a, 2);
+    return true;
+}
+bool parseNone(const std::u16string& t, double& a) {
+    double v;
+    if (!readPlain(t, v)) return false;
+    return store(clampTo(v, 0, 1), a);
+}
+
+bool formatAmountText(double a, std::u16string& t) {
+    appendSign(a, t);
+    t += Text::fixed(std::fabs(a), 2);
+    return true;
+}
+template <int Lo, int Hi>
+bool parseSigned(const std::u16string& t, double& a) {
+    std::u16string_view rest;
+    double s = signOf(t, rest), v;
+    if (!readPlain(rest, v)) return false;
+    return store(clampTo(s * v, Lo, Hi), a);
+}
+
+bool formatRate(double a, std::u16string& t) {
+    appendSign(a, t);
+    double m = std::fabs(a);
+    double f = std::exp(LnRate * m * m) - 1;
+    t += Text::fixed(f, f < 100 ? 2 : f < 1000 ? 1 : 0) + u" Hz";
+    return true;
+}
+bool parseRate(const std::u16string& t, double& a) {
+    std::u16string_view rest;
+    double s = signOf(t, rest), f;
+    if (!readHz(rest, f)) return false;
+    double m = std::sqrt(std::log(1 + std::fabs(f)) * InvLnRate);
+    return store(clampTo(s * m, -1, 1), a);
+}
+
+bool formatFreq(double a, std::u16string& t) {
+    appendSign(a, t);
+    double f = a * a * 20000;
+    t += hzText(f, int(Text::roundHalfAway(f)));
+    return true;
+}
+bool parseFreq(const std::u16string& t, double& a) {
+    std::u16string_view rest;
+    double s = signOf(t, rest), f;
+    if (!readHz(rest, f)) return false;
+    double m = std::sqrt(clampTo(f, 0, 20000) / 20000);
+    return store(clampTo(s * m, -1, 1), a);
+}
+
+bool formatCents(double a, std::u16string& t) {
+    long long c = (long long)Text::roundHalfAway(a);
+    t += (c < 0 ? u"" : u"+") + Text::decimal(c) + u" Ct";
+    return true;
+}
+bool parseCents(const std::u16string& t, double& a) {
+    std::size_t pos = 0;
+    long long v;
+    if (!Text::readInt(t, pos, v)) return false;
+    return store(clampTo(double(v), -12700, 12700), a);
+}
+
+bool formatTime(double a, std::u16string& t) {
+    if (a == 0) {
+        t = u"0ms";
+        return true;
+    }
+    appendSign(a, t);
+    double m = std::fabs(a);
+    double ms = 1000 * std::pow(10.0, std::sqrt(m) * (TimeH - TimeL) + TimeL);
+    double r = std::fabs(Text::roundHalfAway(ms));
+    if (r < 10)
+        t += Text::fixed(ms, 2) + u"ms";
+    else if (r < 1000)
+        t += Text::fixed(ms, 1) + u"ms";
+    else
+        t += Text::fixed(ms / 1000, 2) + u"s";
+    return true;
+}
+bool parseTime(const std::u16string& t, double& a) {
+    std::u16string_view rest;
+    double s = signOf(t, rest), ms;
+    if (!readMs(rest, ms)) return false;
+    double m = 0;
+    if (ms != 0) {
+        double x = (std::log10(ms / 1000) - TimeL) / (TimeH - TimeL);
+        m = x * x;
+    }
+    return store(clampTo(s * m, -1, 1), a);
+}
+
+enum Form { None, Wide, Amount, Rate, Freq, Cents, Time, Insert };
+constexpr Form forms[DestinationCount] = {
+    None, Wide,   Wide,   Amount, Amount, Amount, Rate,   Amount, Rate,  Amount, Rate,   Amount,
+    Rate, Amount, Rate,   Amount, Freq,   Amount, Amount, Cents,  Cents, Amount, Amount, Time,
+    Time, Amount, Insert, Insert, Amount, Amount, Amount, Time,   Time,  Time};
+
+template <typename T, typename F>
+std::array<T, DestinationCount> byForm(F pick) {
+    std::array<T, DestinationCount> a{};
+    for (std::size_t i = 0; i < DestinationCount; ++i) a[i] = pick(forms[i]);
+    return a;
+}
+
+}  // namespace
+
+const SourceTable& sourceNames() {
+    static const SourceTable t = makeSources(false);
+    return t;
+}
+
+const SourceTable& sourceDisplayNames() {
+    static const SourceTable t = makeSources(true);
+    return t;
+}
+
+const DestinationTable& destinationNames() {
+    static const DestinationTable t = [] {
+        const char* const n[DestinationCount] = {
+            "--",           "AEG Attack",     "AEG Time",     "AEG Amp",      "ENV1 Amp",     "ENV2 Amp",
+            "LFO1 Rate",    "LFO1 Amp",       "LFO2 Rate",    "LFO2 Amp",     "SEQ1 Rate",    "SEQ1 Amp",
+            "SEQ2 Rate",    "SEQ2 Amp",       "SEQ3 Rate",    "SEQ3 Amp",     "Filter Freq",  "Filter Res",
+            "Filter Drive", "Pitch",          "Pitch (raw)",  "Volume",       "Pan",          "Loop Start",
+            "Loop End",     "Loop Direction", "Insert Par 1", "Insert Par 2", "Send Level 1", "Send Level 2",
+            "Send Level 3", "Wave Start",     "Delay",        "Glide"};
+        DestinationTable d;
+        for (std::size_t i = 0; i < DestinationCount; ++i) d[i] = ascii(n[i]);
+        return d;
+    }();
+    return t;
+}
+
+const std::u16string& sourceName(std::uint16_t id) {
+    return sourceNames()[id];
+}
+const std::u16string& sourceDisplayName(std::uint16_t id) {
+    return sourceDisplayNames()[id];
+}
+const std::u16string& destinationName(std::uint8_t id) {
+    return destinationNames()[id];
+}
+
+std::uint16_t indexOfSource(std::u16string_view name, const std::u16string* begin,
+                            const std::u16string* end) {
+    for (const std::u16string* p = begin; p != end; ++p)
+        if (*p == name) return std::uint16_t(p - begin);
+    throw std::invalid_argument("Illegal value");
+}
+
+std::uint16_t indexOfSource(std::u16string_view name, const SourceTable& table) {
+    return indexOfSource(name, table.data(), table.data() + table.size());
+}
+
+std::uint8_t indexOfDestination(std::u16string_view name) {
+    const DestinationTable& t = destinationNames();
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == name) return std::uint8_t(i);
+    throw std::invalid_argument("Illegal value");
+}
+
+const std::array<AmountFormatter, DestinationCount> amountFormatters = byForm<AmountFormatter>([](Form f) {
+    switch (f) {
+        case None:
+            return &formatNone;
+        case Rate:
+            return &formatRate;
+        case Freq:
+            return &formatFreq;
+        case Cents:
+            return &formatCents;
+        case Time:
+            return &formatTime;
+        default:
+            return &formatAmountText;
+    }
+});
+
+const std::array<AmountParser, DestinationCount> amountParsers = byForm<AmountParser>([](Form f) {
+    switch (f) {
+        case None:
+            return &parseNone;
+        case Wide:
+            return &parseSigned<-2, 2>;
+        case Rate:
+            return &parseRate;
+        case Freq:
+            return &parseFreq;
+        case Cents:
+            return &parseCents;
+        case Time:
+            return &parseTime;
+        case Insert:
+            return &parseSigned<-32768, 32767>;
+        default:
+            return &parseSigned<-1, 1>;
+    }
+});
+
+bool formatAmount(std::uint8_t destination, std::u16string& text, float amount) {
+    return amountFormatters[destination](double(amount), text);
+}
+
+bool parseAmount(std::uint8_t destination, const std::u16string& text, float& amount) {
+    double v;
+    if (!amountParsers[destination](text, v)) return false;
+    amount = float(v);
+    return true;
+}
+
+const std::array<AmountRange, DestinationCount> amountRanges = [] {
+    std::array<AmountRange, DestinationCount> r;
+    r.fill({-1.0f, 1.0f});
+    r[1] = r[2] = {-2.0f, 2.0f};
+    r[19] = r[20] = {-12700.0f, 12700.0f};
+    r[26] = r[27] = {-32768.0f, 32767.0f};
+    return r;
+}();
+
+const AmountRange& amountRange(std::uint8_t destination) {
+    return amountRanges[destination];
+}
+const AmountRange& amountRange(std::size_t destination) {
+    return amountRanges[destination];
+}
+
+double amountStep(std::uint8_t d) {
+    if (d == 1 || d == 2 || d == 26 || d == 27) return 1.0;
+    if (d == 19 || d == 20) return 10.0;
+    if (d == 23 || d == 24 || (d >= 31 && d <= 33)) return 0.01;
+    return 0.1;
+}
+
+}  // namespace ZV::Modulation
