@@ -6,7 +6,7 @@
 namespace ZV {
 
 class Channel {
-public:
+  public:
     static constexpr std::uint8_t Omni = 16;
 
     explicit Channel(std::uint8_t index = Omni, Channel* parent = nullptr) : index(index), parent(parent) {}

@@ -27,9 +27,9 @@ Zelvic::~Zelvic() {
 
 void Zelvic::makeInstanceId() {
     std::random_device rd;
-    std::uint64_t ms = std::uint64_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    std::uint64_t ms = std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
     std::seed_seq seq{std::uint32_t(rd()), std::uint32_t(rd()), std::uint32_t(ms), std::uint32_t(ms >> 32),
                       std::uint32_t(reinterpret_cast<std::uintptr_t>(this))};
     std::mt19937 mt(seq);
@@ -204,7 +204,9 @@ void Zelvic::sendNoteOff(std::uint8_t ch, std::uint8_t key) {
 
 // ---- Programs, MIDI programs and slots --------------------------------------------
 
-int Zelvic::numPrograms() { return int(performances().size()); }
+int Zelvic::numPrograms() {
+    return int(performances().size());
+}
 
 void Zelvic::setProgram(int i) {
     if (i < 0 || std::size_t(i) >= performances().size()) return;
@@ -258,8 +260,12 @@ int Zelvic::currentMidiProgram(int i) {
     return -1;
 }
 
-int Zelvic::numMidiSlots() { return int(currentPerformance->slots().size()); }
-int Zelvic::numMidiPrograms() { return int(programs().size()); }
+int Zelvic::numMidiSlots() {
+    return int(currentPerformance->slots().size());
+}
+int Zelvic::numMidiPrograms() {
+    return int(programs().size());
+}
 
 uint8_t Zelvic::midiChannelOf(int i) {
     auto& slots = currentPerformance->slots();
@@ -400,7 +406,7 @@ void Zelvic::setCurrentPerformance(Performance* p) {
 void Zelvic::rebuildAssignableParameters(const Performance& p) {
     ParameterLock lock(*this);
     assignableNames_.clear();
-    static const char16_t* const suffixes[] = {u":volume", u":pan", u":transpose", u":detune",
+    static const char16_t* const suffixes[] = {u":volume", u":pan",   u":transpose", u":detune",
                                                u":send0",  u":send1", u":send2"};
     for (const auto& s : p.slots())
         for (const char16_t* suffix : suffixes) assignableNames_.push_back(s->name + suffix);

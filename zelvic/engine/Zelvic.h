@@ -21,13 +21,13 @@ namespace ZV {
 class Zelvic;
 
 class SampleListener {
-public:
+  public:
     virtual ~SampleListener() = default;
     virtual void processBlock(Zelvic& plugin, float** inputs, float** outputs, int frames) = 0;
 };
 
 class MidiListener {
-public:
+  public:
     virtual ~MidiListener() = default;
     virtual void midiEvent(Zelvic& plugin, const MvPlug::MidiEvent& event, bool handled) = 0;
 };
@@ -38,7 +38,7 @@ struct LevelMeter {
 };
 
 class Zelvic : public MvPlug::AudioPlugin, public Bank {
-public:
+  public:
     static constexpr int VoiceCount = 128;
     static constexpr int ChannelCount = 17;
     static constexpr int HostParameterCount = 128;
@@ -128,7 +128,7 @@ public:
 
     std::atomic<std::int8_t> interpolationOverride{0};
 
-private:
+  private:
     struct HostParam {
         std::atomic<float> value{0};
         std::atomic<float> deviation{0};
