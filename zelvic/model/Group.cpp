@@ -200,7 +200,11 @@ const Split& Group::splitAt(int key) const {
     return splits_[splitIndexAt(key)];
 }
 
-void Group::addSplit(const Split& s) {
+void Group::addSplit(const Split& in) {
+    // A split below the low key lands on it; the first split already sits
+    // there, so it takes the new contents rather than sharing its key.
+    Split s = in;
+    if (s.key < range.lowKey) s.key = range.lowKey;
     if (splits_.size() == 1 && !splits_[0].hasSound()) splits_.clear();
     if (!splits_.empty()) {
         Split& c = splitAt(s.key);

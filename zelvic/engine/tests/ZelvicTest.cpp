@@ -165,6 +165,7 @@ TEST(Zelvic, SetBankAndSlotProgramStopVoices) {
     loaded.addPerformance(A.get()).addPerformance(B.get());
     loaded.currentPerformance = B.get();
     loaded.outputs[10].setStereo(true);
+    loaded.outputs[11].setStereo(true);
     z->setBank(loaded, false);
     EXPECT_EQ(z->getProgram(), 1);
     EXPECT_EQ(z->outputs[10].channels, 1);  // loadOutputs 1: only restored state brings outputs

@@ -90,10 +90,13 @@ TEST(Group, SplitList) {
 
     Group h;
     h.setLowKey(20);
-    h.addWaveSplit(*a, 30);
-    h.addWaveSplit(*b, 10);  // below the low key: first, at the low key
+    h.addWaveSplit(*a, 20);
+    h.addWaveSplit(*c, 30);
+    h.addWaveSplit(*b, 10);  // below the low key: first, at the low key, keys stay distinct
+    ASSERT_EQ(h.splits().size(), 2u);
     EXPECT_EQ(&h.splits()[0].wave(), b.get());
     EXPECT_EQ(h.splits()[0].key, 20);
+    EXPECT_EQ(h.splits()[1].key, 30);
     EXPECT_EQ(h.splitEndKey(25), 30);
     EXPECT_EQ(h.splitEndKey(40), 127);
     EXPECT_EQ(h.countSplitsAtOrBelow(0), 0);
