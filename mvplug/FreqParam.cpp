@@ -4,12 +4,13 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/ParamText.h"
+#include "mvplug/StartupTables.h"
 
 namespace MvPlug::Filters {
 
-const float FreqParam::L = std::log10(0.00001f);
-const float FreqParam::H = std::log10(38.0f);
-const float FreqParam::minValue = std::sqrt(0.001f);
+const float& FreqParam::L = Startup::kLogFreqLow;
+const float& FreqParam::H = Startup::kLogFreqHigh;
+const float& FreqParam::minValue = Startup::kSqrtMilli;
 
 namespace {
 

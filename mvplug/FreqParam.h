@@ -14,9 +14,10 @@ class FreqParam {
   public:
     float value = 1.0f;
 
-    static const float L;         // log10(0.00001), single precision
-    static const float H;         // log10(38), single precision
-    static const float minValue;  // sqrt(0.001) in single precision: 20 Hz
+    // The start-up constants, in single precision.
+    static const float& L;         // log10(0.00001)
+    static const float& H;         // log10(38)
+    static const float& minValue;  // sqrt(0.001): 20 Hz
 
     // --- effect-parameter form ---
     // A number, optionally followed by "hz", "khz" or "mhz" (any letter case);

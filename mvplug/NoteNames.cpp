@@ -9,7 +9,6 @@ const char16_t* const sharpNoteNames[12] = {u"C",  u"C#", u"D",  u"D#", u"E",  u
                                             u"F#", u"G",  u"G#", u"A",  u"A#", u"B"};
 const char16_t* const flatNoteNames[12] = {u"C",  u"Db", u"D",  u"Eb", u"E",  u"F",
                                            u"Gb", u"G",  u"Ab", u"A",  u"Bb", u"B"};
-const std::u16string noNoteText = u"no";
 
 namespace {
 

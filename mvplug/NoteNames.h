@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "mvplug/StartupTables.h"
 #include "mvplug/UixContext.h"
 
 namespace MvPlug {
@@ -20,7 +21,7 @@ constexpr std::uint8_t kNoNote = 255;
 extern const char16_t* const sharpNoteNames[12];
 extern const char16_t* const flatNoteNames[12];
 // The document text of an unset root key.
-extern const std::u16string noNoteText;
+inline constexpr std::u16string_view noNoteText = Startup::kNoText;
 
 // "%s%d" of the sharp name and note/12 + b - 1. note must be 0..127.
 std::u16string noteName(int note, int octaveBase);
