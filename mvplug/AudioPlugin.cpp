@@ -48,6 +48,11 @@ PlaceholderDispatcher& placeholderDispatcher() {
 
 }  // namespace
 
+PluginInfo& pluginInfo() {
+    static PluginInfo info;
+    return info;
+}
+
 // ---- BusInfo ---------------------------------------------------------------
 
 AudioPlugin::BusInfo::BusInfo(int32_t start, int32_t pins, int32_t type, std::u16string name)
@@ -71,7 +76,8 @@ void AudioPlugin::Dispatcher::parameterSlotChanged(int) {}
 // ---- Construction ----------------------------------------------------------
 
 AudioPlugin::AudioPlugin()
-    : parameters_(kDefaultParameters),
+    : info(&pluginInfo()),
+      parameters_(kDefaultParameters),
       dispatcher_(&placeholderDispatcher()),
       inputPins_(kDefaultInputs),
       outputPins_(kDefaultOutputs),

@@ -21,6 +21,20 @@ namespace MvPlug {
 
 class PluginEditor;
 
+// What the host is told about the product: names, the product tag (the VST
+// unique ID) and the version numbers of the plug-in file.
+struct PluginInfo {
+    std::u16string productName;
+    std::u16string companyName;
+    std::u16string versionText;
+    int32_t productTag = 0;  // four characters, the first in the top byte
+    int major = 0, minor = 0, patch = 0;
+};
+
+// The process-wide record every new plug-in points at; the plug-in file sets
+// it while it loads.
+PluginInfo& pluginInfo();
+
 class AudioPlugin : public MvLib::_RefCounted<int, int> {
   public:
     class Parameter;       // HostParameters.h
@@ -237,6 +251,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     bool programChunks = true;
     bool midiProgramNames = true;
     int32_t programCount = 64;  // what the default numPrograms answers
+    const PluginInfo* info;
 
   protected:
     std::recursive_mutex& mainMutex() { return mainMutex_; }

@@ -1,0 +1,38 @@
+// The exported entry points of the sampler plug-in.
+#include "mvplug/AudioPlugin.h"
+#include "mvplug/ErrorReporter.h"
+#include "mvplug/PluginFactory.h"
+#include "mvplug/VSTDispatcher.h"
+
+#define MV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Until the sampler's class exists, the plain plug-in base: it produces silence.
+const MvPlug::VSTInit<MvPlug::AudioPlugin> s_registration;
+
+const bool s_info = [] {
+    MvPlug::PluginInfo& info = MvPlug::pluginInfo();
+    info.productName = u"Zelvic";
+    info.versionText = u"" ZELVIC_VERSION_TEXT;
+    info.productTag = vst2::fourCC('Z', 'e', 'l', 'v');
+    info.major = ZELVIC_VERSION_MAJOR;
+    info.minor = ZELVIC_VERSION_MINOR;
+    info.patch = ZELVIC_VERSION_PATCH;
+    return true;
+}();
+
+}  // namespace
+
+MV_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback hostCallback) {
+    return MvPlug::vstPluginMain(hostCallback);
+}
+
+// C++ allows no other function named main: the same function gets the
+// symbol through an assembler label.
+MV_EXPORT vst2::AEffect* vstPluginMainAlias(vst2::HostCallback) __asm__("main")
+    __attribute__((alias("VSTPluginMain")));
+
+MV_EXPORT void MvPSetExceptionHandler(MvPlug::ExceptionHandler handler) {
+    MvPlug::setExceptionHandler(handler);
+}

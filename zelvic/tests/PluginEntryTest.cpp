@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "tests/support/Fixtures.h"
+#include "tools/vsthost/Host.h"
+
+using namespace vst2;
+
+namespace {
+
+std::unique_ptr<vsthost::Plugin> load(intptr_t hostVersion = kVstVersion) {
+    return vsthost::loadPlugin(ZELVIC_SO, 44100, 512, hostVersion);
+}
+
+}  // namespace
+
+TEST(ZelvicModule, ExportsOnlyItsEntryPoints) {
+    const auto r = MvTest::run({"nm", "-D", "--defined-only", ZELVIC_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find_last_of(' ');
+        if (!line.empty()) names.insert(line.substr(space + 1));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"MvPSetExceptionHandler", "VSTPluginMain", "main"}));
+    // main is the same function as VSTPluginMain.
+    const auto a =
+        MvTest::run({"sh", "-c",
+                     std::string("nm -D --defined-only ") + ZELVIC_SO +
+                         " | awk '$3==\"main\"||$3==\"VSTPluginMain\"{print $1}' | sort -u | wc -l"});
+    EXPECT_EQ(a.out, "1\n");
+}
+
+TEST(ZelvicModule, InfoThroughTheHostTool) {
+    const auto r = MvTest::run({VSTHOST_EXE, "info", ZELVIC_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto parsed = MvTest::run({"/usr/bin/python3", "-c",
+                                     "import json,sys; d=json.loads(sys.stdin.read()); print(d['magic'], "
+                                     "d['flags'], d['numInputs'], d['numOutputs'], d['numParams'], "
+                                     "d['numPrograms'], d['vstVersion'], d['category'], d['name'], "
+                                     "d['canDo']['receiveVstTimeInfo'], d['canDo']['bypass'], "
+                                     "d['params'][5]['name'], d['params'][5]['display'])"},
+                                    r.out);
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    // 0x130: replacing, chunks, instrument; the plain base has no editor yet.
+    EXPECT_EQ(parsed.out, "VstP 304 2 16 128 64 2400 2 Zelvic 1 0 Param005 0.00\n");
+}
+
+TEST(ZelvicModule, AHostAnsweringVersionZeroGetsNoPlugin) {
+    EXPECT_THROW(load(0), vsthost::LoadError);
+}
+
+TEST(ZelvicModule, EveryOpcodeWithGoodAndBadArguments) {
+    auto p = load();
+    p->open();
+    char buf[256];
+    // Null pointers where a host may pass them: no crash, answer 0 (1 for the indexed name).
+    for (int32_t op : {effGetProgramName,
+                       effGetParamDisplay,
+                       effGetParamName,
+                       effEditGetRect,
+                       effGetChunk,
+                       effSetChunk,
+                       effProcessEvents,
+                       effString2Parameter,
+                       effGetInputProperties,
+                       effGetOutputProperties,
+                       effSetSpeakerArrangement,
+                       effGetEffectName,
+                       effGetVendorString,
+                       effGetProductString,
+                       effCanDo,
+                       effGetParameterProperties,
+                       effGetMidiProgramName,
+                       effGetCurrentMidiProgram,
+                       effGetMidiKeyName,
+                       effGetSpeakerArrangement})
+        EXPECT_EQ(p->dispatch(op, 0, 0, nullptr), 0) << op;
+    EXPECT_EQ(p->dispatch(effGetProgramNameIndexed, 0, 0, nullptr), 1);
+    // Out-of-range indices.
+    EXPECT_EQ(p->dispatch(effGetParameterProperties, 1000, 0, buf), 0);
+    EXPECT_EQ(p->dispatch(effGetInputProperties, 2, 0, buf), 0);
+    EXPECT_EQ(p->dispatch(effGetOutputProperties, 99, 0, buf), 0);
+    EXPECT_EQ(p->getParameter(4000), 0.0f);
+    // Unlisted opcodes answer 0.
+    for (int32_t op = 0; op < 100; ++op) {
+        if (op == effClose || op == effProcessEvents || op == effMainsChanged) continue;
+        std::memset(buf, 0, sizeof buf);
+        const intptr_t answer = p->dispatch(op, 0, 0, buf);
+        if (op > 79) {
+            EXPECT_EQ(answer, 0) << op;
+        }
+    }
+    // The sweep set the block size and rate to 0; a real configuration again.
+    p->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    p->dispatch(effSetBlockSize, 0, 512);
+    EXPECT_EQ(p->dispatch(effIdentify), 0x4e764566);
+    EXPECT_EQ(p->dispatch(effGetPlugCategory), kPlugCategSynth);
+    EXPECT_EQ(p->effectName(), "Zelvic");
+    EXPECT_EQ(p->paramName(127), "Param127");
+    EXPECT_EQ(p->canDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(p->canDo("sizeWindow"), 0);
+
+    VstPinProperties pin{};
+    ASSERT_EQ(p->dispatch(effGetOutputProperties, 15, 0, &pin), 1);
+    EXPECT_EQ(pin.arrangementType, kSpeakerArrStereo);
+    VstSpeakerArrangement* in = nullptr;
+    VstSpeakerArrangement* out = nullptr;
+    ASSERT_EQ(p->dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 1);
+    EXPECT_EQ(in->type, kSpeakerArrStereo);
+    EXPECT_EQ(out->type, kSpeakerArrUserDefined);
+    EXPECT_EQ(out->numChannels, 16);
+    EXPECT_EQ(out->speakers[1].type, kSpeakerR);
+    VstParameterProperties props{};
+    ASSERT_EQ(p->dispatch(effGetParameterProperties, 3, 0, &props), 1);
+    EXPECT_EQ(props.flags, 70);
+
+    // Audio with MIDI: silence, and the host's buffers are fully written.
+    p->resume();
+    p->sendMidi({{10, {0x90, 60, 100}}, {20, {0x80, 60, 0}}});
+    std::vector<std::vector<float>> ins(2, std::vector<float>(512, 0.3f)),
+        outs(16, std::vector<float>(512, 7.0f));
+    std::vector<float*> ip, op;
+    for (auto& v : ins) ip.push_back(v.data());
+    for (auto& v : outs) op.push_back(v.data());
+    p->processReplacing(ip.data(), op.data(), 512);
+    for (auto& v : outs)
+        for (float x : v) ASSERT_EQ(x, 0.0f);
+    p->suspend();
+}
+
+TEST(ZelvicModule, RenderAndChunkThroughTheHostTool) {
+    MvTest::TempDir dir;
+    const std::string out = (dir / "out.wav").string();
+    // A block longer than announced runs in pieces; the output is silence on 16 channels.
+    auto r = MvTest::run({VSTHOST_EXE, "render", ZELVIC_SO, "--seconds", "0.2", "--block", "300", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto stat = MvTest::run({"soxi", "-c", out});
+    EXPECT_EQ(stat.out, "16\n");
+    const auto amp = MvTest::run({"sox", out, "-n", "stat"});
+    EXPECT_NE(amp.err.find("Maximum amplitude:     0.000000"), std::string::npos) << amp.err;
+    // The plain base keeps no state: the host is told there is no chunk.
+    r = MvTest::run({VSTHOST_EXE, "chunk", ZELVIC_SO, "-o", (dir / "c.bin").string()});
+    EXPECT_EQ(r.status, 1);
+}
