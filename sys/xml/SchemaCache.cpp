@@ -18,6 +18,7 @@ namespace {
 // The location under which the wrapper below includes the text being added.
 // Not a valid relative reference of any real schema, so it cannot collide.
 constexpr std::u16string_view selfLocation = u"urn:x-sysxml:schema-being-added";
+constexpr std::u16string_view wrapperName = u"urn:x-sysxml:wrapper";
 
 // Answers the wrapper's include with the text being added and passes every
 // other identifier on.
@@ -103,7 +104,9 @@ bool SchemaCache::add(std::u16string_view ns, const Source& schema, EntityResolv
         secure(*loader);
         loader->setErrorHandler(&bridge);
         loader->setEntityResolver(&bridge);
-        std::u16string id = ns.empty() ? schema.name : std::u16string(ns);
+        // The wrapper's own name must differ from the text's, or the library
+        // takes the include for the wrapper including itself and skips it.
+        std::u16string id = ns.empty() ? schema.name : std::u16string(wrapperName);
         xercesc::MemBufInputSource src(static_cast<const XMLByte*>(wrapped.data), wrapped.size, x(id), false);
         if (!loader->loadGrammar(src, xercesc::Grammar::SchemaGrammarType, true) && !bridge.failed) {
             bridge.failed = true;

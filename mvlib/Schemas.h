@@ -1,0 +1,96 @@
+#pragma once
+// The schema set: the program's XML schemas, carried as resources and
+// registered under every namespace a document of any supported generation
+// may carry, compiled into one cache that all validating parsers share.
+// The set is also the parsers' entity resolver, so a reference to a schema
+// by location or namespace resolves to the documents loaded here and never
+// to a file or network address.
+#include "sys/xml/Xml.h"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace MvLib::XML {
+
+class Schemas {
+  public:
+    class Impl;
+
+    // The namespace bases, each ending in "/". New documents carry the first;
+    // the others are older bases that documents may still carry.
+    static constexpr std::array<std::u16string_view, 3> namespaceBases = {
+        u"http://schemas.zelvic.example/",
+        u"http://www.zelvic.example/xml/",
+        u"http://zelvic.example/schemas/",
+    };
+    // Generations 1 and up put "<g>.0/" between the base and the kind.
+    static constexpr int generations = 3;
+
+    // The schema kinds in registration order: the shared schema first, since
+    // the others include it.
+    struct Kind {
+        int resourceId;  // "DATA" resource
+        std::u16string_view name;
+    };
+    static constexpr std::array<Kind, 5> kinds = {{
+        {203, u"shared"},
+        {200, u"bank"},
+        {202, u"performance"},
+        {201, u"program"},
+        {205, u"wavematrix"},
+    }};
+
+    // The text that registers kind's schema (at location) under a namespace.
+    static std::u16string wrapperSchema(std::u16string_view ns, std::u16string_view location);
+
+    // The process-wide set, or null before it is built.
+    static std::shared_ptr<Impl> global();
+    // Builds the program's set and makes it the process-wide one; a failure
+    // leaves the previous state and propagates.
+    static std::shared_ptr<Impl> buildProgramSet();
+    // The process-wide set, built first when there is none yet. Safe to call
+    // from several threads at once.
+    static std::shared_ptr<Impl> programSet();
+    // add on the process-wide set (built first when needed). The set is
+    // sealed once built, so this throws std::logic_error.
+    static void add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
+                    const void* data, std::size_t size, std::u16string_view name);
+};
+
+class Schemas::Impl final : public sysxml::EntityResolver {
+  public:
+    Impl();
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Compiles one schema text under the namespace. With a location, the text
+    // is kept under it (first one wins) for includes and look-ups, and the
+    // public name leads to the location. Throws std::runtime_error
+    // "line:col reason" when the text is not a well-formed, valid schema.
+    void add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
+             const void* data, std::size_t size, std::u16string_view name);
+
+    // A schema document by location (system id) or, failing that, by
+    // namespace (public id); null when neither is known.
+    const sysxml::Source* resolveEntity(std::u16string_view publicId, std::u16string_view systemId) override;
+
+    // Seals the set; from here on it is only read and may serve parsers on
+    // several threads.
+    void lock();
+    std::vector<std::u16string> namespaces() const;
+    std::shared_ptr<const sysxml::SchemaCache> cache() const { return cache_; }
+
+  private:
+    std::shared_ptr<sysxml::SchemaCache> cache_;
+    std::map<std::u16string, std::unique_ptr<const sysxml::Source>> byLocation_;
+    std::map<std::u16string, std::u16string> byNamespace_;
+    std::vector<std::unique_ptr<const std::string>> texts_;  // bytes behind byLocation_
+};
+
+}  // namespace MvLib::XML

@@ -1,0 +1,198 @@
+#include "mvlib/XML.h"
+
+#include "mvlib/Schemas.h"
+#include "mvlib/Text.h"
+#include "sys/xml/Xml.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace MvLib::XML {
+namespace {
+
+// Ends a parse once the reason is recorded.
+struct Stop {};
+
+class AttributesImpl final : public Attributes {
+  public:
+    explicit AttributesImpl(const sysxml::Attributes& a) : a_(a) {}
+    int getLength() const override { return a_.getLength(); }
+    std::u16string getURI(int i) const override { return std::u16string(a_.getURI(i)); }
+    std::u16string getLocalName(int i) const override { return std::u16string(a_.getLocalName(i)); }
+    std::u16string getQName(int i) const override { return std::u16string(a_.getQName(i)); }
+    int getIndex(const std::u16string& qName) const override { return a_.getIndex(qName); }
+    int getIndex(const std::u16string& uri, const std::u16string& localName) const override {
+        return a_.getIndex(uri, localName);
+    }
+    std::u16string getType(const std::u16string& qName) const override {
+        return std::u16string(a_.getType(qName));
+    }
+    std::u16string getType(const std::u16string& uri, const std::u16string& localName) const override {
+        return std::u16string(a_.getType(uri, localName));
+    }
+    std::u16string getType(int i) const override { return std::u16string(a_.getType(i)); }
+    std::u16string getValue(const std::u16string& qName) const override {
+        return std::u16string(a_.getValue(qName));
+    }
+    std::u16string getValue(const std::u16string& uri, const std::u16string& localName) const override {
+        return std::u16string(a_.getValue(uri, localName));
+    }
+    std::u16string getValue(int i) const override { return std::u16string(a_.getValue(i)); }
+
+  private:
+    const sysxml::Attributes& a_;
+};
+
+// The position prefix of every error text: line, ":", column, "; ".
+std::string at(unsigned long line, unsigned long column) {
+    return format8("%u:%u; ", line, column);
+}
+
+// Passes each event to the caller's handler; the first exception it throws
+// is kept, with the position, as the parse's error.
+class SAXContentHandler final : public sysxml::ContentHandler {
+  public:
+    SAXContentHandler(XML::ContentHandler& target, const sysxml::Reader& reader, std::string& error)
+        : target_(target), reader_(reader), error_(error) {}
+
+    void startDocument() override {
+        guard([&] { target_.startDocument(); });
+    }
+    void endDocument() override {
+        guard([&] { target_.endDocument(); });
+    }
+    void startPrefixMapping(std::u16string_view prefix, std::u16string_view uri) override {
+        guard([&] { target_.startPrefixMapping(std::u16string(prefix), std::u16string(uri)); });
+    }
+    void endPrefixMapping(std::u16string_view prefix) override {
+        guard([&] { target_.endPrefixMapping(std::u16string(prefix)); });
+    }
+    void startElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                      const sysxml::Attributes& attributes) override {
+        guard([&] {
+            AttributesImpl a(attributes);
+            target_.startElement(std::u16string(uri), std::u16string(localName), std::u16string(qName), a);
+        });
+    }
+    void endElement(std::u16string_view uri, std::u16string_view localName,
+                    std::u16string_view qName) override {
+        guard([&] {
+            target_.endElement(std::u16string(uri), std::u16string(localName), std::u16string(qName));
+        });
+    }
+    void characters(std::u16string_view text) override {
+        guard([&] { target_.characters(std::u16string(text)); });
+    }
+    void ignorableWhitespace(std::u16string_view text) override {
+        guard([&] { target_.ignorableWhitespace(std::u16string(text)); });
+    }
+    void processingInstruction(std::u16string_view target, std::u16string_view data) override {
+        guard([&] { target_.processingInstruction(std::u16string(target), std::u16string(data)); });
+    }
+    void skippedEntity(std::u16string_view name) override {
+        guard([&] { target_.skippedEntity(std::u16string(name)); });
+    }
+
+  private:
+    template <typename F>
+    void guard(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            error_ = at(reader_.line(), reader_.column()) + e.what();
+            throw Stop{};
+        }
+    }
+
+    XML::ContentHandler& target_;
+    const sysxml::Reader& reader_;
+    std::string& error_;
+};
+
+// The first report of any severity ends the parse.
+class EHandler final : public sysxml::ErrorHandler {
+  public:
+    explicit EHandler(std::string& error) : error_(error) {}
+    void warning(const sysxml::ParseError& e) override { error(e); }
+    void error(const sysxml::ParseError& e) override {
+        error_ = at(e.line, e.column) + toUtf8(e.message);
+        throw Stop{};
+    }
+    void fatalError(const sysxml::ParseError& e) override { error(e); }
+
+  private:
+    std::string& error_;
+};
+
+}  // namespace
+
+class SAXParser::Impl {
+  public:
+    explicit Impl(std::shared_ptr<Schemas::Impl> set)
+        : schemas(std::move(set)), reader(schemas ? schemas->cache() : nullptr) {
+        if (schemas) reader.setEntityResolver(schemas.get());
+    }
+
+    void parse(const void* data, std::size_t size, std::u16string_view name) {
+        DefaultHandler stand_in;  // the document is still read and validated
+        std::string error;
+        SAXContentHandler content(handler ? *handler : stand_in, reader, error);
+        EHandler errors(error);
+        reader.setContentHandler(&content);
+        reader.setErrorHandler(&errors);
+        struct Detach {
+            sysxml::Reader& r;
+            ~Detach() {
+                r.setContentHandler(nullptr);
+                r.setErrorHandler(nullptr);
+            }
+        } detach{reader};
+        bool ok = false;
+        try {
+            ok = reader.parse(data, size, name);
+        } catch (const Stop&) {
+        }
+        if (!ok) throw std::runtime_error("Could not read XML data " + error);
+    }
+
+    std::shared_ptr<Schemas::Impl> schemas;
+    XML::ContentHandler* handler = nullptr;
+    sysxml::Reader reader;
+};
+
+SAXParser::SAXParser() : impl_(std::make_unique<Impl>(Schemas::global())) {}
+SAXParser::~SAXParser() = default;
+
+void SAXParser::setContentHandler(ContentHandler* handler) {
+    impl_->handler = handler;
+}
+
+void SAXParser::setFeature(Feature feature) {
+    switch (feature) {
+        case Namespaces:
+            impl_->reader.setFeature(sysxml::Reader::Feature::Namespaces, true);
+            break;
+        case NamespacePrefixes:
+            impl_->reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+            break;
+        case SchemaValidation:
+            impl_->reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+            break;
+    }
+}
+
+void SAXParser::parse(const void* data, std::size_t size, std::u16string_view name) {
+    impl_->parse(data, size, name);
+}
+
+void SAXParser::parseValidated(ContentHandler* handler, const void* data, std::size_t size,
+                               std::u16string_view name) {
+    Impl parser(Schemas::programSet());
+    parser.handler = handler;
+    parser.reader.setFeature(sysxml::Reader::Feature::Namespaces, true);
+    parser.reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+    parser.reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+    parser.parse(data, size, name);
+}
+
+}  // namespace MvLib::XML

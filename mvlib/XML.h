@@ -1,0 +1,104 @@
+#pragma once
+// The validating SAX reader every document reader calls: each element, its
+// attributes and its text reach the caller's ContentHandler in document
+// order while the document is checked against the program's schema set.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace MvLib::XML {
+
+// The attributes of one start tag; valid only during startElement. A failed
+// look-up (index out of range, name not present) gives -1 or empty text.
+class Attributes {
+  public:
+    virtual int getLength() const = 0;
+    virtual std::u16string getURI(int index) const = 0;
+    virtual std::u16string getLocalName(int index) const = 0;
+    virtual std::u16string getQName(int index) const = 0;
+    virtual int getIndex(const std::u16string& qName) const = 0;
+    virtual int getIndex(const std::u16string& uri, const std::u16string& localName) const = 0;
+    virtual std::u16string getType(const std::u16string& qName) const = 0;
+    virtual std::u16string getType(const std::u16string& uri, const std::u16string& localName) const = 0;
+    virtual std::u16string getType(int index) const = 0;
+    virtual std::u16string getValue(const std::u16string& qName) const = 0;
+    virtual std::u16string getValue(const std::u16string& uri, const std::u16string& localName) const = 0;
+    virtual std::u16string getValue(int index) const = 0;
+
+  protected:
+    ~Attributes() = default;
+};
+
+// Receives the events of a parse. One run of text may come in several
+// characters calls; a handler that needs the whole text joins them. An
+// exception of the standard family thrown here ends the parse, and its
+// message becomes part of the parse's error.
+class ContentHandler {
+  public:
+    virtual void startDocument() = 0;
+    virtual void endDocument() = 0;
+    virtual void startPrefixMapping(const std::u16string& prefix, const std::u16string& uri) = 0;
+    virtual void endPrefixMapping(const std::u16string& prefix) = 0;
+    virtual void startElement(const std::u16string& uri, const std::u16string& localName,
+                              const std::u16string& qName, const Attributes& attributes) = 0;
+    virtual void endElement(const std::u16string& uri, const std::u16string& localName,
+                            const std::u16string& qName) = 0;
+    virtual void characters(const std::u16string& text) = 0;
+    virtual void ignorableWhitespace(const std::u16string& text) = 0;
+    virtual void processingInstruction(const std::u16string& target, const std::u16string& data) = 0;
+    virtual void skippedEntity(const std::u16string& name) = 0;
+
+  protected:
+    ~ContentHandler() = default;
+};
+
+// Does nothing for every event; document handlers override what they need.
+class DefaultHandler : public ContentHandler {
+  public:
+    DefaultHandler() = default;
+    void startDocument() override {}
+    void endDocument() override {}
+    void startPrefixMapping(const std::u16string&, const std::u16string&) override {}
+    void endPrefixMapping(const std::u16string&) override {}
+    void startElement(const std::u16string&, const std::u16string&, const std::u16string&,
+                      const Attributes&) override {}
+    void endElement(const std::u16string&, const std::u16string&, const std::u16string&) override {}
+    void characters(const std::u16string&) override {}
+    void ignorableWhitespace(const std::u16string&) override {}
+    void processingInstruction(const std::u16string&, const std::u16string&) override {}
+    void skippedEntity(const std::u16string&) override {}
+};
+
+class SAXParser {
+  public:
+    enum Feature { Namespaces = 0, NamespacePrefixes = 1, SchemaValidation = 2 };
+
+    // Shares the process-wide schema set as it is now (none before the
+    // first validated parse has built it).
+    SAXParser();
+    ~SAXParser();
+    SAXParser(const SAXParser&) = delete;
+    SAXParser& operator=(const SAXParser&) = delete;
+
+    void setContentHandler(ContentHandler* handler);
+    // Switches a feature on; features are never switched off.
+    void setFeature(Feature feature);
+
+    // Parses a block of bytes (UTF-8, or UTF-16 with a byte-order mark or
+    // declaration); the name is for messages. Every failure throws
+    // std::runtime_error "Could not read XML data " + "line:col; message".
+    void parse(const void* data, std::size_t size, std::u16string_view name);
+
+    // The entry the program uses: namespaces, prefixes and validation on,
+    // against the program's schema set, built on the first call.
+    static void parseValidated(ContentHandler* handler, const void* data, std::size_t size,
+                               std::u16string_view name);
+
+    class Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace MvLib::XML

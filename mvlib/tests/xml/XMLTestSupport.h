@@ -1,0 +1,98 @@
+#pragma once
+// Documents and handlers shared by the XML reader's tests. The schemas are
+// the tests' own, under tests/xml/data/, carried as "DATA" resources.
+#include "mvlib/Schemas.h"
+#include "mvlib/Text.h"
+#include "mvlib/XML.h"
+
+#include <string>
+#include <vector>
+
+namespace MvTest::Xml {
+
+inline std::u16string ns(std::u16string_view base, int generation, std::u16string_view kind) {
+    std::u16string s(base);
+    if (generation > 0) s += MvLib::format(u"%d.0/", generation);
+    return s + std::u16string(kind);
+}
+
+// The namespace new documents carry.
+inline std::string currentNs(std::string_view kind) {
+    return MvLib::toUtf8(ns(MvLib::XML::Schemas::namespaceBases[0], 2, MvLib::fromUtf8(kind)));
+}
+
+// A document of a kind whose body is given; elements and attributes carry
+// the zv prefix, as the program writes them.
+inline std::string document(const std::string& ns, const std::string& root, const std::string& body,
+                            const std::string& rootAttrs = "") {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zv:" + root + " xmlns:zv=\"" + ns + "\"" +
+           rootAttrs + ">" + body + "</zv:" + root + ">";
+}
+
+inline std::string utf16le(std::u16string_view text, bool bom = true) {
+    std::string b = bom ? "\xff\xfe" : "";
+    for (char16_t c : text) b += static_cast<char>(c & 0xff), b += static_cast<char>(c >> 8);
+    return b;
+}
+
+// Records the events of a parse as lines of UTF-8 text.
+class Recorder : public MvLib::XML::DefaultHandler {
+  public:
+    std::vector<std::string> events;
+    std::vector<std::u16string> pieces;  // the characters calls, one each
+
+    void startDocument() override { events.push_back("startDocument"); }
+    void endDocument() override { events.push_back("endDocument"); }
+    void startPrefixMapping(const std::u16string& p, const std::u16string& u) override {
+        events.push_back("startPrefix " + MvLib::toUtf8(p) + "=" + MvLib::toUtf8(u));
+    }
+    void endPrefixMapping(const std::u16string& p) override {
+        events.push_back("endPrefix " + MvLib::toUtf8(p));
+    }
+    void startElement(const std::u16string& u, const std::u16string& l, const std::u16string& q,
+                      const MvLib::XML::Attributes& a) override {
+        std::string e = "start {" + MvLib::toUtf8(u) + "}" + MvLib::toUtf8(l) + " " + MvLib::toUtf8(q);
+        for (int i = 0; i < a.getLength(); ++i)
+            e += " " + MvLib::toUtf8(a.getQName(i)) + "=" + MvLib::toUtf8(a.getValue(i));
+        events.push_back(e);
+    }
+    void endElement(const std::u16string& u, const std::u16string& l, const std::u16string&) override {
+        events.push_back("end {" + MvLib::toUtf8(u) + "}" + MvLib::toUtf8(l));
+    }
+    void characters(const std::u16string& t) override { pieces.push_back(t); }
+    void processingInstruction(const std::u16string& t, const std::u16string& d) override {
+        events.push_back("pi " + MvLib::toUtf8(t) + " " + MvLib::toUtf8(d));
+    }
+};
+
+// Splits "<prefix><line>:<column><separator><message>"; false when the text
+// has another form or an empty message.
+struct ErrorText {
+    int line = -1, column = -1;
+    std::string message;
+};
+inline bool splitError(const std::string& text, std::string_view prefix, std::string_view separator,
+                       ErrorText& out) {
+    if (!text.starts_with(prefix)) return false;
+    std::size_t i = prefix.size();
+    auto number = [&](int& n) {
+        std::size_t start = i;
+        n = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
+        return i > start;
+    };
+    if (!number(out.line) || i >= text.size() || text[i++] != ':' || !number(out.column)) return false;
+    if (text.compare(i, separator.size(), separator) != 0) return false;
+    out.message = text.substr(i + separator.size());
+    return !out.message.empty();
+}
+// "Could not read XML data " + line ":" column "; " + message.
+inline bool parseError(const std::string& text, ErrorText& out) {
+    return splitError(text, "Could not read XML data ", "; ", out);
+}
+
+inline void parseValidated(MvLib::XML::ContentHandler* h, const std::string& doc) {
+    MvLib::XML::SAXParser::parseValidated(h, doc.data(), doc.size(), u"test document");
+}
+
+}  // namespace MvTest::Xml
