@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "mvlib/ByteReader.h"
 #include "mvplug/FreqParam.h"
 #include "tests/support/Fixtures.h"
 
@@ -33,6 +34,35 @@ TEST(ImportSupport, FindMatchingLoop) {
     EXPECT_EQ(ZV::findMatchingLoop(none.begin(), none.end(), 0, 0), none.end());
     // Only the None record matches: not found.
     EXPECT_EQ(ZV::findMatchingLoop(loops.begin(), loops.begin() + 1, 100, 200), loops.begin() + 1);
+}
+
+// The record views an importer takes before reading a field of a fixed-size record.
+TEST(ImportSupport, BoundedRecordViews) {
+    const std::vector<std::uint8_t> bytes(1000, 0x5a);
+    for (std::int64_t n : {140, 84, 180, 156, 420, 192}) {
+        for (std::int64_t left : {n - 1, n, n + 1}) {
+            MvLib::IO::ByteReader r(bytes.data(), bytes.size());
+            r.seek(std::int64_t(bytes.size()) - left);
+            const std::int64_t before = r.offset();
+            if (left < n) {
+                for (bool end : {false, true}) {
+                    try {
+                        end ? r.viewEnd(n) : r.view(n);
+                        ADD_FAILURE() << n << " bytes with " << left << " left";
+                    } catch (const std::out_of_range& e) {
+                        EXPECT_STREQ(e.what(), "Address out of bounds");
+                    }
+                }
+            } else {
+                EXPECT_EQ(r.view(n), bytes.data() + bytes.size() - left);
+                EXPECT_EQ(r.viewEnd(n), r.view(n) + n);
+                if (left == n) {
+                    EXPECT_EQ(r.viewEnd(n), r.end());
+                }
+            }
+            EXPECT_EQ(r.offset(), before);  // a view never moves the reader
+        }
+    }
 }
 
 TEST(ImportSupport, CutoffInHertz) {
