@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "mvplug/fx/AlienWah.h"
+#include "mvplug/fx/BasslineFilter.h"
+#include "mvplug/fx/Bitcrusher.h"
 #include "mvplug/fx/Chorus.h"
+#include "mvplug/fx/Compressor.h"
 #include "mvplug/fx/Delay.h"
+#include "mvplug/fx/Distortion.h"
 #include "mvplug/fx/Equalizer.h"
 #include "mvplug/fx/Phaser.h"
 #include "mvplug/fx/Reverb.h"
+#include "mvplug/fx/Saturation.h"
 
 namespace {
 
@@ -46,8 +51,31 @@ void BM_Effect(benchmark::State& state) {
     processBlocks(state, fx);
 }
 
+// One filter per voice, each over its own mono block, as the insert runs it.
+void BM_Bassline(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    std::vector<MvPlug::FX::BasslineFilter> filters(voices);
+    std::vector<std::vector<float>> bufs(voices, std::vector<float>(kBlock));
+    std::mt19937 gen(2);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (int v = 0; v < voices; ++v) {
+        filters[v].update(0.3f + 0.004f * v, 0.7f);
+        filters[v].reset();
+        for (float& x : bufs[v]) x = d(gen);
+    }
+    for (auto _ : state) {
+        for (int v = 0; v < voices; ++v) {
+            float* p[1] = {bufs[v].data()};
+            filters[v].process(p, 0, kBlock, 1, nullptr, nullptr);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * voices);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Bassline)->Name("Fx/Bassline/512")->Arg(1)->Arg(128);
 BENCHMARK(BM_Effect<MvPlug::FX::Reverb>)->Name("Fx/Reverb/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Chorus>)->Name("Fx/Chorus/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Flanger>)->Name("Fx/Flanger/512");
@@ -55,3 +83,8 @@ BENCHMARK(BM_Effect<MvPlug::FX::Phaser>)->Name("Fx/Phaser/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Delay>)->Name("Fx/Delay/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Equalizer>)->Name("Fx/Equalizer/512");
 BENCHMARK(BM_Effect<MvPlug::FX::AlienWah>)->Name("Fx/AlienWah/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Distortion>)->Name("Fx/Distortion/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Bitcrusher>)->Name("Fx/Bitcrusher/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Compressor>)->Name("Fx/Compressor/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Saturation>)->Name("Fx/Saturation/512");
+BENCHMARK(BM_Effect<MvPlug::FX::Gloubi>)->Name("Fx/Gloubi/512");

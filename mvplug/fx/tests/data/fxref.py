@@ -438,7 +438,174 @@ def alienwah(x, p, setup, block):
                 idx = 0
     return y
 
-ALGOS = {"equalizer": equalizer, "reverb": reverb, "delay": delay, "phaser": phaser, "chorus": chorus,
+
+# --------------------------------------------------------------- distortion
+def row(p, key, i):
+    r = p.get(key)
+    return r[i] if r is not None else Z
+
+
+def distortion(x, p, setup, block):
+    C = min(len(x), 2)
+    drive, fb = F(p.get("drive", 0.5)), F(p.get("feedback", 0))
+    wet, dry = F(p.get("wet", 1)), F(p.get("dry", 0))
+    state = [F(0), F(0)]
+    y = [[F(0)] * len(x[0]) for _ in x]
+    for i in range(len(x[0])):
+        t = clamp(drive + row(p, "_r1", i), 0.01, 1)
+        h = F(0.2) * t
+        g = (F(2) - t) * (F(2) - t)
+        b = clamp(fb + row(p, "_r2", i), 0, 1)
+        for c in range(C):
+            v = state[c] * b + x[c][i]
+            if abs(v) > h:
+                z = abs(abs(np.fmod(v - h, F(4) * h)) - F(2) * h) - h
+            else:
+                z = v
+            state[c] = z
+            y[c][i] = z * wet * g + v * dry
+    return y
+
+
+# --------------------------------------------------------------- bitcrusher
+def quantize(v, b):
+    e = min(max(b, 1), 32) - 1
+    q = F(2.0 ** e)
+    return F(trunc32(v * q)) / q
+
+
+def bitcrusher(x, p, setup, block):
+    C = min(len(x), 2)
+    bits, rate = int(p.get("bits", 16)), F(p.get("fxRate", 0.5))
+    phase = ONE
+    held = [F(0), F(0)]
+    y = [[F(0)] * len(x[0]) for _ in x]
+    for i in range(len(x[0])):
+        b = bits + trunc32(row(p, "_r1", i))
+        phase = phase + clamp(rate + row(p, "_r2", i), 0, 1)
+        take = phase >= ONE
+        for c in range(C):
+            if take:
+                held[c] = quantize(x[c][i], b)
+            y[c][i] = held[c]
+        if take:
+            phase = phase - ONE
+    return y
+
+
+# --------------------------------------------------------------- compressor
+def compressor(x, p, setup, block):
+    thr, ratio = F(p.get("threshold", 0.5)), F(p.get("ratio", 0.5))
+    wet, dry = F(p.get("wet", 1)), F(p.get("dry", 0))
+    prev, env = Z, Z
+    wn, wp = ONE, F(-0.0)
+    y = [[F(0)] * len(x[0]) for _ in x]
+    for i in range(len(x[0])):
+        pw = Z
+        for c in range(len(x)):
+            pw = pw + x[c][i] * x[c][i]
+        e = F(1.4142) * np.sqrt(pw * wn - prev * wp)
+        prev = pw
+        k = F(0.3) if e <= env else F(0.001)
+        env = (ONE - k) * e + k * env
+        t = clamp(thr + row(p, "_r1", i), 0, 1)
+        g = ONE
+        if env > t:
+            g = clamp(ONE - (env - t) * clamp(ratio + row(p, "_r2", i), 0, 1), 0, 1)
+        for c in range(len(x)):
+            y[c][i] = x[c][i] * wet * g + x[c][i] * dry
+    return y
+
+
+# ------------------------------------------------------ saturation, Gloubi
+def saturation(x, p, setup, block):
+    thr, gain = F(p.get("threshold", 0.5)), F(p.get("gain", 1))
+    wet, dry = F(p.get("wet", 1)), F(p.get("dry", 0))
+    y = [[F(0)] * len(x[0]) for _ in x]
+    for i in range(len(x[0])):
+        a = clamp(thr + row(p, "_r1", i), 0, 1) * F(0.2)
+        g = clamp(gain + row(p, "_r2", i), 0, 3)
+        for c in range(len(x)):
+            v = x[c][i] * g
+            m = F(abs(v))
+            if m > ONE:
+                s = (a + ONE) / F(2)
+            elif m > a:
+                u = m - a
+                w = u / (ONE - a)
+                s = a + u / (ONE + w * w)
+            else:
+                s = m
+            y[c][i] = F(math.copysign(s, v)) * wet + v * dry
+    return y
+
+
+def expf(v):
+    return F(math.exp(float(v)))
+
+
+def gloubi(x, p, setup, block):
+    gain = F(p.get("gain", 1))
+    y = [[F(0)] * len(x[0]) for _ in x]
+    for c in range(len(x)):
+        for i in range(len(x[0])):
+            v = clamp(x[c][i] * gain * F(0.686306), -88, 88)
+            b = ONE + expf(F(-0.75) * np.sqrt(F(abs(v))))
+            y[c][i] = (expf(v) - expf(-v * b)) / (expf(v) + expf(-v))
+    return y
+
+
+# ---------------------------------------------------------- Bassline filter
+def bassline(x, p, setup, block):
+    C = min(len(x), 2)
+    v, r = F(p["v"]), F(p["r"])
+    cutoff = v * F(abs(v)) * F(20000) * F(4.5351473e-05)
+    res = r
+    pp = expf(F(-0.005892857))
+    h0, h1 = (ONE + pp) / F(2), -(ONE + pp) / F(2)
+    POLE, GAIN = 0.9900000095367432, 0.009999990463256836
+    cs, rs = 0.0, 0.0
+    if p.get("reset", 0):
+        cs, rs = float(cutoff), float(res)
+    lastC, lastR = Z, Z
+    b = K = G = Z
+    st = [[F(0)] * 6 for _ in range(2)]
+    y = [[F(0)] * len(x[0]) for _ in x]
+    for i in range(len(x[0])):
+        c = clamp(cutoff + row(p, "_r1", i), 0.0009070295, 1.0)
+        rr = clamp(res + row(p, "_r2", i), 0, 1)
+        if rr != lastR or c != lastC:
+            cs = POLE * cs + GAIN * float(c)
+            rs = POLE * rs + GAIN * float(rr)
+            w = F(cs) * F(0.70710677) * F(0.25)
+            sres = F(rs)
+            k = (ONE - expf(F(-3) * sres)) / (ONE - expf(F(-3)))
+            b = (F(6.192219) * w + F(0.00045522346)) / (F(4.4156346) * w * w + F(12.358354) * w + ONE)
+            P = (((((w + F(7198.6997)) * w - F(5837.7915)) * w - F(476.47308)) * w + F(614.9561)) * w
+                 + F(213.87126)) * w + F(16.998793)
+            K = P * k
+            k1 = k + ONE
+            G = ((P * F(0.05882353) - ONE) * k + ONE) * (k1 * k1 * k1)
+            lastC, lastR = F(cs), sres
+        b2 = F(2) * b
+        for n in range(C):
+            s = st[n]
+            xi = x[n][i]
+            for _ in range(4):
+                fb = K * s[3]
+                hp = h0 * fb + h1 * s[4] + pp * s[5]
+                s[4], s[5] = fb, hp
+                y0 = xi - hp
+                s[0] = s[0] + b2 * (y0 - s[0] + s[1])
+                s[1] = s[1] + b * (s[0] - F(2) * s[1] + s[2])
+                s[2] = s[2] + b * (s[1] - F(2) * s[2] + s[3])
+                s[3] = s[3] + b * (s[2] - F(2) * s[3])
+            y[n][i] = F(2) * G * s[3]
+    return y
+
+ALGOS = {"distortion": distortion, "bitcrusher": bitcrusher, "compressor": compressor,
+         "saturation": saturation, "gloubi": gloubi, "bassline": bassline,
+         "equalizer": equalizer, "reverb": reverb, "delay": delay, "phaser": phaser, "chorus": chorus,
          "flanger": flanger, "alienwah": alienwah, "lfo": lfo_trace}
 
 
