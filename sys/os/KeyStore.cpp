@@ -59,7 +59,8 @@ std::optional<std::string> readKeyUnder(const std::string& root, const std::stri
         if (t.empty() || t[0] == '#') continue;
         const auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (equalNoCase(trim(t.substr(0, eq)), name)) return trim(t.substr(eq + 1));
+        if (equalNoCase(trim(t.substr(0, eq)), name.empty() ? std::string("@") : name))
+            return trim(t.substr(eq + 1));
     }
     return std::nullopt;
 }

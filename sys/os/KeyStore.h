@@ -3,7 +3,8 @@
 // such as "Software\Vendor\Product" (either separator; a leading "Software"
 // is dropped) names the text file <root>/Vendor/Product.keys, whose lines are
 // "name=value" in UTF-8 (names compared without regard to ASCII case, "#"
-// starts a comment line). The user's root is $XDG_CONFIG_HOME; the machine's,
+// starts a comment line; "@" names the key's default value, asked for with
+// an empty name). The user's root is $XDG_CONFIG_HOME; the machine's,
 // read only, is /etc/xdg. The user's value wins.
 #include <optional>
 #include <string>

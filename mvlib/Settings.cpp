@@ -1,0 +1,279 @@
+#include "mvlib/Settings.h"
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "mvlib/DirIterator.h"
+#include "mvlib/File.h"
+#include "mvlib/FileWriter.h"
+#include "mvlib/Library.h"
+#include "mvlib/MappedFile.h"
+#include "mvlib/Path.h"
+#include "mvlib/Text.h"
+#include "mvlib/TextFileStream.h"
+#include "sys/os/KeyStore.h"
+#include "sys/os/System.h"
+
+namespace MvLib {
+
+namespace {
+
+char16_t lower(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
+    return c;
+}
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::u16string_view trim(std::u16string_view s) {
+    const auto ws = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The file's text: UTF-16LE after its mark (an odd last byte is dropped),
+// UTF-8 after its mark, else UTF-8 when it is valid, else one unit per byte.
+std::u16string readText(const FS::FileInfo& file) {
+    std::string bytes;
+    try {
+        FS::FileHandle h = FS::File::open(file, 0);
+        std::uint64_t size = 0;
+        if (!Sys::Os::fileSize(h.get(), size) || size == 0) return {};
+        if (size > (64u << 20)) return {};  // no settings file is that large
+        bytes.resize(static_cast<std::size_t>(size));
+        const std::int64_t n = Sys::Os::readAt(h.get(), bytes.data(), bytes.size(), 0);
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+    std::u16string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return text;
+    }
+    std::string_view b = bytes;
+    if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+    text = fromUtf8(b);
+    if (toUtf8(text) == b) return text;
+    text.clear();
+    for (unsigned char c : b) text.push_back(c);
+    return text;
+}
+
+struct Line {
+    std::u16string_view text;  // without its line end
+    std::u16string_view end;   // "\r\n", "\n" or ""
+};
+
+std::vector<Line> splitLines(std::u16string_view t) {
+    std::vector<Line> lines;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        std::size_t j = t.find(u'\n', i);
+        if (j == t.npos) {
+            lines.push_back({t.substr(i), {}});
+            break;
+        }
+        std::size_t textEnd = j > i && t[j - 1] == u'\r' ? j - 1 : j;
+        lines.push_back({t.substr(i, textEnd - i), t.substr(textEnd, j + 1 - textEnd)});
+        i = j + 1;
+    }
+    return lines;
+}
+
+std::optional<std::u16string_view> sectionOf(std::u16string_view line) {
+    const auto t = trim(line);
+    if (t.size() < 2 || t.front() != u'[') return std::nullopt;
+    const auto close = t.find(u']');
+    if (close == t.npos) return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+// Key and value of a key line; nothing for blank lines and comments.
+std::optional<std::pair<std::u16string_view, std::u16string_view>> keyOf(std::u16string_view line) {
+    const auto t = trim(line);
+    if (t.empty() || t.front() == u';' || t.front() == u'[') return std::nullopt;
+    const auto eq = t.find(u'=');
+    if (eq == t.npos) return std::nullopt;
+    return std::make_pair(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+}
+
+std::optional<std::u16string> lookUp(const FS::FileInfo& file, std::u16string_view section,
+                                     std::u16string_view key) {
+    const std::u16string text = readText(file);
+    bool in = false;
+    for (const Line& l : splitLines(text)) {
+        if (auto s = sectionOf(l.text)) {
+            if (in) break;  // the first section of that name holds the key
+            in = equalNoCase(*s, section);
+            continue;
+        }
+        if (!in) continue;
+        if (auto kv = keyOf(l.text); kv && equalNoCase(kv->first, key)) {
+            std::u16string_view v = kv->second;
+            // A value in matching quotes is read without them.
+            if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            return std::u16string(v);
+        }
+    }
+    return std::nullopt;
+}
+
+void writeText(const FS::FileInfo& file, const std::u16string& text) {
+    // A new file beside the old one, moved over it: the settings are never
+    // half written.
+    const std::u16string_view folder = FS::parentOf(file.path);
+    FS::TempFile tmp(FS::joinPath(folder == file.path ? u"." : folder, FS::fileNameOf(file.path)));
+    {
+        IO::FileWriter w(tmp.info());
+        w.writeU16(0xFEFF);
+        for (char16_t c : text) w.writeU16(c);
+        w.flush();
+    }
+    tmp.keepAs(file.path);
+}
+
+}  // namespace
+
+void Settings::open(std::u16string_view path) {
+    file_ = FS::FileInfo(path);
+    const std::u16string& p = file_.path;
+    if (FS::isFolder(p))
+        throw std::runtime_error("Could not create settings file " + toUtf8(p) + " - path exists");
+    const std::u16string_view folder = FS::parentOf(p);
+    if (folder.size() != p.size()) {
+        if (FS::isFile(folder))
+            throw std::runtime_error("Could not create settings directory " + toUtf8(FS::stemOf(folder)) +
+                                     " - a file by this name exists");
+        if (!FS::isFolder(folder)) FS::createDirectories(folder);
+    }
+    if (!FS::isFile(p)) {
+        IO::ucofstream s(p);
+        s.close();
+    }
+}
+
+bool Settings::getString(std::u16string& out, std::u16string_view section, std::u16string_view key) const {
+    auto v = lookUp(file_, section, key);
+    if (!v || v->empty()) return false;
+    out = v->substr(0, kMaxValue);
+    return true;
+}
+
+int Settings::getInt(std::u16string_view section, std::u16string_view key, int def) const {
+    auto v = lookUp(file_, section, key);
+    if (!v) return def;
+    long long n = 0;
+    std::size_t i = 0;
+    const bool neg = !v->empty() && (*v)[0] == u'-';
+    if (neg || (!v->empty() && (*v)[0] == u'+')) ++i;
+    for (; i < v->size() && (*v)[i] >= u'0' && (*v)[i] <= u'9'; ++i)
+        n = std::min<long long>(n * 10 + ((*v)[i] - u'0'), 1LL << 32);
+    return static_cast<int>(static_cast<std::uint32_t>(neg ? -n : n));
+}
+
+void Settings::setString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    const auto fail = [&] {
+        throw std::runtime_error("Could not write settings value: {" + toUtf8(key) + ", " + toUtf8(value) +
+                                 "}");
+    };
+    // Line breaks in a key or value would make new lines of the file.
+    for (std::u16string_view s : {section, key, value})
+        if (s.find_first_of(u"\r\n") != s.npos) fail();
+    if (key.empty() || trim(key).size() != key.size() || key.find(u'=') != key.npos) fail();
+    // A file that may not be written is not replaced either.
+    const auto native = FS::toNative(file_.path);
+    if (!native || !FS::isFile(file_.path) ||
+        !Sys::Os::open(*native, Sys::Os::Access::Write, Sys::Os::Create::No))
+        fail();
+
+    const std::u16string text = readText(file_);
+    std::vector<std::pair<std::u16string, std::u16string>> lines;
+    for (const Line& l : splitLines(text)) lines.emplace_back(l.text, l.end);
+    const std::u16string keyLine = std::u16string(key) + u"=" + std::u16string(value);
+    std::size_t sec = lines.size();
+    for (std::size_t i = 0; i < lines.size() && sec == lines.size(); ++i)
+        if (auto s = sectionOf(lines[i].first); s && equalNoCase(*s, section)) sec = i;
+    if (sec == lines.size()) {
+        if (!lines.empty() && lines.back().second.empty()) lines.back().second = u"\r\n";
+        lines.emplace_back(u"[" + std::u16string(section) + u"]", u"\r\n");
+        lines.emplace_back(keyLine, u"\r\n");
+    } else {
+        std::size_t last = sec;  // the section's last line that is not blank
+        bool replaced = false;
+        for (std::size_t i = sec + 1; i < lines.size() && !sectionOf(lines[i].first); ++i) {
+            if (auto kv = keyOf(lines[i].first); kv && equalNoCase(kv->first, key)) {
+                // The key keeps the spelling it has in the file.
+                lines[i].first = std::u16string(kv->first) + u"=" + std::u16string(value);
+                replaced = true;
+                break;
+            }
+            if (!trim(lines[i].first).empty()) last = i;
+        }
+        if (!replaced) {
+            if (lines[last].second.empty()) lines[last].second = u"\r\n";
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), {keyLine, u"\r\n"});
+        }
+    }
+    std::u16string out;
+    for (const auto& [t, e] : lines) out.append(t).append(e);
+    try {
+        writeText(file_, out);
+    } catch (const std::exception&) {
+        fail();
+    }
+    file_.refresh();
+}
+
+std::u16string Settings::indexedKey(std::u16string_view name, int n) {
+    return format(u"%s%d", name, n);
+}
+
+std::u16string Settings::localAppData() {
+    const std::string f = Sys::Os::userDataFolder();
+    if (f.empty() || f[0] != '/') throw std::runtime_error("Could not resolve Local Appdata");
+    std::u16string p = FS::fromNative(f);
+    if (p.back() != u'/') p.push_back(u'/');
+    return p;
+}
+
+std::u16string Settings::appDataPath(std::u16string_view relative) {
+    return FS::joinPath(localAppData(), relative);
+}
+
+std::u16string Settings::installDir(std::u16string_view vendor, std::u16string_view product) {
+    const std::string key = "Software\\" + toUtf8(vendor) + "\\" + toUtf8(product) + "\\InstallDir";
+    if (auto v = Sys::Os::readKey(key, "")) {
+        std::u16string w = fromUtf8(*v);
+        if (w.size() < 260) return w;  // a longer value does not fit the record
+    }
+    return thisModuleFolder();
+}
+
+std::u16string Settings::scanAppDataFolder(std::u16string_view name, std::u16string_view folder,
+                                           std::u16string_view fileName) {
+    std::u16string result = FS::joinPath(localAppData(), name);
+    if (FS::isFile(FS::joinPath(folder, fileName))) result = std::u16string(folder);
+    for (FS::DirIterator it(folder); !it.ended(); ++it) {
+        if (FS::stemOf(it.current()) != name) continue;
+        const std::u16string target = FS::resolveShortcut(FS::joinPath(folder, it.current()));
+        if (FS::isFolder(target) && FS::isFile(FS::joinPath(target, fileName))) {
+            result = target;
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace MvLib

@@ -1,0 +1,51 @@
+#pragma once
+// The settings store: one INI file kept in UTF-16LE with a byte order mark,
+// sections and keys compared without regard to case, each write going to
+// the file at once. Also the look-up of the install and data folders.
+#include <string>
+#include <string_view>
+
+#include "mvlib/FileInfo.h"
+
+namespace MvLib {
+
+class Settings {
+  public:
+    // Values longer than this arrive cut.
+    static constexpr std::size_t kMaxValue = 259;
+
+    // Makes sure the file and its folder exist. Throws std::runtime_error
+    // "Could not create settings file " + path + " - path exists", "Could not
+    // create settings directory " + name + " - a file by this name exists", or
+    // "Could not create directory : " + folder.
+    void open(std::u16string_view path);
+
+    // False, out unchanged, when the key is missing or its value is empty.
+    bool getString(std::u16string& out, std::u16string_view section, std::u16string_view key) const;
+    // The decimal number at the start of the value (0 when there is none);
+    // def when the key is missing.
+    int getInt(std::u16string_view section, std::u16string_view key, int def) const;
+    // Throws std::runtime_error "Could not write settings value: {" + key + ", " + value + "}".
+    void setString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    static std::u16string indexedKey(std::u16string_view name, int n);
+
+    const FS::FileInfo& file() const { return file_; }
+
+    // The user's application-data folder, ending in "/". Throws
+    // std::runtime_error "Could not resolve Local Appdata".
+    static std::u16string localAppData();
+    static std::u16string appDataPath(std::u16string_view relative);
+    // The recorded install folder, the user's over the machine's; the
+    // plug-in's own folder when neither records one.
+    static std::u16string installDir(std::u16string_view vendor, std::u16string_view product);
+    // The data folder: an entry named after the product beside the plug-in
+    // (a folder or a link to one) holding fileName, else folder when it holds
+    // fileName, else the product's folder in the user's data folder.
+    static std::u16string scanAppDataFolder(std::u16string_view name, std::u16string_view folder,
+                                            std::u16string_view fileName);
+
+  private:
+    FS::FileInfo file_;
+};
+
+}  // namespace MvLib
