@@ -1,7 +1,7 @@
 #include "mvlib/Schemas.h"
 
+#include "mvlib/InputData.h"
 #include "mvlib/Text.h"
-#include "resources/ResourceTable.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -52,10 +52,10 @@ Schemas::Impl::Impl() : cache_(std::make_shared<sysxml::SchemaCache>()) {}
 Schemas::Impl::~Impl() = default;
 
 void Schemas::Impl::add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
-                        const void* data, std::size_t size, std::u16string_view name) {
+                        const InputData& data) {
     if (cache_->isLocked()) throw std::logic_error("The schema set is sealed");
-    auto text = std::make_unique<const std::string>(static_cast<const char*>(data), size);
-    sysxml::Source source{text->data(), text->size(), std::u16string(name)};
+    auto text = std::make_unique<const std::string>(reinterpret_cast<const char*>(data.data()), data.size());
+    sysxml::Source source{text->data(), text->size(), data.name()};
     SchemaErrors errors;
     cache_->add(ns, source, this, &errors);
     if (location.empty()) return;
@@ -98,18 +98,17 @@ namespace {
 std::shared_ptr<Schemas::Impl> build() {
     auto set = std::make_shared<Schemas::Impl>();
     for (const auto& kind : Schemas::kinds) {
-        const MvRes::Entry* res = MvRes::find("DATA", kind.resourceId);
-        if (!res) throw std::runtime_error(format8("No such resource: %d", kind.resourceId));
+        ResourceInputData schema(kind.resourceId);
         std::u16string location = kindLocation(kind.name);
         for (std::u16string_view base : Schemas::namespaceBases) {
             for (int g = 0; g < Schemas::generations; ++g) {
                 if (g == 0) {
                     std::u16string ns = std::u16string(base) + std::u16string(kind.name);
-                    set->add(ns, ns, location, res->data, res->size, location);
+                    set->add(ns, ns, location, schema);
                 } else {
                     std::u16string ns = format(u"%s%d.0/%s", base, g, kind.name);
                     std::u16string text = Schemas::wrapperSchema(ns, location);
-                    set->add(ns, ns, u"", text.data(), text.size() * sizeof(char16_t), ns);
+                    set->add(ns, ns, u"", StringInputData(ns, text));
                 }
             }
         }
@@ -134,8 +133,8 @@ std::shared_ptr<Schemas::Impl> Schemas::programSet() {
 }
 
 void Schemas::add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
-                  const void* data, std::size_t size, std::u16string_view name) {
-    programSet()->add(ns, publicName, location, data, size, name);
+                  const InputData& data) {
+    programSet()->add(ns, publicName, location, data);
 }
 
 }  // namespace MvLib::XML

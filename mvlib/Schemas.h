@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace MvLib {
+class InputData;
+}
+
 namespace MvLib::XML {
 
 class Schemas {
@@ -59,7 +63,7 @@ class Schemas {
     // add on the process-wide set (built first when needed). The set is
     // sealed once built, so this throws std::logic_error.
     static void add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
-                    const void* data, std::size_t size, std::u16string_view name);
+                    const InputData& data);
 };
 
 class Schemas::Impl final : public sysxml::EntityResolver {
@@ -74,7 +78,7 @@ class Schemas::Impl final : public sysxml::EntityResolver {
     // public name leads to the location. Throws std::runtime_error
     // "line:col reason" when the text is not a well-formed, valid schema.
     void add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
-             const void* data, std::size_t size, std::u16string_view name);
+             const InputData& data);
 
     // A schema document by location (system id) or, failing that, by
     // namespace (public id); null when neither is known.

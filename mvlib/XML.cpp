@@ -1,5 +1,7 @@
 #include "mvlib/XML.h"
 
+#include "mvlib/FileInfo.h"
+#include "mvlib/InputData.h"
 #include "mvlib/Schemas.h"
 #include "mvlib/Text.h"
 #include "sys/xml/Xml.h"
@@ -181,18 +183,27 @@ void SAXParser::setFeature(Feature feature) {
     }
 }
 
-void SAXParser::parse(const void* data, std::size_t size, std::u16string_view name) {
-    impl_->parse(data, size, name);
+void SAXParser::parse(const InputData& data) {
+    impl_->parse(data.data(), data.size(), data.name());
 }
 
-void SAXParser::parseValidated(ContentHandler* handler, const void* data, std::size_t size,
-                               std::u16string_view name) {
+void SAXParser::parseFile(std::u16string_view path) {
+    MemMappedInputData data(FS::FileInfo{path});
+    parse(data);
+}
+
+void SAXParser::parseValidated(ContentHandler* handler, const FS::FileInfo& file, const InputData* data) {
     Impl parser(Schemas::programSet());
     parser.handler = handler;
     parser.reader.setFeature(sysxml::Reader::Feature::Namespaces, true);
     parser.reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
     parser.reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
-    parser.parse(data, size, name);
+    if (data) {
+        parser.parse(data->data(), data->size(), data->name());
+    } else {
+        MemMappedInputData mapped(FS::FileInfo{file.path});
+        parser.parse(mapped.data(), mapped.size(), mapped.name());
+    }
 }
 
 }  // namespace MvLib::XML

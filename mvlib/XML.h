@@ -7,6 +7,13 @@
 #include <string>
 #include <string_view>
 
+namespace MvLib {
+class InputData;
+namespace FS {
+class FileInfo;
+}
+}  // namespace MvLib
+
 namespace MvLib::XML {
 
 // The attributes of one start tag; valid only during startElement. A failed
@@ -85,15 +92,19 @@ class SAXParser {
     // Switches a feature on; features are never switched off.
     void setFeature(Feature feature);
 
-    // Parses a block of bytes (UTF-8, or UTF-16 with a byte-order mark or
-    // declaration); the name is for messages. Every failure throws
-    // std::runtime_error "Could not read XML data " + "line:col; message".
-    void parse(const void* data, std::size_t size, std::u16string_view name);
+    // Parses a block (UTF-8, or UTF-16 with a byte-order mark or a
+    // declaration). Every failure of the document throws std::runtime_error
+    // "Could not read XML data " + "line:col; message".
+    void parse(const InputData& data);
+    // Maps the file and parses it; a missing or empty file throws the
+    // opening or mapping error.
+    void parseFile(std::u16string_view path);
 
     // The entry the program uses: namespaces, prefixes and validation on,
-    // against the program's schema set, built on the first call.
-    static void parseValidated(ContentHandler* handler, const void* data, std::size_t size,
-                               std::u16string_view name);
+    // against the program's schema set (built on the first call). Parses the
+    // block when data is not null, else the file at the path of the facts. A
+    // null handler still reads and validates the whole document.
+    static void parseValidated(ContentHandler* handler, const FS::FileInfo& file, const InputData* data);
 
     class Impl;
 

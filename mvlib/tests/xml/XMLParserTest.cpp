@@ -1,6 +1,7 @@
 #include "mvlib/XML.h"
 
 #include "mvlib/tests/xml/XMLTestSupport.h"
+#include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -220,19 +221,19 @@ TEST(XMLParser, ParserWithChosenFeatures) {
     Recorder r;
     p.setContentHandler(&r);
     std::string doc = "<a xmlns:q='urn:q' q:x='1'><b/></a>";
-    p.parse(doc.data(), doc.size(), u"doc");
+    p.parse(bytes(doc));
     EXPECT_EQ(r.events.at(2), "start {}a a q:x=1");  // no prefixes: xmlns is not an attribute
     p.setFeature(SAXParser::NamespacePrefixes);
     p.setFeature(static_cast<SAXParser::Feature>(7));  // unknown: nothing happens
     r.events.clear();
-    p.parse(doc.data(), doc.size(), u"doc");
+    p.parse(bytes(doc));
     EXPECT_EQ(r.events.at(2), "start {}a a xmlns:q=urn:q q:x=1");
     p.setFeature(SAXParser::SchemaValidation);
-    EXPECT_THROW(p.parse(doc.data(), doc.size(), u"doc"), std::runtime_error);
+    EXPECT_THROW(p.parse(bytes(doc)), std::runtime_error);
     std::string bank = document(currentNs("bank"), "bank", "");
-    p.parse(bank.data(), bank.size(), u"doc");
+    p.parse(bytes(bank));
     p.setContentHandler(nullptr);
-    p.parse(bank.data(), bank.size(), u"doc");
+    p.parse(bytes(bank));
 }
 
 // Every namespace of every kind validates a document of that kind, and the
@@ -270,6 +271,46 @@ TEST(XMLParser, ParsesOnSeveralThreadsAtOnce) {
     for (int& x : w) threads.emplace_back(work, &x);
     for (auto& t : threads) t.join();
     EXPECT_EQ(w[0] + w[1] + w[2] + w[3], 0);
+}
+
+// Without input data the file at the path of the facts is read; with it,
+// the file is never looked at.
+TEST(XMLParser, ParsesFilesByTheirFacts) {
+    MvTest::TempDir dir;
+    auto path = MvLib::fromUtf8((dir / "doc.zvbank").string());
+    std::u16string text = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:bank xmlns:zv=\"" +
+                          MvLib::fromUtf8(currentNs("bank")) + u"\"><zv:name>\u00e9</zv:name></zv:bank>";
+    MvTest::writeFile(dir / "doc.zvbank", utf16le(text));
+    MvTest::writeFile(dir / "bad.zvbank", document(currentNs("bank"), "bank", "<zv:nope/>"));
+    MvTest::writeFile(dir / "empty.zvbank", std::string());
+
+    Recorder r;
+    SAXParser::parseValidated(&r, MvLib::FS::FileInfo(path), nullptr);
+    ASSERT_EQ(r.pieces.size(), 1u);
+    EXPECT_EQ(r.pieces[0], u"\u00e9");
+
+    std::string other = document(currentNs("program"), "program", "");
+    auto data = bytes(other);
+    SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo(path + u"-missing"), &data);
+
+    auto error = [](std::u16string_view p) {
+        try {
+            SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo(p), nullptr);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    ErrorText m;
+    EXPECT_TRUE(parseError(error(MvLib::fromUtf8((dir / "bad.zvbank").string())), m));
+    EXPECT_EQ(error(path + u"-missing"), "Cannot open file: " + MvLib::toUtf8(path) + "-missing");
+    EXPECT_EQ(error(MvLib::fromUtf8((dir / "empty.zvbank").string())), "Could not create file mapping");
+
+    SAXParser p;
+    r = Recorder();
+    p.setContentHandler(&r);
+    p.parseFile(path);
+    EXPECT_EQ(r.pieces.size(), 1u);
 }
 
 }  // namespace

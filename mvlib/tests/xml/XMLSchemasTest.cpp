@@ -80,9 +80,8 @@ TEST(XMLSchemas, ResolvesByLocationAndByNamespace) {
 TEST(XMLSchemas, SealedAfterTheBuild) {
     auto set = Schemas::programSet();
     std::string s = resource(200);
-    EXPECT_THROW(set->add(u"urn:late", u"urn:late", u"late.xsd", s.data(), s.size(), u"late"),
-                 std::logic_error);
-    EXPECT_THROW(Schemas::add(u"urn:late", u"urn:late", u"", s.data(), s.size(), u"late"), std::logic_error);
+    EXPECT_THROW(set->add(u"urn:late", u"urn:late", u"late.xsd", bytes(s, u"late")), std::logic_error);
+    EXPECT_THROW(Schemas::add(u"urn:late", u"urn:late", u"", bytes(s, u"late")), std::logic_error);
     EXPECT_EQ(set->namespaces().size(), 45u);
 }
 
@@ -92,16 +91,16 @@ TEST(XMLSchemas, WrapperBringsTheIncludesIntoItsNamespace) {
     std::string shared = resource(203), bank = resource(200);
     std::u16string w = Schemas::wrapperSchema(u"urn:b/7.0/bank", u"bank.xsd");
     Schemas::Impl fresh;
-    fresh.add(u"urn:b/shared", u"urn:b/shared", u"shared.xsd", shared.data(), shared.size(), u"203");
+    fresh.add(u"urn:b/shared", u"urn:b/shared", u"shared.xsd", bytes(shared, u"203"));
     // An include that cannot be resolved is skipped: the namespace exists but
     // declares nothing.
     std::u16string w8 = Schemas::wrapperSchema(u"urn:b/8.0/bank", u"bank.xsd");
-    fresh.add(u"urn:b/8.0/bank", u"urn:b/8.0/bank", u"", w8.data(), w8.size() * 2, u"w8");
+    fresh.add(u"urn:b/8.0/bank", u"urn:b/8.0/bank", u"", MvLib::StringInputData(u"w8", w8));
     // A wrapper under another namespace than its own is refused.
-    EXPECT_THROW(fresh.add(u"urn:b/9.0/bank", u"urn:b/9.0/bank", u"", w.data(), w.size() * 2, u"w"),
+    EXPECT_THROW(fresh.add(u"urn:b/9.0/bank", u"urn:b/9.0/bank", u"", MvLib::StringInputData(u"w", w)),
                  std::runtime_error);
-    fresh.add(u"urn:b/bank", u"urn:b/bank", u"bank.xsd", bank.data(), bank.size(), u"200");
-    fresh.add(u"urn:b/7.0/bank", u"urn:b/7.0/bank", u"", w.data(), w.size() * 2, u"w");
+    fresh.add(u"urn:b/bank", u"urn:b/bank", u"bank.xsd", bytes(bank, u"200"));
+    fresh.add(u"urn:b/7.0/bank", u"urn:b/7.0/bank", u"", MvLib::StringInputData(u"w", w));
     fresh.lock();
     sysxml::Reader reader(fresh.cache());
     reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
@@ -127,8 +126,8 @@ TEST(XMLSchemas, WrapperBringsTheIncludesIntoItsNamespace) {
 TEST(XMLSchemas, FirstDocumentUnderALocationStays) {
     Schemas::Impl set;
     std::string shared = resource(203), program = resource(201);
-    set.add(u"urn:one", u"urn:one", u"shared.xsd", shared.data(), shared.size(), u"a");
-    set.add(u"urn:two", u"urn:two", u"shared.xsd", program.data(), program.size(), u"b");
+    set.add(u"urn:one", u"urn:one", u"shared.xsd", bytes(shared, u"a"));
+    set.add(u"urn:two", u"urn:two", u"shared.xsd", bytes(program, u"b"));
     EXPECT_EQ(bytesOf(set.resolveEntity(u"", u"shared.xsd")), shared);
     EXPECT_EQ(bytesOf(set.resolveEntity(u"urn:two", u"")), shared);
 }
@@ -152,7 +151,7 @@ TEST(XMLSchemas, BadSchemaTextNamesLineAndPosition) {
         SCOPED_TRACE(c.label);
         Schemas::Impl set;
         try {
-            set.add(u"urn:x", u"urn:x", u"x.xsd", c.text.data(), c.text.size(), u"x");
+            set.add(u"urn:x", u"urn:x", u"x.xsd", bytes(c.text, u"x"));
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             std::string what = e.what();

@@ -1,10 +1,13 @@
 #pragma once
 // Documents and handlers shared by the XML reader's tests. The schemas are
 // the tests' own, under tests/xml/data/, carried as "DATA" resources.
+#include "mvlib/FileInfo.h"
+#include "mvlib/InputData.h"
 #include "mvlib/Schemas.h"
 #include "mvlib/Text.h"
 #include "mvlib/XML.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,8 +94,14 @@ inline bool parseError(const std::string& text, ErrorText& out) {
     return splitError(text, "Could not read XML data ", "; ", out);
 }
 
+// Bytes as input data; the text must outlive the object.
+inline MvLib::InputData bytes(const std::string& text, std::u16string_view name = u"test document") {
+    return MvLib::InputData(name, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
 inline void parseValidated(MvLib::XML::ContentHandler* h, const std::string& doc) {
-    MvLib::XML::SAXParser::parseValidated(h, doc.data(), doc.size(), u"test document");
+    auto data = bytes(doc);
+    MvLib::XML::SAXParser::parseValidated(h, MvLib::FS::FileInfo(), &data);
 }
 
 }  // namespace MvTest::Xml
