@@ -48,11 +48,6 @@ PlaceholderDispatcher& placeholderDispatcher() {
 
 }  // namespace
 
-PluginInfo& pluginInfo() {
-    static PluginInfo info;
-    return info;
-}
-
 // ---- BusInfo ---------------------------------------------------------------
 
 AudioPlugin::BusInfo::BusInfo(int32_t start, int32_t pins, int32_t type, std::u16string name)
@@ -76,7 +71,7 @@ void AudioPlugin::Dispatcher::parameterSlotChanged(int) {}
 // ---- Construction ----------------------------------------------------------
 
 AudioPlugin::AudioPlugin()
-    : info(&pluginInfo()),
+    : info(&MvLib::theVersionInfo()),
       parameters_(kDefaultParameters),
       dispatcher_(&placeholderDispatcher()),
       inputPins_(kDefaultInputs),

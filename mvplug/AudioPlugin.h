@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
+#include "mvlib/Version.h"
 #include "mvplug/MidiEvent.h"
 
 namespace MvLib::IO {
@@ -20,20 +21,6 @@ class ByteReader;
 namespace MvPlug {
 
 class PluginEditor;
-
-// What the host is told about the product: names, the product tag (the VST
-// unique ID) and the version numbers of the plug-in file.
-struct PluginInfo {
-    std::u16string productName;
-    std::u16string companyName;
-    std::u16string versionText;
-    int32_t productTag = 0;  // four characters, the first in the top byte
-    int major = 0, minor = 0, patch = 0;
-};
-
-// The process-wide record every new plug-in points at; the plug-in file sets
-// it while it loads.
-PluginInfo& pluginInfo();
 
 class AudioPlugin : public MvLib::_RefCounted<int, int> {
   public:
@@ -250,8 +237,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     bool receivesMidi = true;
     bool programChunks = true;
     bool midiProgramNames = true;
-    int32_t programCount = 64;  // what the default numPrograms answers
-    const PluginInfo* info;
+    int32_t programCount = 64;       // what the default numPrograms answers
+    const MvLib::VersionInfo* info;  // the plug-in file's version information
 
   protected:
     std::recursive_mutex& mainMutex() { return mainMutex_; }

@@ -1,6 +1,8 @@
 #pragma once
 // Start-up state shared by every instance in the process: the thread-local
 // slots and the combined version number.
+#include "mvlib/Version.h"
+
 namespace MvPlug {
 
 class AudioPlugin;
@@ -41,9 +43,10 @@ using CurrentPlugin = ThreadSlot<AudioPlugin, 0>;
 struct ProgressScreenTag;
 using CurrentProgressScreen = ThreadSlot<ProgressScreenTag, 1>;
 
-// (major * 100 + minor) * 100 + patch: minor and patch are two digits each.
-constexpr int combinedVersion(int major, int minor, int patch) {
-    return (major * 100 + minor) * 100 + patch;
+// The combined version number the sampler writes into its documents and
+// state: (major * 100 + minor) * 100 + patch of the plug-in file's version.
+inline int versionNumber() {
+    return MvLib::theVersionInfo().combined();
 }
 
 }  // namespace MvPlug

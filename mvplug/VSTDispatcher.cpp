@@ -11,7 +11,6 @@
 #include "mvplug/HostParameters.h"
 #include "mvplug/PluginEditor.h"
 #include "mvplug/PluginFactory.h"
-#include "mvplug/Startup.h"
 
 namespace MvPlug {
 
@@ -26,8 +25,8 @@ std::u16string fromHostString(const void* p) {
     return p ? MvLib::fromUtf8(static_cast<const char*>(p)) : std::u16string();
 }
 
-int versionNumber(const PluginInfo* info) {
-    return info ? combinedVersion(info->major, info->minor, info->patch) : 0;
+int versionNumber(const MvLib::VersionInfo* info) {
+    return info ? info->combined() : 0;
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ void VSTDispatcher::setupEffect() {
     effect.ioRatio = 1.0f;
     effect.object = this;
     effect.user = &p;
-    effect.uniqueID = p.info ? p.info->productTag : 0;
+    effect.uniqueID = p.info ? int32_t(p.info->productTag) : 0;
     effect.version = versionNumber(p.info);
     effect.processReplacing = &VSTDispatcher::processReplacing;
     effect.initialDelay = p.initialDelay;

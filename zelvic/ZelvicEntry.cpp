@@ -11,17 +11,6 @@ namespace {
 // Until the sampler's class exists, the plain plug-in base: it produces silence.
 const MvPlug::VSTInit<MvPlug::AudioPlugin> s_registration;
 
-const bool s_info = [] {
-    MvPlug::PluginInfo& info = MvPlug::pluginInfo();
-    info.productName = u"Zelvic";
-    info.versionText = u"" ZELVIC_VERSION_TEXT;
-    info.productTag = vst2::fourCC('Z', 'e', 'l', 'v');
-    info.major = ZELVIC_VERSION_MAJOR;
-    info.minor = ZELVIC_VERSION_MINOR;
-    info.patch = ZELVIC_VERSION_PATCH;
-    return true;
-}();
-
 }  // namespace
 
 MV_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback hostCallback) {

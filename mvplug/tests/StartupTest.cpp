@@ -124,10 +124,8 @@ TEST(StartupTables, HelpTexts) {
     EXPECT_EQ(h[4].substr(0, 16), u"Add samples to s");
 }
 
-TEST(Startup, CombinedVersion) {
-    EXPECT_EQ(combinedVersion(1, 0, 0), 10000);
-    EXPECT_EQ(combinedVersion(3, 12, 7), 31207);
-    EXPECT_EQ(combinedVersion(3, 2, 5), 30205);
+TEST(Startup, VersionNumberOfTheProject) {
+    EXPECT_EQ(versionNumber(), 10000);  // project version 1.0.0
 }
 
 TEST(Startup, ThreadSlotIsPerThreadAndScoped) {

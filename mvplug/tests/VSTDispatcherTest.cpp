@@ -200,6 +200,8 @@ TEST_F(Glue, EffectRecord) {
     EXPECT_EQ(e->numParams, 128);
     EXPECT_EQ(e->numPrograms, 64);
     EXPECT_EQ(e->ioRatio, 1.0f);
+    EXPECT_EQ(e->uniqueID, fourCC('Z', 'e', 'l', 'v'));
+    EXPECT_EQ(e->version, 10000);
     EXPECT_EQ(e->processDoubleReplacing, nullptr);
     EXPECT_EQ(VSTDispatcher::fromEffect(e)->plugin.get(), e->user);
     EXPECT_EQ(plugin().refCount(), 1);  // the dispatcher's is the only reference
@@ -241,7 +243,7 @@ TEST_F(Glue, SimpleAnswers) {
         {effIdentify, 0, 0, 0x4e764566},
         {effGetVstVersion, 0, 0, 2400},
         {effGetPlugCategory, 0, 0, 2},
-        {effGetVendorVersion, 0, 0, 0},
+        {effGetVendorVersion, 0, 0, 10000},
         {effCanBeAutomated, 77, 0, 1},
         {effGetNumMidiInputChannels, 0, 0, 16},
         {effGetNumMidiOutputChannels, 0, 0, 16},
@@ -305,6 +307,9 @@ TEST_F(Glue, NamesAreCutToTheirBuffers) {
     EXPECT_EQ(dispatch(effGetParamLabel, 3, 0, buf), 0);
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(dispatch(effGetEffectName, 0, 0, buf), 1);
+    EXPECT_STREQ(buf, "Zelvic");
+    EXPECT_EQ(dispatch(effGetVendorString, 0, 0, buf), 1);
+    EXPECT_STREQ(buf, "Morvik");
     EXPECT_EQ(dispatch(effGetEffectName), 0);
     EXPECT_EQ(dispatch(effGetVendorString), 0);
     EXPECT_EQ(dispatch(effGetProductString), 0);
