@@ -1,0 +1,105 @@
+// The voice filter kernel and the LFO set-up, in samples (frames) per second.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "mvplug/Filters.h"
+#include "mvplug/Modulation.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+
+MvPlug::Modulation::Context context48k() {
+    MvPlug::Modulation::Context c;
+    c.secondsPerSample = 1.0 / 48000;
+    c.rateRatio = 44100.0 / 48000;
+    return c;
+}
+
+// args: type, slope, channels, modulated (a moving cutoff recomputes the
+// coefficients every frame; a still one only filters).
+void BM_FilterStage(benchmark::State& state) {
+    MvPlug::Filters::FilterSettings s;
+    s.type = static_cast<std::int8_t>(state.range(0));
+    s.slope = static_cast<std::int8_t>(state.range(1));
+    s.freq = 0.4f;
+    s.res = 0.5f;
+    s.drive = 0.2f;
+    const int channels = static_cast<int>(state.range(2));
+    const bool modulated = state.range(3) != 0;
+    MvPlug::Filters::FilterStage stage;
+    stage.setup(s);
+    const auto ctx = context48k();
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> buf[2], cut(kBlock), zero(kBlock, 0.0f);
+    for (auto& b : buf) {
+        b.resize(kBlock);
+        for (float& x : b) x = d(gen);
+    }
+    for (int i = 0; i < kBlock; ++i) cut[i] = modulated ? 0.05f * (i % 64) / 64.0f : 0.0f;
+    float* ch[2] = {buf[0].data(), buf[1].data()};
+    for (int i = 0; i < 40; ++i)
+        stage.process(ctx, ch, kBlock, channels, zero.data(), zero.data(), zero.data());
+    for (auto _ : state) {
+        stage.process(ctx, ch, kBlock, channels, cut.data(), zero.data(), zero.data());
+        benchmark::DoNotOptimize(buf[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_FilterStage)
+    ->ArgNames({"type", "slope", "ch", "mod"})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 0, 2, 0})
+    ->Args({1, 0, 2, 1})
+    ->Args({1, 2, 2, 0})
+    ->Args({5, 1, 2, 1})
+    ->Args({7, 0, 2, 1});
+
+// A voice start's LFO work: prepare and place the phase, then read one block
+// of the shape table as the voices do.
+void BM_LfoStartAndBlock(benchmark::State& state) {
+    using MvPlug::Modulation::LFO;
+    const auto ctx = context48k();
+    LFO::_Params p;
+    p.rate = 0.4f;
+    p.fadein = 0.2f;
+    p.mode = static_cast<std::uint8_t>(state.range(0));
+    const float* table = LFO::shapeTable(1);
+    LFO lfo;
+    std::vector<float> out(kBlock);
+    for (auto _ : state) {
+        lfo.prepare(ctx, p);
+        lfo.advance(ctx, p, false, nullptr);
+        for (int i = 0; i < kBlock; ++i) {
+            const int k = lfo.stepIndex();
+            const float frac = static_cast<float>(lfo.phase & 0xFFFFFF) * (1.0f / 16777216.0f);
+            out[i] = table[k] + (table[(k + 1) & 255] - table[k]) * frac;
+            lfo.phase += static_cast<std::uint32_t>(lfo.increment);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_LfoStartAndBlock)->ArgName("tempo")->Arg(0)->Arg(1);
+
+void BM_StepShape(benchmark::State& state) {
+    MvPlug::Modulation::StepParams p;
+    p.values.assign(static_cast<std::size_t>(state.range(0)), 0);
+    for (std::size_t i = 0; i < p.values.size(); ++i)
+        p.values[i] = static_cast<signed char>(i * 13 % 255 - 127);
+    p.smooth = 1;
+    MvPlug::Modulation::StepLFO lfo;
+    const auto ctx = context48k();
+    for (auto _ : state) {
+        lfo.setShape(ctx, p);
+        benchmark::DoNotOptimize(lfo.table.data());
+    }
+}
+BENCHMARK(BM_StepShape)->Arg(16)->Arg(128);
+
+}  // namespace
