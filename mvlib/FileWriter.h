@@ -90,6 +90,7 @@ class ChunkWriter {
     ~ChunkWriter() noexcept(false);
     ChunkWriter(const ChunkWriter&) = delete;
     ChunkWriter& operator=(const ChunkWriter&) = delete;
+    std::uint32_t id() const { return id_; }
 
   private:
     FileWriter& writer_;
