@@ -20,11 +20,17 @@ namespace {
 
 constexpr int kBlock = 512;
 
+void setRate(MvPlug::FX::AudioSetup& s, double rate) {
+    s.sampleRate = rate;
+    s.samplePeriod = 1.0 / rate;
+    s.rateRatio = 44100.0 / rate;
+}
+
 template <class T>
 void processBlocks(benchmark::State& state, T& fx) {
     MvPlug::FX::AudioSetup setup;
-    setup.setSampleRate(48000);
-    setup.maxFrames = kBlock;
+    setRate(setup, 48000);
+    setup.blockSize = kBlock;
     fx.prepare(setup);
     std::mt19937 gen(1);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);

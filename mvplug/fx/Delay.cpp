@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "mvplug/fx/SyncFactor.h"
+#include "mvplug/TempoSync.h"
 
 namespace MvPlug::FX {
 
@@ -29,12 +29,13 @@ Delay& Delay::operator=(const Delay& o) {
 int32_t Delay::delaySamples(const AudioSetup& setup) const {
     const float t = time.value;
     if (sync != Tempo) return truncSat(t * t * 3.0f * static_cast<float>(setup.sampleRate));
-    const int index = std::clamp(truncSat(t * 23.0f + 0.5f), 0, 23);
+    // The terminating row is no division.
+    const int index = std::min(SyncDivision::rowOf(t), SyncDivision::count - 1);
     // No usable tempo: the longest echo the line holds (as for a delay of 0).
     if (!(setup.tempo > 0)) return 0;
     // Single precision throughout: "1/4" at 120 BPM is exactly half a second.
     return truncSat(static_cast<float>(setup.sampleRate) /
-                    (static_cast<float>(setup.tempo) * syncDivisionFactor(index)));
+                    (static_cast<float>(setup.tempo) * SyncDivision::table[index].factor));
 }
 
 void Delay::prepare(const AudioSetup& setup) {

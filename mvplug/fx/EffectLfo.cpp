@@ -1,22 +1,11 @@
 #include "mvplug/fx/EffectLfo.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <numbers>
 
 #include "mvplug/fx/Effect.h"
 
 namespace MvPlug::FX {
-
-const float* effectSineTable() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> t{};
-        for (int k = 0; k < 256; ++k) t[k] = static_cast<float>(std::sin(2 * std::numbers::pi * k / 256.0));
-        return t;
-    }();
-    return table.data();
-}
 
 double lfoRateToHz(float v) {
     const double d = v;
@@ -37,7 +26,7 @@ void EffectLfo::setup(const AudioSetup& s, float rate) {
     rateMod = 0.0f;
     amount = 1.0f;
     amountMod = 0.0f;
-    table = effectSineTable();
+    table = Startup::lfoTable(Startup::Sine);
     value = output();
 }
 

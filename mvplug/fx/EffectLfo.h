@@ -4,14 +4,13 @@
 // once per frame over the sine table.
 #include <cstdint>
 
+#include "mvplug/StartupTables.h"
 #include "mvplug/fx/AudioSetup.h"
 
 namespace MvPlug::FX {
 
-// sin(2 pi k / 256) for k = 0..255.
-const float* effectSineTable();
-
-// Normalized LFO rate v <-> sign(v) * (exp(v^2 ln 201) - 1) Hz.
+// Normalized LFO rate v <-> sign(v) * (exp(v^2 ln 201) - 1) Hz, evaluated in
+// double precision as the set-up's increment needs it.
 double lfoRateToHz(float v);
 float lfoRateFromHz(double hz);
 
@@ -25,7 +24,7 @@ struct EffectLfo {
     float rateScale = 1.0f;
     float amountMod = 0.0f;
     float amount = 1.0f;
-    const float* table = effectSineTable();
+    const float* table = Startup::lfoTable(Startup::Sine);
 
     // Set-up for one processing call at a normalized rate, amplitude 1, no
     // fade-in; leaves the phase alone.

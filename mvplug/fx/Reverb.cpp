@@ -23,7 +23,8 @@ void Reverb::prepare(const AudioSetup& setup) {
         for (int k = 0; k < kAllPasses; ++k)
             c->allPass[ch][k].buf.assign(lineLength(kAllPassTuning[k] + spread, setup.sampleRate), 0.0f);
     }
-    c->maxFrames = std::max(0, setup.maxFrames);
+    // At least a small scratch block, so that a setup without a block size still runs.
+    c->maxFrames = std::max(64, setup.blockSize);
     c->scratch.assign(2 * static_cast<size_t>(c->maxFrames), 0.0f);
     c->eq.lowFreq = lowCut;
     c->eq.highFreq = highCut;
@@ -47,30 +48,37 @@ void Reverb::process(const float* const* in, float* const* out, int offset, int 
 
 void Reverb::processImpl(const float* const* in, float* const* out, int offset, int frames, int channels) {
     FlushDenormals ftz;
-    Core& k = *core_;
     channels = std::min(channels, 2);
-    // The scratch block holds maxFrames per channel; a call past it is
-    // outside the contract, so process nothing rather than write past it.
-    if (frames <= 0 || offset < 0 || offset + frames > k.maxFrames) return;
+    if (frames <= 0 || offset < 0) return;
+    // A call longer than the scratch block runs in pieces; the result is the same.
+    const int piece = core_->maxFrames;
+    for (int s = offset; s < offset + frames; s += piece)
+        run(in, out, s, std::min(piece, offset + frames - s), channels);
+    mix(in, out, offset, frames, channels);
+}
+
+void Reverb::run(const float* const* in, float* const* out, int offset, int frames, int channels) {
+    Core& k = *core_;
     float* scratch[2] = {k.scratch.data(), k.scratch.data() + k.maxFrames};
+    const float* from[2] = {};
+    for (int c = 0; c < channels; ++c) from[c] = in[c] + offset;
     k.eq.lowFreq = lowCut;
     k.eq.highFreq = highCut;
-    k.eq.processImpl(in, scratch, offset, frames, channels);
+    k.eq.processImpl(from, scratch, 0, frames, channels);
 
     const float g = clampf(roomSize, 0.0f, 1.0f) * 0.99f;
     const float d = damp * damp;
-    const int end = offset + frames;
     for (int c = 0; c < channels; ++c) {
         const float* x = scratch[c];
-        float* y = out[c];
-        for (int i = offset; i < end; ++i) y[i] = 0.0f;
+        float* y = out[c] + offset;
+        for (int i = 0; i < frames; ++i) y[i] = 0.0f;
         // Two combs per pass over the frames; the sum keeps the one-by-one order.
         for (int n = 0; n < kCombs; n += 2) {
             Core::Line& a = k.comb[c][n];
             Core::Line& b = k.comb[c][n + 1];
             const uint32_t la = static_cast<uint32_t>(a.buf.size());
             const uint32_t lb = static_cast<uint32_t>(b.buf.size());
-            for (int i = offset; i < end; ++i) {
+            for (int i = 0; i < frames; ++i) {
                 const float in0 = x[i] * 0.015f;
                 const float ya = a.buf[a.index];
                 a.store = (1.0f - d) * ya + d * a.store;
@@ -88,7 +96,7 @@ void Reverb::processImpl(const float* const* in, float* const* out, int offset, 
             Core::Line& b = k.allPass[c][n + 1];
             const uint32_t la = static_cast<uint32_t>(a.buf.size());
             const uint32_t lb = static_cast<uint32_t>(b.buf.size());
-            for (int i = offset; i < end; ++i) {
+            for (int i = 0; i < frames; ++i) {
                 float v = y[i];
                 const float ba = a.buf[a.index];
                 a.buf[a.index] = ba * 0.5f + v;
@@ -104,13 +112,12 @@ void Reverb::processImpl(const float* const* in, float* const* out, int offset, 
     }
     if (channels >= 2) {
         const float s = width + 0.5f;
-        for (int i = offset; i < end; ++i) {
+        for (int i = offset; i < offset + frames; ++i) {
             const float l = out[0][i], r = out[1][i];
             out[0][i] = s * l + (1.0f - s) * r;
             out[1][i] = s * r + (1.0f - s) * l;
         }
     }
-    mix(in, out, offset, frames, channels);
 }
 
 }  // namespace MvPlug::FX

@@ -36,6 +36,8 @@ class Reverb : public Effect {
     const Core* core() const { return core_.get(); }
 
   private:
+    // Core processing of one piece that fits the scratch block.
+    void run(const float* const* in, float* const* out, int offset, int frames, int channels);
     CorePtr<Core> core_;
 };
 

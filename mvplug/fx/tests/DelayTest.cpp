@@ -35,7 +35,7 @@ Planar run(const DlCase& c, AudioSetup& setup, const Planar& in, int block = 500
 
 Planar run(const DlCase& c, double rate, const Planar& in, double tempo = 120) {
     AudioSetup setup;
-    setup.setSampleRate(rate);
+    FxTest::setRate(setup, rate);
     setup.tempo = tempo;
     return run(c, setup, in);
 }
@@ -107,7 +107,7 @@ TEST(Delay, DelayLengths) {
         d.sync = c.sync;
         d.time = c.time;
         AudioSetup setup;
-        setup.setSampleRate(c.rate);
+        FxTest::setRate(setup, c.rate);
         setup.tempo = c.tempo;
         EXPECT_EQ(d.delaySamples(setup), c.samples) << c.time << " " << c.tempo;
     }
@@ -116,7 +116,7 @@ TEST(Delay, DelayLengths) {
 TEST(Delay, EchoPositionsOnAShortLine) {
     // At 100 Hz the line is 300 samples long.
     AudioSetup setup;
-    setup.setSampleRate(100);
+    FxTest::setRate(setup, 100);
     const struct {
         Delay::Sync sync;
         float time;
@@ -155,7 +155,7 @@ TEST(Delay, MonoModeSendsTheMeanToBothChannels) {
 
 TEST(Delay, FeedbackAboveOneGrows) {
     AudioSetup setup;
-    setup.setSampleRate(100);
+    FxTest::setRate(setup, 100);
     Planar out = run({Delay::None, Delay::Mono, 0.0f, 1.5f, 0.0f, 1, 0}, setup, {FxTest::impulse(1300)});
     EXPECT_FLOAT_EQ(out[0][300], 1.0f);
     EXPECT_FLOAT_EQ(out[0][600], 1.5f);
@@ -184,7 +184,7 @@ TEST(Delay, UnknownModeWritesNothing) {
 
 TEST(Delay, PingPongAlternatesAndRunsOnOneChannel) {
     AudioSetup setup;
-    setup.setSampleRate(100);
+    FxTest::setRate(setup, 100);
     // Impulse in the left only: echoes at 300 (left), 600 (right), 900 (left, times feedback).
     Planar out = run({Delay::None, Delay::PingPong, 0.0f, 0.5f, 0.0f, 1, 0}, setup,
                      {FxTest::impulse(1000), std::vector<float>(1000, 0.0f)});
@@ -214,7 +214,7 @@ TEST(Delay, CopiesReferToTheirOwnSyncAndHaveNoCore) {
 
 TEST(Delay, RateZeroPrepares) {
     AudioSetup setup;
-    setup.setSampleRate(0);
+    FxTest::setRate(setup, 0);
     Planar out = run({Delay::Tempo, Delay::Stereo, 0.5f, 0.5f, 0.5f, 1, 1}, setup, FxTest::stereoNoise(64));
     for (auto& ch : out)
         for (float v : ch) ASSERT_TRUE(std::isfinite(v));

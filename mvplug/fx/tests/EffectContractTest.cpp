@@ -107,8 +107,8 @@ TYPED_TEST_SUITE(EffectContract, AllEffects);
 
 AudioSetup setupAt(double rate) {
     AudioSetup s;
-    s.setSampleRate(rate);
-    s.maxFrames = 4096;
+    FxTest::setRate(s, rate);
+    s.blockSize = 4096;
     return s;
 }
 

@@ -48,8 +48,8 @@ TEST(Equalizer, MatchesReferenceOverNoiseAndSweep) {
             for (int sig = 0; sig < 2; ++sig) {
                 Planar in = sig ? FxTest::sweepAndNoise(4096, rate) : FxTest::stereoNoise(4096);
                 AudioSetup setup;
-                setup.setSampleRate(rate);
-                setup.maxFrames = 4096;
+                FxTest::setRate(setup, rate);
+                setup.blockSize = 4096;
                 Equalizer eq;
                 apply(eq, c);
                 eq.prepare(setup);
@@ -110,7 +110,7 @@ TEST(Equalizer, ClosedLowCrossoverSilencesTheLowBand) {
 
 TEST(Equalizer, RateZeroIsNotANumberFree) {
     AudioSetup setup;
-    setup.setSampleRate(0.0);
+    FxTest::setRate(setup, 0.0);
     Equalizer eq;
     eq.prepare(setup);
     Planar out = FxTest::runBlocks(eq, setup, FxTest::stereoNoise(64), 64);

@@ -12,6 +12,13 @@ namespace FxTest {
 
 using Planar = std::vector<std::vector<float>>;
 
+// Sets the rate and the two fields derived from it, as the plug-in does.
+inline void setRate(MvPlug::FX::AudioSetup& s, double rate) {
+    s.sampleRate = rate;
+    s.samplePeriod = 1.0 / rate;
+    s.rateRatio = 44100.0 / rate;
+}
+
 // Deterministic white noise in -1..1 (amp scales it).
 std::vector<float> noise(int n, uint32_t seed, float amp = 1.0f);
 // Logarithmic sine sweep from f0 to f1 Hz over n samples.

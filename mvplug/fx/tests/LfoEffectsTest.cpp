@@ -65,7 +65,7 @@ TEST(EffectLfo, PhaseAndValuesMatchReferenceExactly) {
     std::vector<std::vector<float>> got;
     for (auto& c : cases) {
         AudioSetup s;
-        s.setSampleRate(c.rate2);
+        FxTest::setRate(s, c.rate2);
         s.samplePosition = c.pos;
         EffectLfo lfo;
         lfo.setup(s, c.rate);
@@ -155,7 +155,7 @@ TEST(LfoEffects, MatchReferenceOverNoiseAndSweep) {
                     rows.r2 = rowOf(4096, 0.3f, 12);
                 }
                 AudioSetup setup;
-                setup.setSampleRate(rate);
+                FxTest::setRate(setup, rate);
                 Phaser ph;
                 Chorus ch;
                 Flanger fl;
@@ -231,7 +231,7 @@ TEST(Chorus, StereoSignsDepthZeroAndFlangerLimits) {
     {
         // Depth 0 at 48 kHz, delay 0: a fixed 1 ms = 48-sample delay.
         AudioSetup s;
-        s.setSampleRate(48000);
+        FxTest::setRate(s, 48000);
         Chorus c;
         c.depth = 0.0f;
         c.delay = 0.0f;

@@ -31,8 +31,8 @@ std::map<std::string, double> params(const RvCase& c, double rate) {
 
 Planar run(const RvCase& c, double rate, const Planar& in, int block = 500) {
     AudioSetup setup;
-    setup.setSampleRate(rate);
-    setup.maxFrames = static_cast<int>(in[0].size());
+    FxTest::setRate(setup, rate);
+    setup.blockSize = static_cast<int>(in[0].size());
     Reverb r;
     apply(r, c);
     r.prepare(setup);
@@ -111,7 +111,7 @@ TEST(Reverb, ClampedRoomSizeAndWidthForms) {
 
 TEST(Reverb, CallWithOffsetTouchesOnlyItsRange) {
     AudioSetup setup;
-    setup.maxFrames = 256;
+    setup.blockSize = 256;
     Reverb r;
     apply(r, kPlain);
     r.prepare(setup);
@@ -126,9 +126,19 @@ TEST(Reverb, CallWithOffsetTouchesOnlyItsRange) {
                 ASSERT_EQ(out[c][i], 7.0f);
             else
                 ASSERT_EQ(out[c][i], 0.0f);  // no echo has arrived yet
-    // A call reaching past maxFrames writes nothing.
-    r.processImpl(ip, op, 200, 100, 2);
-    EXPECT_EQ(out[0][255], 7.0f);
+}
+
+TEST(Reverb, CallsBeyondTheBlockSizeRunInPieces) {
+    Planar in = FxTest::stereoNoise(3000);
+    AudioSetup small, large;
+    small.blockSize = 100;
+    large.blockSize = 3000;
+    Reverb a, b;
+    apply(a, kPlain);
+    apply(b, kPlain);
+    a.prepare(small);
+    b.prepare(large);
+    EXPECT_EQ(FxTest::runBlocks(a, small, in, 1000), FxTest::runBlocks(b, large, in, 1000));
 }
 
 TEST(Reverb, WetOneDryZeroLeavesTheCoreOutput) {
