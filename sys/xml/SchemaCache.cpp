@@ -35,9 +35,9 @@ class SelfResolver final : public EntityResolver {
     EntityResolver* next_;
 };
 
-// The library builds each content model on first use, which would be a
-// write shared by parsers on several threads: build them all while the
-// cache still has one user.
+// The library builds each content model, and its text for messages, on
+// first use, which would be a write shared by parsers on several threads:
+// build them all while the cache still has one user.
 void buildContentModels(xercesc::XMLGrammarPoolImpl& pool) {
     auto grammars = pool.getGrammarEnumerator();
     while (grammars.hasMoreElements()) {
@@ -46,12 +46,19 @@ void buildContentModels(xercesc::XMLGrammarPoolImpl& pool) {
         auto& sg = static_cast<xercesc::SchemaGrammar&>(g);
         if (auto* types = sg.getComplexTypeRegistry()) {
             xercesc::RefHashTableOfEnumerator<xercesc::ComplexTypeInfo> e(types);
-            while (e.hasMoreElements()) e.nextElement().getContentModel();
+            while (e.hasMoreElements()) {
+                auto& type = e.nextElement();
+                type.getContentModel();
+                type.getFormattedContentModel();  // made on the first error message
+            }
         }
         auto elems = sg.getElemEnumerator();
         while (elems.hasMoreElements()) {
             auto& decl = elems.nextElement();
-            if (auto* info = decl.getComplexTypeInfo()) info->getContentModel();
+            if (auto* info = decl.getComplexTypeInfo()) {
+                info->getContentModel();
+                info->getFormattedContentModel();
+            }
         }
     }
 }

@@ -258,12 +258,14 @@ TEST(XMLParser, EveryRegisteredNamespaceValidatesItsKind) {
 
 TEST(XMLParser, ParsesOnSeveralThreadsAtOnce) {
     std::string good = document(currentNs("bank"), "bank", "<zv:range zv:lowkey='1'/><zv:name>x</zv:name>");
-    std::string bad = document(currentNs("bank"), "bank", "<zv:range zv:lowkey='-1'/>");
+    // A bad value, and a content-model error whose message text is shared.
+    std::string bad[] = {document(currentNs("bank"), "bank", "<zv:range zv:lowkey='-1'/>"),
+                         document(currentNs("bank"), "bank", "<zv:name/><zv:program zv:path='p'/>")};
     auto work = [&](int* wrong) {
         for (int i = 0; i < 200; ++i) {
             Recorder r;
             if (failure(&r, good) != "" || r.events.size() != 10) ++*wrong;
-            if (failure(&r, bad) == "") ++*wrong;
+            if (failure(&r, bad[i % 2]) == "") ++*wrong;
         }
     };
     int w[4] = {};
