@@ -7,6 +7,7 @@
 #include "mvlib/Text.h"
 #include "mvplug/FreqParam.h"
 #include "mvplug/NumberText.h"
+#include "mvplug/TempoSync.h"
 
 namespace MvPlug {
 
@@ -244,6 +245,28 @@ bool Decibel::parse(std::u16string_view text, double& out) const {
     float g;
     if (!fromText(text, g)) return false;
     out = clamp(g, 0.0f, 3.0f);
+    return true;
+}
+
+// --- delay time ---
+
+void DelayTimeText::toString(double v, int sync, std::u16string& out) {
+    if (sync != 0)
+        SyncRate::name(static_cast<float>(v), out);
+    else
+        MsTraits::toString(v * v * 3000.0, out);
+}
+
+bool DelayTimeText::fromText(std::u16string_view text, int sync, float& out) {
+    if (sync == 0) {
+        double ms;
+        if (!MsTraits::parseMs(text, ms)) return false;
+        out = ms > 0 ? clamp(static_cast<float>(std::sqrt(ms / 3000.0)), 0.0f, 1.0f) : 0.0f;
+        return true;
+    }
+    float v;
+    if (!SyncDivision::fromText(text, v)) return false;
+    out = clamp(v, 0.0f, 1.0f);
     return true;
 }
 

@@ -143,6 +143,16 @@ class Decibel {
     bool parse(std::u16string_view text, double& out) const;
 };
 
+// The text form of a delay time v in 0..1: with sync off the time text of
+// v^2 * 3000 ms, with sync on the name of the tempo division v stands for.
+struct DelayTimeText {
+    static void toString(double v, int sync, std::u16string& out);
+    // Sync off: a time, then sqrt(ms / 3000) (negative times give 0); sync on:
+    // a division name (row / 23). Clamped to 0..1; false, out unchanged, when
+    // the text does not parse.
+    static bool fromText(std::u16string_view text, int sync, float& out);
+};
+
 extern template struct RateTraits<float, std::ratio<1, 10>, std::ratio<10, 1>>;
 
 }  // namespace MvPlug

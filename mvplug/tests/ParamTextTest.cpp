@@ -285,6 +285,34 @@ TEST(ParamText, DecibelPercentPlainAndBool) {
     }
 }
 
+TEST(ParamText, DelayTime) {
+    struct Text {
+        double v;
+        int sync;
+        const char* text;
+    } texts[] = {{1, 0, "3.00s"}, {0.5, 0, "750.0ms"}, {0.1, 0, "30.0ms"}, {0, 0, "0ms"},
+                 {0, 1, "16/1"},  {1, 1, "1/128T"},    {0.5, 1, "1/4"},    {15.0 / 23, 1, "1/8T"}};
+    for (auto& c : texts) {
+        std::u16string out;
+        MvPlug::DelayTimeText::toString(c.v, c.sync, out);
+        EXPECT_EQ(u8(out), c.text) << c.v << " sync " << c.sync;
+    }
+    struct Parse {
+        const char* text;
+        int sync;
+        bool ok;
+        float v;
+    } parses[] = {{"750ms", 0, true, 0.5f},     {"-5ms", 0, true, 0},         {"10s", 0, true, 1},
+                  {"3", 0, true, 0.0316228f},   {"1/4", 0, true, 0.0182574f}, {"later", 0, false, 0},
+                  {"1/4", 1, true, 12.0f / 23}, {"0/0", 1, true, 1},          {"750ms", 1, false, 0},
+                  {"1/3", 1, false, 0}};
+    for (auto& c : parses) {
+        float v = -9;
+        EXPECT_EQ(MvPlug::DelayTimeText::fromText(u16(c.text), c.sync, v), c.ok) << c.text;
+        EXPECT_NEAR(v, c.ok ? c.v : -9, 1e-6) << c.text;
+    }
+}
+
 TEST(ParamText, ClampIsBranchFreeButExact) {
     struct Case {
         float x, lo, hi, r;
