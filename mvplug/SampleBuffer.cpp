@@ -33,6 +33,7 @@ inline std::uint64_t be64(const std::uint8_t* p) {
 SampleBuffer::SampleBuffer() noexcept : data(sharedEmpty), frames(0), channels(1) {}
 
 SampleBuffer::SampleBuffer(std::uint32_t f, std::uint8_t c) : data(sharedEmpty), frames(0), channels(1) {
+    if (f == 0 && c <= 1) return;  // fits the shared area: own nothing
     std::uint64_t n = storageSize(f, c);
     if (n * sizeof(float) > 0xFFFFFFFFull) throw std::bad_alloc();
     data = new float[n];

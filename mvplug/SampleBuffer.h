@@ -14,6 +14,7 @@ class SampleBuffer {
     SampleBuffer() noexcept;
     // Allocates storage and zeroes the guards; the sample area is left for the
     // producer to fill. More than 4 GiB of storage fails with std::bad_alloc.
+    // No frames and at most one channel is the empty buffer.
     SampleBuffer(std::uint32_t frames, std::uint8_t channels);
     SampleBuffer(SampleBuffer&& o) noexcept;
     SampleBuffer& operator=(SampleBuffer&& o) noexcept;
