@@ -150,7 +150,8 @@ Loop Wave::clampLoop(const Loop& loop) const {
     Loop l(loop);
     const std::uint32_t n = samples.frames;
     l.start = std::min(loop.start, n);
-    l.end = loop.end >= n ? n : std::max(loop.start, loop.end);
+    // The end never passes the wave, also when the start lay beyond it.
+    l.end = loop.end >= n ? n : std::min(n, std::max(loop.start, loop.end));
     return l;
 }
 

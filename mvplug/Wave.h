@@ -111,6 +111,8 @@ class Wave : public SoundItem, public WaveInfo {
     void readOgg(MvLib::IO::ByteReader& r);
     void loadFlac(MvLib::IO::ByteReader& r);
     static bool checkSmplTags(const std::uint8_t* smplBody);
+    // The marker with that id in a MARK body, or null.
+    static const std::uint8_t* findAiffMarker(const std::uint8_t* mark, std::uint32_t markSize, unsigned id);
 
     // Writes a temporary file and moves it over path; failures leave the wave unchanged.
     void save(const std::u16string& path);

@@ -94,8 +94,8 @@ TEST(Wave, ClampLoop) {
     Wave w = smallWave(400);
     struct Case {
         std::uint32_t s, e, outS, outE;
-    } cases[] = {
-        {10, 500, 10, 400}, {500, 450, 400, 400}, {300, 200, 300, 300}, {0, 400, 0, 400}, {5, 6, 5, 6}};
+    } cases[] = {{10, 500, 10, 400}, {500, 450, 400, 400}, {300, 200, 300, 300},
+                 {0, 400, 0, 400},   {5, 6, 5, 6},         {500, 150, 400, 400}};
     for (auto& c : cases) {
         Loop l = w.clampLoop(Loop("nine char", c.s, c.e, Loop::Slice));
         EXPECT_EQ(l, Loop("nine char", c.outS, c.outE, Loop::Slice)) << c.s << "-" << c.e;
