@@ -2,7 +2,7 @@
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/MappedFile.h"
-#include "mvlib/TempFile.h"
+#include "mvlib/File.h"
 #include "mvlib/Text.h"
 #include "mvplug/Wave.h"
 #include "mvplug/WaveFormatHandler.h"
@@ -54,7 +54,7 @@ void Wave::save(const std::u16string& path) {
     try {
         MvLib::FS::TempFile temp(path);
         {
-            MvLib::IO::FileWriter w(temp.fileInfo());
+            MvLib::IO::FileWriter w(temp.info());
             writeWav(w);
             w.flush();
         }

@@ -1,4 +1,5 @@
 #include "WaveFixtures.h"
+#include "mvlib/Text.h"
 #include "mvplug/Wave.h"
 #include "tests/support/Fixtures.h"
 

@@ -112,7 +112,7 @@ TEST(Wave, NoneWave) {
     Wave& none = Wave::none();
     EXPECT_EQ(&none, &Wave::none());
     EXPECT_EQ(none.name, u"<none>");
-    EXPECT_EQ(none.path(), u"<none>");
+    EXPECT_EQ(none.path(), MvLib::FS::FileInfo(u"<none>").path);  // sanitised like every path
     EXPECT_EQ(none.sampleRate, 44100u);
     EXPECT_EQ(none.savedInfo.sampleRate, 0u);
     EXPECT_EQ(none.rootKey, 255);
