@@ -1,8 +1,8 @@
 // Loading a wave file by its leading bytes, and saving a wave as WAV.
 #include "mvlib/ByteReader.h"
+#include "mvlib/File.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/MappedFile.h"
-#include "mvlib/File.h"
 #include "mvlib/Text.h"
 #include "mvplug/Wave.h"
 #include "mvplug/WaveFormatHandler.h"
