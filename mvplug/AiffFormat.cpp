@@ -36,7 +36,7 @@ struct IffChunk {
         body = header + 8;
         if (size > std::size_t(r.end() - body)) throw std::runtime_error("Malformed chunk");
         bodyEnd = body + size;
-        r.setPosition(bodyEnd + (size & 1));
+        r.seek(std::min<std::int64_t>(bodyEnd - r.begin() + (size & 1), r.size()));
     }
 };
 
@@ -135,7 +135,9 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
                         const std::uint8_t* nameEnd = c.body + 23 + c.body[22];
                         if (nameEnd > limit) throw std::out_of_range("compression name");
                         compression = be32(c.body + 18);
-                        if (nameEnd > c.bodyEnd) scan.setPosition(nameEnd + ((nameEnd - c.body) & 1));
+                        if (nameEnd > c.bodyEnd)
+                            scan.seek(std::min<std::int64_t>(
+                                nameEnd - scan.begin() + ((nameEnd - c.body) & 1), scan.size()));
                     }
                     comm = b;
                     break;
@@ -254,7 +256,7 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
                 DwvwDecoder d(stream, unsigned(bits));
                 float* out = buffer.sampleAt(std::uint8_t(c), 0);
                 for (std::uint32_t i = 0; i < frames; ++i) out[i] = d.next();
-                if ((stream.position() - samplesStart) & 1) stream.setPosition(stream.position() + 1);
+                if ((stream.position() - samplesStart) & 1 && !stream.atEnd()) stream.skip(1);
             }
             break;
         }

@@ -54,8 +54,7 @@ struct OggReader {
         const std::size_t n = std::min<std::size_t>(4096, left);
         char* buffer = ogg_sync_buffer(&sync, 4096);
         if (!buffer) throw std::bad_alloc();
-        std::memcpy(buffer, in.position(), n);
-        in.setPosition(in.position() + n);
+        std::memcpy(buffer, in.take(std::int64_t(n)), n);
         ogg_sync_wrote(&sync, long(n));
         return n > 0;
     }

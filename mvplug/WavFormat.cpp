@@ -33,7 +33,7 @@ struct Body {
 
 // A chunk shorter than its minimum ends the scan like a chunk running past the end.
 void need(const MvLib::IO::RiffChunk& c, std::uint64_t minimum) {
-    if (c.size < minimum) throw std::out_of_range("short chunk");
+    if (c.size() < minimum) throw std::out_of_range("short chunk");
 }
 
 Loop::Mode modeFromSmplType(std::uint32_t type, bool ours) {
@@ -94,8 +94,8 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
         try {
             while (scan.end() - scan.position() >= 8) {
                 MvLib::IO::RiffChunk c(scan);
-                const Body b{c.bodyStart, c.size};
-                switch (c.id) {
+                const Body b{c.bodyStart(), c.size()};
+                switch (c.id()) {
                     case idFmt:
                         need(c, 16), fmt = b;
                         break;
@@ -129,15 +129,15 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
                         break;
                     case idList: {
                         need(c, 4);
-                        if (c.size > 4 && le32(b.p) == idAdtl) {
+                        if (c.size() > 4 && le32(b.p) == idAdtl) {
                             MvLib::IO::ByteReader sub(b.p + 4, b.size - 4);
                             while (sub.end() - sub.position() >= 8) {
                                 MvLib::IO::RiffChunk s(sub);
-                                if (s.id != idLabl) continue;
+                                if (s.id() != idLabl) continue;
                                 need(s, 8);
-                                const char* text = reinterpret_cast<const char*>(s.bodyStart + 4);
-                                labels.emplace(le32(s.bodyStart),
-                                               std::string(text, strnlen(text, s.size - 4)));
+                                const char* text = reinterpret_cast<const char*>(s.bodyStart() + 4);
+                                labels.emplace(le32(s.bodyStart()),
+                                               std::string(text, strnlen(text, s.size() - 4)));
                             }
                         }
                         break;
