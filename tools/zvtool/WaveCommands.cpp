@@ -1,0 +1,136 @@
+// wave-info and wave-convert: waves read by Wave::load, written by the WAV writer.
+#include "mvlib/Text.h"
+#include "mvplug/Wave.h"
+#include "tools/zvtool/Commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace ZvTool {
+
+namespace {
+
+// The error and the errors nested inside it, outermost first.
+std::string errorText(const std::exception& e) {
+    std::string s = e.what();
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& inner) {
+        s += ": " + errorText(inner);
+    } catch (...) {
+    }
+    return s;
+}
+
+int fail(const std::exception& e) {
+    std::fprintf(stderr, "%s\n", errorText(e).c_str());
+    return 1;
+}
+
+// Loop names are narrow bytes of unknown encoding: bytes above 127 are taken as Latin-1.
+std::string jsonString(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c > 0x7e) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string tagText(std::uint32_t tag) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s += char((tag >> shift) & 0xff);
+    return s;
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+std::string loopList(const MvPlug::Wave& w, bool slices) {
+    std::string out = "[";
+    bool first = true;
+    for (const MvPlug::Loop& l : w.loops) {
+        bool isSlice = l.mode == MvPlug::Loop::Slice || l.mode == MvPlug::Loop::PinnedSlice;
+        if (isSlice != slices) continue;
+        if (!first) out += ", ";
+        first = false;
+        const char* mode =
+            l.mode >= 0 && l.mode < MvPlug::Loop::ModeCount ? MvPlug::Loop::modeNames[l.mode] : "?";
+        out += "{\"start\": " + std::to_string(l.start) + ", \"end\": " + std::to_string(l.end) +
+               ", \"mode\": \"" + mode + "\", \"name\": " + jsonString(l.nameView()) + "}";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+int waveInfo(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fputs("usage: zvtool wave-info FILE\n", stderr);
+        return 2;
+    }
+    try {
+        MvPlug::Wave w(MvLib::fromUtf8(args[0]));
+        std::string out = "{";
+        out += "\"format\": " + jsonString(tagText(w.formatTag));
+        out += ", \"channels\": " + std::to_string(w.channels());
+        out += ", \"rate\": " + std::to_string(w.sampleRate);
+        out += ", \"frames\": " + std::to_string(w.frames());
+        out += ", \"bits\": " + std::to_string(w.bitDepth);
+        out += ", \"root\": " + (w.rootKey == 255 ? std::string("null") : std::to_string(w.rootKey));
+        out += ", \"fine\": " + std::to_string(w.fineTune);
+        out += ", \"tempo\": " + number(w.tempo);
+        out += ", \"loops\": " + loopList(w, false);
+        out += ", \"markers\": {\"start\": " + std::to_string(w.start) +
+               ", \"end\": " + std::to_string(w.end) + "}";
+        out += ", \"slices\": " + loopList(w, true);
+        out += "}\n";
+        std::fputs(out.c_str(), stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        return fail(e);
+    }
+}
+
+int waveConvert(const std::vector<std::string>& args) {
+    std::string in, out, format;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size())
+            out = args[++i];
+        else if (args[i] == "--format" && i + 1 < args.size())
+            format = args[++i];
+        else if (in.empty())
+            in = args[i];
+        else
+            in.clear(), out.clear(), i = args.size();
+    }
+    if (in.empty() || out.empty() ||
+        !(format.empty() || format == "pcm16" || format == "pcm24" || format == "float")) {
+        std::fputs("usage: zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n", stderr);
+        return 2;
+    }
+    try {
+        MvPlug::Wave w(MvLib::fromUtf8(in));
+        if (format == "pcm16") w.bitDepth = 16, w.sampleKind = MvPlug::Wave::SignedInt;
+        if (format == "pcm24") w.bitDepth = 24, w.sampleKind = MvPlug::Wave::SignedInt;
+        if (format == "float") w.bitDepth = 32, w.sampleKind = MvPlug::Wave::Float;
+        w.save(MvLib::fromUtf8(out));
+        return 0;
+    } catch (const std::exception& e) {
+        return fail(e);
+    }
+}
+
+}  // namespace ZvTool

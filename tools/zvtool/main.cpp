@@ -1,0 +1,24 @@
+#include "tools/zvtool/Commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage: zvtool wave-info FILE\n"
+        "       zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n",
+        stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (std::strcmp(argv[1], "wave-info") == 0) return ZvTool::waveInfo(args);
+    if (std::strcmp(argv[1], "wave-convert") == 0) return ZvTool::waveConvert(args);
+    return usage();
+}
