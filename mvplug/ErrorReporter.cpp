@@ -5,8 +5,7 @@
 #include <chrono>
 #include <mutex>
 
-#include <cstdio>
-
+#include "mvlib/Logger.h"
 #include "mvlib/Text.h"
 #include "mvui/MessageBox.h"
 
@@ -78,12 +77,6 @@ void enqueue(const std::u16string& title, const std::u16string& message) {
     q.anyQueued = true;
 }
 
-// The global logger's WARN line; it goes to standard error, where the
-// logger's debugger-output sink writes.
-void logWarning(const std::u16string& line) {
-    std::fprintf(stderr, "%s\n", ("WARN " + MvLib::toUtf8(line)).c_str());
-}
-
 void describeNested(const std::exception& e, std::u16string& out) {
     try {
         std::rethrow_if_nested(e);
@@ -119,7 +112,11 @@ void reportError(const std::u16string& title, const std::u16string& prefix) {
     } catch (...) {
         text = u"Unknown exception";
     }
-    logWarning(u"Exception : " + text);
+    {
+        auto line = MvLib::logWarn();
+        line << u"Exception : " << text;
+        line.endLine();
+    }
     const std::u16string message = prefix + text;
     if (t_audioThread)
         enqueue(title, message);

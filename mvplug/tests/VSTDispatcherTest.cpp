@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
+#include "mvlib/ByteReader.h"
+#include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/PluginEditor.h"
@@ -12,6 +15,7 @@
 #include "mvplug/tests/TestPlugins.h"
 #include "mvui/MessageBox.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/Fixtures.h"
 
 using namespace MvPlug;
 using namespace vst2;
@@ -23,6 +27,7 @@ namespace {
 struct FakeHost {
     intptr_t version = 2400, sampleRate = 48000, blockSize = 256, processLevel = 2;
     bool canSizeWindow = true, giveTime = false;
+    std::string chunkPath;
     VstTimeInfo time{};
     int calls[64] = {};
     int lastIndex = 0;
@@ -47,6 +52,10 @@ struct FakeHost {
             case audioMasterCanDo:
                 return canSizeWindow && std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0;
             case audioMasterSizeWindow:
+                return 1;
+            case audioMasterGetChunkFile:
+                if (chunkPath.empty()) return 0;
+                std::strcpy(static_cast<char*>(ptr), chunkPath.c_str());
                 return 1;
             default:
                 return 0;
@@ -784,12 +793,103 @@ TEST_F(Glue, OutputArrangementOfMixedBuses) {
     EXPECT_THROW(VSTDispatcher::arrangementOf(4), std::invalid_argument);
 }
 
-TEST_F(Glue, ChunkOpcodesWithoutAState) {
-    void* data = reinterpret_cast<void*>(1);
-    EXPECT_EQ(dispatch(effGetChunk, 0, 0, &data), 0);  // the base saves no state
-    EXPECT_EQ(dispatch(effGetChunk, 0, 0, nullptr), 0);
-    char bytes[4] = {1, 2, 3, 4};
-    EXPECT_EQ(dispatch(effSetChunk, 0, 0, bytes), 0);
-    EXPECT_EQ(dispatch(effSetChunk, 0, 4, nullptr), 0);
-    EXPECT_TRUE(dialogs.empty());
+namespace {
+// Keeps its state as bytes: "B" or "P" for bank or program, then the text.
+struct StatePlugin : AudioPlugin {
+    std::string state = "initial state";
+    std::u16string lastPath;
+    bool refuse = false;
+    bool save(MvLib::IO::FileWriter& w, const std::u16string& path, char kind) {
+        lastPath = path;
+        if (refuse) return false;
+        w.writeU8(uint8_t(kind));
+        w.write(state.data(), state.size());
+        return true;
+    }
+    bool load(MvLib::IO::ByteReader& r, const std::u16string& path, char kind) {
+        lastPath = path;
+        if (refuse || r.remaining() < 1 || char(*r.view(1)) != kind) return false;
+        const uint8_t* p = r.view(r.remaining());
+        state.assign(reinterpret_cast<const char*>(p) + 1, std::size_t(r.remaining() - 1));
+        return true;
+    }
+    bool saveBank(MvLib::IO::FileWriter& w, const std::u16string& p) override { return save(w, p, 'B'); }
+    bool saveProgram(MvLib::IO::FileWriter& w, const std::u16string& p) override { return save(w, p, 'P'); }
+    bool loadBank(MvLib::IO::ByteReader& r, const std::u16string& p) override { return load(r, p, 'B'); }
+    bool loadProgram(MvLib::IO::ByteReader& r, const std::u16string& p) override { return load(r, p, 'P'); }
+};
+
+struct ChunkGlue : ::testing::Test {
+    FakeHost host;
+    PluginFactoryFunction saved = pluginFactory();
+    VSTInit<StatePlugin> init;
+    MvTest::TempDir tmp;
+    AEffect* e = nullptr;
+    ChunkGlue() {
+        g_host = &host;
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        e = vstPluginMain(&hostEntry);
+    }
+    ~ChunkGlue() override {
+        if (e) e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+        unsetenv("TMPDIR");
+        setPluginFactory(saved);
+    }
+    intptr_t dispatch(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+        return e->dispatcher(e, op, index, value, ptr, 0);
+    }
+    StatePlugin& plugin() { return *static_cast<StatePlugin*>(e->user); }
+    VSTDispatcher& glue() { return *VSTDispatcher::fromEffect(e); }
+    std::string get(int index) {
+        void* data = nullptr;
+        const intptr_t n = dispatch(effGetChunk, index, 0, &data);
+        return n > 0 ? std::string(static_cast<const char*>(data), std::size_t(n)) : std::string();
+    }
+    int filesInTemp() {
+        int n = 0;
+        for (auto it = std::filesystem::directory_iterator(tmp.path());
+             it != std::filesystem::directory_iterator(); ++it)
+            ++n;
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(ChunkGlue, StateRoundTrip) {
+    EXPECT_EQ(get(0), "Binitial state");
+    EXPECT_EQ(filesInTemp(), 0);  // the temporary file has no name any more
+    EXPECT_TRUE(glue().holdsChunk());
+    EXPECT_EQ(get(1), "Pinitial state");
+    EXPECT_EQ(plugin().lastPath, u"");  // the host names no chunk file
+
+    std::string bank = "Bother state";
+    EXPECT_EQ(dispatch(effSetChunk, 0, intptr_t(bank.size()), bank.data()), 1);
+    EXPECT_FALSE(glue().holdsChunk());  // setting releases the chunk held
+    EXPECT_EQ(plugin().state, "other state");
+    std::string wrongKind = "Pprogram";
+    EXPECT_EQ(dispatch(effSetChunk, 0, intptr_t(wrongKind.size()), wrongKind.data()), 0);
+    EXPECT_EQ(dispatch(effSetChunk, 1, intptr_t(wrongKind.size()), wrongKind.data()), 1);
+    EXPECT_EQ(plugin().state, "program");
+    EXPECT_EQ(dispatch(effSetChunk, 0, 0, bank.data()), 0);
+    EXPECT_EQ(dispatch(effSetChunk, 0, 5, nullptr), 0);
+    EXPECT_EQ(plugin().state, "program");
+}
+
+TEST_F(ChunkGlue, TheChunkLivesUntilTheNextChunkCallOrMainsOn) {
+    host.chunkPath = "/songs/take \xc3\xa9.chunk";
+    EXPECT_FALSE(get(0).empty());
+    EXPECT_EQ(plugin().lastPath, u"/songs/take \u00e9.chunk");
+    EXPECT_TRUE(glue().holdsChunk());
+    dispatch(effMainsChanged, 0, 0);
+    EXPECT_TRUE(glue().holdsChunk());
+    dispatch(effMainsChanged, 0, 1);
+    EXPECT_FALSE(glue().holdsChunk());
+    get(0);
+    EXPECT_EQ(dispatch(effGetChunk, 0, 0, nullptr), 0);  // and releases what it held
+    EXPECT_FALSE(glue().holdsChunk());
+    plugin().refuse = true;
+    void* data = nullptr;
+    EXPECT_EQ(dispatch(effGetChunk, 0, 0, &data), 0);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(filesInTemp(), 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -146,4 +147,22 @@ TEST(ZelvicModule, RenderAndChunkThroughTheHostTool) {
     // The plain base keeps no state: the host is told there is no chunk.
     r = MvTest::run({VSTHOST_EXE, "chunk", ZELVIC_SO, "-o", (dir / "c.bin").string()});
     EXPECT_EQ(r.status, 1);
+}
+
+TEST(ZelvicModule, ChunkRoundTripThroughTheHostTool) {
+    MvTest::TempDir dir;
+    const auto in = dir / "in.chunk";
+    const auto out = dir / "out.chunk";
+    const std::string state = "BANK:" + std::string(5000, 'x') + "\x01\x02\xff end";
+    MvTest::writeFile(in, state);
+    const auto r = MvTest::run({"env", "TMPDIR=" + dir.path().string(), VSTHOST_EXE, "chunk", STATE_SO,
+                                "--chunk", in.string(), "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto got = MvTest::readFile(out);
+    EXPECT_EQ(std::string(got.begin(), got.end()), state);
+    // The plug-in's temporary file never shows in its temporary folder.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"in.chunk", "out.chunk"}));
 }
