@@ -31,7 +31,9 @@ std::shared_ptr<WaveFormatHandler> WaveFormatHandler::registerHandler(std::share
             it = r.handlers.erase(it);
             continue;
         }
-        if (typeid(*live) == typeid(*h)) return live;
+        const WaveFormatHandler& a = *live;
+        const WaveFormatHandler& b = *h;
+        if (typeid(a) == typeid(b)) return live;
         ++it;
     }
     r.handlers.push_back(h);
