@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "mvplug/CrashDump.h"
 #include "mvplug/ErrorReporter.h"
 #include "mvui/MessageBox.h"
@@ -134,9 +136,11 @@ void hostHandler(int) {
     std::_Exit(42);
 }
 
+// A real access fault on a page that allows no access (not a null store,
+// which the sanitizer build would catch before the processor does).
 void fault() {
-    volatile int* p = nullptr;
-    *p = 1;
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
 }
 
 int countReports(const std::filesystem::path& dir) {
