@@ -2,6 +2,8 @@
 // A recorded sound: planar float samples, tuning, play range, tempo, loops and
 // slices, and the facts of the file it came from.
 #include "mvplug/Loop.h"
+#include "mvplug/OnsetAnalysis.h"
+#include "mvplug/PitchAnalysis.h"
 #include "mvplug/SampleBuffer.h"
 #include "mvplug/SoundItem.h"
 
@@ -121,6 +123,39 @@ class Wave : public SoundItem, public WaveInfo {
     static void checkSize(std::uint64_t length);
     static std::int16_t toInt16(float x);
     static std::int32_t clampRound(double x, std::int32_t lo, std::int32_t hi);
+
+    // Read-only analyses (WaveAnalysis.cpp): no state is kept between calls.
+    using Onset = Onsets::Onset;
+    using IntervalCluster = Onsets::IntervalCluster;
+    // The samples and the start..end region, markers limited to the frames.
+    SampleView sampleView() const;
+    // Root key (255 none) and fine tune in cents.
+    std::uint8_t detectPitch(std::int32_t& cents) const;
+    std::uint32_t findZeroCrossing(std::uint32_t frame, int step, std::uint32_t stepLimit) const;
+    std::uint32_t findQuietPoint(std::uint32_t frame, int step, std::uint32_t stepLimit) const;
+    std::vector<Onset> detectOnsets(std::uint32_t minDistance, std::uint32_t frequencyLimit,
+                                    float multiplier) const;
+    std::vector<float> induceTempo(const std::vector<Onset>& onsets) const;
+    std::vector<float> estimateTempo(std::uint32_t frequencyLimit, float multiplier) const;
+
+    // Slicing and sample edits (WaveEdits.cpp). Sample edits set a flag and drop the peaks.
+    void deleteSlices();
+    void sliceEvenly(std::uint32_t count);
+    void sliceByOnsets(float multiplier, std::uint32_t frequencyLimit);
+    void setSliceNames(LoopList& list, std::uint32_t snapRange) const;
+    void detectTempo(std::uint32_t frequencyLimit, float multiplier);
+    void crop(bool dropWholeLoops);
+    void cutRegion();
+    void reverse(std::uint32_t first, std::uint32_t last);
+    void normalize();
+    void removeDC();
+    void applyGain(float gain);
+    void toStereo();
+    void toMono();
+    void swapChannels();
+    // Throws std::out_of_range "Bad loop bounds or crossfade size".
+    void validateLoop(const Loop& loop, std::uint32_t crossfade);
+    static float peakLevel(const float* samples, std::uint32_t count);
 
     SampleBuffer samples;
     std::uint8_t bitDepth = 32;
