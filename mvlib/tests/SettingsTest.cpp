@@ -165,7 +165,7 @@ TEST(Settings, ReadsFilesWrittenElsewhere) {
         {"ansi.ini", "[A]\r\nk=7\r\n", 7},
         {"utf8bom.ini", "\xEF\xBB\xBF[A]\nk=7\n", 7},
         {"truncated.ini", utf16le(u"[A]\r\nk=7").substr(0, 17), 0},  // "k=" and half a unit
-        {"binary.ini", std::string("\x00\xFF\x13\x80[A]\x00k=", 12), -1},
+        {"binary.ini", std::string("\x00\xFF\x13\x80[A]\x00k=", 10), -1},
         {"latin1.ini", "[A]\nk=7\nn=\xE9t\xE9\n", 7},
     };
     for (const Bad& b : bad) {
