@@ -1,0 +1,503 @@
+#include "zelvic/engine/Zelvic.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <random>
+
+#include "mvplug/Wave.h"
+
+namespace ZV {
+
+Zelvic::Zelvic() : Bank(std::u16string()), activeVoiceEnd_(voices_.data()) {
+    for (int i = 0; i < 16; ++i) channels_[i] = Channel(std::uint8_t(i), &channels_[16]);
+    randomState_ = std::int32_t(std::time(nullptr));
+    makeInstanceId();
+    eventQueue_.reserve(EventReserve);
+    outputs = settings_.outputs;
+    publishOutputBuses();
+    newBank();
+    reconfigure();
+}
+
+Zelvic::~Zelvic() {
+    // Voices point into the bank; nothing may play while it goes.
+    stopAllVoices();
+}
+
+void Zelvic::makeInstanceId() {
+    std::random_device rd;
+    std::uint64_t ms = std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+    std::seed_seq seq{std::uint32_t(rd()), std::uint32_t(rd()), std::uint32_t(ms), std::uint32_t(ms >> 32),
+                      std::uint32_t(reinterpret_cast<std::uintptr_t>(this))};
+    std::mt19937 mt(seq);
+    static const char hex[] = "0123456789abcdef";
+    instanceId_.clear();
+    for (int w = 0; w < 5; ++w) {
+        std::uint32_t v = mt();
+        for (int d = 7; d >= 0; --d) instanceId_ += hex[(v >> (4 * d)) & 15];
+    }
+}
+
+// ---- Buses ----------------------------------------------------------------------
+
+bool Zelvic::checkOutputBus(BusInfo& bus) {
+    bool accepted = true;
+    if (bus.pins == 1 && bus.start < 8) {
+        bus.pins = bus.type = 2;
+        accepted = false;
+    }
+    if (bus.pins == 2 && (bus.start & 1) != 0) {
+        --bus.start;
+        accepted = false;
+    }
+    if (bus.pins > 2) {
+        bus.pins = bus.type = 2;
+        accepted = false;
+    }
+    return accepted;
+}
+
+bool Zelvic::checkInputBus(BusInfo& bus) {
+    if (bus.pins == 2) return true;
+    bus.pins = bus.type = 2;
+    return false;
+}
+
+void Zelvic::publishOutputBuses() {
+    std::vector<BusInfo> buses;
+    for (const OutputBus& d : outputs) {
+        if (d.channels == 2 && d.first >= 8 && (d.first & 1) != 0) continue;
+        int first = d.first;
+        if (d.channels != 1 && first >= 8) first &= ~1;
+        buses.emplace_back(first, d.channels, d.channels, d.name);
+    }
+    setOutputBuses(buses);
+}
+
+void Zelvic::outputsChanged() {
+    std::vector<BusInfo> buses = outputBuses();
+    std::size_t d = 0;
+    for (const BusInfo& b : buses) {
+        if (d >= OutputBusTable::Count) break;
+        if (b.start >= 8) {
+            OutputBus& desc = outputs[d];
+            if (desc.first >= 8) {
+                desc.channels = b.pins == 2 ? 2 : 1;
+                desc.makeName();
+                if (desc.isStereo() && d + 1 < OutputBusTable::Count) {
+                    ++d;
+                    if (outputs[d].first >= 8) {
+                        outputs[d].channels = 2;
+                        outputs[d].makeName();
+                    }
+                }
+            }
+        }
+        ++d;
+    }
+}
+
+void Zelvic::reconfigure() {
+    Lock lock(*this);
+    stopAllVoices();
+    Performance& p = *currentPerformance;
+    releaseSendEffects(p);
+    prepareSendEffects(p);
+    int n = std::max(transport().blockSize, 1);
+    if (sendBusFrames_ != n || !sendBusStorage_) {
+        std::unique_ptr<float[]> storage(new float[14 * std::size_t(n)]());
+        sendBusStorage_ = std::move(storage);
+        sendBusFrames_ = n;
+    }
+    for (int k = 0; k < 6; ++k) setSendBus(k, sendBusStorage_.get() + 2 * k * n, n);
+    setScratchBus(sendBusStorage_.get() + 12 * n, n);
+}
+
+void Zelvic::setSendBus(int k, float* base, int frames) {
+    busPointers_.at(16 + 2 * std::size_t(k)) = base;
+    busPointers_.at(17 + 2 * std::size_t(k)) = base + frames;
+}
+
+void Zelvic::setScratchBus(float* base, int frames) {
+    busPointers_[28] = base;
+    busPointers_[29] = base + frames;
+}
+
+void Zelvic::releaseSendEffects(Performance& p) {
+    for (auto& e : p.effects)
+        if (e) e->release();
+}
+
+void Zelvic::prepareSendEffects(Performance&) {
+    // Send units come with the effects; until then performances hold none.
+}
+
+// ---- Host parameters ----------------------------------------------------------
+
+void Zelvic::setParameter(int index, double value) {
+    if (index < 0 || index >= HostParameterCount) return;
+    float v = float(value);
+    float offset = automationOffsets[std::size_t(index)];
+    float d = offset <= 0.5f ? 1 - offset : offset;
+    HostParam& p = hostParams_[std::size_t(index)];
+    p.value.store(v, std::memory_order_relaxed);
+    p.deviation.store((v - offset) / d, std::memory_order_relaxed);
+    parameterChanges_.fetch_add(1, std::memory_order_relaxed);
+}
+
+double Zelvic::getParameter(int index) {
+    if (index < 0 || index >= HostParameterCount) return 0;
+    return hostParams_[std::size_t(index)].value.load(std::memory_order_relaxed);
+}
+
+void Zelvic::snapshotParameters() {
+    for (int i = 0; i < HostParameterCount; ++i) {
+        blockValues_[i] = hostParams_[i].value.load(std::memory_order_relaxed);
+        blockDeviations_[i] = hostParams_[i].deviation.load(std::memory_order_relaxed);
+    }
+    blockChanges_ = parameterChanges_.exchange(0, std::memory_order_relaxed);
+}
+
+// ---- Block ------------------------------------------------------------------------
+
+void Zelvic::process(float**, float**, int frames) {
+    snapshotParameters();
+    // The events of this block are consumed; later ones move to the next block's frame base.
+    auto keep = std::remove_if(eventQueue_.begin(), eventQueue_.end(),
+                               [frames](const MvPlug::MidiEvent& e) { return e.frameOffset < frames; });
+    eventQueue_.erase(keep, eventQueue_.end());
+    for (MvPlug::MidiEvent& e : eventQueue_) e.frameOffset -= frames;
+}
+
+void Zelvic::midiEvent(const MvPlug::MidiEvent* events, unsigned count) {
+    bool unordered = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (!eventQueue_.empty() && events[i].frameOffset < eventQueue_.back().frameOffset) unordered = true;
+        eventQueue_.push_back(events[i]);
+    }
+    if (unordered)
+        std::stable_sort(eventQueue_.begin(), eventQueue_.end(),
+                         [](const MvPlug::MidiEvent& a, const MvPlug::MidiEvent& b) {
+                             return a.frameOffset < b.frameOffset;
+                         });
+}
+
+void Zelvic::insertEvent(const MvPlug::MidiEvent& e) {
+    Lock lock(*this);
+    auto at = std::find_if(eventQueue_.begin(), eventQueue_.end(),
+                           [&e](const MvPlug::MidiEvent& q) { return q.frameOffset > e.frameOffset; });
+    eventQueue_.insert(at, e);
+}
+
+void Zelvic::sendNoteOn(std::uint8_t ch, std::uint8_t key, std::uint8_t velocity) {
+    if (key >= 128 || velocity >= 128) return;
+    insertEvent(MvPlug::MidiEvent::make(std::uint8_t(0x90 | (ch & 15)), key, velocity, 0));
+}
+
+void Zelvic::sendNoteOff(std::uint8_t ch, std::uint8_t key) {
+    if (key >= 128) return;
+    insertEvent(MvPlug::MidiEvent::make(std::uint8_t(0x80 | (ch & 15)), key, 0, 0));
+}
+
+// ---- Programs, MIDI programs and slots --------------------------------------------
+
+int Zelvic::numPrograms() {
+    return int(performances().size());
+}
+
+void Zelvic::setProgram(int i) {
+    if (i < 0 || std::size_t(i) >= performances().size()) return;
+    setCurrentPerformance(performances()[std::size_t(i)].get());
+}
+
+int Zelvic::getProgram() {
+    auto& ps = performances();
+    for (std::size_t i = 0; i < ps.size(); ++i)
+        if (ps[i].get() == currentPerformance) return int(i);
+    return -1;
+}
+
+void Zelvic::setProgramName(int i, const std::u16string& text) {
+    if (i < 0 || std::size_t(i) >= performances().size()) return;
+    Performance& p = *performances()[std::size_t(i)];
+    p.name = text;
+    p.syncPathToName();
+}
+
+std::u16string Zelvic::programName(int i) {
+    if (i < 0 || std::size_t(i) >= performances().size()) return AudioPlugin::programName(i);
+    return performances()[std::size_t(i)]->name;
+}
+
+void Zelvic::setMidiProgramName(int i, const std::u16string& text) {
+    if (i < 0 || std::size_t(i) >= programs().size()) return;
+    Program& p = *programs()[std::size_t(i)];
+    p.name = text;
+    p.syncPathToName();
+}
+
+std::u16string Zelvic::midiProgramName(int i) {
+    if (i < 0 || std::size_t(i) >= programs().size()) return AudioPlugin::midiProgramName(i);
+    return programs()[std::size_t(i)]->name;
+}
+
+std::u16string Zelvic::midiSlotName(int i) {
+    auto& slots = currentPerformance->slots();
+    if (i < 0 || std::size_t(i) >= slots.size()) return AudioPlugin::midiSlotName(i);
+    return slots[std::size_t(i)]->name;
+}
+
+int Zelvic::currentMidiProgram(int i) {
+    auto& slots = currentPerformance->slots();
+    if (i < 0 || std::size_t(i) >= slots.size()) return -1;
+    const Program* prog = slots[std::size_t(i)]->program();
+    auto& ps = programs();
+    for (std::size_t k = 0; k < ps.size(); ++k)
+        if (ps[k].get() == prog) return int(k);
+    return -1;
+}
+
+int Zelvic::numMidiSlots() {
+    return int(currentPerformance->slots().size());
+}
+int Zelvic::numMidiPrograms() {
+    return int(programs().size());
+}
+
+uint8_t Zelvic::midiChannelOf(int i) {
+    auto& slots = currentPerformance->slots();
+    if (i < 0 || std::size_t(i) >= slots.size()) return ProgramSlot::AllChannels;
+    return slots[std::size_t(i)]->channel;
+}
+
+bool Zelvic::midiKeyName(int i, uint8_t key, std::u16string& text) {
+    if (!settings_.useMIDINoteNames) return false;
+    auto& slots = currentPerformance->slots();
+    if (i < 0 || std::size_t(i) >= slots.size()) return false;
+    const Program* prog = slots[std::size_t(i)]->program();
+    if (!prog) return false;
+    for (const auto& g : prog->groups()) {
+        if (!g->range.containsKey(key)) continue;
+        const Split& s = g->splitAt(key);
+        if (s.key <= key) {
+            text = s.displayName();
+            return true;
+        }
+    }
+    return false;
+}
+
+int Zelvic::slotIndex(const ProgramSlot& s) const {
+    auto& slots = currentPerformance->slots();
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].get() == &s) return int(i);
+    return -1;
+}
+
+void Zelvic::markSlotProgram(const ProgramSlot& s) {
+    Lock lock(*this);
+    int i = slotIndex(s);
+    if (i >= 0) midiProgramNamesChanged(i);
+}
+
+void Zelvic::markSlotParams(const ProgramSlot& s) {
+    Lock lock(*this);
+    int i = slotIndex(s);
+    if (i >= 0) midiKeyNamesChanged(i);
+}
+
+// ---- Sound set ----------------------------------------------------------------------
+
+void Zelvic::newBank() {
+    Lock lock(*this);
+    stopAllVoices();
+    setCurrentPerformance(&Performance::none());
+    clear();
+    programsChanged();
+    externalControllers = settings_.externalControllers;
+    automationOffsets = settings_.automationOffsets;
+    if (settings_.autoCreateSoundItems) {
+        Bank copy(*this);
+        auto program = MvLib::makeRef<Program>(u"New Program");
+        auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(0), program.get(), std::uint8_t(0));
+        auto perf = MvLib::makeRef<Performance>(u"New Performance");
+        perf->addSlot(slot.get());
+        copy.addProgram(program.get());
+        copy.addPerformance(perf.get());
+        copy.currentPerformance = perf.get();
+        setBank(copy, false);
+    }
+}
+
+void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
+    Lock lock(*this);
+    stopAllVoices();
+    bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);
+    OutputBusTable before = outputs;
+    Performance* next = loaded.currentPerformance;
+    setCurrentPerformance(&Performance::none());
+    assign(loaded, takeOutputs);
+    currentPerformance = &Performance::none();
+    setCurrentPerformance(next);
+    programsChanged();
+    bool differ = false;
+    for (std::size_t i = 0; i < OutputBusTable::Count; ++i) {
+        const OutputBus &a = before[i], &b = outputs[i];
+        if (a.first != b.first || a.channels != b.channels || a.enabled != b.enabled || a.name != b.name)
+            differ = true;
+    }
+    if (takeOutputs && differ) publishOutputBuses();
+}
+
+void Zelvic::mergeBank(const Bank& loaded) {
+    Lock lock(*this);
+    if (!loaded.programs().empty() && isDefaultProgramList()) {
+        Program* p = programs().front().get();
+        stopVoicesOfProgram(p);
+        removeProgram(p);
+    }
+    if (!loaded.performances().empty() && isDefaultPerformanceList()) {
+        Performance* p = performances().front().get();
+        if (p == currentPerformance) setCurrentPerformance(&Performance::none());
+        removePerformance(p);
+    }
+    Performance* before = currentPerformance;
+    merge(loaded);
+    if (currentPerformance != before) {
+        Performance* now = currentPerformance;
+        currentPerformance = before;
+        setCurrentPerformance(now);
+    }
+    programsChanged();
+}
+
+bool Zelvic::hasContent() const {
+    if (isEmpty()) return false;
+    if (!waves().empty()) return true;
+    if (!waveMatrices().empty() || !isDefaultProgramList()) return true;
+    return !isDefaultPerformanceList();
+}
+
+bool Zelvic::isDefaultPerformanceList() const {
+    if (performances().size() != 1) return false;
+    const Performance& p = *performances().front();
+    return p.path().empty() && p.modCount() == 0 && p.name == u"New Performance" && p.slots().size() == 1 &&
+           p.slots().front()->modCount() == 0;
+}
+
+bool Zelvic::isDefaultProgramList() const {
+    if (programs().size() != 1) return false;
+    const Program& p = *programs().front();
+    return p.path().empty() && p.modCount() == 0 && p == Program(u"New Program");
+}
+
+void Zelvic::setCurrentPerformance(Performance* p) {
+    rebuildAssignableParameters(*p);
+    if (p == currentPerformance) return;
+    Lock lock(*this);
+    releaseSendEffects(*currentPerformance);
+    prepareSendEffects(*p);
+    currentPerformance = p;
+}
+
+void Zelvic::rebuildAssignableParameters(const Performance& p) {
+    ParameterLock lock(*this);
+    assignableNames_.clear();
+    static const char16_t* const suffixes[] = {u":volume", u":pan",   u":transpose", u":detune",
+                                               u":send0",  u":send1", u":send2"};
+    for (const auto& s : p.slots())
+        for (const char16_t* suffix : suffixes) assignableNames_.push_back(s->name + suffix);
+}
+
+std::vector<std::u16string> Zelvic::assignableParameterNames() {
+    ParameterLock lock(*this);
+    return assignableNames_;
+}
+
+void Zelvic::setSlotProgram(ProgramSlot& slot, Program* program) {
+    Lock lock(*this);
+    if (slot.program() == program) return;
+    stopVoicesOfSlot(&slot);
+    slot.setProgram(program);
+}
+
+// ---- Voice stopping ---------------------------------------------------------------
+
+template <typename Match>
+void Zelvic::stopVoicesWhere(Match m) {
+    Lock lock(*this);
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+        if (v->active && m(*v)) v->stop();
+}
+
+void Zelvic::stopAllVoices() {
+    stopVoicesWhere([](const Voice&) { return true; });
+    Lock lock(*this);
+    activeVoiceEnd_ = voices_.data();
+    voiceSerial_ = 0;
+}
+
+void Zelvic::stopVoicesOfProgram(const Program* p) {
+    stopVoicesWhere([p](const Voice& v) { return v.program == p; });
+}
+
+void Zelvic::stopVoicesOfGroup(const Group* g) {
+    stopVoicesWhere([g](const Voice& v) { return v.group == g; });
+}
+
+void Zelvic::stopVoicesOfMatrix(const WaveMatrix* m) {
+    stopVoicesWhere([m](const Voice& v) { return v.matrix == m; });
+}
+
+void Zelvic::stopVoicesOfWave(const MvPlug::Wave* w) {
+    stopVoicesWhere([w](const Voice& v) { return v.wave == w; });
+}
+
+void Zelvic::stopVoicesOfWaveRef(const MvLib::SharedRef<MvPlug::Wave>& w) {
+    if (w.get() != &MvPlug::Wave::none()) stopVoicesOfWave(w.get());
+}
+
+void Zelvic::stopVoicesOfSplit(const Split& s) {
+    if (&s.wave() != &MvPlug::Wave::none()) stopVoicesOfWave(&s.wave());
+    if (s.kind() == Split::KindMatrix && s.waveMatrix().isNotNone()) stopVoicesOfMatrix(&s.waveMatrix());
+}
+
+void Zelvic::stopVoicesOfSlot(const ProgramSlot* s) {
+    stopVoicesWhere([s](const Voice& v) { return v.slot == s; });
+}
+
+void Zelvic::stopVoicesOfItems(const Bank& bank) {
+    for (const auto& p : bank.programs()) stopVoicesOfProgram(p.get());
+    for (const auto& w : bank.waves()) stopVoicesOfWave(w.get());
+    for (const auto& m : bank.waveMatrices()) stopVoicesOfMatrix(m.get());
+}
+
+// ---- Listeners ------------------------------------------------------------------------
+
+void Zelvic::addSampleListener(SampleListener* l) {
+    Lock lock(*this);
+    if (std::find(sampleListeners_.begin(), sampleListeners_.end(), l) == sampleListeners_.end())
+        sampleListeners_.push_back(l);
+}
+
+void Zelvic::removeSampleListener(SampleListener* l) {
+    Lock lock(*this);
+    auto it = std::find(sampleListeners_.begin(), sampleListeners_.end(), l);
+    if (it != sampleListeners_.end()) sampleListeners_.erase(it);
+}
+
+void Zelvic::addMidiListener(MidiListener* l) {
+    Lock lock(*this);
+    midiListeners_.push_back(l);
+}
+
+void Zelvic::removeMidiListener(MidiListener* l) {
+    Lock lock(*this);
+    auto it = std::find(midiListeners_.begin(), midiListeners_.end(), l);
+    if (it != midiListeners_.end()) midiListeners_.erase(it);
+}
+
+}  // namespace ZV

@@ -1,0 +1,172 @@
+#pragma once
+// The sampler's plug-in class: the host-facing plug-in and the sound set in
+// one object, owning the engine's fixed storage (channel records, voices, bus
+// pointers, host parameters, meters) from construction on.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mvplug/AudioPlugin.h"
+#include "mvplug/MidiEvent.h"
+#include "zelvic/engine/Channel.h"
+#include "zelvic/engine/Settings.h"
+#include "zelvic/engine/Voice.h"
+#include "zelvic/model/Bank.h"
+
+namespace ZV {
+
+class Zelvic;
+
+class SampleListener {
+  public:
+    virtual ~SampleListener() = default;
+    virtual void processBlock(Zelvic& plugin, float** inputs, float** outputs, int frames) = 0;
+};
+
+class MidiListener {
+  public:
+    virtual ~MidiListener() = default;
+    virtual void midiEvent(Zelvic& plugin, const MvPlug::MidiEvent& event, bool handled) = 0;
+};
+
+// Publishes the mean square of each completed window; read by the editor.
+struct LevelMeter {
+    std::atomic<float> level{0};
+};
+
+class Zelvic : public MvPlug::AudioPlugin, public Bank {
+  public:
+    static constexpr int VoiceCount = 128;
+    static constexpr int ChannelCount = 17;
+    static constexpr int HostParameterCount = 128;
+    static constexpr int BusPointerCount = 30;
+    static constexpr int EventReserve = 1024;
+
+    Zelvic();
+    ~Zelvic() override;
+
+    // ---- Host side -------------------------------------------------------
+    bool checkOutputBus(BusInfo& bus) override;
+    bool checkInputBus(BusInfo& bus) override;
+    void reconfigure() override;
+    void outputsChanged() override;
+    void setParameter(int index, double value) override;
+    double getParameter(int index) override;
+    void process(float** inputs, float** outputs, int frames) override;
+    void midiEvent(const MvPlug::MidiEvent* events, unsigned count) override;
+    bool midiKeyName(int slot, uint8_t key, std::u16string& name) override;
+    int numPrograms() override;
+    void setProgram(int program) override;
+    int getProgram() override;
+    void setProgramName(int program, const std::u16string& name) override;
+    std::u16string programName(int program) override;
+    void setMidiProgramName(int program, const std::u16string& name) override;
+    std::u16string midiProgramName(int program) override;
+    std::u16string midiSlotName(int slot) override;
+    int currentMidiProgram(int slot) override;
+    int numMidiSlots() override;
+    int numMidiPrograms() override;
+    uint8_t midiChannelOf(int slot) override;
+
+    // ---- Sound set ---------------------------------------------------------
+    void newBank();
+    void mergeBank(const Bank& loaded);
+    void setBank(const Bank& loaded, bool preferOutputs);
+    bool hasContent() const;
+    bool isDefaultPerformanceList() const;
+    bool isDefaultProgramList() const;
+    void setCurrentPerformance(Performance* p);
+    void rebuildAssignableParameters(const Performance& p);
+    std::vector<std::u16string> assignableParameterNames();
+    void publishOutputBuses();
+    // Replaces a slot's program after stopping the voices that still play the old one.
+    void setSlotProgram(ProgramSlot& slot, Program* program);
+
+    void markSlotProgram(const ProgramSlot& slot);
+    void markSlotParams(const ProgramSlot& slot);
+
+    // ---- Voice stopping (editor commands, before they release items) ------
+    void stopAllVoices();
+    void stopVoicesOfProgram(const Program* p);
+    void stopVoicesOfGroup(const Group* g);
+    void stopVoicesOfMatrix(const WaveMatrix* m);
+    void stopVoicesOfWave(const MvPlug::Wave* w);
+    void stopVoicesOfWaveRef(const MvLib::SharedRef<MvPlug::Wave>& w);
+    void stopVoicesOfSplit(const Split& s);
+    void stopVoicesOfSlot(const ProgramSlot* s);
+    void stopVoicesOfItems(const Bank& bank);
+
+    // ---- Listeners and events ---------------------------------------------
+    void addSampleListener(SampleListener* l);
+    void removeSampleListener(SampleListener* l);
+    void addMidiListener(MidiListener* l);
+    void removeMidiListener(MidiListener* l);
+    void insertEvent(const MvPlug::MidiEvent& e);
+    void sendNoteOn(std::uint8_t channel, std::uint8_t key, std::uint8_t velocity);
+    void sendNoteOff(std::uint8_t channel, std::uint8_t key);
+
+    // ---- Accessors ----------------------------------------------------------
+    Channel& channel(int i) { return channels_[i]; }
+    Voice* voicesBegin() { return voices_.data(); }
+    Voice& testVoice() { return voices_[VoiceCount]; }
+    Voice*& activeVoiceEnd() { return activeVoiceEnd_; }
+    float*& busPointer(std::size_t i) { return busPointers_.at(i); }
+    float* sendBus(int k, int side) { return busPointers_.at(16 + 2 * std::size_t(k) + std::size_t(side)); }
+    const std::vector<MvPlug::MidiEvent>& eventQueue() const { return eventQueue_; }
+    Settings& settings() { return settings_; }
+    const std::string& instanceId() const { return instanceId_; }
+    LevelMeter& meter(int i) { return meters_[i]; }
+    float parameterDeviation(int i) const { return hostParams_[i].deviation.load(std::memory_order_relaxed); }
+    // The values of the current block, taken once at its start.
+    const std::array<float, HostParameterCount>& blockParameters() const { return blockValues_; }
+    const std::array<float, HostParameterCount>& blockDeviations() const { return blockDeviations_; }
+    std::uint32_t parameterChangesInBlock() const { return blockChanges_; }
+    int sendBusFrames() const { return sendBusFrames_; }
+
+    std::atomic<std::int8_t> interpolationOverride{0};
+
+  private:
+    struct HostParam {
+        std::atomic<float> value{0};
+        std::atomic<float> deviation{0};
+    };
+
+    template <typename Match>
+    void stopVoicesWhere(Match m);
+    void releaseSendEffects(Performance& p);
+    void prepareSendEffects(Performance& p);
+    void setSendBus(int k, float* base, int frames);
+    void setScratchBus(float* base, int frames);
+    void makeInstanceId();
+    void snapshotParameters();
+    int slotIndex(const ProgramSlot& s) const;
+
+    std::u16string installFolder_;
+    std::u16string dataFolder_;
+    Settings settings_;
+    std::array<Channel, ChannelCount> channels_;
+    std::array<Voice, VoiceCount + 1> voices_;
+    Voice* activeVoiceEnd_;
+    std::array<LevelMeter, 16> meters_;
+    std::vector<MvPlug::MidiEvent> eventQueue_;
+    std::array<HostParam, HostParameterCount> hostParams_;
+    std::array<float, HostParameterCount> blockValues_{};
+    std::array<float, HostParameterCount> blockDeviations_{};
+    std::array<float*, BusPointerCount> busPointers_{};
+    std::uint32_t voiceSerial_ = 0;
+    std::atomic<std::uint32_t> parameterChanges_{0};
+    std::uint32_t blockChanges_ = 0;
+    std::int32_t randomState_;
+    float randomValue_ = 0;
+    std::vector<MidiListener*> midiListeners_;
+    std::vector<SampleListener*> sampleListeners_;
+    std::unique_ptr<float[]> sendBusStorage_;
+    int sendBusFrames_ = 0;
+    std::vector<std::u16string> assignableNames_;
+    std::string instanceId_;
+};
+
+}  // namespace ZV

@@ -1,0 +1,192 @@
+#include "zelvic/engine/Zelvic.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/AllocGuard.h"
+
+using namespace ZV;
+using MvLib::makeRef;
+
+namespace {
+// The plug-in is reference counted; tests release it through a handle.
+struct Plugin {
+    Plugin() : p(new Zelvic) {}
+    ~Plugin() { static_cast<MvPlug::AudioPlugin*>(p)->release(); }
+    Zelvic* operator->() { return p; }
+    Zelvic& operator*() { return *p; }
+    Zelvic* p;
+};
+}  // namespace
+
+TEST(Zelvic, FreshInstanceHasTheDefaultSoundSet) {
+    Plugin z;
+    ASSERT_EQ(z->programs().size(), 1u);
+    EXPECT_EQ(z->programs()[0]->name, u"New Program");
+    ASSERT_EQ(z->numPrograms(), 1);
+    EXPECT_EQ(z->programName(0), u"New Performance");
+    EXPECT_EQ(z->getProgram(), 0);
+    EXPECT_EQ(z->numMidiSlots(), 1);
+    EXPECT_EQ(z->midiSlotName(0), u"Ch01");
+    EXPECT_EQ(z->midiChannelOf(0), 0);
+    EXPECT_EQ(z->midiChannelOf(1), 16);
+    EXPECT_EQ(z->currentMidiProgram(0), 0);
+    EXPECT_EQ(z->currentMidiProgram(3), -1);
+    EXPECT_FALSE(z->hasContent());
+    EXPECT_TRUE(z->isDefaultProgramList());
+    EXPECT_TRUE(z->isDefaultPerformanceList());
+    EXPECT_EQ(z->instanceId().size(), 40u);
+    EXPECT_EQ(z->instanceId().find_first_not_of("0123456789abcdef"), std::string::npos);
+    Plugin other;
+    EXPECT_NE(other->instanceId(), z->instanceId());
+    EXPECT_EQ(z->channel(3).parent, &z->channel(16));
+    EXPECT_EQ(z->channel(16).parent, nullptr);
+    auto names = z->assignableParameterNames();
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], u"Ch01:volume");
+    EXPECT_EQ(names[6], u"Ch01:send2");
+
+    z->settings().autoCreateSoundItems = false;
+    z->newBank();
+    EXPECT_TRUE(z->isEmpty());
+    EXPECT_EQ(z->getProgram(), -1);
+    EXPECT_EQ(z->numMidiSlots(), 0);
+}
+
+TEST(Zelvic, HostParameterDeviation) {
+    Plugin z;
+    struct {
+        float offset, value, deviation;
+    } cases[] = {{0.5f, 0.75f, 0.5f}, {0.25f, 0.75f, 0.6666667f}, {0.75f, 0.75f, 0.0f}, {0.0f, 0.3f, 0.3f}};
+    for (auto c : cases) {
+        z->automationOffsets[5] = c.offset;
+        z->setParameter(5, c.value);
+        EXPECT_FLOAT_EQ(float(z->getParameter(5)), c.value);
+        EXPECT_NEAR(z->parameterDeviation(5), c.deviation, 1e-6);
+    }
+    z->setParameter(200, 1.0);
+    EXPECT_EQ(z->getParameter(200), 0.0);
+    EXPECT_EQ(z->getParameter(-1), 0.0);
+    float* out[16] = {};
+    {
+        MvTest::AllocGuard guard;
+        z->process(nullptr, out, 64);
+    }
+    EXPECT_EQ(z->parameterChangesInBlock(), 4u);
+    EXPECT_FLOAT_EQ(z->blockParameters()[5], 0.3f);
+}
+
+TEST(Zelvic, BusChecks) {
+    Plugin z;
+    struct {
+        int start, pins;
+        bool accepted;
+        int wantStart, wantPins;
+    } cases[] = {{3, 1, false, 2, 2},
+                 {9, 2, false, 8, 2},
+                 {12, 1, true, 12, 1},
+                 {0, 6, false, 0, 2},
+                 {4, 2, true, 4, 2}};
+    for (auto c : cases) {
+        MvPlug::AudioPlugin::BusInfo b(c.start, c.pins, c.pins, u"x");
+        EXPECT_EQ(z->checkOutputBus(b), c.accepted) << c.start << "/" << c.pins;
+        EXPECT_EQ(b.start, c.wantStart);
+        EXPECT_EQ(b.pins, c.wantPins);
+    }
+    MvPlug::AudioPlugin::BusInfo in(0, 1, 1, u"in");
+    EXPECT_FALSE(z->checkInputBus(in));
+    EXPECT_EQ(in.pins, 2);
+    EXPECT_TRUE(z->checkInputBus(in));
+
+    auto buses = z->outputBuses();
+    ASSERT_EQ(buses.size(), 12u);
+    EXPECT_EQ(buses[0].name, u"S 1+2");
+    EXPECT_EQ(buses[11].name, u"M 8");
+    z->outputs[8].setStereo(true);
+    z->outputs[9].setStereo(true);
+    z->publishOutputBuses();
+    buses = z->outputBuses();
+    ASSERT_EQ(buses.size(), 11u);
+    EXPECT_EQ(buses[8].name, u"M 5+6");
+    EXPECT_EQ(buses[8].pins, 2);
+    EXPECT_EQ(z->sendBusFrames(), z->transport().blockSize);
+    EXPECT_EQ(z->sendBus(1, 0), z->sendBus(0, 1) + z->sendBusFrames());
+}
+
+TEST(Zelvic, EventsAndListeners) {
+    Plugin z;
+    z->sendNoteOn(0, 128, 100);
+    EXPECT_TRUE(z->eventQueue().empty());
+    MvPlug::MidiEvent evs[3] = {MvPlug::MidiEvent::make(0x90, 1, 1, 0),
+                                MvPlug::MidiEvent::make(0x90, 2, 1, 0),
+                                MvPlug::MidiEvent::make(0x90, 3, 1, 5)};
+    for (auto& e : evs) z->midiEvent(&e, 1);
+    z->insertEvent(MvPlug::MidiEvent::make(0x80, 9, 0, 0));
+    ASSERT_EQ(z->eventQueue().size(), 4u);
+    EXPECT_EQ(z->eventQueue()[2].data1, 9);
+    MvPlug::MidiEvent late = MvPlug::MidiEvent::make(0x90, 4, 1, 2);
+    z->midiEvent(&late, 1);  // out of order: the queue is sorted again
+    EXPECT_EQ(z->eventQueue()[3].data1, 4);
+
+    struct L : SampleListener {
+        void processBlock(Zelvic&, float**, float**, int) override {}
+    } l;
+    z->addSampleListener(&l);
+    z->addSampleListener(&l);
+    z->removeSampleListener(&l);
+    z->removeSampleListener(&l);  // was registered once
+}
+
+TEST(Zelvic, MergeReplacesTheUntouchedDefaults) {
+    Plugin z;
+    Bank loaded;
+    auto p = makeRef<Program>(u"Loaded");
+    auto perf = makeRef<Performance>(u"Perf");
+    perf->addSlot(makeRef<ProgramSlot>(std::uint8_t(1), p.get(), std::uint8_t(0)).get());
+    loaded.addProgram(p.get()).addPerformance(perf.get());
+    z->mergeBank(loaded);
+    ASSERT_EQ(z->programs().size(), 1u);
+    EXPECT_EQ(z->programs()[0].get(), p.get());
+    ASSERT_EQ(z->performances().size(), 1u);
+    EXPECT_EQ(z->currentPerformance, perf.get());
+    EXPECT_EQ(z->midiSlotName(0), u"Ch02");
+
+    Plugin edited;
+    edited->programs()[0]->touch();
+    edited->mergeBank(loaded);
+    EXPECT_EQ(edited->programs().size(), 2u);
+}
+
+TEST(Zelvic, SetBankAndSlotProgramStopVoices) {
+    Plugin z;
+    Bank loaded;
+    auto A = makeRef<Performance>(u"A"), B = makeRef<Performance>(u"B");
+    loaded.addPerformance(A.get()).addPerformance(B.get());
+    loaded.currentPerformance = B.get();
+    loaded.outputs[10].setStereo(true);
+    loaded.outputs[11].setStereo(true);
+    z->setBank(loaded, false);
+    EXPECT_EQ(z->getProgram(), 1);
+    EXPECT_EQ(z->outputs[10].channels, 1);  // loadOutputs 1: only restored state brings outputs
+    z->setBank(loaded, true);
+    EXPECT_EQ(z->outputs[10].channels, 2);
+    z->setProgram(0);
+    EXPECT_EQ(z->getProgram(), 0);
+    z->setProgram(7);
+    EXPECT_EQ(z->getProgram(), 0);
+    z->setProgramName(0, u"Renamed");
+    EXPECT_EQ(z->programName(0), u"Renamed");
+
+    auto oldProgram = makeRef<Program>(u"Old");
+    auto slot = makeRef<ProgramSlot>(std::uint8_t(0), oldProgram.get(), std::uint8_t(0));
+    A->addSlot(slot.get());
+    Voice& v = z->voicesBegin()[0];
+    v.active = true;
+    v.slot = slot.get();
+    v.program = oldProgram.get();
+    z->activeVoiceEnd() = z->voicesBegin() + 1;
+    z->setSlotProgram(*slot, &Program::none());
+    EXPECT_FALSE(v.active);
+    EXPECT_EQ(slot->program(), &Program::none());
+}

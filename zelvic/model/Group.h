@@ -1,0 +1,113 @@
+#pragma once
+// The part of a program that maps a key and velocity range onto sound: its
+// parameters, mute and solo, switcher, insert unit and the splits that divide
+// its key range among waves and wave matrices.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mvlib/RefCounted.h"
+#include "zelvic/fx/Insert.h"
+#include "zelvic/model/GroupParams.h"
+#include "zelvic/model/RoundRobin.h"
+#include "zelvic/model/Soloable.h"
+#include "zelvic/model/Split.h"
+#include "zelvic/model/Switcher.h"
+
+namespace MvPlug {
+class Wave;
+}
+
+namespace ZV {
+
+class Group : public MvLib::ModCounted,
+              public MvLib::_RefCounted<int, int>,
+              public MvPlug::Soloable,
+              public GroupSoundParams,
+              public GroupRangeParams,
+              public MvLib::MemUsage,
+              public RoundRobin {
+  public:
+    using Splits = std::vector<Split>;
+
+    explicit Group(const std::u16string& name = std::u16string());
+    Group(const Group& o);
+    Group(const Group& o, std::int8_t lowKey, std::int8_t highKey);
+    Group& operator=(const Group& o);
+    ~Group() override;
+
+    bool operator==(const Group& o) const;
+    bool operator!=(const Group& o) const { return !(*this == o); }
+
+    // Defaults the editor copies into new groups.
+    static Group& newGroupDefaults();
+
+    bool isModified() const override;
+    std::size_t memUsage() const override;
+    void assign(const GroupRangeParams& o) override;
+
+    // Range setters keep ranges, fades and the first split's key consistent;
+    // each returns what it stored.
+    std::int8_t setLowKey(std::int8_t k);
+    std::int8_t setHighKey(std::int8_t k);
+    std::int8_t setLowVelocity(std::int8_t v);
+    std::int8_t setHighVelocity(std::int8_t v);
+    std::int8_t setLowKeyFade(std::int8_t k);
+    std::int8_t setHighKeyFade(std::int8_t k);
+    std::int8_t setLowVelocityFade(std::int8_t v);
+    std::int8_t setHighVelocityFade(std::int8_t v);
+    void transpose(int keyDelta, int velocityDelta);
+    bool canShiftKeys(int delta) const;
+    bool canShiftVelocity(int delta) const;
+
+    const Splits& splits() const { return splits_; }
+    Splits& splits() { return splits_; }
+    void addSplit(const Split& s);
+    void addWaveSplit(MvPlug::Wave& wave, std::int8_t key);
+    void setWave(MvPlug::Wave& wave);
+    void clearSplits();
+    void removeSplitAt(std::int8_t key);
+    void removeSplit(const Split& s) { removeSplitAt(s.key); }
+    std::int8_t setSplitKey(Split& s, std::int8_t key);
+    void trimAbove(std::int8_t key);
+    void trimBelow(std::int8_t key);
+    // The last split whose key is at or below key, else the first split.
+    Split& splitAt(int key);
+    const Split& splitAt(int key) const;
+    std::size_t splitIndexAt(int key) const;
+    int splitEndKey(int key) const;
+    int countSplitsAtOrBelow(int key) const;
+    bool isMovableSplitKey(int key) const;
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> waves() const;
+    bool hasNoWave() const;
+    bool hasRootedSplit() const;
+
+    // Range and sound test of a note; no allocation.
+    bool playsNote(int key, int velocity) const;
+
+    void normalize();
+
+    Switcher* switcher() const { return switcher_.get(); }
+    void setSwitcher(Switcher* s) { switcher_.reset(s); }
+    FX::Insert* insert() const { return insert_.get(); }
+    void setInsert(FX::Insert* i) { insert_.reset(i); }
+
+    std::int8_t& lowKey() { return range.lowKey; }
+    std::int8_t& highKey() { return range.highKey; }
+
+  private:
+    std::int8_t setHighFade(std::int8_t& low, std::int8_t& high, std::int8_t& lowFade, std::int8_t& highFade,
+                            std::int8_t k);
+    std::int8_t setLowFade(std::int8_t& low, std::int8_t& high, std::int8_t& lowFade, std::int8_t& highFade,
+                           std::int8_t k);
+    void copyExtras(const Group& o);
+
+    MvLib::SharedRef<Switcher> switcher_;
+    MvLib::SharedRef<FX::Insert> insert_;
+    Splits splits_;
+};
+
+// Clamps both to 0..127 and orders them.
+void normalizeRange(std::int8_t& low, std::int8_t& high);
+
+}  // namespace ZV
