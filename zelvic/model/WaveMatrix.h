@@ -8,12 +8,9 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvplug/SoundItem.h"
+#include "mvplug/Wave.h"
 #include "zelvic/model/Matrix.h"
 #include "zelvic/model/RoundRobin.h"
-
-namespace MvPlug {
-class Wave;
-}
 
 namespace ZV {
 
