@@ -3,13 +3,23 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "zelvic/model/TextForms.h"
+#include "mvlib/Text.h"
+#include "mvplug/FreqParam.h"
+#include "mvplug/Modulation.h"
+#include "mvplug/NumberText.h"
+#include "mvplug/ParamText.h"
 
 namespace ZV::Modulation {
 
 namespace {
 
-using Text::ascii;
+std::u16string ascii(const char* s) {
+    return MvLib::fromUtf8(s);
+}
+
+std::u16string decimal(int n) {
+    return MvLib::format(u"%d", n);
+}
 
 const char* const namedSources[] = {
     "--",         "AEG",    "ENV1",  "ENV2", "LFO1",  "LFO2",  "SEQ1",      "SEQ2",      "SEQ3",
@@ -18,7 +28,7 @@ const char* const namedSources[] = {
 static_assert(std::size(namedSources) == SrcExternalController);
 
 std::u16string paramName(int n) {
-    std::u16string d = Text::decimal(n);
+    std::u16string d = decimal(n);
     return u"Param " + (n < 10 ? u"0" + d : d);
 }
 
@@ -45,7 +55,7 @@ std::array<std::u16string, 128> controllerNames() {
                                  "General Purpose Slider 2",
                                  "General Purpose Slider 3",
                                  "General Purpose Slider 4"};
-    auto cc = [](int n) { return u"Continuous controller " + Text::decimal(n); };
+    auto cc = [](int n) { return u"Continuous controller " + decimal(n); };
     for (int i = 0; i < 20; ++i) t[i] = t[32 + i] = ascii(low[i]);
     t[34] = u"Breath control";
     t[38] = u"Data entry";
@@ -102,12 +112,12 @@ SourceTable makeSources(bool display) {
     for (std::size_t i = 0; i < std::size(namedSources); ++i) t[i] = ascii(namedSources[i]);
     for (int n = 1; n <= 16; ++n)
         t[SrcExternalController + n - 1] =
-            (display ? u"Ext Ctrl " : u"External Controller ") + Text::decimal(n);
+            (display ? u"Ext Ctrl " : u"External Controller ") + decimal(n);
     if (display) {
         auto cc = controllerNames();
         for (int n = 0; n < 128; ++n) t[SrcMidiCC + n] = cc[n];
     } else {
-        for (int n = 0; n < 128; ++n) t[SrcMidiCC + n] = u"Midi CC " + Text::decimal(n);
+        for (int n = 0; n < 128; ++n) t[SrcMidiCC + n] = u"Midi CC " + decimal(n);
     }
     for (int n = 0; n < 128; ++n) t[SrcParam + n] = paramName(n);
     return t;
@@ -115,172 +125,120 @@ SourceTable makeSources(bool display) {
 
 // ---- Amount text forms ------------------------------------------------------
 
-// The time scale: v in 0..1 means 10^(L + sqrt(v)(H - L)) seconds.
-const float TimeL = std::log10(0.00001f);
-const float TimeH = std::log10(38.0f);
-constexpr double LnRate = 5.303305;       // ln 201
-constexpr double InvLnRate = 0.18856166;  // 1 / ln 201
-
-double clampTo(double x, double lo, double hi) {
-    return (std::fabs(x - lo) + lo + hi - std::fabs(x - hi)) / 2;
-}
+using MvPlug::clamp;
+using LfoRate = MvPlug::Modulation::LFO::_Params::_RateTraits;
+using MvPlug::Filters::FreqParam;
 
 void appendSign(double amount, std::u16string& text) {
     text += amount < 0 ? u'-' : u'+';
 }
 
 // Splits a leading '-' off: the rest is read as a magnitude and negated.
-double signOf(const std::u16string& text, std::u16string_view& rest) {
+float signOf(const std::u16string& text, std::u16string_view& rest) {
     rest = text;
     if (!rest.empty() && rest[0] == u'-') {
         rest.remove_prefix(1);
-        return -1.0;
+        return -1.0f;
     }
-    return 1.0;
+    return 1.0f;
 }
 
-bool readPlain(std::u16string_view text, double& out) {
-    std::size_t pos = 0;
-    return Text::readNumber(text, pos, out);
-}
-
-// A number with an optional unit "hz", "khz" or "mhz" in any case.
-bool readHz(std::u16string_view text, double& out) {
-    std::size_t pos = 0;
-    double v;
-    if (!Text::readNumber(text, pos, v)) return false;
-    std::u16string unit = Text::readWord(text, pos, 15);
-    if (unit.empty() || Text::equalsNoCase(unit, "hz")) {
-    } else if (Text::equalsNoCase(unit, "khz")) {
-        v *= 1000;
-    } else if (Text::equalsNoCase(unit, "mhz")) {
-        v *= 1000000;
-    } else {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
-// A number with an optional unit: "s", "m", "h" in any case, anything else milliseconds.
-bool readMs(std::u16string_view text, double& out) {
-    std::size_t pos = 0;
-    double v;
-    if (!Text::readNumber(text, pos, v)) return false;
-    std::u16string unit = Text::readWord(text, pos, 260);
-    if (Text::equalsNoCase(unit, "s"))
-        v *= 1000;
-    else if (Text::equalsNoCase(unit, "m"))
-        v *= 60000;
-    else if (Text::equalsNoCase(unit, "h"))
-        v *= 3600000;
-    out = v;
-    return true;
-}
-
-std::u16string hzText(double f, int r) {
-    int decimals = r < 100 ? 2 : r < 1000 ? 1 : 0;
-    return Text::fixed(f, decimals) + u" Hz";
-}
-
-// Stores a parse result; a magnitude that gives no number (a negative time) is no amount.
-bool store(double v, double& amount) {
-    if (!std::isfinite(v)) return false;
-    amount = v;
-    return true;
+void appendPlain(double v, std::u16string& text) {
+    std::u16string n;
+    ZV::formatNumber(float(v), n);
+    text += n;
 }
 
 bool formatNone(double a, std::u16string& t) {
-    t += Text::fixed(a, 2);
+    appendPlain(a, t);
     return true;
 }
 bool parseNone(const std::u16string& t, double& a) {
-    double v;
-    if (!readPlain(t, v)) return false;
-    return store(clampTo(v, 0, 1), a);
+    float v;
+    if (!ZV::parseNumber(t, v)) return false;
+    a = clamp(v, 0.0f, 1.0f);
+    return true;
 }
 
 bool formatAmountText(double a, std::u16string& t) {
     appendSign(a, t);
-    t += Text::fixed(std::fabs(a), 2);
+    appendPlain(std::fabs(a), t);
     return true;
 }
 template <int Lo, int Hi>
 bool parseSigned(const std::u16string& t, double& a) {
     std::u16string_view rest;
-    double s = signOf(t, rest), v;
-    if (!readPlain(rest, v)) return false;
-    return store(clampTo(s * v, Lo, Hi), a);
+    float s = signOf(t, rest), v;
+    if (!ZV::parseNumber(rest, v)) return false;
+    a = clamp(s * v, float(Lo), float(Hi));
+    return true;
 }
 
+// The LFO rate curve on the magnitude.
 bool formatRate(double a, std::u16string& t) {
     appendSign(a, t);
-    double m = std::fabs(a);
-    double f = std::exp(LnRate * m * m) - 1;
-    t += Text::fixed(f, f < 100 ? 2 : f < 1000 ? 1 : 0) + u" Hz";
+    std::u16string f;
+    LfoRate::text(std::fabs(a), f);
+    t += f;
     return true;
 }
 bool parseRate(const std::u16string& t, double& a) {
     std::u16string_view rest;
-    double s = signOf(t, rest), f;
-    if (!readHz(rest, f)) return false;
-    double m = std::sqrt(std::log(1 + std::fabs(f)) * InvLnRate);
-    return store(clampTo(s * m, -1, 1), a);
+    float s = signOf(t, rest), f;
+    if (!FreqParam::parseHz(rest, f)) return false;
+    a = clamp(s * LfoRate::fromHz(std::fabs(f)), -1.0f, 1.0f);
+    return true;
 }
 
+// The cutoff law on the magnitude.
 bool formatFreq(double a, std::u16string& t) {
     appendSign(a, t);
-    double f = a * a * 20000;
-    t += hzText(f, int(Text::roundHalfAway(f)));
+    std::u16string f;
+    MvPlug::formatValue(FreqParam::frequency(float(std::fabs(a))), f);
+    t += f;
     return true;
 }
 bool parseFreq(const std::u16string& t, double& a) {
     std::u16string_view rest;
-    double s = signOf(t, rest), f;
-    if (!readHz(rest, f)) return false;
-    double m = std::sqrt(clampTo(f, 0, 20000) / 20000);
-    return store(clampTo(s * m, -1, 1), a);
+    float s = signOf(t, rest), f;
+    if (!FreqParam::parseHz(rest, f)) return false;
+    a = clamp(s * FreqParam::fromFrequency(f), -1.0f, 1.0f);
+    return true;
 }
 
 bool formatCents(double a, std::u16string& t) {
-    long long c = (long long)Text::roundHalfAway(a);
-    t += (c < 0 ? u"" : u"+") + Text::decimal(c) + u" Ct";
+    std::u16string c;
+    MvPlug::formatCents(MvPlug::roundHalfAway(a), c);
+    t += c;
     return true;
 }
 bool parseCents(const std::u16string& t, double& a) {
-    std::size_t pos = 0;
-    long long v;
-    if (!Text::readInt(t, pos, v)) return false;
-    return store(clampTo(double(v), -12700, 12700), a);
+    int v;
+    if (!ZV::parseNumber(t, v)) return false;
+    a = clamp(float(v), -12700.0f, 12700.0f);
+    return true;
 }
 
+// The time scale of the time parameters on the magnitude.
 bool formatTime(double a, std::u16string& t) {
     if (a == 0) {
         t = u"0ms";
         return true;
     }
     appendSign(a, t);
-    double m = std::fabs(a);
-    double ms = 1000 * std::pow(10.0, std::sqrt(m) * (TimeH - TimeL) + TimeL);
-    double r = std::fabs(Text::roundHalfAway(ms));
-    if (r < 10)
-        t += Text::fixed(ms, 2) + u"ms";
-    else if (r < 1000)
-        t += Text::fixed(ms, 1) + u"ms";
-    else
-        t += Text::fixed(ms / 1000, 2) + u"s";
+    std::u16string ms;
+    MvPlug::MsTraits::toString(FreqParam::toHz(float(std::fabs(a))), ms);
+    t += ms;
     return true;
 }
 bool parseTime(const std::u16string& t, double& a) {
     std::u16string_view rest;
-    double s = signOf(t, rest), ms;
-    if (!readMs(rest, ms)) return false;
-    double m = 0;
-    if (ms != 0) {
-        double x = (std::log10(ms / 1000) - TimeL) / (TimeH - TimeL);
-        m = x * x;
-    }
-    return store(clampTo(s * m, -1, 1), a);
+    float s = signOf(t, rest);
+    double ms;
+    if (!MvPlug::MsTraits::parseMs(rest, ms)) return false;
+    // A negative time below the sign (--5) has no logarithm and counts as 0 ms.
+    a = clamp(s * FreqParam::fromHz(ms), -1.0f, 1.0f);
+    return true;
 }
 
 enum Form { None, Wide, Amount, Rate, Freq, Cents, Time, Insert };

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "zelvic/model/TextForms.h"
+#include "mvlib/Text.h"
 
 namespace ZV {
 
 namespace {
 std::u16string slotName(int channel) {
-    std::u16string n = Text::decimal(channel + 1);
+    std::u16string n = MvLib::format(u"%d", channel + 1);
     return u"Ch" + (n.size() < 2 ? u"0" + n : n);
 }
 }  // namespace
@@ -76,7 +76,7 @@ bool ProgramSlot::isModified() const {
 }
 
 std::u16string ProgramSlot::formatPolyphony(std::uint32_t n) {
-    return n == 0 ? u"-" : Text::decimal(n);
+    return n == 0 ? u"-" : MvLib::format(u"%u", n);
 }
 
 bool ProgramSlot::parsePolyphony(const std::u16string& text, std::uint32_t& n) {
