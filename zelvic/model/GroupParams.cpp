@@ -3,22 +3,18 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "mvplug/FreqParam.h"
+#include "mvplug/Modulation.h"
 #include "zelvic/model/Modulation.h"
 
 namespace ZV {
 
 namespace {
-const float TimeL = std::log10(0.00001f);
-const float TimeH = std::log10(38.0f);
-// 0.5 Hz on the rate scale sign(r)(201^(r^2) - 1).
-const float DefaultRate = float(std::sqrt(std::log(1.5) / std::log(201.0)));
-}  // namespace
-
-float normalizedTimeFromMs(float ms) {
-    if (ms == 0) return 0;
-    double x = (std::log10(double(ms) * 0.001) - TimeL) / (TimeH - TimeL);
-    return float(x * x);
+// 0.5 Hz on the LFO rate curve.
+float defaultRate() {
+    return MvPlug::Modulation::LFO::_Params::_RateTraits::fromHz(0.5f);
 }
+}  // namespace
 
 bool ModulationSlot::inUse() const {
     return enabled && source != 0 && destination != 0 && !(amount == 0 && (via == 0 || amountVia == 0));
@@ -45,11 +41,11 @@ void ModulationSlot::setAmountViaNormalized(float v) {
 }
 
 EnvelopeParams::EnvelopeParams() {
-    time1 = time2 = time3 = normalizedTimeFromMs(1000);
+    time1 = time2 = time3 = MvPlug::Filters::FreqParam::fromHz(1000);
 }
 
-LfoParamsBase::LfoParamsBase() : rate(DefaultRate) {}
-SequencerParamsBase::SequencerParamsBase() : rate(DefaultRate) {}
+LfoParamsBase::LfoParamsBase() : rate(defaultRate()) {}
+SequencerParamsBase::SequencerParamsBase() : rate(defaultRate()) {}
 
 ModulationSlot& GroupSoundParams::allocModulationSlot(std::uint16_t source) {
     for (ModulationSlot& s : modulation) {

@@ -375,11 +375,32 @@ const AmountRange& amountRange(std::size_t destination) {
     return amountRanges[destination];
 }
 
-double amountStep(std::uint8_t d) {
-    if (d == 1 || d == 2 || d == 26 || d == 27) return 1.0;
-    if (d == 19 || d == 20) return 10.0;
-    if (d == 23 || d == 24 || (d >= 31 && d <= 33)) return 0.01;
+namespace {
+double stepHundredth() {
+    return 0.01;
+}
+double stepTenth() {
     return 0.1;
+}
+double stepOne() {
+    return 1.0;
+}
+double stepTen() {
+    return 10.0;
+}
+}  // namespace
+
+const std::array<AmountStep, DestinationCount> amountSteps = [] {
+    std::array<AmountStep, DestinationCount> s;
+    s.fill(&stepTenth);
+    s[1] = s[2] = s[26] = s[27] = &stepOne;
+    s[19] = s[20] = &stepTen;
+    s[23] = s[24] = s[31] = s[32] = s[33] = &stepHundredth;
+    return s;
+}();
+
+double amountStep(std::uint8_t d) {
+    return amountSteps[d]();
 }
 
 }  // namespace ZV::Modulation

@@ -67,6 +67,8 @@ extern const std::array<AmountRange, DestinationCount> amountRanges;
 const AmountRange& amountRange(std::uint8_t destination);
 const AmountRange& amountRange(std::size_t destination);
 // Increment of the editor's amount control.
+using AmountStep = double (*)();
+extern const std::array<AmountStep, DestinationCount> amountSteps;
 double amountStep(std::uint8_t destination);
 
 }  // namespace ZV::Modulation
