@@ -1,15 +1,24 @@
 #include "zelvic/engine/Zelvic.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <random>
 
+#include "mvlib/Library.h"
+#include "mvlib/SHA1.h"
+#include "mvlib/Settings.h"
+#include "mvplug/ParamAdapters.h"
 #include "mvplug/Wave.h"
 
 namespace ZV {
 
-Zelvic::Zelvic() : Bank(std::u16string()), activeVoiceEnd_(voices_.data()) {
+Zelvic::Zelvic()
+    : Bank(std::u16string()),
+      installFolder_(MvLib::Settings::installDir(VendorName, ProductName)),
+      dataFolder_(MvLib::Settings::scanAppDataFolder(u"Zelvic", MvLib::thisModuleFolder(), u"settings.ini")),
+      activeVoiceEnd_(voices_.data()) {
     for (int i = 0; i < 16; ++i) channels_[i] = Channel(std::uint8_t(i), &channels_[16]);
     randomState_ = std::int32_t(std::time(nullptr));
     makeInstanceId();
@@ -26,19 +35,27 @@ Zelvic::~Zelvic() {
 }
 
 void Zelvic::makeInstanceId() {
+    // Time, a random number and a few bytes of this object's own storage:
+    // distinct between instances made at the same moment.
+    MvLib::SHA1 sha;
+    std::uint8_t own[4];
+    std::memcpy(own, static_cast<const void*>(&instanceId_), sizeof own);
+    sha.processBytes(own, sizeof own);
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 8; ++i) bytes[i] = std::uint8_t(std::uint64_t(ms) >> (8 * i));
     std::random_device rd;
-    std::uint64_t ms = std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count());
-    std::seed_seq seq{std::uint32_t(rd()), std::uint32_t(rd()), std::uint32_t(ms), std::uint32_t(ms >> 32),
-                      std::uint32_t(reinterpret_cast<std::uintptr_t>(this))};
-    std::mt19937 mt(seq);
-    static const char hex[] = "0123456789abcdef";
-    instanceId_.clear();
-    for (int w = 0; w < 5; ++w) {
-        std::uint32_t v = mt();
-        for (int d = 7; d >= 0; --d) instanceId_ += hex[(v >> (4 * d)) & 15];
+    std::mt19937 mt(rd());
+    const std::uint32_t r = std::uint32_t(mt());
+    const std::uint32_t top = 0x7fffffff;
+    for (int i = 0; i < 4; ++i) {
+        bytes[8 + i] = std::uint8_t(r >> (8 * i));
+        bytes[12 + i] = std::uint8_t(top >> (8 * i));
     }
+    sha.processBytes(bytes, sizeof bytes);
+    instanceId_ = sha.hexDigest();
 }
 
 // ---- Buses ----------------------------------------------------------------------
@@ -403,18 +420,71 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     currentPerformance = p;
 }
 
+namespace {
+
+// A slot value as a named parameter; holds the slot so the value stays.
+template <typename A>
+class SlotParameter : public MvPlug::WrapParamAsParameter<A> {
+  public:
+    SlotParameter(ProgramSlot& slot, A* value, const std::u16string& name)
+        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot) {}
+
+  private:
+    MvLib::SharedRef<ProgramSlot> slot_;
+};
+
+// An effect parameter as a named parameter; holds the unit.
+class EffectParameter : public MvPlug::WrapVParamAsParameter {
+  public:
+    EffectParameter(FX::Effect& unit, MvPlug::VParam* param, const std::u16string& name)
+        : MvPlug::WrapVParamAsParameter(param, name), unit_(&unit) {}
+
+  private:
+    MvLib::SharedRef<FX::Effect> unit_;
+};
+
+template <typename A>
+MvPlug::AudioPlugin::ParameterRef slotParameter(ProgramSlot& slot, A& value, const char16_t* suffix) {
+    return MvPlug::AudioPlugin::ParameterRef::adopt(new SlotParameter<A>(slot, &value, slot.name + suffix));
+}
+
+}  // namespace
+
 void Zelvic::rebuildAssignableParameters(const Performance& p) {
     ParameterLock lock(*this);
-    assignableNames_.clear();
-    static const char16_t* const suffixes[] = {u":volume", u":pan",   u":transpose", u":detune",
-                                               u":send0",  u":send1", u":send2"};
-    for (const auto& s : p.slots())
-        for (const char16_t* suffix : suffixes) assignableNames_.push_back(s->name + suffix);
+    assignable_.clear();
+    for (const auto& ref : p.slots()) {
+        ProgramSlot& s = *ref;
+        assignable_.push_back(slotParameter<SlotLevelParam>(s, s.amp, u":volume"));
+        assignable_.push_back(slotParameter<SlotPanParam>(s, s.pan, u":pan"));
+        assignable_.push_back(slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"));
+        assignable_.push_back(slotParameter<SlotDetuneParam>(s, s.detune, u":detune"));
+        static const char16_t* const sends[] = {u":send0", u":send1", u":send2"};
+        for (std::size_t k = 0; k < s.sends.size(); ++k)
+            assignable_.push_back(slotParameter(s, s.sends[k].level, sends[k]));
+    }
+    for (std::size_t k = 0; k < p.effects.size(); ++k) {
+        FX::Effect* unit = p.effects[k].get();
+        if (!unit) continue;
+        for (int i = 0; i < unit->paramCount; ++i) {
+            MvPlug::VParamBase& v = unit->param(i);
+            std::u16string name = MvLib::format(u"FX%d:", int(k + 1)) + v.name();
+            assignable_.push_back(ParameterRef::adopt(new EffectParameter(*unit, &v, name)));
+        }
+    }
 }
 
 std::vector<std::u16string> Zelvic::assignableParameterNames() {
     ParameterLock lock(*this);
-    return assignableNames_;
+    std::vector<std::u16string> names;
+    names.reserve(assignable_.size());
+    for (const ParameterRef& a : assignable_) names.push_back(a->name());
+    return names;
+}
+
+std::vector<Zelvic::ParameterRef> Zelvic::assignableParameters() {
+    ParameterLock lock(*this);
+    return assignable_;
 }
 
 void Zelvic::setSlotProgram(ProgramSlot& slot, Program* program) {

@@ -44,6 +44,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     static constexpr int HostParameterCount = 128;
     static constexpr int BusPointerCount = 30;
     static constexpr int EventReserve = 1024;
+    // The names the install folder is recorded under.
+    static constexpr const char16_t* ProductName = u"Zelvic Software Sampler";
+    static constexpr const char16_t* VendorName = u"Morvik";
 
     Zelvic();
     ~Zelvic() override;
@@ -81,6 +84,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void setCurrentPerformance(Performance* p);
     void rebuildAssignableParameters(const Performance& p);
     std::vector<std::u16string> assignableParameterNames();
+    // The named slot and effect parameters that the user can bind to a host parameter.
+    std::vector<ParameterRef> assignableParameters();
     void publishOutputBuses();
     // Replaces a slot's program after stopping the voices that still play the old one.
     void setSlotProgram(ProgramSlot& slot, Program* program);
@@ -118,6 +123,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     const std::vector<MvPlug::MidiEvent>& eventQueue() const { return eventQueue_; }
     Settings& settings() { return settings_; }
     const std::string& instanceId() const { return instanceId_; }
+    const std::u16string& installFolder() const { return installFolder_; }
+    const std::u16string& dataFolder() const { return dataFolder_; }
     LevelMeter& meter(int i) { return meters_[i]; }
     float parameterDeviation(int i) const { return hostParams_[i].deviation.load(std::memory_order_relaxed); }
     // The values of the current block, taken once at its start.
@@ -165,7 +172,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::vector<SampleListener*> sampleListeners_;
     std::unique_ptr<float[]> sendBusStorage_;
     int sendBusFrames_ = 0;
-    std::vector<std::u16string> assignableNames_;
+    std::vector<ParameterRef> assignable_;
     std::string instanceId_;
 };
 

@@ -8,8 +8,7 @@ namespace ZV {
 
 namespace {
 std::u16string slotName(int channel) {
-    std::u16string n = MvLib::format(u"%d", channel + 1);
-    return u"Ch" + (n.size() < 2 ? u"0" + n : n);
+    return MvLib::format(u"Ch%02d", channel + 1);
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
+#include "mvplug/Param.h"
 #include "mvplug/SoundItem.h"
 #include "zelvic/fx/Effect.h"
 #include "zelvic/model/Program.h"
@@ -15,31 +16,37 @@
 
 namespace ZV {
 
+// The typed values of a slot; the assignable parameter list wraps them.
+using SlotLevelParam = MvPlug::Param<float, 0, 1, MvPlug::ParamTraits<float, void>>;
+using SlotPanParam = MvPlug::Param<float, -1, 1, MvPlug::ParamTraits<float, void>>;
+using SlotTransposeParam = MvPlug::Param<signed char, -127, 127, MvPlug::ParamTraits<signed char, void>>;
+using SlotDetuneParam = MvPlug::Param<signed char, -50, 50, MvPlug::ParamTraits<signed char, void>>;
+
 // A value and the host-automation parameter that drives it (-1 none). A copy
 // never takes over the source's automation; assignment keeps the target's.
-template <typename T>
-struct AutomatedValue {
-    T value{};
+template <typename P>
+struct AutomatedValue : P {
+    using T = typename P::ValueType;
     std::int32_t automation = -1;
 
     AutomatedValue() = default;
-    AutomatedValue(T v) : value(v) {}
-    AutomatedValue(const AutomatedValue& o) : value(o.value) {}
+    AutomatedValue(T v) { this->value = v; }
+    AutomatedValue(const AutomatedValue& o) : P(o) {}
     AutomatedValue& operator=(const AutomatedValue& o) {
-        value = o.value;
+        this->value = o.value;
         return *this;
     }
-    operator T() const { return value; }
+    operator T() const { return this->value; }
 };
 
 struct SlotSend {
     std::uint8_t dest = 0;  // 0 none, 1..6 FX1..FX6, 7..18 outputs
-    float level = 0;
+    SlotLevelParam level{};
     std::int32_t automation = -1;
     bool preFader = false;
     // The automation index is not compared.
     bool operator==(const SlotSend& o) const {
-        return dest == o.dest && level == o.level && preFader == o.preFader;
+        return dest == o.dest && level.value == o.level.value && preFader == o.preFader;
     }
 };
 
@@ -71,10 +78,10 @@ class ProgramSlot : public MvLib::_RefCounted<int, int>, public MvLib::ModCounte
 
     std::uint8_t channel = 0;
     std::uint8_t output = 0;
-    AutomatedValue<float> amp{1.0f};
-    AutomatedValue<float> pan{0.0f};
-    AutomatedValue<std::int8_t> transpose{0};
-    AutomatedValue<std::int8_t> detune{0};
+    AutomatedValue<SlotLevelParam> amp{1.0f};
+    AutomatedValue<SlotPanParam> pan{0.0f};
+    AutomatedValue<SlotTransposeParam> transpose{0};
+    AutomatedValue<SlotDetuneParam> detune{0};
     std::int8_t interpolation = 0;
     std::uint8_t velocityCurve = 0;
     std::u16string name;

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <set>
 
+#include "mvlib/Library.h"
+#include "mvlib/Text.h"
+#include "mvplug/Param.h"
 #include "tests/support/AllocGuard.h"
+#include "tests/support/Fixtures.h"
 
 using namespace ZV;
 using MvLib::makeRef;
@@ -17,6 +24,25 @@ struct Plugin {
     Zelvic* operator->() { return p; }
     Zelvic& operator*() { return *p; }
     Zelvic* p;
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
 };
 }  // namespace
 
@@ -189,4 +215,85 @@ TEST(Zelvic, SetBankAndSlotProgramStopVoices) {
     z->setSlotProgram(*slot, &Program::none());
     EXPECT_FALSE(v.active);
     EXPECT_EQ(slot->program(), &Program::none());
+}
+
+namespace {
+// A send unit with two parameters; it counts its prepare and release calls.
+class TwoParamUnit : public FX::Effect {
+  public:
+    TwoParamUnit() { paramCount = 2; }
+    MvPlug::VParamBase& param(int i) override { return i == 0 ? mix_ : time_; }
+    Effect* clone() const override { return new TwoParamUnit; }
+    void prepare(const MvPlug::FX::AudioSetup&) override {}
+    void release() override { ++released; }
+    void process(const float* const*, float* const*, int, int, int) override {}
+    int released = 0;
+
+  private:
+    using P01 = MvPlug::Param<float, 0, 1, MvPlug::ParamTraits<float, void>>;
+    P01 mixValue_{}, timeValue_{};
+    MvPlug::ParamWrapper<P01> mix_{&mixValue_, u"mix", u"Mix"};
+    MvPlug::ParamWrapper<P01> time_{&timeValue_, u"time", u"Time"};
+};
+}  // namespace
+
+TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
+    Plugin z;
+    auto perf = makeRef<Performance>(u"Two slots");
+    auto prog = makeRef<Program>(u"P");
+    auto a = makeRef<ProgramSlot>(std::uint8_t(0), prog.get(), std::uint8_t(0));
+    auto b = makeRef<ProgramSlot>(std::uint8_t(9), prog.get(), std::uint8_t(0));
+    perf->addSlot(a.get());
+    perf->addSlot(b.get());
+    perf->effects[2] = MvLib::SharedRef<FX::Effect>::adopt(new TwoParamUnit);
+    z->addPerformance(perf.get());
+    z->setProgram(1);
+    ASSERT_EQ(z->currentPerformance, perf.get());
+
+    const std::vector<std::u16string> want = {
+        u"Ch01:volume", u"Ch01:pan", u"Ch01:transpose", u"Ch01:detune", u"Ch01:send0", u"Ch01:send1",
+        u"Ch01:send2",  u"Ch10:volume", u"Ch10:pan", u"Ch10:transpose", u"Ch10:detune", u"Ch10:send0",
+        u"Ch10:send1",  u"Ch10:send2", u"FX3:Mix", u"FX3:Time"};
+    EXPECT_EQ(z->assignableParameterNames(), want);
+
+    // The entries are live views of the values, in the values' own ranges.
+    auto params = z->assignableParameters();
+    ASSERT_EQ(params.size(), want.size());
+    params[1]->setNormalized(0.25);  // pan -1..1
+    EXPECT_FLOAT_EQ(a->pan.value, -0.5f);
+    params[9]->setNormalized(1.0);  // transpose -127..127
+    EXPECT_EQ(b->transpose.value, 127);
+    params[12]->setNormalized(0.5);  // send 1 level 0..1
+    EXPECT_FLOAT_EQ(b->sends[1].level.value, 0.5f);
+    EXPECT_TRUE(params[14]->fromText(u"0.75"));
+    EXPECT_FLOAT_EQ(float(perf->effects[2]->param(0).value()), 0.75f);
+
+    // The same performance again: the list is rebuilt, the unit is not released.
+    auto* unit = static_cast<TwoParamUnit*>(perf->effects[2].get());
+    z->setProgram(1);
+    EXPECT_EQ(unit->released, 0);
+    EXPECT_EQ(z->assignableParameterNames().size(), want.size());
+    z->setProgram(0);
+    EXPECT_EQ(unit->released, 1);
+    EXPECT_EQ(z->assignableParameterNames().size(), 7u);
+}
+
+TEST(Zelvic, FoldersAndInstanceIds) {
+    MvTest::TempDir home;
+    const std::string data = home.path().string() + "/data";
+    ScopedEnv dataHome("XDG_DATA_HOME", data);
+    ScopedEnv configHome("XDG_CONFIG_HOME", home.path().string() + "/config");
+    Plugin z;
+    EXPECT_EQ(z->dataFolder(), MvLib::fromUtf8(data) + u"/Zelvic");
+    // No recorded install folder: the plug-in's own folder.
+    EXPECT_EQ(z->installFolder(), MvLib::thisModuleFolder());
+
+    std::set<std::string> ids;
+    for (int i = 0; i < 8; ++i) {
+        Plugin p;
+        EXPECT_EQ(p->instanceId().size(), 40u);
+        EXPECT_EQ(p->instanceId().find_first_not_of("0123456789abcdef"), std::string::npos);
+        ids.insert(p->instanceId());
+    }
+    EXPECT_EQ(ids.size(), 8u);
 }

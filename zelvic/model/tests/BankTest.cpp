@@ -38,7 +38,7 @@ TEST(ProgramSlot, CopyAssignAndCompare) {
     ProgramSlot b(a);
     b.sends[0].automation = 1;
     EXPECT_EQ(b, a);
-    b.sends[0].level = 0.3f;
+    b.sends[0].level.value = 0.3f;
     EXPECT_NE(b, a);
 }
 
