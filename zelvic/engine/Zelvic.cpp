@@ -8,6 +8,7 @@
 
 #include "mvlib/Library.h"
 #include "mvlib/SHA1.h"
+#include "mvlib/Text.h"
 #include "mvlib/Settings.h"
 #include "mvplug/ParamAdapters.h"
 #include "mvplug/Wave.h"
