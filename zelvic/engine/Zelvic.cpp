@@ -146,7 +146,7 @@ void Zelvic::setScratchBus(float* base, int frames) {
 
 void Zelvic::releaseSendEffects(Performance& p) {
     for (auto& e : p.effects)
-        if (e) e->release();
+        if (e) e->releaseResources();
 }
 
 void Zelvic::prepareSendEffects(Performance&) {

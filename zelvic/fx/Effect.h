@@ -20,7 +20,10 @@ class Effect : public MvLib::_RefCounted<int, int>, public MvLib::ModCounted {
     virtual MvPlug::VParamBase& param(int i) = 0;
     virtual Effect* clone() const = 0;
     virtual void prepare(const MvPlug::FX::AudioSetup& timing) = 0;
-    virtual void release() = 0;
+    // Gives up what prepare took. Not named release(): that name is the
+    // reference count's, and hiding it would stop counted handles from
+    // ever freeing a unit.
+    virtual void releaseResources() = 0;
     virtual void process(const float* const* in, float* const* out, int offset, int frames, int channels) = 0;
 
     std::int32_t type = 0;

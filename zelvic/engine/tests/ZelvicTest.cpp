@@ -221,15 +221,19 @@ namespace {
 // A send unit with two parameters; it counts its prepare and release calls.
 class TwoParamUnit : public FX::Effect {
   public:
-    TwoParamUnit() { paramCount = 2; }
+    explicit TwoParamUnit(int* destroyed = nullptr) : destroyed_(destroyed) { paramCount = 2; }
+    ~TwoParamUnit() override {
+        if (destroyed_) ++*destroyed_;
+    }
     MvPlug::VParamBase& param(int i) override { return i == 0 ? mix_ : time_; }
     Effect* clone() const override { return new TwoParamUnit; }
     void prepare(const MvPlug::FX::AudioSetup&) override {}
-    void release() override { ++released; }
+    void releaseResources() override { ++released; }
     void process(const float* const*, float* const*, int, int, int) override {}
     int released = 0;
 
   private:
+    int* destroyed_;
     using P01 = MvPlug::Param<float, 0, 1, MvPlug::ParamTraits<float, void>>;
     P01 mixValue_{}, timeValue_{};
     MvPlug::ParamWrapper<P01> mix_{&mixValue_, u"mix", u"Mix"};
@@ -245,7 +249,8 @@ TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
     auto b = makeRef<ProgramSlot>(std::uint8_t(9), prog.get(), std::uint8_t(0));
     perf->addSlot(a.get());
     perf->addSlot(b.get());
-    perf->effects[2] = MvLib::SharedRef<FX::Effect>::adopt(new TwoParamUnit);
+    int destroyed = 0;
+    perf->effects[2] = MvLib::SharedRef<FX::Effect>::adopt(new TwoParamUnit(&destroyed));
     z->addPerformance(perf.get());
     z->setProgram(1);
     ASSERT_EQ(z->currentPerformance, perf.get());
@@ -276,6 +281,11 @@ TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
     z->setProgram(0);
     EXPECT_EQ(unit->released, 1);
     EXPECT_EQ(z->assignableParameterNames().size(), 7u);
+    // Counted handles free the unit once the last one goes.
+    params.clear();
+    z->removePerformance(perf.get());
+    perf->effects[2] = nullptr;
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(Zelvic, FoldersAndInstanceIds) {
