@@ -1,15 +1,15 @@
 #include "zelvic/engine/Zelvic.h"
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <random>
 
 #include "mvlib/Library.h"
 #include "mvlib/SHA1.h"
-#include "mvlib/Text.h"
 #include "mvlib/Settings.h"
+#include "mvlib/Text.h"
 #include "mvplug/ParamAdapters.h"
 #include "mvplug/Wave.h"
 

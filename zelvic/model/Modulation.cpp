@@ -111,8 +111,7 @@ SourceTable makeSources(bool display) {
     SourceTable t;
     for (std::size_t i = 0; i < std::size(namedSources); ++i) t[i] = ascii(namedSources[i]);
     for (int n = 1; n <= 16; ++n)
-        t[SrcExternalController + n - 1] =
-            (display ? u"Ext Ctrl " : u"External Controller ") + decimal(n);
+        t[SrcExternalController + n - 1] = (display ? u"Ext Ctrl " : u"External Controller ") + decimal(n);
     if (display) {
         auto cc = controllerNames();
         for (int n = 0; n < 128; ++n) t[SrcMidiCC + n] = cc[n];

@@ -256,9 +256,9 @@ TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
     ASSERT_EQ(z->currentPerformance, perf.get());
 
     const std::vector<std::u16string> want = {
-        u"Ch01:volume", u"Ch01:pan", u"Ch01:transpose", u"Ch01:detune", u"Ch01:send0", u"Ch01:send1",
-        u"Ch01:send2",  u"Ch10:volume", u"Ch10:pan", u"Ch10:transpose", u"Ch10:detune", u"Ch10:send0",
-        u"Ch10:send1",  u"Ch10:send2", u"FX3:Mix", u"FX3:Time"};
+        u"Ch01:volume", u"Ch01:pan",    u"Ch01:transpose", u"Ch01:detune",    u"Ch01:send0",  u"Ch01:send1",
+        u"Ch01:send2",  u"Ch10:volume", u"Ch10:pan",       u"Ch10:transpose", u"Ch10:detune", u"Ch10:send0",
+        u"Ch10:send1",  u"Ch10:send2",  u"FX3:Mix",        u"FX3:Time"};
     EXPECT_EQ(z->assignableParameterNames(), want);
 
     // The entries are live views of the values, in the values' own ranges.
