@@ -16,6 +16,10 @@ float defaultRate() {
 }
 }  // namespace
 
+float normalizedTimeFromMs(float ms) {
+    return MvPlug::Filters::FreqParam::fromHz(ms);
+}
+
 bool ModulationSlot::inUse() const {
     return enabled && source != 0 && destination != 0 && !(amount == 0 && (via == 0 || amountVia == 0));
 }
@@ -41,7 +45,7 @@ void ModulationSlot::setAmountViaNormalized(float v) {
 }
 
 EnvelopeParams::EnvelopeParams() {
-    time1 = time2 = time3 = MvPlug::Filters::FreqParam::fromHz(1000);
+    time1 = time2 = time3 = normalizedTimeFromMs(1000);
 }
 
 LfoParamsBase::LfoParamsBase() : rate(defaultRate()) {}

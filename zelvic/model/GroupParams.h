@@ -9,6 +9,9 @@
 
 namespace ZV {
 
+// Normalised time of a number of milliseconds on the time scale (10 us .. 38 s).
+float normalizedTimeFromMs(float ms);
+
 struct ModulationSlot {
     std::uint16_t source = 0;
     std::uint16_t via = 0;
