@@ -1,5 +1,7 @@
 #include "mvplug/Wave.h"
 
+#include "mvplug/Peaks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -66,7 +68,7 @@ Wave::Wave(const Wave& o)
       savedInfo(o.savedInfo),
       container(o.container),
       containerIndex(o.containerIndex),
-      peaks(o.peaks) {}
+      peakData(o.peakData) {}
 
 Wave::Wave(Wave&& o) noexcept
     : SoundItem(o),
@@ -78,7 +80,7 @@ Wave::Wave(Wave&& o) noexcept
       savedInfo(o.savedInfo),
       container(std::move(o.container)),
       containerIndex(o.containerIndex),
-      peaks(std::move(o.peaks)) {}
+      peakData(std::move(o.peakData)) {}
 
 Wave& Wave::operator=(const Wave& o) {
     if (this == &o) return *this;
@@ -90,7 +92,7 @@ Wave& Wave::operator=(const Wave& o) {
     sampleKind = o.sampleKind;
     formatTag = o.formatTag;
     savedInfo = o.savedInfo;
-    peaks = o.peaks;
+    peakData = o.peakData;
     container = o.container;
     containerIndex = o.containerIndex;
     return *this;
@@ -105,7 +107,7 @@ Wave& Wave::operator=(Wave&& o) noexcept {
     sampleKind = o.sampleKind;
     formatTag = o.formatTag;
     savedInfo = o.savedInfo;
-    peaks = std::move(o.peaks);
+    peakData = std::move(o.peakData);
     container = std::move(o.container);
     containerIndex = o.containerIndex;
     return *this;
@@ -138,7 +140,12 @@ bool Wave::isModified() const {
 
 std::size_t Wave::memUsage() const {
     return 2 * (fileInfo.path.size() + name.size()) + 4 * std::size_t(samples.frames) * samples.channels +
-           24 * (loops.size() + 9);
+           24 * (loops.size() + 9) + (peakData ? 4 * (std::size_t(peakData->peakCount()) + 7) : 0);
+}
+
+const std::shared_ptr<Peaks>& Wave::peaks(PeaksContext* context) {
+    if (!peakData && samples.frames > PeaksMinFrames) peakData = std::make_shared<Peaks>(*this, context);
+    return peakData;
 }
 
 bool Wave::hasSlices() const {

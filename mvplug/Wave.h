@@ -20,6 +20,7 @@ class FileWriter;
 namespace MvPlug {
 
 class Peaks;
+class PeaksContext;
 
 // Four-character tags, first character in the most significant byte.
 constexpr std::uint32_t fourCC(const char (&s)[5]) {
@@ -102,7 +103,11 @@ class Wave : public SoundItem, public WaveInfo {
     bool hasSlices() const;
     float* secondChannel() const { return samples.sampleAt(1, 0); }
     Loop clampLoop(const Loop& loop) const;
-    void dropPeaks() { peaks.reset(); }
+    // The wave's overview, made on first request (loading or building its peak
+    // file through the context) for waves of more than PeaksMinFrames frames.
+    const std::shared_ptr<Peaks>& peaks(PeaksContext* context);
+    const std::shared_ptr<Peaks>& currentPeaks() const { return peakData; }
+    void dropPeaks() { peakData.reset(); }
 
     // Loading and the WAV format.
     void load();
@@ -164,7 +169,7 @@ class Wave : public SoundItem, public WaveInfo {
     WaveInfo savedInfo;
     MvLib::SharedRef<MvLib::RefCounted> container;
     std::int32_t containerIndex = -1;
-    std::shared_ptr<Peaks> peaks;
+    std::shared_ptr<Peaks> peakData;  // shared: a view may keep it while an edit drops it
 
   private:
     struct NoLoad {};

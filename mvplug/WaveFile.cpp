@@ -5,6 +5,7 @@
 #include "mvlib/MappedFile.h"
 #include "mvlib/Text.h"
 #include "mvplug/Wave.h"
+#include "mvplug/Peaks.h"
 #include "mvplug/WaveFormatHandler.h"
 
 #include <cstring>
@@ -69,6 +70,7 @@ void Wave::save(const std::u16string& path) {
     trimTail = 0;
     flags = 0;
     savedInfo = *this;
+    if (peakData) peakData->save(*this);
 }
 
 }  // namespace MvPlug
