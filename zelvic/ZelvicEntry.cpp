@@ -3,13 +3,13 @@
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/PluginFactory.h"
 #include "mvplug/VSTDispatcher.h"
+#include "zelvic/engine/Zelvic.h"
 
 #define MV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-// Until the sampler's class exists, the plain plug-in base: it produces silence.
-const MvPlug::VSTInit<MvPlug::AudioPlugin> s_registration;
+const MvPlug::VSTInit<ZV::Zelvic> s_registration;
 
 }  // namespace
 

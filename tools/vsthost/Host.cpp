@@ -263,6 +263,22 @@ std::string infoJson(Plugin& p) {
     j.key("name").value(p.effectName());
     j.key("vendor").value(p.vendor());
     j.key("product").value(p.product());
+    // The current program and the MIDI program names the plug-in offers.
+    j.key("program").value(static_cast<long long>(p.dispatch(vst2::effGetProgram)));
+    {
+        char name[vst2::kVstMaxProgNameLen + 1] = {};
+        p.dispatch(vst2::effGetProgramName, 0, 0, name);
+        j.key("programName").value(std::string(name));
+    }
+    j.key("midiPrograms").beginArray();
+    for (int32_t i = 0; i < 128; ++i) {
+        vst2::MidiProgramName m{};
+        m.thisProgramIndex = i;
+        if (p.dispatch(vst2::effGetMidiProgramName, 0, 0, &m) == 0) break;
+        m.name[sizeof m.name - 1] = 0;
+        j.value(std::string(m.name));
+    }
+    j.endArray();
     j.key("canDo").beginObject();
     for (auto* c : vst2::kCommonCanDos) j.key(c).value(static_cast<long long>(p.canDo(c)));
     j.endObject();

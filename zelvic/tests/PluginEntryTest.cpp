@@ -47,7 +47,7 @@ TEST(ZelvicModule, InfoThroughTheHostTool) {
                                      "d['params'][5]['name'], d['params'][5]['display'])"},
                                     r.out);
     ASSERT_EQ(parsed.status, 0) << parsed.err;
-    // 0x130: replacing, chunks, instrument; the plain base has no editor yet.
+    // 0x130: replacing, chunks, instrument; no editor yet.
     EXPECT_EQ(parsed.out, "VstP 304 2 16 128 64 2400 2 Zelvic 1 0 Param005 0.00\n");
 }
 
@@ -106,9 +106,12 @@ TEST(ZelvicModule, EveryOpcodeWithGoodAndBadArguments) {
     EXPECT_EQ(p->canDo("receiveVstMidiEvent"), 1);
     EXPECT_EQ(p->canDo("sizeWindow"), 0);
 
+    // The sampler's outputs: stereo pairs first, mono outputs on the last channels.
     VstPinProperties pin{};
-    ASSERT_EQ(p->dispatch(effGetOutputProperties, 15, 0, &pin), 1);
+    ASSERT_EQ(p->dispatch(effGetOutputProperties, 1, 0, &pin), 1);
     EXPECT_EQ(pin.arrangementType, kSpeakerArrStereo);
+    ASSERT_EQ(p->dispatch(effGetOutputProperties, 15, 0, &pin), 1);
+    EXPECT_EQ(pin.arrangementType, kSpeakerArrMono);
     VstSpeakerArrangement* in = nullptr;
     VstSpeakerArrangement* out = nullptr;
     ASSERT_EQ(p->dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 1);
@@ -144,7 +147,7 @@ TEST(ZelvicModule, RenderAndChunkThroughTheHostTool) {
     EXPECT_EQ(stat.out, "16\n");
     const auto amp = MvTest::run({"sox", out, "-n", "stat"});
     EXPECT_NE(amp.err.find("Maximum amplitude:     0.000000"), std::string::npos) << amp.err;
-    // The plain base keeps no state: the host is told there is no chunk.
+    // No state chunk yet: the host is told there is none.
     r = MvTest::run({VSTHOST_EXE, "chunk", ZELVIC_SO, "-o", (dir / "c.bin").string()});
     EXPECT_EQ(r.status, 1);
 }
