@@ -21,6 +21,8 @@ struct Settings {
     std::atomic<std::uint8_t> velocityCurve{0};
     // 0 never, 1 from host projects only, 2 from projects and files.
     int loadOutputs = 1;
+    // The version that last reported that the REX library could not be used.
+    std::int32_t rexDLLFailed = 0;
 };
 
 }  // namespace ZV

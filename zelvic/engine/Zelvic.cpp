@@ -10,8 +10,13 @@
 #include "mvlib/SHA1.h"
 #include "mvlib/Settings.h"
 #include "mvlib/Text.h"
+#include "mvlib/Version.h"
+#include "mvplug/ErrorReporter.h"
 #include "mvplug/ParamAdapters.h"
+#include "mvplug/Rex2.h"
 #include "mvplug/Wave.h"
+#include "mvplug/WaveFormatHandler.h"
+#include "mvplug/fx/AudioSetup.h"
 
 namespace ZV {
 
@@ -28,6 +33,7 @@ Zelvic::Zelvic()
     publishOutputBuses();
     newBank();
     reconfigure();
+    registerRexHandler();
 }
 
 Zelvic::~Zelvic() {
@@ -57,6 +63,20 @@ void Zelvic::makeInstanceId() {
     }
     sha.processBytes(bytes, sizeof bytes);
     instanceId_ = sha.hexDigest();
+}
+
+void Zelvic::registerRexHandler() {
+    if (rexRegistration_) return;
+    try {
+        rexRegistration_ =
+            MvPlug::WaveFormatHandler::registerHandler(std::make_shared<MvPlug::Rex2::RexHandler>());
+    } catch (...) {
+        const std::int32_t version = MvLib::theVersionInfo().combined();
+        if (settings_.rexDLLFailed != version) {
+            MvPlug::reportCurrentException();
+            settings_.rexDLLFailed = version;
+        }
+    }
 }
 
 // ---- Buses ----------------------------------------------------------------------
@@ -149,8 +169,9 @@ void Zelvic::releaseSendEffects(Performance& p) {
         if (e) e->releaseResources();
 }
 
-void Zelvic::prepareSendEffects(Performance&) {
-    // Send units come with the effects; until then performances hold none.
+void Zelvic::prepareSendEffects(Performance& p) {
+    for (auto& e : p.effects)
+        if (e) e->prepare(transport());
 }
 
 // ---- Host parameters ----------------------------------------------------------

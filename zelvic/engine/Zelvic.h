@@ -16,6 +16,10 @@
 #include "zelvic/engine/Voice.h"
 #include "zelvic/model/Bank.h"
 
+namespace MvPlug {
+class WaveFormatHandler;
+}
+
 namespace ZV {
 
 class Zelvic;
@@ -125,6 +129,11 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     const std::string& instanceId() const { return instanceId_; }
     const std::u16string& installFolder() const { return installFolder_; }
     const std::u16string& dataFolder() const { return dataFolder_; }
+    // Registers the REX reader unless this plug-in holds one. When the library
+    // cannot be used the plug-in goes on without it, and the failure is
+    // reported once per version of the plug-in.
+    void registerRexHandler();
+    bool hasRexHandler() const { return rexRegistration_ != nullptr; }
     LevelMeter& meter(int i) { return meters_[i]; }
     float parameterDeviation(int i) const { return hostParams_[i].deviation.load(std::memory_order_relaxed); }
     // The values of the current block, taken once at its start.
@@ -174,6 +183,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     int sendBusFrames_ = 0;
     std::vector<ParameterRef> assignable_;
     std::string instanceId_;
+    std::shared_ptr<MvPlug::WaveFormatHandler> rexRegistration_;
 };
 
 }  // namespace ZV

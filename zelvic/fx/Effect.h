@@ -4,12 +4,10 @@
 #include <cstdint>
 
 #include "mvlib/RefCounted.h"
+#include "mvplug/fx/AudioSetup.h"
 
 namespace MvPlug {
 class VParamBase;
-}
-namespace MvPlug::FX {
-struct AudioSetup;
 }
 
 namespace ZV::FX {

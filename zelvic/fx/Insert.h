@@ -4,10 +4,7 @@
 #include <cstdint>
 
 #include "mvlib/RefCounted.h"
-
-namespace MvPlug::FX {
-struct AudioSetup;
-}
+#include "mvplug/fx/AudioSetup.h"
 
 namespace ZV::FX {
 

@@ -9,6 +9,8 @@
 
 #include "mvlib/Library.h"
 #include "mvlib/Text.h"
+#include "mvlib/Version.h"
+#include "mvplug/ErrorReporter.h"
 #include "mvplug/Param.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
@@ -227,10 +229,15 @@ class TwoParamUnit : public FX::Effect {
     }
     MvPlug::VParamBase& param(int i) override { return i == 0 ? mix_ : time_; }
     Effect* clone() const override { return new TwoParamUnit; }
-    void prepare(const MvPlug::FX::AudioSetup&) override {}
+    void prepare(const MvPlug::FX::AudioSetup& setup) override {
+        ++prepared;
+        preparedBlock = setup.blockSize;
+    }
     void releaseResources() override { ++released; }
     void process(const float* const*, float* const*, int, int, int) override {}
     int released = 0;
+    int prepared = 0;
+    int preparedBlock = -1;
 
   private:
     int* destroyed_;
@@ -275,8 +282,11 @@ TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
 
     // The same performance again: the list is rebuilt, the unit is not released.
     auto* unit = static_cast<TwoParamUnit*>(perf->effects[2].get());
+    EXPECT_EQ(unit->prepared, 1);
+    EXPECT_EQ(unit->preparedBlock, z->transport().blockSize);
     z->setProgram(1);
     EXPECT_EQ(unit->released, 0);
+    EXPECT_EQ(unit->prepared, 1);
     EXPECT_EQ(z->assignableParameterNames().size(), want.size());
     z->setProgram(0);
     EXPECT_EQ(unit->released, 1);
@@ -306,4 +316,31 @@ TEST(Zelvic, FoldersAndInstanceIds) {
         ids.insert(p->instanceId());
     }
     EXPECT_EQ(ids.size(), 8u);
+}
+
+namespace {
+std::vector<std::u16string> g_reports;
+void collectReport(const char16_t*, const char16_t* text) {
+    g_reports.push_back(text);
+}
+}  // namespace
+
+TEST(Zelvic, WithoutTheRexLibraryReportsOncePerVersion) {
+    g_reports.clear();
+    MvPlug::setExceptionHandler(&collectReport);
+    {
+        Plugin z;
+        // No REX library beside the tests: the instance works without the reader.
+        EXPECT_FALSE(z->hasRexHandler());
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_NE(g_reports[0].find(u"REX"), std::u16string::npos);
+        EXPECT_EQ(z->settings().rexDLLFailed, MvLib::theVersionInfo().combined());
+        z->registerRexHandler();
+        EXPECT_EQ(g_reports.size(), 1u);  // this version has reported already
+        z->settings().rexDLLFailed = 1;   // an older version reported
+        z->registerRexHandler();
+        EXPECT_EQ(g_reports.size(), 2u);
+        EXPECT_EQ(z->numPrograms(), 1);
+    }
+    MvPlug::setExceptionHandler(nullptr);
 }
