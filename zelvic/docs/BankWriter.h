@@ -13,7 +13,8 @@
 
 namespace MvPlug {
 class VParamBase;
-}
+class Wave;
+}  // namespace MvPlug
 
 namespace ZV {
 
@@ -27,6 +28,11 @@ struct ModulationSlot;
 struct KeyRange;
 class Icon;
 class SaveContext;
+class Bank;
+class Program;
+class Performance;
+class WaveMatrix;
+struct MatrixAxis;
 
 namespace BankWriter {
 
@@ -74,7 +80,7 @@ class RootAttributes {
     void writeInterpolation(std::int8_t interpolation);
     // Nothing without an icon; a built-in icon by its name; with save set,
     // the reference of the file the save job writes; else the icon's path.
-    void writeIcon(SaveContext* job, const Icon* icon, bool save);
+    void writeIcon(SaveContext* job, Icon* icon, bool save);
 
   private:
     Stream& s_;
@@ -90,6 +96,25 @@ Stream& writeFilter(Stream& s, const FilterParams& filter);
 Stream& writeModulationEntry(Stream& s, const ModulationSlot& slot);
 Stream& writeParam(Stream& s, const MvPlug::VParamBase& param);
 Stream& writeSend(Stream& s, const SendParams& send);
+
+// ---- documents ----
+// With save set, every referenced item is first written to its own file
+// through the job and the references are paths; without it (the plug-in
+// state) they are positions in the bank's lists, -1 for an item not listed.
+void writeBank(SaveContext& job, Stream& s, Bank& bank, bool save);
+void writeProgram(SaveContext& job, Stream& s, Program& program, bool save);
+void writePerformance(SaveContext& job, Stream& s, Performance& performance, bool save);
+void writeWaveMatrix(SaveContext& job, Stream& s, WaveMatrix& matrix, bool save);
+void writeAxis(Stream& s, std::u16string_view element, const MatrixAxis& axis);
+
+// ---- savers: each returns how the referring document names the item ----
+// The root of a bank save; gives the bank its new path.
+void openDocument(SaveContext& job, Bank& bank);
+std::u16string saveProgramDocument(SaveContext& job, Program& program);
+std::u16string savePerformanceDocument(SaveContext& job, Performance& performance);
+std::u16string saveWaveMatrixDocument(SaveContext& job, WaveMatrix& matrix);
+std::u16string saveWave(SaveContext& job, MvPlug::Wave& wave);
+std::u16string saveIcon(SaveContext& job, Icon& icon);
 
 }  // namespace BankWriter
 }  // namespace ZV

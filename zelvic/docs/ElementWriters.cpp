@@ -155,11 +155,17 @@ void RootAttributes::writeInterpolation(std::int8_t interpolation) {
     s_ << u"\tzv:interpolation=\"" << Doc::interpolationNames[std::uint8_t(interpolation)] << u"\"\n";
 }
 
-void RootAttributes::writeIcon(SaveContext* job, const Icon* icon, bool save) {
+void RootAttributes::writeIcon(SaveContext* job, Icon* icon, bool save) {
     if (!icon) return;
-    (void)job, (void)save;
+    std::u16string text;
+    if (icon->isBuiltIn() || icon->namedOnly)
+        text = icon->name;
+    else if (save && job)
+        text = saveIcon(*job, *icon);
+    else
+        text = icon->path();
     s_ << u"\tzv:icon=\"";
-    writeEscaped(s_, icon->isBuiltIn() || icon->namedOnly ? icon->name : icon->path());
+    writeEscaped(s_, text);
     s_ << u"\"\n";
 }
 

@@ -13,7 +13,6 @@
 #include "mvplug/ParamText.h"
 #include "zelvic/model/GroupParams.h"
 #include "zelvic/model/Switcher.h"
-#include "zelvic/model/TextForms.h"
 
 namespace ZV::Doc {
 
@@ -70,6 +69,22 @@ bool leadingDigits(Text t, Digits& d) {
     if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) d.negative = t[p++] == u'-';
     while (p < t.size() && isDigit(t[p])) d.digits += char(t[p++]);
     return !d.digits.empty();
+}
+
+// A signed decimal after blanks, as a stream extracts it; saturates far
+// beyond 32 bits so callers can tell an overflow. Moves pos past it.
+bool readLong(Text t, std::size_t& pos, long long& out) {
+    std::size_t p = pos;
+    while (p < t.size() && isBlank(t[p])) ++p;
+    bool negative = false;
+    if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) negative = t[p++] == u'-';
+    if (p >= t.size() || !isDigit(t[p])) return false;
+    long long v = 0;
+    for (; p < t.size() && isDigit(t[p]); ++p)
+        if (v < 1'000'000'000'000LL) v = v * 10 + (t[p] - u'0');
+    out = negative ? -v : v;
+    pos = p;
+    return true;
 }
 
 [[noreturn]] void bare(Text text) {
@@ -153,15 +168,14 @@ int whole(Text text) {
     std::size_t pos = 0;
     long long v;
     // A stream fails on a number that does not fit.
-    if (!ZV::Text::readInt(text, pos, v) || v > INT_MAX || v < INT_MIN) throw MvPlug::Unparsable(text);
+    if (!readLong(text, pos, v) || v > INT_MAX || v < INT_MIN) throw MvPlug::Unparsable(text);
     return int(v);
 }
 
 std::uint32_t unsignedWhole(Text text) {
     std::size_t pos = 0;
     long long v;
-    if (!ZV::Text::readInt(text, pos, v) || v > 0xffffffffLL || v < -0xffffffffLL)
-        throw MvPlug::Unparsable(text);
+    if (!readLong(text, pos, v) || v > 0xffffffffLL || v < -0xffffffffLL) throw MvPlug::Unparsable(text);
     return static_cast<std::uint32_t>(v);
 }
 
@@ -186,7 +200,7 @@ std::int8_t midiValue(Text text) {
 std::int8_t midiValueBare(Text text) {
     std::size_t pos = 0;
     long long v;
-    if (!ZV::Text::readInt(text, pos, v)) bare(text);
+    if (!readLong(text, pos, v)) bare(text);
     const std::int8_t b = lowByte(v);
     return b < 1 ? 0 : b;
 }
@@ -203,7 +217,7 @@ std::int8_t fine(Text text) {
 std::int8_t fineBare(Text text) {
     std::size_t pos = 0;
     long long v;
-    if (!ZV::Text::readInt(text, pos, v) || v > INT_MAX || v < INT_MIN) bare(text);
+    if (!readLong(text, pos, v) || v > INT_MAX || v < INT_MIN) bare(text);
     return std::int8_t(MvPlug::clamp(int(lowByte(v)), -50, 50));
 }
 
@@ -268,7 +282,7 @@ std::vector<std::int8_t> sequence(Text text) {
     std::vector<std::int8_t> steps;
     std::size_t pos = 0;
     long long v;
-    while (ZV::Text::readInt(text, pos, v) && v <= INT_MAX && v >= INT_MIN) {
+    while (readLong(text, pos, v) && v <= INT_MAX && v >= INT_MIN) {
         steps.push_back(lowByte(v));
         while (pos < text.size() && !isDigit(text[pos]) && text[pos] != u'-') ++pos;
     }

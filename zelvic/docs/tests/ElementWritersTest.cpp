@@ -6,6 +6,7 @@
 
 #include "mvlib/Schemas.h"
 #include "mvlib/Text.h"
+#include "mvplug/FreqParam.h"
 #include "mvplug/Param.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
@@ -29,7 +30,7 @@ std::string written(F&& f) {
 }
 
 float timeOfMs(double ms) {
-    return normalizedTimeFromMs(float(ms));
+    return MvPlug::Filters::FreqParam::fromHz(ms);
 }
 
 }  // namespace
