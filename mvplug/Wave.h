@@ -93,6 +93,10 @@ class Wave : public SoundItem, public WaveInfo {
     bool operator!=(const Wave& o) const { return !(*this == o); }
 
     static Wave& none();
+    // Root byte as a signed value: a wave without root (255) sorts first.
+    static bool lessByRoot(const Wave& a, const Wave& b) {
+        return std::int8_t(a.rootKey) < std::int8_t(b.rootKey);
+    }
 
     bool isModified() const override;
     bool differsFromFile() const;

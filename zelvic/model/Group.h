@@ -20,6 +20,8 @@ class Wave;
 
 namespace ZV {
 
+class WaveMatrix;
+
 class Group : public MvLib::ModCounted,
               public MvLib::_RefCounted<int, int>,
               public MvPlug::Soloable,
@@ -94,6 +96,37 @@ class Group : public MvLib::ModCounted,
 
     std::int8_t& lowKey() { return range.lowKey; }
     std::int8_t& highKey() { return range.highKey; }
+
+    // ---- Key layout (KeyLayout.cpp) ---------------------------------------
+    using WaveList = std::vector<MvLib::SharedRef<MvPlug::Wave>>;
+    using WaveMatrixList = std::vector<MvLib::SharedRef<WaveMatrix>>;
+    using GroupList = std::vector<MvLib::SharedRef<Group>>;
+
+    void mapWaves(const WaveList& waves, std::int8_t start, std::int8_t end, int step, bool sequential);
+    void mapWaveMatrices(const WaveMatrixList& matrices, std::int8_t start, std::int8_t end, int step,
+                         bool sequential);
+    void addWave(MvPlug::Wave& wave, std::int8_t low, std::int8_t high, int step, bool sequential);
+    // Returns the index of the first slice loop left unmapped (the loop count when none).
+    std::size_t addSlices(MvPlug::Wave& wave, std::int8_t start, std::int8_t end, std::size_t position,
+                          int step);
+    std::size_t addSlices(MvPlug::Wave& wave, std::int8_t start, std::int8_t end, int step) {
+        return addSlices(wave, start, end, 0, step);
+    }
+    // New groups, one per split, in ascending key order.
+    GroupList separateSplits() const;
+    void merge(const Group& other);
+
+    bool matchesSlices(const MvPlug::Wave& wave) const;
+    // The "<none>" wave when no split plays a slice.
+    MvPlug::Wave& slicedWave() const;
+    bool hasSliceSplits() const;
+
+    static GroupList::iterator findPanPartner(GroupList::iterator first, GroupList::iterator last,
+                                              const Group& g, bool sameRange);
+    static GroupList::iterator findKeyNeighbour(GroupList::iterator first, GroupList::iterator last,
+                                                const Group& g, bool relaxed);
+    static bool lessByKeyRange(const Group& a, const Group& b);
+    static bool lessByVelocityThenKeyRange(const Group& a, const Group& b);
 
   private:
     std::int8_t setHighFade(std::int8_t& low, std::int8_t& high, std::int8_t& lowFade, std::int8_t& highFade,

@@ -78,6 +78,10 @@ class WaveMatrix : public MvPlug::SoundItem, public RoundRobin, public MvLib::ma
     std::uint8_t root() const;
     std::int8_t fine() const;
     bool hasRoot() const { return root() < 255; }
+    // As the wave's order: the root of cell (0, 0) as a signed value.
+    static bool lessByRoot(const WaveMatrix& a, const WaveMatrix& b) {
+        return std::int8_t(a.root()) < std::int8_t(b.root());
+    }
     void setRoot(std::uint8_t key);
     void setFine(std::int8_t cents);
 
