@@ -2,7 +2,13 @@
 // One playing note: a plain record the plug-in holds 128 of (plus a test
 // voice) and reuses. It points into the model by plain pointers, which is why
 // items are removed only after the voices that use them were stopped.
+#include <array>
 #include <cstdint>
+
+#include "mvlib/RefCounted.h"
+#include "mvplug/Filters.h"
+#include "zelvic/engine/Modulators.h"
+#include "zelvic/fx/Insert.h"
 
 namespace MvPlug {
 class Wave;
@@ -10,35 +16,138 @@ class Wave;
 
 namespace ZV {
 
+class Zelvic;
 class Program;
 class Group;
 class ProgramSlot;
 class WaveMatrix;
 class Channel;
 class OutputBus;
+struct ModulationSlot;
 
-struct Voice {
-    // Immediate silence: the voice is free from now on.
-    void stop() {
-        active = false;
-        program = nullptr;
-        group = nullptr;
-        slot = nullptr;
-        wave = nullptr;
-        matrix = nullptr;
-        output = nullptr;
-        channel = nullptr;
-    }
+// One modulation slot bound to a voice: value = source * (amount +
+// (amountVia - amount) * via).
+struct RoutingRow {
+    const float* source = nullptr;
+    const float* via = nullptr;
+    float* destination = nullptr;
+    float amount = 0, amountVia = 0;
+    float held = 0;
+    float sourceStore = 0, viaStore = 0;
 
-    bool active = false;
-    std::uint32_t serial = 0;
+    float value() const { return *source * (amount + (amountVia - amount) * *via); }
+};
+
+// Normalized time to signed 44.1 kHz frames (1 for 0).
+float timeToSamples(float v);
+// The note's velocity through a curve (0 Default and 1 Linear: v / 127).
+float velocityCurve(std::uint8_t curve, int velocity);
+
+class Voice {
+  public:
+    enum Sum : int {
+        SumPitch = 0,
+        SumPitchRaw,
+        SumPan,
+        SumVolume,
+        SumGlide,
+        SumWaveStart,
+        SumDelay,
+        SumLoopStart,
+        SumLoopEnd,
+        SumLoopDirection,
+        SumInsert1,
+        SumInsert2,
+        SumSend1,
+        SumSend2,
+        SumSend3,
+        SumCount
+    };
+    enum Flag : std::uint8_t { HeldBySustain = 1, HeldBySostenuto = 2, KeyReleased = 4, Finished = 8 };
+    static constexpr int RowCount = 16;
+    static constexpr int SubBlock = 256;
+
+    Voice();
+    // A member-wise copy whose rows point at the copy's own fields.
+    Voice(const Voice& o);
+    Voice& operator=(const Voice& o);
+
+    bool start(Zelvic& plugin, Channel& channel, ProgramSlot& slot, Group& group, std::uint8_t key,
+               std::uint8_t velocity, std::int8_t detune, std::uint32_t serial, bool testOnly);
+    void release(Zelvic& plugin);
+    void stop();
+    void fastRelease(Zelvic& plugin);
+    void render(Zelvic& plugin, int offset, int frames);
+
+    // Routing (binding at start, the modulators' refresh from the group).
+    bool routeModulation(Zelvic& plugin, RoutingRow& row, const ModulationSlot& slot, int key, int velocity);
+    const float* sourceValue(Zelvic& plugin, float& store, int source, int key, int velocity,
+                             bool linearVelocity);
+    static bool isBipolarSource(const Zelvic& plugin, int source);
+    void updateModulators(Zelvic& plugin, bool atStart);
+    void refreshParameterRows() { smoothingCountdown = SubBlock; }
+
+    bool isActive() const { return aeg.stage != AmpEnvelope::Free; }
+    bool isFree() const { return aeg.stage == AmpEnvelope::Free; }
+    bool inRelease() const { return aeg.stage == AmpEnvelope::Release; }
+    bool isFinished() const { return (flags & Finished) != 0; }
+    int stage() const { return aeg.stage; }
+
+    // ---- The record ----------------------------------------------------------
+    std::array<float, SumCount> sums{};
+    MvPlug::Filters::FilterStage filter;
+    AmpEnvelope aeg;
+    SegmentEnvelope env1, env2;
+    VoiceLfo lfo1, lfo2;
+    VoiceSequencer seq1, seq2, seq3;
     Program* program = nullptr;
     Group* group = nullptr;
-    ProgramSlot* slot = nullptr;
-    MvPlug::Wave* wave = nullptr;
-    WaveMatrix* matrix = nullptr;
-    const OutputBus* output = nullptr;
     Channel* channel = nullptr;
+    MvPlug::Wave* wave = nullptr;
+    const OutputBus* output = nullptr;
+    ProgramSlot* slot = nullptr;
+    WaveMatrix* matrix = nullptr;
+    double position = 0;
+    double delay = 0;
+    float aftertouch = 0;
+    float volumeOffset = 0, gain = 0, panOffset = 0;
+    float insertOffsets[2] = {0, 0};
+    float sendOffsets[3] = {0, 0, 0};
+    float rateFactor = 0;
+    float pitchRatio = 0;
+    float pitch = 0;
+    float glidePitch = 0;
+    float glideStep = 0;
+    float lastExponent = 0;
+    float tempoRatio = 0;
+    float declickStart[2] = {0, 0}, declickSlope[2] = {0, 0};
+    float lastOutput[2] = {0, 0}, previousOutput[2] = {0, 0};
+    std::int8_t key = -1;
+    std::int8_t velocity = 0;
+    std::int8_t modulatorRows = 0, controllerRows = 0, rowCount = 0;
+    std::uint32_t groupChange = 0;
+    std::int32_t loopIndex = -1;
+    std::int32_t releaseLoopIndex = -1;
+    float direction = 0;
+    std::uint32_t serial = 0;
+    std::int32_t smoothingCountdown = 0;
+    std::uint32_t declickCountdown = 0;
+    std::uint8_t cellColumn = 0, cellRow = 0;
+    std::uint8_t interpolation = 0;
+    std::uint8_t curve = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t parameterRows = 0;  // rows whose source is a host parameter
+    std::array<RoutingRow, RowCount> rows;
+    MvLib::SharedRef<FX::Insert::Processor> insert;
+
+  private:
+    void copyFrom(const Voice& o);
+    void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
+    void freezeRows(Zelvic& plugin, int tkey);
+    void freezeModulators();
+    int axisIndex(Zelvic& plugin, int source, bool invert, std::uint32_t rrSource, int count,
+                  const std::int8_t* thresholds, int tkey);
+    bool switcherPasses(Zelvic& plugin, int key, int velocity, int tkey);
 };
 
 }  // namespace ZV

@@ -24,8 +24,16 @@ Zelvic::Zelvic()
     : Bank(std::u16string()),
       installFolder_(MvLib::Settings::installDir(VendorName, ProductName)),
       dataFolder_(MvLib::Settings::scanAppDataFolder(u"Zelvic", MvLib::thisModuleFolder(), u"settings.ini")),
+      settings_(dataFolder_),
       activeVoiceEnd_(voices_.data()) {
-    for (int i = 0; i < 16; ++i) channels_[i] = Channel(std::uint8_t(i), &channels_[16]);
+    for (int i = 0; i < 16; ++i) channels_[i].bind(std::uint8_t(i), &channels_[16]);
+    // The step tables of sequencers are copied here on the audio thread: room for the largest.
+    sequencerScratch_.values.reserve(128);
+    // The shared placeholders are made on first use; the audio path must not be first.
+    (void)WaveMatrix::none();
+    (void)MvPlug::Wave::none();
+    (void)Program::none();
+    (void)ProgramSlot::none();
     randomState_ = std::int32_t(std::time(nullptr));
     makeInstanceId();
     eventQueue_.reserve(EventReserve);
@@ -152,6 +160,7 @@ void Zelvic::reconfigure() {
     }
     for (int k = 0; k < 6; ++k) setSendBus(k, sendBusStorage_.get() + 2 * k * n, n);
     setScratchBus(sendBusStorage_.get() + 12 * n, n);
+    prepareEngine();
 }
 
 void Zelvic::setSendBus(int k, float* base, int frames) {
@@ -201,28 +210,6 @@ void Zelvic::snapshotParameters() {
 }
 
 // ---- Block ------------------------------------------------------------------------
-
-void Zelvic::process(float**, float**, int frames) {
-    snapshotParameters();
-    // The events of this block are consumed; later ones move to the next block's frame base.
-    auto keep = std::remove_if(eventQueue_.begin(), eventQueue_.end(),
-                               [frames](const MvPlug::MidiEvent& e) { return e.frameOffset < frames; });
-    eventQueue_.erase(keep, eventQueue_.end());
-    for (MvPlug::MidiEvent& e : eventQueue_) e.frameOffset -= frames;
-}
-
-void Zelvic::midiEvent(const MvPlug::MidiEvent* events, unsigned count) {
-    bool unordered = false;
-    for (unsigned i = 0; i < count; ++i) {
-        if (!eventQueue_.empty() && events[i].frameOffset < eventQueue_.back().frameOffset) unordered = true;
-        eventQueue_.push_back(events[i]);
-    }
-    if (unordered)
-        std::stable_sort(eventQueue_.begin(), eventQueue_.end(),
-                         [](const MvPlug::MidiEvent& a, const MvPlug::MidiEvent& b) {
-                             return a.frameOffset < b.frameOffset;
-                         });
-}
 
 void Zelvic::insertEvent(const MvPlug::MidiEvent& e) {
     Lock lock(*this);
@@ -389,6 +376,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
             differ = true;
     }
     if (takeOutputs && differ) publishOutputBuses();
+    prepareInsertProcessors();
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
@@ -411,6 +399,7 @@ void Zelvic::mergeBank(const Bank& loaded) {
         setCurrentPerformance(now);
     }
     programsChanged();
+    prepareInsertProcessors();
 }
 
 bool Zelvic::hasContent() const {
@@ -522,7 +511,7 @@ template <typename Match>
 void Zelvic::stopVoicesWhere(Match m) {
     Lock lock(*this);
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
-        if (v->active && m(*v)) v->stop();
+        if (v->isActive() && m(*v)) v->stop();
 }
 
 void Zelvic::stopAllVoices() {

@@ -11,6 +11,7 @@
 
 #include "mvplug/AudioPlugin.h"
 #include "mvplug/MidiEvent.h"
+#include "mvplug/Modulation.h"
 #include "zelvic/engine/Channel.h"
 #include "zelvic/engine/Settings.h"
 #include "zelvic/engine/Voice.h"
@@ -36,9 +37,15 @@ class MidiListener {
     virtual void midiEvent(Zelvic& plugin, const MvPlug::MidiEvent& event, bool handled) = 0;
 };
 
-// Publishes the mean square of each completed window; read by the editor.
+// Publishes the mean square of each completed window of 0.3 s; the editor
+// reads the published value.
 struct LevelMeter {
+    float sum = 0;
     std::atomic<float> level{0};
+    std::uint32_t frames = 0;
+
+    void accumulate(double sampleRate, const float* samples, int count);
+    void addSum(double sampleRate, int count, float sumOfSquares);
 };
 
 class Zelvic : public MvPlug::AudioPlugin, public Bank {
@@ -64,6 +71,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     double getParameter(int index) override;
     void process(float** inputs, float** outputs, int frames) override;
     void midiEvent(const MvPlug::MidiEvent* events, unsigned count) override;
+    void processEvents(const MvPlug::MidiEvent* events, unsigned count) { midiEvent(events, count); }
     bool midiKeyName(int slot, uint8_t key, std::u16string& name) override;
     int numPrograms() override;
     void setProgram(int program) override;
@@ -117,6 +125,44 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void sendNoteOn(std::uint8_t channel, std::uint8_t key, std::uint8_t velocity);
     void sendNoteOff(std::uint8_t channel, std::uint8_t key);
 
+    // ---- Block loop, notes and voices (the audio thread, engine mutex held) ----
+    void beginBlock(float** outputs, int frames);
+    void renderVoices(int offset, int frames);
+    int outputChannelCount(int destination) const;
+    int outputChannelCountAt(int descriptor) const { return outputs[std::size_t(descriptor)].channels; }
+    // Two consecutive bus pointers (left, right), or null for no destination.
+    float** destinationBuffers(int destination);
+    float** sendBusBuffers(int k);
+    float** outputBusBuffers(int descriptor);
+    float** outputTarget(const OutputBus& d);
+    bool noteOn(const MvPlug::MidiEvent& e, bool release);
+    bool triggerSlot(ProgramSlot& slot, const MvPlug::MidiEvent& e, bool release);
+    bool noteOff(const MvPlug::MidiEvent& e);
+    void controlChange(const MvPlug::MidiEvent& e);
+    void allSoundOff(std::uint8_t channel);
+    void allNotesOff(std::uint8_t channel);
+    void resetRoundRobinsOnChannel(std::uint8_t channel);
+    void resetRoundRobins();
+    Voice* allocateVoice(Program& program, Group& group, ProgramSlot& slot);
+    Voice* findFreeVoice();
+    Voice* noVoice() { return voices_.data() + VoiceCount; }
+    std::uint32_t& voiceSerial() { return voiceSerial_; }
+    float randomValue() const { return randomValue_; }
+    std::int32_t& randomState() { return randomState_; }
+    // A new value for a "Random" modulation source: -1 <= v < 1.
+    float drawRandom();
+    MvPlug::Modulation::Context modulationContext() const;
+    const MvPlug::FX::AudioSetup& timing() const;
+    std::array<std::array<float, Voice::SubBlock>, 17>& voiceScratch() { return voiceScratch_; }
+    MvPlug::Modulation::StepParams& sequencerScratch() { return sequencerScratch_; }
+    // The value a "Param" modulation source reads: the deviation around its offset.
+    const float& parameterSource(int i) const { return blockDeviations_[std::size_t(i)]; }
+    // Insert processors are made here, off the audio thread, for every insert
+    // unit of the bank; voices take them from this pool at note-on.
+    void prepareInsertProcessors();
+    FX::Insert::Processor* takeInsertProcessor(const FX::Insert& unit);
+    static constexpr int InsertProcessorsPerUnit = 32;
+
     // ---- Accessors ----------------------------------------------------------
     Channel& channel(int i) { return channels_[i]; }
     Voice* voicesBegin() { return voices_.data(); }
@@ -157,6 +203,11 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void setSendBus(int k, float* base, int frames);
     void setScratchBus(float* base, int frames);
     void makeInstanceId();
+    // Buffers and processors of the audio path, made off the audio thread.
+    void prepareEngine();
+    void processPiece(float** inputs, float** outputs, int frames, bool lastPiece);
+    void dispatch(const MvPlug::MidiEvent& e, int& segmentEnd);
+    void runSendEffects(int start, int end);
     void snapshotParameters();
     int slotIndex(const ProgramSlot& s) const;
 
@@ -172,6 +223,12 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::array<float, HostParameterCount> blockValues_{};
     std::array<float, HostParameterCount> blockDeviations_{};
     std::array<float*, BusPointerCount> busPointers_{};
+    std::array<std::array<float, Voice::SubBlock>, 17> voiceScratch_{};
+    MvPlug::Modulation::StepParams sequencerScratch_;
+    std::unique_ptr<float[]> discard_;  // stands in for output channels the host gives none
+    std::vector<MvLib::SharedRef<FX::Insert::Processor>> insertPool_;
+    int pendingProgram_ = -1;
+    bool firstRender_ = false;
     std::uint32_t voiceSerial_ = 0;
     std::atomic<std::uint32_t> parameterChanges_{0};
     std::uint32_t blockChanges_ = 0;

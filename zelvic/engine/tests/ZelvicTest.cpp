@@ -80,6 +80,7 @@ TEST(Zelvic, FreshInstanceHasTheDefaultSoundSet) {
     EXPECT_TRUE(z->isEmpty());
     EXPECT_EQ(z->getProgram(), -1);
     EXPECT_EQ(z->numMidiSlots(), 0);
+    z->settings().autoCreateSoundItems = true;  // the settings file outlives the instance
 }
 
 TEST(Zelvic, HostParameterDeviation) {
@@ -210,12 +211,12 @@ TEST(Zelvic, SetBankAndSlotProgramStopVoices) {
     auto slot = makeRef<ProgramSlot>(std::uint8_t(0), oldProgram.get(), std::uint8_t(0));
     A->addSlot(slot.get());
     Voice& v = z->voicesBegin()[0];
-    v.active = true;
+    v.aeg.stage = AmpEnvelope::AttackStage;
     v.slot = slot.get();
     v.program = oldProgram.get();
     z->activeVoiceEnd() = z->voicesBegin() + 1;
     z->setSlotProgram(*slot, &Program::none());
-    EXPECT_FALSE(v.active);
+    EXPECT_FALSE(v.isActive());
     EXPECT_EQ(slot->program(), &Program::none());
 }
 

@@ -1,0 +1,196 @@
+#pragma once
+// Sample playback: one position loop shared by every interpolation, moving
+// through the play range and the active loop, and the channel mixing and pan
+// routines of the voice render.
+#include <cmath>
+#include <cstdint>
+
+#include "zelvic/engine/Modulators.h"
+
+namespace ZV::Playback {
+
+enum LoopMode : int { None = 0, Forward = 1, Backward = 2, Bidirectional = 3, Slice = 4, PinnedSlice = 5 };
+
+struct Source {
+    const float* channel[2] = {nullptr, nullptr};  // sample 0 of each channel (64 guard samples either side)
+    int channels = 1;
+    std::uint32_t length = 0;
+};
+
+struct Rows {
+    const float* amplitude;  // row 0
+    const float* ratio;      // row 1
+    const float* loopStart;  // row 5, frames
+    const float* loopEnd;    // row 6, frames
+    const float* direction;  // row 7
+};
+
+struct Range {
+    int mode = None;
+    double start = 0, end = 0, loopStart = 0, loopEnd = 0;
+    double baseIncrement = 1;
+};
+
+struct State {
+    double position = 0;
+    float direction = 0;  // 0 forward, -1 backward
+};
+
+// Single-precision forms on s[n-1..n+2] with t in [0, 1).
+struct Draft {
+    float operator()(const float* s, std::int64_t n, double position, double, std::uint32_t) const {
+        const float t = float(position - double(n));
+        return s[n] * (1.0f - t) + s[n + 1] * t;
+    }
+};
+
+struct Hermite {
+    float operator()(const float* s, std::int64_t n, double position, double, std::uint32_t) const {
+        const float t = float(position - double(n));
+        const float c1 = (s[n + 1] - s[n - 1]) * 0.5f;
+        const float v = s[n] - s[n + 1];
+        const float w = c1 + v;
+        const float a = w + v + (s[n + 2] - s[n]) * 0.5f;
+        const float b = w + a;
+        return ((a * t - b) * t + c1) * t + s[n];
+    }
+};
+
+// Hann-windowed sinc of half width N over the channel, in double precision.
+// The sines and cosines of consecutive taps come from rotations (exact to
+// well below 1e-9); the tap nearest x = 0 is evaluated directly.
+template <int N, bool Bounded>
+struct Sinc {
+    float operator()(const float* s, std::int64_t n, double position, double increment,
+                     std::uint32_t length) const {
+        constexpr double pi = double(3.14159265358979323846f);
+        double t = position - double(n);
+        if (t < 1e-25) t = 1e-25;
+        double inc = std::fabs(increment);
+        if (inc < 1e-25) inc = 1e-25;
+        const double c = inc > 1.0 ? 1.0 / inc : 1.0;
+        int lo = -N, hi = N;
+        if (Bounded) {
+            lo = -int(std::min<std::int64_t>(n + 64, N));
+            hi = int(std::min<std::int64_t>(std::int64_t(length) - 1 - n + 64, N));
+        }
+        const double x0 = double(lo) - t;
+        const double a = pi * c, b = pi / N;
+        double sa = std::sin(a * x0), ca = std::cos(a * x0);
+        double sw = std::sin(b * x0), cw = std::cos(b * x0);
+        const double ra = std::cos(a), ia = std::sin(a), rb = std::cos(b), ib = std::sin(b);
+        double sum = 0;
+        for (int k = lo; k <= hi; ++k) {
+            const double x = double(k) - t;
+            const double num = std::fabs(x) < 1e-3 ? std::sin(a * x) : sa;
+            const double w = num / (pi * x) * (0.5 + 0.5 * cw);
+            sum += w * double(s[n + k]);
+            const double sa2 = sa * ra + ca * ia;
+            ca = ca * ra - sa * ia;
+            sa = sa2;
+            const double sw2 = sw * rb + cw * ib;
+            cw = cw * rb - sw * ib;
+            sw = sw2;
+        }
+        return float(sum);
+    }
+};
+
+// The formula evaluated tap by tap, for checks against the fast form.
+double sincReference(const float* s, std::int64_t n, double t, double increment, int halfWidth, int lo,
+                     int hi);
+
+// Fills out[0..channels) with up to n samples. Returns the number produced;
+// ended is set when the voice ran out of its range (sample i was written).
+template <typename Interp>
+int play(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
+         bool& ended, Interp interp, bool silent = false) {
+    ended = false;
+    double pos = st.position;
+    float dir = st.direction;
+    if (pos < 0) pos = 0;
+    if (src.length > 0 && pos >= double(src.length)) pos = (pos - std::floor(pos)) + double(src.length - 1);
+    const int chans = src.channels > 1 ? 2 : 1;
+    for (int i = 0; i < n; ++i) {
+        double ls = r.loopStart + double(rows.loopStart[i]);
+        if (ls >= r.end - 2)
+            ls = r.end - 2;
+        else if (ls <= r.start)
+            ls = r.start;
+        double le = r.loopEnd + double(rows.loopEnd[i]);
+        if (le >= r.end - 1)
+            le = r.end - 1;
+        else if (le <= ls + 1)
+            le = ls + 1;
+        const double inc = double(rows.ratio[i]) * r.baseIncrement;
+        if (silent) {
+            out[0][i] = 0;
+            if (chans > 1) out[1][i] = 0;
+        } else {
+            const std::int64_t k = std::int64_t(pos);
+            const float amp = rows.amplitude[i];
+            for (int c = 0; c < chans; ++c) out[c][i] = interp(src.channel[c], k, pos, inc, src.length) * amp;
+        }
+        const float rd = rows.direction[i];
+        switch (r.mode) {
+            case Forward:
+            case Backward:
+            case Bidirectional:
+                if (rd + dir >= 0) {
+                    pos += inc;
+                    if (pos >= le) {
+                        if (r.mode == Forward || rd >= 1.0f) {
+                            pos = ls + std::fmod(pos - le, le - ls);
+                        } else {
+                            dir = -1;
+                            if (pos > r.end - 1) pos = r.end - 1;
+                            if (pos < le) pos = le;
+                        }
+                    }
+                } else {
+                    pos -= inc;
+                    if (pos <= ls) {
+                        if (r.mode == Backward || rd < 0) {
+                            pos = le < r.end - 1 ? le : r.end - 1;
+                        } else {
+                            dir = 0;
+                            if (pos < r.start) pos = r.start;
+                        }
+                    }
+                }
+                break;
+            case Slice:
+            case PinnedSlice:
+                pos += inc;
+                if (pos >= le) ended = true;
+                break;
+            default:
+                pos += inc;
+                if (pos >= r.end) ended = true;
+                break;
+        }
+        if (ended) {
+            st.position = 0;
+            st.direction = dir;
+            return i + 1;
+        }
+    }
+    st.position = pos;
+    st.direction = dir;
+    return n;
+}
+
+// ---- Mixing and pan --------------------------------------------------------------------
+
+// d += clamp01(level + row[i]) * s, by voice and destination channel counts.
+void sendVarying(float* const* dst, int dstChannels, float* const* src, int srcChannels, int offset, int n,
+                 float level, const float* row);
+// d += g * s.
+void mixConstant(float* const* dst, int dstChannels, float* const* src, int srcChannels, int offset, int n,
+                 float g);
+// Linear balance gl = clamp01(1 - p), gr = clamp01(1 + p), p = clamp(pan + row[i], -1, 1);
+// in place: the result has dstChannels channels (mono to mono is not used).
+void panVarying(float* const* buf, int srcChannels, int dstChannels, int n, float pan, const float* row);
+void panConstant(float* const* buf, int srcChannels, int dstChannels, int n, float pan);
+
+}  // namespace ZV::Playback

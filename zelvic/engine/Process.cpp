@@ -1,0 +1,360 @@
+// The block loop: sub-blocks between queued MIDI events, the six send
+// effects in dependency order, metering and the listeners.
+#include <algorithm>
+#include <bitset>
+#include <stdexcept>
+
+#include "mvplug/Param.h"
+#include "mvplug/Startup.h"
+#include "zelvic/engine/Zelvic.h"
+
+namespace ZV {
+
+// ---- Meters ----------------------------------------------------------------------------------
+
+void LevelMeter::accumulate(double sampleRate, const float* samples, int count) {
+    float s = 0;
+    if (samples)
+        for (int i = 0; i < count; ++i) s += samples[i] * samples[i];
+    addSum(sampleRate, count, s);
+}
+
+void LevelMeter::addSum(double sampleRate, int count, float sumOfSquares) {
+    if (count <= 0) return;
+    sum += sumOfSquares;
+    frames += std::uint32_t(count);
+    const std::uint32_t window = std::uint32_t(sampleRate * 0.3);
+    if (frames >= window) {
+        level.store(sum / float(frames), std::memory_order_relaxed);
+        sum = 0;
+        frames = 0;
+    }
+}
+
+// ---- Preparation (off the audio thread) --------------------------------------------------------------
+
+void Zelvic::prepareEngine() {
+    const int n = std::max(transport().blockSize, 1);
+    if (!discard_ || sendBusFrames_ != n) discard_.reset(new float[std::size_t(n)]());
+    prepareInsertProcessors();
+}
+
+void Zelvic::prepareInsertProcessors() {
+    Lock lock(*this);
+    std::vector<FX::Insert*> units;
+    for (const auto& p : programs())
+        for (const auto& g : p->groups())
+            if (g->insert() && std::find(units.begin(), units.end(), g->insert()) == units.end())
+                units.push_back(g->insert());
+    // Processors of units that are gone and that no voice holds are dropped.
+    std::erase_if(insertPool_, [&](const MvLib::SharedRef<FX::Insert::Processor>& p) {
+        return p->refCount() == 1 && std::find(units.begin(), units.end(), p->unit) == units.end();
+    });
+    for (FX::Insert* u : units) {
+        const auto have = std::count_if(insertPool_.begin(), insertPool_.end(),
+                                        [u](const auto& p) { return p->unit == u; });
+        for (auto k = have; k < InsertProcessorsPerUnit; ++k) {
+            auto p = MvLib::SharedRef<FX::Insert::Processor>::adopt(u->createProcessor(timing()));
+            if (!p) break;
+            p->unit = u;
+            insertPool_.push_back(std::move(p));
+        }
+    }
+}
+
+FX::Insert::Processor* Zelvic::takeInsertProcessor(const FX::Insert& unit) {
+    for (auto& p : insertPool_)
+        if (p->unit == &unit && p->refCount() == 1) {
+            p->update(unit);
+            return p.get();
+        }
+    return nullptr;
+}
+
+// The effects' audio setup is the plug-in's transport record.
+const MvPlug::FX::AudioSetup& Zelvic::timing() const {
+    return *reinterpret_cast<const MvPlug::FX::AudioSetup*>(&transport());
+}
+
+MvPlug::Modulation::Context Zelvic::modulationContext() const {
+    MvPlug::Modulation::Context c;
+    const TransportInfo& t = transport();
+    c.secondsPerSample = t.samplePeriod;
+    c.rateRatio = t.rateRatio;
+    c.tempo = t.tempo;
+    c.samplePosition = t.samplePosition;
+    c.songPosition = t.ppqPosition;
+    return c;
+}
+
+float Zelvic::drawRandom() {
+    randomState_ = std::int32_t(std::uint32_t(randomState_) * 16807u);
+    return float(randomState_) * (1.0f / 2147483648.0f);
+}
+
+// ---- Buses -----------------------------------------------------------------------------------
+
+int Zelvic::outputChannelCount(int d) const {
+    if (d >= DestFirstSend && d < DestFirstOutput) return 2;
+    if (d >= DestFirstOutput && d < DestEnd) return outputs[std::size_t(d - DestFirstOutput)].channels;
+    return 0;
+}
+
+float** Zelvic::sendBusBuffers(int k) {
+    const std::size_t i = 16 + 2 * std::size_t(k);
+    if (k < 0 || i >= BusPointerCount) throw std::out_of_range("invalid array<T, N> subscript");
+    return &busPointers_[i];
+}
+
+float** Zelvic::outputBusBuffers(int descriptor) {
+    if (descriptor < 0 || std::size_t(descriptor) >= OutputBusTable::Count)
+        throw std::out_of_range("invalid array<T, N> subscript");
+    return outputTarget(outputs[std::size_t(descriptor)]);
+}
+
+float** Zelvic::outputTarget(const OutputBus& d) {
+    std::size_t first = d.first;
+    if (d.channels != 1 && first >= 8) first &= ~std::size_t(1);
+    if (first + (d.channels == 2 ? 1 : 0) >= BusPointerCount)
+        throw std::out_of_range("invalid array<T, N> subscript");
+    return &busPointers_[first];
+}
+
+float** Zelvic::destinationBuffers(int d) {
+    if (d >= DestFirstSend && d < DestFirstOutput) return sendBusBuffers(d - DestFirstSend);
+    if (d >= DestFirstOutput && d < DestEnd) return outputBusBuffers(d - DestFirstOutput);
+    return nullptr;
+}
+
+void Zelvic::beginBlock(float** out, int frames) {
+    for (std::size_t c = 0; c < 16; ++c) {
+        float* b = out ? out[c] : nullptr;
+        // A channel the host left out renders into the discard buffer.
+        if (!b) b = discard_.get();
+        busPointers_[c] = b;
+        if (b && frames > 0) std::fill(b, b + frames, 0.0f);
+    }
+}
+
+// ---- Events ----------------------------------------------------------------------------------
+
+void Zelvic::midiEvent(const MvPlug::MidiEvent* events, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        eventQueue_.push_back(events[i]);
+        // The queue stays in frame order; equal frames keep their arrival order.
+        // Moving the new record into place needs no buffer, unlike a stable sort.
+        auto at = std::upper_bound(eventQueue_.begin(), eventQueue_.end() - 1, events[i],
+                                   [](const MvPlug::MidiEvent& a, const MvPlug::MidiEvent& b) {
+                                       return a.frameOffset < b.frameOffset;
+                                   });
+        std::rotate(at, eventQueue_.end() - 1, eventQueue_.end());
+    }
+}
+
+void Zelvic::dispatch(const MvPlug::MidiEvent& e, int& segmentEnd) {
+    bool handled = false;
+    Channel& ch = channels_[e.status & 15];
+    switch (e.status & 0xF0) {
+        case 0x80:
+            handled = noteOff(e);
+            break;
+        case 0x90:
+            handled = e.data2 == 0 ? noteOff(e) : noteOn(e, false);
+            break;
+        case 0xA0:
+            ch.setKeyPressure(e.data1, e.data2);
+            break;
+        case 0xB0:
+            controlChange(e);
+            break;
+        case 0xC0: {
+            int program = e.data1;
+            if (useBankSelect) program += 128 * int(std::int8_t(ch.controllerRaw(0)));
+            if (programChangeMode == ProgChangeMode::Performance) {
+                pendingProgram_ = program;
+                segmentEnd = e.frameOffset;
+            } else if (programChangeMode == ProgChangeMode::Program) {
+                if (program >= 0 && std::size_t(program) < programs().size()) {
+                    Program* p = programs()[std::size_t(program)].get();
+                    for (auto& s : currentPerformance->slots())
+                        if (s->channel == ProgramSlot::AllChannels || s->channel == (e.status & 15)) {
+                            if (s->program() != p) {
+                                // Voices hold the old program by plain pointer.
+                                stopVoicesOfSlot(s.get());
+                                s->setProgram(p);
+                            }
+                        }
+                    touch();
+                }
+            }
+            break;
+        }
+        case 0xD0:
+            ch.setChannelPressure(e.data1);
+            ch.updateWheelAndPressure();
+            break;
+        case 0xE0:
+            ch.setPitchBend(float((int(e.data2) - 64) * 128 + int(e.data1)) / 8192.0f);
+            break;
+        default:
+            break;
+    }
+    for (MidiListener* l : midiListeners_) l->midiEvent(*this, e, handled);
+}
+
+// ---- The block -------------------------------------------------------------------------------
+
+void Zelvic::process(float** inputs, float** outs, int frames) {
+    MvPlug::CurrentPlugin::Scope current(this);
+    snapshotParameters();
+    firstRender_ = true;
+    const bool offlineBlock = offline();
+    if (offlineBlock)
+        interpolationOverride.store(std::int8_t(settings_.renderInterpolation), std::memory_order_relaxed);
+    // The send buses hold one configured block: a longer host block goes in pieces.
+    const int piece = std::max(sendBusFrames_, 1);
+    if (frames <= piece) {
+        processPiece(inputs, outs, frames, true);
+    } else {
+        float* in[16];
+        float* out[16];
+        for (int done = 0; done < frames;) {
+            const int n = std::min(piece, frames - done);
+            for (int c = 0; c < 16; ++c) {
+                in[c] = inputs && c < 2 && inputs[c] ? inputs[c] + done : nullptr;
+                out[c] = outs && outs[c] ? outs[c] + done : nullptr;
+            }
+            processPiece(inputs ? in : nullptr, out, n, done + n >= frames);
+            // Events of the next piece are relative to its start.
+            for (MvPlug::MidiEvent& e : eventQueue_) e.frameOffset -= n;
+            done += n;
+        }
+    }
+    interpolationOverride.store(0, std::memory_order_relaxed);
+}
+
+void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPiece) {
+    beginBlock(outs, frames);
+    pendingProgram_ = -1;
+    int pos = 0;
+    std::size_t taken = 0;
+    while (pos < frames) {
+        const int segmentStart = pos;
+        int segmentEnd = frames;
+        if (pendingProgram_ >= 0) setProgram(pendingProgram_);
+        Performance& perf = *currentPerformance;
+        for (int k = 0; k < 6; ++k)
+            if (perf.effects[std::size_t(k)]) {
+                float** b = sendBusBuffers(k);
+                std::fill(b[0] + pos, b[0] + frames, 0.0f);
+                std::fill(b[1] + pos, b[1] + frames, 0.0f);
+            }
+        // Events at or past the block's end are taken at its last frame (and
+        // negative ones at its start) so none is left behind to hang a note.
+        while (taken < eventQueue_.size()) {
+            const MvPlug::MidiEvent& e = eventQueue_[taken];
+            int at = e.frameOffset < pos ? pos : e.frameOffset;
+            if (at >= frames) {
+                if (!lastPiece) break;  // belongs to a later piece of this host block
+                at = frames - 1;
+            }
+            if (at < pos) at = pos;
+            if (at >= segmentEnd) break;
+            if (at > pos) renderVoices(pos, at - pos);
+            pos = at;
+            MvPlug::MidiEvent copy = e;
+            copy.frameOffset = at;
+            ++taken;
+            dispatch(copy, segmentEnd);
+        }
+        if (pos < segmentEnd) {
+            renderVoices(pos, segmentEnd - pos);
+            pos = segmentEnd;
+        }
+        runSendEffects(segmentStart, pos);
+    }
+    eventQueue_.erase(eventQueue_.begin(), eventQueue_.begin() + std::ptrdiff_t(taken));
+    for (int c = 0; c < 16; ++c)
+        meters_[std::size_t(c)].accumulate(transport().sampleRate, busPointers_[std::size_t(c)], frames);
+    for (SampleListener* l : sampleListeners_) l->processBlock(*this, inputs, outs, frames);
+}
+
+void Zelvic::renderVoices(int offset, int frames) {
+    if (frames <= 0) return;
+    const bool parametersChanged = firstRender_ && blockChanges_ > 0;
+    firstRender_ = false;
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
+        if (v->isFree()) continue;
+        if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
+        v->render(*this, offset, frames);
+    }
+    TransportInfo& t = transport();
+    t.samplePosition += frames;
+    t.ppqPosition += double(frames) * t.samplePeriod * t.tempo / 60.0;
+    for (Channel& c : channels_) c.changes = 0;
+    while (activeVoiceEnd_ != voices_.data() && activeVoiceEnd_[-1].isFree()) --activeVoiceEnd_;
+    if (activeVoiceEnd_ == voices_.data()) voiceSerial_ = 0;
+}
+
+void Zelvic::runSendEffects(int start, int end) {
+    const int n = end - start;
+    if (n <= 0) return;
+    Performance& perf = *currentPerformance;
+    std::bitset<6> done, waiting;
+    auto usable = [&](int k) {
+        const FX::Effect* e = perf.effects[std::size_t(k)].get();
+        return e && !e->mute && e->output != 0;
+    };
+    while (!done.all()) {
+        for (int k = 0; k < 6; ++k) {
+            if (done.test(std::size_t(k))) continue;
+            if (!usable(k)) {
+                done.set(std::size_t(k));
+                continue;
+            }
+            int feeder = -1;
+            for (int j = 0; j < 6; ++j)
+                if (j != k && !done.test(std::size_t(j)) && usable(j) &&
+                    perf.effects[std::size_t(j)]->output == k + 1) {
+                    feeder = j;
+                    break;
+                }
+            if (feeder >= 0) {
+                if (waiting.test(std::size_t(feeder))) done.set(std::size_t(k));  // a cycle: given up
+                waiting.set(std::size_t(k));
+                continue;
+            }
+            FX::Effect& fx = *perf.effects[std::size_t(k)];
+            float** dst = destinationBuffers(fx.output);
+            const int dc = outputChannelCount(fx.output);
+            float** bus = sendBusBuffers(k);
+            const float* src[2];
+            float g;
+            if (fx.bypass) {
+                src[0] = bus[0];
+                src[1] = bus[1];
+                g = float(fx.param(1).value() * fx.param(2).value());
+            } else {
+                float** scratch = &busPointers_[28];
+                const float* in[2] = {bus[0], bus[1]};
+                fx.process(in, scratch, start, n, 2);
+                src[0] = scratch[0];
+                src[1] = scratch[1];
+                g = float(fx.param(2).value());
+            }
+            if (dst) {
+                if (dc == 2) {
+                    for (int i = start; i < end; ++i) {
+                        dst[0][i] += src[0][i] * g;
+                        dst[1][i] += src[1][i] * g;
+                    }
+                } else {
+                    for (int i = start; i < end; ++i) dst[0][i] += (src[0][i] + src[1][i]) * g * 0.5f;
+                }
+            }
+            done.set(std::size_t(k));
+        }
+    }
+}
+
+}  // namespace ZV

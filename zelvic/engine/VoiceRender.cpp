@@ -1,0 +1,276 @@
+// The voice's signal chain for one stretch of the block: modulation,
+// playback, declick, filter, insert, sends, pan and volume, output.
+#include <cmath>
+
+#include "mvplug/TempoSync.h"
+#include "mvplug/Wave.h"
+#include "zelvic/engine/PlaybackKernels.h"
+#include "zelvic/engine/Voice.h"
+#include "zelvic/engine/Zelvic.h"
+
+namespace ZV {
+
+namespace {
+
+constexpr float kMaxOctaves = 16.0f;
+
+template <typename L, typename P>
+void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
+    if (p.mode != 1) return;
+    const int idx = int(p.rate * 23.0f + 0.5f);
+    const int row = idx < 0 ? 0 : idx > 23 ? 23 : idx;
+    const double v = t.tempo * double(MvPlug::SyncDivision::table[row].factor) * double(l.rateMultiplier) *
+                     t.samplePeriod * 4294967296.0;
+    const double w = std::fmod(std::trunc(std::isfinite(v) ? v : 0.0), 4294967296.0);
+    l.increment = std::int32_t(std::uint32_t(std::int64_t(w < 0 ? w + 4294967296.0 : w)));
+}
+
+}  // namespace
+
+void Voice::render(Zelvic& plugin, int offset, int frames) {
+    if (!isActive()) {
+        fastRelease(plugin);
+        return;
+    }
+    // 1. Start delay.
+    if (delay > 1.0) {
+        if (aeg.stage == AmpEnvelope::Release) {
+            stop();
+            return;
+        }
+        if (delay >= double(frames)) {
+            delay -= double(frames);
+            return;
+        }
+        const int skip = int(delay);
+        offset += skip;
+        frames -= skip;
+        delay = 0;
+    }
+    Group& g = *group;
+    // 2.
+    if (!isFinished() && std::uint32_t(g.modCount()) != groupChange) updateModulators(plugin, false);
+    const auto& tr = plugin.transport();
+    // 3.
+    syncTempo(lfo1, g.lfo1, tr);
+    syncTempo(lfo2, g.lfo2, tr);
+    syncTempo(seq1, g.seq1, tr);
+    syncTempo(seq2, g.seq2, tr);
+    syncTempo(seq3, g.seq3, tr);
+    // 4.
+    Playback::Range range;
+    range.start = double(wave->start);
+    range.end = double(wave->end);
+    range.loopStart = range.start;
+    range.loopEnd = range.end;
+    if ((g.playMode == PlayNormal || g.playMode == PlayToggle) && loopIndex >= 0 &&
+        std::size_t(loopIndex) < wave->loops.size()) {
+        const MvPlug::Loop& l = wave->loops[std::size_t(loopIndex)];
+        range.loopStart = double(l.start);
+        range.loopEnd = double(l.end);
+        range.mode = int(l.mode);
+    }
+    // 5.
+    if (!std::isfinite(position)) position = range.start;
+    if (position >= range.end && (range.mode == Playback::None || range.mode == Playback::Slice ||
+                                  range.mode == Playback::PinnedSlice)) {
+        position = 0;
+        stop();
+        return;
+    }
+    // 6. Snapshot.
+    const float panBase = g.pan + panOffset;
+    const float volumeBase = g.amp + volumeOffset;
+    const int outChannels = output ? output->channels : 2;
+    const int waveChannels = wave->channels() > 1 ? 2 : 1;
+    const bool muted = slot->muteValue() != 0;
+    range.baseIncrement = double(float(tr.rateRatio) * rateFactor);
+    const float slotGain = slot->amp.value;
+    // 7.
+    if (key >= 0) aftertouch = float(channel->keys[std::size_t(key)].pressure) * (1.0f / 127.0f);
+    // 8.
+    if (channel->changes & ~std::uint32_t(MvPlug::Channel::ControllerChanged)) smoothingCountdown = SubBlock;
+    // 9.
+    if (smoothingCountdown == 0)
+        for (int r = modulatorRows; r < controllerRows; ++r)
+            rows[std::size_t(r)].held = rows[std::size_t(r)].value();
+    // 10.
+    tempoRatio = wave->tempo != 0 ? float(std::log2(tr.tempo / double(wave->tempo))) : 0.0f;
+    // 11.
+    float** target = plugin.outputTarget(*output);
+
+    auto& scratch = plugin.voiceScratch();
+    Playback::Source src;
+    src.channels = waveChannels;
+    src.length = wave->frames();
+    src.channel[0] = wave->samples.sampleAt(0, 0);
+    src.channel[1] = waveChannels > 1 ? wave->samples.sampleAt(1, 0) : src.channel[0];
+    const MvPlug::Modulation::Context ctx = plugin.modulationContext();
+    const float declickLength = float(64.0 * tr.rateRatio);
+
+    for (int done = 0; done < frames;) {
+        int n = frames - done < SubBlock ? frames - done : SubBlock;
+        const bool last = done + n >= frames;
+        // 1. Modulation, per sample.
+        for (int i = 0; i < n; ++i) {
+            for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+            for (int r = 0; r < modulatorRows; ++r)
+                *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+            if (smoothingCountdown > 0) {
+                --smoothingCountdown;
+                for (int r = modulatorRows; r < controllerRows; ++r) {
+                    RoutingRow& row = rows[std::size_t(r)];
+                    row.held += (row.value() - row.held) * (1.0f / 256.0f);
+                }
+            }
+            for (int r = modulatorRows; r < controllerRows; ++r)
+                *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+            if (glidePitch < pitch) {
+                glidePitch += glideStep;
+                if (glidePitch > pitch) glidePitch = pitch;
+            } else if (glidePitch > pitch) {
+                glidePitch += glideStep;
+                if (glidePitch < pitch) glidePitch = pitch;
+            }
+            float e = glidePitch + sums[SumPitch] + sums[SumPitchRaw];
+            if (!(e > -kMaxOctaves)) e = -kMaxOctaves;
+            if (e > kMaxOctaves) e = kMaxOctaves;
+            if (e != lastExponent) {
+                pitchRatio = std::exp2(e);
+                lastExponent = e;
+            }
+            aeg.step();
+            env1.step();
+            env2.step();
+            lfo1.step();
+            lfo2.step();
+            seq1.step();
+            seq2.step();
+            seq3.step();
+            scratch[0][i] = gain * aeg.output;
+            scratch[1][i] = pitchRatio;
+            scratch[2][i] = filter.pendingCutoff;
+            scratch[3][i] = filter.pendingResonance;
+            scratch[4][i] = filter.pendingDrive;
+            scratch[5][i] = sums[SumLoopStart] * rateFactor;
+            scratch[6][i] = sums[SumLoopEnd] * rateFactor;
+            scratch[7][i] = sums[SumLoopDirection];
+            scratch[8][i] = sums[SumPan];
+            scratch[9][i] = sums[SumVolume];
+            scratch[10][i] = insertOffsets[0] + sums[SumInsert1];
+            scratch[11][i] = insertOffsets[1] + sums[SumInsert2];
+            scratch[12][i] = sums[SumSend1];
+            scratch[13][i] = sums[SumSend2];
+            scratch[14][i] = sums[SumSend3];
+            if (aeg.stage == AmpEnvelope::Free) {
+                n = i + 1;
+                break;
+            }
+        }
+        // 2. Playback.
+        float* audio[2] = {scratch[15].data(), scratch[16].data()};
+        const Playback::Rows pr{scratch[0].data(), scratch[1].data(), scratch[5].data(), scratch[6].data(),
+                                scratch[7].data()};
+        Playback::State st{position, direction};
+        bool ended = false;
+        int m;
+        if (muted) {
+            m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Draft{}, true);
+        } else {
+            switch (interpolation) {
+                case 2:
+                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Hermite{});
+                    break;
+                case 3:
+                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<32, false>{});
+                    break;
+                case 4:
+                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<64, false>{});
+                    break;
+                case 5:
+                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<128, true>{});
+                    break;
+                default:
+                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Draft{});
+                    break;
+            }
+        }
+        position = st.position;
+        direction = st.direction;
+        if (ended) {
+            aeg.stage = AmpEnvelope::Free;
+            aeg.level = 0;
+            position = 0;
+        }
+        if (!muted) {
+            int channels = waveChannels;
+            // 3. Declick.
+            for (int i = 0; i < m && declickCountdown > 0; ++i) {
+                const float f = float(declickCountdown) / declickLength;
+                for (int c = 0; c < channels; ++c) {
+                    audio[c][i] = (1 - f) * (1 - f) * audio[c][i] + f * declickStart[c];
+                    declickStart[c] += declickSlope[c] * f;
+                }
+                --declickCountdown;
+            }
+            // 4.
+            if (last && m > 0)
+                for (int c = 0; c < channels; ++c) {
+                    lastOutput[c] = audio[c][m - 1];
+                    previousOutput[c] = m > 1 ? audio[c][m - 2] : audio[c][m - 1];
+                }
+            // 5. Filter.
+            filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(), scratch[4].data());
+            // 6. Insert.
+            if (insert) {
+                if (channels == 1 && insert->active) {
+                    for (int i = 0; i < m; ++i) audio[1][i] = audio[0][i];
+                    channels = 2;
+                }
+                insert->process(audio, 0, m, channels, scratch[10].data(), scratch[11].data());
+            }
+            // 7. Group sends before the fader.
+            for (int k = 0; k < 3; ++k) {
+                const SendParams& s = g.sends[std::size_t(k)];
+                if (s.dest && s.preFader)
+                    Playback::sendVarying(plugin.destinationBuffers(s.dest),
+                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                          s.level + sendOffsets[k], scratch[12 + k].data());
+            }
+            // 8. Pan and volume.
+            Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
+            channels = outChannels;
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+            // 9. Group sends after the fader.
+            for (int k = 0; k < 3; ++k) {
+                const SendParams& s = g.sends[std::size_t(k)];
+                if (s.dest && !s.preFader)
+                    Playback::sendVarying(plugin.destinationBuffers(s.dest),
+                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                          s.level + sendOffsets[k], scratch[12 + k].data());
+            }
+            // 10-12. Slot sends and pan.
+            for (const SlotSend& s : slot->sends)
+                if (s.dest && s.preFader)
+                    Playback::mixConstant(plugin.destinationBuffers(s.dest),
+                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                          s.level.value);
+            if (slot->pan.value != 0 && channels == 2) Playback::panConstant(audio, 2, 2, m, slot->pan.value);
+            for (const SlotSend& s : slot->sends)
+                if (s.dest && !s.preFader)
+                    Playback::mixConstant(plugin.destinationBuffers(s.dest),
+                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                          s.level.value * slotGain);
+            // 13. Main output.
+            if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
+        }
+        offset += m;
+        done += m;
+        if (aeg.stage == AmpEnvelope::Free) break;
+        if (m < n) break;
+    }
+    if (!isActive()) flags = std::uint8_t((flags & ~0x07) | Finished);
+}
+
+}  // namespace ZV

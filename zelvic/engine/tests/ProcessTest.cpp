@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "mvlib/Text.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/Fixtures.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
+
+using namespace ZV;
+using namespace EngineTest;
+using MvPlug::MidiEvent;
+
+namespace {
+
+void send(Zelvic& z, std::uint8_t status, std::uint8_t d1, std::uint8_t d2, int frame) {
+    const MidiEvent e = MidiEvent::make(status, d1, d2, frame);
+    z.processEvents(&e, 1);
+}
+
+std::string floats(const std::vector<float>& v) {
+    std::ostringstream s;
+    s.precision(9);
+    for (float x : v) s << x << ' ';
+    return s.str();
+}
+
+// Frequency of the strongest FFT bin (numpy), interpolated between bins.
+double peakOf(const std::vector<float>& v, double rate) {
+    MvTest::TempDir d;
+    MvTest::writeFile(d / "x.txt", floats(v));
+    const auto r = MvTest::python(
+        "import sys, numpy as np\n"
+        "x = np.loadtxt(sys.argv[1])\n"
+        "x = x * np.hanning(len(x))\n"
+        "m = np.abs(np.fft.rfft(x))\n"
+        "k = int(np.argmax(m[1:])) + 1\n"
+        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
+        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
+        "print((k + p) * float(sys.argv[2]) / len(x))\n",
+        {(d / "x.txt").string(), std::to_string(rate)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::atof(r.out.c_str());
+}
+
+}  // namespace
+
+TEST(Process, SilentBlocksAreExactlyZeroAndNothingAllocates) {
+    Plugin z;
+    z->setSampleRate(44100);
+    z->setBlockSize(256);
+    auto wave = sineWave(441, 44100);
+    Bound s = install(*z, *wave);
+    Render r(256);
+    for (auto& c : r.channels) std::fill(c.begin(), c.end(), 1.0f);  // the block must overwrite
+    r.block(*z, 256);
+    for (const auto& c : r.channels)
+        for (float x : c) ASSERT_EQ(x, 0.0f);
+    r.record = false;
+    {
+        MvTest::AllocGuard guard;
+        for (int b = 0; b < 200; ++b) {
+            if (b % 10 == 0) send(*z, 0x90, std::uint8_t(40 + b % 40), 100, b % 256);
+            if (b % 10 == 5) send(*z, 0x80, std::uint8_t(40 + (b - 5) % 40), 0, 17);
+            if (b % 7 == 0) send(*z, 0xB0, 1, std::uint8_t(b % 128), 3);
+            if (b % 13 == 0) send(*z, 0xE0, 0, std::uint8_t(b % 128), 9);
+            if (b % 17 == 0) send(*z, 0xB0, 64, b % 34 ? 127 : 0, 30);
+            r.block(*z, 256);
+        }
+    }
+    send(*z, 0xB0, 120, 0, 0);
+    r.block(*z, 256);
+    r.block(*z, 256);
+    for (const auto& c : r.channels)
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(c[std::size_t(i)], 0.0f);
+}
+
+TEST(Process, AWaveFromSoxPlaysAtThePitchOfItsKey) {
+    MvTest::TempDir d;
+    const auto path = d / "a440.wav";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", path.string(), "synth", "2", "sine", "440"});
+    auto wave = MvLib::SharedRef<MvPlug::Wave>::adopt(new MvPlug::Wave(MvLib::fromUtf8(path.string())));
+    wave->load();
+    wave->rootKey = 69;
+    ASSERT_GT(wave->frames(), 80000u);
+    struct Case {
+        double rate;
+        int key;
+        double hz;
+    } cases[] = {
+        {44100, 69, 440}, {44100, 81, 880}, {48000, 69, 440}, {44100, 57, 220}, {96000, 76, 659.255}};
+    for (const Case& c : cases) {
+        Plugin z;
+        z->setSampleRate(c.rate);
+        z->setBlockSize(128);
+        Bound s = install(*z, *wave);
+        Render r(128);
+        send(*z, 0x90, std::uint8_t(c.key), 127, 0);
+        for (int b = 0; b < 64; ++b) r.block(*z, 128);
+        std::vector<float> tail(r.left.begin() + 2048, r.left.end());
+        EXPECT_NEAR(peakOf(tail, c.rate), c.hz, c.hz * 0.002) << "key " << c.key << " at " << c.rate;
+    }
+}
+
+namespace {
+
+// A send unit that writes (its number + 1) * input; it records the order of its calls.
+class MarkUnit : public FX::Effect {
+  public:
+    MarkUnit(int number, std::vector<int>* order) : number_(number), order_(order) { paramCount = 3; }
+    MvPlug::VParamBase& param(int i) override { return i == 0 ? a_ : i == 1 ? dry_ : level_; }
+    Effect* clone() const override { return new MarkUnit(number_, order_); }
+    void prepare(const MvPlug::FX::AudioSetup&) override {}
+    void releaseResources() override {}
+    void process(const float* const* in, float* const* out, int offset, int frames, int) override {
+        order_->push_back(number_);
+        for (int c = 0; c < 2; ++c)
+            for (int i = offset; i < offset + frames; ++i) out[c][i] = in[c][i] * float(number_ + 1);
+    }
+    void setLevels(float dry, float level) {
+        dryValue_.value = dry;
+        levelValue_.value = level;
+    }
+
+  private:
+    int number_;
+    std::vector<int>* order_;
+    using P01 = MvPlug::Param<float, 0, 1, MvPlug::ParamTraits<float, void>>;
+    P01 aValue_{}, dryValue_{}, levelValue_{};
+    MvPlug::ParamWrapper<P01> a_{&aValue_, u"a", u"A"};
+    MvPlug::ParamWrapper<P01> dry_{&dryValue_, u"dry", u"Dry"};
+    MvPlug::ParamWrapper<P01> level_{&levelValue_, u"level", u"Level"};
+};
+
+// Frame of the first nonzero sample of channel 0, or -1.
+int firstSound(const std::vector<float>& v) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] != 0) return int(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(Process, EventsSoundAtTheirFrame) {
+    // Offsets at or past the block's end are taken at its last frame, negative ones at its start.
+    struct Case {
+        int offset, expected;
+    } cases[] = {{0, 0}, {1, 1}, {100, 100}, {255, 255}, {256, 255}, {9999, 255}, {-5, 0}};
+    auto wave = waveOf(std::vector<float>(4000, 0.25f));
+    for (const Case& c : cases) {
+        Plugin z;
+        z->setBlockSize(256);
+        Bound s = install(*z, *wave);
+        Render r(256);
+        send(*z, 0x90, 60, 127, c.offset);
+        r.block(*z, 256);
+        EXPECT_EQ(firstSound(r.left), c.expected) << c.offset;
+        EXPECT_TRUE(z->eventQueue().empty());
+    }
+}
+
+TEST(Process, AHostBlockLongerThanTheBlockSizeIsRenderedInPieces) {
+    auto wave = waveOf(std::vector<float>(4000, 0.25f));
+    Plugin z;
+    z->setBlockSize(64);
+    Bound s = install(*z, *wave);
+    Render r(1000);
+    send(*z, 0x90, 60, 127, 700);
+    r.block(*z, 1000);
+    EXPECT_EQ(firstSound(r.left), 700);
+    EXPECT_EQ(z->sendBusFrames(), 64);
+}
+
+TEST(Process, PitchBendValues) {
+    struct Case {
+        std::uint8_t lo, hi;
+        float value;
+    } cases[] = {
+        {0, 0x40, 0.0f}, {0x7F, 0x7F, 8191.0f / 8192.0f}, {0, 0, -1.0f}, {0x7F, 0x3F, -1.0f / 8192.0f}};
+    Plugin z;
+    Render r(64);
+    for (const Case& c : cases) {
+        send(*z, 0xE3, c.lo, c.hi, 0);
+        r.block(*z, 64);
+        EXPECT_EQ(z->channel(3).pitchBend, c.value);
+        EXPECT_EQ(z->channel(16).pitchBend, c.value);
+    }
+}
+
+TEST(Process, ZeroFramesKeepTheQueueAndCallTheListeners) {
+    Plugin z;
+    struct L : SampleListener {
+        void processBlock(Zelvic&, float**, float**, int frames) override { seen.push_back(frames); }
+        std::vector<int> seen;
+    } l;
+    z->addSampleListener(&l);
+    send(*z, 0x90, 60, 100, 3);
+    Render r(16);
+    r.block(*z, 0);
+    EXPECT_EQ(z->eventQueue().size(), 1u);
+    EXPECT_EQ(l.seen, std::vector<int>{0});
+    z->removeSampleListener(&l);
+}
+
+TEST(Process, ProgramChangeSwitchesThePerformanceAtItsFrame) {
+    auto wave = waveOf(std::vector<float>(4000, 0.25f));
+    Plugin z;
+    z->setBlockSize(256);
+    Bound s = install(*z, *wave);
+    // A second performance whose slot plays the same program on channel 1.
+    auto perf2 = MvLib::makeRef<Performance>(u"Two");
+    auto slot2 = MvLib::makeRef<ProgramSlot>(std::uint8_t(1), s.program.get(), std::uint8_t(0));
+    perf2->addSlot(slot2.get());
+    z->addPerformance(perf2.get());
+    z->programChangeMode = ProgChangeMode::Performance;
+    z->useBankSelect = false;
+    const int index = int(z->performances().size()) - 1;
+    send(*z, 0xC0, std::uint8_t(index), 0, 100);
+    send(*z, 0x91, 60, 127, 100);  // reaches the new performance's slot
+    send(*z, 0x91, 62, 127, 50);   // before the switch: no slot listens on channel 1
+    Render r(256);
+    r.block(*z, 256);
+    EXPECT_EQ(z->currentPerformance, perf2.get());
+    EXPECT_EQ(firstSound(r.left), 100);
+    EXPECT_EQ(activeVoices(*z), 1);
+
+    // Mode Program: the slots on the channel and the omni slots get the program.
+    auto other = MvLib::makeRef<Program>(u"Other");
+    z->addProgram(other.get());
+    auto omni = MvLib::makeRef<ProgramSlot>(std::uint8_t(16), s.program.get(), std::uint8_t(0));
+    auto ch2 = MvLib::makeRef<ProgramSlot>(std::uint8_t(2), s.program.get(), std::uint8_t(0));
+    perf2->addSlot(omni.get());
+    perf2->addSlot(ch2.get());
+    z->programChangeMode = ProgChangeMode::Program;
+    send(*z, 0xC1, std::uint8_t(z->programs().size() - 1), 0, 0);
+    r.block(*z, 256);
+    EXPECT_EQ(slot2->program(), other.get());
+    EXPECT_EQ(omni->program(), other.get());
+    EXPECT_EQ(ch2->program(), s.program.get());
+}
+
+TEST(Process, SendEffectsRunInDependencyOrder) {
+    struct Case {
+        int out0, out1;
+        std::vector<int> order;
+    } cases[] = {
+        {2, 7, {0, 1}},  // 0 feeds 1: 0 first
+        {7, 1, {1, 0}},  // 1 feeds 0
+        {2, 1, {0}},     // a cycle: 1 is given up
+        {7, 7, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Plugin z;
+        z->setBlockSize(64);
+        Performance& p = *z->currentPerformance;
+        std::vector<int> order;
+        auto* e0 = new MarkUnit(0, &order);
+        auto* e1 = new MarkUnit(1, &order);
+        e0->output = std::uint8_t(c.out0);
+        e1->output = std::uint8_t(c.out1);
+        e0->setLevels(0, 1);
+        e1->setLevels(0, 1);
+        p.effects[0] = Performance::EffectRef::adopt(e0);
+        p.effects[1] = Performance::EffectRef::adopt(e1);
+        Render r(64);
+        r.block(*z, 64);
+        EXPECT_EQ(order, c.order) << c.out0 << " " << c.out1;
+        p.effects[0] = nullptr;
+        p.effects[1] = nullptr;
+    }
+}
+
+TEST(Process, BypassedMutedAndMonoSendEffects) {
+    Plugin z;
+    z->setBlockSize(64);
+    Performance& p = *z->currentPerformance;
+    std::vector<int> order;
+    auto* e = new MarkUnit(0, &order);
+    p.effects[0] = Performance::EffectRef::adopt(e);
+    e->setLevels(0.5f, 0.8f);
+    e->bypass = 1;
+    e->output = 7;  // output descriptor 0: channels 0 and 1
+    // Something on the send bus: fill it after the block loop clears it, through a listener.
+    struct Feed : MidiListener {
+        void midiEvent(Zelvic& z, const MvPlug::MidiEvent&, bool) override {
+            float** b = z.sendBusBuffers(0);
+            for (int i = 0; i < 64; ++i) b[0][i] = 1.0f, b[1][i] = 0.5f;
+        }
+    } feed;
+    z->addMidiListener(&feed);
+    Render r(64);
+    send(*z, 0xB0, 20, 0, 0);
+    r.block(*z, 64);
+    EXPECT_FLOAT_EQ(r.left[10], 0.4f);
+    EXPECT_FLOAT_EQ(r.right[10], 0.2f);
+    // A mono destination (output descriptor 4 on channel 8) gets (L + R) * g * 0.5.
+    e->output = 11;
+    send(*z, 0xB0, 20, 0, 0);
+    r.block(*z, 64);
+    EXPECT_FLOAT_EQ(r.channels[8][10], 1.5f * 0.4f * 0.5f);
+    e->mute = 1;
+    send(*z, 0xB0, 20, 0, 0);
+    r.block(*z, 64);
+    EXPECT_EQ(r.channels[8][10], 0.0f);
+    z->removeMidiListener(&feed);
+    p.effects[0] = nullptr;
+}
+
+TEST(Process, MetersPublishTheMeanSquareOfEachWindow) {
+    Plugin z;
+    z->setSampleRate(1000);  // a window of 300 frames
+    z->setBlockSize(100);
+    auto wave = sineWave(37, 20000, 1000);
+    Bound s = install(*z, *wave);
+    s.group->aeg.sustain = 1.0f;
+    Render r(100);
+    send(*z, 0x90, 60, 127, 0);
+    for (int b = 0; b < 6; ++b) r.block(*z, 100);
+    MvTest::TempDir d;
+    MvTest::writeFile(d / "x.txt", floats(std::vector<float>(r.left.begin() + 300, r.left.begin() + 600)));
+    const auto py = MvTest::python(
+        "import sys, numpy as np\nx = np.loadtxt(sys.argv[1]).astype(np.float32)\n"
+        "print(repr(float(np.mean(x.astype(np.float64)**2))))\n",
+        {(d / "x.txt").string()});
+    ASSERT_EQ(py.status, 0) << py.err;
+    EXPECT_NEAR(z->meter(0).level.load(), std::atof(py.out.c_str()), 1e-6);
+}
+
+TEST(Process, VoicesEndWithTheirEnvelopeAndTheSerialRestarts) {
+    auto wave = waveOf(std::vector<float>(200000, 0.25f));
+    Plugin z;
+    z->setBlockSize(128);
+    Bound s = install(*z, *wave);
+    Render r(128);
+    send(*z, 0x90, 60, 127, 0);
+    send(*z, 0x90, 62, 127, 0);
+    r.block(*z, 128);
+    EXPECT_EQ(activeVoices(*z), 2);
+    EXPECT_EQ(z->voiceSerial(), 2u);
+    send(*z, 0x80, 60, 0, 0);
+    send(*z, 0x80, 62, 0, 0);
+    for (int b = 0; b < 100; ++b) r.block(*z, 128);
+    EXPECT_EQ(activeVoices(*z), 0);
+    EXPECT_EQ(z->activeVoiceEnd(), z->voicesBegin());
+    EXPECT_EQ(z->voiceSerial(), 0u);
+    EXPECT_EQ(r.left.back(), 0.0f);
+}
