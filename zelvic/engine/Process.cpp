@@ -73,7 +73,7 @@ FX::Insert::Processor* Zelvic::takeInsertProcessor(const FX::Insert& unit) {
 
 // The effects' audio setup is the plug-in's transport record.
 const MvPlug::FX::AudioSetup& Zelvic::timing() const {
-    return *reinterpret_cast<const MvPlug::FX::AudioSetup*>(&transport());
+    return transport();
 }
 
 MvPlug::Modulation::Context Zelvic::modulationContext() const {

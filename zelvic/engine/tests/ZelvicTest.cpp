@@ -327,6 +327,9 @@ void collectReport(const char16_t*, const char16_t* text) {
 }  // namespace
 
 TEST(Zelvic, WithoutTheRexLibraryReportsOncePerVersion) {
+    // The reported version is kept in settings.ini: start from a fresh one.
+    MvTest::TempDir home;
+    ScopedEnv dataHome("XDG_DATA_HOME", home.path().string());
     g_reports.clear();
     MvPlug::setExceptionHandler(&collectReport);
     {
