@@ -73,13 +73,12 @@ bool isShortcut(const std::u16string& path) {
 
 }  // namespace
 
-FindNothing& FindNothing::instance() {
-    static FindNothing nothing;
-    return nothing;
+bool locateNothing(std::u16string&) {
+    return false;
 }
 
 ResolvedFile resolveFilePath(const std::u16string& documentPath, const std::u16string& storedPathIn,
-                             std::vector<std::u16string>& searchFolders, FindMissing& locate) {
+                             std::vector<std::u16string>& searchFolders, const LocateFile& locate) {
     const std::u16string storedPath = MvLib::FS::sanitizedPath(storedPathIn);
     std::u16string base = MvLib::FS::sanitizedPath(documentPath);
     if (base.empty() || !MvLib::FS::isFolder(base)) base = std::u16string(MvLib::FS::parentOf(base));
@@ -116,7 +115,7 @@ ResolvedFile resolveFilePath(const std::u16string& documentPath, const std::u16s
 
     if (!found) {
         candidate = joinPath(base, MvLib::FS::fileNameOf(storedPath));
-        if (!exists(candidate) && !locate.find(candidate))
+        if (!exists(candidate) && !(locate && locate(candidate)))
             throw std::runtime_error("Could not find file " + MvLib::toUtf8(candidate));
         MvLib::FS::sanitizePath(candidate);
         result.folderIndex = static_cast<std::int32_t>(searchFolders.size());

@@ -5,6 +5,7 @@
 // where a missing file turned up are learned, so that the next references
 // of the same load resolve by themselves.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,23 +13,13 @@
 
 namespace ZV {
 
-// The loaders' handler of missing files and of load errors.
-class FindMissing {
-  public:
-    virtual ~FindMissing() = default;
-    // May replace path with the file it found; true when it found one.
-    virtual bool find(std::u16string& path) = 0;
-    // Called inside the loader's exception handler; true to go on loading.
-    virtual bool onError(const std::u16string& title) = 0;
-};
+// The locate callback: may replace path with the file it found (asking the
+// user, say); true when it found one. The loaders pass their missing-file
+// policy's locate operation.
+using LocateFile = std::function<bool(std::u16string& path)>;
 
-// Finds nothing and goes on after every error.
-class FindNothing : public FindMissing {
-  public:
-    bool find(std::u16string&) override { return false; }
-    bool onError(const std::u16string&) override { return true; }
-    static FindNothing& instance();
-};
+// Finds nothing and leaves the path alone.
+bool locateNothing(std::u16string& path);
 
 struct ResolvedFile : MvLib::FS::FileInfo {
     // The search folder through which the file was found; -1 when none was.
@@ -38,6 +29,6 @@ struct ResolvedFile : MvLib::FS::FileInfo {
 // documentPath: the file or folder of the referring document. Throws
 // std::runtime_error "Could not find file " + the last candidate.
 ResolvedFile resolveFilePath(const std::u16string& documentPath, const std::u16string& storedPath,
-                             std::vector<std::u16string>& searchFolders, FindMissing& locate);
+                             std::vector<std::u16string>& searchFolders, const LocateFile& locate);
 
 }  // namespace ZV

@@ -24,16 +24,15 @@ void touch(const fs::path& p, const std::string& bytes = "x") {
 }
 
 // Answers with a fixed file and records what it was asked.
-class FindAt : public ZV::FindMissing {
+class FindAt {
   public:
     explicit FindAt(std::u16string answer) : answer_(std::move(answer)) {}
-    bool find(std::u16string& path) override {
+    bool operator()(std::u16string& path) {
         asked.push_back(path);
         if (answer_.empty()) return false;
         path = answer_;
         return true;
     }
-    bool onError(const std::u16string&) override { return true; }
     std::vector<std::u16string> asked;
 
   private:
@@ -50,7 +49,7 @@ class FileResolverTest : public ::testing::Test {
 TEST_F(FileResolverTest, AbsolutePathThatExistsComesBackUnchanged) {
     touch(dir / "w" / "a.wav", "12345");
     std::vector<std::u16string> folders{u(dir / "elsewhere")};
-    const auto r = resolveFilePath(u(doc()), u(dir / "w" / "a.wav"), folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u(dir / "w" / "a.wav"), folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "w" / "a.wav"));
     EXPECT_EQ(r.folderIndex, -1);
     EXPECT_EQ(r.size, 5u);
@@ -62,7 +61,7 @@ TEST_F(FileResolverTest, BackslashesAndForbiddenCharactersAreSanitized) {
     touch(dir / "w" / "a_b.wav");
     std::vector<std::u16string> folders;
     std::u16string stored = u(dir / "w") + u"\\a|b.wav";
-    const auto r = resolveFilePath(u(doc()), stored, folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), stored, folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "w" / "a_b.wav"));
 }
 
@@ -70,7 +69,7 @@ TEST_F(FileResolverTest, RelativePathBesideTheDocumentIgnoresTheSearchFolders) {
     touch(dir / "docs" / "sub" / "a.wav");
     touch(dir / "other" / "sub" / "a.wav");
     std::vector<std::u16string> folders{u(dir / "other")};
-    const auto r = resolveFilePath(u(doc()), u"sub\\a.wav", folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u"sub\\a.wav", folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "docs" / "sub" / "a.wav"));
     EXPECT_EQ(r.folderIndex, -1);
     EXPECT_EQ(folders.size(), 1u);
@@ -79,7 +78,7 @@ TEST_F(FileResolverTest, RelativePathBesideTheDocumentIgnoresTheSearchFolders) {
 TEST_F(FileResolverTest, DocumentFolderServesAsBase) {
     touch(dir / "docs" / "a.wav");
     std::vector<std::u16string> folders;
-    const auto r = resolveFilePath(u(dir / "docs"), u"a.wav", folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(dir / "docs"), u"a.wav", folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "docs" / "a.wav"));
 }
 
@@ -88,7 +87,7 @@ TEST_F(FileResolverTest, RelativePathFoundInTheFirstSearchFolderThatHoldsIt) {
     touch(dir / "s2" / "sub" / "a.wav");
     touch(dir / "s3" / "sub" / "a.wav");
     std::vector<std::u16string> folders{u(dir / "s1"), u(dir / "s2"), u(dir / "s3")};
-    const auto r = resolveFilePath(u(doc()), u"sub/a.wav", folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u"sub/a.wav", folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "s2" / "sub" / "a.wav"));
     EXPECT_EQ(r.folderIndex, 1);
 }
@@ -97,8 +96,7 @@ TEST_F(FileResolverTest, ThreeLevelPathUnderAnotherRootIsFoundByItsTail) {
     // Stored absolute on a machine that is gone; the same tree lies under a search folder.
     touch(dir / "root" / "Kit" / "Snares" / "s1.wav");
     std::vector<std::u16string> folders{u(dir / "empty"), u(dir / "root")};
-    const auto r =
-        resolveFilePath(u(doc()), u"D:\\Old\\Kit\\Snares\\s1.wav", folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u"D:\\Old\\Kit\\Snares\\s1.wav", folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "root" / "Kit" / "Snares" / "s1.wav"));
     EXPECT_EQ(r.folderIndex, 1);
 }
@@ -107,8 +105,7 @@ TEST_F(FileResolverTest, LongerTailWinsOverAShorterOneInAnEarlierFolder) {
     touch(dir / "a" / "s1.wav");
     touch(dir / "b" / "Snares" / "s1.wav");
     std::vector<std::u16string> folders{u(dir / "a"), u(dir / "b")};
-    const auto r =
-        resolveFilePath(u(doc()), u"D:\\Kit\\Snares\\s1.wav", folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u"D:\\Kit\\Snares\\s1.wav", folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "b" / "Snares" / "s1.wav"));
     EXPECT_EQ(r.folderIndex, 1);
 }
@@ -116,8 +113,7 @@ TEST_F(FileResolverTest, LongerTailWinsOverAShorterOneInAnEarlierFolder) {
 TEST_F(FileResolverTest, FileNameBesideTheDocumentIsTheLastResort) {
     touch(dir / "docs" / "s1.wav");
     std::vector<std::u16string> folders{u(dir / "x")};
-    const auto r =
-        resolveFilePath(u(doc()), u"D:\\Kit\\Snares\\s1.wav", folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u"D:\\Kit\\Snares\\s1.wav", folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "docs" / "s1.wav"));
     EXPECT_EQ(r.folderIndex, 1);  // the number of folders before this step
     // The file's folder is learned; "docs" is not "Snares", so nothing above it.
@@ -129,7 +125,7 @@ TEST_F(FileResolverTest, NothingFoundThrowsWithTheLastCandidate) {
     std::vector<std::u16string> folders{u(dir / "x")};
     FindAt nobody(u"");
     try {
-        resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, nobody);
+        resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, std::ref(nobody));
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Could not find file " + (dir / "docs" / "s1.wav").string());
@@ -138,8 +134,7 @@ TEST_F(FileResolverTest, NothingFoundThrowsWithTheLastCandidate) {
     EXPECT_EQ(nobody.asked[0], u(dir / "docs" / "s1.wav"));
     EXPECT_EQ(folders.size(), 1u);
 
-    EXPECT_THROW(resolveFilePath(u(doc()), u"s1.wav", folders, ZV::FindNothing::instance()),
-                 std::runtime_error);
+    EXPECT_THROW(resolveFilePath(u(doc()), u"s1.wav", folders, ZV::locateNothing), std::runtime_error);
 }
 
 TEST_F(FileResolverTest, LocatedFileTeachesTheFoldersOfItsStoredTree) {
@@ -147,7 +142,7 @@ TEST_F(FileResolverTest, LocatedFileTeachesTheFoldersOfItsStoredTree) {
     touch(dir / "new" / "Kit" / "Kicks" / "k1.wav");
     std::vector<std::u16string> folders{u(dir / "x")};
     FindAt user(u(dir / "new" / "Kit" / "Snares" / "s1.wav"));
-    const auto r = resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, user);
+    const auto r = resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, std::ref(user));
     EXPECT_EQ(r.path, u(dir / "new" / "Kit" / "Snares" / "s1.wav"));
     EXPECT_EQ(r.folderIndex, 1);
     ASSERT_EQ(folders.size(), 4u);
@@ -157,7 +152,7 @@ TEST_F(FileResolverTest, LocatedFileTeachesTheFoldersOfItsStoredTree) {
 
     // A sibling of the same tree now resolves without asking.
     FindAt none(u"");
-    const auto k = resolveFilePath(u(doc()), u"Kit\\Kicks\\k1.wav", folders, none);
+    const auto k = resolveFilePath(u(doc()), u"Kit\\Kicks\\k1.wav", folders, std::ref(none));
     EXPECT_EQ(k.path, u(dir / "new" / "Kit" / "Kicks" / "k1.wav"));
     EXPECT_EQ(k.folderIndex, 1);
     EXPECT_TRUE(none.asked.empty());
@@ -167,7 +162,7 @@ TEST_F(FileResolverTest, LearningStopsWhereTheStoredFoldersDiffer) {
     touch(dir / "new" / "Other" / "Snares" / "s1.wav");
     std::vector<std::u16string> folders;
     FindAt user(u(dir / "new" / "Other" / "Snares" / "s1.wav"));
-    resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, user);
+    resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, std::ref(user));
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0], u(dir / "new" / "Other"));
     EXPECT_EQ(folders[1], u(dir / "new" / "Other" / "Snares"));
@@ -178,8 +173,7 @@ TEST_F(FileResolverTest, ShortcutGivesItsTargetWithItsFacts) {
     fs::create_directories(dir / "links");
     fs::create_symlink(dir / "real" / "t.wav", dir / "links" / "t.wav");
     std::vector<std::u16string> folders;
-    const auto r =
-        resolveFilePath(u(doc()), u(dir / "links" / "t.wav"), folders, ZV::FindNothing::instance());
+    const auto r = resolveFilePath(u(doc()), u(dir / "links" / "t.wav"), folders, ZV::locateNothing);
     EXPECT_EQ(r.path, u(dir / "real" / "t.wav"));
     EXPECT_EQ(r.size, 9u);
     std::uint64_t t = 0, s = 0;
@@ -190,8 +184,7 @@ TEST_F(FileResolverTest, ShortcutGivesItsTargetWithItsFacts) {
 TEST_F(FileResolverTest, FolderIsNotAFile) {
     fs::create_directories(dir / "docs" / "a.wav");
     std::vector<std::u16string> folders;
-    EXPECT_THROW(resolveFilePath(u(doc()), u"a.wav", folders, ZV::FindNothing::instance()),
-                 std::runtime_error);
+    EXPECT_THROW(resolveFilePath(u(doc()), u"a.wav", folders, ZV::locateNothing), std::runtime_error);
 }
 
 }  // namespace
