@@ -18,7 +18,7 @@ TEST(ProgramSlot, CopyAssignAndCompare) {
     ProgramSlot a(2, prog.get(), 1);
     a.amp.value = 0.5f;
     a.amp.automation = 5;
-    a.sends[0] = {3, 0.25f, 9, true};
+    a.sends[0] = {3, {0.25f}, 9, true};
     a.polyphony = 8;
     ProgramSlot copy(a);
     EXPECT_EQ(copy.amp.automation, -1);
