@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "tests/support/Fixtures.h"
+#include "zelvic/engine/PlaybackKernels.h"
+
+using namespace ZV;
+using namespace ZV::Playback;
+
+namespace {
+
+// A signal with 64 zero guard samples on either side, as waves keep them.
+struct Guarded {
+    explicit Guarded(std::size_t n) : data(n + 128, 0.0f) {
+        std::uint32_t x = 12345;
+        for (std::size_t i = 0; i < n; ++i) {
+            x = x * 1664525u + 1013904223u;
+            data[64 + i] = float(int(x >> 8) % 20001 - 10000) / 10000.0f;
+        }
+        length = std::uint32_t(n);
+    }
+    const float* s() const { return data.data() + 64; }
+    std::vector<float> data;
+    std::uint32_t length;
+};
+
+std::string join(const std::vector<double>& v) {
+    std::ostringstream o;
+    o.precision(17);
+    for (double x : v) o << x << ' ';
+    return o.str();
+}
+std::string join(const float* v, std::size_t n) {
+    std::ostringstream o;
+    o.precision(9);
+    for (std::size_t i = 0; i < n; ++i) o << v[i] << ' ';
+    return o.str();
+}
+
+std::vector<double> numbers(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+std::vector<double> positions(double lo, double hi, int n) {
+    std::vector<double> p;
+    std::uint32_t x = 99;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        p.push_back(lo + (hi - lo) * double(x >> 8) / double(1 << 24));
+    }
+    p.push_back(lo);
+    p.push_back(std::floor(lo) + 3.0);  // a whole position
+    return p;
+}
+
+std::vector<double> oracle(const std::string& script, const Guarded& g, const std::vector<double>& pos,
+                           const std::string& extra = "") {
+    MvTest::TempDir d;
+    MvTest::writeFile(d / "s.txt", join(g.s(), g.length));
+    MvTest::writeFile(d / "p.txt", join(pos));
+    const auto r = MvTest::python(
+        "import sys, numpy as np\ns = np.loadtxt(sys.argv[1]).astype(np.float64)\n"
+        "p = np.loadtxt(sys.argv[2])\n" +
+            script + "\nprint(' '.join(repr(float(v)) for v in out))\n",
+        {(d / "s.txt").string(), (d / "p.txt").string(), extra});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return numbers(r.out);
+}
+
+}  // namespace
+
+TEST(Kernels, DraftAgainstNumpyInterp) {
+    Guarded g(500);
+    const auto pos = positions(0, 498, 300);
+    const auto ref = oracle("out = np.interp(p, np.arange(len(s)), s)", g, pos);
+    ASSERT_EQ(ref.size(), pos.size());
+    for (std::size_t i = 0; i < pos.size(); ++i)
+        EXPECT_NEAR(Draft{}(g.s(), std::int64_t(pos[i]), pos[i], 1, g.length), ref[i], 2e-6) << pos[i];
+}
+
+TEST(Kernels, HermiteAgainstACatmullRomSpline) {
+    Guarded g(500);
+    const auto pos = positions(1, 497, 300);
+    const auto ref = oracle(
+        "from scipy.interpolate import CubicHermiteSpline\n"
+        "x = np.arange(len(s))\n"
+        "d = np.zeros_like(s); d[1:-1] = (s[2:] - s[:-2]) / 2\n"
+        "out = CubicHermiteSpline(x, s, d)(p)",
+        g, pos);
+    ASSERT_EQ(ref.size(), pos.size());
+    for (std::size_t i = 0; i < pos.size(); ++i)
+        EXPECT_NEAR(Hermite{}(g.s(), std::int64_t(pos[i]), pos[i], 1, g.length), ref[i], 5e-6) << pos[i];
+}
+
+TEST(Kernels, WindowedSincAgainstTheFormula) {
+    Guarded g(400);
+    struct Case {
+        int halfWidth;
+        double increment;
+    } cases[] = {{32, 1.0}, {32, 2.5}, {64, 0.5}, {64, 1.7}, {128, 1.0}, {128, 3.0}};
+    for (const Case& c : cases) {
+        const auto pos = positions(0, 399.9, 60);
+        // The formula in float64 by numpy, with the single-precision pi.
+        std::vector<double> fast, lo, hi;
+        for (double p : pos) {
+            const std::int64_t n = std::int64_t(p);
+            int l = -c.halfWidth, h = c.halfWidth;
+            if (c.halfWidth == 128) {
+                l = -int(std::min<std::int64_t>(n + 64, 128));
+                h = int(std::min<std::int64_t>(std::int64_t(g.length) - 1 - n + 64, 128));
+            } else if (n - c.halfWidth < -64 || n + c.halfWidth > std::int64_t(g.length) + 63) {
+                continue;  // outside what the narrower kernels may read
+            }
+            double f;
+            switch (c.halfWidth) {
+                case 32:
+                    f = Sinc<32, false>{}(g.s(), n, p, c.increment, g.length);
+                    break;
+                case 64:
+                    f = Sinc<64, false>{}(g.s(), n, p, c.increment, g.length);
+                    break;
+                default:
+                    f = Sinc<128, true>{}(g.s(), n, p, c.increment, g.length);
+                    break;
+            }
+            const double r = sincReference(g.s(), n, p - double(n), c.increment, c.halfWidth, l, h);
+            EXPECT_NEAR(f, r, 1e-6) << c.halfWidth << " " << p;
+            fast.push_back(r);
+            lo.push_back(l);
+            hi.push_back(h);
+            (void)f;
+        }
+        std::vector<double> kept;
+        for (double p : pos) {
+            const std::int64_t n = std::int64_t(p);
+            if (c.halfWidth != 128 &&
+                (n - c.halfWidth < -64 || n + c.halfWidth > std::int64_t(g.length) + 63))
+                continue;
+            kept.push_back(p);
+        }
+        MvTest::TempDir d;
+        MvTest::writeFile(d / "b.txt", join(lo) + "\n" + join(hi) + "\n");
+        const auto ref = oracle(
+            "b = np.loadtxt(sys.argv[3])\n"
+            "pi = float(np.float32(np.pi)); N = " +
+                std::to_string(c.halfWidth) + "; inc = " + std::to_string(c.increment) +
+                "\n"
+                "c = min(1.0, 1.0 / max(abs(inc), 1e-25))\n"
+                "g = np.concatenate([np.zeros(64), s, np.zeros(64)])\n"
+                "out = []\n"
+                "for i, q in enumerate(np.atleast_1d(p)):\n"
+                "    n = int(q); t = max(q - n, 1e-25)\n"
+                "    k = np.arange(int(b[0][i]), int(b[1][i]) + 1); x = k - t\n"
+                "    w = np.sin(pi * c * x) / (pi * x) * (0.5 + 0.5 * np.cos(pi * x / N))\n"
+                "    out.append(np.sum(w * g[n + k + 64]))\n",
+            g, kept, (d / "b.txt").string());
+        ASSERT_EQ(ref.size(), fast.size());
+        for (std::size_t i = 0; i < ref.size(); ++i)
+            EXPECT_NEAR(fast[i], ref[i], 1e-9) << c.halfWidth << " " << i;
+    }
+}
+
+namespace {
+
+struct LoopRun {
+    explicit LoopRun(int n) : zeros(std::size_t(n), 0.0f), ones(std::size_t(n), 1.0f), out(std::size_t(n)) {}
+    Rows rows() {
+        return Rows{ones.data(), ones.data(), zeros.data(), zeros.data(),
+                    direction.empty() ? zeros.data() : direction.data()};
+    }
+    std::vector<float> zeros, ones, out, direction;
+};
+
+}  // namespace
+
+TEST(Kernels, LoopModesMoveThePosition) {
+    Guarded g(1000);
+    Source src;
+    src.channel[0] = src.channel[1] = g.s();
+    src.length = g.length;
+    struct Case {
+        int mode;
+        double loopStart, loopEnd, position, increment;
+        float direction;
+        int samples;
+        double expectPosition;
+        float expectDirection;
+        int expectProduced;
+    } cases[] = {
+        {Forward, 100, 200, 199.0, 2.5, 0, 1, 101.5, 0, 1},         // crosses le by 1.5: ls + 1.5
+        {Backward, 100, 200, 101.0, 2.5, -1, 1, 200.0, -1, 1},      // reaches ls: exactly le
+        {Bidirectional, 100, 200, 198.0, 2.5, 0, 1, 200.5, -1, 1},  // at le: turns, stays
+        {Bidirectional, 100, 200, 101.0, 2.5, -1, 1, 98.5, 0, 1},   // at ls: turns, stays
+        {Slice, 100, 200, 198.0, 2.5, 0, 5, 0.0, 0, 1},             // slice end: the voice ends
+        {None, 0, 1000, 998.0, 1.5, 0, 5, 0.0, 0, 2},               // end marker: ends
+        {Forward, 100, 200, 150.0, 1.0, 0, 10, 160.0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        LoopRun run(c.samples);
+        Range r;
+        r.mode = c.mode;
+        r.start = 0;
+        r.end = 1000;
+        r.loopStart = c.loopStart;
+        r.loopEnd = c.loopEnd;
+        r.baseIncrement = c.increment;
+        State st{c.position, c.direction};
+        float* out[2] = {run.out.data(), run.out.data()};
+        bool ended = false;
+        const int m = play(st, src, run.rows(), r, out, c.samples, ended, Draft{});
+        EXPECT_EQ(m, c.expectProduced) << c.mode << " " << c.position;
+        EXPECT_DOUBLE_EQ(st.position, c.expectPosition) << c.mode << " " << c.position;
+        EXPECT_EQ(st.direction, c.expectDirection) << c.mode << " " << c.position;
+        EXPECT_EQ(ended, m < c.samples || (c.mode == None && c.expectPosition == 0) || c.mode == Slice);
+    }
+    // Modulated bounds: an end below start + 1 is held there, a start past end - 2 too.
+    LoopRun run(1);
+    std::vector<float> le(1, -150.0f), ls(1, 2000.0f);
+    Range r;
+    r.mode = Forward;
+    r.end = 1000;
+    r.loopStart = 100;
+    r.loopEnd = 200;
+    r.baseIncrement = 1;
+    State st{100.5, 0};
+    float* out[2] = {run.out.data(), run.out.data()};
+    bool ended;
+    Rows rows{run.ones.data(), run.ones.data(), run.zeros.data(), le.data(), run.zeros.data()};
+    play(st, src, rows, r, out, 1, ended, Draft{});
+    EXPECT_DOUBLE_EQ(st.position, 100.5);  // le held at ls + 1 = 101: 101.5 wraps to ls + 0.5
+    State st2{997.0, 0};
+    Rows rows2{run.ones.data(), run.ones.data(), ls.data(), run.zeros.data(), run.zeros.data()};
+    play(st2, src, rows2, r, out, 1, ended, Draft{});
+    EXPECT_DOUBLE_EQ(st2.position, 998.0);  // ls 998 = end - 2, le 999: wrapped to ls
+}
+
+TEST(Kernels, TheSilentKernelKeepsTime) {
+    Guarded g(1000);
+    Source src;
+    src.channel[0] = src.channel[1] = g.s();
+    src.length = g.length;
+    Range r;
+    r.mode = Forward;
+    r.end = 1000;
+    r.loopStart = 100;
+    r.loopEnd = 300;
+    r.baseIncrement = 1.37;
+    LoopRun run(256);
+    float* out[2] = {run.out.data(), run.out.data()};
+    State a{90, 0}, b{90, 0};
+    bool e1, e2;
+    play(a, src, run.rows(), r, out, 256, e1, Hermite{});
+    play(b, src, run.rows(), r, out, 256, e2, Draft{}, true);
+    EXPECT_EQ(a.position, b.position);
+    for (float x : run.out) EXPECT_EQ(x, 0.0f);
+}
+
+TEST(Kernels, PanAndMixLawsByRmsRatio) {
+    const int n = 512;
+    std::vector<float> sig(n), zero(n, 0.0f);
+    for (int i = 0; i < n; ++i) sig[std::size_t(i)] = std::sin(0.05f * float(i));
+    auto rms = [](const std::vector<float>& v) {
+        double s = 0;
+        for (float x : v) s += double(x) * x;
+        return std::sqrt(s / double(v.size()));
+    };
+    const double r0 = rms(sig);
+    struct Case {
+        float pan;
+        double left, right;
+    } cases[] = {{0, 1, 1}, {-1, 1, 0}, {1, 0, 1}, {0.5f, 0.5, 1}, {-0.25f, 1, 0.75}};
+    for (const Case& c : cases) {
+        std::vector<float> l = sig, r(n);
+        float* b[2] = {l.data(), r.data()};
+        panConstant(b, 1, 2, n, c.pan);  // mono to stereo
+        EXPECT_NEAR(rms(l) / r0, c.left, 1e-6) << c.pan;
+        EXPECT_NEAR(rms(r) / r0, c.right, 1e-6) << c.pan;
+        std::vector<float> l2 = sig, r2 = sig;
+        float* b2[2] = {l2.data(), r2.data()};
+        panVarying(b2, 2, 2, n, 0, zero.data() + 0);
+        std::vector<float> rowPan(n, c.pan);
+        l2 = sig, r2 = sig;
+        panVarying(b2, 2, 2, n, 0, rowPan.data());  // stereo to stereo, pan from the row
+        EXPECT_NEAR(rms(l2) / r0, c.left, 1e-6) << c.pan;
+        EXPECT_NEAR(rms(r2) / r0, c.right, 1e-6) << c.pan;
+    }
+    // Stereo into a mono destination: the average of both channels at gain g.
+    std::vector<float> d(n, 0.0f);
+    std::vector<float> l = sig, r = sig;
+    float* src[2] = {l.data(), r.data()};
+    float* dst[2] = {d.data(), nullptr};
+    mixConstant(dst, 1, src, 2, 0, n, 0.5f);
+    EXPECT_NEAR(rms(d) / r0, 0.5, 1e-6);
+    // A send level above 1 is clamped to 1.
+    std::vector<float> d2(n, 0.0f), d3(n, 0.0f), row(n, 0.7f);
+    float* dst2[2] = {d2.data(), d3.data()};
+    float* mono[2] = {l.data(), l.data()};
+    sendVarying(dst2, 2, mono, 1, 0, n, 0.6f, row.data());
+    EXPECT_NEAR(rms(d2) / r0, 1.0, 1e-6);
+    EXPECT_NEAR(rms(d3) / r0, 1.0, 1e-6);
+}
