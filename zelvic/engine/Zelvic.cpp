@@ -17,6 +17,7 @@
 #include "mvplug/Wave.h"
 #include "mvplug/WaveFormatHandler.h"
 #include "mvplug/fx/AudioSetup.h"
+#include "zelvic/engine/PeaksContext.h"
 
 namespace ZV {
 
@@ -41,6 +42,7 @@ Zelvic::Zelvic()
     publishOutputBuses();
     newBank();
     reconfigure();
+    peaksContext_ = makePeaksContext(*this);
     registerRexHandler();
 }
 

@@ -180,6 +180,12 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // reported once per version of the plug-in.
     void registerRexHandler();
     bool hasRexHandler() const { return rexRegistration_ != nullptr; }
+
+    // ---- Peak file placement (PeaksContext.h) -------------------------------
+    class ZVPeaksContext;
+    static std::shared_ptr<ZVPeaksContext> makePeaksContext(Zelvic& plugin);
+    // The context the editor's wave views hand to the waves' peaks.
+    const std::shared_ptr<ZVPeaksContext>& peaksContext() const { return peaksContext_; }
     LevelMeter& meter(int i) { return meters_[i]; }
     float parameterDeviation(int i) const { return hostParams_[i].deviation.load(std::memory_order_relaxed); }
     // The values of the current block, taken once at its start.
@@ -240,6 +246,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     int sendBusFrames_ = 0;
     std::vector<ParameterRef> assignable_;
     std::string instanceId_;
+    std::shared_ptr<ZVPeaksContext> peaksContext_;
     std::shared_ptr<MvPlug::WaveFormatHandler> rexRegistration_;
 };
 
