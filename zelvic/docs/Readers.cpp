@@ -1,0 +1,657 @@
+// The readers of the four document kinds on the reading frame.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "mvlib/Text.h"
+#include "mvplug/FreqParam.h"
+#include "mvplug/Loop.h"
+#include "mvplug/Modulation.h"
+#include "mvplug/Param.h"
+#include "mvplug/ParamText.h"
+#include "mvplug/TempoSync.h"
+#include "mvplug/Wave.h"
+#include "zelvic/docs/Icon.h"
+#include "zelvic/docs/ValueForms.h"
+#include "zelvic/docs/ZVHandler.h"
+#include "zelvic/docs/ZVLoad.h"
+#include "zelvic/fx/Effect.h"
+#include "zelvic/model/Bank.h"
+#include "zelvic/model/Modulation.h"
+
+namespace ZV {
+
+using Attrs = MvLib::XML::Attributes;
+using Doc::Text;
+
+namespace {
+
+constexpr int ParamSourceBase = 165;  // "Param 00" in the source list
+
+bool isNone(const MvPlug::Wave* w) {
+    return w == &MvPlug::Wave::none();
+}
+
+// The logarithmic time scale: milliseconds to a normalised time and back.
+float toNormalized(double ms) {
+    return MvPlug::clamp(MvPlug::Filters::FreqParam::fromHz(ms), 0.0f, 1.0f);
+}
+double toMs(float v) {
+    return MvPlug::Filters::FreqParam::toHz(v);
+}
+
+}  // namespace
+
+// ---- bank ----
+
+void BankHandler::handleStart(int id, int, const std::u16string&, const Attrs& a) {
+    Bank& bank = job.bank;
+    switch (id) {
+        case ElBank:
+            if (auto t = attr(a, u"interpolation"); !t.empty())
+                bank.interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
+            break;
+        case ElXctrl: {
+            const std::int32_t n = controllers_;
+            const int ctrl = intAttr(attr(a, u"ctrl"));
+            const int offset = intAttr(attr(a, u"offset"));
+            // Records past the sixteenth have no place: they are ignored.
+            if (n >= 0 && std::size_t(n) < bank.externalControllers.size()) {
+                bank.externalControllers[std::size_t(n)].ctrl = std::uint8_t(ctrl & 0xff);
+                bank.externalControllers[std::size_t(n)].offset = offset;
+            }
+            ++controllers_;
+            break;
+        }
+        case ElMidi:
+            bank.programChangeMode =
+                ProgChangeMode(Doc::programChangeModeNames.direct(attr(a, u"program-change-mode")));
+            bank.useBankSelect = boolAttr(attr(a, u"use-bank-select"), false);
+            break;
+        case ElAutomation: {
+            const int position =
+                Modulation::indexOfSource(attr(a, u"param"), Modulation::sourceDisplayNames());
+            const int k = position - (compat < 2101 ? 101 : ParamSourceBase);
+            const auto t = attr(a, u"offset");
+            const double offset = t.empty() ? 0.0 : Doc::stod(t);
+            if (k >= 0 && std::size_t(k) < bank.automationOffsets.size())
+                bank.automationOffsets[std::size_t(k)] = float(offset);
+            break;
+        }
+        case ElOutput: {
+            const int i = Doc::groupOutputNames.guarded(attr(a, u"name"));
+            const bool enabled = isTrue(attr(a, u"enabled"));
+            if (std::size_t(i) >= bank.outputs.buses.size()) break;  // "(ch)" names no output
+            OutputBus& o = bank.outputs[std::size_t(i)];
+            o.enabled = enabled;
+            if (o.channels == 2 && o.first < 8) break;
+            if (!isTrue(attr(a, u"stereo"))) break;
+            for (int j : {i & ~1, i | 1}) {
+                OutputBus& p = bank.outputs[std::size_t(j)];
+                if (p.first >= 8) {
+                    p.channels = 2;
+                    p.makeName();
+                }
+            }
+            break;
+        }
+        case ElWave:
+            waveRef(attr(a, u"path"));
+            break;
+        case ElWaveMatrix:
+            waveMatrixRef(attr(a, u"path"));
+            break;
+        case ElProgram:
+            programRef(attr(a, u"path"));
+            break;
+        case ElPerformance: {
+            Performance* p = performanceRef(attr(a, u"path"));
+            if (isTrue(attr(a, u"active"))) bank.currentPerformance = p;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- timing attributes of LFOs and sequencers ----
+
+namespace {
+
+template <typename Record>
+void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, Record& r) {
+    auto get = [&](const char16_t* name) { return a.getValue(uri, name); };
+    if (auto t = get(u"fadein"); !t.empty()) r.fadeIn = Doc::time(t);
+    if (auto t = get(u"mode"); !t.empty()) r.mode = std::uint8_t(Doc::lfoModeNames.guarded(t));
+    const auto sync = get(u"sync");
+    const bool older = h.compat < 2240;
+    if (older && sync == u"Tempo") {
+        r.mode = 1;
+        r.sync = 1;
+    } else if (older && sync == u"None") {
+        r.sync = 1;
+    } else {
+        r.sync = std::uint8_t(Doc::syncTypeNames.guarded(sync));
+    }
+    if (older && get(u"trig") == u"Continuous") r.sync = 0;
+    if (auto t = get(u"amp"); !t.empty()) r.amp = Doc::vol(t);
+    if (auto t = get(u"pos"); !t.empty()) r.pos = Doc::vol(t);
+    const auto rate = get(u"rate");
+    float v = 0;
+    if (r.mode == 1) {
+        if (!MvPlug::SyncDivision::fromText(rate, v)) throw MvPlug::Unparsable(rate);
+        r.rate = MvPlug::clamp(v, 0.0f, 1.0f);
+    } else {
+        if (!MvPlug::Modulation::LFO::_Params::_RateTraits::fromText(rate, v)) throw MvPlug::Unparsable(rate);
+        r.rate = MvPlug::clamp(v, -1.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+// ---- program ----
+
+Program& ProgHandler::program() const {
+    auto& list = job.bank.programs();
+    if (list.empty()) throw std::runtime_error("No program");
+    return *list.back();
+}
+
+void ProgHandler::handleStart(int id, int parent, const std::u16string&, const Attrs& a) {
+    switch (id) {
+        case ElProgram: {
+            auto p = MvLib::makeRef<Program>();
+            p->name = attr(a, u"name");
+            job.bank.addProgram(p.get());
+            if (auto t = attr(a, u"interpolation"); !t.empty())
+                p->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
+            if (auto t = attr(a, u"icon"); !t.empty()) p->icon = Icon::create(t);
+            return;
+        }
+        case ElWave: {
+            MvPlug::Wave* w = waveRef(attr(a, u"path"));
+            waveIds_.emplace(intAttr(attr(a, u"id")), w);
+            // The shared "<none>" wave stands for every missing wave: settings
+            // meant for a missing file must not change it.
+            wave_ = isNone(w) ? nullptr : w;
+            loopsSeen_ = false;
+            if (!wave_) return;
+            if (auto t = attr(a, u"root"); !t.empty()) wave_->rootKey = Doc::rootKey(t);
+            if (auto t = attr(a, u"fine"); !t.empty()) wave_->fineTune = Doc::fine(t);
+            if (auto t = attr(a, u"start"); !t.empty()) wave_->start = Doc::unsignedWhole(t);
+            if (auto t = attr(a, u"end"); !t.empty()) wave_->end = Doc::unsignedWhole(t);
+            if (auto t = attr(a, u"tempo"); !t.empty()) wave_->tempo = Doc::waveTempo(t);
+            return;
+        }
+        case ElLoop: {
+            if (!wave_) return;
+            if (!loopsSeen_) {
+                wave_->loops.clear();
+                loopsSeen_ = true;
+            }
+            MvPlug::Loop l;
+            l.start = Doc::unsignedWhole(attr(a, u"start"));
+            l.end = Doc::unsignedWhole(attr(a, u"end"));
+            l.mode = MvPlug::Loop::Mode(Doc::loopModeNames.guarded(attr(a, u"mode")));
+            if (auto t = attr(a, u"name"); !t.empty()) MvPlug::copyName10(l.name, MvLib::toUtf8(t));
+            wave_->loops.push_back(l);
+            return;
+        }
+        case ElWaveMatrix: {
+            WaveMatrix* m = waveMatrixRef(attr(a, u"path"));
+            matrixIds_.emplace(intAttr(attr(a, u"id")), m);
+            return;
+        }
+        case ElGroup:
+            readGroup(a);
+            return;
+        case ElRange:
+        case ElFade: {
+            KeyRange r;
+            r.highVelocity = Doc::midiValueBare(attr(a, u"highvel"));
+            r.lowVelocity = Doc::midiValueBare(attr(a, u"lowvel"));
+            r.highKey = std::int8_t(Doc::key(attr(a, u"highkey")));
+            r.lowKey = std::int8_t(Doc::key(attr(a, u"lowkey")));
+            if (id == ElFade) {
+                if (group_) group_->fade = r;
+            } else if (parent == ElProgram) {
+                program().range = r;
+            } else if (group_) {
+                group_->range = r;
+            }
+            return;
+        }
+        case ElSplit:
+            readSplit(a);
+            return;
+        default:
+            if (group_) readSoundElement(id, a);
+            return;
+    }
+}
+
+void ProgHandler::readGroup(const Attrs& a) {
+    auto g = MvLib::makeRef<Group>();
+    g->name = attr(a, u"name");
+    group_ = g;
+    g->setSolo(isTrue(attr(a, u"solo")));
+    const auto mute = attr(a, u"mute");
+    g->setMuteValue(std::uint8_t(mute == u"true" ? 1 : mute.empty() ? 0 : Doc::stoi(mute)));
+    g->coarse = std::int8_t(intAttr(attr(a, u"coarse")) & 0xff);
+    g->fine = std::int8_t(intAttr(attr(a, u"fine")) & 0xff);
+    g->tuning = Doc::tuningNames.direct(attr(a, u"tuning"));
+    float glide = Doc::time(attr(a, u"glide"));
+    if (createdBy < 2000 && glide != 0) {
+        const float e = -14.0f * (0.4f * glide + 0.55f);
+        glide = MvPlug::clamp(-std::log2(12.0f * std::exp2(e)) / 14.0f, 0.0f, 1.0f);
+    }
+    g->glide = glide;
+    g->velocity = Doc::pan(attr(a, u"velocity"));
+    g->velocityOffset = Doc::midiValue(attr(a, u"velocityOffset"));
+    g->pan = Doc::pan(attr(a, u"pan"));
+    g->amp = Doc::vol(attr(a, u"amp"));
+    if (auto t = attr(a, u"start"); !t.empty()) g->start = Doc::time(t);
+    if (auto t = attr(a, u"delay"); !t.empty()) g->delay = Doc::time(t);
+    if (auto t = attr(a, u"chokeGroup"); !t.empty()) g->chokeGroup = Doc::chokeGroup(t);
+    if (auto t = attr(a, u"interpolation"); !t.empty())
+        g->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
+    if (auto t = attr(a, u"velocitycurve"); !t.empty())
+        g->velocityCurve = std::uint8_t(Doc::velocityCurveNames.guarded(t));
+    if (auto t = attr(a, u"playmode"); !t.empty()) g->playMode = Doc::playModeNames.guarded(t);
+    if (auto t = attr(a, u"polymode"); t == u"Mono/P" || t == u"Legato/P") {
+        g->polyMode = t == u"Mono/P" ? Mono : Legato;
+        g->chokeGroup = 1;
+    } else if (!t.empty()) {
+        g->polyMode = Doc::polyModeNames.guarded(t);
+    }
+    if (auto t = attr(a, u"output"); !t.empty()) g->output = std::uint8_t(Doc::groupOutputNames.guarded(t));
+    if (auto t = attr(a, u"noteprio"); !t.empty())
+        g->notePriority = std::uint8_t(Doc::notePriorityNames.guarded(t));
+    sends_ = 0;
+    modulationCursor_ = 0;
+}
+
+void ProgHandler::readSplit(const Attrs& a) {
+    if (!group_) return;
+    Split s;
+    s.key = std::int8_t(Doc::key(attr(a, u"key")));
+    const auto wave = attr(a, u"wave");
+    const auto matrix = attr(a, u"matrix");
+    if (!wave.empty() && wave != u"<none>") {
+        auto it = waveIds_.find(Doc::stoi(wave));
+        if (it == waveIds_.end()) throw std::runtime_error("No such wave: " + MvLib::toUtf8(wave));
+        s.setWave(*it->second);
+    }
+    if (!matrix.empty() && matrix != u"<none>") {
+        auto it = matrixIds_.find(Doc::stoi(matrix));
+        if (it == matrixIds_.end()) throw std::runtime_error("No such wavematrix: " + MvLib::toUtf8(matrix));
+        s.setWaveMatrix(*it->second);
+    }
+    const auto root = attr(a, u"root");
+    const auto fine = attr(a, u"fine");
+    if (!root.empty()) s.setRoot(Doc::rootKey(root));
+    if (!fine.empty()) s.setFine(Doc::fineBare(fine));
+    s.sustainLoop = intAttr(attr(a, u"loop"));
+    s.releaseLoop = intAttr(attr(a, u"release"));
+    group_->addSplit(s);
+}
+
+void ProgHandler::readSoundElement(int id, const Attrs& a) {
+    Group& g = *group_;
+    switch (id) {
+        case ElAeg: {
+            AmpEnvelopeParams& e = g.aeg;
+            e.attack = Doc::time(attr(a, u"attack"));
+            e.decay1 = Doc::time(attr(a, u"decay1"));
+            e.level1 = Doc::vol(attr(a, u"level1"));
+            e.decay2 = Doc::time(attr(a, u"decay2"));
+            e.sustain = Doc::vol(attr(a, u"sustain"));
+            e.release = Doc::time(attr(a, u"release"));
+            if (createdBy < 2100) {
+                e.decay1 = toNormalized(e.decay1) * (1 - e.level1);
+                e.decay2 = toNormalized(e.decay2) * std::fabs(e.level1 - e.sustain);
+            }
+            if (createdBy < 2200 && g.playMode != PlayNormal)
+                e.release = toNormalized(toMs(e.release) + toMs(e.decay2));
+            return;
+        }
+        case ElEnv1:
+        case ElEnv2: {
+            EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
+            e.level0 = Doc::pan(attr(a, u"level0"));
+            e.level1 = Doc::pan(attr(a, u"level1"));
+            e.level2 = Doc::pan(attr(a, u"level2"));
+            e.level3 = Doc::pan(attr(a, u"level3"));
+            e.time1 = Doc::time(attr(a, u"time1"));
+            e.time2 = Doc::time(attr(a, u"time2"));
+            e.time3 = Doc::time(attr(a, u"time3"));
+            e.amp = Doc::vol(attr(a, u"amp"));
+            return;
+        }
+        case ElLfo1:
+        case ElLfo2: {
+            LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
+            l.type = std::uint8_t(Doc::lfoTypeNames.guarded(attr(a, u"type")));
+            readTiming(*this, a, currentUri(), l);
+            return;
+        }
+        case ElSeq1:
+        case ElSeq2:
+        case ElSeq3: {
+            SequencerParams& q = g.sequencer(id - ElSeq1);
+            readTiming(*this, a, currentUri(), q);
+            q.smooth = boolAttr(attr(a, u"smooth"), false);
+            q.stepSync = boolAttr(attr(a, u"stepsync"), false);
+            const int length = intAttr(attr(a, u"length"));
+            std::vector<std::int8_t> steps = Doc::sequence(attr(a, u"values"));
+            // Lengths are small: the schema allows up to 128 steps.
+            steps.resize(std::size_t(std::clamp(length, 0, 4096)), 0);
+            q.values = std::move(steps);
+            return;
+        }
+        case ElFilter: {
+            FilterParams& f = g.filter;
+            const auto type = attr(a, u"type");
+            if (!(createdBy < 2100 && type == u"AllPass"))
+                f.type = std::uint8_t(Doc::filterTypeNames.guarded(type));
+            f.freq = Doc::filterFreq(attr(a, u"freq"));
+            f.res = Doc::vol(attr(a, u"res"));
+            f.drive = Doc::pan(attr(a, u"drive"));
+            if (auto t = attr(a, u"slope"); !t.empty())
+                f.slope = std::uint8_t(Doc::filterSlopeNames.guarded(t));
+            if (compat < 2400 && (f.type == 5 || f.type == 6)) f.res = 1.0f;
+            return;
+        }
+        case ElInsert:
+            // The kind must be known; units of a kind come with the effects.
+            Doc::insertKindNames.direct(attr(a, u"type"));
+            return;
+        case ElSend: {
+            const std::int32_t n = sends_++;
+            if (n >= 3) return;
+            SendParams& s = g.sends[std::size_t(n)];
+            if (auto t = attr(a, u"level"); !t.empty()) s.level = Doc::vol(t);
+            if (auto t = attr(a, u"dest"); !t.empty())
+                s.dest = std::uint8_t(Doc::sendDestinationNames.guarded(t));
+            s.preFader = boolAttr(attr(a, u"pre-fader"), false);
+            return;
+        }
+        case ElModulation:
+            modulationCursor_ = 0;
+            return;
+        case ElEntry:
+            readEntry(a);
+            return;
+        case ElSwitcher:
+            readSwitcher(a);
+            return;
+        default:
+            return;
+    }
+}
+
+void ProgHandler::readEntry(const Attrs& a) {
+    ModulationSlot m = modulationCursor_ < GroupSoundParams::SlotCount ? group_->modulation[modulationCursor_]
+                                                                       : ModulationSlot();
+    int source = Modulation::indexOfSource(attr(a, u"source"));
+    if (compat < 2101 && source >= ParamSourceBase) source += 64;
+    // A raised source beyond the list names nothing.
+    m.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
+    if (auto t = attr(a, u"via"); !t.empty()) m.via = Modulation::indexOfSource(t);
+    const auto dest = attr(a, u"destination");
+    m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
+                                                    : Modulation::indexOfDestination(dest);
+    const std::u16string amount = attr(a, u"amount");
+    if (!Modulation::parseAmount(m.destination, amount, m.amount)) throw MvPlug::Unparsable(amount);
+    if (auto t = attr(a, u"amount_via"); !t.empty())
+        if (!Modulation::parseAmount(m.destination, t, m.amountVia)) throw MvPlug::Unparsable(t);
+    m.enabled = boolAttr(attr(a, u"enabled"), true);
+    m.frozen = boolAttr(attr(a, u"frozen"), false);
+    // Entries past the sixteenth slot have no place and are dropped.
+    if (modulationCursor_ < GroupSoundParams::SlotCount) group_->modulation[modulationCursor_] = m;
+    ++modulationCursor_;
+}
+
+void ProgHandler::readSwitcher(const Attrs& a) {
+    auto w = MvLib::makeRef<Switcher>();
+    if (auto t = attr(a, u"source"); !t.empty()) w->source = Modulation::indexOfSource(t);
+    if (auto t = attr(a, u"range-lo"); !t.empty()) w->rangeLo = Doc::midiValue(t);
+    if (auto t = attr(a, u"range-hi"); !t.empty()) w->rangeHi = Doc::midiValue(t);
+    if (auto t = attr(a, u"rand-lo"); !t.empty()) w->randLo = Doc::vol(t);
+    if (auto t = attr(a, u"rand-hi"); !t.empty()) w->randHi = Doc::vol(t);
+    if (auto t = attr(a, u"bpm-lo"); !t.empty()) w->bpmLo = Doc::bpm(t);
+    if (auto t = attr(a, u"bpm-hi"); !t.empty()) w->bpmHi = Doc::bpm(t);
+    if (auto t = attr(a, u"seq-length"); !t.empty()) w->seqLength = Doc::percentWhole(t);
+    if (auto t = attr(a, u"seq-pos"); !t.empty()) w->seqPos = Doc::percentWhole(t);
+    auto key = [&](const char16_t* name, std::int8_t& out) {
+        if (auto t = attr(a, name); !t.empty()) out = std::int8_t(Doc::rootKey(t));
+    };
+    key(u"key-lo", w->keyLo);
+    key(u"key-hi", w->keyHi);
+    key(u"key-up", w->keyUp);
+    key(u"key-down", w->keyDown);
+    key(u"key-last", w->keyLast);
+    key(u"key-prev", w->keyPrev);
+    if (auto t = attr(a, u"enabled"); !t.empty()) w->enabled = Doc::strictBool(t);
+    if (auto t = attr(a, u"round-robin-source"); !t.empty())
+        w->roundRobinSource = RoundRobinSource(Doc::roundRobinSourceNames.guarded(t));
+    group_->setSwitcher(w.get());
+}
+
+void ProgHandler::handleEnd(int id) {
+    if (id == ElWave) {
+        wave_ = nullptr;
+        loopsSeen_ = false;
+    } else if (id == ElGroup && group_) {
+        MvLib::SharedRef<Group> g = std::move(group_);
+        g->normalize();
+        g->clearModified();
+        program().addGroup(g.get());
+    }
+}
+
+// ---- performance ----
+
+namespace {
+
+ProgramSlot* currentSlot(Bank& bank) {
+    if (bank.performances().empty()) return nullptr;
+    auto& slots = bank.performances().back()->slots();
+    return slots.empty() ? nullptr : slots.back().get();
+}
+
+template <typename V>
+void readSlotValue(const Attrs& a, const std::u16string& uri, V& v, typename V::T (*form)(Text)) {
+    if (auto t = a.getValue(uri, u"value"); !t.empty()) v.value = form(t);
+    if (auto t = a.getValue(uri, u"automation"); !t.empty()) v.automation = Doc::automation(t);
+}
+
+}  // namespace
+
+void PerfHandler::handleStart(int id, int, const std::u16string& uri, const Attrs& a) {
+    Bank& bank = job.bank;
+    switch (id) {
+        case ElPerformance: {
+            auto p = MvLib::makeRef<Performance>();
+            p->name = attr(a, u"name");
+            bank.addPerformance(p.get());
+            return;
+        }
+        case ElSlot: {
+            if (bank.performances().empty()) return;
+            Program* program = programRef(attr(a, u"program"));
+            const std::uint8_t channel = std::uint8_t(intAttr(attr(a, u"channel")) & 0xff);
+            auto slot = MvLib::makeRef<ProgramSlot>(channel, program, std::uint8_t(0));
+            if (auto t = attr(a, u"output"); !t.empty()) {
+                const int o = Doc::groupOutputNames.guarded(t);
+                slot->output = std::uint8_t(o == 12 ? 0 : o);
+            }
+            if (auto t = attr(a, u"amp"); !t.empty()) slot->amp.value = Doc::vol(t);
+            if (auto t = attr(a, u"pan"); !t.empty()) slot->pan.value = Doc::pan(t);
+            if (auto t = attr(a, u"transpose"); !t.empty()) slot->transpose.value = Doc::coarse(t);
+            if (auto t = attr(a, u"detune"); !t.empty()) slot->detune.value = Doc::fine(t);
+            if (auto t = attr(a, u"interpolation"); !t.empty())
+                slot->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
+            if (auto t = attr(a, u"velocitycurve"); !t.empty())
+                slot->velocityCurve = std::uint8_t(Doc::velocityCurveNames.guarded(t));
+            if (auto t = attr(a, u"name"); !t.empty()) slot->name = t;
+            if (auto t = attr(a, u"poly"); !t.empty()) slot->polyphony = Doc::poly(t);
+            slot->setSolo(isTrue(attr(a, u"solo")));
+            slot->setMuteValue(std::uint8_t(intAttr(attr(a, u"mute")) & 3));
+            bank.performances().back()->addSlot(slot.get());
+            sends_ = 0;
+            return;
+        }
+        case ElAmp:
+        case ElPan:
+        case ElTranspose:
+        case ElDetune: {
+            ProgramSlot* s = currentSlot(bank);
+            if (!s) return;
+            if (id == ElAmp) readSlotValue(a, uri, s->amp, &Doc::vol);
+            if (id == ElPan) readSlotValue(a, uri, s->pan, &Doc::pan);
+            if (id == ElTranspose) readSlotValue(a, uri, s->transpose, &Doc::coarse);
+            if (id == ElDetune) readSlotValue(a, uri, s->detune, &Doc::fine);
+            return;
+        }
+        case ElSend: {
+            ProgramSlot* s = currentSlot(bank);
+            const std::int32_t n = sends_++;
+            if (!s || n >= 3) return;
+            SlotSend& send = s->sends[std::size_t(n)];
+            if (auto t = attr(a, u"level"); !t.empty()) send.level.value = Doc::vol(t);
+            if (auto t = attr(a, u"dest"); !t.empty())
+                send.dest = std::uint8_t(Doc::sendDestinationNames.guarded(t));
+            send.preFader = boolAttr(attr(a, u"pre-fader"), false);
+            return;
+        }
+        case ElLevel: {
+            ProgramSlot* s = currentSlot(bank);
+            if (!s || sends_ < 1 || sends_ > 3) return;
+            SlotSend& send = s->sends[std::size_t(sends_ - 1)];
+            if (auto t = attr(a, u"value"); !t.empty()) send.level.value = Doc::vol(t);
+            if (auto t = attr(a, u"automation"); !t.empty()) send.automation = Doc::automation(t);
+            return;
+        }
+        case ElFx: {
+            if (bank.performances().empty()) return;
+            bus_ = std::uint8_t(Doc::fxBusNames.direct(attr(a, u"bus")));
+            // The kind must be known; units of a kind come with the effects.
+            Doc::effectKindNames.direct(attr(a, u"type"));
+            FX::Effect* fx = bank.performances().back()->effects[bus_].get();
+            if (!fx) return;
+            fx->bypass = isTrue(attr(a, u"bypass"));
+            fx->mute = isTrue(attr(a, u"mute"));
+            fx->output = std::uint8_t(Doc::sendDestinationNames.guarded(attr(a, u"output")));
+            return;
+        }
+        case ElParam: {
+            if (bus_ >= NoBus || bank.performances().empty()) return;
+            FX::Effect* fx = bank.performances().back()->effects[bus_].get();
+            if (!fx) return;
+            const auto name = attr(a, u"name");
+            for (int k = 0; k < fx->paramCount; ++k) {
+                MvPlug::VParamBase& p = fx->param(k);
+                if (name != p.id()) continue;
+                p.fromText(attr(a, u"value"));
+                if (auto t = attr(a, u"automation"); !t.empty())
+                    if (auto* as = dynamic_cast<MvPlug::AssignableAutomation*>(&p))
+                        as->hostIndex = Doc::automation(t);
+                return;
+            }
+            throw std::invalid_argument("Invalid param: " + MvLib::toUtf8(name));
+        }
+        default:
+            return;
+    }
+}
+
+void PerfHandler::handleEnd(int id) {
+    if (id == ElSlot) bus_ = NoBus;
+}
+
+// ---- wave matrix ----
+
+void MatrixHandler::handleStart(int id, int, const std::u16string&, const Attrs& a) {
+    if (id == ElWaveMatrix) {
+        matrix_ = MvLib::makeRef<WaveMatrix>();
+        matrix_->name = attr(a, u"name");
+        rows_ = 0;
+        row_ = -1;
+        return;
+    }
+    if (id == ElWave) {
+        MvPlug::Wave* w = waveRef(attr(a, u"path"));
+        waves_.emplace(intAttr(attr(a, u"id")), w);
+        return;
+    }
+    if (!matrix_) return;
+    WaveMatrix& m = *matrix_;
+    switch (id) {
+        case ElXAxis:
+        case ElYAxis: {
+            MatrixAxis& axis = id == ElXAxis ? m.xAxis : m.yAxis;
+            axis.source = Modulation::indexOfSource(attr(a, u"source"));
+            axis.invert = isTrue(attr(a, u"invert"));
+            if (auto t = attr(a, u"round-robin-source"); !t.empty())
+                axis.roundRobinSource = std::uint32_t(Doc::roundRobinSourceNames.guarded(t));
+            return;
+        }
+        case ElColumn: {
+            const int value = intAttr(attr(a, u"value"));
+            if (m.columns() >= WaveMatrix::MaxCount) return;
+            const std::int8_t v = std::int8_t(value & 0xff);
+            int p = 0;
+            while (p < m.columns() && std::int8_t(m.columnThreshold(p)) <= v) ++p;
+            m.insertColumn(p, std::uint8_t(v));
+            return;
+        }
+        case ElRow: {
+            if (rows_ > 0) {
+                const int value = intAttr(attr(a, u"value"));
+                if (m.rows() < WaveMatrix::MaxCount) {
+                    const std::int8_t v = std::int8_t(value & 0xff);
+                    int r = 0;
+                    while (r < m.rows() && std::int8_t(m.rowThreshold(r)) <= v) ++r;
+                    m.insertRow(m.firstRowThreshold() + r, std::uint8_t(v));
+                }
+            }
+            row_ = rows_ < m.rows() ? rows_ : -1;  // surplus rows have no cells to fill
+            column_ = 0;
+            ++rows_;
+            return;
+        }
+        case ElCell: {
+            // A cell only ever fills a cell of its own row; surplus cells are dropped.
+            if (row_ < 0 || column_ >= m.columns()) return;
+            Cell& cell = m.cell(column_, row_);
+            cell.setWave(MvPlug::Wave::none());
+            const auto wave = attr(a, u"wave");
+            if (!wave.empty() && wave != u"<none>") {
+                auto it = waves_.find(Doc::stoi(wave));
+                if (it == waves_.end()) throw std::runtime_error("No such wave: " + MvLib::toUtf8(wave));
+                cell.setWave(*it->second);
+            }
+            cell.sustainLoop = intAttr(attr(a, u"loop"));
+            cell.releaseLoop = intAttr(attr(a, u"release"));
+            ++column_;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void MatrixHandler::handleEnd(int id) {
+    if (id != ElWaveMatrix || !matrix_) return;
+    for (Cell& c : matrix_->cells()) {
+        const std::int32_t last = std::int32_t(c.wave().loops.size()) - 1;
+        c.sustainLoop = std::min(c.sustainLoop, last);
+        c.releaseLoop = std::min(c.releaseLoop, last);
+    }
+    matrix_->clearModified();
+    job.bank.addWaveMatrix(matrix_.get());
+    matrix_.reset();
+}
+
+}  // namespace ZV

@@ -1,0 +1,176 @@
+#pragma once
+// The reading frame of the four document kinds: element names become small
+// ids, a stack keeps the open elements, the root's version attributes are
+// kept for the legacy rules, and every start and end of an element goes to
+// the reader of the kind with its id and its parent's id. References to other
+// items resolve by list position in the plug-in state and by loading the
+// referenced file otherwise.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mvlib/RefCounted.h"
+#include "mvlib/XML.h"
+
+namespace MvPlug {
+class Wave;
+}
+
+namespace ZV {
+
+class ZVLoad;
+class Program;
+class Performance;
+class WaveMatrix;
+class Group;
+
+enum ElementId : std::int32_t {
+    ElNone = 0,
+    ElBank = 1,
+    ElXctrl,
+    ElMidi,
+    ElAutomation,
+    ElOutput,
+    ElWave,
+    ElProgram,
+    ElRange,
+    ElGroup,
+    ElAeg,
+    ElEnv1,
+    ElEnv2,
+    ElLfo1,
+    ElLfo2,
+    ElSeq1,
+    ElSeq2,
+    ElSeq3,
+    ElFilter,
+    ElModulation,
+    ElEntry,
+    ElSplit,
+    ElPerformance,
+    ElSlot,
+    ElWaveMatrix,
+    ElXAxis,
+    ElYAxis,
+    ElColumn,
+    ElRow,
+    ElCell,
+    ElFx,
+    ElInsert,
+    ElParam,
+    ElSend,
+    ElAmp,
+    ElPan,
+    ElTranspose,
+    ElDetune,
+    ElLevel,
+    ElSwitcher,
+    ElLoop,
+    ElFade,
+};
+
+class ZVHandler : public MvLib::XML::DefaultHandler {
+  public:
+    explicit ZVHandler(ZVLoad& job) : job(job) {}
+    virtual ~ZVHandler() = default;
+
+    void startDocument() override;
+    void endDocument() override;
+    void startElement(const std::u16string& uri, const std::u16string& localName, const std::u16string& qName,
+                      const MvLib::XML::Attributes& attributes) override;
+    void endElement(const std::u16string& uri, const std::u16string& localName,
+                    const std::u16string& qName) override;
+
+    virtual void handleStart(int id, int parent, const std::u16string& uri,
+                             const MvLib::XML::Attributes& attributes) = 0;
+    virtual void handleEnd(int id) { (void)id; }
+
+    // Ids 2 and up by exact name; 0 for any other name.
+    static int elementId(std::u16string_view localName);
+
+    static int intAttr(std::u16string_view text);
+    static bool isTrue(std::u16string_view text);
+    static bool boolAttr(std::u16string_view text, bool byDefault);
+
+    MvPlug::Wave* waveRef(std::u16string_view text);
+    Program* programRef(std::u16string_view text);
+    Performance* performanceRef(std::u16string_view text);
+    WaveMatrix* waveMatrixRef(std::u16string_view text);
+
+    ZVLoad& job;
+    std::int32_t createdBy = 0;
+    std::int32_t compat = 0;
+
+  protected:
+    const std::u16string& currentUri() const { return uri_; }
+    // An attribute of the element being handled; empty when absent.
+    std::u16string attr(const MvLib::XML::Attributes& a, const char16_t* name) const {
+        return a.getValue(uri_, name);
+    }
+
+  private:
+    std::vector<std::int32_t> stack_;
+    std::u16string uri_;
+};
+
+class BankHandler : public ZVHandler {
+  public:
+    using ZVHandler::ZVHandler;
+    void handleStart(int id, int parent, const std::u16string& uri, const MvLib::XML::Attributes& a) override;
+
+  private:
+    std::int32_t controllers_ = 0;
+};
+
+class ProgHandler : public ZVHandler {
+  public:
+    using ZVHandler::ZVHandler;
+    void handleStart(int id, int parent, const std::u16string& uri, const MvLib::XML::Attributes& a) override;
+    void handleEnd(int id) override;
+
+  private:
+    void readGroup(const MvLib::XML::Attributes& a);
+    void readSplit(const MvLib::XML::Attributes& a);
+    void readSoundElement(int id, const MvLib::XML::Attributes& a);
+    void readEntry(const MvLib::XML::Attributes& a);
+    void readSwitcher(const MvLib::XML::Attributes& a);
+    Program& program() const;
+
+    std::size_t modulationCursor_ = 0;
+    MvLib::SharedRef<Group> group_;
+    std::map<std::int32_t, MvPlug::Wave*> waveIds_;
+    std::map<std::int32_t, WaveMatrix*> matrixIds_;
+    MvPlug::Wave* wave_ = nullptr;
+    std::int32_t sends_ = 0;
+    bool loopsSeen_ = false;
+};
+
+class PerfHandler : public ZVHandler {
+  public:
+    using ZVHandler::ZVHandler;
+    void handleStart(int id, int parent, const std::u16string& uri, const MvLib::XML::Attributes& a) override;
+    void handleEnd(int id) override;
+
+  private:
+    static constexpr std::uint8_t NoBus = 6;
+    std::uint8_t bus_ = NoBus;
+    std::int32_t sends_ = 0;
+};
+
+class MatrixHandler : public ZVHandler {
+  public:
+    using ZVHandler::ZVHandler;
+    void handleStart(int id, int parent, const std::u16string& uri, const MvLib::XML::Attributes& a) override;
+    void handleEnd(int id) override;
+
+  private:
+    MvLib::SharedRef<WaveMatrix> matrix_;
+    std::map<std::int32_t, MvPlug::Wave*> waves_;
+    std::int32_t rows_ = 0;
+    int row_ = -1;    // the row the cells fill, -1 before the first row
+    int column_ = 0;  // the next cell of that row
+};
+
+}  // namespace ZV

@@ -1,0 +1,92 @@
+#pragma once
+// A load job: the file being read (or data embedded in the plug-in state),
+// the bank that receives what is read, the policies that decide about reuse,
+// progress and missing files, and the search folders. Each file a document
+// refers to gets a job of its own, derived from the referring one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mvlib/FileInfo.h"
+#include "mvlib/Path.h"
+#include "zelvic/docs/Policies.h"
+
+namespace MvLib {
+class InputData;
+}
+namespace MvPlug {
+class Wave;
+}
+
+namespace ZV {
+
+class Bank;
+class Program;
+class Performance;
+class WaveMatrix;
+class LoadFilter;
+
+class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
+  public:
+    enum Mode : std::int32_t { Files = 0, State = 1 };
+
+    ZVLoad(Bank& bank, std::u16string_view path, MvLib::FS::PathList& folders, FindMissing& missing,
+           LoadFilter& filter, std::int32_t mode = Files);
+    // The job for a path stored in the parent's document, resolved against
+    // the parent's folder and the search folders.
+    ZVLoad(ZVLoad& parent, std::u16string_view storedPath);
+    // The job for data embedded in the parent's data, described by facts.
+    ZVLoad(ZVLoad& parent, const MvLib::FS::FileInfo& facts);
+
+    // As the policy of derived jobs: notes that paths changed, then asks ours.
+    bool locate(std::u16string& path) override;
+    bool skipFailed(const std::u16string& path) override;
+
+    // Per kind: reuse an item already loaded from the file, else read it (the
+    // data when given, else the file) and stamp it with the file facts.
+    MvPlug::Wave* loadWave(const MvLib::FS::FileInfo& file);
+    Program* loadProgram(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
+    Performance* loadPerformance(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
+    WaveMatrix* loadWaveMatrix(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
+    Bank* readBank(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
+
+    const MvLib::FS::FileInfo& facts() const { return *this; }
+    bool stateMode() const { return mode == State; }
+
+    MvLib::FS::PathList& folders;
+    Bank& bank;
+    LoadFilter& filter;
+    FindMissing& missing;
+    std::int32_t mode;
+    std::size_t folderCount;
+    bool pathsChanged = false;
+};
+
+// The file to load for a stored path, and the index of the search folder that
+// found it (-1 when none did). Tries the base folder, the search folders, the
+// tails of the path in the search folders, the base folder with the file name,
+// then asks the policy; std::runtime_error "Could not find file " + path when
+// all fail. A file found by the last two attempts adds its folders to the
+// search folders.
+struct ResolvedFile {
+    MvLib::FS::FileInfo file;
+    int folderIndex = -1;
+};
+ResolvedFile resolveFilePath(std::u16string_view basePath, std::u16string_view storedPath,
+                             MvLib::FS::PathList& folders, FindMissing& policy);
+
+// Path operations: a job for the path, then the kind's load.
+MvPlug::Wave* loadWaveFile(ZVLoad& job, std::u16string_view path);
+Program* loadProgramFile(ZVLoad& job, std::u16string_view path);
+Performance* loadPerformanceFile(ZVLoad& job, std::u16string_view path);
+WaveMatrix* loadWaveMatrixFile(ZVLoad& job, std::u16string_view path);
+Bank* loadBankFile(ZVLoad& job, std::u16string_view path);
+
+// Embedded-data operations (plug-in state).
+Program* loadProgramData(ZVLoad& job, const MvLib::FS::FileInfo& file, const MvLib::InputData& data);
+Performance* loadPerformanceData(ZVLoad& job, const MvLib::FS::FileInfo& file, const MvLib::InputData& data);
+WaveMatrix* loadWaveMatrixData(ZVLoad& job, const MvLib::FS::FileInfo& file, const MvLib::InputData& data);
+Bank* loadBankData(ZVLoad& job, const MvLib::FS::FileInfo& file, const MvLib::InputData& data);
+
+}  // namespace ZV
