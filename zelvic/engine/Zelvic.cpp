@@ -481,7 +481,8 @@ void Zelvic::rebuildAssignableParameters(const Performance& p) {
         if (!unit) continue;
         for (int i = 0; i < unit->paramCount; ++i) {
             MvPlug::VParamBase& v = unit->param(i);
-            std::u16string name = MvLib::format(u"FX%d:", int(k + 1)) + v.name();
+            // Most effect parameters have no long name: their key stands in.
+            std::u16string name = MvLib::format(u"FX%d:", int(k + 1)) + (v.name() ? v.name() : v.id());
             assignable_.push_back(ParameterRef::adopt(new EffectParameter(*unit, &v, name)));
         }
     }

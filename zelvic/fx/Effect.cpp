@@ -1,5 +1,6 @@
 #include "zelvic/fx/Effect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,15 +15,24 @@ void throwInvalidParam(int index) {
 
 Effect* Effect::create(int type) {
     switch (static_cast<EffectType>(type)) {
-        case EffectType::Reverb: return new Reverb;
-        case EffectType::Delay: return new Delay;
-        case EffectType::Phaser: return new Phaser;
-        case EffectType::Chorus: return new Chorus;
-        case EffectType::Flanger: return new Flanger;
-        case EffectType::Distortion: return new Distortion;
-        case EffectType::AlienWah: return new AlienWah;
-        case EffectType::Equalizer: return new Equalizer;
-        default: return nullptr;
+        case EffectType::Reverb:
+            return new Reverb;
+        case EffectType::Delay:
+            return new Delay;
+        case EffectType::Phaser:
+            return new Phaser;
+        case EffectType::Chorus:
+            return new Chorus;
+        case EffectType::Flanger:
+            return new Flanger;
+        case EffectType::Distortion:
+            return new Distortion;
+        case EffectType::AlienWah:
+            return new AlienWah;
+        case EffectType::Equalizer:
+            return new Equalizer;
+        default:
+            return nullptr;
     }
 }
 
@@ -47,6 +57,13 @@ void Effect::assign(const Effect& other) {
 
 namespace {
 
+// The frequency value of hz: sqrt(f / 20000) with f limited to 0..20000.
+// The limits are exact here; the summed-absolute clamp would round off
+// the last bits of the square root.
+float frequencyValue(float hz) {
+    return std::sqrt(std::clamp(hz, 0.0f, 20000.0f) / 20000.0f);
+}
+
 MvPlug::FX::Reverb reverbDefaults() {
     MvPlug::FX::Reverb r;
     r.width = 1.0f;
@@ -67,8 +84,8 @@ MvPlug::FX::AlienWah alienWahDefaults() {
 
 MvPlug::FX::Equalizer equalizerDefaults() {
     MvPlug::FX::Equalizer e;
-    e.lowFreq = MvPlug::Filters::FreqParam::fromFrequency(880.0f);
-    e.highFreq = MvPlug::Filters::FreqParam::fromFrequency(5000.0f);
+    e.lowFreq = frequencyValue(880.0f);
+    e.highFreq = frequencyValue(5000.0f);
     return e;
 }
 

@@ -16,17 +16,28 @@ void Insert::Processor::checkType(const Insert& unit, bool sameClass) const {
 
 Insert* Insert::create(int type) {
     switch (static_cast<InsertType>(type)) {
-        case InsertType::Bassline: return new Bassline;
-        case InsertType::Bitcrusher: return new Bitcrusher;
-        case InsertType::Compressor: return new Compressor;
-        case InsertType::Phaser: return new Phaser;
-        case InsertType::Chorus: return new Chorus;
-        case InsertType::Flanger: return new Flanger;
-        case InsertType::Distortion: return new Distortion;
-        case InsertType::Saturation: return new Saturation;
-        case InsertType::Gloubi: return new Gloubi;
-        case InsertType::AlienWah: return new AlienWah;
-        default: return nullptr;
+        case InsertType::Bassline:
+            return new Bassline;
+        case InsertType::Bitcrusher:
+            return new Bitcrusher;
+        case InsertType::Compressor:
+            return new Compressor;
+        case InsertType::Phaser:
+            return new Phaser;
+        case InsertType::Chorus:
+            return new Chorus;
+        case InsertType::Flanger:
+            return new Flanger;
+        case InsertType::Distortion:
+            return new Distortion;
+        case InsertType::Saturation:
+            return new Saturation;
+        case InsertType::Gloubi:
+            return new Gloubi;
+        case InsertType::AlienWah:
+            return new AlienWah;
+        default:
+            return nullptr;
     }
 }
 
@@ -126,7 +137,6 @@ Insert::Bassline::Proc::Proc(const Bassline& unit) : Processor(unit.type, false)
 
 void Insert::Bassline::Proc::process(float* const* buffers, int offset, int frames, int channels,
                                      const float* row1, const float* row2) {
-    MvPlug::FX::FlushDenormals ftz;
     filter.process(buffers, offset, frames, channels, row1, row2);
 }
 

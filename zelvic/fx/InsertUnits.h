@@ -66,9 +66,9 @@ inline void copy(MvPlug::FX::AlienWah& to, const MvPlug::FX::AlienWah& from) {
 // The modulation effects add to the unchanged voice (dry 1) and make a mono
 // voice stereo.
 template <class W>
-inline constexpr bool insertIsStereo = std::is_same_v<W, MvPlug::FX::Phaser> ||
-                                       std::is_same_v<W, MvPlug::FX::Chorus> ||
-                                       std::is_same_v<W, MvPlug::FX::Flanger>;
+inline constexpr bool insertIsStereo =
+    std::is_same_v<W, MvPlug::FX::Phaser> || std::is_same_v<W, MvPlug::FX::Chorus> ||
+    std::is_same_v<W, MvPlug::FX::Flanger>;
 
 template <class W>
 class Insert::InsertImpl : public Insert {
@@ -102,7 +102,8 @@ template <class W>
 class Insert::InsertImpl<W>::Proc : public Processor {
   public:
     // A fresh wrapper with the unit's gains and settings, prepared for the setup.
-    Proc(const InsertImpl& unit, const MvPlug::FX::AudioSetup& setup) : Processor(unit.type, unit.isStereo()) {
+    Proc(const InsertImpl& unit, const MvPlug::FX::AudioSetup& setup)
+        : Processor(unit.type, unit.isStereo()) {
         fx.wet = unit.fx.wet;
         fx.dry = unit.fx.dry;
         InsertSettings::copy(fx, unit.fx);
@@ -112,7 +113,6 @@ class Insert::InsertImpl<W>::Proc : public Processor {
 
     void process(float* const* buffers, int offset, int frames, int channels, const float* row1,
                  const float* row2) override {
-        MvPlug::FX::FlushDenormals ftz;
         fx.process(buffers, buffers, offset, frames, channels, row1, row2);
     }
     void update(const Insert& unit) override {

@@ -27,7 +27,10 @@ class Effect::EffectImpl : public Effect {
     }
     void prepare(const MvPlug::FX::AudioSetup& setup) override { fx.prepare(setup); }
     void releaseResources() override { fx.release(); }
-    void process(const float* const* in, float* const* out, int offset, int frames, int channels) override;
+    // The wrappers flush denormals themselves.
+    void process(const float* const* in, float* const* out, int offset, int frames, int channels) override {
+        fx.processImpl(in, out, offset, frames, channels);
+    }
 
     W fx;
 
@@ -136,16 +139,5 @@ class Effect::Equalizer : public EffectImpl<MvPlug::FX::Equalizer> {
     FieldParam<Kind::Frequency> lowCut_{&fx.lowFreq, u"Low cut", u"Low frequency cutoff"};
     FieldParam<Kind::Gain> lowGain_{&fx.lowGain, u"Low gain"};
 };
-
-}  // namespace ZV::FX
-
-namespace ZV::FX {
-
-template <class W>
-void Effect::EffectImpl<W>::process(const float* const* in, float* const* out, int offset, int frames,
-                                    int channels) {
-    MvPlug::FX::FlushDenormals ftz;
-    fx.processImpl(in, out, offset, frames, channels);
-}
 
 }  // namespace ZV::FX

@@ -39,9 +39,8 @@ enum class InsertType : std::int32_t {
 };
 
 // The documents' and menus' names of the types, indexed by type number.
-inline constexpr const char16_t* EffectTypeNames[] = {u"None",    u"Reverb",     u"Delay",
-                                                      u"Phaser",  u"Chorus",     u"Flanger",
-                                                      u"Distortion", u"AlienWah", u"Equalizer"};
+inline constexpr const char16_t* EffectTypeNames[] = {
+    u"None", u"Reverb", u"Delay", u"Phaser", u"Chorus", u"Flanger", u"Distortion", u"AlienWah", u"Equalizer"};
 inline constexpr const char16_t* InsertTypeNames[] = {
     u"None",    u"Bassline",   u"Bitcrusher", u"Compressor", u"Phaser",  u"Chorus",
     u"Flanger", u"Distortion", u"Saturation", u"Gloubi",     u"AlienWah"};

@@ -73,22 +73,31 @@ auto ref(Fn set) {
 const std::vector<InsertCase>& cases() {
     using namespace MvPlug::FX;
     static const std::vector<InsertCase> c = {
-        {2, false, {{u"bits", 5}, {u"rate", 0.3}}, ref<Bitcrusher>([](Bitcrusher& b) { b.bits = 5, b.rate = 0.3f; })},
-        {3, false, {{u"threshold", 0.2}, {u"slope", 0.8}},
-         ref<Compressor>([](Compressor& x) { x.threshold = 0.2f, x.ratio = 0.8f; })},
-        {4, true, {{u"rate", 0.4}, {u"feedback", 0.7}},
-         ref<Phaser>([](Phaser& p) { p.dry = 1.0f, p.rate = 0.4f, p.feedback = 0.7f; })},
-        {5, true, {{u"rate", 0.6}, {u"width", 0.9}},
-         ref<Chorus>([](Chorus& x) { x.dry = 1.0f, x.rate = 0.6f, x.depth = 0.9f; })},
-        {6, true, {{u"rate", 0.3}, {u"feedback", 0.75}},
-         ref<Flanger>([](Flanger& f) { f.dry = 1.0f, f.rate = 0.3f, f.feedback = 0.75f; })},
-        {7, false, {{u"threshold", 0.15}, {u"feedback", 0.5}},
-         ref<Distortion>([](Distortion& d) { d.drive = 0.15f, d.feedback = 0.5f; })},
-        {8, false, {{u"threshold", 0.3}, {u"gain", 2.5}},
-         ref<Saturation>([](Saturation& s) { s.threshold = 0.3f, s.gain = 2.5f; })},
+        {2, false, {{u"bits", 5}, {u"rate", 0.3}}, ref<Bitcrusher>([](Bitcrusher& b) {
+             b.bits = 5, b.rate = 0.3f;
+         })},
+        {3, false, {{u"threshold", 0.2}, {u"slope", 0.8}}, ref<Compressor>([](Compressor& x) {
+             x.threshold = 0.2f, x.ratio = 0.8f;
+         })},
+        {4, true, {{u"rate", 0.4}, {u"feedback", 0.7}}, ref<Phaser>([](Phaser& p) {
+             p.dry = 1.0f, p.rate = 0.4f, p.feedback = 0.7f;
+         })},
+        {5, true, {{u"rate", 0.6}, {u"width", 0.9}}, ref<Chorus>([](Chorus& x) {
+             x.dry = 1.0f, x.rate = 0.6f, x.depth = 0.9f;
+         })},
+        {6, true, {{u"rate", 0.3}, {u"feedback", 0.75}}, ref<Flanger>([](Flanger& f) {
+             f.dry = 1.0f, f.rate = 0.3f, f.feedback = 0.75f;
+         })},
+        {7, false, {{u"threshold", 0.15}, {u"feedback", 0.5}}, ref<Distortion>([](Distortion& d) {
+             d.drive = 0.15f, d.feedback = 0.5f;
+         })},
+        {8, false, {{u"threshold", 0.3}, {u"gain", 2.5}}, ref<Saturation>([](Saturation& s) {
+             s.threshold = 0.3f, s.gain = 2.5f;
+         })},
         {9, false, {{u"gain", 2.0}}, ref<Gloubi>([](Gloubi& g) { g.gain = 2.0f; })},
-        {10, false, {{u"rate", 0.45}, {u"feedback", 0.9}},
-         ref<AlienWah>([](AlienWah& a) { a.rate = 0.45f, a.feedback = 0.9f; })},
+        {10, false, {{u"rate", 0.45}, {u"feedback", 0.9}}, ref<AlienWah>([](AlienWah& a) {
+             a.rate = 0.45f, a.feedback = 0.9f;
+         })},
         {10, false, {}, ref<AlienWah>([](AlienWah& a) { a.rate = ZV::FX::halfHertzLfoRate(); })},
     };
     return c;
@@ -197,6 +206,7 @@ TEST(InsertUnit, UpdateFromAnotherTypeThrowsBadEffect) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Bad effect: 1!=5");
     }
+    EXPECT_NEAR(dynamic_cast<Insert::Bassline::Proc&>(*bp).filter.cutoff, 0.9070295f, 1e-7);
     EXPECT_THROW(proc->update(bass), std::invalid_argument);
 }
 
@@ -271,7 +281,8 @@ TEST(BasslineInsert, ProcessorRunsTheFilterCore) {
         Planar want = voice;
         auto wp = pointers(want);
         for (int s = 0; s < kFrames; s += kBlock)
-            core.process(wp.data(), s, std::min(kBlock, kFrames - s), 2, rows.r1.data() + s, rows.r2.data() + s);
+            core.process(wp.data(), s, std::min(kBlock, kFrames - s), 2, rows.r1.data() + s,
+                         rows.r2.data() + s);
         EXPECT_EQ(runProcessor(*proc, voice, rows, 2), want) << reset;
     }
 }
@@ -289,7 +300,7 @@ TEST(BasslineInsert, IgnoresTheSetup) {
 TEST(BasslineInsert, CutoffMappingMatchesNumpy) {
     const std::vector<float> values = {-1.0f, -0.5f, -0.031f, 0.0f, 0.0316f, 0.2f, 0.5f, 0.77f, 1.0f, 1.3f};
     std::ostringstream list;
-    for (float v : values) list << MvLib::toUtf8(MvLib::format(u"%.9g", double(v))) << ' ';
+    for (float v : values) list << FxUnitTest::exact(v) << ' ';
     const auto r = MvTest::python(R"(
 import sys
 import numpy as np

@@ -61,36 +61,36 @@ TEST(ParamText, ValuesToText) {
         double value;
         const char* text;
     } cases[] = {
-        {"reverb", u"wet", 0, 0.5, "50%"},           // percent
-        {"delay", u"spread", 0, -0.25, "-25%"},      // bipolar percent
-        {"delay", u"spread", 0, -0.125, "-13%"},     //
-        {"delay", u"spread", 0, 0.125, "13%"},       //
-        {"reverb", u"roomsize", 0, 0.5, "0.50"},     // number
-        {"reverb", u"width", 0, -1, "-1.00"},        // bipolar number
-        {"crusher", u"bits", 0, 16, "16"},           // whole number
-        {"eq", u"High gain", 0, 1.0, "0.0 dB"},      // gain
-        {"eq", u"High gain", 0, 0.0, "-90.0 dB"},    //
-        {"saturation", u"gain", 0, 2.0, "6.0 dB"},   //
-        {"reverb", u"High cut", 0, 1.0, "20000 Hz"}, // frequency
-        {"reverb", u"High cut", 0, 0.5, "5000 Hz"},  //
-        {"bassline", u"freq", 0, 0.2, "800.0 Hz"},   //
-        {"reverb", u"Low cut", 0, 0.0, "0.00 Hz"},   //
-        {"chorus", u"rate", 0, 0.0, "0.10 Hz"},      // modulation rate
-        {"chorus", u"rate", 0, 1.0, "10.00 Hz"},     //
-        {"chorus", u"rate", 0, 0.1, "0.38 Hz"},      //
-        {"phaser", u"rate", 0, 0.0, "0.00 Hz"},      // LFO rate
-        {"phaser", u"rate", 0, 1.0, "200.0 Hz"},     //
-        {"delay", u"delay", 0, 0.5, "750.0ms"},      // delay time, free
-        {"delay", u"delay", 0, 1.0, "3.00s"},        //
-        {"delay", u"delay", 0, 0.0, "0ms"},          //
-        {"delay", u"delay", 1, 0.5, "1/4"},          // delay time, synced
-        {"delay", u"delay", 1, 0.0, "16/1"},         //
-        {"delay", u"delay", 1, 1.0, "1/128T"},       //
-        {"delay", u"mode", 0, 1, "Stereo"},          // enumerations
-        {"delay", u"mode", 0, 2, "PingPong"},        //
-        {"delay", u"sync", 0, 1, "Tempo"},           //
-        {"wah", u"delay", 0, 5, "5.00ms"},           // milliseconds
-        {"wah", u"delay", 0, 12.25, "12.2ms"},       //
+        {"reverb", u"wet", 0, 0.5, "50%"},            // percent
+        {"delay", u"spread", 0, -0.25, "-25%"},       // bipolar percent
+        {"delay", u"spread", 0, -0.125, "-13%"},      //
+        {"delay", u"spread", 0, 0.125, "13%"},        //
+        {"reverb", u"roomsize", 0, 0.5, "0.50"},      // number
+        {"reverb", u"width", 0, -1, "-1.00"},         // bipolar number
+        {"crusher", u"bits", 0, 16, "16"},            // whole number
+        {"eq", u"High gain", 0, 1.0, "0.0 dB"},       // gain
+        {"eq", u"High gain", 0, 0.0, "-90.0 dB"},     //
+        {"saturation", u"gain", 0, 2.0, "6.0 dB"},    //
+        {"reverb", u"High cut", 0, 1.0, "20000 Hz"},  // frequency
+        {"reverb", u"High cut", 0, 0.5, "5000 Hz"},   //
+        {"bassline", u"freq", 0, 0.2, "800.0 Hz"},    //
+        {"reverb", u"Low cut", 0, 0.0, "0.00 Hz"},    //
+        {"chorus", u"rate", 0, 0.0, "0.10 Hz"},       // modulation rate
+        {"chorus", u"rate", 0, 1.0, "10.00 Hz"},      //
+        {"chorus", u"rate", 0, 0.1, "0.38 Hz"},       //
+        {"phaser", u"rate", 0, 0.0, "0.00 Hz"},       // LFO rate
+        {"phaser", u"rate", 0, 1.0, "200.0 Hz"},      //
+        {"delay", u"delay", 0, 0.5, "750.0ms"},       // delay time, free
+        {"delay", u"delay", 0, 1.0, "3.00s"},         //
+        {"delay", u"delay", 0, 0.0, "0ms"},           //
+        {"delay", u"delay", 1, 0.5, "1/4"},           // delay time, synced
+        {"delay", u"delay", 1, 0.0, "16/1"},          //
+        {"delay", u"delay", 1, 1.0, "1/128T"},        //
+        {"delay", u"mode", 0, 1, "Stereo"},           // enumerations
+        {"delay", u"mode", 0, 2, "PingPong"},         //
+        {"delay", u"sync", 0, 1, "Tempo"},            //
+        {"wah", u"delay", 0, 5, "5.00ms"},            // milliseconds
+        {"wah", u"delay", 0, 12.25, "12.2ms"},        //
     };
     for (const auto& c : cases) {
         Units u;
@@ -109,53 +109,53 @@ TEST(ParamText, TextsToValues) {
         const char16_t* text;
         double value;  // NAN: the text fails and the value stays
     } cases[] = {
-        {"reverb", u"wet", 0, u"50%", 0.5},           // percent: whole numbers of percent
-        {"reverb", u"wet", 0, u"50", 0.5},            //
-        {"reverb", u"wet", 0, u"150%", 1.0},          //
-        {"reverb", u"wet", 0, u"0.5", 0.0},           //
-        {"reverb", u"wet", 0, u"  7%", 0.07},         //
-        {"reverb", u"wet", 0, u"%", NAN},             //
-        {"delay", u"spread", 0, u"-200%", -1.0},      // bipolar percent
-        {"delay", u"spread", 0, u"-30", -0.3},        //
-        {"reverb", u"roomsize", 0, u"2", 1.0},        // number
-        {"reverb", u"roomsize", 0, u"0.25xyz", 0.25}, //
-        {"reverb", u"roomsize", 0, u"abc", NAN},      //
-        {"reverb", u"roomsize", 0, u"", NAN},         //
-        {"reverb", u"width", 0, u"-5", -1.0},         // bipolar number
-        {"crusher", u"bits", 0, u"40", 32},           // whole number
-        {"crusher", u"bits", 0, u"0", 1},             //
-        {"crusher", u"bits", 0, u"7.9", 7},           //
-        {"eq", u"Low gain", 0, u"6", 1.9953},         // gain
-        {"eq", u"Low gain", 0, u"20", 3.0},           //
-        {"eq", u"Low gain", 0, u"-6 dB", 0.50119},    //
-        {"eq", u"Low gain", 0, u"dB", NAN},           //
-        {"reverb", u"High cut", 0, u"880 Hz", 0.20976},  // frequency
-        {"reverb", u"High cut", 0, u"5 kHz", 0.5},       //
-        {"reverb", u"High cut", 0, u"5 KHZ", 0.5},       //
-        {"reverb", u"High cut", 0, u"30000", 1.0},       //
-        {"reverb", u"High cut", 0, u"0.02 mhz", 1.0},    //
-        {"reverb", u"High cut", 0, u"5 mS", NAN},        //
-        {"bassline", u"freq", 0, u"-50", 0.0},           //
-        {"chorus", u"rate", 0, u"2.4785", 0.5},          // modulation rate
-        {"chorus", u"rate", 0, u"0.05", 0.0},            //
-        {"chorus", u"rate", 0, u"50", 1.0},              //
-        {"phaser", u"rate", 0, u"0.5", 0.2765},          // LFO rate
-        {"phaser", u"rate", 0, u"200 Hz", 1.0},          //
-        {"phaser", u"rate", 0, u"1000", 1.0},            //
-        {"phaser", u"rate", 0, u"slow", NAN},            //
-        {"delay", u"delay", 0, u"1.5s", 0.7071},         // delay time, free
-        {"delay", u"delay", 0, u"750", 0.5},             //
-        {"delay", u"delay", 0, u"10 s", 1.0},            //
-        {"delay", u"delay", 0, u"-4", 0.0},              //
-        {"delay", u"delay", 1, u"1/8T", 15.0 / 23.0},    // delay time, synced
-        {"delay", u"delay", 1, u" 1 / 4 ", 12.0 / 23.0}, //
-        {"delay", u"delay", 1, u"3/7", NAN},             //
-        {"delay", u"mode", 0, u"Stereo", 1},             // enumerations
-        {"delay", u"sync", 0, u"Tempo", 1},              //
-        {"wah", u"delay", 0, u"0.02s", 20.0},            // milliseconds
-        {"wah", u"delay", 0, u"2m", 50.0},               //
-        {"wah", u"delay", 0, u"5ms", 5.0},               //
-        {"wah", u"delay", 0, u"-1", 0.0},                //
+        {"reverb", u"wet", 0, u"50%", 0.5},               // percent: whole numbers of percent
+        {"reverb", u"wet", 0, u"50", 0.5},                //
+        {"reverb", u"wet", 0, u"150%", 1.0},              //
+        {"reverb", u"wet", 0, u"0.5", 0.0},               //
+        {"reverb", u"wet", 0, u"  7%", 0.07},             //
+        {"reverb", u"wet", 0, u"%", NAN},                 //
+        {"delay", u"spread", 0, u"-200%", -1.0},          // bipolar percent
+        {"delay", u"spread", 0, u"-30", -0.3},            //
+        {"reverb", u"roomsize", 0, u"2", 1.0},            // number
+        {"reverb", u"roomsize", 0, u"0.25xyz", 0.25},     //
+        {"reverb", u"roomsize", 0, u"abc", NAN},          //
+        {"reverb", u"roomsize", 0, u"", NAN},             //
+        {"reverb", u"width", 0, u"-5", -1.0},             // bipolar number
+        {"crusher", u"bits", 0, u"40", 32},               // whole number
+        {"crusher", u"bits", 0, u"0", 1},                 //
+        {"crusher", u"bits", 0, u"7.9", 7},               //
+        {"eq", u"Low gain", 0, u"6", 1.9953},             // gain
+        {"eq", u"Low gain", 0, u"20", 3.0},               //
+        {"eq", u"Low gain", 0, u"-6 dB", 0.50119},        //
+        {"eq", u"Low gain", 0, u"dB", NAN},               //
+        {"reverb", u"High cut", 0, u"880 Hz", 0.20976},   // frequency
+        {"reverb", u"High cut", 0, u"5 kHz", 0.5},        //
+        {"reverb", u"High cut", 0, u"5 KHZ", 0.5},        //
+        {"reverb", u"High cut", 0, u"30000", 1.0},        //
+        {"reverb", u"High cut", 0, u"0.02 mhz", 1.0},     //
+        {"reverb", u"High cut", 0, u"5 mS", NAN},         //
+        {"bassline", u"freq", 0, u"-50", 0.0},            //
+        {"chorus", u"rate", 0, u"2.4785", 0.5},           // modulation rate
+        {"chorus", u"rate", 0, u"0.05", 0.0},             //
+        {"chorus", u"rate", 0, u"50", 1.0},               //
+        {"phaser", u"rate", 0, u"0.5", 0.2765},           // LFO rate
+        {"phaser", u"rate", 0, u"200 Hz", 1.0},           //
+        {"phaser", u"rate", 0, u"1000", 1.0},             //
+        {"phaser", u"rate", 0, u"slow", NAN},             //
+        {"delay", u"delay", 0, u"1.5s", 0.7071},          // delay time, free
+        {"delay", u"delay", 0, u"750", 0.5},              //
+        {"delay", u"delay", 0, u"10 s", 1.0},             //
+        {"delay", u"delay", 0, u"-4", 0.0},               //
+        {"delay", u"delay", 1, u"1/8T", 15.0 / 23.0},     // delay time, synced
+        {"delay", u"delay", 1, u" 1 / 4 ", 12.0 / 23.0},  //
+        {"delay", u"delay", 1, u"3/7", NAN},              //
+        {"delay", u"mode", 0, u"Stereo", 1},              // enumerations
+        {"delay", u"sync", 0, u"Tempo", 1},               //
+        {"wah", u"delay", 0, u"0.02s", 20.0},             // milliseconds
+        {"wah", u"delay", 0, u"2m", 50.0},                //
+        {"wah", u"delay", 0, u"5ms", 5.0},                //
+        {"wah", u"delay", 0, u"-1", 0.0},                 //
     };
     for (const auto& c : cases) {
         Units u;
@@ -194,7 +194,7 @@ TEST(ParamText, DelayTimeFollowsTheSyncAtEachConversion) {
     auto& time = byKey(d, u"delay");
     auto& sync = byKey(d, u"sync");
     time.setValue(12.0 / 23.0);
-    EXPECT_EQ(textOf(time), "816.3ms");
+    EXPECT_EQ(textOf(time), "816.6ms");
     sync.setValue(1);
     EXPECT_EQ(textOf(time), "1/4");  // the stored value is unchanged
     EXPECT_EQ(time.value(), float(12.0 / 23.0));
@@ -219,7 +219,7 @@ TEST(ParamText, SweepMatchesPythonFormatting) {
     std::vector<float> values;
     for (int i = 0; i <= 40; ++i) values.push_back(-1.0f + 0.05f * i + 0.0013f * (i % 7));
     std::ostringstream list;
-    for (float v : values) list << MvLib::toUtf8(MvLib::format(u"%.9g", double(v))) << ' ';
+    for (float v : values) list << FxUnitTest::exact(v) << ' ';
 
     const std::string script = R"(
 import sys, math
@@ -266,14 +266,14 @@ for tok in sys.argv[1].split():
             MvPlug::VParamBase& p;
             double value;
         } kinds[] = {
-            {u.get("delay", u"spread"), v},                    // bipolar percent
-            {u.get("reverb", u"width"), v},                    // bipolar number
-            {u.get("eq", u"Mid gain"), std::fabs(v) * 3.0f},   // gain
-            {u.get("reverb", u"Low cut"), v},                  // frequency (signed)
-            {u.get("chorus", u"rate"), v},                     // modulation rate
-            {u.get("phaser", u"rate"), v},                     // LFO rate
-            {u.get("wah", u"delay"), std::fabs(v) * 50.0f},    // milliseconds
-            {u.get("delay", u"delay"), v},                     // delay time, free
+            {u.get("delay", u"spread"), v},                   // bipolar percent
+            {u.get("reverb", u"width"), v},                   // bipolar number
+            {u.get("eq", u"Mid gain"), std::fabs(v) * 3.0f},  // gain
+            {u.get("reverb", u"Low cut"), v},                 // frequency (signed)
+            {u.get("chorus", u"rate"), v},                    // modulation rate
+            {u.get("phaser", u"rate"), v},                    // LFO rate
+            {u.get("wah", u"delay"), std::fabs(v) * 50.0f},   // milliseconds
+            {u.get("delay", u"delay"), v},                    // delay time, free
         };
         for (auto& k : kinds) {
             std::string want;

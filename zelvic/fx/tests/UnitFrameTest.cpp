@@ -89,20 +89,33 @@ const std::vector<UnitRow>& unitTable() {
                {u"Mid gain", nullptr, 0, 3, 100, 1.0},
                {u"Low cut", u"Low frequency cutoff", kFreqMin, 1, 100, std::sqrt(0.044)},
                {u"Low gain", nullptr, 0, 3, 100, 1.0}})},
-        {false, 1, "Bassline", {{u"freq", nullptr, kFreqMin, 1, 100, 1.0}, {u"res", nullptr, 0, 1, 100, 0.0}}},
+        {false,
+         1,
+         "Bassline",
+         {{u"freq", nullptr, kFreqMin, 1, 100, 1.0}, {u"res", nullptr, 0, 1, 100, 0.0}}},
         {false, 2, "Bitcrusher", {{u"bits", nullptr, 1, 32, 31, 16}, {u"rate", nullptr, 0, 1, 100, 0.5}}},
-        {false, 3, "Compressor",
+        {false,
+         3,
+         "Compressor",
          {{u"threshold", nullptr, 0, 1, 100, 0.5}, {u"slope", nullptr, 0, 1, 100, 0.5}}},
-        {false, 4, "Phaser",
+        {false,
+         4,
+         "Phaser",
          {{u"rate", nullptr, 0, 1, 100, kHalfHertz}, {u"feedback", nullptr, 0, 1, 100, 0.5}}},
         {false, 5, "Chorus", {{u"rate", nullptr, 0, 1, 100, 0.1}, {u"width", nullptr, 0, 1, 100, 0.5}}},
         {false, 6, "Flanger", {{u"rate", nullptr, 0, 1, 100, 0.1}, {u"feedback", nullptr, 0, 1, 100, 0.5}}},
-        {false, 7, "Distortion",
+        {false,
+         7,
+         "Distortion",
          {{u"threshold", nullptr, 0, 1, 100, 0.5}, {u"feedback", nullptr, 0, 1, 100, 0.0}}},
-        {false, 8, "Saturation",
+        {false,
+         8,
+         "Saturation",
          {{u"threshold", nullptr, 0, 1, 100, 0.5}, {u"gain", nullptr, 0, 3, 100, 1.0}}},
         {false, 9, "Gloubi", {{u"gain", nullptr, 0, 3, 100, 1.0}}},
-        {false, 10, "AlienWah",
+        {false,
+         10,
+         "AlienWah",
          {{u"rate", nullptr, 0, 1, 100, kHalfHertz}, {u"feedback", nullptr, 0, 1, 100, 0.5}}},
     };
     return rows;
@@ -137,9 +150,9 @@ void expectInvalidParam(const std::function<void()>& f, int index) {
 TEST(UnitFrame, TypeNamesTables) {
     const std::vector<std::string> sends = {"None",    "Reverb",     "Delay",    "Phaser",   "Chorus",
                                             "Flanger", "Distortion", "AlienWah", "Equalizer"};
-    const std::vector<std::string> inserts = {"None",    "Bassline",   "Bitcrusher", "Compressor",
-                                              "Phaser",  "Chorus",     "Flanger",    "Distortion",
-                                              "Saturation", "Gloubi", "AlienWah"};
+    const std::vector<std::string> inserts = {"None",       "Bassline", "Bitcrusher", "Compressor",
+                                              "Phaser",     "Chorus",   "Flanger",    "Distortion",
+                                              "Saturation", "Gloubi",   "AlienWah"};
     ASSERT_EQ(std::size(EffectTypeNames), sends.size());
     ASSERT_EQ(std::size(InsertTypeNames), inserts.size());
     for (std::size_t i = 0; i < sends.size(); ++i) EXPECT_EQ(utf8(EffectTypeNames[i]), sends[i]);

@@ -3,7 +3,9 @@
 // bare algorithm wrapper over planar buffers in blocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,13 @@ MvPlug::VParamBase& byKey(U& unit, std::u16string_view key) {
 
 inline std::string utf8(const char16_t* s) {
     return s ? MvLib::toUtf8(std::u16string_view(s)) : std::string("(none)");
+}
+
+// A float as text that reads back to the same float.
+inline std::string exact(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    return buf;
 }
 
 inline std::vector<float*> pointers(Planar& p) {
