@@ -223,7 +223,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(), scratch[4].data());
             // 6. Insert.
             if (insert) {
-                if (channels == 1 && insert->active) {
+                if (channels == 1 && insert->isStereo()) {
                     for (int i = 0; i < m; ++i) audio[1][i] = audio[0][i];
                     channels = 2;
                 }

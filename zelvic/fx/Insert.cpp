@@ -131,7 +131,7 @@ float Insert::Bassline::scaleValue(int param, float amount) const {
     return amount * std::fabs(amount) * 20000.0f * (1.0f / 22050.0f);
 }
 
-Insert::Bassline::Proc::Proc(const Bassline& unit) : Processor(unit.type, false) {
+Insert::Bassline::Proc::Proc(const Bassline& unit) : Processor(unit, false) {
     update(unit);
 }
 

@@ -30,9 +30,12 @@ class Insert : public Unit<InsertType, InsertTypeNames> {
 
         std::int32_t type = 0;  // the InsertType of the unit that made it
         bool stereo = false;
+        // The unit that made it: the engine keeps spare processors per unit.
+        // Only compared, never followed once the unit may be gone.
+        const Insert* unit = nullptr;
 
       protected:
-        Processor(std::int32_t t, bool isStereo) : type(t), stereo(isStereo) {}
+        Processor(const Insert& made, bool isStereo) : type(made.type), stereo(isStereo), unit(&made) {}
         // Throws "Bad effect: " unless the unit has this type (and is of the
         // class this processor reads).
         void checkType(const Insert& unit, bool sameClass = true) const;

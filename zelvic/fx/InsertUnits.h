@@ -102,8 +102,7 @@ template <class W>
 class Insert::InsertImpl<W>::Proc : public Processor {
   public:
     // A fresh wrapper with the unit's gains and settings, prepared for the setup.
-    Proc(const InsertImpl& unit, const MvPlug::FX::AudioSetup& setup)
-        : Processor(unit.type, unit.isStereo()) {
+    Proc(const InsertImpl& unit, const MvPlug::FX::AudioSetup& setup) : Processor(unit, unit.isStereo()) {
         fx.wet = unit.fx.wet;
         fx.dry = unit.fx.dry;
         InsertSettings::copy(fx, unit.fx);

@@ -120,6 +120,7 @@ TEST(InsertUnit, ProcessorRunsTheAlgorithmInPlaceWithTheRows) {
                 EXPECT_EQ(unit->isStereo(), c.stereo);
                 auto proc = Ref<Insert::Processor>::adopt(unit->createProcessor(setup));
                 EXPECT_EQ(proc->type, c.type);
+                EXPECT_EQ(proc->unit, unit.get());
                 EXPECT_EQ(proc->isStereo(), c.stereo);
                 EXPECT_EQ(proc->refCount(), 1);
                 const Planar got = runProcessor(*proc, voice, *rows, channels);
