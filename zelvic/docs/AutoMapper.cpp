@@ -1,0 +1,298 @@
+#include "zelvic/docs/AutoMapper.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "mvlib/Path.h"
+#include "mvlib/Settings.h"
+#include "mvlib/Text.h"
+#include "mvplug/NoteNames.h"
+#include "mvplug/Wave.h"
+
+namespace ZV {
+
+const char16_t* const AutoMapper::roleNames[8] = {
+    u"Ignore",       u"Set root",         u"Set single key",    u"Set low key",
+    u"Set high key", u"Set low velocity", u"Set high velocity", u"Set group name"};
+
+namespace {
+
+// White space as the ECMAScript class \s has it.
+bool isSpace(char16_t c) {
+    switch (c) {
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+bool isSeparator(char16_t c) {
+    return c == u'_' || c == u'-' || isSpace(c);
+}
+
+// A decimal integer as a stream reads one: blanks skipped, a sign, digits,
+// the rest ignored. False without digits or beyond an int.
+bool readInt(const std::u16string& t, int& out) {
+    std::size_t i = 0;
+    while (i < t.size() && isSpace(t[i])) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) neg = t[i++] == u'-';
+    long long v = 0;
+    std::size_t digits = 0;
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i, ++digits) {
+        v = v * 10 + (t[i] - u'0');
+        if (v > 2147483648LL) return false;
+    }
+    if (!digits) return false;
+    v = neg ? -v : v;
+    if (v > 2147483647LL) return false;
+    out = int(v);
+    return true;
+}
+
+std::int8_t velocityOf(const std::u16string& token) {
+    int v;
+    if (!readInt(token, v)) throw std::invalid_argument(MvLib::toUtf8(token));
+    const auto b = std::int8_t(std::uint8_t(v & 0xFF));
+    return b < 1 ? std::int8_t(0) : b;
+}
+
+bool lessByRange(const AutoMapper::GroupRef& a, const AutoMapper::GroupRef& b) {
+    const KeyRange &x = a->range, &y = b->range;
+    if (x.lowVelocity != y.lowVelocity) return x.lowVelocity < y.lowVelocity;
+    if (x.highVelocity != y.highVelocity) return x.highVelocity < y.highVelocity;
+    if (x.lowKey != y.lowKey) return x.lowKey < y.lowKey;
+    return x.highKey < y.highKey;
+}
+
+// Range parameters equal once key range, fade range and name are set aside.
+bool sameRangeParamsBesidesRanges(const Group& a, const Group& b) {
+    GroupRangeParams x(a), y(b);
+    y.range = x.range;
+    y.fade = x.fade;
+    y.name = x.name;
+    return x == y;
+}
+
+const GroupSoundParams& sound(const Group& g) {
+    return g;
+}
+
+}  // namespace
+
+std::vector<std::u16string> AutoMapper::tokens(const std::u16string& name) {
+    std::vector<std::u16string> out;
+    std::size_t i = 0;
+    const std::size_t n = name.size();
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && !isSeparator(name[j])) ++j;
+        out.emplace_back(name, i, j - i);
+        while (j < n && isSeparator(name[j])) ++j;
+        i = j;
+    }
+    return out;
+}
+
+void AutoMapper::mergeAdjacentGroups(Groups& groups, bool relaxed) {
+    std::sort(groups.begin(), groups.end(), lessByRange);
+    for (std::size_t i = 0; i < groups.size();) {
+        Group& a = *groups[i];
+        std::size_t j = i + 1;
+        for (; j < groups.size(); ++j) {
+            const Group& b = *groups[j];
+            if (a.range.highKey + 1 != b.range.lowKey || a.range.lowVelocity != b.range.lowVelocity) continue;
+            if (relaxed) break;
+            if (a.fade.highKey == a.range.highKey && b.fade.lowKey == b.range.lowKey &&
+                a.fade.lowVelocity == b.fade.lowVelocity && a.fade.highVelocity == b.fade.highVelocity &&
+                sound(a) == sound(b) && sameRangeParamsBesidesRanges(a, b))
+                break;
+        }
+        if (j == groups.size()) {
+            ++i;
+            continue;
+        }
+        const GroupRef b = groups[j];
+        a.setHighKey(std::max(a.range.highKey, b->range.highKey));
+        a.setLowKey(std::min(a.range.lowKey, b->range.lowKey));
+        a.setHighVelocity(std::max(a.range.highVelocity, b->range.highVelocity));
+        a.setLowVelocity(std::min(a.range.lowVelocity, b->range.lowVelocity));
+        for (const Split& s : b->splits()) a.addSplit(s);
+        groups.erase(groups.begin() + std::ptrdiff_t(j));
+    }
+}
+
+void AutoMapper::mergePanTwins(Groups& groups) {
+    for (std::size_t i = 0; i < groups.size();) {
+        const Group& a = *groups[i];
+        std::size_t j = i + 1;
+        for (; j < groups.size(); ++j) {
+            const Group& b = *groups[j];
+            if (std::fabs(a.pan) != std::fabs(b.pan) || a.splits() != b.splits() || a.fade != b.fade ||
+                !(static_cast<const GroupRangeParams&>(a) == b))
+                continue;
+            GroupSoundParams x(a), y(b);
+            x.pan = y.pan = 0;
+            if (x == y) break;
+        }
+        if (j == groups.size()) {
+            ++i;
+            continue;
+        }
+        groups[j]->pan = 0;
+        groups.erase(groups.begin() + std::ptrdiff_t(i));
+    }
+}
+
+AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
+    Groups r;
+    for (const GroupRef& g : in)
+        for (const Split& s : g->splits()) {
+            auto one = MvLib::makeRef<Group>(*g);
+            one->splits().assign(1, s);
+            r.push_back(one);
+        }
+    const bool hasLow = std::find(o.roles.begin(), o.roles.end(), SetLowKey) != o.roles.end();
+    const bool hasHigh = std::find(o.roles.begin(), o.roles.end(), SetHighKey) != o.roles.end();
+
+    for (const GroupRef& ref : r) {
+        Group& g = *ref;
+        Split& s = g.splits().front();
+        g.range = KeyRange{};
+        g.fade = KeyRange{};
+        s.key = 0;
+        const auto toks = tokens(s.source().name);
+        bool rootSet = false, named = false;
+        auto note = [&](const std::u16string& t) { return MvPlug::noteFromName(t, o.octaveOffset); };
+        for (std::size_t i = 0; i < toks.size() && i < o.roles.size(); ++i) {
+            const std::u16string& t = toks[i];
+            switch (o.roles[i]) {
+                case SetRoot:
+                case SetSingleKey: {
+                    const std::uint8_t k = note(t);
+                    s.setRoot(k);
+                    rootSet = true;
+                    if (o.roles[i] == SetSingleKey) {
+                        g.setHighKey(std::int8_t(k));
+                        g.setLowKey(std::int8_t(k));
+                    }
+                    break;
+                }
+                case SetLowKey:
+                    g.setLowKey(std::int8_t(note(t)));
+                    break;
+                case SetHighKey:
+                    g.setHighKey(std::int8_t(note(t)));
+                    break;
+                case SetLowVelocity:
+                    g.setLowVelocity(velocityOf(t));
+                    break;
+                case SetHighVelocity:
+                    g.setHighVelocity(velocityOf(t));
+                    break;
+                case SetGroupName:
+                    if (named) {
+                        g.name += u' ';
+                        g.name += t;
+                    } else {
+                        g.name = t;
+                        named = true;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        Split& sp = g.splits().front();
+        if (!o.UseWaveRoot && !rootSet && !sp.hasOwnRoot()) {
+            sp.setRoot(std::uint8_t(sp.key));
+            sp.updateRootMode();
+        }
+        if (!hasLow) g.setLowKey(std::int8_t(g.splits().front().root()));
+        if (!hasHigh) g.setHighKey(std::int8_t(g.splits().front().root()));
+    }
+
+    std::sort(r.begin(), r.end(), lessByRange);
+    if (!(hasLow && hasHigh)) {
+        for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+            Group &a = *r[i], &b = *r[i + 1];
+            if (!a.splits().front().hasRoot() || !b.splits().front().hasRoot()) continue;
+            if (a.range.lowVelocity != b.range.lowVelocity || a.range.highVelocity != b.range.highVelocity)
+                continue;
+            if (!(a.range.highKey < b.range.lowKey)) continue;
+            if (hasLow) {
+                a.setHighKey(std::int8_t(b.range.lowKey - 1));
+            } else if (hasHigh) {
+                b.setLowKey(std::int8_t(a.range.highKey + 1));
+            } else {
+                const int m = std::clamp((a.splits().front().root() + b.splits().front().root()) / 2, 0, 127);
+                a.setHighKey(std::int8_t(m));
+                b.setLowKey(std::int8_t(a.range.highKey + 1));
+            }
+        }
+    }
+    if (o.MergeGroups) mergeAdjacentGroups(r, true);
+    return r;
+}
+
+namespace {
+constexpr std::u16string_view kSection = u"Global";
+}
+
+void AutoMapPreset::save() const {
+    MvLib::Settings ini;
+    ini.open(path());
+    for (std::size_t i = 0; i < roles.size(); ++i)
+        ini.setString(kSection, MvLib::Settings::indexedKey(u"Token", int(i)),
+                      MvLib::format(u"%d", int(roles[i])));
+    ini.setString(kSection, u"Tokens", MvLib::format(u"%d", int(roles.size())));
+    ini.setString(kSection, u"UseWaveRoot", UseWaveRoot ? u"1" : u"0");
+    ini.setString(kSection, u"MergeGroups", MergeGroups ? u"1" : u"0");
+}
+
+void AutoMapPreset::load() {
+    if (!MvLib::FS::isFile(path())) {
+        roles.clear();
+        return;
+    }
+    MvLib::Settings ini;
+    ini.open(path());
+    UseWaveRoot = ini.getInt(kSection, u"UseWaveRoot", UseWaveRoot) != 0;
+    MergeGroups = ini.getInt(kSection, u"MergeGroups", MergeGroups) != 0;
+    const int n = std::max(0, ini.getInt(kSection, u"Tokens", 0));
+    roles.clear();
+    for (int i = 0; i < n; ++i)
+        roles.push_back(
+            std::uint8_t(ini.getInt(kSection, MvLib::Settings::indexedKey(u"Token", i), 0) & 0xFF));
+}
+
+void AutoMapPreset::store(const std::u16string& presetName, const AutoMapper::Options& o) {
+    name = presetName;
+    syncPathToName();
+    roles = o.roles;
+    UseWaveRoot = o.UseWaveRoot;
+    MergeGroups = o.MergeGroups;
+    save();
+}
+
+void AutoMapPreset::remove() {
+    if (path().empty()) return;
+    if (const auto native = MvLib::FS::toNative(path())) ::unlink(native->c_str());
+}
+
+}  // namespace ZV

@@ -1,0 +1,167 @@
+// The SoundFont sound item and the reading of its samples into waves.
+#include "zelvic/docs/SoundFont.h"
+
+#include <stdexcept>
+
+#include "mvlib/ByteReader.h"
+#include "mvlib/Path.h"
+#include "mvlib/Text.h"
+#include "zelvic/model/Bank.h"
+
+namespace ZV {
+
+SoundFont::SoundFont(const std::u16string& path, ProcessCallbacks& progress)
+    : MvPlug::SoundItem(path, 0, 0), impl_(std::make_shared<Impl>(path, progress)) {}
+
+SoundFont::~SoundFont() = default;
+
+std::size_t SoundFont::memUsage() const {
+    return sizeof(*this) + impl_->presetData.size();
+}
+
+const std::vector<SoundFont::WaveRecord>& SoundFont::samples() const {
+    return impl_->waves;
+}
+
+const std::vector<SoundFont::PresetEntry>& SoundFont::presets() const {
+    return impl_->presets;
+}
+
+MvPlug::Wave* SoundFont::loadSample(const WaveRecord& record, Bank* bank, ProcessCallbacks* progress) {
+    try {
+        Impl::LoadContext c = impl_->makeContext(bank, progress);
+        return impl_->makeWave(record, c);
+    } catch (const std::exception&) {
+        std::throw_with_nested(
+            std::runtime_error("Could not load " + MvLib::toUtf8(path()) + "#" + MvLib::toUtf8(record.name)));
+    }
+}
+
+Program* SoundFont::loadPreset(const PresetEntry& preset, Bank* bank, ProcessCallbacks* progress) {
+    try {
+        Impl::LoadContext c = impl_->makeContext(bank, progress);
+        return impl_->makeProgram(preset, c);
+    } catch (const std::exception&) {
+        std::throw_with_nested(
+            std::runtime_error("Could not load " + MvLib::toUtf8(path()) + "#" + MvLib::toUtf8(preset.name)));
+    }
+}
+
+void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* importer) {
+    try {
+        Impl::LoadContext c = impl_->makeContext(&bank, progress);
+        impl_->loadAll(c, importer);
+        if (importer) return;
+        auto perf = MvLib::makeRef<Performance>(name);
+        if (!impl_->presets.empty()) {
+            // The first preset's program: the conversions were appended last.
+            Program* first = bank.programs()[bank.programs().size() - impl_->presets.size()].get();
+            perf->addSlot(MvLib::makeRef<ProgramSlot>(0, first, 0).get());
+        }
+        bank.addPerformance(perf.get());
+    } catch (const std::exception&) {
+        std::throw_with_nested(std::runtime_error("Could not load " + MvLib::toUtf8(path())));
+    }
+}
+
+SoundFont::Impl::LoadContext SoundFont::Impl::makeContext(Bank* bank, ProcessCallbacks* progress) const {
+    LoadContext c{bank, {}, progress, {}};
+    c.waves.resize(sampleHeaderCount());
+    return c;
+}
+
+void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
+    for (const WaveRecord& r : waves) {
+        if (!importer) {
+            makeWave(r, c);
+            continue;
+        }
+        MvLib::SharedRef<MvPlug::Wave>* slot = nullptr;
+        if (importer->accept(r.first, r, slot)) {
+            MvPlug::Wave* w = makeWave(r, c);
+            if (slot) *slot = w;
+        }
+    }
+    if (importer) return;
+    for (const PresetEntry& p : presets) makeProgram(p, c);
+}
+
+void SoundFont::Impl::addLoop(MvPlug::Wave& wave, const SampleHeader& h) const {
+    if (h.loopStart == h.loopEnd) return;
+    // A loop outside its sample (or turned round) would play bytes that are
+    // not the sample's: it is dropped.
+    if (h.loopStart < h.start || h.loopEnd > h.end || h.loopStart > h.loopEnd) return;
+    char name[10];
+    MvPlug::formatLoopName(name, "%d", int(wave.loops.size() + 1));
+    wave.loops.emplace_back(std::string_view(name), h.loopStart - h.start, h.loopEnd - h.start,
+                            MvPlug::Loop::Forward);
+}
+
+MvPlug::Wave* SoundFont::Impl::makeWave(const WaveRecord& r, LoadContext& c) {
+    const std::uint16_t f = r.first;
+    if (f < c.waves.size() && c.waves[f]) return c.waves[f].get();
+
+    MvPlug::Wave* found = nullptr;
+    for (const auto& w : c.bank->waves()) {
+        if (!MvPlug::ImportBank::sameFile(dynamic_cast<const MvPlug::ImportBank*>(w->container.get()),
+                                          importBank.get()))
+            continue;
+        if (w->containerIndex == f && w->name == r.name) {
+            found = w.get();
+            break;
+        }
+    }
+    if (found) {
+        c.waves[f] = found;
+    } else {
+        if (c.progress) c.progress->progress(std::u16string(MvLib::FS::stemOf(path)), r.name);
+        if (f >= sampleHeaderCount()) throw std::out_of_range("Index out of range");
+        const SampleHeader h = sampleHeader(f);
+        try {
+            const std::uint32_t n = h.frames();
+            // The whole sample must lie in the sample data that are present
+            // before anything is allocated for it.
+            auto check = [&](const SampleHeader& s) {
+                if (s.end < s.start || (std::uint64_t(s.start) + n) * 2 > sampleBytes)
+                    MvLib::IO::throwOutOfBounds();
+            };
+            check(h);
+            const SampleHeader h2 = r.channels == 2 ? sampleHeader(r.second) : h;
+            if (r.channels == 2) check(h2);
+            MvPlug::SampleBuffer buffer(n, r.channels);
+            c.buffer.resize(n);
+            for (std::uint8_t ch = 0; ch < r.channels; ++ch) {
+                const SampleHeader& s = ch == 0 ? h : h2;
+                file.seekg(static_cast<std::streamoff>(samplePosition + std::uint64_t(s.start) * 2));
+                file.read(reinterpret_cast<char*>(c.buffer.data()), static_cast<std::streamsize>(n) * 2);
+                float* out = buffer.sampleAt(ch, 0);
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.buffer.data());
+                for (std::uint32_t k = 0; k < n; ++k)
+                    out[k] = float(std::int16_t(bytes[2 * k] | bytes[2 * k + 1] << 8)) * (1.0f / 32768.0f);
+            }
+            auto wave = MvLib::makeRef<MvPlug::Wave>(
+                std::move(buffer), h.sampleRate, 16, MvPlug::Wave::SignedInt, MvPlug::Wave::TagUnknown,
+                h.originalPitch, h.pitchCorrection, 0.0f,
+                MvLib::SharedRef<MvLib::RefCounted>(importBank.get()), std::int32_t(f));
+            c.waves[f] = wave;
+            wave->name = r.name;
+            addLoop(*wave, h);
+            // The right channel's loop counts as its own only where it lies
+            // elsewhere in the sample: the two headers start apart in the data.
+            if (r.channels == 2 && h2.loopStart != h2.loopEnd &&
+                (std::int64_t(h2.loopStart) - h2.start != std::int64_t(h.loopStart) - h.start ||
+                 std::int64_t(h2.loopEnd) - h2.start != std::int64_t(h.loopEnd) - h.start))
+                addLoop(*wave, h2);
+            wave->savedInfo = *wave;
+            c.bank->addWave(wave.get());
+        } catch (const std::exception&) {
+            std::throw_with_nested(
+                std::runtime_error("Could not load wave data for " + MvLib::toUtf8(r.name)));
+        }
+        if (c.progress) c.progress->finished();
+    }
+    if (r.channels == 2 && r.second < c.waves.size()) c.waves[r.second] = c.waves[f];
+    return c.waves[f].get();
+}
+
+}  // namespace ZV

@@ -1,0 +1,159 @@
+#pragma once
+// A SoundFont 2 file as a sound item: its presets and samples are listed when
+// it opens, and brought into a bank as waves and programs on demand.
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mvlib/MappedFile.h"
+#include "mvlib/RefCounted.h"
+#include "mvplug/ImportBank.h"
+#include "mvplug/SoundItem.h"
+#include "mvplug/Wave.h"
+
+namespace ZV {
+
+class Bank;
+class Group;
+class Program;
+class ProcessCallbacks;
+
+class BankImporter;
+
+class SoundFont : public MvPlug::SoundItem {
+  public:
+    class Impl;
+
+    struct WaveRecord {
+        std::u16string name;
+        std::uint8_t channels = 1;
+        std::uint32_t dataSize = 0;  // bytes of the 16-bit data
+        std::uint16_t first = 0;     // the mono or left sample header
+        std::uint16_t second = 0xFFFF;
+    };
+    struct PresetEntry {
+        std::u16string name;
+        std::uint16_t index = 0;  // record number in the preset headers
+    };
+
+    // Throws what the reader throws.
+    SoundFont(const std::u16string& path, ProcessCallbacks& progress);
+    SoundFont(const SoundFont&) = delete;
+    SoundFont& operator=(const SoundFont&) = delete;
+    ~SoundFont() override;
+
+    std::size_t memUsage() const override;
+
+    const std::vector<WaveRecord>& samples() const;
+    const std::vector<PresetEntry>& presets() const;
+
+    // Failures become "Could not load " + path + "#" + name.
+    MvPlug::Wave* loadSample(const WaveRecord& record, Bank* bank, ProcessCallbacks* progress);
+    Program* loadPreset(const PresetEntry& preset, Bank* bank, ProcessCallbacks* progress);
+    // Every wave (or those the importer accepts), then without an importer
+    // every preset and a performance named after the file. Failures become
+    // "Could not load " + path.
+    void import(Bank& bank, ProcessCallbacks* progress, BankImporter* importer);
+
+    const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// Chooses which samples of a SoundFont a state restore needs: accept gives
+// the slot that receives the wave, or false to pass the sample by.
+class BankImporter {
+  public:
+    virtual ~BankImporter() = default;
+    virtual bool accept(std::uint16_t firstSampleHeader, const SoundFont::WaveRecord& record,
+                        MvLib::SharedRef<MvPlug::Wave>*& slot) = 0;
+};
+
+class SoundFont::Impl {
+  public:
+    // One sub-chunk of the preset data: records inside the mapping.
+    struct RecordTable {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t recordSize = 0;
+        // Throws std::out_of_range "Index out of range".
+        const std::uint8_t* at(std::uint32_t i) const;
+        explicit operator bool() const { return data != nullptr; }
+    };
+    enum Table { Phdr, Pbag, Pmod, Pgen, Inst, Ibag, Imod, Igen, Shdr, TableCount };
+    static constexpr std::uint32_t recordSizes[TableCount] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
+
+    // The sample header fields the importer reads.
+    struct SampleHeader {
+        std::uint32_t start, end, loopStart, loopEnd, sampleRate;
+        std::uint8_t originalPitch;
+        std::int8_t pitchCorrection;
+        std::uint16_t link, type;
+        std::uint32_t frames() const { return end > start ? end - start : 0; }
+    };
+
+    struct LoadContext {
+        Bank* bank;
+        std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;  // one per sample header
+        ProcessCallbacks* progress;
+        std::vector<std::int16_t> buffer;
+    };
+
+    struct GenValue {
+        std::uint16_t amount = 0;
+        std::uint16_t generator = 59;  // 59: empty
+        float factor = 1;
+        GenValue& operator+=(const GenValue& o);
+        double value() const;
+        std::int16_t samount() const { return static_cast<std::int16_t>(amount); }
+        std::uint8_t lo() const { return static_cast<std::uint8_t>(amount & 0xFF); }
+        std::uint8_t hi() const { return static_cast<std::uint8_t>(amount >> 8); }
+    };
+    using GenMap = std::map<std::uint16_t, GenValue>;
+
+    Impl(const std::u16string& path, ProcessCallbacks& progress);
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl();
+
+    static std::u16string readName(const std::uint8_t* field);
+    SampleHeader sampleHeader(std::uint32_t i) const;
+    std::uint32_t sampleHeaderCount() const { return tables[Shdr].count; }
+
+    LoadContext makeContext(Bank* bank, ProcessCallbacks* progress) const;
+    MvPlug::Wave* makeWave(const WaveRecord& record, LoadContext& context);
+    void addLoop(MvPlug::Wave& wave, const SampleHeader& h) const;
+    void loadAll(LoadContext& context, BankImporter* importer);
+    Program* makeProgram(const PresetEntry& preset, LoadContext& context);
+
+    static std::int16_t defaultAmount(std::uint16_t generator);
+    static bool isSummed(std::uint16_t generator);
+    static int modulationSlotOf(std::uint16_t generator);
+    void applyGenerator(std::uint16_t generator, const GenMap& zone, Group& group, LoadContext& context);
+
+    std::u16string path;
+    std::ifstream file;
+    MvLib::IO::MappedFile presetData;
+    RecordTable tables[TableCount];
+    std::uint64_t samplePosition = 0;
+    std::uint64_t sampleBytes = 0;  // of the "smpl" body present in the file
+    std::vector<PresetEntry> presets;
+    std::vector<WaveRecord> waves;
+    std::vector<std::uint16_t> sampleToWave;
+    MvLib::SharedRef<MvPlug::ImportBank> importBank;
+
+  private:
+    void readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSize);
+    void readTables();
+    void joinSamples();
+    void listPresets();
+    std::uint32_t findPartner(std::uint32_t i) const;
+    void convertInstrument(std::uint16_t instrument, const GenMap& presetZone, Program& program,
+                           LoadContext& context);
+};
+
+}  // namespace ZV
