@@ -1,12 +1,9 @@
 #include "zelvic/docs/AutoMapper.h"
 
-#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "mvlib/Path.h"
-#include "mvlib/Settings.h"
 #include "mvlib/Text.h"
 #include "mvplug/NoteNames.h"
 #include "mvplug/Wave.h"
@@ -73,24 +70,7 @@ std::int8_t velocityOf(const std::u16string& token) {
 }
 
 bool lessByRange(const AutoMapper::GroupRef& a, const AutoMapper::GroupRef& b) {
-    const KeyRange &x = a->range, &y = b->range;
-    if (x.lowVelocity != y.lowVelocity) return x.lowVelocity < y.lowVelocity;
-    if (x.highVelocity != y.highVelocity) return x.highVelocity < y.highVelocity;
-    if (x.lowKey != y.lowKey) return x.lowKey < y.lowKey;
-    return x.highKey < y.highKey;
-}
-
-// Range parameters equal once key range, fade range and name are set aside.
-bool sameRangeParamsBesidesRanges(const Group& a, const Group& b) {
-    GroupRangeParams x(a), y(b);
-    y.range = x.range;
-    y.fade = x.fade;
-    y.name = x.name;
-    return x == y;
-}
-
-const GroupSoundParams& sound(const Group& g) {
-    return g;
+    return Group::lessByVelocityThenKeyRange(*a, *b);
 }
 
 }  // namespace
@@ -113,62 +93,39 @@ void AutoMapper::mergeAdjacentGroups(Groups& groups, bool relaxed) {
     std::sort(groups.begin(), groups.end(), lessByRange);
     for (std::size_t i = 0; i < groups.size();) {
         Group& a = *groups[i];
-        std::size_t j = i + 1;
-        for (; j < groups.size(); ++j) {
-            const Group& b = *groups[j];
-            if (a.range.highKey + 1 != b.range.lowKey || a.range.lowVelocity != b.range.lowVelocity) continue;
-            if (relaxed) break;
-            if (a.fade.highKey == a.range.highKey && b.fade.lowKey == b.range.lowKey &&
-                a.fade.lowVelocity == b.fade.lowVelocity && a.fade.highVelocity == b.fade.highVelocity &&
-                sound(a) == sound(b) && sameRangeParamsBesidesRanges(a, b))
-                break;
-        }
-        if (j == groups.size()) {
+        const auto it =
+            Group::findKeyNeighbour(groups.begin() + std::ptrdiff_t(i) + 1, groups.end(), a, relaxed);
+        if (it == groups.end()) {
             ++i;
             continue;
         }
-        const GroupRef b = groups[j];
-        a.setHighKey(std::max(a.range.highKey, b->range.highKey));
-        a.setLowKey(std::min(a.range.lowKey, b->range.lowKey));
-        a.setHighVelocity(std::max(a.range.highVelocity, b->range.highVelocity));
-        a.setLowVelocity(std::min(a.range.lowVelocity, b->range.lowVelocity));
-        for (const Split& s : b->splits()) a.addSplit(s);
-        groups.erase(groups.begin() + std::ptrdiff_t(j));
+        a.merge(**it);
+        groups.erase(it);
     }
 }
 
 void AutoMapper::mergePanTwins(Groups& groups) {
     for (std::size_t i = 0; i < groups.size();) {
-        const Group& a = *groups[i];
-        std::size_t j = i + 1;
-        for (; j < groups.size(); ++j) {
-            const Group& b = *groups[j];
-            if (std::fabs(a.pan) != std::fabs(b.pan) || a.splits() != b.splits() || a.fade != b.fade ||
-                !(static_cast<const GroupRangeParams&>(a) == b))
-                continue;
-            GroupSoundParams x(a), y(b);
-            x.pan = y.pan = 0;
-            if (x == y) break;
-        }
-        if (j == groups.size()) {
+        const auto it =
+            Group::findPanPartner(groups.begin() + std::ptrdiff_t(i) + 1, groups.end(), *groups[i], false);
+        if (it == groups.end()) {
             ++i;
             continue;
         }
-        groups[j]->pan = 0;
+        (*it)->pan = 0;
         groups.erase(groups.begin() + std::ptrdiff_t(i));
     }
 }
 
 AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
     Groups r;
-    for (const GroupRef& g : in)
-        for (const Split& s : g->splits()) {
-            auto one = MvLib::makeRef<Group>(*g);
-            one->splits().assign(1, s);
-            r.push_back(one);
-        }
-    const bool hasLow = std::find(o.roles.begin(), o.roles.end(), SetLowKey) != o.roles.end();
-    const bool hasHigh = std::find(o.roles.begin(), o.roles.end(), SetHighKey) != o.roles.end();
+    for (const GroupRef& g : in) {
+        const Groups parts = g->separateSplits();
+        r.insert(r.end(), parts.begin(), parts.end());
+    }
+    const bool hasLow = std::find(o.tokenRoles.begin(), o.tokenRoles.end(), SetLowKey) != o.tokenRoles.end();
+    const bool hasHigh =
+        std::find(o.tokenRoles.begin(), o.tokenRoles.end(), SetHighKey) != o.tokenRoles.end();
 
     for (const GroupRef& ref : r) {
         Group& g = *ref;
@@ -179,15 +136,15 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
         const auto toks = tokens(s.source().name);
         bool rootSet = false, named = false;
         auto note = [&](const std::u16string& t) { return MvPlug::noteFromName(t, o.octaveOffset); };
-        for (std::size_t i = 0; i < toks.size() && i < o.roles.size(); ++i) {
+        for (std::size_t i = 0; i < toks.size() && i < o.tokenRoles.size(); ++i) {
             const std::u16string& t = toks[i];
-            switch (o.roles[i]) {
+            switch (o.tokenRoles[i]) {
                 case SetRoot:
                 case SetSingleKey: {
                     const std::uint8_t k = note(t);
                     s.setRoot(k);
                     rootSet = true;
-                    if (o.roles[i] == SetSingleKey) {
+                    if (o.tokenRoles[i] == SetSingleKey) {
                         g.setHighKey(std::int8_t(k));
                         g.setLowKey(std::int8_t(k));
                     }
@@ -219,7 +176,7 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
             }
         }
         Split& sp = g.splits().front();
-        if (!o.UseWaveRoot && !rootSet && !sp.hasOwnRoot()) {
+        if (!o.useWaveRoot && !rootSet && !sp.hasOwnRoot()) {
             sp.setRoot(std::uint8_t(sp.key));
             sp.updateRootMode();
         }
@@ -246,53 +203,8 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
             }
         }
     }
-    if (o.MergeGroups) mergeAdjacentGroups(r, true);
+    if (o.mergeGroups) mergeAdjacentGroups(r, true);
     return r;
-}
-
-namespace {
-constexpr std::u16string_view kSection = u"Global";
-}
-
-void AutoMapPreset::save() const {
-    MvLib::Settings ini;
-    ini.open(path());
-    for (std::size_t i = 0; i < roles.size(); ++i)
-        ini.setString(kSection, MvLib::Settings::indexedKey(u"Token", int(i)),
-                      MvLib::format(u"%d", int(roles[i])));
-    ini.setString(kSection, u"Tokens", MvLib::format(u"%d", int(roles.size())));
-    ini.setString(kSection, u"UseWaveRoot", UseWaveRoot ? u"1" : u"0");
-    ini.setString(kSection, u"MergeGroups", MergeGroups ? u"1" : u"0");
-}
-
-void AutoMapPreset::load() {
-    if (!MvLib::FS::isFile(path())) {
-        roles.clear();
-        return;
-    }
-    MvLib::Settings ini;
-    ini.open(path());
-    UseWaveRoot = ini.getInt(kSection, u"UseWaveRoot", UseWaveRoot) != 0;
-    MergeGroups = ini.getInt(kSection, u"MergeGroups", MergeGroups) != 0;
-    const int n = std::max(0, ini.getInt(kSection, u"Tokens", 0));
-    roles.clear();
-    for (int i = 0; i < n; ++i)
-        roles.push_back(
-            std::uint8_t(ini.getInt(kSection, MvLib::Settings::indexedKey(u"Token", i), 0) & 0xFF));
-}
-
-void AutoMapPreset::store(const std::u16string& presetName, const AutoMapper::Options& o) {
-    name = presetName;
-    syncPathToName();
-    roles = o.roles;
-    UseWaveRoot = o.UseWaveRoot;
-    MergeGroups = o.MergeGroups;
-    save();
-}
-
-void AutoMapPreset::remove() {
-    if (path().empty()) return;
-    if (const auto native = MvLib::FS::toNative(path())) ::unlink(native->c_str());
 }
 
 }  // namespace ZV

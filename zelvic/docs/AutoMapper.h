@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/SoundItem.h"
+#include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/Group.h"
 
 namespace ZV {
@@ -26,10 +26,7 @@ class AutoMapper {
     };
     static const char16_t* const roleNames[8];
 
-    struct Options {
-        std::vector<std::uint8_t> roles;  // role i applies to token i
-        bool UseWaveRoot = false;
-        bool MergeGroups = false;
+    struct Options : AutoMapOptions {
         std::int32_t octaveOffset = 0;  // of note-name tokens; not kept in presets
     };
 
@@ -43,21 +40,6 @@ class AutoMapper {
     static Groups map(const Options& options, const Groups& groups);
     static void mergeAdjacentGroups(Groups& groups, bool relaxed);
     static void mergePanTwins(Groups& groups);
-};
-
-class AutoMapPreset : public AutoMapper::Options, public MvPlug::SoundItem {
-  public:
-    AutoMapPreset() = default;
-    explicit AutoMapPreset(const std::u16string& path) : MvPlug::SoundItem(path, 1, 1) {}
-
-    std::size_t memUsage() const override { return sizeof(*this) + roles.size(); }
-
-    // Throws the settings store's errors.
-    void save() const;
-    // A missing file reads as all keys absent: no roles, flags unchanged.
-    void load();
-    void store(const std::u16string& name, const AutoMapper::Options& options);
-    void remove();
 };
 
 }  // namespace ZV

@@ -1,0 +1,152 @@
+#include "zelvic/docs/AutoMapper.h"
+
+#include <gtest/gtest.h>
+
+#include "mvlib/Path.h"
+#include "mvplug/Wave.h"
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+using ZV::AutoMapper;
+
+TEST(AutoMapper, Tokens) {
+    const std::pair<std::u16string, std::vector<std::u16string>> cases[] = {
+        {u"Bass-E1 soft", {u"Bass", u"E1", u"soft"}},
+        {u"_x", {u"", u"x"}},
+        {u"x__", {u"x"}},
+        {u"Piano_C4_0_63", {u"Piano", u"C4", u"0", u"63"}},
+        {u"a -_\t b", {u"a", u"b"}},
+        {u"one", {u"one"}},
+        {u"", {}},
+        {u"A\u00a0B", {u"A", u"B"}},  // a no-break space is white space too
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(AutoMapper::tokens(name), expected);
+}
+
+// Waves named by the test, written by sox, one group each.
+class AutoMapWaves : public ::testing::Test {
+  protected:
+    AutoMapper::Groups groupsOf(const std::vector<std::string>& names) {
+        AutoMapper::Groups gs;
+        for (const auto& n : names) {
+            const auto path = dir / (n + ".wav");
+            MvTest::sox({"-n", "-r", "22050", "-b", "16", path.string(), "synth", "0.01", "sine", "440"});
+            auto w = MvLib::makeRef<MvPlug::Wave>(MvLib::FS::fromNative(path.string()));
+            waves.push_back(w);
+            auto g = MvLib::makeRef<ZV::Group>(u"G");
+            g->setWave(*w);
+            gs.push_back(g);
+        }
+        return gs;
+    }
+    static AutoMapper::Options roles(std::vector<std::uint8_t> r, bool merge = false) {
+        AutoMapper::Options o;
+        o.tokenRoles = std::move(r);
+        o.useWaveRoot = false;
+        o.mergeGroups = merge;
+        return o;
+    }
+    MvTest::TempDir dir;
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;
+};
+
+TEST_F(AutoMapWaves, VelocityLayersKeepTheirRootKey) {
+    for (bool merge : {false, true}) {
+        const auto in = groupsOf({"Piano_C4_0_63", "Piano_C4_64_127"});
+        const auto out = AutoMapper::map(roles({0, 1, 5, 6}, merge), in);
+        ASSERT_EQ(out.size(), 2u);  // the low velocities differ: no merge
+        EXPECT_EQ(out[0]->range.lowVelocity, 0);
+        EXPECT_EQ(out[0]->range.highVelocity, 63);
+        EXPECT_EQ(out[1]->range.lowVelocity, 64);
+        EXPECT_EQ(out[1]->range.highVelocity, 127);
+        for (const auto& g : out) {
+            EXPECT_EQ(g->range.lowKey, 60);
+            EXPECT_EQ(g->range.highKey, 60);
+            EXPECT_EQ(g->splits().front().root(), 60);
+        }
+        // The inputs are left alone.
+        EXPECT_EQ(in[0]->range.lowVelocity, 0);
+        EXPECT_EQ(in[0]->range.highVelocity, 127);
+    }
+}
+
+TEST_F(AutoMapWaves, GapsFillAtTheMidpointsOfRoots) {
+    const auto out = AutoMapper::map(roles({0, 1}), groupsOf({"Pad_E4", "Pad_C4", "Pad_G4"}));
+    ASSERT_EQ(out.size(), 3u);
+    const std::pair<int, int> expected[] = {{60, 62}, {63, 65}, {66, 67}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(out[i]->range.lowKey, expected[i].first) << i;
+        EXPECT_EQ(out[i]->range.highKey, expected[i].second) << i;
+    }
+    // Merged: one group, three splits keyed at the lower edges.
+    const auto merged = AutoMapper::map(roles({0, 1}, true), groupsOf({"Pad_E4", "Pad_C4", "Pad_G4"}));
+    ASSERT_EQ(merged.size(), 1u);
+    ASSERT_EQ(merged[0]->splits().size(), 3u);
+    EXPECT_EQ(merged[0]->splits()[1].key, 63);
+    EXPECT_EQ(merged[0]->range.highKey, 67);
+}
+
+TEST_F(AutoMapWaves, LowAndHighKeyRolesAndNames) {
+    const auto out = AutoMapper::map(roles({7, 3, 4, 7, 5}), groupsOf({"Kick_C1_D1_Hard_200"}));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]->name, u"Kick Hard");
+    EXPECT_EQ(out[0]->range.lowKey, 24);
+    EXPECT_EQ(out[0]->range.highKey, 26);
+    EXPECT_EQ(out[0]->range.lowVelocity, 0);  // 200 is negative as a signed byte
+    // Without a root token and with the wave's root ignored, the root is the split's key.
+    EXPECT_EQ(out[0]->splits().front().root(), 24);
+}
+
+TEST_F(AutoMapWaves, VelocityWithoutNumberFails) {
+    const auto in = groupsOf({"Snare_abc"});
+    try {
+        AutoMapper::map(roles({0, 5}), in);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "abc");
+    }
+    const std::pair<const char*, int> velocities[] = {{"S_300", 44}, {"S_127", 127}, {"S_0", 0}, {"S_7x", 7}};
+    for (const auto& [name, v] : velocities) {
+        const auto out = AutoMapper::map(roles({0, 6}), groupsOf({name}));
+        EXPECT_EQ(out[0]->range.highVelocity, v) << name;
+    }
+}
+
+TEST(AutoMapperMerge, AdjacentGroupsJoinOnlyWhenAlike) {
+    auto make = [](int lo, int hi) {
+        auto g = MvLib::makeRef<ZV::Group>(u"G");
+        g->setHighKey(std::int8_t(hi));
+        g->setLowKey(std::int8_t(lo));
+        return g;
+    };
+    AutoMapper::Groups gs{make(60, 71), make(48, 59), make(72, 83)};
+    gs[2]->amp = 0.25f;  // differs in sound: stays apart unless relaxed
+    AutoMapper::Groups relaxed = gs;
+    AutoMapper::mergeAdjacentGroups(gs, false);
+    ASSERT_EQ(gs.size(), 2u);
+    EXPECT_EQ(gs[0]->range.lowKey, 48);
+    EXPECT_EQ(gs[0]->range.highKey, 71);
+    AutoMapper::Groups again{make(60, 71), make(48, 59), make(72, 83)};
+    again[2]->amp = 0.25f;
+    AutoMapper::mergeAdjacentGroups(again, true);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->range.highKey, 83);
+}
+
+TEST(AutoMapperMerge, PanTwinsBecomeOneCentredGroup) {
+    auto a = MvLib::makeRef<ZV::Group>(u"G");
+    auto b = MvLib::makeRef<ZV::Group>(u"G");
+    auto c = MvLib::makeRef<ZV::Group>(u"G");
+    a->pan = -0.5f;
+    b->pan = 0.5f;
+    c->pan = 0.3f;
+    AutoMapper::Groups gs{a, b, c};
+    AutoMapper::mergePanTwins(gs);
+    ASSERT_EQ(gs.size(), 2u);
+    EXPECT_EQ(gs[0].get(), b.get());
+    EXPECT_EQ(b->pan, 0);
+    EXPECT_EQ(gs[1].get(), c.get());
+}
+
+}  // namespace
