@@ -48,6 +48,8 @@ class StringInputData : public InputData {
                           text ? static_cast<std::uint32_t>(std::char_traits<char16_t>::length(text)) : 0) {}
     StringInputData(std::u16string_view name, const std::u16string& text)
         : StringInputData(name, text.data(), static_cast<std::uint32_t>(text.size())) {}
+    // The data only points at the text: a temporary would be gone before the read.
+    StringInputData(std::u16string_view name, std::u16string&& text) = delete;
 };
 
 // A whole file. Named after the path with links resolved. Throws what

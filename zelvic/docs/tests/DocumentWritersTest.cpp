@@ -280,7 +280,8 @@ TEST_F(Saving, WrittenDocumentsPassTheProgramsOwnValidatingReader) {
     // A document out of order is refused by the same schemas.
     std::string text = fileText(folder / "Grid.zvmatrix");
     text.replace(text.find("<zv:xaxis"), 9, "<zv:yaxis");
-    MvLib::StringInputData bad(u"bad", MvLib::fromUtf8(text));
+    const std::u16string badText = MvLib::fromUtf8(text);
+    MvLib::StringInputData bad(u"bad", badText);
     EXPECT_THROW(MvLib::XML::SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo(), &bad),
                  std::runtime_error);
 }
