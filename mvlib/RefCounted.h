@@ -10,6 +10,13 @@ namespace MvLib {
 // Count is int (plain: the user-interface thread or the engine mutex guards
 // it) or std::atomic<int> (objects shared across threads). A new object
 // starts with one reference, owned by whoever created it.
+// GCC 12 reports "free-nonheap-object" for the inlined `delete this` when the
+// counted base is not the first base of the object; the virtual deleting
+// destructor adjusts the pointer, so the report is false.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
 template <typename Count, typename Value = int>
 class _RefCounted {
   public:
@@ -28,6 +35,10 @@ class _RefCounted {
   private:
     mutable Count refCount_{1};
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 using RefCounted = _RefCounted<int, int>;
 using AtomicRefCounted = _RefCounted<std::atomic<int>, int>;
