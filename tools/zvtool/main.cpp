@@ -8,7 +8,9 @@ namespace {
 int usage() {
     std::fputs(
         "usage: zvtool wave-info FILE\n"
-        "       zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n",
+        "       zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n"
+        "       zvtool load FILE\n"
+        "       zvtool save IN -o OUT\n",
         stderr);
     return 2;
 }
@@ -20,5 +22,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     if (std::strcmp(argv[1], "wave-info") == 0) return ZvTool::waveInfo(args);
     if (std::strcmp(argv[1], "wave-convert") == 0) return ZvTool::waveConvert(args);
+    if (std::strcmp(argv[1], "load") == 0) return ZvTool::load(args);
+    if (std::strcmp(argv[1], "save") == 0) return ZvTool::save(args);
     return usage();
 }

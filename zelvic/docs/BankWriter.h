@@ -110,6 +110,10 @@ void writeAxis(Stream& s, std::u16string_view element, const MatrixAxis& axis);
 // ---- savers: each returns how the referring document names the item ----
 // The root of a bank save; gives the bank its new path.
 void openDocument(SaveContext& job, Bank& bank);
+// The same for a program, performance or wave matrix saved on its own.
+void openDocument(SaveContext& job, Program& program);
+void openDocument(SaveContext& job, Performance& performance);
+void openDocument(SaveContext& job, WaveMatrix& matrix);
 std::u16string saveProgramDocument(SaveContext& job, Program& program);
 std::u16string savePerformanceDocument(SaveContext& job, Performance& performance);
 std::u16string saveWaveMatrixDocument(SaveContext& job, WaveMatrix& matrix);

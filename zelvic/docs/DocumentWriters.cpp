@@ -477,6 +477,27 @@ void openDocument(SaveContext& job, Bank& bank) {
     bank.setPath(job.target());
 }
 
+namespace {
+template <typename Item, typename Writer>
+void openRoot(SaveContext& job, Item& item, Writer writer) {
+    job.mayWrite(item);
+    if (job.target() != item.path()) item.name = std::u16string(MvLib::FS::stemOf(job.target()));
+    writeDocumentFile(job.target(), [&](Stream& s) { writer(job, s, item, true); });
+    item.setPath(job.target());
+    job.markSaved(&item);
+}
+}  // namespace
+
+void openDocument(SaveContext& job, Program& program) {
+    openRoot(job, program, &writeProgram);
+}
+void openDocument(SaveContext& job, Performance& performance) {
+    openRoot(job, performance, &writePerformance);
+}
+void openDocument(SaveContext& job, WaveMatrix& matrix) {
+    openRoot(job, matrix, &writeWaveMatrix);
+}
+
 std::u16string saveProgramDocument(SaveContext& job, Program& program) {
     if (!program.isNotNone()) return u"";
     return saveDocument<Program>(job, program, &SaveContext::forProgram, &writeProgram);
