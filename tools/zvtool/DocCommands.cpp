@@ -66,11 +66,16 @@ Kind kindOf(const std::u16string& path) {
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Bank: return "bank";
-        case Kind::Program: return "program";
-        case Kind::Performance: return "performance";
-        case Kind::WaveMatrix: return "wavematrix";
-        default: return "unknown";
+        case Kind::Bank:
+            return "bank";
+        case Kind::Program:
+            return "program";
+        case Kind::Performance:
+            return "performance";
+        case Kind::WaveMatrix:
+            return "wavematrix";
+        default:
+            return "unknown";
     }
 }
 
@@ -78,11 +83,16 @@ void* loadInto(ZV::Bank& bank, const std::u16string& path, Kind kind) {
     static MvLib::FS::PathList folders;
     ZV::ZVLoad job(bank, u"", folders, ZV::FindMissing::findNothing(), ZV::LoadFilter::loadedNothing());
     switch (kind) {
-        case Kind::Bank: return ZV::loadBankFile(job, path);
-        case Kind::Program: return ZV::loadProgramFile(job, path);
-        case Kind::Performance: return ZV::loadPerformanceFile(job, path);
-        case Kind::WaveMatrix: return ZV::loadWaveMatrixFile(job, path);
-        default: throw std::runtime_error("Unknown document kind: " + MvLib::toUtf8(path));
+        case Kind::Bank:
+            return ZV::loadBankFile(job, path);
+        case Kind::Program:
+            return ZV::loadProgramFile(job, path);
+        case Kind::Performance:
+            return ZV::loadPerformanceFile(job, path);
+        case Kind::WaveMatrix:
+            return ZV::loadWaveMatrixFile(job, path);
+        default:
+            throw std::runtime_error("Unknown document kind: " + MvLib::toUtf8(path));
     }
 }
 
@@ -115,21 +125,23 @@ std::string summary(ZV::Bank& bank, Kind kind) {
         for (std::size_t k = 0; k < p.slots().size(); ++k) {
             const ZV::ProgramSlot& slot = *p.slots()[k];
             s += (k ? ", " : "") + std::string("{\"name\": ") + json(slot.name) +
-                 ", \"channel\": " + std::to_string(slot.channel) + ", \"program\": " +
-                 json(slot.program() ? slot.program()->name : std::u16string()) + "}";
+                 ", \"channel\": " + std::to_string(slot.channel) +
+                 ", \"program\": " + json(slot.program() ? slot.program()->name : std::u16string()) + "}";
         }
         s += "]}";
     }
     s += "], \"matrices\": [";
     for (std::size_t i = 0; i < bank.waveMatrices().size(); ++i) {
         const ZV::WaveMatrix& m = *bank.waveMatrices()[i];
-        s += (i ? ", " : "") + std::string("{\"name\": ") + json(m.name) + ", \"columns\": " +
-             std::to_string(m.columns()) + ", \"rows\": " + std::to_string(m.rows()) + "}";
+        s += (i ? ", " : "") + std::string("{\"name\": ") + json(m.name) +
+             ", \"columns\": " + std::to_string(m.columns()) + ", \"rows\": " + std::to_string(m.rows()) +
+             "}";
     }
     s += "], \"waves\": [";
     for (std::size_t i = 0; i < bank.waves().size(); ++i) {
         const MvPlug::Wave& w = *bank.waves()[i];
-        s += (i ? ", " : "") + std::string("{\"name\": ") + json(w.name) + ", \"path\": " + json(w.path()) + "}";
+        s += (i ? ", " : "") + std::string("{\"name\": ") + json(w.name) + ", \"path\": " + json(w.path()) +
+             "}";
     }
     return s + "]}\n";
 }
@@ -168,10 +180,18 @@ int save(const std::vector<std::string>& args) {
         ZV::SaveContext job(bank, {}, out, ZV::SaveFilter::overwriteAll(), false, false,
                             ZV::SaveContext::SamplesFolder);
         switch (kind) {
-            case Kind::Bank: ZV::BankWriter::openDocument(job, bank); break;
-            case Kind::Program: ZV::BankWriter::openDocument(job, *static_cast<ZV::Program*>(item)); break;
-            case Kind::Performance: ZV::BankWriter::openDocument(job, *static_cast<ZV::Performance*>(item)); break;
-            default: ZV::BankWriter::openDocument(job, *static_cast<ZV::WaveMatrix*>(item)); break;
+            case Kind::Bank:
+                ZV::BankWriter::openDocument(job, bank);
+                break;
+            case Kind::Program:
+                ZV::BankWriter::openDocument(job, *static_cast<ZV::Program*>(item));
+                break;
+            case Kind::Performance:
+                ZV::BankWriter::openDocument(job, *static_cast<ZV::Performance*>(item));
+                break;
+            default:
+                ZV::BankWriter::openDocument(job, *static_cast<ZV::WaveMatrix*>(item));
+                break;
         }
         return 0;
     } catch (const std::exception& e) {

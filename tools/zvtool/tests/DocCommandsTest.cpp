@@ -15,7 +15,8 @@ MvTest::RunResult zvtool(const std::vector<std::string>& args) {
 
 std::string fields(const std::string& json, const std::string& expr) {
     auto p = MvTest::run(
-        {"/usr/bin/python3", "-c", "import json,sys\nd=json.loads(sys.stdin.read())\nprint(" + expr + ")"}, json);
+        {"/usr/bin/python3", "-c", "import json,sys\nd=json.loads(sys.stdin.read())\nprint(" + expr + ")"},
+        json);
     EXPECT_EQ(p.status, 0) << p.err << json;
     return p.out;
 }
@@ -30,7 +31,8 @@ const char* program =
     "zv:velocity=\"1\" zv:velocityOffset=\"0\" zv:pan=\"0\" zv:amp=\"1\" zv:playmode=\"Normal\" "
     "zv:polymode=\"Poly\" zv:output=\"(ch)\">"
     "<zv:range zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"/>"
-    "<zv:aeg zv:attack=\"0\" zv:decay1=\"0\" zv:level1=\"1\" zv:decay2=\"0\" zv:sustain=\"1\" zv:release=\"0\"/>"
+    "<zv:aeg zv:attack=\"0\" zv:decay1=\"0\" zv:level1=\"1\" zv:decay2=\"0\" zv:sustain=\"1\" "
+    "zv:release=\"0\"/>"
     "<zv:env1 zv:level0=\"0\" zv:time1=\"0\" zv:level1=\"0\" zv:time2=\"0\" zv:level2=\"0\" zv:time3=\"0\" "
     "zv:level3=\"0\" zv:amp=\"1\"/>"
     "<zv:env2 zv:level0=\"0\" zv:time1=\"0\" zv:level1=\"0\" zv:time2=\"0\" zv:level2=\"0\" zv:time3=\"0\" "
@@ -44,14 +46,16 @@ const char* program =
 
 TEST(ZvTool, LoadAndSaveDocuments) {
     MvTest::TempDir dir;
-    MvTest::sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (dir / "tone.wav").string(), "synth", "0.1", "sine",
-                 "440"});
+    MvTest::sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (dir / "tone.wav").string(), "synth", "0.1",
+                 "sine", "440"});
     MvTest::writeFile(dir / "Piano.zvprog", std::string(program));
     auto r = zvtool({"load", (dir / "Piano.zvprog").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(fields(r.out, "d['kind'], d['programs'][0]['name'], d['programs'][0]['groups'][0]['splits'][0]['wave'], "
-                            "len(d['waves']), d['waves'][0]['path'].endswith('tone.wav')"),
-              "program Piano tone 1 True\n");
+    EXPECT_EQ(
+        fields(r.out,
+               "d['kind'], d['programs'][0]['name'], d['programs'][0]['groups'][0]['splits'][0]['wave'], "
+               "len(d['waves']), d['waves'][0]['path'].endswith('tone.wav')"),
+        "program Piano tone 1 True\n");
 
     const auto out = dir / "copy" / "Again.zvprog";
     std::filesystem::create_directories(out.parent_path());

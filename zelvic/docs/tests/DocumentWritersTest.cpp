@@ -285,3 +285,59 @@ TEST_F(Saving, WrittenDocumentsPassTheProgramsOwnValidatingReader) {
     EXPECT_THROW(MvLib::XML::SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo(), &bad),
                  std::runtime_error);
 }
+
+TEST_F(Saving, ReferencesRelativeToPlacesAndCopiedContent) {
+    SoundSet set;
+    const fs::path library = tmp / "Library";
+    {
+        SaveContext job(set.bank, {}, u16(library / "x.zvbank"), SaveFilter::overwriteAll(), false, false);
+        BW::saveProgramDocument(job, *set.p2);  // Layer now has a file of its own in the library
+    }
+    fs::create_directories(folder);
+    const MvLib::FS::PathList places{u16(library)};
+    auto bankText = [&](bool usePlaces, bool copy) {
+        SaveContext job(set.bank, places, u16(bankFile), SaveFilter::overwriteAll(), usePlaces, copy, 1);
+        BW::openDocument(job, set.bank);
+        return fileText(bankFile);
+    };
+    EXPECT_NE(bankText(true, false).find("<zv:program zv:path=\"Layer.zvprog\"/>"), std::string::npos);
+    EXPECT_NE(
+        bankText(false, false).find("<zv:program zv:path=\"" + (library / "Layer.zvprog").string() + "\"/>"),
+        std::string::npos);
+    EXPECT_NE(bankText(false, true).find("<zv:program zv:path=\"Layer.zvprog\"/>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "Layer.zvprog"));  // copied beside the bank
+}
+
+TEST(WaveMatrixDocument, GridLines) {
+    Bank bank;
+    auto w = DocTest::makeWave(u"w", 100, {MvPlug::Loop::Forward});
+    bank.addWave(w.get());
+    WaveMatrix m;
+    m.name = u"M";
+    m.insertColumn(1, 40);
+    m.insertColumn(2, 80);
+    m.insertRow(m.firstRowThreshold() + 1, 64);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (c != 1) m.cell(c, r).setWave(*w);
+    SaveContext job(bank, {}, u"", SaveFilter::overwriteNone(), false, false);
+    MvLib::IO::ucostringstream s;
+    BW::writeWaveMatrix(job, s, m, false);
+    EXPECT_EQ(body(utf8(s.str())),
+              "\t<zv:wave zv:id=\"1\" zv:path=\"0\"/>\n"
+              "\t<zv:xaxis zv:source=\"--\" zv:invert=\"false\"/>\n"
+              "\t<zv:yaxis zv:source=\"--\" zv:invert=\"false\"/>\n"
+              "\t<zv:column zv:value=\"40\"/>\n"
+              "\t<zv:column zv:value=\"80\"/>\n"
+              "\t<zv:row zv:value=\"0\">\n"
+              "\t\t<zv:cell zv:wave=\"1\" zv:loop=\"0\" zv:release=\"0\"/>\n"
+              "\t\t<zv:cell zv:wave=\"&lt;none&gt;\" zv:loop=\"-1\" zv:release=\"-1\"/>\n"
+              "\t\t<zv:cell zv:wave=\"1\" zv:loop=\"0\" zv:release=\"0\"/>\n"
+              "\t</zv:row>\n"
+              "\t<zv:row zv:value=\"64\">\n"
+              "\t\t<zv:cell zv:wave=\"1\" zv:loop=\"0\" zv:release=\"0\"/>\n"
+              "\t\t<zv:cell zv:wave=\"&lt;none&gt;\" zv:loop=\"-1\" zv:release=\"-1\"/>\n"
+              "\t\t<zv:cell zv:wave=\"1\" zv:loop=\"0\" zv:release=\"0\"/>\n"
+              "\t</zv:row>\n"
+              "</zv:wavematrix>\n");
+}
