@@ -1,3 +1,9 @@
+// The item's count sits in a secondary base; its virtual destructor frees the
+// whole object, which GCC cannot see through the inlined release.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
 #include "zelvic/docs/AutoMapper.h"
 
 #include <algorithm>
