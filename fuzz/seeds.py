@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""Writes small valid inputs for every fuzz target: seeds.py <dir>
+makes <dir>/<target>/... with sox, flac, oggenc, libsndfile and by hand."""
+import ctypes, os, struct, subprocess, sys, tempfile
+
+out = sys.argv[1]
+tmp = tempfile.mkdtemp()
+
+
+def put(target, name, data):
+    d = os.path.join(out, target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), 'wb') as f:
+        f.write(data)
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def sox(name, *opts, frames=24, channels=1):
+    p = os.path.join(tmp, name)
+    run('sox', '-n', '-r', '8000', '-c', str(channels), *opts, p, 'synth', '%ds' % frames, 'sine', '440')
+    return open(p, 'rb').read()
+
+
+def chunk(tag, body, be=False):
+    pad = b'\0' if len(body) % 2 else b''
+    return tag + struct.pack('>I' if be else '<I', len(body)) + body + pad
+
+
+# WAV in every sample form the reader takes.
+for name, opts in [('u8.wav', ['-e', 'unsigned', '-b', '8']), ('s16.wav', ['-b', '16']),
+                   ('s24.wav', ['-b', '24']), ('s32.wav', ['-b', '32']),
+                   ('f32.wav', ['-e', 'float', '-b', '32']), ('f64.wav', ['-e', 'float', '-b', '64']),
+                   ('alaw.wav', ['-e', 'a-law']), ('ulaw.wav', ['-e', 'u-law'])]:
+    put('wave', name, sox(name, *opts))
+put('wave', 'stereo.wav', sox('st.wav', '-b', '16', channels=2))
+put('wave', 'ext.wav', sox('ext.wav', '-b', '16', channels=3))
+
+# WAV with loops, labels, markers, instrument and tempo chunks.
+frames = 32
+pcm = b''.join(struct.pack('<h', (i * 997) % 30000 - 15000) for i in range(frames))
+fmt = struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16)
+smpl = struct.pack('<9I', 0, 0, 125000, 60, 0, 0, 0, 2, 0)
+smpl += struct.pack('<6I', 1, 0, 4, 20, 0, 0) + struct.pack('<6I', 2, 1, 8, 300, 0, 0)
+cue = struct.pack('<I', 3) + b''.join(struct.pack('<II4sIII', i, 0, b'data', 0, 0, pos)
+                                      for i, pos in [(1, 2), (3, 3), (4, 30)])
+adtl = b'adtl' + chunk(b'labl', struct.pack('<I', 1) + b'first\0') + \
+    chunk(b'labl', struct.pack('<I', 3) + b'zv:start\0') + chunk(b'labl', struct.pack('<I', 4) + b'zv:end\0')
+acid = struct.pack('<IHHfIHHf', 3, 62, 0x8000, 0, 4, 4, 4, 120.0)
+inst = bytes([61, 0xfb, 0, 0, 127, 1, 127])
+body = b'WAVE' + chunk(b'fmt ', fmt) + chunk(b'smpl', smpl) + chunk(b'inst', inst) + chunk(b'cue ', cue) + \
+    chunk(b'LIST', adtl) + chunk(b'acid', acid) + chunk(b'data', pcm)
+wav_loops = b'RIFF' + struct.pack('<I', len(body)) + body
+put('wave', 'loops.wav', wav_loops)
+put('wave_image', 'loops.wav', wav_loops)
+put('wave_image', 's16.wav', sox('s16.wav', '-b', '16'))
+put('wave_image', 'f32.wav', sox('f32.wav', '-e', 'float', '-b', '32', channels=2))
+put('riff', 'loops.wav', wav_loops)
+put('riff', 'nested.riff', b'RIFF' + struct.pack('<I', 30) + b'TEST' +
+    chunk(b'LIST', b'INFO' + chunk(b'INAM', b'abc') + chunk(b'ICMT', b'')) + b'\x01\x02')
+
+# AIFF and AIFC.
+put('wave', 's16.aiff', sox('s16.aiff', '-b', '16'))
+put('wave', 's24.aiff', sox('s24.aiff', '-b', '24', channels=2))
+put('wave', 's8.aiff', sox('s8.aiff', '-b', '8'))
+put('wave', 'f32.aifc', sox('f32.aifc', '-e', 'float', '-b', '32'))
+put('wave', 'none.aifc', sox('none.aifc', '-b', '16'))
+
+
+def ext80(rate):
+    # The 80-bit rate of COMM.
+    import math
+    m, e = math.frexp(rate)
+    return struct.pack('>HQ', 16383 + e - 1, int(m * (1 << 64)))
+
+
+mark = struct.pack('>H', 2) + struct.pack('>HI', 1, 4) + b'\x05begin' + struct.pack('>HI', 2, 20) + b'\x03end'
+instc = bytes([60, 0, 0, 127, 0, 127]) + struct.pack('>h', 0) + struct.pack('>HHH', 1, 1, 2) + \
+    struct.pack('>HHH', 0, 0, 0)
+comm = struct.pack('>hIh', 1, frames, 16) + ext80(8000)
+ssnd = struct.pack('>II', 0, 0) + b''.join(struct.pack('>h', (i * 997) % 30000 - 15000) for i in range(frames))
+form = b'AIFF' + chunk(b'COMM', comm, True) + chunk(b'MARK', mark, True) + chunk(b'INST', instc, True) + \
+    chunk(b'SSND', ssnd, True)
+put('wave', 'loops.aiff', b'FORM' + struct.pack('>I', len(form)) + form)
+
+# DWVW through libsndfile.
+try:
+    sf = ctypes.CDLL('libsndfile.so.1')
+
+    class Info(ctypes.Structure):
+        _fields_ = [('frames', ctypes.c_int64), ('samplerate', ctypes.c_int), ('channels', ctypes.c_int),
+                    ('format', ctypes.c_int), ('sections', ctypes.c_int), ('seekable', ctypes.c_int)]
+
+    sf.sf_open.restype = ctypes.c_void_p
+    sf.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Info)]
+    sf.sf_writef_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
+    sf.sf_close.argtypes = [ctypes.c_void_p]
+    for name, sub, ch in [('dwvw16.aifc', 0x0041, 1), ('dwvw24.aifc', 0x0042, 1)]:
+        p = os.path.join(tmp, name).encode()
+        info = Info(0, 8000, ch, 0x020000 | sub, 0, 0)
+        h = sf.sf_open(p, 0x20, ctypes.byref(info))
+        n = 40
+        buf = (ctypes.c_float * (n * ch))(*[((i * 37) % 100 - 50) / 60.0 for i in range(n * ch)])
+        sf.sf_writef_float(h, buf, n)
+        sf.sf_close(h)
+        put('wave', name, open(p, 'rb').read())
+except OSError:
+    pass
+
+# LM8953: 32-byte header (loop flag at 22, rate code at 23, loop bounds), 12-bit pairs.
+for name, flag, code in [('plain.lm', 0, 2), ('loop.lm', ord('I'), 3), ('guess.lm', 0, 0)]:
+    head = b'LM8953\0' + bytes(15) + bytes([flag, code]) + struct.pack('<II', 3, 10)
+    put('wave', name, head + bytes((i * 53) & 255 for i in range(31)))
+
+# FLAC and Ogg Vorbis from a short WAV.
+src = os.path.join(tmp, 'src.wav')
+run('sox', '-n', '-r', '8000', '-c', '1', '-b', '16', src, 'synth', '64s', 'sine', '300')
+run('flac', '-s', '-f', '--no-padding', '-o', os.path.join(tmp, 'a.flac'), src)
+put('wave', 'a.flac', open(os.path.join(tmp, 'a.flac'), 'rb').read())
+src2 = os.path.join(tmp, 'src2.wav')
+run('sox', '-n', '-r', '8000', '-c', '2', '-b', '24', src2, 'synth', '40s', 'sine', '300')
+run('flac', '-s', '-f', '--no-padding', '-o', os.path.join(tmp, 'b.flac'), src2)
+put('wave', 'b.flac', open(os.path.join(tmp, 'b.flac'), 'rb').read())
+run('oggenc', '-Q', '-q', '-1', '-o', os.path.join(tmp, 'a.ogg'), src)
+put('wave', 'a.ogg', open(os.path.join(tmp, 'a.ogg'), 'rb').read())
+
+# Settings files as the plug-in writes them and as people edit them.
+ini = '[Paths]\r\nLast=/home/u/a.wav\r\n\r\n[Engine]\r\nVoices=64\r\nQuality = "2"\r\n'
+put('settings', 'utf16.ini', b'\xff\xfe' + ini.encode('utf-16-le'))
+put('settings', 'utf8.ini', b'\xef\xbb\xbf' + '; note\n[engine]\nvoices=-3\n[Paths]\nlast=\u00e9\n'.encode())
+put('settings', 'bytes.ini', b'[Paths]\nLast=\xe9\xff\n[Engine]')
+
+# XML: a plain document and documents of every kind the schemas describe.
+put('xml', 'plain.xml', b'<?xml version="1.0"?>\n<a xmlns:p="urn:x" p:k="1" k="2"><p:b>t&amp;x</p:b><stop/>'
+    b'<![CDATA[c]]><?pi d?><!-- c --></a>')
+put('xml', 'utf16.xml', '<?xml version="1.0" encoding="utf-16"?><r a="&#x263A;">text</r>'.encode('utf-16'))
+bodies = {
+    'bank': '><zv:wave zv:path="a.wav"/><zv:program zv:path="p.zvp"/><zv:performance zv:path="x" zv:active="1"/>'
+            '</zv:bank>',
+    'program': ' zv:name="p"><zv:wave zv:id="1" zv:path="a.wav" zv:root="60"><zv:loop zv:start="0" zv:end="9" '
+               'zv:mode="forward"/></zv:wave><zv:range/></zv:program>',
+}
+for kind in ['bank', 'program', 'performance', 'wavematrix']:
+    ns = 'http://schemas.zelvic.example/2.0/' + kind
+    doc = ('<?xml version="1.0" encoding="utf-16"?>\n<zv:%s xmlns:zv="%s" '
+           'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="%s %s.xsd" '
+           'zv:created-by="1" zv:compat="1"%s\n') % (kind, ns, ns, kind, bodies.get(kind, '/>'))
+    put('xml_validated', kind + '.xml', doc.encode('utf-16'))
+
+# Standard MIDI files: format 0 and 1, running status, tempo and time signature.
+def track(events):
+    return chunk(b'MTrk', events, True)
+
+
+t0 = b'\x00\xff\x51\x03\x07\xa1\x20' + b'\x00\xff\x58\x04\x03\x02\x18\x08' + b'\x00\x90\x3c\x64' + \
+    b'\x60\x3c\x00' + b'\x00\xc0\x05' + b'\x81\x00\xb0\x07\x64' + b'\x00\xff\x2f\x00'
+put('midifile', 'format0.mid', chunk(b'MThd', struct.pack('>HHH', 0, 1, 96), True) + track(t0))
+t1 = b'\x00\xff\x51\x03\x0f\x42\x40' + b'\x83\x00\xff\x51\x03\x07\xa1\x20' + b'\x00\xff\x2f\x00'
+t2 = b'\x00\x91\x40\x50' + b'\x86\x00\x81\x40\x00' + b'\x00\xe1\x00\x40' + b'\x00\xf0\x02\x7e\xf7' + b'\x00\xff\x2f\x00'
+put('midifile', 'format1.mid', chunk(b'MThd', struct.pack('>HHH', 1, 2, 192), True) + track(t1) + track(t2))
+
+# Peak files: header, the three levels' table, then maximum/minimum pairs.
+for name, rate, frames, channels in [('mono.reapeaks', 4000, 100, 1), ('stereo.reapeaks', 8000, 6000, 2)]:
+    per = [rate // 400, rate // 10, rate]
+    counts = [frames // p + 1 for p in per]
+    head = b'RPKN' + bytes([channels, 3]) + struct.pack('<IiI', rate, 1000, 4321)
+    table = b''.join(struct.pack('<II', p, c) for p, c in zip(per, counts))
+    entries = b''.join(struct.pack('<hh', (i * 131) % 30000, -((i * 71) % 30000))
+                       for i in range(sum(counts) * channels))
+    put('peaks', name, head + table + entries)
