@@ -3,8 +3,12 @@
 #include "FuzzSupport.h"
 #include "XmlHandler.h"
 #include "mvlib/InputData.h"
+#include "sys/xml/Xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Held as the schema set holds it in the program, so that the library is
+    // not set up again for every input.
+    static const sysxml::Platform platform;
     if (size > 0xFFFFFFFFu) return 0;
     MvLib::InputData in(u"fuzz.xml", data, static_cast<std::uint32_t>(size));
     MvFuzz::XmlHandler handler;
