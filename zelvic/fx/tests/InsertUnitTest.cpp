@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kFrames = 2400;
 constexpr int kBlock = 160;
+// Processors keep the setup they were made with: it outlives them.
+const MvPlug::FX::AudioSetup kSetup = setupAt(44100);
+const MvPlug::FX::AudioSetup kOtherSetup = setupAt(192000, 64);
 
 template <class T>
 using Ref = MvLib::SharedRef<T>;
@@ -154,7 +157,7 @@ TEST(InsertUnit, WrapperGainsAndScaling) {
 
 TEST(InsertUnit, ProcessorFollowsTheUnitOnlyThroughUpdate) {
     Insert::Flanger unit;
-    auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(setupAt(44100)));
+    auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(kSetup));
     auto& fx = dynamic_cast<Insert::Flanger::Proc&>(*proc).fx;
     byKey(unit, u"feedback").setValue(0.95);
     byKey(unit, u"rate").setValue(0.8);
@@ -188,7 +191,7 @@ TEST(InsertUnit, ProcessorFollowsTheUnitOnlyThroughUpdate) {
 TEST(InsertUnit, UpdateFromAnotherTypeThrowsBadEffect) {
     Insert::Chorus chorus;
     Insert::Flanger flanger;
-    auto proc = Ref<Insert::Processor>::adopt(chorus.createProcessor(setupAt(44100)));
+    auto proc = Ref<Insert::Processor>::adopt(chorus.createProcessor(kSetup));
     auto& fx = dynamic_cast<Insert::Chorus::Proc&>(*proc).fx;
     byKey(flanger, u"rate").setValue(0.9);
     try {
@@ -200,7 +203,7 @@ TEST(InsertUnit, UpdateFromAnotherTypeThrowsBadEffect) {
     EXPECT_EQ(fx.rate, 0.1f);
 
     Insert::Bassline bass;
-    auto bp = Ref<Insert::Processor>::adopt(bass.createProcessor(setupAt(44100)));
+    auto bp = Ref<Insert::Processor>::adopt(bass.createProcessor(kSetup));
     try {
         bp->update(chorus);
         ADD_FAILURE() << "no exception";
@@ -241,7 +244,7 @@ TEST(BasslineInsert, UnitAndProcessorSetUp) {
     EXPECT_EQ(unit.freq, 1.0f);
     EXPECT_EQ(unit.res, 0.0f);
     EXPECT_FALSE(unit.isStereo());
-    auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(setupAt(44100)));
+    auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(kSetup));
     auto& p = dynamic_cast<Insert::Bassline::Proc&>(*proc);
     EXPECT_EQ(p.type, 1);
     EXPECT_FALSE(p.isStereo());
@@ -274,7 +277,7 @@ TEST(BasslineInsert, ProcessorRunsTheFilterCore) {
     const Planar voice = stereoNoise(kFrames, 0.5f);
     Rows rows{noise(kFrames, 3, 0.1f), noise(kFrames, 4, 0.3f)};
     for (bool reset : {false, true}) {
-        auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(setupAt(44100)));
+        auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(kSetup));
         if (reset) proc->reset();
         MvPlug::FX::BasslineFilter core;
         core.update(0.3f, 0.7f);
@@ -291,8 +294,8 @@ TEST(BasslineInsert, ProcessorRunsTheFilterCore) {
 TEST(BasslineInsert, IgnoresTheSetup) {
     Insert::Bassline unit;
     byKey(unit, u"freq").setValue(0.4);
-    auto a = Ref<Insert::Processor>::adopt(unit.createProcessor(setupAt(44100)));
-    auto b = Ref<Insert::Processor>::adopt(unit.createProcessor(setupAt(192000, 64)));
+    auto a = Ref<Insert::Processor>::adopt(unit.createProcessor(kSetup));
+    auto b = Ref<Insert::Processor>::adopt(unit.createProcessor(kOtherSetup));
     const Planar voice = stereoNoise(kFrames, 0.5f);
     EXPECT_EQ(runProcessor(*a, voice, {}, 1), runProcessor(*b, voice, {}, 1));
 }
@@ -321,7 +324,7 @@ for t in sys.argv[1].split():
         EXPECT_NEAR(unit.scaleValue(0, v), want, 1e-7) << v;
         EXPECT_EQ(unit.scaleValue(1, v), v);
         byKey(unit, u"freq").setValue(v);
-        auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(setupAt(44100)));
+        auto proc = Ref<Insert::Processor>::adopt(unit.createProcessor(kSetup));
         EXPECT_NEAR(dynamic_cast<Insert::Bassline::Proc&>(*proc).filter.cutoff, want, 1e-7) << v;
     }
     EXPECT_NEAR(unit.scaleValue(0, -0.5f), -0.2267574f, 1e-7);

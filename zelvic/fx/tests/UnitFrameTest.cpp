@@ -356,8 +356,8 @@ TEST(UnitFrame, ReleasingTheLastReferenceDeletesTheUnit) {
     b.reset();
     EXPECT_EQ(a->refCount(), 1);
     Ref<Insert> p = Ref<Insert>::adopt(Insert::create(1));
-    Ref<Insert::Processor> proc =
-        Ref<Insert::Processor>::adopt(p->createProcessor(FxUnitTest::setupAt(44100)));
+    const auto setup = FxUnitTest::setupAt(44100);
+    Ref<Insert::Processor> proc = Ref<Insert::Processor>::adopt(p->createProcessor(setup));
     EXPECT_EQ(proc->refCount(), 1);
 }
 
