@@ -26,10 +26,19 @@ class _RefCounted {
     virtual ~_RefCounted() = default;
 
     void addRef() const { ++refCount_; }
-    // Deletes the object when the last reference goes.
+    // Deletes the object when the last reference goes. The virtual
+    // destructor finds the whole object even when this base is not first;
+    // g++ 12 warns otherwise after inlining.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
     void release() const {
         if (--refCount_ == 0) delete this;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     Value refCount() const { return refCount_; }
 
   private:
