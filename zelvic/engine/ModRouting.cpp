@@ -271,11 +271,16 @@ bool Voice::routeModulation(Zelvic& plugin, RoutingRow& row, const ModulationSlo
 void Voice::buildRoutingTable(Zelvic& plugin, int tkey, int vel) {
     int n = 0;
     parameterRows = 0;
+    liveModulators = 0;
     const auto& slots = group->modulation;
     for (RowClass pass : {ModulatorRow, ControllerRow}) {
         for (const ModulationSlot& m : slots) {
             if (n >= RowCount || classify(m) != pass) continue;
             if (routeModulation(plugin, rows[std::size_t(n)], m, tkey, vel)) {
+                if (pass == ModulatorRow) {
+                    if (isModulator(m.source)) liveModulators |= std::uint8_t(1u << (m.source - 1));
+                    if (isModulator(m.via)) liveModulators |= std::uint8_t(1u << (m.via - 1));
+                }
                 if (pass == ControllerRow) {
                     rows[std::size_t(n)].held = rows[std::size_t(n)].value();
                     if ((m.source >= 165 && m.source <= 292) || (m.via >= 165 && m.via <= 292))

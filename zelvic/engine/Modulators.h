@@ -2,6 +2,7 @@
 // The eight per-voice modulators: the amplitude envelope (AEG), two
 // three-segment envelopes, two LFOs and three step sequencers, each with the
 // modulation sums the routing writes before every step.
+#include <bit>
 #include <cstdint>
 
 #include "mvplug/Modulation.h"
@@ -11,7 +12,13 @@ namespace ZV {
 
 // 2^x from a quadratic on the fraction; exact at whole x. The caller keeps
 // floor(x) within -126..127.
-float fastExp2(float x);
+inline float fastExp2(float x) {
+    int n = int(x);
+    if (x < 0) n -= 1;
+    const float f = x - float(n);
+    const float p = (0.33977f * f + 0.66023f) * f + 1.0f;
+    return p * std::bit_cast<float>(std::uint32_t(n + 127) << 23);
+}
 
 // (|x| + 1 - |x - 1|) / 2 and (|x + 1| - |x - 1|) / 2: branch-free clamps.
 inline float clamp01(float x) {
@@ -111,5 +118,138 @@ struct VoiceSequencer : MvPlug::Modulation::StepLFO {
 // The framework's LFO settings record of a group's settings.
 MvPlug::Modulation::LFO::_Params lfoSettings(const LfoParamsBase& p);
 MvPlug::Modulation::LFO::_Params lfoSettings(const SequencerParamsBase& p);
+
+// ---- Per-sample steps, inline: they run for every voice and sample ----
+
+namespace detail {
+
+// f(m) = 2^(10 m); the common unmodulated case skips the power.
+inline double timeFactor(float m) {
+    return m == 0 ? 1.0 : double(fastExp2(10.0f * m));
+}
+
+template <typename L>
+inline void stepPhase(L& l) {
+    const std::int32_t inc = std::int32_t(l.rateSum) + l.increment;
+    if (inc > 0) l.phase += std::uint32_t(inc);
+    if (l.fadeStep > 0) {
+        l.fadeLevel += l.fadeStep;
+        if (l.fadeLevel >= 1.0f) {
+            l.fadeLevel = 1.0f;
+            l.fadeStep = 0;
+        }
+    }
+}
+
+// Rate sums beyond 32 bits are clamped; only absurd amounts reach them.
+inline std::int32_t rateOf(float s) {
+    if (!(s > -2147483520.0f)) return -2147483647;
+    if (s > 2147483520.0f) return 2147483647;
+    return std::int32_t(s);
+}
+// A modulator whose output nobody reads still keeps its clock: n samples at once.
+template <typename L>
+inline void advanceIdle(L& l, int n) {
+    const std::int32_t inc = rateOf(l.rateSum) + l.increment;
+    if (inc > 0) l.phase += std::uint32_t(inc) * std::uint32_t(n);
+    if (l.fadeStep > 0) {
+        l.fadeLevel += l.fadeStep * float(n);
+        if (l.fadeLevel >= 1.0f) {
+            l.fadeLevel = 1.0f;
+            l.fadeStep = 0;
+        }
+    }
+}
+
+}  // namespace detail
+
+inline void AmpEnvelope::step() {
+    switch (stage) {
+        case AttackStage:
+            level += detail::timeFactor(pendingAttack) * attackStep;
+            if (level >= 1.0) {
+                level = 1.0;
+                stage = Decay1;
+            }
+            break;
+        case Decay1:
+            level -= detail::timeFactor(pendingDecay) * decay1Step;
+            if (level <= level1) {
+                level = level1;
+                stage = Decay2;
+            }
+            break;
+        case Decay2: {
+            const double d = detail::timeFactor(pendingDecay) * decay2Step;
+            bool done;
+            if (endLevel <= level1) {
+                level -= d;
+                done = level <= endLevel;
+            } else {
+                level += d;
+                done = level >= endLevel;
+            }
+            if (done) {
+                level = endLevel;
+                stage = Sustain;
+                if (flag || endLevel == 0) stage = Release;
+            }
+            break;
+        }
+        case Release:
+            level -= detail::timeFactor(pendingDecay) * releaseStep;
+            if (level <= 0) {
+                level = 0;
+                stage = Free;
+            }
+            break;
+        default:
+            break;
+    }
+    output = clamp01(float((gain + pendingLevel) * level * level));
+}
+
+inline void SegmentEnvelope::step() {
+    recompute();
+    phase += stepSize;
+    level = clamp01(level + delta * stepSize);
+    if (phase >= 1.0f) {
+        if (segment >= 2 && (!oneShot || segment == 3)) {
+            stepSize = 0;
+        } else {
+            delta = deltas[segment];
+            stepSize = steps[segment];
+            phase = 0;
+            ++segment;
+        }
+    }
+}
+
+inline float VoiceLfo::valueAt() const {
+    const std::uint32_t i = phase >> 24;
+    const float t = float(phase & 0xFFFFFF) * (1.0f / 16777216.0f);
+    return (1.0f - t) * table[i] + t * table[(i + 1) & 255];
+}
+
+inline void VoiceLfo::step() {
+    const float v = valueAt();
+    output = v * clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
+    rateSum = float(detail::rateOf(rateSum));
+    detail::stepPhase(*this);
+}
+
+inline float VoiceSequencer::valueAt() const {
+    const std::uint32_t i = phase >> 24;
+    const float t = float(phase & 0xFFFFFF) * (1.0f / 16777216.0f);
+    constexpr float k = 1.0f / 127.0f;
+    return (1.0f - t) * (float(table[i]) * k) + t * (float(table[(i + 1) & 255]) * k);
+}
+
+inline void VoiceSequencer::step() {
+    const float v = valueAt();
+    output = v * clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
+    rateSum = float(detail::rateOf(rateSum));
+    detail::stepPhase(*this);
+}
 
 }  // namespace ZV

@@ -129,6 +129,7 @@ void Voice::copyFrom(const Voice& o) {
     curve = o.curve;
     flags = std::uint8_t(keep | (o.flags & 0x0F));
     parameterRows = o.parameterRows;
+    liveModulators = o.liveModulators;
     // Pointers into the other voice move to the same field of this one.
     const char* lo = reinterpret_cast<const char*>(&o);
     const char* hi = lo + sizeof(Voice);

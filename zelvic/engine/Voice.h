@@ -136,7 +136,8 @@ class Voice {
     std::uint8_t interpolation = 0;
     std::uint8_t curve = 0;
     std::uint8_t flags = 0;
-    std::uint8_t parameterRows = 0;  // rows whose source is a host parameter
+    std::uint8_t parameterRows = 0;   // rows whose source is a host parameter
+    std::uint8_t liveModulators = 0;  // bit k: modulator k + 1 feeds a per-sample row
     std::array<RoutingRow, RowCount> rows;
     MvLib::SharedRef<FX::Insert::Processor> insert;
 

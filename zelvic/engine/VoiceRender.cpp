@@ -1,5 +1,6 @@
 // The voice's signal chain for one stretch of the block: modulation,
 // playback, declick, filter, insert, sends, pan and volume, output.
+#include <algorithm>
 #include <cmath>
 
 #include "mvplug/TempoSync.h"
@@ -111,7 +112,28 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     for (int done = 0; done < frames;) {
         int n = frames - done < SubBlock ? frames - done : SubBlock;
         const bool last = done + n >= frames;
-        // 1. Modulation, per sample.
+        // 1. Modulation, per sample. Without modulator and controller rows the
+        // sums do not move within the call: their rows are filled once.
+        const unsigned live = liveModulators;
+        const bool constantRows = controllerRows == 0;
+        if (constantRows) {
+            const float values[13] = {filter.pendingCutoff,
+                                      filter.pendingResonance,
+                                      filter.pendingDrive,
+                                      sums[SumLoopStart] * rateFactor,
+                                      sums[SumLoopEnd] * rateFactor,
+                                      sums[SumLoopDirection],
+                                      sums[SumPan],
+                                      sums[SumVolume],
+                                      insertOffsets[0] + sums[SumInsert1],
+                                      insertOffsets[1] + sums[SumInsert2],
+                                      sums[SumSend1],
+                                      sums[SumSend2],
+                                      sums[SumSend3]};
+            for (int row = 0; row < 13; ++row)
+                std::fill(scratch[std::size_t(row + 2)].begin(), scratch[std::size_t(row + 2)].begin() + n,
+                          values[row]);
+        }
         for (int i = 0; i < n; ++i) {
             for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
             for (int r = 0; r < modulatorRows; ++r)
@@ -140,15 +162,23 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                 lastExponent = e;
             }
             aeg.step();
-            env1.step();
-            env2.step();
-            lfo1.step();
-            lfo2.step();
-            seq1.step();
-            seq2.step();
-            seq3.step();
+            // Only modulators that feed a row run per sample; the others catch up below.
+            if (live & 2) env1.step();
+            if (live & 4) env2.step();
+            if (live & 8) lfo1.step();
+            if (live & 16) lfo2.step();
+            if (live & 32) seq1.step();
+            if (live & 64) seq2.step();
+            if (live & 128) seq3.step();
             scratch[0][i] = gain * aeg.output;
             scratch[1][i] = pitchRatio;
+            if (constantRows) {
+                if (aeg.stage == AmpEnvelope::Free) {
+                    n = i + 1;
+                    break;
+                }
+                continue;
+            }
             scratch[2][i] = filter.pendingCutoff;
             scratch[3][i] = filter.pendingResonance;
             scratch[4][i] = filter.pendingDrive;
@@ -167,6 +197,11 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                 break;
             }
         }
+        if (!(live & 8)) detail::advanceIdle(lfo1, n);
+        if (!(live & 16)) detail::advanceIdle(lfo2, n);
+        if (!(live & 32)) detail::advanceIdle(seq1, n);
+        if (!(live & 64)) detail::advanceIdle(seq2, n);
+        if (!(live & 128)) detail::advanceIdle(seq3, n);
         // 2. Playback.
         float* audio[2] = {scratch[15].data(), scratch[16].data()};
         const Playback::Rows pr{scratch[0].data(), scratch[1].data(), scratch[5].data(), scratch[6].data(),
@@ -238,10 +273,19 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                                           s.level + sendOffsets[k], scratch[12 + k].data());
             }
             // 8. Pan and volume.
-            Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
-            channels = outChannels;
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+            if (constantRows) {
+                // Pan and volume hold still over the call: the same laws with one gain each.
+                Playback::panConstant(audio, channels, outChannels, m, panBase + scratch[8][0]);
+                channels = outChannels;
+                const float v = clamp01(volumeBase + scratch[9][0]);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < m; ++i) audio[c][i] *= v;
+            } else {
+                Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
+                channels = outChannels;
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+            }
             // 9. Group sends after the fader.
             for (int k = 0; k < 3; ++k) {
                 const SendParams& s = g.sends[std::size_t(k)];

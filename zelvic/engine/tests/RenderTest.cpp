@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "mvlib/Text.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/Fixtures.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
+
+using namespace ZV;
+using namespace EngineTest;
+using MvPlug::MidiEvent;
+
+namespace {
+
+double peakOf(const std::vector<float>& v, double rate) {
+    MvTest::TempDir d;
+    std::ostringstream s;
+    s.precision(9);
+    for (float x : v) s << x << ' ';
+    MvTest::writeFile(d / "x.txt", s.str());
+    const auto r = MvTest::python(
+        "import sys, numpy as np\n"
+        "x = np.loadtxt(sys.argv[1])\n"
+        "x = x * np.hanning(len(x))\n"
+        "m = np.abs(np.fft.rfft(x))\n"
+        "k = int(np.argmax(m[1:])) + 1\n"
+        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
+        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
+        "print((k + p) * float(sys.argv[2]) / len(x))\n",
+        {(d / "x.txt").string(), std::to_string(rate)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::atof(r.out.c_str());
+}
+
+// A float WAV of a sine with one forward loop, written by libsndfile.
+void writeLoopedSine(const std::string& path, double hz, int frames, int rate, int loopStart, int loopEnd) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    SF_INSTRUMENT inst{};
+    inst.basenote = 60;
+    inst.velocity_hi = 127;
+    inst.key_hi = 127;
+    inst.loop_count = 1;
+    inst.loops[0] = {SF_LOOP_FORWARD, unsigned(loopStart), unsigned(loopEnd), 0};
+    ASSERT_EQ(sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst), SF_TRUE);
+    std::vector<float> s(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) s[std::size_t(i)] = float(0.5 * std::sin(2 * M_PI * hz * i / rate));
+    sf_writef_float(f, s.data(), frames);
+    sf_close(f);
+}
+
+std::vector<float> play(Zelvic& z, int key, int blocks, int n = 256) {
+    Render r(n);
+    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(key), 127, 0);
+    z.processEvents(&e, 1);
+    for (int b = 0; b < blocks; ++b) r.block(z, n);
+    return r.left;
+}
+
+}  // namespace
+
+TEST(Render, ALoopedWaveAnOctaveUpSoundsAtTwiceItsFrequency) {
+    MvTest::TempDir d;
+    const auto path = (d / "loop.wav").string();
+    writeLoopedSine(path, 441, 2000, 44100, 500, 1500);  // the loop holds ten whole cycles
+    auto wave = MvLib::SharedRef<MvPlug::Wave>::adopt(new MvPlug::Wave(MvLib::fromUtf8(path)));
+    wave->load();
+    ASSERT_GE(wave->loops.size(), 1u);
+    ASSERT_EQ(wave->loops[0].mode, MvPlug::Loop::Forward);
+    for (std::uint8_t interpolation : {1, 2, 3, 5}) {
+        Plugin z;
+        z->setBlockSize(256);
+        Bound s = install(*z, *wave);
+        s.group->interpolation = std::int8_t(interpolation);
+        ASSERT_EQ(s.group->splits()[0].sustainLoop, 0);  // the wave's own loop
+        const auto out = play(*z, 72, 200);
+        ASSERT_GT(std::fabs(out.back()), 0.0f) << "the loop keeps the voice sounding";
+        std::vector<float> tail(out.begin() + 4096, out.end());
+        EXPECT_NEAR(peakOf(tail, 44100), 882.0, 1.0) << int(interpolation);
+    }
+}
+
+TEST(Render, AnLfoOnPitchOfOneSemitoneMovesThePeakByASemitone) {
+    auto wave = sineWave(441, 100000);
+    Plugin z;
+    z->setBlockSize(256);
+    Bound s = install(*z, *wave);
+    // A triangle at rate 0 that starts a quarter into its cycle: a constant +1.
+    s.group->lfo1.type = 0;
+    s.group->lfo1.rate = 0;
+    s.group->lfo1.pos = 0.25f;
+    s.group->lfo1.sync = 1;
+    ModulationSlot& m = s.group->modulation[0];
+    m.source = 4;
+    m.destination = 19;
+    m.amount = 100;
+    m.enabled = true;
+    const auto out = play(*z, 60, 150);
+    std::vector<float> tail(out.begin() + 2048, out.end());
+    EXPECT_NEAR(peakOf(tail, 44100), 441.0 * std::pow(2.0, 1.0 / 12.0), 0.5);
+}
+
+TEST(Render, TheFullChainAllocatesNothing) {
+    auto wave = sineWave(300, 200000);
+    Plugin z;
+    z->setSampleRate(48000);
+    z->setBlockSize(128);
+    Bound s = install(*z, *wave);
+    Group& g = *s.group;
+    g.interpolation = 2;
+    g.filter.type = 1;
+    g.filter.freq = 0.5f;
+    g.filter.res = 0.3f;
+    const std::uint16_t sources[16] = {4, 5, 2, 3, 6, 16, 15, 12, 9, 19, 37, 165, 1, 7, 8, 21};
+    const std::uint8_t dests[16] = {19, 21, 16, 22, 17, 22, 20, 21, 22, 28, 18, 16, 3, 7, 25, 23};
+    for (int i = 0; i < 16; ++i) {
+        ModulationSlot& m = g.modulation[std::size_t(i)];
+        m.source = sources[i];
+        m.destination = dests[i];
+        m.amount = 0.1f;
+        m.enabled = true;
+    }
+    g.sends[0].dest = 7;
+    g.sends[0].level = 0.2f;
+    s.slot->sends[0].dest = 9;
+    s.slot->sends[0].level.value = 0.3f;
+    s.slot->pan.value = 0.2f;
+    Render r(128);
+    r.record = false;
+    MvTest::AllocGuard guard;
+    for (int b = 0; b < 300; ++b) {
+        if (b % 20 == 0) {
+            const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(48 + b / 20), 100, b % 128);
+            z->processEvents(&e, 1);
+        }
+        if (b % 9 == 0) {
+            const MidiEvent e = MidiEvent::make(0xB0, 1, std::uint8_t(b % 128), 5);
+            z->processEvents(&e, 1);
+        }
+        if (b % 11 == 0) z->setParameter(0, double(b % 100) / 100.0);
+        r.block(*z, 128);
+    }
+}
+
+TEST(Render, AMutedSlotKeepsTimeAndAddsNothing) {
+    auto wave = waveOf(std::vector<float>(30000, 0.25f));
+    Plugin a, b;
+    Bound sa = install(*a, *wave);
+    Bound sb = install(*b, *wave);
+    sb.slot->setMuted(true);
+    const auto outA = play(*a, 60, 10);
+    const auto outB = play(*b, 60, 10);
+    for (float x : outB) ASSERT_EQ(x, 0.0f);
+    EXPECT_GT(outA.back(), 0.0f);
+    EXPECT_EQ(a->voicesBegin()->position, b->voicesBegin()->position);
+    // Both end with their sample at the same block.
+    Render ra(256), rb(256);
+    for (int k = 0; k < 200; ++k) ra.block(*a, 256), rb.block(*b, 256);
+    EXPECT_EQ(activeVoices(*a), 0);
+    EXPECT_EQ(activeVoices(*b), 0);
+}
+
+TEST(Render, OutputsAndSendsReachTheirHostChannels) {
+    auto wave = waveOf(std::vector<float>(30000, 0.5f));
+    Plugin z;
+    z->setBlockSize(256);
+    Bound s = install(*z, *wave);
+    s.group->output = 5;  // output descriptor 5: the mono output on host channel 9
+    s.group->velocity = 0;
+    Render r(256);
+    const MidiEvent e = MidiEvent::make(0x90, 60, 127, 0);
+    z->processEvents(&e, 1);
+    r.block(*z, 256);
+    r.block(*z, 256);
+    EXPECT_EQ(r.channels[0][100], 0.0f);
+    EXPECT_GT(r.channels[9][100], 0.0f);
+    EXPECT_EQ(r.channels[8][100], 0.0f);
+}
