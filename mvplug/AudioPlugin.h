@@ -103,6 +103,15 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
       private:
         std::unique_lock<std::recursive_mutex> lock_;
     };
+    // The audio thread's form: takes the mutex only when it is free.
+    class TryLock {
+      public:
+        explicit TryLock(AudioPlugin& p) : lock_(p.mainMutex_, std::try_to_lock) {}
+        bool owns() const { return lock_.owns_lock(); }
+
+      private:
+        std::unique_lock<std::recursive_mutex> lock_;
+    };
     class ParameterLock {
       public:
         explicit ParameterLock(AudioPlugin& p) : lock_(p.parameterMutex_) {}

@@ -42,6 +42,7 @@ void copyToHostString(char* dst, std::size_t size, std::u16string_view text) {
 VSTDispatcher::VSTDispatcher(AudioPlugin* p, vst2::HostCallback cb) : Dispatcher(p), hostCallback(cb) {
     pieceInputs_.resize(plugin->inputPins().size());
     pieceOutputs_.resize(plugin->outputPins().size());
+    deferred_.reserve(1024);
     setupEffect();
 }
 
@@ -512,19 +513,31 @@ MidiEvent VSTDispatcher::toMidiEvent(const vst2::VstMidiEvent& e) {
                            e.deltaFrames, int8_t(e.detune));
 }
 
+// The audio thread never waits for the engine mutex: while set-up work (a
+// load, a prompt) holds it, events are kept aside and the block is silent.
 intptr_t VSTDispatcher::processEvents(const vst2::VstEvents* events) {
     AudioThreadScope audio;
     AudioPlugin& p = *plugin;
-    AudioPlugin::Lock lock(p);
+    AudioPlugin::TryLock lock(p);
     if (!events) return 0;
+    if (lock.owns()) passDeferredEvents();
     for (int32_t i = 0; i < events->numEvents; ++i) {
         const vst2::VstEvent* e = events->events[i];
         // A host may leave holes in its list; they carry nothing.
         if (!e || e->type != vst2::kVstMidiType) continue;
         const MidiEvent m = toMidiEvent(*reinterpret_cast<const vst2::VstMidiEvent*>(e));
-        p.midiEvent(&m, 1);
+        if (lock.owns())
+            p.midiEvent(&m, 1);
+        else if (deferred_.size() < deferred_.capacity())
+            deferred_.push_back(m);
     }
     return 1;
+}
+
+void VSTDispatcher::passDeferredEvents() {
+    if (deferred_.empty()) return;
+    plugin->midiEvent(deferred_.data(), unsigned(deferred_.size()));
+    deferred_.clear();
 }
 
 void VSTDispatcher::getTimeInfo() {
@@ -557,7 +570,15 @@ void VSTDispatcher::prepareBlock() {
 // most that size, so no placeholder buffer is ever written past its end.
 void VSTDispatcher::processBlock(float** inputs, float** outputs, int32_t frames, bool replacing) {
     AudioPlugin& p = *plugin;
-    AudioPlugin::Lock lock(p);
+    AudioPlugin::TryLock lock(p);
+    if (!lock.owns()) {
+        // Someone sets the engine up: this block is silence, its events wait.
+        if (replacing && outputs)
+            for (std::size_t i = 0; i < pieceOutputs_.size(); ++i)
+                if (outputs[i] && frames > 0) std::fill(outputs[i], outputs[i] + frames, 0.0f);
+        return;
+    }
+    passDeferredEvents();
     prepareBlock();
     const int blockSize = p.transport().blockSize;
     if (blockSize <= 0) return;

@@ -88,6 +88,7 @@ class VSTDispatcher final : public AudioPlugin::Dispatcher {
     void prepareBlock();
     void getTimeInfo();
     intptr_t processEvents(const vst2::VstEvents* events);
+    void passDeferredEvents();
     intptr_t parameterProperties(int index, vst2::VstParameterProperties* props);
     intptr_t midiProgramName(vst2::MidiProgramName* name);
     intptr_t currentMidiProgram(int channel, vst2::MidiProgramName* name);
@@ -110,6 +111,9 @@ class VSTDispatcher final : public AudioPlugin::Dispatcher {
     // The host's buffers moved on to the current piece of a long block.
     std::vector<float*> pieceInputs_;
     std::vector<float*> pieceOutputs_;
+    // Events that arrived while another thread held the engine mutex; the
+    // audio thread alone touches them, and hands them on at its next lock.
+    std::vector<MidiEvent> deferred_;
 };
 
 // A new plug-in from the factory wrapped in a new dispatcher; null (and a

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
@@ -609,6 +611,46 @@ TEST_F(Glue, ProcessRunsWithoutAllocatingAndKeepsItsOwnClock) {
     plugin().advanceItself = true;
     e->processReplacing(e, b.inPtr.data(), b.outPtr.data(), 100);
     EXPECT_EQ(plugin().transport().samplePosition, 1140.0);
+}
+
+TEST_F(Glue, AudioNeverWaitsForTheEngineMutex) {
+    dispatch(effOpen);
+    Buffers b(64);
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof(VstMidiEvent);
+    note.deltaFrames = 7;
+    note.midiData[0] = char(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    struct {
+        int32_t numEvents;
+        intptr_t reserved;
+        VstEvent* events[1];
+    } list = {1, 0, {reinterpret_cast<VstEvent*>(&note)}};
+    // Another thread holds the mutex, as a load under it would.
+    std::promise<void> held, done;
+    std::thread other([&] {
+        AudioPlugin::Lock lock(plugin());
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    const auto before = plugin().pieces;
+    {
+        MvTest::AllocGuard guard;
+        EXPECT_EQ(dispatch(effProcessEvents, 0, 0, &list), 1);
+        e->processReplacing(e, b.inPtr.data(), b.outPtr.data(), 64);
+    }
+    EXPECT_EQ(plugin().pieces, before);  // not processed: silence
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(b.out[0][std::size_t(i)], 0.0f);
+    EXPECT_EQ(plugin().eventCount, 0u);
+    done.set_value();
+    other.join();
+    e->processReplacing(e, b.inPtr.data(), b.outPtr.data(), 64);
+    ASSERT_EQ(plugin().eventCount, 1u);  // kept for the next block
+    EXPECT_EQ(plugin().events[0].data1, 60);
+    EXPECT_EQ(plugin().events[0].frameOffset, 7);
 }
 
 TEST_F(Glue, ALongHostBlockRunsInPieces) {

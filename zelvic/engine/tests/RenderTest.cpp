@@ -184,3 +184,34 @@ TEST(Render, OutputsAndSendsReachTheirHostChannels) {
     EXPECT_GT(r.channels[9][100], 0.0f);
     EXPECT_EQ(r.channels[8][100], 0.0f);
 }
+
+TEST(Render, InsertProcessorsComeFromStorageMadeBeforeTheNotes) {
+    auto wave = sineWave(300, 100000);
+    for (int type :
+         {int(FX::InsertType::Distortion), int(FX::InsertType::Chorus), int(FX::InsertType::Bitcrusher)}) {
+        Plugin z;
+        z->setBlockSize(128);
+        Bound s = install(*z, *wave);
+        s.group->setInsert(FX::Insert::create(type));
+        s.group->insert()->release();  // the group holds it now
+        z->prepareInsertProcessors();
+        Render r(128);
+        r.record = false;
+        {
+            MvTest::AllocGuard guard;
+            for (int k = 0; k < Zelvic::InsertProcessorsPerUnit + 4; ++k) {
+                const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(20 + k), 100, 0);
+                z->processEvents(&e, 1);
+            }
+            for (int b = 0; b < 20; ++b) r.block(*z, 128);
+        }
+        int withInsert = 0;
+        for (Voice* v = z->voicesBegin(); v != z->activeVoiceEnd(); ++v)
+            if (v->isActive() && v->insert) {
+                EXPECT_EQ(v->insert->unit, s.group->insert());
+                ++withInsert;
+            }
+        // Beyond the storage made for the unit a note plays without its insert.
+        EXPECT_EQ(withInsert, Zelvic::InsertProcessorsPerUnit) << type;
+    }
+}
