@@ -346,3 +346,32 @@ TEST(Process, VoicesEndWithTheirEnvelopeAndTheSerialRestarts) {
     EXPECT_EQ(z->voiceSerial(), 0u);
     EXPECT_EQ(r.left.back(), 0.0f);
 }
+
+TEST(Process, TheBuiltPluginRendersAMidiFileInTheHostTool) {
+    // The default sound set has no sound: a host renders notes into exact silence.
+    MvTest::TempDir d;
+    const auto mid = (d / "notes.mid").string();
+    const auto wav = (d / "out.wav").string();
+    const auto py = MvTest::python(
+        "import sys, struct\n"
+        "ev = b''\n"
+        "for k in (60, 64, 67):\n"
+        "    ev += b'\\x00' + bytes([0x90, k, 100])\n"
+        "ev += b'\\x83\\x60' + bytes([0x80, 60, 0]) + b'\\x00' + bytes([0x80, 64, 0]) + b'\\x00' + "
+        "bytes([0x80, 67, 0])\n"
+        "ev += b'\\x00\\xff\\x2f\\x00'\n"
+        "open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +\n"
+        "                               struct.pack('>I', len(ev)) + ev)\n",
+        {mid});
+    ASSERT_EQ(py.status, 0) << py.err;
+    const auto host = MvTest::binaryDir() / "tools/vsthost/vsthost";
+    const auto plugin = MvTest::binaryDir() / "zelvic/zelvic.so";
+    const auto r = MvTest::run({host.string(), "render", plugin.string(), "--midi", mid, "--rate", "48000",
+                                "--block", "256", "--seconds", "1", "-o", wav});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto length = MvTest::run({"soxi", "-s", wav});
+    EXPECT_GE(std::atoi(length.out.c_str()), 48000) << length.err;
+    const auto stat = MvTest::run({"sox", wav, "-n", "stat"});
+    ASSERT_EQ(stat.status, 0) << stat.err;
+    EXPECT_NE(stat.err.find("Maximum amplitude:     0.000000"), std::string::npos) << stat.err;
+}
