@@ -1,5 +1,6 @@
 #include "mvlib/TextFileStream.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "mvlib/Text.h"
@@ -78,9 +79,10 @@ ucostream& ucostream::operator<<(long long v) {
 }
 
 ucostream& ucostream::operator<<(double v) {
+    // %g of the classic locale, whatever locale the host has set.
     char buf[40];
-    int n = std::snprintf(buf, sizeof buf, "%g", v);  // the process never leaves the "C" numeric locale
-    for (int i = 0; i < n; ++i) *this << static_cast<char16_t>(buf[i]);
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    for (char* p = buf; p < r.ptr; ++p) *this << static_cast<char16_t>(*p);
     return *this;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 
 #include "mvlib/Text.h"
@@ -105,6 +106,23 @@ TEST(UcIfStream, SettlesTheConversionByTheFirstBytes) {
     missing.openWithEncoding(path16(d / "absent.txt"));
     EXPECT_TRUE(missing.fail());
     EXPECT_FALSE(missing.is_open());
+}
+
+TEST(UcOStringStream, NumbersAreTheClassicLocalesWhateverTheProcessLocale) {
+    auto write = [] {
+        MvLib::IO::ucostringstream s;
+        s << 0.5 << u' ' << 1234567.0 << u' ' << 1e-7 << u' ' << -2.25f << u' ' << 100.0 << u' ' << 0.1f;
+        return s.str();
+    };
+    const std::u16string want = u"0.5 1.23457e+06 1e-07 -2.25 100 0.1";
+    EXPECT_EQ(write(), want);
+    // Where the machine has a locale with a decimal comma, it changes nothing.
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        std::u16string got = write();
+        std::setlocale(LC_NUMERIC, saved.c_str());
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(UcOStringStream, HoldsTheUnitsWithoutAMark) {
