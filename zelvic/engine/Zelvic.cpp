@@ -17,6 +17,7 @@
 #include "mvplug/Wave.h"
 #include "mvplug/WaveFormatHandler.h"
 #include "mvplug/fx/AudioSetup.h"
+#include "zelvic/engine/InstanceIds.h"
 #include "zelvic/engine/PeaksContext.h"
 
 namespace ZV {
@@ -37,6 +38,7 @@ Zelvic::Zelvic()
     (void)ProgramSlot::none();
     randomState_ = std::int32_t(std::time(nullptr));
     makeInstanceId();
+    InstanceIds::add(instanceId_);
     eventQueue_.reserve(EventReserve);
     outputs = settings_.outputs;
     publishOutputBuses();
@@ -49,6 +51,7 @@ Zelvic::Zelvic()
 Zelvic::~Zelvic() {
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
+    InstanceIds::remove(instanceId_);
 }
 
 void Zelvic::makeInstanceId() {

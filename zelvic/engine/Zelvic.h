@@ -24,6 +24,7 @@ class WaveFormatHandler;
 namespace ZV {
 
 class Zelvic;
+class SaveContext;
 
 class SampleListener {
   public:
@@ -180,6 +181,21 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // reported once per version of the plug-in.
     void registerRexHandler();
     bool hasRexHandler() const { return rexRegistration_ != nullptr; }
+
+    // ---- State chunk (StateChunkWriter.cpp, StateChunkReader.cpp) ------------
+    bool saveProgram(MvLib::IO::FileWriter& writer, const std::u16string& hostPath) override;
+    bool loadProgram(MvLib::IO::ByteReader& reader, const std::u16string& hostPath) override;
+    bool saveBank(MvLib::IO::FileWriter& writer, const std::u16string& hostPath) override;
+    bool loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostPath) override;
+    bool saveChunk(MvLib::IO::FileWriter& writer, const std::u16string& hostPath, bool program);
+    bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
+    // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.
+    static std::u16string projectSamplesFolder(const std::u16string& hostPath);
+    static void deleteWaveFiles(const std::u16string& folder);
+    void writeMatrixDocument(SaveContext& job, MvLib::IO::FileWriter& w, WaveMatrix& m);
+    void writeProgramDocument(SaveContext& job, MvLib::IO::FileWriter& w, Program& p);
+    void writePerformanceDocument(SaveContext& job, MvLib::IO::FileWriter& w, Performance& p);
+    void writeBankDocument(SaveContext& job, MvLib::IO::FileWriter& w, Bank& b);
 
     // ---- Peak file placement (PeaksContext.h) -------------------------------
     class ZVPeaksContext;

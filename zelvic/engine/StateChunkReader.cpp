@@ -1,0 +1,299 @@
+// Reading the state chunk into a scratch bank, which then replaces the sound
+// set (bank chunk) or joins it (program chunk). Framing errors and malformed
+// records end the load before anything of the plug-in changed.
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "mvlib/File.h"
+#include "mvlib/FileWriter.h"
+#include "mvlib/InputData.h"
+#include "mvlib/Logger.h"
+#include "mvlib/MappedFile.h"
+#include "mvlib/Path.h"
+#include "mvlib/Text.h"
+#include "mvplug/Wave.h"
+#include "zelvic/docs/Icon.h"
+#include "zelvic/docs/ZVLoad.h"
+#include "zelvic/engine/InstanceIds.h"
+#include "zelvic/engine/StateChunk.h"
+#include "zelvic/engine/Zelvic.h"
+
+namespace ZV {
+
+namespace StateChunk {
+
+const std::uint8_t* afterText16(const std::uint8_t* begin, const std::uint8_t* end) {
+    for (const std::uint8_t* p = begin; end - p >= 2; p += 2)
+        if (p[0] == 0 && p[1] == 0) return p + 2;
+    return nullptr;
+}
+
+std::u16string text16(const std::uint8_t* begin, const std::uint8_t* end) {
+    std::u16string s;
+    for (const std::uint8_t* p = begin; end - p >= 2; p += 2) {
+        const char16_t c = char16_t(p[0] | p[1] << 8);
+        if (c == 0) break;
+        s.push_back(c);
+    }
+    return s;
+}
+
+std::string text8(const std::uint8_t* begin, const std::uint8_t* end) {
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, std::size_t(end - begin)));
+    return std::string(reinterpret_cast<const char*>(begin), std::size_t((zero ? zero : end) - begin));
+}
+
+}  // namespace StateChunk
+
+namespace {
+
+using MvLib::IO::ByteReader;
+using MvLib::IO::RiffChunk;
+using StateChunk::afterText16;
+using StateChunk::text16;
+
+// Without an editor to ask: a missing file stays missing, and a wave that
+// cannot be read is reported and left out, so the rest of the state loads.
+class HeadlessMissing final : public FindMissing {
+  public:
+    explicit HeadlessMissing(Zelvic& plugin) : plugin_(plugin) {}
+    bool locate(std::u16string&) override { return false; }
+    bool skipFailed(const std::u16string&) override {
+        plugin_.reportException();
+        return true;
+    }
+
+  private:
+    Zelvic& plugin_;
+};
+
+// A "path" sub-chunk: at least one unit and a final zero unit.
+std::u16string pathOf(const RiffChunk& c) {
+    if (c.size() < 2) throw std::out_of_range("Address out of bounds");
+    if (c.bodyEnd()[-1] != 0 || c.bodyEnd()[-2] != 0) throw std::runtime_error("Malformed path");
+    return text16(c.bodyStart(), c.bodyEnd());
+}
+
+// A stored path becomes the wave's path, and its stem the name; a bare file
+// name loses its extension too, so that names do not grow with each round trip.
+std::u16string waveName(const std::u16string& stored) {
+    if (stored.find(u'/') != stored.npos) return stored;
+    return std::u16string(MvLib::FS::stemOf(stored));
+}
+
+MvLib::SharedRef<MvPlug::Wave> waveFromImage(const std::u16string& name, std::uint64_t time,
+                                             std::uint64_t size, ByteReader image) {
+    return MvLib::makeRef<MvPlug::Wave>(name, time, size, image);
+}
+
+struct Reader {
+    Zelvic& plugin;
+    Bank& scratch;
+    ZVLoad& job;
+    HeadlessMissing& missing;
+    std::uint32_t version = 0;
+    std::string loadedId;
+
+    // A wave that could not be read: reported, and "<none>" in its place.
+    template <typename Load>
+    void loadWave(const std::u16string& label, Load load) {
+        try {
+            load();
+        } catch (...) {
+            if (!missing.skipFailed(label)) throw;
+            scratch.waves().emplace_back(&MvPlug::Wave::none());
+        }
+    }
+
+    void readWref(const RiffChunk& c) {
+        ByteReader body = c.body();
+        const RiffChunk info(body);
+        const ChunkWaveInfo record = ChunkWaveInfo::parse(info.body(), version);
+        const RiffChunk data(body);
+        if (data.is("path")) {
+            const std::u16string path = pathOf(data);
+            loadWave(path, [&] {
+                job.filter.progress(path);
+                MvPlug::Wave* wave = loadWaveFile(job, path);
+                record.applyTo(*wave);
+                job.filter.finished();
+            });
+        } else if (data.is("bwvx") || data.is("bwav")) {
+            // Samples of sound-bank files are not read back here: the wave
+            // stays out, as for a source of an unknown kind.
+            data.body().require(data.is("bwvx") ? 5 : 1);
+            scratch.waves().emplace_back(&MvPlug::Wave::none());
+        } else {
+            throw std::runtime_error("Malformed 'wref' data chunk");
+        }
+    }
+
+    void readWave(const RiffChunk& c) {
+        ByteReader body = c.body();
+        const RiffChunk info(body);
+        if (!info.is("wfip")) throw std::runtime_error("Malformed 'wave' chunk");
+        if (info.size() < 18 || !afterText16(info.bodyStart() + 16, info.bodyEnd()))
+            throw std::runtime_error("Malformed path info");
+        ByteReader facts = info.body();
+        const std::uint64_t time = facts.u64le();
+        const std::uint64_t size = facts.u64le();
+        const std::u16string stored = text16(info.bodyStart() + 16, info.bodyEnd());
+        loadWave(stored, [&] {
+            ByteReader rest = body;
+            const std::uint8_t* tag = rest.view(4);
+            if (std::memcmp(tag, "RIFF", 4) == 0) {
+                const std::u16string name = MvLib::FS::sanitizedPath(stored);
+                job.filter.progress(name);
+                scratch.addWave(waveFromImage(waveName(name), time, size, rest).get());
+            } else if (std::memcmp(tag, "path", 4) == 0) {
+                const RiffChunk p(rest);
+                const ZVLoad file(job, pathOf(p));
+                const std::u16string name = MvLib::FS::sanitizedPath(stored.empty() ? file.path : stored);
+                job.filter.progress(name);
+                const MvLib::IO::MappedFile bytes(MvLib::IO::FileRange{file});
+                scratch.addWave(
+                    waveFromImage(waveName(name), time, size, ByteReader(bytes.data(), bytes.size())).get());
+            } else {
+                throw std::runtime_error("Bad RIFF chunk");
+            }
+            job.filter.finished();
+        });
+    }
+
+    void readDocument(const RiffChunk& c) {
+        ByteReader body = c.body();
+        body.require(18);
+        const std::uint8_t* afterPath = afterText16(c.bodyStart() + 16, c.bodyEnd());
+        if (!afterPath) throw std::runtime_error("Malformed path info");
+        const std::uint64_t time = body.u64le();
+        const std::uint64_t size = body.u64le();
+        const MvLib::FS::FileInfo file(MvLib::FS::sanitizedPath(text16(c.bodyStart() + 16, c.bodyEnd())),
+                                       time, size);
+        ByteReader rest(afterPath, c.bodyEnd());
+        rest.require(2);
+        std::u16string text;
+        const std::uint8_t* p = afterPath;
+        if (p[0] == '<' && p[1] == 0) text.push_back(u'\uFEFF');
+        for (; c.bodyEnd() - p >= 2; p += 2) text.push_back(char16_t(p[0] | p[1] << 8));
+        if (!text.empty() && text.back() == 0) text.pop_back();
+        try {
+            const MvLib::StringInputData data(u"prg", text);
+            if (c.is("mtrx"))
+                loadWaveMatrixData(job, file, data);
+            else if (c.is("prgm"))
+                loadProgramData(job, file, data);
+            else if (c.is("perf"))
+                loadPerformanceData(job, file, data);
+            else
+                loadBankData(job, file, data);
+        } catch (...) {
+            keepFailedText(file, text);
+        }
+    }
+
+    // The text the parser got is kept in a temporary file while the failure
+    // is reported, so that it can be looked at.
+    void keepFailedText(const MvLib::FS::FileInfo& file, const std::u16string& text) {
+        try {
+            MvLib::FS::TempFile temp(MvLib::FS::stemOf(file.path).empty() ? u"document"
+                                                                          : MvLib::FS::stemOf(file.path));
+            {
+                MvLib::IO::FileWriter w(temp.info());
+                for (char16_t u : text) w.writeU16(u);
+            }
+            if (MvLib::theGlobalLogger().threshold() >= MvLib::Logger::DEBUG)
+                MvLib::logDebug() << "Wrote " << temp.path();
+            plugin.reportException();
+        } catch (...) {
+            plugin.reportException();
+        }
+    }
+
+    void readIcon(const RiffChunk& c) {
+        ByteReader body = c.body();
+        const RiffChunk p(body);
+        if (!p.is("path")) throw std::runtime_error("Malformed path");
+        const std::u16string path = pathOf(p);
+        if (MvLib::FS::isFile(path) || body.atEnd()) return;
+        auto temp =
+            std::make_shared<MvLib::FS::TempFile>(MvLib::FS::fileNameOf(MvLib::FS::sanitizedPath(path)));
+        {
+            MvLib::IO::FileWriter w(temp->info());
+            w.write(body.position(), std::size_t(body.remaining()));
+        }
+        for (const auto& program : scratch.programs()) {
+            const std::shared_ptr<Icon>& icon = program->icon;
+            if (!icon || icon->isBuiltIn()) continue;
+            const std::u16string& own = icon->path().empty() ? icon->name : icon->path();
+            if (own == path) icon->heldPicture = temp;
+        }
+    }
+
+    void read(ByteReader r) {
+        while (!r.atEnd()) {
+            const RiffChunk c(r);
+            ByteReader body = c.body();
+            if (c.is("vers")) {
+                version = body.u32le();
+            } else if (c.is("zvid")) {
+                body.require(1);
+                loadedId = StateChunk::text8(c.bodyStart(), c.bodyEnd());
+            } else if (c.is("bimp")) {
+                body.require(8);
+            } else if (c.is("wref")) {
+                readWref(c);
+            } else if (c.is("wave")) {
+                readWave(c);
+            } else if (c.is("mtrx") || c.is("prgm") || c.is("perf") || c.is("bank")) {
+                readDocument(c);
+            } else if (c.is("icon")) {
+                readIcon(c);
+            }
+            // "uist" holds the editor's view state, and unknown ids are skipped.
+        }
+    }
+};
+
+}  // namespace
+
+bool Zelvic::loadProgram(MvLib::IO::ByteReader& reader, const std::u16string& hostPath) {
+    return loadChunk(reader, hostPath, true);
+}
+
+bool Zelvic::loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostPath) {
+    return loadChunk(reader, hostPath, false);
+}
+
+bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
+    Lock lock(*this);
+    try {
+        Bank scratch;
+        const std::u16string samples = projectSamplesFolder(hostPath);
+        MvLib::FS::PathList folders;
+        for (const auto& p : settings_.placePaths()) folders.add(p);
+        if (!samples.empty()) folders.add(samples);
+        HeadlessMissing missing(*this);
+        // A bank chunk replaces everything: nothing of the current set is reused.
+        LoadFilter& filter = program ? static_cast<LoadFilter&>(*this) : LoadFilter::loadedNothing();
+        ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
+        Reader reader{*this, scratch, job, missing, 0, {}};
+        reader.read(range);
+        scratch.removeNoneWaves();
+        if (program) {
+            if (!scratch.performances().empty())
+                scratch.currentPerformance = scratch.performances().front().get();
+            mergeBank(scratch);
+        } else {
+            setBank(scratch, true);
+            if (StateChunk::isInstanceId(reader.loadedId))
+                instanceId_ = InstanceIds::adopt(instanceId_, reader.loadedId);
+        }
+        return true;
+    } catch (...) {
+        reportException();
+        return false;
+    }
+}
+
+}  // namespace ZV

@@ -1,0 +1,513 @@
+#include "zelvic/engine/StateChunk.h"
+
+// The items' count sits in a secondary base; its virtual destructor frees the
+// whole object, which GCC cannot see through the inlined release.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "mvlib/ByteReader.h"
+#include "mvlib/FileWriter.h"
+#include "mvlib/Text.h"
+#include "mvplug/ErrorReporter.h"
+#include "mvplug/Wave.h"
+#include "tests/support/Fixtures.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+std::u16string u(const fs::path& p) {
+    return MvLib::fromUtf8(p.string());
+}
+
+std::vector<std::u16string>& reported() {
+    static std::vector<std::u16string> texts;
+    return texts;
+}
+void captureError(const char16_t*, const char16_t* text) {
+    reported().push_back(text ? text : u"");
+}
+
+class StateChunkTest : public ::testing::Test {
+  protected:
+    MvTest::TempDir dir;
+    int files = 0;
+
+    void SetUp() override {
+        reported().clear();
+        MvPlug::setExceptionHandler(&captureError);
+    }
+    void TearDown() override { MvPlug::setExceptionHandler(nullptr); }
+
+    Bytes save(ZV::Zelvic& z, bool program = false, const std::u16string& host = u"", bool* ok = nullptr) {
+        const fs::path f = dir / ("chunk" + std::to_string(files++));
+        bool saved = false;
+        {
+            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(u(f), 0, 0));
+            saved = z.saveChunk(w, host, program);
+            w.flush();
+        }
+        if (ok) *ok = saved;
+        return MvTest::readFile(f);
+    }
+    static bool load(ZV::Zelvic& z, const Bytes& b, bool program = false, const std::u16string& host = u"") {
+        MvLib::IO::ByteReader r(b.data(), b.size());
+        return z.loadChunk(r, host, program);
+    }
+    fs::path writeTemp(const Bytes& b) {
+        const fs::path f = dir / ("bytes" + std::to_string(files++));
+        MvTest::writeFile(f, b);
+        return f;
+    }
+    // The top-level ids as Python's chunk module walks them.
+    std::string pythonIds(const Bytes& b) {
+        auto r = MvTest::python(
+            "import sys,chunk\n"
+            "f=open(sys.argv[1],'rb'); ids=[]\n"
+            "while True:\n"
+            "  try: c=chunk.Chunk(f,bigendian=False,align=True)\n"
+            "  except EOFError: break\n"
+            "  ids.append(c.getname().decode()); c.skip()\n"
+            "print(' '.join(ids))\n",
+            {writeTemp(b).string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    }
+};
+
+bool contains(const Bytes& b, const std::string& s) {
+    return std::search(b.begin(), b.end(), s.begin(), s.end()) != b.end();
+}
+
+// The sound set in words: what a round trip must keep.
+std::string describe(ZV::Zelvic& z) {
+    std::string s;
+    for (const auto& w : z.waves())
+        s += "wave " + MvLib::toUtf8(w->name) + " " + std::to_string(w->frames()) + " " +
+             std::to_string(w->sampleRate) + " root " + std::to_string(w->rootKey) + " loops " +
+             std::to_string(w->loops.size()) + "\n";
+    for (const auto& p : z.programs()) s += "program " + MvLib::toUtf8(p->name) + "\n";
+    for (const auto& p : z.performances()) s += "performance " + MvLib::toUtf8(p->name) + "\n";
+    s += "current " + MvLib::toUtf8(z.currentPerformance->name) + "\n";
+    return s;
+}
+
+TEST_F(StateChunkTest, BankChunkRoundTripsToTheSameSoundSetAndBytes) {
+    Bytes first;
+    std::string before;
+    std::vector<float> samples;
+    {
+        EngineTest::Plugin a;
+        auto wave = EngineTest::sineWave(440, 3000);
+        wave->name = u"Sine";
+        wave->loops.emplace_back("Sus", 100u, 2900u, MvPlug::Loop::Forward);
+        EngineTest::install(*a, *wave);
+        before = describe(*a);
+        samples.assign(wave->samples.sampleAt(0, 0), wave->samples.sampleAt(0, 0) + 3000);
+        first = save(*a);
+    }
+    EXPECT_EQ(pythonIds(first), "vers zvid wave uist prgm prgm perf perf bank");
+
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, first)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+    EXPECT_EQ(describe(*b), before);
+    ASSERT_EQ(b->waves().size(), 1u);
+    const MvPlug::Wave& w = *b->waves()[0];
+    EXPECT_EQ(w.loops[0].start, 100u);
+    EXPECT_EQ(w.loops[0].end, 2900u);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_NEAR(w.samples.sampleAt(0, 0)[i], samples[i], 1e-6) << i;
+    // The restored set plays: its group sounds the wave.
+    EngineTest::Render r(256);
+    b->sendNoteOn(0, 60, 100);
+    for (int i = 0; i < 4; ++i) r.block(*b, 256);
+    float peak = 0;
+    for (float x : r.left) peak = std::max(peak, std::abs(x));
+    EXPECT_GT(peak, 0.01f);
+
+    const Bytes second = save(*b);
+    EXPECT_EQ(second, first);
+}
+
+TEST_F(StateChunkTest, EmbeddedWaveIsAWavImageThatSoxReads) {
+    EngineTest::Plugin a;
+    auto wave = EngineTest::sineWave(440, 4410, 22050);
+    EngineTest::install(*a, *wave);
+    const Bytes b = save(*a);
+    // Pull the image out of the "wave" chunk after its "wfip".
+    const fs::path wav = dir / "embedded.wav";
+    auto r = MvTest::python(
+        "import sys,chunk,io\n"
+        "f=open(sys.argv[1],'rb')\n"
+        "while True:\n"
+        "  c=chunk.Chunk(f,bigendian=False,align=True)\n"
+        "  if c.getname()==b'wave': break\n"
+        "  c.skip()\n"
+        "body=io.BytesIO(c.read())\n"
+        "w=chunk.Chunk(body,bigendian=False,align=True); assert w.getname()==b'wfip'; w.skip()\n"
+        "open(sys.argv[2],'wb').write(body.read())\n",
+        {writeTemp(b).string(), wav.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto info = MvTest::run({"soxi", "-s", wav.string()});
+    EXPECT_EQ(info.out, "4410\n");
+    info = MvTest::run({"soxi", "-r", wav.string()});
+    EXPECT_EQ(info.out, "22050\n");
+}
+
+TEST_F(StateChunkTest, UnmodifiedWaveWithAFileIsReferencedAndComesBackFromIt) {
+    const fs::path file = dir / "w" / "kick.wav";
+    fs::create_directories(file.parent_path());
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", file.string(), "synth", "0.1", "sine", "220"});
+    Bytes first;
+    {
+        EngineTest::Plugin a;
+        auto wave = MvLib::makeRef<MvPlug::Wave>(u(file));
+        EngineTest::install(*a, *wave);
+        first = save(*a);
+        EXPECT_EQ(pythonIds(first), "vers zvid wref uist prgm prgm perf perf bank");
+        EXPECT_FALSE(contains(first, "RIFF"));  // no sample data
+
+        a->settings().saveAllWavesInFXB = true;
+        EXPECT_EQ(pythonIds(save(*a)), "vers zvid wave uist prgm prgm perf perf bank");
+        a->settings().saveAllWavesInFXB = false;
+
+        // A tuned root and a loop ride in the wave info; the file still names it.
+        wave->rootKey = 48;
+        wave->loops.emplace_back("L", 10u, 4000u, MvPlug::Loop::Bidirectional);
+        first = save(*a);
+        EXPECT_EQ(pythonIds(first), "vers zvid wref uist prgm prgm perf perf bank");
+    }
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, first));
+    ASSERT_EQ(b->waves().size(), 1u);
+    const MvPlug::Wave& w = *b->waves()[0];
+    EXPECT_EQ(w.path(), u(file));
+    EXPECT_EQ(w.rootKey, 48);
+    ASSERT_EQ(w.loops.size(), 1u);
+    EXPECT_EQ(w.loops[0].mode, MvPlug::Loop::Bidirectional);
+    EXPECT_EQ(w.loops[0].end, 4000u);
+    EXPECT_EQ(save(*b), first);
+}
+
+TEST_F(StateChunkTest, ProgramChunkNeedsACurrentPerformanceAndJoinsTheSoundSet) {
+    EngineTest::Plugin a;
+    bool ok = true;
+    save(*a, true, u"", &ok);
+    a->setCurrentPerformance(&ZV::Performance::none());
+    save(*a, true, u"", &ok);
+    EXPECT_FALSE(ok);
+
+    auto wave = EngineTest::sineWave(330, 2000);
+    wave->name = u"Tone";
+    EngineTest::install(*a, *wave);
+    const Bytes chunk = save(*a, true, u"", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(pythonIds(chunk), "vers zvid wave uist prgm perf");
+
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, chunk, true));
+    ASSERT_EQ(b->waves().size(), 1u);
+    EXPECT_EQ(b->waves()[0]->name, u"Tone");
+    EXPECT_EQ(b->currentPerformance->name, u"Perf");
+}
+
+TEST_F(StateChunkTest, SamplesFolderBesideTheProject) {
+    struct Case {
+        std::u16string host, folder;
+    } cases[] = {
+        {u"", u""},
+        {u"Tune.prj", u""},
+        {u"/songs/Tune.prj", u"/songs/Zelvic/Tune.prj"},
+        {u"D:\\Songs\\Tune.prj", u"D:/Songs/Zelvic/Tune.prj"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZV::Zelvic::projectSamplesFolder(c.host), c.folder) << MvLib::toUtf8(c.host);
+}
+
+TEST_F(StateChunkTest, FileModeWritesNumberedWavesAndDeletesOnlyOldOnes) {
+    const fs::path project = dir / "Songs" / "Tune.prj";
+    const fs::path samples = dir / "Songs" / "Zelvic" / "Tune.prj";
+    fs::create_directories(samples);
+    MvTest::writeFile(samples / "stale.wav", std::string("old"));
+    MvTest::writeFile(samples / "keep.txt", std::string("not a wave"));
+    Bytes chunk;
+    std::string id;
+    {
+        EngineTest::Plugin a;
+        a->settings().saveWavesInProject = true;
+        auto w1 = EngineTest::sineWave(220, 1000);
+        auto w2 = EngineTest::sineWave(440, 1000);
+        w1->name = w2->name = u"Same";
+        auto bound = EngineTest::install(*a, *w1);
+        EngineTest::addGroup(bound, *w2);
+        a->addWave(w2.get());
+        id = a->instanceId();
+        MvTest::writeFile(samples / id / "99999999-old.wav", std::string("old"));
+        chunk = save(*a, false, u(project));
+        ASSERT_TRUE(reported().empty()) << MvLib::toUtf8(reported()[0]);
+        EXPECT_TRUE(fs::is_regular_file(samples / id / "00000000-Same.wav"));
+        EXPECT_TRUE(fs::is_regular_file(samples / id / "00000001-Same.wav"));
+        EXPECT_FALSE(fs::exists(samples / id / "99999999-old.wav"));
+        EXPECT_FALSE(fs::exists(samples / "stale.wav"));
+        EXPECT_TRUE(fs::exists(samples / "keep.txt"));
+        EXPECT_FALSE(contains(chunk, "RIFF"));  // the samples are in the files
+        auto info = MvTest::run({"soxi", "-s", (samples / id / "00000001-Same.wav").string()});
+        EXPECT_EQ(info.out, "1000\n");
+    }
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, chunk, false, u(project)));
+    ASSERT_EQ(b->waves().size(), 2u);
+    EXPECT_EQ(b->waves()[1]->frames(), 1000u);
+    EXPECT_EQ(b->instanceId(), id);  // the first instance is gone: the project keeps its folder
+}
+
+TEST_F(StateChunkTest, DefaultBankInFileModeDeletesNothing) {
+    const fs::path project = dir / "Songs" / "Tune.prj";
+    const fs::path samples = dir / "Songs" / "Zelvic" / "Tune.prj";
+    fs::create_directories(samples);
+    MvTest::writeFile(samples / "a.wav", std::string("old"));
+    EngineTest::Plugin a;
+    a->settings().saveWavesInProject = true;
+    save(*a, false, u(project));
+    EXPECT_TRUE(fs::exists(samples / "a.wav"));
+}
+
+TEST_F(StateChunkTest, LiveIdentifierIsNotTakenOverByACopy) {
+    EngineTest::Plugin a;
+    const Bytes chunk = save(*a);
+    EngineTest::Plugin b;
+    const std::string own = b->instanceId();
+    ASSERT_TRUE(load(*b, chunk));
+    EXPECT_EQ(b->instanceId(), own);
+    EXPECT_NE(b->instanceId(), a->instanceId());
+}
+
+// Chunks assembled by hand, for the reader's checks.
+struct Build {
+    Bytes b;
+    Build& raw(std::initializer_list<unsigned> bytes) {
+        for (unsigned x : bytes) b.push_back(static_cast<unsigned char>(x));
+        return *this;
+    }
+    Build& u32(std::uint32_t v) { return raw({v & 255, v >> 8 & 255, v >> 16 & 255, v >> 24}); }
+    Build& id(const char* s) { return raw({unsigned(s[0]), unsigned(s[1]), unsigned(s[2]), unsigned(s[3])}); }
+    Build& text16(const std::u16string& s, bool terminate = true) {
+        for (char16_t c : s) raw({unsigned(c & 255), unsigned(c >> 8)});
+        if (terminate) raw({0, 0});
+        return *this;
+    }
+    Build& zeros(std::size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    // One chunk around what body() adds; the size is the bytes added, or forced.
+    Build& chunk(const char* name, const std::function<void(Build&)>& body, long forcedSize = -1) {
+        Build inner;
+        body(inner);
+        id(name).u32(forcedSize >= 0 ? std::uint32_t(forcedSize) : std::uint32_t(inner.b.size()));
+        b.insert(b.end(), inner.b.begin(), inner.b.end());
+        if (inner.b.size() & 1) raw({0});
+        return *this;
+    }
+};
+
+TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
+    EngineTest::Plugin z;
+    auto wave = EngineTest::sineWave(440, 1000);
+    wave->name = u"Kept";
+    EngineTest::install(*z, *wave);
+    const Bytes good = save(*z);
+    const std::string before = describe(*z);
+    const std::string id = z->instanceId();
+
+    auto winf = [](std::uint32_t loops, std::size_t loopBytes) {
+        return [=](Build& c) { c.zeros(96).u32(loops).zeros(loopBytes); };
+    };
+    const auto vers = [](Build& c) { c.u32(20401); };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    } cases[] = {
+        {"header cut", Bytes(good.begin(), good.begin() + 6), "Address out of bounds"},
+        {"body cut", Bytes(good.begin(), good.begin() + long(good.size()) - 40), "Address out of bounds"},
+        {"size past the end", Build().chunk("vers", vers, 0x7FFFFFF0).b, "Address out of bounds"},
+        {"vers too short",
+         Build()
+             .chunk("vers",
+                    [](Build& c) {
+                        c.raw({1, 2});
+                    })
+             .b,
+         "Address out of bounds"},
+        {"wref without data",
+         Build().chunk("vers", vers).chunk("wref", [&](Build& c) { c.chunk("winf", winf(0, 0)); }).b,
+         "Address out of bounds"},
+        {"wref unknown data",
+         Build()
+             .chunk("vers", vers)
+             .chunk(
+                 "wref",
+                 [&](Build& c) { c.chunk("winf", winf(0, 0)).chunk("junk", [](Build& d) { d.zeros(4); }); })
+             .b,
+         "Malformed 'wref' data chunk"},
+        {"loops past the body",
+         Build()
+             .chunk("vers", vers)
+             .chunk("wref",
+                    [&](Build& c) {
+                        c.chunk("winf", winf(3, 48)).chunk("path", [](Build& d) { d.text16(u"a"); });
+                    })
+             .b,
+         "Malformed wave info"},
+        {"loop count near 2^32",
+         Build()
+             .chunk("vers", vers)
+             .chunk("wref",
+                    [&](Build& c) {
+                        c.chunk("winf", winf(0xFFFFFFFF, 24)).chunk("path", [](Build& d) { d.text16(u"a"); });
+                    })
+             .b,
+         "Malformed wave info"},
+        {"old info head short",
+         Build()
+             .chunk("wref",
+                    [&](Build& c) {
+                        c.chunk("winf", [](Build& d) { d.zeros(20); }).chunk("path", [](Build& d) {
+                            d.text16(u"a");
+                        });
+                    })
+             .b,
+         "Malformed wave info"},
+        {"wref path unterminated",
+         Build()
+             .chunk("vers", vers)
+             .chunk("wref",
+                    [&](Build& c) {
+                        c.chunk("winf", winf(0, 0)).chunk("path", [](Build& d) { d.text16(u"ab", false); });
+                    })
+             .b,
+         "Malformed path"},
+        {"wave without wfip",
+         Build().chunk("wave", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"a"); }); }).b,
+         "Malformed 'wave' chunk"},
+        {"wfip path unterminated",
+         Build()
+             .chunk("wave",
+                    [](Build& c) { c.chunk("wfip", [](Build& d) { d.zeros(16).text16(u"ab", false); }); })
+             .b,
+         "Malformed path info"},
+        {"document path unterminated",
+         Build().chunk("prgm", [](Build& c) { c.zeros(16).text16(u"abc", false); }).b, "Malformed path info"},
+        {"document too short", Build().chunk("perf", [](Build& c) { c.zeros(10); }).b,
+         "Address out of bounds"},
+        {"document without text", Build().chunk("mtrx", [](Build& c) { c.zeros(16).text16(u"m"); }).b,
+         "Address out of bounds"},
+        {"icon path unterminated",
+         Build()
+             .chunk("icon", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"x.png", false); }); })
+             .b,
+         "Malformed path"},
+        {"bimp too short", Build().chunk("bimp", [](Build& c) { c.zeros(6); }).b, "Address out of bounds"},
+        {"stray byte", Bytes{good.begin(), good.end()}, "Address out of bounds"},
+    };
+    cases[std::size(cases) - 1].bytes.push_back(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported().clear();
+        EXPECT_FALSE(load(*z, c.bytes));
+        ASSERT_EQ(reported().size(), 1u);
+        EXPECT_NE(MvLib::toUtf8(reported()[0]).find(c.error), std::string::npos)
+            << MvLib::toUtf8(reported()[0]);
+        EXPECT_EQ(describe(*z), before);
+        EXPECT_EQ(z->instanceId(), id);
+    }
+}
+
+TEST_F(StateChunkTest, UnknownIdsOnlyGiveAnEmptySoundSet) {
+    EngineTest::Plugin z;
+    auto wave = EngineTest::sineWave(440, 1000);
+    EngineTest::install(*z, *wave);
+    const Bytes junk = Build().chunk("abcd", [](Build& c) { c.zeros(3); }).chunk("uist", [](Build&) {}).b;
+    EXPECT_TRUE(load(*z, junk, true));
+    EXPECT_EQ(z->waves().size(), 1u);
+    EXPECT_TRUE(load(*z, junk));
+    EXPECT_TRUE(z->waves().empty());
+}
+
+TEST_F(StateChunkTest, OldWaveInfoLoadsWithoutTempo) {
+    const fs::path file = dir / "t.wav";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", file.string(), "synth", "0.05", "sine", "220"});
+    const Bytes chunk = Build()
+                            .chunk("vers", [](Build& c) { c.u32(906); })
+                            .chunk("wref",
+                                   [&](Build& c) {
+                                       c.chunk("winf", [](Build& d) {
+                                            d.raw({62, 0, 0, 0}).u32(0).u32(10).u32(2000).zeros(8);
+                                            d.raw({250, 0, 0, 0}).u32(1).u32(5).u32(1500).u32(1);
+                                            d.raw({'A', 0}).zeros(10);
+                                        }).chunk("path", [&](Build& d) { d.text16(u(file)); });
+                                   })
+                            .b;
+    EngineTest::Plugin z;
+    ASSERT_TRUE(load(*z, chunk)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+    ASSERT_EQ(z->waves().size(), 1u);
+    const MvPlug::Wave& w = *z->waves()[0];
+    EXPECT_EQ(w.rootKey, 62);
+    EXPECT_EQ(w.fineTune, -6);
+    EXPECT_EQ(w.sampleRate, 44100u);  // rate 0 keeps the file's
+    EXPECT_EQ(w.start, 10u);
+    EXPECT_EQ(w.end, 2000u);
+    EXPECT_EQ(w.tempo, 0.0f);
+    ASSERT_EQ(w.loops.size(), 1u);
+    EXPECT_EQ(w.loops[0].start, 5u);
+    EXPECT_EQ(w.loops[0].end, 1500u);
+    EXPECT_STREQ(w.loops[0].name, "A");
+}
+
+TEST_F(StateChunkTest, WaveInfoIsLimitedToTheWave) {
+    auto wave = EngineTest::sineWave(440, 1000);
+    ZV::ChunkWaveInfo info;
+    info.info.start = 5000;
+    info.info.end = 9000;
+    info.info.rootKey = 120;
+    info.info.fineTune = -99;
+    info.info.tempo = -3;
+    info.info.flags = MvPlug::WaveInfoBase::Normalized;
+    info.loops.emplace_back("L", 900u, 4000u, MvPlug::Loop::Forward);
+    info.applyTo(*wave);
+    EXPECT_EQ(wave->end, 1000u);
+    EXPECT_EQ(wave->start, 1000u);
+    EXPECT_EQ(wave->tempo, 0.0f);
+    EXPECT_EQ(wave->loops[0].end, 1000u);
+    EXPECT_EQ(wave->rootKey, 120);
+    EXPECT_EQ(wave->fineTune, -99);
+
+    info.info.fineTune = 120;
+    info.info.rootKey = 127;
+    info.applyTo(*wave);
+    EXPECT_EQ(wave->rootKey, 127);  // 128 limited
+    EXPECT_EQ(wave->fineTune, 20);
+
+    // A cropped wave: the file's frames are cut again before the markers apply.
+    info = {};
+    info.info.flags = MvPlug::WaveInfoBase::Cropped;
+    info.info.trimHead = 100;
+    info.info.trimTail = 200;
+    info.info.end = 700;
+    info.applyTo(*wave);
+    EXPECT_EQ(wave->frames(), 700u);
+    EXPECT_EQ(wave->trimHead, 100u);
+    EXPECT_EQ(wave->trimTail, 200u);
+    EXPECT_EQ(wave->end, 700u);
+}
+
+}  // namespace
