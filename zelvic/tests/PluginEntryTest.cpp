@@ -147,9 +147,12 @@ TEST(ZelvicModule, RenderAndChunkThroughTheHostTool) {
     EXPECT_EQ(stat.out, "16\n");
     const auto amp = MvTest::run({"sox", out, "-n", "stat"});
     EXPECT_NE(amp.err.find("Maximum amplitude:     0.000000"), std::string::npos) << amp.err;
-    // No state chunk yet: the host is told there is none.
+    // A fresh instance hands the host its state chunk, which opens with the version.
     r = MvTest::run({VSTHOST_EXE, "chunk", ZELVIC_SO, "-o", (dir / "c.bin").string()});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto chunk = MvTest::readFile(dir / "c.bin");
+    ASSERT_GE(chunk.size(), 4u);
+    EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "vers");
 }
 
 TEST(ZelvicModule, ChunkRoundTripThroughTheHostTool) {

@@ -242,6 +242,7 @@ TEST_F(StateChunkTest, FileModeWritesNumberedWavesAndDeletesOnlyOldOnes) {
     std::string id;
     {
         EngineTest::Plugin a;
+        reported().clear();  // a missing REX library is reported at construction
         a->settings().saveWavesInProject = true;
         auto w1 = EngineTest::sineWave(220, 1000);
         auto w2 = EngineTest::sineWave(440, 1000);
