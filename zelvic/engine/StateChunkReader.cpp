@@ -12,8 +12,11 @@
 #include "mvlib/MappedFile.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvplug/ImportBank.h"
 #include "mvplug/Wave.h"
+#include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Icon.h"
+#include "zelvic/docs/SoundFont.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/InstanceIds.h"
 #include "zelvic/engine/StateChunk.h"
@@ -87,11 +90,85 @@ MvLib::SharedRef<MvPlug::Wave> waveFromImage(const std::u16string& name, std::ui
     return MvLib::makeRef<MvPlug::Wave>(name, time, size, image);
 }
 
+// Waves that came from a sound-bank file wait in records until the next
+// chunk that is not one of them; then the file is opened once and the
+// samples they name are imported together.
+class PendingImports final : public BankImporter {
+  public:
+    static constexpr std::uint32_t NoIndex = ~0u;
+    struct Record {
+        ChunkWaveInfo info;
+        std::u16string name;
+        std::uint32_t index;
+        MvLib::SharedRef<MvPlug::Wave> wave;
+    };
+
+    PendingImports(ZVLoad& job, Bank& target) : job_(job), target_(target) {}
+
+    void setSource(const RiffChunk& bimp) {
+        flush();
+        source_ = text16(bimp.bodyStart() + 4, bimp.bodyEnd());
+        hasSource_ = true;
+    }
+    void add(Record r) { pending_.push_back(std::move(r)); }
+
+    void flush() {
+        if (pending_.empty()) return;
+        Bank imported;
+        if (hasSource_) {
+            const ZVLoad file(job_, source_);
+            if (FileTypes::soundFont2.matches(file.path.c_str())) {
+                SoundFont font(file.path, job_.filter);
+                font.import(imported, &job_.filter, this);
+            }
+        }
+        for (Record& r : pending_) {
+            if (r.wave || r.index == NoIndex) continue;
+            for (const Record& other : pending_) {
+                if (other.wave && other.index == r.index) {
+                    r.wave = MvLib::makeRef<MvPlug::Wave>(*other.wave);
+                    r.wave->name = r.name;
+                    imported.addWave(r.wave.get());
+                    break;
+                }
+            }
+        }
+        for (Record& r : pending_) {
+            if (r.wave)
+                r.info.applyTo(*r.wave);
+            else
+                r.wave = &MvPlug::Wave::none();
+            target_.waves().emplace_back(r.wave);
+        }
+        pending_.clear();
+    }
+
+    bool accept(std::uint16_t first, const SoundFont::WaveRecord& sample,
+                MvLib::SharedRef<MvPlug::Wave>*& slot) override {
+        for (Record& r : pending_) {
+            if (r.wave) continue;
+            if (r.index == first || (r.index == NoIndex && r.name == sample.name)) {
+                slot = &r.wave;
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    ZVLoad& job_;
+    Bank& target_;
+    std::u16string source_;
+    bool hasSource_ = false;
+    std::vector<Record> pending_;
+};
+
 struct Reader {
     Zelvic& plugin;
     Bank& scratch;
     ZVLoad& job;
     HeadlessMissing& missing;
+    PendingImports imports;
     std::uint32_t version = 0;
     std::string loadedId;
 
@@ -112,6 +189,7 @@ struct Reader {
         const ChunkWaveInfo record = ChunkWaveInfo::parse(info.body(), version);
         const RiffChunk data(body);
         if (data.is("path")) {
+            imports.flush();
             const std::u16string path = pathOf(data);
             loadWave(path, [&] {
                 job.filter.progress(path);
@@ -119,17 +197,24 @@ struct Reader {
                 record.applyTo(*wave);
                 job.filter.finished();
             });
-        } else if (data.is("bwvx") || data.is("bwav")) {
-            // Samples of sound-bank files are not read back here: the wave
-            // stays out, as for a source of an unknown kind.
-            data.body().require(data.is("bwvx") ? 5 : 1);
-            scratch.waves().emplace_back(&MvPlug::Wave::none());
+        } else if (data.is("bwvx")) {
+            ByteReader b = data.body();
+            b.require(5);
+            const std::uint32_t index = b.u32le();
+            imports.add({record, MvLib::fromUtf8(StateChunk::text8(b.position(), b.end())), index, {}});
+        } else if (data.is("bwav")) {
+            data.body().require(1);
+            imports.add({record,
+                         MvLib::fromUtf8(StateChunk::text8(data.bodyStart(), data.bodyEnd())),
+                         PendingImports::NoIndex,
+                         {}});
         } else {
             throw std::runtime_error("Malformed 'wref' data chunk");
         }
     }
 
     void readWave(const RiffChunk& c) {
+        imports.flush();
         ByteReader body = c.body();
         const RiffChunk info(body);
         if (!info.is("wfip")) throw std::runtime_error("Malformed 'wave' chunk");
@@ -162,6 +247,7 @@ struct Reader {
     }
 
     void readDocument(const RiffChunk& c) {
+        imports.flush();
         ByteReader body = c.body();
         body.require(18);
         const std::uint8_t* afterPath = afterText16(c.bodyStart() + 16, c.bodyEnd());
@@ -241,6 +327,7 @@ struct Reader {
                 loadedId = StateChunk::text8(c.bodyStart(), c.bodyEnd());
             } else if (c.is("bimp")) {
                 body.require(8);
+                imports.setSource(c);
             } else if (c.is("wref")) {
                 readWref(c);
             } else if (c.is("wave")) {
@@ -277,7 +364,7 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         // A bank chunk replaces everything: nothing of the current set is reused.
         LoadFilter& filter = program ? static_cast<LoadFilter&>(*this) : LoadFilter::loadedNothing();
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
-        Reader reader{*this, scratch, job, missing, 0, {}};
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), 0, {}};
         reader.read(range);
         scratch.removeNoneWaves();
         if (program) {

@@ -15,6 +15,7 @@
 #include "mvlib/Text.h"
 #include "mvlib/TextFileStream.h"
 #include "mvlib/Version.h"
+#include "mvplug/ImportBank.h"
 #include "mvplug/Wave.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
@@ -67,12 +68,17 @@ void deleteWaveFilesExcept(const std::u16string& folder, const std::set<std::u16
     for (const auto& p : doomed) MvLib::FS::remove(p);
 }
 
+const MvPlug::ImportBank* importSource(const MvPlug::Wave& wave) {
+    return dynamic_cast<const MvPlug::ImportBank*>(wave.container.get());
+}
+
 bool shouldEmbed(const MvPlug::Wave& wave, bool embedAll) {
     if (embedAll) return true;
     if (!wave.isModified()) return false;
     if (wave.flags & (MvPlug::WaveInfoBase::Cropped | MvPlug::WaveInfoBase::Normalized |
                       MvPlug::WaveInfoBase::SamplesEdited))
         return true;
+    if (importSource(wave)) return false;
     return !(!wave.path().empty() && MvLib::FS::isFile(wave.path()));
 }
 
@@ -199,6 +205,7 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
 
         std::set<std::u16string> written;
         std::uint32_t fileNumber = 0;
+        const MvPlug::ImportBank* lastSource = nullptr;
         for (const auto& ref : bank.waves()) {
             const MvPlug::Wave& wave = *ref;
             filter.progress(wave.name);
@@ -223,13 +230,26 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
                     wave.writeWav(w);
                 }
             } else {
+                const MvPlug::ImportBank* source = importSource(wave);
+                if (source && !MvPlug::ImportBank::sameFile(source, lastSource)) {
+                    ChunkWriter c(w, "bimp");
+                    w.writeU32(source->kind);
+                    writeText16(w, source->path);
+                    lastSource = source;
+                }
                 ChunkWriter c(w, "wref");
                 {
                     ChunkWriter info(w, "winf");
                     ChunkWaveInfo::fromWave(wave).write(w);
                 }
-                ChunkWriter p(w, "path");
-                writeText16(w, placeRelative(wave.path(), places));
+                if (source) {
+                    ChunkWriter b(w, "bwvx");
+                    w.writeU32(std::uint32_t(wave.containerIndex));
+                    StateChunk::writeText8(w, MvLib::toUtf8(wave.name));
+                } else {
+                    ChunkWriter p(w, "path");
+                    writeText16(w, placeRelative(wave.path(), places));
+                }
             }
             filter.finished();
         }

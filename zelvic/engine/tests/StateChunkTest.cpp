@@ -17,6 +17,7 @@
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/Wave.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/docs/SoundFont.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 
 namespace {
@@ -49,6 +50,7 @@ class StateChunkTest : public ::testing::Test {
 
     Bytes save(ZV::Zelvic& z, bool program = false, const std::u16string& host = u"", bool* ok = nullptr) {
         const fs::path f = dir / ("chunk" + std::to_string(files++));
+        reported().clear();  // from here on only what this call reports
         bool saved = false;
         {
             MvLib::IO::FileWriter w(MvLib::FS::FileInfo(u(f), 0, 0));
@@ -59,6 +61,7 @@ class StateChunkTest : public ::testing::Test {
         return MvTest::readFile(f);
     }
     static bool load(ZV::Zelvic& z, const Bytes& b, bool program = false, const std::u16string& host = u"") {
+        reported().clear();
         MvLib::IO::ByteReader r(b.data(), b.size());
         return z.loadChunk(r, host, program);
     }
@@ -242,7 +245,6 @@ TEST_F(StateChunkTest, FileModeWritesNumberedWavesAndDeletesOnlyOldOnes) {
     std::string id;
     {
         EngineTest::Plugin a;
-        reported().clear();  // a missing REX library is reported at construction
         a->settings().saveWavesInProject = true;
         auto w1 = EngineTest::sineWave(220, 1000);
         auto w2 = EngineTest::sineWave(440, 1000);
@@ -509,6 +511,45 @@ TEST_F(StateChunkTest, WaveInfoIsLimitedToTheWave) {
     EXPECT_EQ(wave->trimHead, 100u);
     EXPECT_EQ(wave->trimTail, 200u);
     EXPECT_EQ(wave->end, 700u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateChunkTest, SoundFontSamplesAreReferencedAndImportedAgain) {
+    const std::string sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::exists(sf2)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    const fs::path copy = dir / "Bank.sf2";
+    fs::copy_file(sf2, copy);
+    Bytes chunk;
+    std::string before;
+    {
+        EngineTest::Plugin a;
+        ZV::SoundFont font(u(copy), ZV::LoadFilter::loadedNothing());
+        MvPlug::Wave* first = font.loadSample(font.samples()[3], a.p, nullptr);
+        MvPlug::Wave* second = font.loadSample(font.samples()[7], a.p, nullptr);
+        first->loops.clear();  // an edit that rides in the wave info
+        EngineTest::install(*a, *second);
+        before = describe(*a);
+        chunk = save(*a);
+        ASSERT_TRUE(reported().empty()) << MvLib::toUtf8(reported()[0]);
+    }
+    EXPECT_EQ(pythonIds(chunk), "vers zvid bimp wref wref uist prgm prgm perf perf bank");
+    EXPECT_FALSE(contains(chunk, "RIFF"));
+
+    EngineTest::Plugin b;
+    reported().clear();
+    ASSERT_TRUE(load(*b, chunk)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+    EXPECT_EQ(describe(*b), before);
+    EXPECT_EQ(save(*b), chunk);
+
+    // Without the file the load fails, as for any source that cannot be read.
+    fs::remove(copy);
+    EngineTest::Plugin c;
+    reported().clear();
+    EXPECT_FALSE(load(*c, chunk));
+    EXPECT_NE(MvLib::toUtf8(reported().at(0)).find("Could not find file"), std::string::npos);
 }
 
 }  // namespace
