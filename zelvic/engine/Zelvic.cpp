@@ -27,6 +27,7 @@ Zelvic::Zelvic()
       installFolder_(MvLib::Settings::installDir(VendorName, ProductName)),
       dataFolder_(MvLib::Settings::scanAppDataFolder(u"Zelvic", MvLib::thisModuleFolder(), u"settings.ini")),
       settings_(dataFolder_),
+      modulationPresets_(dataFolder_, u"modulation", u".modulation"),
       activeVoiceEnd_(voices_.data()) {
     for (int i = 0; i < 16; ++i) channels_[i].bind(std::uint8_t(i), &channels_[16]);
     // The step tables of sequencers are copied here on the audio thread: room for the largest.

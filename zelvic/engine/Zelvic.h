@@ -16,6 +16,8 @@
 #include "zelvic/engine/Settings.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/model/Bank.h"
+#include "zelvic/model/ModulationPresets.h"
+#include "zelvic/model/PresetList.h"
 
 namespace MvPlug {
 class WaveFormatHandler;
@@ -173,6 +175,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     float* sendBus(int k, int side) { return busPointers_.at(16 + 2 * std::size_t(k) + std::size_t(side)); }
     const std::vector<MvPlug::MidiEvent>& eventQueue() const { return eventQueue_; }
     Settings& settings() { return settings_; }
+    // Read from the data folder's presets once, at construction.
+    ModulationPresetList& modulationPresets() { return modulationPresets_; }
     const std::string& instanceId() const { return instanceId_; }
     const std::u16string& installFolder() const { return installFolder_; }
     const std::u16string& dataFolder() const { return dataFolder_; }
@@ -236,6 +240,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::u16string installFolder_;
     std::u16string dataFolder_;
     Settings settings_;
+    ModulationPresetList modulationPresets_;
     std::array<Channel, ChannelCount> channels_;
     std::array<Voice, VoiceCount + 1> voices_;
     Voice* activeVoiceEnd_;
