@@ -38,7 +38,7 @@ for name, opts in [('u8.wav', ['-e', 'unsigned', '-b', '8']), ('s16.wav', ['-b',
 put('wave', 'stereo.wav', sox('st.wav', '-b', '16', channels=2))
 put('wave', 'ext.wav', sox('ext.wav', '-b', '16', channels=3))
 
-# WAV with loops, labels, markers, instrument and tempo chunks.
+# WAV with loops, labels (the lower-case list the reader takes), markers, instrument and tempo chunks.
 frames = 32
 pcm = b''.join(struct.pack('<h', (i * 997) % 30000 - 15000) for i in range(frames))
 fmt = struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16)
@@ -51,7 +51,7 @@ adtl = b'adtl' + chunk(b'labl', struct.pack('<I', 1) + b'first\0') + \
 acid = struct.pack('<IHHfIHHf', 3, 62, 0x8000, 0, 4, 4, 4, 120.0)
 inst = bytes([61, 0xfb, 0, 0, 127, 1, 127])
 body = b'WAVE' + chunk(b'fmt ', fmt) + chunk(b'smpl', smpl) + chunk(b'inst', inst) + chunk(b'cue ', cue) + \
-    chunk(b'LIST', adtl) + chunk(b'acid', acid) + chunk(b'data', pcm)
+    chunk(b'list', adtl) + chunk(b'acid', acid) + chunk(b'data', pcm)
 wav_loops = b'RIFF' + struct.pack('<I', len(body)) + body
 put('wave', 'loops.wav', wav_loops)
 put('wave_image', 'loops.wav', wav_loops)
