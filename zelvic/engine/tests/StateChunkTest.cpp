@@ -17,6 +17,7 @@
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/Wave.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SoundFont.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 
@@ -550,6 +551,47 @@ TEST_F(StateChunkTest, SoundFontSamplesAreReferencedAndImportedAgain) {
     reported().clear();
     EXPECT_FALSE(load(*c, chunk));
     EXPECT_NE(MvLib::toUtf8(reported().at(0)).find("Could not find file"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateChunkTest, IconTravelsInTheChunkAndComesBackAsAHeldCopy) {
+    const fs::path png = dir / "pics" / "drum.png";
+    fs::create_directories(png.parent_path());
+    MvTest::writeFile(png, std::string("\x89PNG fake picture"));
+    Bytes chunk;
+    {
+        EngineTest::Plugin a;
+        auto wave = EngineTest::sineWave(440, 500);
+        auto bound = EngineTest::install(*a, *wave);
+        bound.program->icon = ZV::Icon::create(u(png));
+        chunk = save(*a);
+        EXPECT_EQ(pythonIds(chunk), "vers zvid wave uist prgm prgm perf perf bank icon");
+
+        // An icon file that cannot be read loses only the icon.
+        bound.program->icon = ZV::Icon::create(u(dir / "gone.png"));
+        EXPECT_EQ(pythonIds(save(*a)), "vers zvid wave uist prgm prgm perf perf bank");
+    }
+    {
+        // The file is still there: the stored bytes are not needed.
+        EngineTest::Plugin b;
+        ASSERT_TRUE(load(*b, chunk));
+        ASSERT_EQ(b->programs().size(), 2u);
+        const auto& icon = b->programs()[1]->icon;
+        ASSERT_TRUE(icon);
+        EXPECT_FALSE(icon->heldPicture);
+    }
+    fs::remove(png);
+    EngineTest::Plugin c;
+    ASSERT_TRUE(load(*c, chunk));
+    const auto& icon = c->programs()[1]->icon;
+    ASSERT_TRUE(icon && icon->heldPicture);
+    const auto held = MvTest::readFile(MvLib::toUtf8(icon->heldPicture->path()));
+    EXPECT_EQ(std::string(held.begin(), held.end()), "\x89PNG fake picture");
+    // Saved again from the held copy, under the icon's own path.
+    EXPECT_EQ(save(*c), chunk);
 }
 
 }  // namespace
