@@ -13,12 +13,14 @@ namespace MvFuzz {
 
 // A file of this process that each input overwrites; readers that only
 // take paths get the bytes through it. Lives on a memory file system when
-// there is one.
+// there is one, and is removed when the process ends.
 inline const std::string& scratchPath(std::string_view suffix) {
     static const std::string path = [&] {
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         return std::string(dir) + "/mvfuzz-" + std::to_string(getpid()) + std::string(suffix);
     }();
+    static const bool removedAtExit = std::atexit([] { ::unlink(path.c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
