@@ -10,5 +10,6 @@ int waveConvert(const std::vector<std::string>& args);
 // A document of any of the four kinds: a JSON summary, or loaded and saved again.
 int load(const std::vector<std::string>& args);
 int save(const std::vector<std::string>& args);
+int render(const std::vector<std::string>& args);
 
 }  // namespace ZvTool

@@ -10,7 +10,9 @@ int usage() {
         "usage: zvtool wave-info FILE\n"
         "       zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n"
         "       zvtool load FILE\n"
-        "       zvtool save IN -o OUT\n",
+        "       zvtool save IN -o OUT\n"
+        "       zvtool render --import FILE [--bank B --preset P | --program N] --midi M.mid -o OUT.wav\n"
+        "                     [--rate R] [--block N] [--interpolation NAME]\n",
         stderr);
     return 2;
 }
@@ -24,5 +26,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "wave-convert") == 0) return ZvTool::waveConvert(args);
     if (std::strcmp(argv[1], "load") == 0) return ZvTool::load(args);
     if (std::strcmp(argv[1], "save") == 0) return ZvTool::save(args);
+    if (std::strcmp(argv[1], "render") == 0) return ZvTool::render(args);
     return usage();
 }

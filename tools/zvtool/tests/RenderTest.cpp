@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+const char* const kTimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+MvTest::RunResult zvtool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZVTOOL_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return MvTest::run(argv);
+}
+
+// A one-note MIDI file: program change, then the key for a second.
+void writeNote(const std::filesystem::path& path, int channel, int program, int key) {
+    const auto r = MvTest::python(
+        "import struct\n"
+        "ev = bytes([0, 0xC0 | " +
+        std::to_string(channel) + ", " + std::to_string(program) + ", 0, 0x90 | " + std::to_string(channel) +
+        ", " + std::to_string(key) + ", 100, 0x87, 0x40, 0x80 | " + std::to_string(channel) + ", " +
+        std::to_string(key) +
+        ", 0, 0, 0xff, 0x2f, 0])\n"
+        "open('" +
+        path.string() +
+        "', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + "
+        "struct.pack('>I', len(ev)) + ev)\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// The strongest partial between 50 Hz and 4 kHz over the sustained part, by numpy.
+double pitchOf(const std::filesystem::path& wav) {
+    const auto r = MvTest::python(
+        "import numpy as np, scipy.io.wavfile as w, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "rate, d = w.read('" +
+        wav.string() +
+        "')\n"
+        "d = d.astype(float)\n"
+        "d = d[:, 0] + d[:, 1] if d.ndim > 1 else d\n"
+        "seg = d[int(0.1 * rate):int(0.9 * rate)] * np.hanning(int(0.9 * rate) - int(0.1 * rate))\n"
+        "S = np.abs(np.fft.rfft(seg, 1 << 20)); f = np.fft.rfftfreq(1 << 20, 1 / rate)\n"
+        "m = (f > 50) & (f < 4000)\n"
+        "print(f[m][np.argmax(S[m])], np.abs(d).max())\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    double f = 0, peak = 0;
+    in >> f >> peak;
+    EXPECT_GT(peak, 0.001) << wav;
+    return f;
+}
+
+// A rendered note sounds at the pitch fluidsynth gives it from the same file.
+TEST(ZvToolRender, SoundFontNotesAtFluidsynthsPitch) {
+    if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    MvTest::TempDir dir;
+    struct Case {
+        int program, key;
+    } cases[] = {{0, 69}, {0, 40}, {48, 60}, {73, 84}, {32, 36}, {19, 55}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("program " + std::to_string(c.program) + " key " + std::to_string(c.key));
+        const auto mid = dir / "n.mid";
+        writeNote(mid, 0, c.program, c.key);
+        const auto ours = dir / "ours.wav", theirs = dir / "theirs.wav";
+        const auto r = zvtool({"render", "--import", kTimGM, "--midi", mid.string(), "-o", ours.string(),
+                               "--rate", "44100", "--block", "256"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto f =
+            MvTest::run({"fluidsynth", "-ni", "-F", theirs.string(), "-r", "44100", kTimGM, mid.string()});
+        ASSERT_EQ(f.status, 0) << f.err;
+        const double a = pitchOf(ours), b = pitchOf(theirs);
+        EXPECT_LT(std::fabs(1200 * std::log2(a / b)), 10) << a << " Hz vs " << b << " Hz";
+    }
+}
+
+TEST(ZvToolRender, SfzAndBadArguments) {
+    MvTest::TempDir dir;
+    MvTest::sox(
+        {"-n", "-r", "44100", "-b", "16", (dir / "s.wav").string(), "synth", "2", "sine", "261.6256"});
+    MvTest::writeFile(dir / "i.sfz", "<region> sample=s.wav pitch_keycenter=60 loop_mode=one_shot\n");
+    const auto mid = dir / "n.mid";
+    writeNote(mid, 0, 0, 72);
+    const auto out = dir / "o.wav";
+    auto r =
+        zvtool({"render", "--import", (dir / "i.sfz").string(), "--midi", mid.string(), "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(pitchOf(out), 523.25, 1.0);
+
+    EXPECT_EQ(zvtool({"render", "--import", (dir / "i.sfz").string()}).status, 2);
+    r = zvtool(
+        {"render", "--import", (dir / "missing.sfz").string(), "--midi", mid.string(), "-o", out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Could not load "), std::string::npos) << r.err;
+}
+
+}  // namespace
