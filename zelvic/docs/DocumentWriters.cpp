@@ -201,6 +201,7 @@ void writeGroup(Stream& s, const Group& g, const std::map<const void*, int>& wav
     writeFilter(s << in, g.filter) << u'\n';
     if (const FX::Insert* insert = g.insert()) {
         s << in << u"<zv:insert zv:type=\"" << Doc::insertKindNames[std::size_t(insert->type)] << u"\">\n";
+        for (int k = 0; k < insert->paramCount; ++k) writeParam(s << u"\t\t\t", insert->param(k)) << u'\n';
         s << in << u"</zv:insert>\n";
     }
     for (const SendParams& send : g.sends) writeSend(s << in, send) << u'\n';

@@ -16,6 +16,7 @@
 #include "zelvic/docs/ZVHandler.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/fx/Effect.h"
+#include "zelvic/fx/Insert.h"
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/Modulation.h"
 
@@ -38,6 +39,19 @@ float toNormalized(double ms) {
 }
 double toMs(float v) {
     return MvPlug::Filters::FreqParam::toHz(v);
+}
+
+// The unit's first parameter whose key is the whole name.
+template <typename Unit>
+MvPlug::VParamBase& findParam(Unit& unit, const std::u16string& name) {
+    for (int k = 0; k < unit.paramCount; ++k)
+        if (MvPlug::VParamBase& p = unit.param(k); name == p.id()) return p;
+    throw std::invalid_argument("Invalid param: " + MvLib::toUtf8(name));
+}
+
+// An effect attribute that carries one parameter's text (empty: not given).
+void readEffectParam(FX::Effect& fx, int index, const std::u16string& text) {
+    if (!text.empty() && !fx.param(index).fromText(text)) throw MvPlug::Unparsable(text);
 }
 
 }  // namespace
@@ -362,10 +376,23 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             if (compat < 2400 && (f.type == 5 || f.type == 6)) f.res = 1.0f;
             return;
         }
-        case ElInsert:
-            // The kind must be known; units of a kind come with the effects.
-            Doc::insertKindNames.direct(attr(a, u"type"));
+        case ElInsert: {
+            // "None" makes no unit: the group is left without an insert.
+            const int kind = Doc::insertKindNames.direct(attr(a, u"type"));
+            g.setInsert(MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(kind)).get());
             return;
+        }
+        case ElParam: {
+            FX::Insert* insert = g.insert();
+            if (!insert) return;
+            // An unknown name or a choice the parameter does not know skips
+            // this one parameter; the document reads on.
+            try {
+                findParam(*insert, attr(a, u"name")).fromText(attr(a, u"value"));
+            } catch (const std::invalid_argument&) {
+            }
+            return;
+        }
         case ElSend: {
             const std::int32_t n = sends_++;
             if (n >= 3) return;
@@ -536,30 +563,30 @@ void PerfHandler::handleStart(int id, int, const std::u16string& uri, const Attr
         case ElFx: {
             if (bank.performances().empty()) return;
             bus_ = std::uint8_t(Doc::fxBusNames.direct(attr(a, u"bus")));
-            // The kind must be known; units of a kind come with the effects.
-            Doc::effectKindNames.direct(attr(a, u"type"));
-            FX::Effect* fx = bank.performances().back()->effects[bus_].get();
+            const int kind = Doc::effectKindNames.direct(attr(a, u"type"));
+            // "None" empties the bus; the attributes then have no unit to go to.
+            auto& slot = bank.performances().back()->effects[bus_];
+            slot = Performance::EffectRef::adopt(FX::Effect::create(kind));
+            FX::Effect* fx = slot.get();
             if (!fx) return;
             fx->bypass = isTrue(attr(a, u"bypass"));
             fx->mute = isTrue(attr(a, u"mute"));
             fx->output = std::uint8_t(Doc::sendDestinationNames.guarded(attr(a, u"output")));
+            readEffectParam(*fx, 2, attr(a, u"level"));
+            readEffectParam(*fx, 0, attr(a, u"wet"));
             return;
         }
         case ElParam: {
             if (bus_ >= NoBus || bank.performances().empty()) return;
             FX::Effect* fx = bank.performances().back()->effects[bus_].get();
             if (!fx) return;
-            const auto name = attr(a, u"name");
-            for (int k = 0; k < fx->paramCount; ++k) {
-                MvPlug::VParamBase& p = fx->param(k);
-                if (name != p.id()) continue;
-                p.fromText(attr(a, u"value"));
-                if (auto t = attr(a, u"automation"); !t.empty())
-                    if (auto* as = dynamic_cast<MvPlug::AssignableAutomation*>(&p))
-                        as->hostIndex = Doc::automation(t);
-                return;
-            }
-            throw std::invalid_argument("Invalid param: " + MvLib::toUtf8(name));
+            MvPlug::VParamBase& p = findParam(*fx, attr(a, u"name"));
+            // A value the parameter cannot read leaves it as it was.
+            p.fromText(attr(a, u"value"));
+            if (auto t = attr(a, u"automation"); !t.empty())
+                if (auto* as = dynamic_cast<MvPlug::AssignableAutomation*>(&p))
+                    as->hostIndex = Doc::automation(t);
+            return;
         }
         default:
             return;
