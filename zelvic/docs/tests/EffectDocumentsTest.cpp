@@ -292,6 +292,10 @@ TEST(EffectDocuments, PerformanceReaderMakesUnitsPerBusAndFailsInTheSystemsWords
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"None\"><zv:param zv:name=\"size\" "
          "zv:value=\"1\"/></zv:fx>",
          "Invalid param: size"},
+        // A choice the parameter does not know is no unreadable number: it fails.
+        {"<zv:fx zv:bus=\"FX1\" zv:type=\"Delay\" zv:output=\"None\"><zv:param zv:name=\"mode\" "
+         "zv:value=\"Quad\"/></zv:fx>",
+         "Illegal value"},
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"None\" zv:level=\"loud\"/>",
          "Illegal argument : loud"},
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"None\" zv:wet=\"most\"/>",
