@@ -249,6 +249,7 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
                 } else {
                     ChunkWriter p(w, "path");
                     writeText16(w, placeRelative(wave.path(), places));
+                    written.insert(wave.path());  // never cleaned away below
                 }
             }
             filter.finished();

@@ -7,6 +7,7 @@
 #endif
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <filesystem>
 #include <functional>
@@ -141,9 +142,10 @@ TEST_F(StateChunkTest, BankChunkRoundTripsToTheSameSoundSetAndBytes) {
     EXPECT_EQ(second, first);
 }
 
-TEST_F(StateChunkTest, EmbeddedWaveIsAWavImageThatSoxReads) {
+TEST_F(StateChunkTest, EmbeddedWaveIsAWavImageThatSoxAndLibsndfileRead) {
     EngineTest::Plugin a;
     auto wave = EngineTest::sineWave(440, 4410, 22050);
+    wave->loops.emplace_back("Sus", 441u, 4000u, MvPlug::Loop::Forward);
     EngineTest::install(*a, *wave);
     const Bytes b = save(*a);
     // Pull the image out of the "wave" chunk after its "wfip".
@@ -164,6 +166,17 @@ TEST_F(StateChunkTest, EmbeddedWaveIsAWavImageThatSoxReads) {
     EXPECT_EQ(info.out, "4410\n");
     info = MvTest::run({"soxi", "-r", wav.string()});
     EXPECT_EQ(info.out, "22050\n");
+    // libsndfile finds the loop in the image's sampler chunk.
+    SF_INFO sfinfo{};
+    SNDFILE* f = sf_open(wav.string().c_str(), SFM_READ, &sfinfo);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    SF_INSTRUMENT inst{};
+    ASSERT_EQ(sf_command(f, SFC_GET_INSTRUMENT, &inst, sizeof inst), SF_TRUE);
+    sf_close(f);
+    ASSERT_EQ(inst.loop_count, 1);
+    EXPECT_EQ(inst.loops[0].start, 441u);
+    EXPECT_EQ(inst.loops[0].end, 4000u);
+    EXPECT_EQ(inst.loops[0].mode, SF_LOOP_FORWARD);
 }
 
 TEST_F(StateChunkTest, UnmodifiedWaveWithAFileIsReferencedAndComesBackFromIt) {
@@ -254,7 +267,13 @@ TEST_F(StateChunkTest, FileModeWritesNumberedWavesAndDeletesOnlyOldOnes) {
         EngineTest::addGroup(bound, *w2);
         a->addWave(w2.get());
         id = a->instanceId();
+        fs::create_directories(samples / id);
         MvTest::writeFile(samples / id / "99999999-old.wav", std::string("old"));
+        // A wave the user loaded from that folder is referenced, and stays.
+        const fs::path own = samples / id / "mine.wav";
+        MvTest::sox(
+            {"-n", "-r", "44100", "-b", "16", "-c", "1", own.string(), "synth", "0.01", "sine", "300"});
+        a->addWave(MvLib::makeRef<MvPlug::Wave>(u(own)).get());
         chunk = save(*a, false, u(project));
         ASSERT_TRUE(reported().empty()) << MvLib::toUtf8(reported()[0]);
         EXPECT_TRUE(fs::is_regular_file(samples / id / "00000000-Same.wav"));
@@ -262,14 +281,16 @@ TEST_F(StateChunkTest, FileModeWritesNumberedWavesAndDeletesOnlyOldOnes) {
         EXPECT_FALSE(fs::exists(samples / id / "99999999-old.wav"));
         EXPECT_FALSE(fs::exists(samples / "stale.wav"));
         EXPECT_TRUE(fs::exists(samples / "keep.txt"));
+        EXPECT_TRUE(fs::exists(samples / id / "mine.wav"));
         EXPECT_FALSE(contains(chunk, "RIFF"));  // the samples are in the files
         auto info = MvTest::run({"soxi", "-s", (samples / id / "00000001-Same.wav").string()});
         EXPECT_EQ(info.out, "1000\n");
     }
     EngineTest::Plugin b;
     ASSERT_TRUE(load(*b, chunk, false, u(project)));
-    ASSERT_EQ(b->waves().size(), 2u);
+    ASSERT_EQ(b->waves().size(), 3u);
     EXPECT_EQ(b->waves()[1]->frames(), 1000u);
+    EXPECT_EQ(b->waves()[2]->path(), u(samples / id / "mine.wav"));
     EXPECT_EQ(b->instanceId(), id);  // the first instance is gone: the project keeps its folder
 }
 
