@@ -14,6 +14,7 @@
 #include "mvplug/Wave.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/zvtool/Commands.h"
+#include "tools/zvtool/Import.h"
 #include "zelvic/docs/Akp.h"
 #include "zelvic/docs/Exs.h"
 #include "zelvic/docs/FileTypes.h"
@@ -26,46 +27,6 @@
 namespace ZvTool {
 
 namespace {
-
-struct Imported {
-    ZV::Bank bank;
-    // (bank << 8 | preset) -> program index, for the SoundFont's program changes.
-    std::map<int, std::size_t> presetIndex;
-    bool soundFont = false;
-};
-
-void importInto(Imported& out, const std::u16string& path) {
-    const ZV::FileType* type = ZV::FileTypes::findLoadable(path.c_str());
-    ZV::ProcessCallbacks quiet;
-    if (type == &ZV::FileTypes::soundFont2) {
-        ZV::SoundFont sf(path, quiet);
-        sf.import(out.bank, &quiet, nullptr);
-        const auto& phdr = sf.impl()->tables[ZV::SoundFont::Impl::Phdr];
-        const std::size_t first = out.bank.programs().size() - sf.presets().size();
-        for (std::size_t i = 0; i < sf.presets().size(); ++i) {
-            const std::uint8_t* r = phdr.at(sf.presets()[i].index);
-            const int preset = r[20] | r[21] << 8, bank = r[22] | r[23] << 8;
-            out.presetIndex.emplace(bank << 8 | (preset & 0xFF), first + i);
-        }
-        out.soundFont = true;
-        return;
-    }
-    MvLib::FS::PathList folders;
-    ZV::ZVLoad job(out.bank, path, folders, ZV::FindMissing::findNothing(), out.bank);
-    const MvLib::FS::FileInfo file(path);
-    if (type == &ZV::FileTypes::sfz)
-        ZV::loadSFZ(job, file);
-    else if (type == &ZV::FileTypes::exs)
-        ZV::loadEXS(job, file);
-    else if (type == &ZV::FileTypes::akp)
-        ZV::loadAKP(job, file);
-    else if (type == &ZV::FileTypes::zvProgram)
-        ZV::loadProgramFile(job, path);
-    else if (type == &ZV::FileTypes::zvBank)
-        ZV::loadBankFile(job, path);
-    else
-        throw std::runtime_error("Not an instrument file: " + MvLib::toUtf8(path));
-}
 
 struct Options {
     std::string import, midi, out, interpolation;

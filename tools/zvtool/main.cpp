@@ -12,7 +12,8 @@ int usage() {
         "       zvtool load FILE\n"
         "       zvtool save IN -o OUT\n"
         "       zvtool render --import FILE [--bank B --preset P | --program N] --midi M.mid -o OUT.wav\n"
-        "                     [--rate R] [--block N] [--interpolation NAME]\n",
+        "                     [--rate R] [--block N] [--interpolation NAME]\n"
+        "       zvtool state --import FILE [--program N] -o STATE\n",
         stderr);
     return 2;
 }
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "wave-info") == 0) return ZvTool::waveInfo(args);
     if (std::strcmp(argv[1], "wave-convert") == 0) return ZvTool::waveConvert(args);
     if (std::strcmp(argv[1], "load") == 0) return ZvTool::load(args);
+    if (std::strcmp(argv[1], "state") == 0) return ZvTool::state(args);
     if (std::strcmp(argv[1], "save") == 0) return ZvTool::save(args);
     if (std::strcmp(argv[1], "render") == 0) return ZvTool::render(args);
     return usage();
