@@ -616,3 +616,28 @@ TEST_F(StateChunkTest, IconTravelsInTheChunkAndComesBackAsAHeldCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StateChunkTest, BrokenDocumentIsReportedAndTheRestLoads) {
+    EngineTest::Plugin a;
+    auto wave = EngineTest::sineWave(440, 500);
+    wave->name = u"W";
+    EngineTest::install(*a, *wave);
+    Bytes chunk = save(*a);
+    // A program record whose text is no document, ahead of the good ones.
+    const Bytes bad =
+        Build().chunk("prgm", [](Build& c) { c.zeros(16).text16(u"Broken.zvprog").text16(u"<broken"); }).b;
+    const auto firstDocument = std::search(chunk.begin(), chunk.end(), bad.begin(), bad.begin() + 4);
+    chunk.insert(firstDocument, bad.begin(), bad.end());
+
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, chunk));
+    ASSERT_EQ(reported().size(), 1u);
+    ASSERT_EQ(b->waves().size(), 1u);
+    EXPECT_EQ(b->waves()[0]->name, u"W");
+    for (const auto& p : b->programs()) EXPECT_NE(p->name, u"Broken");
+    EXPECT_EQ(b->currentPerformance->name, u"Perf");
+}
+
+}  // namespace
