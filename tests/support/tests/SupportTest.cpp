@@ -1,6 +1,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -53,6 +57,21 @@ TEST(Fixtures, PythonHasNumpyAndSoxWritesWav) {
     auto bytes = MvTest::readFile(d / "t.wav");
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TestEnvironment, UserFoldersAreAScratchFolderOfThisProcess) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(config, nullptr);
+    const std::string tag = "mvtest-home-" + std::to_string(::getpid());
+    EXPECT_NE(std::string(data).find(tag), std::string::npos) << data;
+    EXPECT_NE(std::string(config).find(tag), std::string::npos) << config;
+    EXPECT_TRUE(std::filesystem::is_directory(data));
 }
 
 }  // namespace
