@@ -170,3 +170,26 @@ for name, rate, frames, channels in [('mono.reapeaks', 4000, 100, 1), ('stereo.r
     entries = b''.join(struct.pack('<hh', (i * 131) % 30000, -((i * 71) % 30000))
                        for i in range(sum(counts) * channels))
     put('peaks', name, head + table + entries)
+
+# Instruments, packed by the importers' own test packers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'zelvic', 'docs', 'tests', 'data'))
+import sf2, exs, akp  # noqa: E402
+put('soundfont', 'stereo.sf2', sf2.build(
+    [dict(name='Pad L', type=4, link=1, loop=(2, 30)), dict(name='Pad R', type=2, link=0, loop=(2, 30)),
+     dict(name='M', corr=-120, loop=(1, 8))],
+    [('I', [[(17, -500), (53, 0), (54, 1)], [(17, 500), (53, 1), (54, 1)]]),
+     ('J', [[(34, -12000)], [(43, (0, 59)), (53, 2), (54, 3), (8, 9000), (11, 1200)]])],
+    [('P', 0, 0, [[(41, 0)]]), ('Q', 1, 0, [[(43, (40, 80)), (52, 10), (41, 1)]])]))
+put('sfz', 'regions.sfz', b'// kit\n<control> default_path=x/\n<group> ampeg_release=2 transpose=1\n'
+    b'<region> sample=a.wav lokey=c4 hikey=72 loop_mode=loop_continuous loopstart=10 loopend=0\n'
+    b'<region> key=40 on_locc64=10 lobend=-8192 fil_type=lpf_2p cutoff=1000 amplfo_depth=3\n')
+put('exs', 'kit.exs', b''.join([exs.instrument(), exs.params([(4, -2), (44, 1), (243, 3), (62, 7), (173, 8), (0, -3),
+                                                               (0, -1), (0, 500), (0, 0)]),
+                                 exs.group(7, 'G', pan=-50, keys=(0, 127), release=True),
+                                 exs.zone(1, 'Z', 1, 7, 36, 47, loop=(1, 9), level=-6.0)]))
+put('exs', 'kit-be.exs', b''.join([exs.instrument(False), exs.group(7, 'G', little=False),
+                                    exs.zone(1, 'Z', 1, 7, 36, 47, little=False)]))
+put('akp', 'program.akp', akp.program([akp.chunk(b'tune', bytes(22)), akp.chunk(b'lfo ', bytes([0, 5, 50, 10, 80, 1, 1, 20, 0, 3, 4, 5])),
+                                        akp.chunk(b'mods', bytes(range(38))),
+                                        akp.kgrp(akp.kloc(48, 59), akp.env(release=100), akp.filt(23), akp.zone('Kick'),
+                                                 akp.zone('Snare', vel=(10, 90)))]))
