@@ -135,6 +135,11 @@ TEST(SoundFontReader, JoinsStereoPairs) {
          {{u"Vox L", 2}, {u"Vox R", 1}, {u"M", 1}},
          {0, 1, 0, 2}},
         {"rom sample", "dict(name='Rom', type=0x8001), dict(name='M', type=1)", {{u"M", 1}}, {0xFFFF, 0}},
+        // SoundFont 3: compressed samples list no wave record; their presets still list.
+        {"compressed sample",
+         "dict(name='Ogg', type=0x11), dict(name='M', type=1)",
+         {{u"M", 1}},
+         {0xFFFF, 0}},
         {"a lower-case letter also becomes S",
          "dict(name='pad_r', type=2, link=9), dict(name='pad_l', type=4, link=9)",
          {{u"pad_S", 2}},
