@@ -53,7 +53,7 @@ using MvLib::IO::FileWriter;
 using StateChunk::writeText16;
 
 bool isWaveFileName(std::u16string_view name) {
-    return name.size() > 4 && name.substr(name.size() - 4) == u".wav";
+    return name.size() >= 4 && name.substr(name.size() - 4) == u".wav";
 }
 
 // Removes the WAV files directly in the folder, except those in keep.
