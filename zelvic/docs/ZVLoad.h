@@ -34,7 +34,8 @@ class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
     ZVLoad(Bank& bank, std::u16string_view path, MvLib::FS::PathList& folders, FindMissing& missing,
            LoadFilter& filter, std::int32_t mode = Files);
     // The job for a path stored in the parent's document, resolved against
-    // the parent's folder and the search folders.
+    // the parent's folder and the search folders (ZV::resolveFilePath), with
+    // the parent as the missing-file policy.
     ZVLoad(ZVLoad& parent, std::u16string_view storedPath);
     // The job for data embedded in the parent's data, described by facts.
     ZVLoad(ZVLoad& parent, const MvLib::FS::FileInfo& facts);
@@ -62,19 +63,6 @@ class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
     std::size_t folderCount;
     bool pathsChanged = false;
 };
-
-// The file to load for a stored path, and the index of the search folder that
-// found it (-1 when none did). Tries the base folder, the search folders, the
-// tails of the path in the search folders, the base folder with the file name,
-// then asks the policy; std::runtime_error "Could not find file " + path when
-// all fail. A file found by the last two attempts adds its folders to the
-// search folders.
-struct ResolvedFile {
-    MvLib::FS::FileInfo file;
-    int folderIndex = -1;
-};
-ResolvedFile resolveFilePath(std::u16string_view basePath, std::u16string_view storedPath,
-                             MvLib::FS::PathList& folders, FindMissing& policy);
 
 // Path operations: a job for the path, then the kind's load.
 MvPlug::Wave* loadWaveFile(ZVLoad& job, std::u16string_view path);

@@ -17,7 +17,8 @@ bool exists(const std::u16string& path) {
     return !path.empty() && MvLib::FS::isFile(path);
 }
 
-int findInFolders(const std::vector<std::u16string>& folders, std::u16string_view part, std::u16string& out) {
+template <typename Folders>
+int findInFolders(const Folders& folders, std::u16string_view part, std::u16string& out) {
     for (std::size_t i = 0; i < folders.size(); ++i) {
         std::u16string candidate = joinPath(folders[i], part);
         if (exists(candidate)) {
@@ -44,11 +45,19 @@ std::vector<std::u16string_view> foldersLastFirst(std::u16string_view path) {
     return out;
 }
 
+void append(std::vector<std::u16string>& folders, const std::vector<std::u16string>& learned) {
+    folders.insert(folders.end(), learned.begin(), learned.end());
+}
+
+void append(MvLib::FS::PathList& folders, const std::vector<std::u16string>& learned) {
+    for (const auto& folder : learned) folders.add(folder);
+}
+
 // Remembers the folder of a located file, and the folders above it as long
 // as they repeat the stored path's folders, highest first, so that the tail
 // search finds the stored path's siblings.
-void learnFolders(const std::u16string& located, const std::u16string& storedPath,
-                  std::vector<std::u16string>& searchFolders) {
+template <typename Folders>
+void learnFolders(const std::u16string& located, const std::u16string& storedPath, Folders& searchFolders) {
     std::vector<std::u16string> learned;
     std::u16string folder(MvLib::FS::parentOf(located));
     learned.push_back(folder);
@@ -61,7 +70,7 @@ void learnFolders(const std::u16string& located, const std::u16string& storedPat
         learned.push_back(folder);
     }
     std::reverse(learned.begin(), learned.end());
-    searchFolders.insert(searchFolders.end(), learned.begin(), learned.end());
+    append(searchFolders, learned);
 }
 
 bool isShortcut(const std::u16string& path) {
@@ -71,14 +80,9 @@ bool isShortcut(const std::u16string& path) {
     return native && Sys::Os::lstat(*native, st, link) && link;
 }
 
-}  // namespace
-
-bool locateNothing(std::u16string&) {
-    return false;
-}
-
-ResolvedFile resolveFilePath(const std::u16string& documentPath, const std::u16string& storedPathIn,
-                             std::vector<std::u16string>& searchFolders, const LocateFile& locate) {
+template <typename Folders>
+ResolvedFile resolve(std::u16string_view documentPath, std::u16string_view storedPathIn,
+                     Folders& searchFolders, const LocateFile& locate) {
     const std::u16string storedPath = MvLib::FS::sanitizedPath(storedPathIn);
     std::u16string base = MvLib::FS::sanitizedPath(documentPath);
     if (base.empty() || !MvLib::FS::isFolder(base)) base = std::u16string(MvLib::FS::parentOf(base));
@@ -126,6 +130,22 @@ ResolvedFile resolveFilePath(const std::u16string& documentPath, const std::u16s
     result.readStat(result.path);
     MvLib::FS::sanitizePath(result.path);
     return result;
+}
+
+}  // namespace
+
+bool locateNothing(std::u16string&) {
+    return false;
+}
+
+ResolvedFile resolveFilePath(std::u16string_view documentPath, std::u16string_view storedPath,
+                             std::vector<std::u16string>& searchFolders, const LocateFile& locate) {
+    return resolve(documentPath, storedPath, searchFolders, locate);
+}
+
+ResolvedFile resolveFilePath(std::u16string_view documentPath, std::u16string_view storedPath,
+                             MvLib::FS::PathList& searchFolders, const LocateFile& locate) {
+    return resolve(documentPath, storedPath, searchFolders, locate);
 }
 
 }  // namespace ZV

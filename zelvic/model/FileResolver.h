@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mvlib/FileInfo.h"
+
+namespace MvLib::FS {
+class PathList;
+}
 
 namespace ZV {
 
@@ -28,7 +33,11 @@ struct ResolvedFile : MvLib::FS::FileInfo {
 
 // documentPath: the file or folder of the referring document. Throws
 // std::runtime_error "Could not find file " + the last candidate.
-ResolvedFile resolveFilePath(const std::u16string& documentPath, const std::u16string& storedPath,
+ResolvedFile resolveFilePath(std::u16string_view documentPath, std::u16string_view storedPath,
                              std::vector<std::u16string>& searchFolders, const LocateFile& locate);
+// The same over a load's folder list, which keeps each folder once: a learned
+// folder it already holds is not appended again.
+ResolvedFile resolveFilePath(std::u16string_view documentPath, std::u16string_view storedPath,
+                             MvLib::FS::PathList& searchFolders, const LocateFile& locate);
 
 }  // namespace ZV

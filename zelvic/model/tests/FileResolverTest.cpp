@@ -168,6 +168,27 @@ TEST_F(FileResolverTest, LearningStopsWhereTheStoredFoldersDiffer) {
     EXPECT_EQ(folders[1], u(dir / "new" / "Other" / "Snares"));
 }
 
+TEST_F(FileResolverTest, LoadFolderListLearnsEachFolderOnce) {
+    // The user picks another file of the stored tree, so the folder already
+    // listed does not find the stored name and is learned again.
+    touch(dir / "new" / "Kit" / "Snares" / "s2.wav");
+    touch(dir / "new" / "Kit" / "Kicks" / "k1.wav");
+    MvLib::FS::PathList folders{u(dir / "new" / "Kit")};
+    FindAt user(u(dir / "new" / "Kit" / "Snares" / "s2.wav"));
+    const auto r = resolveFilePath(u(doc()), u"Kit\\Snares\\s1.wav", folders, std::ref(user));
+    EXPECT_EQ(r.path, u(dir / "new" / "Kit" / "Snares" / "s2.wav"));
+    EXPECT_EQ(r.folderIndex, 1);
+    EXPECT_EQ(user.asked.size(), 1u);
+    const std::vector<std::u16string> expected{u(dir / "new" / "Kit"), u(dir / "new"),
+                                               u(dir / "new" / "Kit" / "Snares")};
+    EXPECT_EQ(folders.paths(), expected);
+
+    const auto k = resolveFilePath(u(doc()), u"Kit\\Kicks\\k1.wav", folders, std::ref(user));
+    EXPECT_EQ(k.path, u(dir / "new" / "Kit" / "Kicks" / "k1.wav"));
+    EXPECT_EQ(k.folderIndex, 1);
+    EXPECT_EQ(user.asked.size(), 1u);
+}
+
 TEST_F(FileResolverTest, ShortcutGivesItsTargetWithItsFacts) {
     touch(dir / "real" / "t.wav", "123456789");
     fs::create_directories(dir / "links");
