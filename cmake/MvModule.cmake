@@ -38,4 +38,11 @@ endfunction()
 
 function(mv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 reports out-of-bounds and overlapping copies inside
+  # libstdc++'s inlined string and vector code that cannot happen; they stay
+  # warnings in the optimised build only.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=array-bounds
+                           -Wno-error=stringop-overflow -Wno-error=stringop-overread)
+  endif()
 endfunction()
