@@ -5,10 +5,7 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "zelvic/docs/Akp.h"
-#include "zelvic/docs/Exs.h"
 #include "zelvic/docs/FileTypes.h"
-#include "zelvic/docs/Sfz.h"
 #include "zelvic/docs/SoundFont.h"
 #include "zelvic/docs/ZVLoad.h"
 
@@ -36,14 +33,7 @@ void importInto(Imported& out, const std::u16string& given) {
     }
     MvLib::FS::PathList folders;
     ZV::ZVLoad job(out.bank, path, folders, ZV::FindMissing::findNothing(), out.bank);
-    const MvLib::FS::FileInfo file(path);
-    if (type == &ZV::FileTypes::sfz)
-        ZV::loadSFZ(job, file);
-    else if (type == &ZV::FileTypes::exs)
-        ZV::loadEXS(job, file);
-    else if (type == &ZV::FileTypes::akp)
-        ZV::loadAKP(job, file);
-    else if (type == &ZV::FileTypes::zvProgram)
+    if (type && ZV::FileTypes::programs.contains(*type))
         ZV::loadProgramFile(job, path);
     else if (type == &ZV::FileTypes::zvBank)
         ZV::loadBankFile(job, path);

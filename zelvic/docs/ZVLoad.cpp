@@ -7,6 +7,11 @@
 #include "mvlib/Text.h"
 #include "mvlib/XML.h"
 #include "mvplug/Wave.h"
+#include "zelvic/docs/Akp.h"
+#include "zelvic/docs/Exs.h"
+#include "zelvic/docs/FileTypes.h"
+#include "zelvic/docs/Sfz.h"
+#include "zelvic/docs/SoundFont.h"
 #include "zelvic/docs/ZVHandler.h"
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/FileResolver.h"
@@ -119,6 +124,13 @@ Program* ZVLoad::loadProgram(const MvLib::FS::FileInfo& file, const MvLib::Input
         [&](const auto& f) { return filter.findExistingProgram(f); },
         [&](Program* p) { bank.addProgramWithWaves(p); },
         [&] {
+            // Only a file is imported by kind; embedded data is always a native document.
+            if (!data) {
+                const char16_t* path = file.path.c_str();
+                if (FileTypes::sfz.matches(path)) return loadSFZ(*this, file), true;
+                if (FileTypes::exs.matches(path)) return loadEXS(*this, file), true;
+                if (FileTypes::akp.matches(path)) return loadAKP(*this, file), true;
+            }
             ProgHandler h(*this);
             parse(h, file, data);
             return false;
@@ -132,6 +144,12 @@ Performance* ZVLoad::loadPerformance(const MvLib::FS::FileInfo& file, const MvLi
         [&](const auto& f) { return filter.findExistingPerformance(f); },
         [&](Performance* p) { bank.addPerformanceWithSlots(p); },
         [&] {
+            if (!data && FileTypes::soundFont2.matches(file.path.c_str())) {
+                ProcessCallbacks quiet;
+                auto sf = MvLib::makeRef<SoundFont>(file.path, quiet);
+                sf->import(bank, &filter, nullptr);
+                return true;
+            }
             PerfHandler h(*this);
             parse(h, file, data);
             return false;

@@ -94,7 +94,9 @@ TEST(ZvToolRender, SfzAndBadArguments) {
     r = zvtool(
         {"render", "--import", (dir / "missing.sfz").string(), "--midi", mid.string(), "-o", out.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Could not load "), std::string::npos) << r.err;
+    // The load job looks for the file before any importer reads it.
+    EXPECT_NE(r.err.find("Could not find file " + (dir / "missing.sfz").string()), std::string::npos)
+        << r.err;
 }
 
 }  // namespace
