@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 #endif
 
+#include "zelvic/docs/PatternClasses.h"
 #include "zelvic/docs/AutoMapper.h"
 
 #include <algorithm>
@@ -22,28 +23,7 @@ const char16_t* const AutoMapper::roleNames[8] = {
 
 namespace {
 
-// White space as the ECMAScript class \s has it.
-bool isSpace(char16_t c) {
-    switch (c) {
-        case u' ':
-        case u'\t':
-        case u'\n':
-        case u'\v':
-        case u'\f':
-        case u'\r':
-        case 0x00A0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-        case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
+bool isSpace(char16_t c) { return isPatternSpace(c); }
 bool isSeparator(char16_t c) {
     return c == u'_' || c == u'-' || isSpace(c);
 }

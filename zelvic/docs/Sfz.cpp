@@ -1,5 +1,6 @@
 // The SFZ reader: a hand-written scanner for comments, headers and opcodes,
 // and the opcode table that turns values into group settings.
+#include "zelvic/docs/PatternClasses.h"
 #include "zelvic/docs/Sfz.h"
 
 #include <algorithm>
@@ -31,28 +32,7 @@ bool isWord(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-// ECMAScript's \s.
-bool isRegexSpace(char16_t c) {
-    switch (c) {
-        case u' ':
-        case u'\t':
-        case u'\n':
-        case u'\v':
-        case u'\f':
-        case u'\r':
-        case 0x00A0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-        case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
+bool isRegexSpace(char16_t c) { return isPatternSpace(c); }
 
 // The C library's white space in the default locale.
 bool isCSpace(char16_t c) {
