@@ -502,7 +502,7 @@ Program* loadEXS(ZVLoad& job, const MvLib::FS::FileInfo& file) {
     }
     AutoMapper::mergeAdjacentGroups(program->groups(), false);
     auto copy = MvLib::makeRef<Program>(*program);
-    job.bank.addProgram(copy.get());
+    job.addProgram(copy);
     return copy.get();
 }
 

@@ -34,6 +34,8 @@ T* lastOf(const std::vector<MvLib::SharedRef<T>>& list, const MvLib::FS::FileInf
 
 }  // namespace
 
+void ZVLoad::addProgram(const MvLib::SharedRef<Program>& program) { bank.addProgram(program.get()); }
+
 // ---- jobs ----
 
 ZVLoad::ZVLoad(Bank& bank, std::u16string_view path, MvLib::FS::PathList& folders, FindMissing& missing,

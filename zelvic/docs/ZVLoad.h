@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "mvlib/RefCounted.h"
 #include "mvlib/FileInfo.h"
 #include "mvlib/Path.h"
 #include "zelvic/docs/Policies.h"
@@ -51,6 +52,9 @@ class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
     Performance* loadPerformance(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
     WaveMatrix* loadWaveMatrix(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
     Bank* readBank(const MvLib::FS::FileInfo& file, const MvLib::InputData* data);
+    // An importer's program into the job's bank: neither "<none>" nor a
+    // program already listed is added.
+    void addProgram(const MvLib::SharedRef<Program>& program);
 
     const MvLib::FS::FileInfo& facts() const { return *this; }
     bool stateMode() const { return mode == State; }

@@ -125,3 +125,17 @@ TEST_F(LoadDispatch, SoundFontFileBecomesAModifiedPerformance) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the importers hand the job: a program is listed once, "<none>" never.
+TEST_F(LoadDispatch, AddProgramListsAProgramOnceAndNeverNone) {
+    auto p = MvLib::makeRef<ZV::Program>(u"Imported");
+    job.addProgram(p);
+    job.addProgram(p);
+    job.addProgram(MvLib::SharedRef<ZV::Program>(&ZV::Program::none()));
+    ASSERT_EQ(bank.programs().size(), 1u);
+    EXPECT_EQ(bank.programs()[0].get(), p.get());
+}
+
+}  // namespace
