@@ -12,6 +12,6 @@ int load(const std::vector<std::string>& args);
 int save(const std::vector<std::string>& args);
 int render(const std::vector<std::string>& args);
 // The plug-in's state chunk for an imported instrument.
-int state(const std::vector<std::string>& args);
+int chunk(const std::vector<std::string>& args);
 
 }  // namespace ZvTool

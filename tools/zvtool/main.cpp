@@ -13,7 +13,7 @@ int usage() {
         "       zvtool save IN -o OUT\n"
         "       zvtool render --import FILE [--bank B --preset P | --program N] --midi M.mid -o OUT.wav\n"
         "                     [--rate R] [--block N] [--interpolation NAME]\n"
-        "       zvtool state --import FILE [--program N] -o STATE\n",
+        "       zvtool chunk --import FILE [--program N] -o OUT\n",
         stderr);
     return 2;
 }
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "wave-info") == 0) return ZvTool::waveInfo(args);
     if (std::strcmp(argv[1], "wave-convert") == 0) return ZvTool::waveConvert(args);
     if (std::strcmp(argv[1], "load") == 0) return ZvTool::load(args);
-    if (std::strcmp(argv[1], "state") == 0) return ZvTool::state(args);
+    if (std::strcmp(argv[1], "chunk") == 0) return ZvTool::chunk(args);
     if (std::strcmp(argv[1], "save") == 0) return ZvTool::save(args);
     if (std::strcmp(argv[1], "render") == 0) return ZvTool::render(args);
     return usage();

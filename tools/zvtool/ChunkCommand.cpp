@@ -1,4 +1,4 @@
-// zvtool state: imports an instrument into a fresh sampler, sets up a
+// zvtool chunk: imports an instrument into a fresh sampler, sets up a
 // performance that plays it on every MIDI channel, and writes the plug-in's
 // state chunk, which a host (or vsthost render --chunk) restores.
 #include <cstdio>
@@ -17,7 +17,7 @@
 
 namespace ZvTool {
 
-int state(const std::vector<std::string>& args) {
+int chunk(const std::vector<std::string>& args) {
     std::string import, out;
     int program = 0;
     try {
@@ -33,7 +33,7 @@ int state(const std::vector<std::string>& args) {
         }
         if (import.empty() || out.empty() || program < 0) throw std::invalid_argument("missing arguments");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zvtool: %s\nusage: zvtool state --import FILE [--program N] -o STATE\n", e.what());
+        std::fprintf(stderr, "zvtool: %s\nusage: zvtool chunk --import FILE [--program N] -o OUT\n", e.what());
         return 2;
     }
     try {

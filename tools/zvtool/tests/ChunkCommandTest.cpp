@@ -25,14 +25,14 @@ void writeA4(const std::filesystem::path& mid) {
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
-TEST(ZvToolState, TheBuiltPluginRestoresTheStateAndPlaysAtPitch) {
+TEST(ZvToolChunk, TheBuiltPluginRestoresTheStateAndPlaysAtPitch) {
     MvTest::TempDir d;
     MvTest::sox({"-r", "44100", "-n", "-c", "1", "-b", "16", (d / "pluck.wav").string(), "synth", "1.5", "pluck",
                  "C4", "fade", "0", "1.5", "1.2"});
     MvTest::writeFile(d / "inst.sfz", std::string("<region> sample=pluck.wav pitch_keycenter=60\n"));
     writeA4(d / "a4.mid");
     const auto bin = MvTest::binaryDir();
-    auto r = tool(ZVTOOL_EXE, {"state", "--import", (d / "inst.sfz").string(), "-o", (d / "state.bin").string()});
+    auto r = tool(ZVTOOL_EXE, {"chunk", "--import", (d / "inst.sfz").string(), "-o", (d / "state.bin").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     r = tool((bin / "tools/vsthost/vsthost").string(),
              {"render", (bin / "zelvic/zelvic.so").string(), "--chunk", (d / "state.bin").string(), "--midi",
@@ -50,19 +50,19 @@ TEST(ZvToolState, TheBuiltPluginRestoresTheStateAndPlaysAtPitch) {
     EXPECT_NEAR(std::stod(py.out), 440.0, 440.0 * 0.01);
 }
 
-TEST(ZvToolState, FailuresAreReportedNotWritten) {
+TEST(ZvToolChunk, FailuresAreReportedNotWritten) {
     MvTest::TempDir d;
-    auto r = tool(ZVTOOL_EXE, {"state", "--import", (d / "absent.sfz").string(), "-o", (d / "s.bin").string()});
+    auto r = tool(ZVTOOL_EXE, {"chunk", "--import", (d / "absent.sfz").string(), "-o", (d / "s.bin").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("zvtool: ", 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(d / "s.bin"));
     MvTest::sox({"-r", "44100", "-n", "-c", "1", (d / "s.wav").string(), "synth", "0.1", "sine", "440"});
     MvTest::writeFile(d / "one.sfz", std::string("<region> sample=s.wav\n"));
-    r = tool(ZVTOOL_EXE, {"state", "--import", (d / "one.sfz").string(), "--program", "3", "-o",
+    r = tool(ZVTOOL_EXE, {"chunk", "--import", (d / "one.sfz").string(), "--program", "3", "-o",
                           (d / "s.bin").string()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(std::filesystem::exists(d / "s.bin"));
-    EXPECT_EQ(tool(ZVTOOL_EXE, {"state", "-o", (d / "s.bin").string()}).status, 2);
+    EXPECT_EQ(tool(ZVTOOL_EXE, {"chunk", "-o", (d / "s.bin").string()}).status, 2);
 }
 
 }  // namespace
