@@ -15,9 +15,10 @@ struct ScratchUserFolders {
         path = std::filesystem::temp_directory_path(ec) / ("mvtest-home-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path / "data", ec);
         std::filesystem::create_directories(path / "config", ec);
-        // A test that sets its own folders before this runs keeps them.
-        ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 0);
-        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 0);
+        // Also over folders the caller's environment names: a test must
+        // never write to the user's real ones.
+        ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
     }
     ~ScratchUserFolders() {
         std::error_code ec;
