@@ -140,6 +140,18 @@ void Zelvic::beginBlock(float** out, int frames) {
 
 void Zelvic::midiEvent(const MvPlug::MidiEvent* events, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
+        // The queue never grows past its reserve (that would allocate on the
+        // audio thread). When it is full a note-off takes the place of the
+        // latest event that is not one, so notes never hang; others are dropped.
+        if (eventQueue_.size() >= eventQueue_.capacity()) {
+            auto isOff = [](const MvPlug::MidiEvent& e) {
+                return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0);
+            };
+            if (!isOff(events[i])) continue;
+            auto victim = std::find_if_not(eventQueue_.rbegin(), eventQueue_.rend(), isOff);
+            if (victim == eventQueue_.rend()) continue;
+            eventQueue_.erase(std::next(victim).base());
+        }
         eventQueue_.push_back(events[i]);
         // The queue stays in frame order; equal frames keep their arrival order.
         // Moving the new record into place needs no buffer, unlike a stable sort.

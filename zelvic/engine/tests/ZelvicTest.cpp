@@ -167,6 +167,23 @@ TEST(Zelvic, EventsAndListeners) {
     z->removeSampleListener(&l);  // was registered once
 }
 
+TEST(Zelvic, AFullEventQueueNeitherAllocatesNorDropsANoteOff) {
+    Plugin z;
+    std::vector<MvPlug::MidiEvent> ons;
+    for (int i = 0; i < Zelvic::EventReserve + 10; ++i) ons.push_back(MvPlug::MidiEvent::make(0xB0, 1, 1, i % 64));
+    const MvPlug::MidiEvent off = MvPlug::MidiEvent::make(0x80, 60, 0, 3);
+    const auto capacity = z->eventQueue().capacity();
+    {
+        MvTest::AllocGuard guard;
+        z->midiEvent(ons.data(), unsigned(ons.size()));
+        z->midiEvent(&off, 1);
+    }
+    EXPECT_EQ(z->eventQueue().size(), std::size_t(Zelvic::EventReserve));
+    EXPECT_EQ(z->eventQueue().capacity(), capacity);
+    const auto& q = z->eventQueue();
+    EXPECT_EQ(std::count_if(q.begin(), q.end(), [](const MvPlug::MidiEvent& e) { return e.status == 0x80; }), 1);
+}
+
 TEST(Zelvic, MergeReplacesTheUntouchedDefaults) {
     Plugin z;
     Bank loaded;
