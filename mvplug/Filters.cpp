@@ -55,12 +55,180 @@ void FilterStage::commit() {
     pendingCutoff = pendingResonance = pendingDrive = 0;
 }
 
+namespace {
+
+struct VaryingMod {
+    static constexpr bool constant = false;
+    const float *cutoff, *resonance, *drive;
+    float c(int k) const { return cutoff[k]; }
+    float r(int k) const { return resonance[k]; }
+    float d(int k) const { return drive[k]; }
+};
+struct ConstantMod {
+    static constexpr bool constant = true;
+    float cutoff, resonance, drive;
+    float c(int) const { return cutoff; }
+    float r(int) const { return resonance; }
+    float d(int) const { return drive; }
+};
+
+}  // namespace
+
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
                           int channelCount, const float* cutoffMod, const float* resonanceMod,
                           const float* driveMod) {
-    if (type == Off || frames == 0) return;
-    for (int k = 0; k < frames; ++k)
-        filterFrame(context, channels, k, channelCount, cutoffMod[k], resonanceMod[k], driveMod[k]);
+    dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod});
+}
+
+void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
+                          int channelCount, float cutoffMod, float resonanceMod, float driveMod) {
+    dispatch(context, channels, frames, channelCount, ConstantMod{cutoffMod, resonanceMod, driveMod});
+}
+
+template <typename Mod>
+void FilterStage::dispatch(const Modulation::Context& context, float* const* channels, int frames,
+                           int channelCount, Mod mod) {
+    if (type == Off || frames <= 0 || channelCount <= 0) return;
+    if (type < LowPass || type > AllPass) {
+        // Unknown kinds only smooth their targets, as filterFrame does.
+        for (int k = 0; k < frames; ++k)
+            filterFrame(context, channels, k, channelCount, mod.c(k), mod.r(k), mod.d(k));
+        return;
+    }
+    const bool two = channelCount >= 2;
+    if (slope == Slope24dB) {
+        if (two)
+            run<2, 2>(context, channels, frames, mod);
+        else
+            run<1, 2>(context, channels, frames, mod);
+    } else {
+        if (two)
+            run<2, 1>(context, channels, frames, mod);
+        else
+            run<1, 1>(context, channels, frames, mod);
+    }
+}
+
+// Moves the smoothed targets one step and recomputes the coefficients when
+// the targets moved; false when the frame passes unfiltered.
+bool FilterStage::track(const Modulation::Context& context, float c, float r, float d) {
+    cutoffSmoothing.state = c * cutoffSmoothing.b + cutoffSmoothing.a * cutoffSmoothing.state;
+    resonanceSmoothing.state = r * resonanceSmoothing.b + resonanceSmoothing.a * resonanceSmoothing.state;
+    const float cs = static_cast<float>(cutoffSmoothing.state);
+    const float rs = static_cast<float>(resonanceSmoothing.state);
+    if (type < LowPass || type > AllPass) return false;
+    computeCoefficients(cs, rs, d, static_cast<float>(context.rateRatio));
+    lastCutoff = cs;
+    lastResonance = rs;
+    lastDrive = d;
+    return true;
+}
+
+// The frame loop of filterFrame with coefficients and history held in
+// locals: written through members, every sample would wait on the stores
+// of the one before.
+template <int Channels, int Sections, typename Mod>
+void FilterStage::run(const Modulation::Context& context, float* const* channels, int frames, Mod mod) {
+    const bool usesDrive = type >= LowShelf && type <= AllPass;
+    float* io[2] = {channels[0], Channels > 1 ? channels[1] : channels[0]};
+    float h[Channels][Sections][4];
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int s = 0; s < Sections; ++s) {
+            h[ch][s][0] = history[ch][s].x1;
+            h[ch][s][1] = history[ch][s].x2;
+            h[ch][s][2] = history[ch][s].y1;
+            h[ch][s][3] = history[ch][s].y2;
+        }
+    float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
+    const float base = cutoff, res = resonance, drv = drive;
+    auto sample = [&](float* m, float x) {
+        const float y = ((m[0] * cb1 + cb0 * x) + m[1] * cb2 - m[2] * ca1) - m[3] * ca2;
+        m[1] = m[0];
+        m[0] = x;
+        m[3] = m[2];
+        m[2] = y;
+        return y;
+    };
+    auto shape = [usesDrive](float x, float d) {
+        if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
+            const float g = (2 - std::fabs(x)) * d + (1 - d);
+            x = g * x * g;
+        }
+        return x;
+    };
+    int k = 0;
+    for (; k < frames; ++k) {
+        const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+        const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+        const float d = drv + mod.d(k);
+        if (!(c == lc && r == lr && (!usesDrive || d == ld))) {
+            track(context, c, r, d);
+            cb0 = b0;
+            cb1 = b1;
+            cb2 = b2;
+            ca1 = a1;
+            ca2 = a2;
+            lc = lastCutoff;
+            lr = lastResonance;
+            ld = lastDrive;
+        } else if (Mod::constant) {
+            // Still targets that the smoothing has reached stay reached: the
+            // rest of the block shares these coefficients.
+            break;
+        }
+        for (int ch = 0; ch < Channels; ++ch) {
+            float x = shape(io[ch][k], d);
+            for (int s = 0; s < Sections; ++s) x = sample(h[ch][s], x);
+            io[ch][k] = x;
+        }
+    }
+    if (Mod::constant && k < frames) {
+        const float d = drv + mod.d(k);
+        if (Channels == 2) {
+            // Both channels in the lanes of one vector: the same operations in
+            // the same order per lane, half the instructions on the chain.
+            using V = float __attribute__((vector_size(16)));
+            V m[Sections][4];
+            for (int s = 0; s < Sections; ++s)
+                for (int j = 0; j < 4; ++j) m[s][j] = V{h[0][s][j], h[Channels - 1][s][j], 0, 0};
+            float* const p0 = io[0];
+            float* const p1 = io[1];
+            for (int i = k; i < frames; ++i) {
+                V x = {shape(p0[i], d), shape(p1[i], d), 0, 0};
+                for (int s = 0; s < Sections; ++s) {
+                    V* q = m[s];
+                    const V y = ((q[0] * cb1 + cb0 * x) + q[1] * cb2 - q[2] * ca1) - q[3] * ca2;
+                    q[1] = q[0];
+                    q[0] = x;
+                    q[3] = q[2];
+                    q[2] = y;
+                    x = y;
+                }
+                p0[i] = x[0];
+                p1[i] = x[1];
+            }
+            for (int s = 0; s < Sections; ++s)
+                for (int j = 0; j < 4; ++j) {
+                    h[0][s][j] = m[s][j][0];
+                    h[Channels - 1][s][j] = m[s][j][1];
+                }
+        } else {
+            float* const p = io[0];
+            for (int i = k; i < frames; ++i) {
+                float x = shape(p[i], d);
+                for (int s = 0; s < Sections; ++s) x = sample(h[0][s], x);
+                p[i] = x;
+            }
+        }
+    }
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int s = 0; s < Sections; ++s) {
+            history[ch][s].x1 = h[ch][s][0];
+            history[ch][s].x2 = h[ch][s][1];
+            history[ch][s].y1 = h[ch][s][2];
+            history[ch][s].y2 = h[ch][s][3];
+        }
 }
 
 void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {
@@ -201,17 +369,9 @@ void FilterStage::filterFrame(const Modulation::Context& context, float* const* 
     const float d = drive + driveMod;
     const bool usesDrive = type >= LowShelf && type <= AllPass;
 
-    if (!(c == lastCutoff && r == lastResonance && (!usesDrive || d == lastDrive))) {
-        cutoffSmoothing.state = c * cutoffSmoothing.b + cutoffSmoothing.a * cutoffSmoothing.state;
-        resonanceSmoothing.state = r * resonanceSmoothing.b + resonanceSmoothing.a * resonanceSmoothing.state;
-        const float cs = static_cast<float>(cutoffSmoothing.state);
-        const float rs = static_cast<float>(resonanceSmoothing.state);
-        if (type < LowPass || type > AllPass) return;
-        computeCoefficients(cs, rs, d, static_cast<float>(context.rateRatio));
-        lastCutoff = cs;
-        lastResonance = rs;
-        lastDrive = d;
-    }
+    if (!(c == lastCutoff && r == lastResonance && (!usesDrive || d == lastDrive)) &&
+        !track(context, c, r, d))
+        return;
 
     if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
         for (int ch = 0; ch < channelCount && ch < 2; ++ch) {

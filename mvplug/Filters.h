@@ -74,6 +74,9 @@ struct FilterStage {
     // nothing when the type is Off.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                  const float* cutoffMod, const float* resonanceMod, const float* driveMod);
+    // The same with modulation that holds still over the frames.
+    void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
+                 float cutoffMod, float resonanceMod, float driveMod);
     void filterFrame(const Modulation::Context& context, float* const* channels, int frame, int channelCount,
                      float cutoffMod, float resonanceMod, float driveMod);
 
@@ -82,6 +85,12 @@ struct FilterStage {
 
   private:
     void computeCoefficients(float c, float r, float d, float rateRatio);
+    bool track(const Modulation::Context& context, float c, float r, float d);
+    template <int Channels, int Sections, typename Mod>
+    void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);
+    template <typename Mod>
+    void dispatch(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
+                  Mod mod);
 };
 
 }  // namespace MvPlug::Filters

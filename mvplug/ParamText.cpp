@@ -29,10 +29,6 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view lowerB) {
 Unparsable::Unparsable(std::u16string_view text)
     : std::runtime_error("Illegal argument : " + MvLib::toUtf8(text)) {}
 
-float clamp(float x, float lo, float hi) {
-    return ((std::fabs(x - lo) + lo + hi) - std::fabs(x - hi)) * 0.5f;
-}
-
 int clamp(int v, int lo, int hi) {
     return v >= hi ? hi : (v > lo ? v : lo);
 }

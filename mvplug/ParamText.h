@@ -23,7 +23,9 @@ class Unparsable : public std::runtime_error {
 };
 
 // Branch-free clamp: (|x - lo| + lo + hi - |x - hi|) / 2 in single precision.
-float clamp(float x, float lo, float hi);
+inline float clamp(float x, float lo, float hi) {
+    return ((__builtin_fabsf(x - lo) + lo + hi) - __builtin_fabsf(x - hi)) * 0.5f;
+}
 int clamp(int v, int lo, int hi);
 
 // Rounds to the nearest whole number, halves away from zero; saturates

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -232,6 +234,49 @@ TEST(FilterStage, NoAllocationPerFrameOrBlock) {
     float* ch[2] = {l.data(), r.data()};
     MvTest::AllocGuard guard;
     for (int block = 0; block < 8; ++block) st.process(ctx, ch, 512, 2, mod.data(), mod.data(), mod.data());
+}
+
+// The block loop keeps its state in registers; it must give the frame
+// loop's results bit for bit, for every kind, slope and channel count, with
+// moving and with still modulation, across block boundaries.
+TEST(FilterStage, BlockEqualsFrameByFrame) {
+    const Context ctx = contextAt(48000);
+    for (int type = 1; type <= 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            for (int channels = 1; channels <= 2; ++channels)
+                for (int moving = 0; moving < 2; ++moving) {
+                    SCOPED_TRACE(testing::Message() << "type " << type << " slope " << slope << " channels "
+                                                    << channels << " moving " << moving);
+                    FilterStage a, b;
+                    a.setup(settings(type, slope, 0.4f, 0.6f, 0.3f));
+                    b = a;
+                    const int n = 6000;  // long enough for the smoothing to reach still targets
+                    std::vector<float> l = noise(n, 3), r = noise(n, 4), cm(n), rm(n), dm(n);
+                    for (int i = 0; i < n; ++i) {
+                        cm[std::size_t(i)] = moving ? 0.2f * std::sin(float(i) * 0.01f) : 0.05f;
+                        rm[std::size_t(i)] = moving ? 0.3f * std::cos(float(i) * 0.02f) : -0.1f;
+                        dm[std::size_t(i)] = moving ? 0.1f * std::sin(float(i) * 0.03f) : 0.2f;
+                    }
+                    std::vector<float> l2 = l, r2 = r;
+                    float* fa[2] = {l.data(), r.data()};
+                    for (int i = 0; i < n; ++i)
+                        a.filterFrame(ctx, fa, i, channels, cm[std::size_t(i)], rm[std::size_t(i)],
+                                      dm[std::size_t(i)]);
+                    for (int start = 0; start < n; start += 256) {
+                        const int len = std::min(256, n - start);
+                        float* fb[2] = {l2.data() + start, r2.data() + start};
+                        if (moving)
+                            b.process(ctx, fb, len, channels, cm.data() + start, rm.data() + start,
+                                      dm.data() + start);
+                        else
+                            b.process(ctx, fb, len, channels, cm[0], rm[0], dm[0]);
+                    }
+                    ASSERT_EQ(0, std::memcmp(l.data(), l2.data(), sizeof(float) * std::size_t(n)));
+                    ASSERT_EQ(0, std::memcmp(r.data(), r2.data(), sizeof(float) * std::size_t(n)));
+                    EXPECT_EQ(0, std::memcmp(&a.history, &b.history, sizeof a.history));
+                    EXPECT_EQ(a.b0, b.b0);
+                    EXPECT_EQ(a.a2, b.a2);
+                }
 }
 
 // Every kind against scipy: the settled coefficients against the formulas in

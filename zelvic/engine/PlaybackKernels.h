@@ -23,6 +23,7 @@ struct Rows {
     const float* loopStart;  // row 5, frames
     const float* loopEnd;    // row 6, frames
     const float* direction;  // row 7
+    bool fixedLoop = false;  // rows 5 to 7 hold their first value throughout
 };
 
 struct Range {
@@ -100,61 +101,72 @@ struct Sinc {
 double sincReference(const float* s, std::int64_t n, double t, double increment, int halfWidth, int lo,
                      int hi);
 
-// Fills out[0..channels) with up to n samples. Returns the number produced;
-// ended is set when the voice ran out of its range (sample i was written).
-template <typename Interp>
-int play(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
-         bool& ended, Interp interp, bool silent = false) {
-    ended = false;
+namespace detail {
+
+template <int Chans, bool Fixed, typename Interp>
+int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
+             bool& ended, Interp interp, bool silent) {
     double pos = st.position;
     float dir = st.direction;
     if (pos < 0) pos = 0;
     if (src.length > 0 && pos >= double(src.length)) pos = (pos - std::floor(pos)) + double(src.length - 1);
-    const int chans = src.channels > 1 ? 2 : 1;
-    for (int i = 0; i < n; ++i) {
-        double ls = r.loopStart + double(rows.loopStart[i]);
+    auto limits = [&r](float startRow, float endRow, double& ls, double& le) {
+        ls = r.loopStart + double(startRow);
         if (ls >= r.end - 2)
             ls = r.end - 2;
         else if (ls <= r.start)
             ls = r.start;
-        double le = r.loopEnd + double(rows.loopEnd[i]);
+        le = r.loopEnd + double(endRow);
         if (le >= r.end - 1)
             le = r.end - 1;
         else if (le <= ls + 1)
             le = ls + 1;
-        const double inc = double(rows.ratio[i]) * r.baseIncrement;
+    };
+    double ls = 0, le = 0;
+    if (Fixed) limits(rows.loopStart[0], rows.loopEnd[0], ls, le);
+    const float* const s0 = src.channel[0];
+    const float* const s1 = src.channel[1];
+    float* const o0 = out[0];
+    float* const o1 = Chans > 1 ? out[1] : out[0];
+    const int mode = r.mode;
+    const double base = r.baseIncrement, end = r.end, start = r.start;
+    const std::uint32_t length = src.length;
+    for (int i = 0; i < n; ++i) {
+        if (!Fixed) limits(rows.loopStart[i], rows.loopEnd[i], ls, le);
+        const double inc = double(rows.ratio[i]) * base;
         if (silent) {
-            out[0][i] = 0;
-            if (chans > 1) out[1][i] = 0;
+            o0[i] = 0;
+            if (Chans > 1) o1[i] = 0;
         } else {
             const std::int64_t k = std::int64_t(pos);
             const float amp = rows.amplitude[i];
-            for (int c = 0; c < chans; ++c) out[c][i] = interp(src.channel[c], k, pos, inc, src.length) * amp;
+            o0[i] = interp(s0, k, pos, inc, length) * amp;
+            if (Chans > 1) o1[i] = interp(s1, k, pos, inc, length) * amp;
         }
-        const float rd = rows.direction[i];
-        switch (r.mode) {
+        const float rd = Fixed ? rows.direction[0] : rows.direction[i];
+        switch (mode) {
             case Forward:
             case Backward:
             case Bidirectional:
                 if (rd + dir >= 0) {
                     pos += inc;
                     if (pos >= le) {
-                        if (r.mode == Forward || rd >= 1.0f) {
+                        if (mode == Forward || rd >= 1.0f) {
                             pos = ls + std::fmod(pos - le, le - ls);
                         } else {
                             dir = -1;
-                            if (pos > r.end - 1) pos = r.end - 1;
+                            if (pos > end - 1) pos = end - 1;
                             if (pos < le) pos = le;
                         }
                     }
                 } else {
                     pos -= inc;
                     if (pos <= ls) {
-                        if (r.mode == Backward || rd < 0) {
-                            pos = le < r.end - 1 ? le : r.end - 1;
+                        if (mode == Backward || rd < 0) {
+                            pos = le < end - 1 ? le : end - 1;
                         } else {
                             dir = 0;
-                            if (pos < r.start) pos = r.start;
+                            if (pos < start) pos = start;
                         }
                     }
                 }
@@ -166,7 +178,7 @@ int play(State& st, const Source& src, const Rows& rows, const Range& r, float* 
                 break;
             default:
                 pos += inc;
-                if (pos >= r.end) ended = true;
+                if (pos >= end) ended = true;
                 break;
         }
         if (ended) {
@@ -178,6 +190,21 @@ int play(State& st, const Source& src, const Rows& rows, const Range& r, float* 
     st.position = pos;
     st.direction = dir;
     return n;
+}
+
+}  // namespace detail
+
+// Fills out[0..channels) with up to n samples. Returns the number produced;
+// ended is set when the voice ran out of its range (sample i was written).
+template <typename Interp>
+int play(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
+         bool& ended, Interp interp, bool silent = false) {
+    ended = false;
+    if (src.channels > 1)
+        return rows.fixedLoop ? detail::playLoop<2, true>(st, src, rows, r, out, n, ended, interp, silent)
+                              : detail::playLoop<2, false>(st, src, rows, r, out, n, ended, interp, silent);
+    return rows.fixedLoop ? detail::playLoop<1, true>(st, src, rows, r, out, n, ended, interp, silent)
+                          : detail::playLoop<1, false>(st, src, rows, r, out, n, ended, interp, silent);
 }
 
 // ---- Mixing and pan --------------------------------------------------------------------

@@ -116,25 +116,65 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         // sums do not move within the call: their rows are filled once.
         const unsigned live = liveModulators;
         const bool constantRows = controllerRows == 0;
+        float values[13];
         if (constantRows) {
-            const float values[13] = {filter.pendingCutoff,
-                                      filter.pendingResonance,
-                                      filter.pendingDrive,
-                                      sums[SumLoopStart] * rateFactor,
-                                      sums[SumLoopEnd] * rateFactor,
-                                      sums[SumLoopDirection],
-                                      sums[SumPan],
-                                      sums[SumVolume],
-                                      insertOffsets[0] + sums[SumInsert1],
-                                      insertOffsets[1] + sums[SumInsert2],
-                                      sums[SumSend1],
-                                      sums[SumSend2],
-                                      sums[SumSend3]};
-            for (int row = 0; row < 13; ++row)
-                std::fill(scratch[std::size_t(row + 2)].begin(), scratch[std::size_t(row + 2)].begin() + n,
-                          values[row]);
+            const float v[13] = {filter.pendingCutoff,
+                                 filter.pendingResonance,
+                                 filter.pendingDrive,
+                                 sums[SumLoopStart] * rateFactor,
+                                 sums[SumLoopEnd] * rateFactor,
+                                 sums[SumLoopDirection],
+                                 sums[SumPan],
+                                 sums[SumVolume],
+                                 insertOffsets[0] + sums[SumInsert1],
+                                 insertOffsets[1] + sums[SumInsert2],
+                                 sums[SumSend1],
+                                 sums[SumSend2],
+                                 sums[SumSend3]};
+            std::copy(v, v + 13, values);
         }
-        for (int i = 0; i < n; ++i) {
+        const bool fastRows = constantRows && live == 0;
+        if (fastRows) {
+            // Nothing is routed per sample: the envelope, glide and pitch run in
+            // locals, which the stores to the rows cannot touch.
+            AmpEnvelope a = aeg;
+            float gp = glidePitch, lastE = lastExponent, ratio = pitchRatio;
+            const float target = pitch, glide = glideStep, sp = sums[SumPitch], spr = sums[SumPitchRaw];
+            const float g0 = gain;
+            float* const amp = scratch[0].data();
+            float* const rat = scratch[1].data();
+            int done = n;
+            for (int i = 0; i < n; ++i) {
+                if (gp < target) {
+                    gp += glide;
+                    if (gp > target) gp = target;
+                } else if (gp > target) {
+                    gp += glide;
+                    if (gp < target) gp = target;
+                }
+                float e = gp + sp + spr;
+                if (!(e > -kMaxOctaves)) e = -kMaxOctaves;
+                if (e > kMaxOctaves) e = kMaxOctaves;
+                if (e != lastE) {
+                    ratio = std::exp2(e);
+                    lastE = e;
+                }
+                a.step();
+                amp[i] = g0 * a.output;
+                rat[i] = ratio;
+                if (a.stage == AmpEnvelope::Free) {
+                    done = i + 1;
+                    break;
+                }
+            }
+            n = done;
+            smoothingCountdown -= std::min(smoothingCountdown > 0 ? smoothingCountdown : 0, done);
+            aeg = a;
+            glidePitch = gp;
+            lastExponent = lastE;
+            pitchRatio = ratio;
+        }
+        for (int i = 0; i < n && !fastRows; ++i) {
             for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
             for (int r = 0; r < modulatorRows; ++r)
                 *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
@@ -204,8 +244,11 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         if (!(live & 128)) detail::advanceIdle(seq3, n);
         // 2. Playback.
         float* audio[2] = {scratch[15].data(), scratch[16].data()};
-        const Playback::Rows pr{scratch[0].data(), scratch[1].data(), scratch[5].data(), scratch[6].data(),
-                                scratch[7].data()};
+        const Playback::Rows pr =
+            constantRows ? Playback::Rows{scratch[0].data(), scratch[1].data(), &values[3],
+                                          &values[4],        &values[5],        true}
+                         : Playback::Rows{scratch[0].data(), scratch[1].data(), scratch[5].data(),
+                                          scratch[6].data(), scratch[7].data(), false};
         Playback::State st{position, direction};
         bool ended = false;
         int m;
@@ -255,15 +298,26 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                     previousOutput[c] = m > 1 ? audio[c][m - 2] : audio[c][m - 1];
                 }
             // 5. Filter.
-            filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(), scratch[4].data());
+            if (constantRows)
+                filter.process(ctx, audio, m, channels, values[0], values[1], values[2]);
+            else
+                filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(),
+                               scratch[4].data());
             // 6. Insert.
             if (insert) {
                 if (channels == 1 && insert->isStereo()) {
                     for (int i = 0; i < m; ++i) audio[1][i] = audio[0][i];
                     channels = 2;
                 }
+                if (constantRows)
+                    for (int row = 10; row < 12; ++row)
+                        std::fill_n(scratch[std::size_t(row)].begin(), m, values[row - 2]);
                 insert->process(audio, 0, m, channels, scratch[10].data(), scratch[11].data());
             }
+            if (constantRows)
+                for (int k = 0; k < 3; ++k)
+                    if (g.sends[std::size_t(k)].dest)
+                        std::fill_n(scratch[std::size_t(12 + k)].begin(), m, values[10 + k]);
             // 7. Group sends before the fader.
             for (int k = 0; k < 3; ++k) {
                 const SendParams& s = g.sends[std::size_t(k)];
@@ -275,9 +329,9 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             // 8. Pan and volume.
             if (constantRows) {
                 // Pan and volume hold still over the call: the same laws with one gain each.
-                Playback::panConstant(audio, channels, outChannels, m, panBase + scratch[8][0]);
+                Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
                 channels = outChannels;
-                const float v = clamp01(volumeBase + scratch[9][0]);
+                const float v = clamp01(volumeBase + values[7]);
                 for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < m; ++i) audio[c][i] *= v;
             } else {

@@ -305,3 +305,62 @@ TEST(Kernels, PanAndMixLawsByRmsRatio) {
     EXPECT_NEAR(rms(d2) / r0, 1.0, 1e-6);
     EXPECT_NEAR(rms(d3) / r0, 1.0, 1e-6);
 }
+
+// Rows that hold still may be read once: the same samples and end state as
+// reading them per sample, in every loop mode, for mono and stereo.
+TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
+    Guarded left(3000), right(3000);
+    for (int i = 0; i < 3000; ++i) right.data[std::size_t(64 + i)] = -0.5f * left.s()[i] + 0.1f;
+    const int n = 400;
+    std::vector<float> amp(n), ratio(n);
+    for (int i = 0; i < n; ++i) {
+        amp[std::size_t(i)] = 0.5f + 0.4f * std::sin(float(i) * 0.05f);
+        ratio[std::size_t(i)] = 1.0f + 0.3f * std::sin(float(i) * 0.02f);
+    }
+    for (int mode : {None, Forward, Backward, Bidirectional, Slice, PinnedSlice})
+        for (int channels = 1; channels <= 2; ++channels)
+            for (float dir : {0.0f, -1.0f, 1.0f}) {
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << mode << " channels " << channels << " dir " << dir);
+                Source src;
+                src.channel[0] = left.s();
+                src.channel[1] = right.s();
+                src.channels = channels;
+                src.length = 3000;
+                Range r;
+                r.mode = mode;
+                r.start = 10;
+                r.end = 2990;
+                r.loopStart = 500;
+                r.loopEnd = 620;
+                r.baseIncrement = 1.7;
+                const float ls = 13.0f, le = -7.0f;
+                std::vector<float> lsRow(n, ls), leRow(n, le), dirRow(n, dir);
+                const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
+                                     leRow.data(), dirRow.data(), false};
+                const Rows fixed{amp.data(), ratio.data(), &ls, &le, &dir, true};
+                auto render = [&](const Rows& rows, auto interp, State& st, std::vector<float>& a,
+                                  std::vector<float>& b, bool& ended) {
+                    float* out[2] = {a.data(), b.data()};
+                    return play(st, src, rows, r, out, n, ended, interp);
+                };
+                auto check = [&](auto interp) {
+                    std::vector<float> a1(n), b1(n), a2(n), b2(n);
+                    State s1{540.25, dir < 0 ? -1.0f : 0.0f}, s2 = s1;
+                    bool e1, e2;
+                    const int m1 = render(perSample, interp, s1, a1, b1, e1);
+                    const int m2 = render(fixed, interp, s2, a2, b2, e2);
+                    EXPECT_EQ(m1, m2);
+                    EXPECT_EQ(e1, e2);
+                    EXPECT_EQ(s1.position, s2.position);
+                    EXPECT_EQ(s1.direction, s2.direction);
+                    EXPECT_EQ(a1, a2);
+                    if (channels == 2) {
+                        EXPECT_EQ(b1, b2);
+                    }
+                };
+                check(Draft{});
+                check(Hermite{});
+                check(Sinc<32, false>{});
+            }
+}

@@ -215,3 +215,60 @@ TEST(Render, InsertProcessorsComeFromStorageMadeBeforeTheNotes) {
         EXPECT_EQ(withInsert, Zelvic::InsertProcessorsPerUnit) << type;
     }
 }
+
+// A voice with nothing routed per sample runs its envelope and glide on a
+// shorter path; a routing row that adds nothing must not change a sample of
+// any host channel: glide between two notes, a 24 dB filter with drive, a
+// group send, the release to silence.
+TEST(Render, VoicesWithAndWithoutPerSampleRowsSoundTheSame) {
+    auto wave = sineWave(300, 200000);
+    std::vector<float> out[2];
+    for (int routed = 0; routed < 2; ++routed) {
+        Plugin z;
+        z->setSampleRate(48000);
+        z->setBlockSize(200);
+        Bound s = install(*z, *wave);
+        Group& g = *s.group;
+        g.interpolation = 2;
+        g.glide = 0.3f;
+        g.filter.type = 1;
+        g.filter.freq = 0.5f;
+        g.filter.res = 0.4f;
+        g.filter.drive = 0.3f;
+        g.aeg.attack = 0.2f;
+        g.aeg.release = 0.2f;
+        g.sends[0].dest = 9;
+        g.sends[0].level = 0.5f;
+        if (routed) {
+            g.lfo1.amp = 0;  // LFO 1 to pitch, silent
+            ModulationSlot& m = g.modulation[0];
+            m.source = 4;
+            m.destination = 19;
+            m.amount = 100;
+            m.enabled = true;
+        }
+        Render r(200);
+        for (int b = 0; b < 400; ++b) {
+            if (b == 0 || b == 30) {
+                const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(b ? 67 : 60), 100, 17);
+                z->processEvents(&e, 1);
+            }
+            if (b == 100) {
+                const MidiEvent e[2] = {MidiEvent::make(0x80, 60, 0, 3), MidiEvent::make(0x80, 67, 0, 3)};
+                z->processEvents(e, 2);
+            }
+            r.block(*z, 200);
+            for (const auto& c : r.channels)
+                out[routed].insert(out[routed].end(), c.begin(), c.begin() + 200);
+        }
+        EXPECT_EQ(activeVoices(*z), 0) << "the release ran to its end";
+        EXPECT_GT(*std::max_element(r.left.begin(), r.left.end()), 0.05f);
+    }
+    float sent = 0;
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+        if ((i / 200) % 16 >= 2) sent = std::max(sent, std::fabs(out[0][i]));
+    EXPECT_GT(sent, 0.01f) << "the send reaches a host channel";
+    ASSERT_EQ(out[0].size(), out[1].size());
+    const auto diff = std::mismatch(out[0].begin(), out[0].end(), out[1].begin());
+    EXPECT_EQ(diff.first - out[0].begin(), out[0].end() - out[0].begin()) << "first differing sample";
+}
