@@ -34,32 +34,44 @@ void freeLibrary(ModuleHandle module) {
 }
 
 namespace {
-ModuleHandle cachedModule = nullptr;
-std::string cachedModulePath;
+
+struct ModuleInfo {
+    ModuleHandle handle = nullptr;
+    std::string path;
+};
+
+// Made on first use, so the loggers and other globals that ask for it while
+// the library's own globals are still being set up get the whole answer;
+// the first call from two threads at once is serialised.
+const ModuleInfo& moduleInfo() {
+    static const ModuleInfo info = [] {
+        ModuleInfo m;
+        static const char anchor = 0;
+        void* base = nullptr;
+        if (!Sys::Os::moduleOfAddress(&anchor, m.path, base) || !base)
+            throw std::runtime_error("Could not resolve HMODULE");
+        if (m.path.empty() || m.path[0] != '/') {
+            // The main program is named as it was started; ask for its real file.
+            std::string exe;
+            if (Sys::Os::readLink("/proc/self/exe", exe))
+                m.path = exe;
+            else
+                m.path = Sys::Os::absolutePath(m.path);
+        }
+        m.handle = base;
+        return m;
+    }();
+    return info;
+}
+
 }  // namespace
 
 ModuleHandle thisModule() {
-    if (cachedModule) return cachedModule;
-    std::string path;
-    void* base = nullptr;
-    if (!Sys::Os::moduleOfAddress(&cachedModule, path, base) || !base)
-        throw std::runtime_error("Could not resolve HMODULE");
-    if (path.empty() || path[0] != '/') {
-        // The main program is named as it was started; ask for its real file.
-        std::string exe;
-        if (Sys::Os::readLink("/proc/self/exe", exe))
-            path = exe;
-        else
-            path = Sys::Os::absolutePath(path);
-    }
-    cachedModulePath = path;
-    cachedModule = base;
-    return cachedModule;
+    return moduleInfo().handle;
 }
 
 std::u16string thisModulePath() {
-    thisModule();
-    return FS::fromNative(cachedModulePath);
+    return FS::fromNative(moduleInfo().path);
 }
 
 std::u16string thisModuleFolder() {
