@@ -172,7 +172,7 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
             lc = lastCutoff;
             lr = lastResonance;
             ld = lastDrive;
-        } else if (Mod::constant) {
+        } else if constexpr (Mod::constant) {
             // Still targets that the smoothing has reached stay reached: the
             // rest of the block shares these coefficients.
             break;
@@ -183,15 +183,15 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
             io[ch][k] = x;
         }
     }
-    if (Mod::constant && k < frames) {
+    if constexpr (Mod::constant) {
         const float d = drv + mod.d(k);
-        if (Channels == 2) {
+        if constexpr (Channels == 2) {
             // Both channels in the lanes of one vector: the same operations in
             // the same order per lane, half the instructions on the chain.
             using V = float __attribute__((vector_size(16)));
             V m[Sections][4];
             for (int s = 0; s < Sections; ++s)
-                for (int j = 0; j < 4; ++j) m[s][j] = V{h[0][s][j], h[Channels - 1][s][j], 0, 0};
+                for (int j = 0; j < 4; ++j) m[s][j] = V{h[0][s][j], h[1][s][j], 0, 0};
             float* const p0 = io[0];
             float* const p1 = io[1];
             for (int i = k; i < frames; ++i) {
@@ -211,7 +211,7 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
             for (int s = 0; s < Sections; ++s)
                 for (int j = 0; j < 4; ++j) {
                     h[0][s][j] = m[s][j][0];
-                    h[Channels - 1][s][j] = m[s][j][1];
+                    h[1][s][j] = m[s][j][1];
                 }
         } else {
             float* const p = io[0];

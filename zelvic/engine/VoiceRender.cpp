@@ -1,6 +1,7 @@
 // The voice's signal chain for one stretch of the block: modulation,
 // playback, declick, filter, insert, sends, pan and volume, output.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "mvplug/TempoSync.h"
@@ -14,6 +15,28 @@ namespace ZV {
 namespace {
 
 constexpr float kMaxOctaves = 16.0f;
+
+// One sample of glide toward the note's pitch.
+inline float glideToward(float at, float target, float step) {
+    if (at < target) {
+        at += step;
+        if (at > target) at = target;
+    } else if (at > target) {
+        at += step;
+        if (at < target) at = target;
+    }
+    return at;
+}
+
+// The pitch ratio 2^e, e limited to +-16 octaves; the power only when e moved.
+inline void updatePitchRatio(float e, float& lastExponent, float& ratio) {
+    if (!(e > -kMaxOctaves)) e = -kMaxOctaves;
+    if (e > kMaxOctaves) e = kMaxOctaves;
+    if (e != lastExponent) {
+        ratio = std::exp2(e);
+        lastExponent = e;
+    }
+}
 
 template <typename L, typename P>
 void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
@@ -116,25 +139,23 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         // sums do not move within the call: their rows are filled once.
         const unsigned live = liveModulators;
         const bool constantRows = controllerRows == 0;
-        float values[13];
+        std::array<float, 13> values{};
         if (constantRows) {
-            const float v[13] = {filter.pendingCutoff,
-                                 filter.pendingResonance,
-                                 filter.pendingDrive,
-                                 sums[SumLoopStart] * rateFactor,
-                                 sums[SumLoopEnd] * rateFactor,
-                                 sums[SumLoopDirection],
-                                 sums[SumPan],
-                                 sums[SumVolume],
-                                 insertOffsets[0] + sums[SumInsert1],
-                                 insertOffsets[1] + sums[SumInsert2],
-                                 sums[SumSend1],
-                                 sums[SumSend2],
-                                 sums[SumSend3]};
-            std::copy(v, v + 13, values);
+            values = {filter.pendingCutoff,
+                      filter.pendingResonance,
+                      filter.pendingDrive,
+                      sums[SumLoopStart] * rateFactor,
+                      sums[SumLoopEnd] * rateFactor,
+                      sums[SumLoopDirection],
+                      sums[SumPan],
+                      sums[SumVolume],
+                      insertOffsets[0] + sums[SumInsert1],
+                      insertOffsets[1] + sums[SumInsert2],
+                      sums[SumSend1],
+                      sums[SumSend2],
+                      sums[SumSend3]};
         }
-        const bool fastRows = constantRows && live == 0;
-        if (fastRows) {
+        if (constantRows && live == 0) {
             // Nothing is routed per sample: the envelope, glide and pitch run in
             // locals, which the stores to the rows cannot touch.
             AmpEnvelope a = aeg;
@@ -145,20 +166,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             float* const rat = scratch[1].data();
             int done = n;
             for (int i = 0; i < n; ++i) {
-                if (gp < target) {
-                    gp += glide;
-                    if (gp > target) gp = target;
-                } else if (gp > target) {
-                    gp += glide;
-                    if (gp < target) gp = target;
-                }
-                float e = gp + sp + spr;
-                if (!(e > -kMaxOctaves)) e = -kMaxOctaves;
-                if (e > kMaxOctaves) e = kMaxOctaves;
-                if (e != lastE) {
-                    ratio = std::exp2(e);
-                    lastE = e;
-                }
+                gp = glideToward(gp, target, glide);
+                updatePitchRatio(gp + sp + spr, lastE, ratio);
                 a.step();
                 amp[i] = g0 * a.output;
                 rat[i] = ratio;
@@ -173,68 +182,57 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             glidePitch = gp;
             lastExponent = lastE;
             pitchRatio = ratio;
-        }
-        for (int i = 0; i < n && !fastRows; ++i) {
-            for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
-            for (int r = 0; r < modulatorRows; ++r)
-                *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-            if (smoothingCountdown > 0) {
-                --smoothingCountdown;
-                for (int r = modulatorRows; r < controllerRows; ++r) {
-                    RoutingRow& row = rows[std::size_t(r)];
-                    row.held += (row.value() - row.held) * (1.0f / 256.0f);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+                for (int r = 0; r < modulatorRows; ++r)
+                    *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+                if (smoothingCountdown > 0) {
+                    --smoothingCountdown;
+                    for (int r = modulatorRows; r < controllerRows; ++r) {
+                        RoutingRow& row = rows[std::size_t(r)];
+                        row.held += (row.value() - row.held) * (1.0f / 256.0f);
+                    }
                 }
-            }
-            for (int r = modulatorRows; r < controllerRows; ++r)
-                *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
-            if (glidePitch < pitch) {
-                glidePitch += glideStep;
-                if (glidePitch > pitch) glidePitch = pitch;
-            } else if (glidePitch > pitch) {
-                glidePitch += glideStep;
-                if (glidePitch < pitch) glidePitch = pitch;
-            }
-            float e = glidePitch + sums[SumPitch] + sums[SumPitchRaw];
-            if (!(e > -kMaxOctaves)) e = -kMaxOctaves;
-            if (e > kMaxOctaves) e = kMaxOctaves;
-            if (e != lastExponent) {
-                pitchRatio = std::exp2(e);
-                lastExponent = e;
-            }
-            aeg.step();
-            // Only modulators that feed a row run per sample; the others catch up below.
-            if (live & 2) env1.step();
-            if (live & 4) env2.step();
-            if (live & 8) lfo1.step();
-            if (live & 16) lfo2.step();
-            if (live & 32) seq1.step();
-            if (live & 64) seq2.step();
-            if (live & 128) seq3.step();
-            scratch[0][i] = gain * aeg.output;
-            scratch[1][i] = pitchRatio;
-            if (constantRows) {
+                for (int r = modulatorRows; r < controllerRows; ++r)
+                    *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+                glidePitch = glideToward(glidePitch, pitch, glideStep);
+                updatePitchRatio(glidePitch + sums[SumPitch] + sums[SumPitchRaw], lastExponent, pitchRatio);
+                aeg.step();
+                // Only modulators that feed a row run per sample; the others catch up below.
+                if (live & 2) env1.step();
+                if (live & 4) env2.step();
+                if (live & 8) lfo1.step();
+                if (live & 16) lfo2.step();
+                if (live & 32) seq1.step();
+                if (live & 64) seq2.step();
+                if (live & 128) seq3.step();
+                scratch[0][i] = gain * aeg.output;
+                scratch[1][i] = pitchRatio;
+                if (constantRows) {
+                    if (aeg.stage == AmpEnvelope::Free) {
+                        n = i + 1;
+                        break;
+                    }
+                    continue;
+                }
+                scratch[2][i] = filter.pendingCutoff;
+                scratch[3][i] = filter.pendingResonance;
+                scratch[4][i] = filter.pendingDrive;
+                scratch[5][i] = sums[SumLoopStart] * rateFactor;
+                scratch[6][i] = sums[SumLoopEnd] * rateFactor;
+                scratch[7][i] = sums[SumLoopDirection];
+                scratch[8][i] = sums[SumPan];
+                scratch[9][i] = sums[SumVolume];
+                scratch[10][i] = insertOffsets[0] + sums[SumInsert1];
+                scratch[11][i] = insertOffsets[1] + sums[SumInsert2];
+                scratch[12][i] = sums[SumSend1];
+                scratch[13][i] = sums[SumSend2];
+                scratch[14][i] = sums[SumSend3];
                 if (aeg.stage == AmpEnvelope::Free) {
                     n = i + 1;
                     break;
                 }
-                continue;
-            }
-            scratch[2][i] = filter.pendingCutoff;
-            scratch[3][i] = filter.pendingResonance;
-            scratch[4][i] = filter.pendingDrive;
-            scratch[5][i] = sums[SumLoopStart] * rateFactor;
-            scratch[6][i] = sums[SumLoopEnd] * rateFactor;
-            scratch[7][i] = sums[SumLoopDirection];
-            scratch[8][i] = sums[SumPan];
-            scratch[9][i] = sums[SumVolume];
-            scratch[10][i] = insertOffsets[0] + sums[SumInsert1];
-            scratch[11][i] = insertOffsets[1] + sums[SumInsert2];
-            scratch[12][i] = sums[SumSend1];
-            scratch[13][i] = sums[SumSend2];
-            scratch[14][i] = sums[SumSend3];
-            if (aeg.stage == AmpEnvelope::Free) {
-                n = i + 1;
-                break;
             }
         }
         if (!(live & 8)) detail::advanceIdle(lfo1, n);
