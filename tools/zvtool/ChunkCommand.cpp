@@ -26,21 +26,27 @@ int chunk(const std::vector<std::string>& args) {
                 if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
                 return args[++i];
             };
-            if (args[i] == "--import") import = next();
-            else if (args[i] == "--program") program = std::stoi(next());
-            else if (args[i] == "-o") out = next();
-            else throw std::invalid_argument("unknown argument " + args[i]);
+            if (args[i] == "--import")
+                import = next();
+            else if (args[i] == "--program")
+                program = std::stoi(next());
+            else if (args[i] == "-o")
+                out = next();
+            else
+                throw std::invalid_argument("unknown argument " + args[i]);
         }
         if (import.empty() || out.empty() || program < 0) throw std::invalid_argument("missing arguments");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zvtool: %s\nusage: zvtool chunk --import FILE [--program N] -o OUT\n", e.what());
+        std::fprintf(stderr, "zvtool: %s\nusage: zvtool chunk --import FILE [--program N] -o OUT\n",
+                     e.what());
         return 2;
     }
     try {
         Imported in;
         importInto(in, MvLib::FS::fromNative(import));
         auto& programs = in.bank.programs();
-        if (std::size_t(program) >= programs.size()) throw std::runtime_error("The file holds no such program");
+        if (std::size_t(program) >= programs.size())
+            throw std::runtime_error("The file holds no such program");
 
         std::unique_ptr<ZV::Zelvic, void (*)(ZV::Zelvic*)> z(
             new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
@@ -66,7 +72,7 @@ int chunk(const std::vector<std::string>& args) {
         temp.keepAs(target);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zvtool: %s\n", e.what());
+        std::fprintf(stderr, "zvtool: %s\n", errorText(e).c_str());
         return 1;
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The subcommands of zvtool; each returns the process's exit status.
+#include <exception>
 #include <string>
 #include <vector>
 
 namespace ZvTool {
+
+// The error and the errors nested inside it, outermost first, joined by ": ".
+std::string errorText(const std::exception& e);
 
 int waveInfo(const std::vector<std::string>& args);
 int waveConvert(const std::vector<std::string>& args);

@@ -18,17 +18,6 @@ namespace ZvTool {
 
 namespace {
 
-std::string errorText(const std::exception& e) {
-    std::string s = e.what();
-    try {
-        std::rethrow_if_nested(e);
-    } catch (const std::exception& inner) {
-        s += ": " + errorText(inner);
-    } catch (...) {
-    }
-    return s;
-}
-
 std::string json(const std::u16string& text) {
     std::string out = "\"";
     for (unsigned char c : MvLib::toUtf8(text)) {

@@ -189,7 +189,7 @@ int render(const std::vector<std::string>& args) {
         wave.save(MvLib::FS::fromNative(o.out));
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zvtool render: %s\n", e.what());
+        std::fprintf(stderr, "zvtool render: %s\n", errorText(e).c_str());
         return 1;
     }
 }

@@ -11,18 +11,6 @@ namespace ZvTool {
 
 namespace {
 
-// The error and the errors nested inside it, outermost first.
-std::string errorText(const std::exception& e) {
-    std::string s = e.what();
-    try {
-        std::rethrow_if_nested(e);
-    } catch (const std::exception& inner) {
-        s += ": " + errorText(inner);
-    } catch (...) {
-    }
-    return s;
-}
-
 int fail(const std::exception& e) {
     std::fprintf(stderr, "%s\n", errorText(e).c_str());
     return 1;

@@ -97,6 +97,14 @@ TEST(ZvToolRender, SfzAndBadArguments) {
     // The load job looks for the file before any importer reads it.
     EXPECT_NE(r.err.find("Could not find file " + (dir / "missing.sfz").string()), std::string::npos)
         << r.err;
+    // A wave that cannot be read: the message names it and says why.
+    MvTest::writeFile(dir / "bad.wav", "x");
+    MvTest::writeFile(dir / "bad.sfz", "<region> sample=bad.wav\n");
+    r = zvtool(
+        {"render", "--import", (dir / "bad.sfz").string(), "--midi", mid.string(), "-o", out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zvtool render: Could not load " + (dir / "bad.wav").string() + ": Unsupported format\n");
 }
 
 }  // namespace
