@@ -28,8 +28,14 @@ std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-void readExactly(std::ifstream& f, std::uint8_t* out, std::size_t n) {
-    f.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+// A file that ends early is a bounds error like any other, not the
+// stream's own wording.
+void readExactly(std::ifstream& f, void* out, std::size_t n) {
+    try {
+        f.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
+    } catch (const std::ios_base::failure&) {
+        MvLib::IO::throwOutOfBounds();
+    }
 }
 
 constexpr std::uint16_t TypeMono = 1, TypeRight = 2, TypeLeft = 4;
@@ -68,8 +74,12 @@ SoundFont::Impl::Impl(const std::u16string& p, ProcessCallbacks& progress) : pat
     importBank = MvLib::SharedRef<MvPlug::ImportBank>::adopt(new MvPlug::ImportBank(path));
     file.exceptions(std::ios::failbit | std::ios::badbit);
     const auto native = MvLib::FS::toNative(path);
-    if (!native) throw std::ios_base::failure("Cannot open file: " + MvLib::toUtf8(path));
-    file.open(*native, std::ios::binary | std::ios::in);
+    if (!native) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+    try {
+        file.open(*native, std::ios::binary | std::ios::in);
+    } catch (const std::ios_base::failure&) {
+        throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+    }
 
     std::uint64_t pdtaPos = 0, pdtaSize = 0;
     readSkeleton(pdtaPos, pdtaSize);
@@ -98,10 +108,12 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
     if (le32(head) != chunkId("RIFF")) throw std::runtime_error("Not a RIFF file");
     if (le32(head + 8) != chunkId("sfbk")) throw std::runtime_error("Not a Soundfont file");
 
-    while (file.peek() != std::ifstream::traits_type::eof()) {
+    // Lists of odd size are padded to even; a file may end without the last pad.
+    for (std::uint64_t pos = 12; pos < fileSize;) {
+        file.seekg(static_cast<std::streamoff>(pos));
         readExactly(file, head, 12);
         if (le32(head) != chunkId("LIST")) throw std::runtime_error("Invalid format (missing 'LIST')");
-        const std::uint64_t at = static_cast<std::uint64_t>(file.tellg());
+        const std::uint64_t at = pos + 12;
         const std::uint32_t size = le32(head + 4);
         // A list must hold its type and end inside the file; anything else
         // would send the walk backwards or map bytes that are not there.
@@ -115,15 +127,11 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
             std::uint8_t sub[8];
             readExactly(file, sub, 8);
             if (le32(sub) != chunkId("smpl")) throw std::runtime_error("Bad sample list");
-            samplePosition = static_cast<std::uint64_t>(file.tellg());
+            samplePosition = at + 8;
             // The sample data that are really there: no read may pass them.
             sampleBytes = std::min<std::uint64_t>(le32(sub + 4), fileSize - samplePosition);
         }
-        file.seekg(static_cast<std::streamoff>(at + body));
-        while (file.tellg() % 2 != 0) {
-            char pad;
-            file.read(&pad, 1);
-        }
+        pos = at + body + ((at + body) % 2);
     }
     if (samplePosition == 0 || pdtaPos == 0) throw std::runtime_error("Invalid soundfont (missing chunks)");
     if (pdtaSize == 0 || pdtaSize > 0xFFFFFFFFu) MvLib::IO::throwOutOfBounds();

@@ -48,7 +48,12 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
         {"other form", "b'RIFF' + bytes(4) + b'WAVE' + bytes(40)", true, "Not a Soundfont file"},
         {"non-LIST chunk", "sf2.build(" + std::string(kOneSample) + ") + b'JUNK' + bytes(8)", true,
          "Invalid format (missing 'LIST')"},
-        {"ends in a header", "sf2.build(" + std::string(kOneSample) + ") + b'LIST'", true, "stream"},
+        {"ends in a header", "sf2.build(" + std::string(kOneSample) + ") + b'LIST'", true,
+         "range:Address out of bounds"},
+        {"ends in the file header", "b'RIFF' + bytes(3)", true, "range:Address out of bounds"},
+        {"odd last list without its pad",
+         "b'RIFF' + bytes(4) + b'sfbk' + b'LIST' + (5).to_bytes(4, 'little') + b'INFOx'", true,
+         "Invalid soundfont (missing chunks)"},
         {"sdta without smpl",
          std::string(kOneSample) + ", sdta=sf2.lst(b'sdta', sf2.chunk(b'sm24', bytes(4)))", false,
          "Bad sample list"},
@@ -84,7 +89,7 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
         }
         EXPECT_EQ(openError(path), c.expected);
     }
-    EXPECT_EQ(openError(dir / "missing.sf2"), "stream");
+    EXPECT_EQ(openError(dir / "missing.sf2"), "Cannot open file: " + (dir / "missing.sf2").string());
 }
 
 TEST(SoundFontReader, TablesAndNames) {
