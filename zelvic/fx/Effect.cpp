@@ -39,10 +39,7 @@ Effect* Effect::create(int type) {
 Effect* Effect::clone() const {
     auto copy = MvLib::SharedRef<Effect>::adopt(create(type));
     if (!copy) return nullptr;
-    copy->Unit::assign(*this);
-    copy->output = output;
-    copy->mute = mute;
-    copy->bypass = bypass;
+    copy->assign(*this);
     Effect* result = copy.get();
     result->addRef();  // the caller's reference; the handle drops its own
     return result;
