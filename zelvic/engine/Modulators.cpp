@@ -62,29 +62,7 @@ void SegmentEnvelope::release() {
 
 // ---- LFOs and sequencers --------------------------------------------------------------------
 
-MvPlug::Modulation::LFO::_Params lfoSettings(const LfoParamsBase& p) {
-    MvPlug::Modulation::LFO::_Params q;
-    q.rate = p.rate;
-    q.fadein = p.fadeIn;
-    q.pos = p.pos;
-    q.mode = p.mode;
-    return q;
-}
-
-MvPlug::Modulation::LFO::_Params lfoSettings(const SequencerParamsBase& p) {
-    MvPlug::Modulation::LFO::_Params q;
-    q.rate = p.rate;
-    q.fadein = p.fadeIn;
-    q.pos = p.pos;
-    q.mode = p.mode;
-    return q;
-}
-
 VoiceLfo::VoiceLfo() : table(MvPlug::Startup::lfoTable(0)) {}
-
-void VoiceLfo::recompute() {
-    output = valueAt() * clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
-}
 
 void VoiceLfo::setup(const Context& c, const LfoParams& p) {
     rateMultiplier = 1.0f;
@@ -94,26 +72,6 @@ void VoiceLfo::setup(const Context& c, const LfoParams& p) {
     table = shapeTable(shape);
     ampBase = p.amp;
     ampSum = 0;
-}
-
-void VoiceLfo::restart(const Context& c, const LfoParamsBase& p, std::uint8_t sync, const LFO* partner) {
-    const auto q = lfoSettings(p);
-    // Key, and Group/Voice without a partner, start at the start phase.
-    const bool key = sync == 1 || ((sync == 2 || sync == 3) && !partner);
-    advance(c, q, key, sync >= 2 ? partner : nullptr);
-    recompute();
-}
-
-void VoiceLfo::freeze() {
-    increment = std::int32_t(std::uint32_t(increment) + std::uint32_t(detail::rateOf(rateSum)));
-    rateSum = 0;
-    ampBase += ampSum;
-    ampSum = 0;
-    recompute();
-}
-
-void VoiceSequencer::recompute() {
-    output = valueAt() * clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
 }
 
 void VoiceSequencer::setup(const Context& c, const SequencerParams& p,
@@ -129,22 +87,6 @@ void VoiceSequencer::setup(const Context& c, const SequencerParams& p,
     setShape(c, scratch);
     ampBase = p.amp;
     ampSum = 0;
-}
-
-void VoiceSequencer::restart(const Context& c, const SequencerParams& p, std::uint8_t sync,
-                             const LFO* partner) {
-    const auto q = lfoSettings(p);
-    const bool key = sync == 1 || ((sync == 2 || sync == 3) && !partner);
-    advance(c, q, key, sync >= 2 ? partner : nullptr);
-    recompute();
-}
-
-void VoiceSequencer::freeze() {
-    increment = std::int32_t(std::uint32_t(increment) + std::uint32_t(detail::rateOf(rateSum)));
-    rateSum = 0;
-    ampBase += ampSum;
-    ampSum = 0;
-    recompute();
 }
 
 }  // namespace ZV

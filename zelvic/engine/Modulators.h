@@ -85,39 +85,56 @@ struct SegmentEnvelope {
     static float segmentStep(const MvPlug::Modulation::Context& c, float t);
 };
 
-// An LFO over a 256-point float table, or (Seq) the framework's step table.
-struct VoiceLfo : MvPlug::Modulation::LFO {
+// The framework's LFO settings record of a group's LFO or sequencer settings.
+template <typename P>
+MvPlug::Modulation::LFO::_Params lfoSettings(const P& p) {
+    MvPlug::Modulation::LFO::_Params q;
+    q.rate = p.rate;
+    q.fadein = p.fadeIn;
+    q.pos = p.pos;
+    q.mode = p.mode;
+    return q;
+}
+
+// What a voice's LFOs and sequencers share: the modulation sums, the output
+// (the shape's value at the phase, Self::valueAt) and the per-sample step.
+template <typename Self, typename Base>
+struct VoiceOscillator : Base {
     float rateSum = 0, ampSum = 0, ampBase = 1.0f, output = 0;
+
+    // Key, and Group/Voice without a partner, start at the start phase.
+    template <typename P>
+    void restart(const MvPlug::Modulation::Context& c, const P& p, std::uint8_t sync,
+                 const MvPlug::Modulation::LFO* partner) {
+        const bool key = sync == 1 || ((sync == 2 || sync == 3) && !partner);
+        this->advance(c, lfoSettings(p), key, sync >= 2 ? partner : nullptr);
+        recompute();
+    }
+    void freeze();
+    void recompute() {
+        output = static_cast<const Self*>(this)->valueAt() * clamp01(ampBase + ampSum) * this->fadeLevel *
+                 this->fadeLevel;
+    }
+    void step();
+};
+
+// An LFO over a 256-point float table.
+struct VoiceLfo : VoiceOscillator<VoiceLfo, MvPlug::Modulation::LFO> {
     const float* table = nullptr;
 
     VoiceLfo();
     void setup(const MvPlug::Modulation::Context& c, const LfoParams& p);
-    void restart(const MvPlug::Modulation::Context& c, const LfoParamsBase& p, std::uint8_t sync,
-                 const LFO* partner);
-    void freeze();
-    void recompute();
-    void step();
     float valueAt() const;
 };
 
-struct VoiceSequencer : MvPlug::Modulation::StepLFO {
-    float rateSum = 0, ampSum = 0, ampBase = 1.0f, output = 0;
-
+// A step sequencer over the framework's step table.
+struct VoiceSequencer : VoiceOscillator<VoiceSequencer, MvPlug::Modulation::StepLFO> {
     // scratch holds the framework form of the settings; its step storage
     // is reserved off the audio thread so the copy does not allocate.
     void setup(const MvPlug::Modulation::Context& c, const SequencerParams& p,
                MvPlug::Modulation::StepParams& scratch);
-    void restart(const MvPlug::Modulation::Context& c, const SequencerParams& p, std::uint8_t sync,
-                 const LFO* partner);
-    void freeze();
-    void recompute();
-    void step();
     float valueAt() const;
 };
-
-// The framework's LFO settings record of a group's settings.
-MvPlug::Modulation::LFO::_Params lfoSettings(const LfoParamsBase& p);
-MvPlug::Modulation::LFO::_Params lfoSettings(const SequencerParamsBase& p);
 
 // ---- Per-sample steps, inline: they run for every voice and sample ----
 
@@ -231,13 +248,6 @@ inline float VoiceLfo::valueAt() const {
     return (1.0f - t) * table[i] + t * table[(i + 1) & 255];
 }
 
-inline void VoiceLfo::step() {
-    const float v = valueAt();
-    output = v * clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
-    rateSum = float(detail::rateOf(rateSum));
-    detail::stepPhase(*this);
-}
-
 inline float VoiceSequencer::valueAt() const {
     const std::uint32_t i = phase >> 24;
     const float t = float(phase & 0xFFFFFF) * (1.0f / 16777216.0f);
@@ -245,11 +255,20 @@ inline float VoiceSequencer::valueAt() const {
     return (1.0f - t) * (float(table[i]) * k) + t * (float(table[(i + 1) & 255]) * k);
 }
 
-inline void VoiceSequencer::step() {
-    const float v = valueAt();
-    output = v * clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
+template <typename Self, typename Base>
+inline void VoiceOscillator<Self, Base>::step() {
+    recompute();
     rateSum = float(detail::rateOf(rateSum));
     detail::stepPhase(*this);
+}
+
+template <typename Self, typename Base>
+void VoiceOscillator<Self, Base>::freeze() {
+    this->increment = std::int32_t(std::uint32_t(this->increment) + std::uint32_t(detail::rateOf(rateSum)));
+    rateSum = 0;
+    ampBase += ampSum;
+    ampSum = 0;
+    recompute();
 }
 
 }  // namespace ZV
