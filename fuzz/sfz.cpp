@@ -1,21 +1,7 @@
 // SFZ instruments: the whole import over one file whose samples are never found.
-#include <exception>
-
-#include "FuzzSupport.h"
 #include "zelvic/docs/Sfz.h"
-#include "zelvic/docs/ZVLoad.h"
-#include "zelvic/model/Bank.h"
+#include "ImportFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = MvFuzz::scratchPath(".sfz");
-    MvFuzz::writeScratch(path, data, size);
-    ZV::Bank bank;
-    MvLib::FS::PathList folders;
-    const std::u16string wide = MvFuzz::widen(path);
-    ZV::ZVLoad job(bank, wide, folders, ZV::FindMissing::findNothing(), bank);
-    try {
-        ZV::loadSFZ(job, MvLib::FS::FileInfo(wide));
-    } catch (const std::exception&) {
-    }
-    return 0;
+    return MvFuzz::importOnce(data, size, ".sfz", ZV::loadSFZ);
 }

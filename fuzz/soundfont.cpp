@@ -1,5 +1,6 @@
 // SoundFont 2 files: opening, every sample as a wave and every preset as a program.
 #include <exception>
+#include <ios>
 
 #include "FuzzSupport.h"
 #include "zelvic/docs/SoundFont.h"
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& w : bank.waves())
             for (const auto& l : w->loops)
                 if (l.start > l.end || l.end > w->frames()) std::abort();
+    } catch (const std::ios_base::failure& e) {
+        MvFuzz::badMessage(e.what());
     } catch (const std::exception&) {
     }
     return 0;
