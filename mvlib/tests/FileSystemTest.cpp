@@ -23,15 +23,7 @@ std::u16string w(const fs::path& p) {
     return MvLib::fromUtf8(p.string());
 }
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using MvTest::errorOf;
 
 TEST(FileInfo, FactsAgreeWithPythonsStat) {
     MvTest::TempDir dir;

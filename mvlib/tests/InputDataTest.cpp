@@ -21,15 +21,7 @@ std::u16string w(const fs::path& p) {
     return MvLib::fromUtf8(p.string());
 }
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using MvTest::errorOf;
 
 std::string pattern(std::size_t n) {
     std::string s(n, '\0');

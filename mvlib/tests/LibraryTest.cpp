@@ -18,15 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using MvTest::errorOf;
 
 TEST(Library, LoadsByAbsolutePathAndFindsEntryPoints) {
     const std::u16string path = MvLib::fromUtf8(MV_TEST_LIBRARY);

@@ -22,15 +22,7 @@ std::u16string w(const fs::path& p) {
     return MvLib::fromUtf8(p.string());
 }
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using MvTest::errorOf;
 
 std::string utf16le(std::u16string_view s, bool bom = true) {
     std::string b = bom ? "\xFF\xFE" : "";

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers that let outside tools write fixtures and judge results: sox,
 // /usr/bin/python3 with numpy, and a scratch folder per test.
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ void sox(const std::vector<std::string>& args);
 
 // A fresh empty folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -32,9 +33,20 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
+
+// The message of what f throws, or "(no error)".
+template <typename F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 std::vector<unsigned char> readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);

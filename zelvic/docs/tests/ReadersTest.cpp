@@ -26,15 +26,7 @@ std::string utf8(const std::u16string& s) {
     return MvLib::toUtf8(s);
 }
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using MvTest::errorOf;
 
 // A set that uses most of what the documents hold.
 struct RichSet {

@@ -6,21 +6,14 @@
 #include <string>
 
 #include "mvplug/ParamText.h"
+#include "tests/support/Fixtures.h"
 #include "zelvic/docs/ValueForms.h"
 
 using namespace ZV;
 
 namespace {
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using MvTest::errorOf;
 
 }  // namespace
 
