@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "mvplug/FFT.h"
-#include "mvplug/OnsetAnalysis.h"
-#include "mvplug/PitchAnalysis.h"
+#include "mvplug/dsp/FFT.h"
+#include "mvplug/analysis/OnsetAnalysis.h"
+#include "mvplug/analysis/PitchAnalysis.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/engine/PlaybackKernels.h"
 #include "zelvic/engine/Zelvic.h"
 

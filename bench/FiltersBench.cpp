@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "mvplug/Filters.h"
-#include "mvplug/Modulation.h"
+#include "mvplug/dsp/Filters.h"
+#include "mvplug/dsp/Modulation.h"
 
 namespace {
 

@@ -1,13 +1,27 @@
-# mv_module(<target> DIR <folder> [DEPS <targets...>] [PKG <pkg-config targets...>])
+# mv_module(<target> DIR <folder> [SUBDIRS <folders...>] [DEPS <targets...>]
+#           [TEST_DEPS <targets...>])
 #
 # One library target per module folder: every .cpp directly in <folder> is a
 # source (globbed, so a new file needs no CMake edit); every .cpp in
 # <folder>/tests is part of the module's one GoogleTest executable
-# <target>_tests. Headers are included as "<folder>/Name.h" from the root.
+# <target>_tests. A module whose parts sit in sub-folders names them in
+# SUBDIRS: their sources and their tests/ join the same two targets.
+# Headers are included as "<folder>/Name.h" from the root.
 function(mv_module target)
-  cmake_parse_arguments(M "" "DIR" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "DIR" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/${M_DIR})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.S)
+  set(dirs ${dir})
+  foreach(sub IN LISTS M_SUBDIRS)
+    list(APPEND dirs ${dir}/${sub})
+  endforeach()
+  set(srcs "")
+  set(tsrcs "")
+  foreach(d IN LISTS dirs)
+    file(GLOB part CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c ${d}/*.S)
+    file(GLOB tpart CONFIGURE_DEPENDS ${d}/tests/*.cpp)
+    list(APPEND srcs ${part})
+    list(APPEND tsrcs ${tpart})
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     set(scope PUBLIC)
@@ -21,7 +35,6 @@ function(mv_module target)
     mv_warnings(${target})
   endif()
   if(MV_BUILD_TESTS)
-    file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(tsrcs)
       add_executable(${target}_tests ${tsrcs})
       target_link_libraries(${target}_tests PRIVATE ${target} mv_testsupport ${M_TEST_DEPS}

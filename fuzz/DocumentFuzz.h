@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "mvlib/InputData.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
 

@@ -2,8 +2,8 @@
 // file's own header, so that inputs get past the matching checks and reach
 // the level table and the block.
 #include "FuzzSupport.h"
-#include "mvplug/Peaks.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Peaks.h"
+#include "mvplug/wave/Wave.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Wave files of every format the loader recognises, through the path a
 // document or the browser gives it.
 #include "FuzzSupport.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 
 #include <exception>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // gets the bytes without the loader's check of the magic.
 #include "FuzzSupport.h"
 #include "mvlib/ByteReader.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 
 #include <exception>
 #include <new>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "mvplug/TempoSync.h"
+#include "mvplug/params/TempoSync.h"
 
 namespace MvPlug::FX {
 

@@ -7,7 +7,7 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tools/zvtool/Commands.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/SaveContext.h"

@@ -10,8 +10,8 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvplug/SampleBuffer.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/SampleBuffer.h"
+#include "mvplug/wave/Wave.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/zvtool/Commands.h"
 #include "tools/zvtool/Import.h"

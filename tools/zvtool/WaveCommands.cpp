@@ -1,6 +1,6 @@
 // wave-info and wave-convert: waves read by Wave::load, written by the WAV writer.
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tools/zvtool/Commands.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "mvlib/ByteReader.h"
 #include "mvlib/MappedFile.h"
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/docs/AutoMapper.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/fx/Insert.h"

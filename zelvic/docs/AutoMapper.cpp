@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "mvlib/Text.h"
-#include "mvplug/NoteNames.h"
-#include "mvplug/Wave.h"
+#include "mvplug/params/NoteNames.h"
+#include "mvplug/wave/Wave.h"
 
 namespace ZV {
 

@@ -7,7 +7,7 @@
 
 #include "mvlib/File.h"
 #include "mvlib/RefCounted.h"
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 
 namespace ZV {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "mvlib/Text.h"
-#include "mvplug/SoundItem.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/SoundItem.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/model/Bank.h"
 

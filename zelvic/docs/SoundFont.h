@@ -10,9 +10,9 @@
 
 #include "mvlib/MappedFile.h"
 #include "mvlib/RefCounted.h"
-#include "mvplug/ImportBank.h"
-#include "mvplug/SoundItem.h"
-#include "mvplug/Wave.h"
+#include "mvplug/import/ImportBank.h"
+#include "mvplug/wave/SoundItem.h"
+#include "mvplug/wave/Wave.h"
 
 namespace ZV {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "mvlib/Text.h"
-#include "mvplug/FreqParam.h"
-#include "mvplug/NoteNames.h"
-#include "mvplug/NumberText.h"
-#include "mvplug/ParamText.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/params/NoteNames.h"
+#include "mvplug/params/NumberText.h"
+#include "mvplug/params/ParamText.h"
 #include "zelvic/model/GroupParams.h"
 #include "zelvic/model/Switcher.h"
 

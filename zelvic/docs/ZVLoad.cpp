@@ -6,7 +6,7 @@
 #include "mvlib/InputData.h"
 #include "mvlib/Text.h"
 #include "mvlib/XML.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/docs/Akp.h"
 #include "zelvic/docs/Exs.h"
 #include "zelvic/docs/FileTypes.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/HeldNotes.h"
+#include "mvplug/dsp/HeldNotes.h"
 
 namespace ZV {
 

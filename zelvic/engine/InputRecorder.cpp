@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 
 namespace ZV {
 

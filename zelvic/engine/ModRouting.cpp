@@ -2,7 +2,7 @@
 // modulators from the group.
 #include <cmath>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/engine/Zelvic.h"
 

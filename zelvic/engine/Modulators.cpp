@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "mvplug/FreqParam.h"
+#include "mvplug/params/FreqParam.h"
 #include "mvplug/StartupTables.h"
 
 namespace ZV {

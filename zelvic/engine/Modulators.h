@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "mvplug/Modulation.h"
+#include "mvplug/dsp/Modulation.h"
 #include "zelvic/model/GroupParams.h"
 
 namespace ZV {

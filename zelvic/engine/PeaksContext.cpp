@@ -4,7 +4,7 @@
 #include "mvlib/Path.h"
 #include "mvlib/SHA1.h"
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 
 namespace ZV {
 

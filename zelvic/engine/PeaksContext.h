@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mvplug/Peaks.h"
+#include "mvplug/wave/Peaks.h"
 #include "zelvic/engine/Zelvic.h"
 
 namespace ZV {

@@ -4,7 +4,7 @@
 #include <bitset>
 #include <stdexcept>
 
-#include "mvplug/Param.h"
+#include "mvplug/params/Param.h"
 #include "mvplug/Startup.h"
 #include "zelvic/engine/Zelvic.h"
 

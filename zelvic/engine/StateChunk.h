@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "mvlib/ByteReader.h"
-#include "mvplug/Loop.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Loop.h"
+#include "mvplug/wave/Wave.h"
 
 namespace MvLib::IO {
 class FileWriter;

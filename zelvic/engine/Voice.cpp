@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "mvplug/FreqParam.h"
-#include "mvplug/Wave.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/engine/Zelvic.h"
 
 namespace ZV {

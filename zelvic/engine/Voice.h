@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/Filters.h"
+#include "mvplug/dsp/Filters.h"
 #include "zelvic/engine/Modulators.h"
 #include "zelvic/fx/Insert.h"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "mvplug/TempoSync.h"
-#include "mvplug/Wave.h"
+#include "mvplug/params/TempoSync.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/engine/PlaybackKernels.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/engine/Zelvic.h"

@@ -11,7 +11,7 @@
 
 #include "mvplug/AudioPlugin.h"
 #include "mvplug/MidiEvent.h"
-#include "mvplug/Modulation.h"
+#include "mvplug/dsp/Modulation.h"
 #include "zelvic/engine/Channel.h"
 #include "zelvic/engine/Settings.h"
 #include "zelvic/engine/Voice.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/Param.h"
+#include "mvplug/params/Param.h"
 
 namespace ZV::FX {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "mvplug/FreqParam.h"
-#include "mvplug/Modulation.h"
-#include "mvplug/Param.h"
-#include "mvplug/ParamText.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/Param.h"
+#include "mvplug/params/ParamText.h"
 #include "mvplug/fx/Delay.h"
 
 namespace ZV::FX {

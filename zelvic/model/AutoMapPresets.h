@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 
 namespace ZV {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 
 namespace ZV {
 

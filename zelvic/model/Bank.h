@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 #include "zelvic/model/OutputBus.h"
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Program.h"

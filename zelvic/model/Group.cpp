@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/model/WaveMatrix.h"
 
 namespace ZV {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "mvplug/FreqParam.h"
-#include "mvplug/Modulation.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/dsp/Modulation.h"
 #include "zelvic/model/Modulation.h"
 
 namespace ZV {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/WaveMatrix.h"
 

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "mvlib/Text.h"
-#include "mvplug/FreqParam.h"
-#include "mvplug/Modulation.h"
-#include "mvplug/NumberText.h"
-#include "mvplug/ParamText.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/NumberText.h"
+#include "mvplug/params/ParamText.h"
 
 namespace ZV::Modulation {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 #include "zelvic/model/GroupParams.h"
 
 namespace ZV {

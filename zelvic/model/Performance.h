@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/Param.h"
-#include "mvplug/SoundItem.h"
+#include "mvplug/params/Param.h"
+#include "mvplug/wave/SoundItem.h"
 #include "zelvic/fx/Effect.h"
 #include "zelvic/model/Program.h"
 #include "zelvic/model/Soloable.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 
 namespace ZV {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/GroupParams.h"
 #include "zelvic/model/RoundRobin.h"

@@ -7,7 +7,7 @@
 #include "mvlib/FileWriter.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/model/Group.h"
 
 namespace ZV {

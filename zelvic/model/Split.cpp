@@ -6,7 +6,7 @@
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 #endif
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/model/WaveMatrix.h"
 
 namespace ZV {

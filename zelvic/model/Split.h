@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/SoundItem.h"
+#include "mvplug/wave/SoundItem.h"
 
 namespace MvPlug {
 class Wave;

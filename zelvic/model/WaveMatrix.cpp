@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/model/Split.h"
 
 namespace ZV {

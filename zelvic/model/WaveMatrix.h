@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/SoundItem.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/SoundItem.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/model/Matrix.h"
 #include "zelvic/model/RoundRobin.h"
 

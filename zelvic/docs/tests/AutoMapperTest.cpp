@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Path.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "resources/ResourceTable.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/BankWriter.h"

@@ -7,7 +7,7 @@
 
 #include "DocTestSupport.h"
 #include "mvlib/InputData.h"
-#include "mvplug/Param.h"
+#include "mvplug/params/Param.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/docs/ZVLoad.h"

@@ -6,8 +6,8 @@
 
 #include "mvlib/Schemas.h"
 #include "mvlib/Text.h"
-#include "mvplug/FreqParam.h"
-#include "mvplug/Param.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/params/Param.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/model/GroupParams.h"

@@ -6,7 +6,7 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"

@@ -7,7 +7,7 @@
 
 #include "mvlib/InputData.h"
 #include "mvlib/Path.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/docs/tests/Sf2Fixture.h"

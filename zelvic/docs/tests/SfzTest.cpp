@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "mvlib/Path.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mvplug/ParamText.h"
+#include "mvplug/params/ParamText.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ValueForms.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "zelvic/engine/Zelvic.h"
 
 namespace EngineTest {

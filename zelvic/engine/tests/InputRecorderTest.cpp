@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mvlib/Text.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"

@@ -16,7 +16,7 @@
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
 #include "mvplug/ErrorReporter.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SoundFont.h"

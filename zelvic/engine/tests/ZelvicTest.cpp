@@ -11,7 +11,7 @@
 #include "mvlib/Text.h"
 #include "mvlib/Version.h"
 #include "mvplug/ErrorReporter.h"
-#include "mvplug/Param.h"
+#include "mvplug/params/Param.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mvlib/Text.h"
-#include "mvplug/Param.h"
+#include "mvplug/params/Param.h"
 #include "mvplug/fx/AudioSetup.h"
 #include "mvplug/fx/Effect.h"
 #include "tests/support/AllocGuard.h"

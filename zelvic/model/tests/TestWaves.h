@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvplug/Wave.h"
+#include "mvplug/wave/Wave.h"
 
 namespace ZVTest {
 

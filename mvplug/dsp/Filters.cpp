@@ -1,0 +1,401 @@
+#include "mvplug/dsp/Filters.h"
+
+#include <cmath>
+
+#include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/ParamText.h"
+#include "mvplug/StartupTables.h"
+
+namespace MvPlug::Filters {
+
+const char16_t* const FilterTypeNames[9] = {u"Off",      u"LowPass",   u"HighPass", u"BandPass", u"Notch",
+                                            u"LowShelf", u"HighShelf", u"Peak",     u"AllPass"};
+const char16_t* const FilterSlopeNames[3] = {u"24dB", u"12dB", u"6dB"};
+
+namespace {
+
+constexpr float kPi = 3.142857f;             // 22/7 in single precision
+constexpr float kMinCutoff = 0.0009070295f;  // 20 Hz / 22050 Hz
+constexpr float kMaxCutoff = 0.90702945f;    // 20 kHz / 22050 Hz
+constexpr float kInv22050 = 4.5351473e-05f;
+constexpr float kSlopeQ[3] = {0.70711356f, 1.0f, 1.0f};
+
+}  // namespace
+
+float fastSin(float x) {
+    const float t = x * x;
+    return x *
+           (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
+            1.0f);
+}
+
+float fastCos(float x) {
+    const float t = x * x;
+    return ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
+}
+
+float FilterStage::resonanceCurve(float r) {
+    return Startup::kSqrt2 - std::sqrt(r) * (Startup::kSqrt2 - Startup::kOneThird);
+}
+
+void FilterStage::setup(const FilterSettings& s) {
+    cutoff = signOf(s.freq) * s.freq * s.freq * 20000.0f * kInv22050;
+    resonance = s.res;
+    drive = s.drive;
+    type = s.type;
+    slope = s.slope;
+    pendingCutoff = pendingResonance = pendingDrive = 0;
+    lastCutoff = lastResonance = lastDrive = 0;
+}
+
+void FilterStage::commit() {
+    cutoff += pendingCutoff;
+    resonance += pendingResonance;
+    drive += pendingDrive;
+    pendingCutoff = pendingResonance = pendingDrive = 0;
+}
+
+namespace {
+
+struct VaryingMod {
+    static constexpr bool constant = false;
+    const float *cutoff, *resonance, *drive;
+    float c(int k) const { return cutoff[k]; }
+    float r(int k) const { return resonance[k]; }
+    float d(int k) const { return drive[k]; }
+};
+struct ConstantMod {
+    static constexpr bool constant = true;
+    float cutoff, resonance, drive;
+    float c(int) const { return cutoff; }
+    float r(int) const { return resonance; }
+    float d(int) const { return drive; }
+};
+
+}  // namespace
+
+void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
+                          int channelCount, const float* cutoffMod, const float* resonanceMod,
+                          const float* driveMod) {
+    dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod});
+}
+
+void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
+                          int channelCount, float cutoffMod, float resonanceMod, float driveMod) {
+    dispatch(context, channels, frames, channelCount, ConstantMod{cutoffMod, resonanceMod, driveMod});
+}
+
+template <typename Mod>
+void FilterStage::dispatch(const Modulation::Context& context, float* const* channels, int frames,
+                           int channelCount, Mod mod) {
+    if (type == Off || frames <= 0 || channelCount <= 0) return;
+    if (type < LowPass || type > AllPass) {
+        // Unknown kinds only smooth their targets, as filterFrame does.
+        for (int k = 0; k < frames; ++k)
+            filterFrame(context, channels, k, channelCount, mod.c(k), mod.r(k), mod.d(k));
+        return;
+    }
+    const bool two = channelCount >= 2;
+    if (slope == Slope24dB) {
+        if (two)
+            run<2, 2>(context, channels, frames, mod);
+        else
+            run<1, 2>(context, channels, frames, mod);
+    } else {
+        if (two)
+            run<2, 1>(context, channels, frames, mod);
+        else
+            run<1, 1>(context, channels, frames, mod);
+    }
+}
+
+// Moves the smoothed targets one step and recomputes the coefficients when
+// the targets moved; false when the frame passes unfiltered.
+bool FilterStage::track(const Modulation::Context& context, float c, float r, float d) {
+    cutoffSmoothing.state = c * cutoffSmoothing.b + cutoffSmoothing.a * cutoffSmoothing.state;
+    resonanceSmoothing.state = r * resonanceSmoothing.b + resonanceSmoothing.a * resonanceSmoothing.state;
+    const float cs = static_cast<float>(cutoffSmoothing.state);
+    const float rs = static_cast<float>(resonanceSmoothing.state);
+    if (type < LowPass || type > AllPass) return false;
+    computeCoefficients(cs, rs, d, static_cast<float>(context.rateRatio));
+    lastCutoff = cs;
+    lastResonance = rs;
+    lastDrive = d;
+    return true;
+}
+
+// The frame loop of filterFrame with coefficients and history held in
+// locals: written through members, every sample would wait on the stores
+// of the one before.
+template <int Channels, int Sections, typename Mod>
+void FilterStage::run(const Modulation::Context& context, float* const* channels, int frames, Mod mod) {
+    const bool usesDrive = type >= LowShelf && type <= AllPass;
+    float* io[2] = {channels[0], Channels > 1 ? channels[1] : channels[0]};
+    float h[Channels][Sections][4];
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int s = 0; s < Sections; ++s) {
+            h[ch][s][0] = history[ch][s].x1;
+            h[ch][s][1] = history[ch][s].x2;
+            h[ch][s][2] = history[ch][s].y1;
+            h[ch][s][3] = history[ch][s].y2;
+        }
+    float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
+    const float base = cutoff, res = resonance, drv = drive;
+    auto sample = [&](float* m, float x) {
+        const float y = ((m[0] * cb1 + cb0 * x) + m[1] * cb2 - m[2] * ca1) - m[3] * ca2;
+        m[1] = m[0];
+        m[0] = x;
+        m[3] = m[2];
+        m[2] = y;
+        return y;
+    };
+    auto shape = [usesDrive](float x, float d) {
+        if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
+            const float g = (2 - std::fabs(x)) * d + (1 - d);
+            x = g * x * g;
+        }
+        return x;
+    };
+    int k = 0;
+    for (; k < frames; ++k) {
+        const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+        const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+        const float d = drv + mod.d(k);
+        if (!(c == lc && r == lr && (!usesDrive || d == ld))) {
+            track(context, c, r, d);
+            cb0 = b0;
+            cb1 = b1;
+            cb2 = b2;
+            ca1 = a1;
+            ca2 = a2;
+            lc = lastCutoff;
+            lr = lastResonance;
+            ld = lastDrive;
+        } else if constexpr (Mod::constant) {
+            // Still targets that the smoothing has reached stay reached: the
+            // rest of the block shares these coefficients.
+            break;
+        }
+        for (int ch = 0; ch < Channels; ++ch) {
+            float x = shape(io[ch][k], d);
+            for (int s = 0; s < Sections; ++s) x = sample(h[ch][s], x);
+            io[ch][k] = x;
+        }
+    }
+    if constexpr (Mod::constant) {
+        const float d = drv + mod.d(k);
+        if constexpr (Channels == 2) {
+            // Both channels in the lanes of one vector: the same operations in
+            // the same order per lane, half the instructions on the chain.
+            using V = float __attribute__((vector_size(16)));
+            V m[Sections][4];
+            for (int s = 0; s < Sections; ++s)
+                for (int j = 0; j < 4; ++j) m[s][j] = V{h[0][s][j], h[1][s][j], 0, 0};
+            float* const p0 = io[0];
+            float* const p1 = io[1];
+            for (int i = k; i < frames; ++i) {
+                V x = {shape(p0[i], d), shape(p1[i], d), 0, 0};
+                for (int s = 0; s < Sections; ++s) {
+                    V* q = m[s];
+                    const V y = ((q[0] * cb1 + cb0 * x) + q[1] * cb2 - q[2] * ca1) - q[3] * ca2;
+                    q[1] = q[0];
+                    q[0] = x;
+                    q[3] = q[2];
+                    q[2] = y;
+                    x = y;
+                }
+                p0[i] = x[0];
+                p1[i] = x[1];
+            }
+            for (int s = 0; s < Sections; ++s)
+                for (int j = 0; j < 4; ++j) {
+                    h[0][s][j] = m[s][j][0];
+                    h[1][s][j] = m[s][j][1];
+                }
+        } else {
+            float* const p = io[0];
+            for (int i = k; i < frames; ++i) {
+                float x = shape(p[i], d);
+                for (int s = 0; s < Sections; ++s) x = sample(h[0][s], x);
+                p[i] = x;
+            }
+        }
+    }
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int s = 0; s < Sections; ++s) {
+            history[ch][s].x1 = h[ch][s][0];
+            history[ch][s].x2 = h[ch][s][1];
+            history[ch][s].y1 = h[ch][s][2];
+            history[ch][s].y2 = h[ch][s][3];
+        }
+}
+
+void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {
+    const float w = rateRatio * (c * kPi);
+    const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
+    auto only = [this](float v) {
+        b0 = v;
+        b1 = b2 = a1 = a2 = 0;
+    };
+    switch (type) {
+        case LowPass:
+        case HighPass:
+            if (slope == Slope6dB) {
+                if (type == LowPass) {
+                    const float p = std::exp(c * -kPi);
+                    only(1 - p);
+                    a1 = -p;
+                } else {
+                    const float p = std::exp((1 - c) * -kPi);
+                    only(p - 1);
+                    a1 = p;
+                }
+            } else {
+                const float s = fastSin(w), k = fastCos(w);
+                const float alpha = s * (resonanceCurve(T * r) * 0.5f);
+                const float beta = (1 - alpha) * 0.5f / (alpha + 1);
+                const float gamma = (beta + 0.5f) * k;
+                if (type == LowPass) {
+                    const float a0 = ((beta + 0.5f) - gamma) * 0.25f;
+                    b0 = 2 * a0;
+                    b1 = 4 * a0;
+                    b2 = 2 * a0;
+                } else {
+                    const float a0 = ((beta + 0.5f) + gamma) * 0.25f;
+                    b0 = 2 * a0;
+                    b1 = -4 * a0;
+                    b2 = 2 * a0;
+                }
+                a1 = -2 * gamma;
+                a2 = 2 * beta;
+            }
+            break;
+        case BandPass:
+        case Notch: {
+            const bool band = type == BandPass;
+            if (c == 1) {
+                only(band ? 0.0f : 1.0f);
+            } else if (r == 0) {
+                only(band ? 1.0f : 0.0f);
+            } else {
+                const float s = fastSin(w), k = fastCos(w);
+                const float alpha = s / (r * 2 * T);
+                const float g = 1 / (alpha + 1);
+                if (band) {
+                    b0 = g * alpha;
+                    b1 = 0;
+                    b2 = -alpha * g;
+                } else {
+                    b0 = b2 = g;
+                    b1 = k * -2 * g;
+                }
+                a1 = k * -2 * g;
+                a2 = (1 - alpha) * g;
+            }
+            break;
+        }
+        case LowShelf:
+        case HighShelf: {
+            const bool low = type == LowShelf;
+            const float A = std::pow(10.0f, low ? d * 0.3f : (d * 6) * 0.05f);
+            if (c == 1) {
+                only(low ? A * A : 1.0f);
+            } else if (c <= 0) {
+                only(low ? 1.0f : A * A);
+            } else {
+                const float s = fastSin(w), k = fastCos(w);
+                const float S = clamp(r, 0.0001f, 1.0f);
+                const float t = (s * 0.5f) * std::sqrt((1 / S - 1) * (1 / A + A) + 2);
+                const float B = t * (std::sqrt(A) * 2);
+                if (low) {
+                    const float a0 = ((A - 1) * k + (A + 1)) + B;
+                    b0 = ((A + 1) - (A - 1) * k + B) * A / a0;
+                    b1 = ((A - 1) - (A + 1) * k) * (A * 2) / a0;
+                    b2 = ((A + 1) - (A - 1) * k - B) * A / a0;
+                    a1 = ((A + 1) * k + (A - 1)) * -2 / a0;
+                    a2 = ((A - 1) * k + (A + 1) - B) / a0;
+                } else {
+                    const float a0 = (A + 1) - (A - 1) * k + B;
+                    b0 = ((A + 1) + (A - 1) * k + B) * A / a0;
+                    b1 = ((A + 1) * k + (A - 1)) * (A * -2) / a0;
+                    b2 = ((A + 1) + (A - 1) * k - B) * A / a0;
+                    a1 = ((A - 1) - (A + 1) * k) * 2 / a0;
+                    a2 = ((A + 1) - (A - 1) * k - B) / a0;
+                }
+            }
+            break;
+        }
+        case Peak: {
+            const float A = std::pow(10.0f, d);
+            if (c <= 0 || c >= 1) {
+                only(1);
+            } else if (r <= 0) {
+                only(A * A);
+            } else {
+                const float s = fastSin(w), k = fastCos(w);
+                const float alpha = s / (r * 2 * T);
+                const float g = 1 / (alpha / A + 1);
+                b0 = (alpha * A + 1) * g;
+                b1 = a1 = k * -2 * g;
+                b2 = (1 - alpha * A) * g;
+                a2 = (1 - alpha / A) * g;
+            }
+            break;
+        }
+        case AllPass:
+            if (c <= 0 || c >= 1) {
+                only(1);
+            } else if (r <= 0) {
+                only(-1);
+            } else {
+                const float s = fastSin(w), k = fastCos(w);
+                const float alpha = s / (r * 2);
+                const float g = 1 / (alpha + 1);
+                b0 = a2 = (1 - alpha) * g;
+                b1 = a1 = k * -2 * g;
+                b2 = g * (alpha + 1);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void FilterStage::filterFrame(const Modulation::Context& context, float* const* channels, int frame,
+                              int channelCount, float cutoffMod, float resonanceMod, float driveMod) {
+    const float c = clamp(cutoff + cutoffMod, kMinCutoff, kMaxCutoff);
+    const float r = clamp(resonance + resonanceMod, 0.0f, 1.0f);
+    const float d = drive + driveMod;
+    const bool usesDrive = type >= LowShelf && type <= AllPass;
+
+    if (!(c == lastCutoff && r == lastResonance && (!usesDrive || d == lastDrive)) &&
+        !track(context, c, r, d))
+        return;
+
+    if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
+        for (int ch = 0; ch < channelCount && ch < 2; ++ch) {
+            float& x = channels[ch][frame];
+            const float g = (2 - std::fabs(x)) * d + (1 - d);
+            x = g * x * g;
+        }
+    }
+
+    const int sections = slope == Slope24dB ? 2 : 1;
+    if (channelCount > 2) channelCount = 2;  // the stage keeps history for two
+    for (int ch = 0; ch < channelCount; ++ch) {
+        float x = channels[ch][frame];
+        for (int s = 0; s < sections; ++s) {
+            History& h = history[ch][s];
+            const float y = ((h.x1 * b1 + b0 * x) + h.x2 * b2 - h.y1 * a1) - h.y2 * a2;
+            h.x2 = h.x1;
+            h.x1 = x;
+            h.y2 = h.y1;
+            h.y1 = y;
+            x = y;
+        }
+        channels[ch][frame] = x;
+    }
+}
+
+}  // namespace MvPlug::Filters

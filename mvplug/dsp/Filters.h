@@ -1,0 +1,96 @@
+#pragma once
+// The per-voice resonant filter: the stage record, its set-up from a group's
+// filter settings, and the kernel that turns type, slope, cutoff, resonance
+// and drive into biquad coefficients (smoothed, recomputed only while a
+// target moves) and filters one frame of one or two channels.
+#include <cstdint>
+
+#include "mvplug/params/FreqParam.h"
+
+namespace MvPlug::Modulation {
+struct Context;
+}
+
+namespace MvPlug::Filters {
+
+enum FilterType : std::int8_t {
+    Off = 0,
+    LowPass = 1,
+    HighPass = 2,
+    BandPass = 3,
+    Notch = 4,
+    LowShelf = 5,
+    HighShelf = 6,
+    Peak = 7,
+    AllPass = 8,
+};
+enum FilterSlope : std::int8_t { Slope24dB = 0, Slope12dB = 1, Slope6dB = 2 };
+
+extern const char16_t* const FilterTypeNames[9];
+extern const char16_t* const FilterSlopeNames[3];
+
+// A group's filter settings. freq: the cutoff is sign(freq)*freq^2*20000 Hz.
+struct FilterSettings {
+    float freq = 1.0f;
+    float res = 0.0f;
+    float drive = 0.0f;  // -1..1
+    std::int8_t type = Off;
+    std::int8_t slope = Slope24dB;
+};
+
+// Branch-free polynomial sine and cosine, evaluated in single precision.
+float fastSin(float x);
+float fastCos(float x);
+
+struct FilterStage {
+    struct History {
+        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    // One-pole smoothing of a target: state = target*b + a*state.
+    struct Smoothing {
+        double a, b, state;
+    };
+
+    float pendingCutoff = 0;  // modulation gathered during a chunk
+    float pendingResonance = 0;
+    float cutoff = 0;  // fraction of 22050 Hz
+    float resonance = 0;
+    History history[2][2] = {};  // channel, section
+    float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    std::int8_t type = Off;
+    std::int8_t slope = Slope24dB;
+    float drive = 0;
+    float lastCutoff = 0, lastResonance = 0, lastDrive = 0;
+    Smoothing cutoffSmoothing{double(0.99f), 0.009999990463256836, 0.0};
+    Smoothing resonanceSmoothing{double(0.99f), 0.009999990463256836, 0.0};
+    float pendingDrive = 0;
+
+    // Takes the settings; drops uncommitted modulation. History, coefficients
+    // and smoothing carry over, so a new note starts from the old memory.
+    void setup(const FilterSettings& s);
+    // Folds the pending modulations into the committed values (no limits here).
+    void commit();
+    // Filters n frames in place (channels 1 or 2) with per-frame modulation;
+    // nothing when the type is Off.
+    void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
+                 const float* cutoffMod, const float* resonanceMod, const float* driveMod);
+    // The same with modulation that holds still over the frames.
+    void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
+                 float cutoffMod, float resonanceMod, float driveMod);
+    void filterFrame(const Modulation::Context& context, float* const* channels, int frame, int channelCount,
+                     float cutoffMod, float resonanceMod, float driveMod);
+
+    // q(r) = sqrt2 - sqrt(r)*(sqrt2 - 1/3): sqrt2 at 0, 1/3 at 1.
+    static float resonanceCurve(float r);
+
+  private:
+    void computeCoefficients(float c, float r, float d, float rateRatio);
+    bool track(const Modulation::Context& context, float c, float r, float d);
+    template <int Channels, int Sections, typename Mod>
+    void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);
+    template <typename Mod>
+    void dispatch(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
+                  Mod mod);
+};
+
+}  // namespace MvPlug::Filters

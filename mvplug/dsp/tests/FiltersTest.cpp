@@ -1,0 +1,411 @@
+#include "mvplug/dsp/Filters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mvplug/dsp/Modulation.h"
+#include "tests/support/AllocGuard.h"
+#include "tests/support/Fixtures.h"
+
+using namespace MvPlug::Filters;
+using MvPlug::Modulation::Context;
+
+namespace {
+
+Context contextAt(double rate) {
+    Context c;
+    c.secondsPerSample = 1.0 / rate;
+    c.rateRatio = 44100.0 / rate;
+    return c;
+}
+
+FilterSettings settings(int type, int slope, float freq, float res, float drive = 0) {
+    FilterSettings s;
+    s.type = static_cast<std::int8_t>(type);
+    s.slope = static_cast<std::int8_t>(slope);
+    s.freq = freq;
+    s.res = res;
+    s.drive = drive;
+    return s;
+}
+
+// Runs silence until the smoothed values reach their targets (the
+// coefficients then stop changing), leaving the history clear.
+void settle(FilterStage& st, const Context& ctx) {
+    float zero[1] = {0};
+    float* ch[1] = {zero};
+    for (int i = 0; i < 20000; ++i) {
+        zero[0] = 0;
+        st.filterFrame(ctx, ch, 0, 1, 0, 0, 0);
+    }
+    for (auto& c : st.history)
+        for (auto& h : c) h = {};
+}
+
+std::vector<float> render(FilterStage& st, const Context& ctx, std::vector<float> in) {
+    float* ch[1] = {in.data()};
+    std::vector<float> zeros(in.size(), 0.0f);
+    st.process(ctx, ch, static_cast<int>(in.size()), 1, zeros.data(), zeros.data(), zeros.data());
+    return in;
+}
+
+std::vector<float> noise(std::size_t n, std::uint32_t seed) {
+    std::vector<float> v(n);
+    for (auto& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
+    }
+    return v;
+}
+
+void writeFloats(const std::filesystem::path& p, const std::vector<float>& v) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
+}
+
+}  // namespace
+
+TEST(FilterStage, SetupCommitAndCurve) {
+    FilterStage st;
+    EXPECT_EQ(st.cutoffSmoothing.a, 0.9900000095367432);
+    EXPECT_EQ(st.cutoffSmoothing.b, 0.009999990463256836);
+    EXPECT_EQ(st.resonanceSmoothing.state, 0.0);
+    struct {
+        float freq, fraction;
+    } cuts[] = {{1, 0.9070295f}, {0.5f, 0.2267574f}, {-0.5f, -0.2267574f}, {0, 0}};
+    for (auto& c : cuts) {
+        st.setup(settings(1, 1, c.freq, 0.3f, 0.2f));
+        EXPECT_FLOAT_EQ(st.cutoff, c.fraction) << c.freq;
+    }
+    EXPECT_EQ(st.resonance, 0.3f);
+    EXPECT_EQ(st.drive, 0.2f);
+    EXPECT_EQ(st.type, 1);
+    st.pendingCutoff = 0.1f;
+    st.pendingDrive = -0.2f;
+    st.commit();
+    EXPECT_FLOAT_EQ(st.cutoff, 0.1f);
+    EXPECT_FLOAT_EQ(st.drive, 0.0f);
+    EXPECT_EQ(st.pendingCutoff, 0.0f);
+    EXPECT_EQ(st.pendingDrive, 0.0f);
+
+    // Set-up drops pending modulation and the last values, but keeps the memory.
+    st.history[0][0].y1 = 0.25f;
+    st.lastCutoff = 0.4f;
+    st.pendingResonance = 0.5f;
+    st.setup(settings(2, 0, 0.5f, 0.1f));
+    EXPECT_EQ(st.history[0][0].y1, 0.25f);
+    EXPECT_EQ(st.lastCutoff, 0.0f);
+    EXPECT_EQ(st.pendingResonance, 0.0f);
+
+    EXPECT_FLOAT_EQ(FilterStage::resonanceCurve(0), 1.4142135f);
+    EXPECT_FLOAT_EQ(FilterStage::resonanceCurve(1), 1.0f / 3.0f);
+}
+
+TEST(FilterStage, OffOrEmptyPassesUntouched) {
+    const Context ctx = contextAt(44100);
+    for (int type : {0, 3}) {
+        FilterStage st;
+        st.setup(settings(type, 1, 0.2f, 0.5f));
+        std::vector<float> in = noise(64, 7), buf = in;
+        float* ch[1] = {buf.data()};
+        std::vector<float> mods(64, 0.3f);
+        st.process(ctx, ch, type == 0 ? 64 : 0, 1, mods.data(), mods.data(), mods.data());
+        EXPECT_EQ(buf, in) << type;
+        EXPECT_EQ(st.lastCutoff, 0.0f) << "kernel ran for type " << type;
+    }
+}
+
+TEST(FilterStage, KernelEdgeCases) {
+    const Context ctx = contextAt(44100);
+    const std::vector<float> in = noise(3000, 3);
+    struct Case {
+        const char* what;
+        int type, slope;
+        float res;
+        float gain;  // the settled output is gain * input
+    } cases[] = {{"band pass at resonance 0 passes", 3, 1, 0, 1},
+                 {"notch at resonance 0 silences", 4, 1, 0, 0},
+                 {"all-pass at resonance 0 inverts", 8, 1, 0, -1}};
+    for (auto& c : cases) {
+        FilterStage st;
+        st.setup(settings(c.type, c.slope, 0.4f, c.res));
+        auto out = render(st, ctx, in);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], c.gain * in[i]) << c.what << " at " << i;
+    }
+
+    // Drive shaper on the low-pass family: g = (2 - |x|) d + (1 - d), x -> g x g.
+    for (float d : {0.0f, 1.0f, 0.5f}) {
+        FilterStage st;
+        st.setup(settings(3, 1, 0.4f, 0, d));  // band pass at resonance 0: b0 = 1
+        float x[1] = {0.5f};
+        float* ch[1] = {x};
+        st.filterFrame(ctx, ch, 0, 1, 0, 0, 0);
+        const float g = (2 - 0.5f) * d + (1 - d);
+        EXPECT_FLOAT_EQ(x[0], g * 0.5f * g) << d;
+    }
+    {
+        FilterStage st;
+        st.setup(settings(3, 1, 0.4f, 0, 1));
+        float x[1] = {0.5f};
+        float* ch[1] = {x};
+        st.filterFrame(ctx, ch, 0, 1, 0, 0, 0);
+        EXPECT_FLOAT_EQ(x[0], 1.125f);
+    }
+
+    // Quarter of the sample rate, resonance 0: unit gain at zero frequency.
+    {
+        FilterStage st;
+        st.setup(settings(1, 1, std::sqrt(0.5f * 22050.0f / 20000.0f), 0));
+        settle(st, ctx);
+        EXPECT_NEAR(st.lastCutoff * 3.142857f, 3.142857f / 2, 1e-6);
+        EXPECT_NEAR(st.b0 + st.b1 + st.b2, 1 + st.a1 + st.a2, 1e-6);
+        std::vector<float> dc(4000, 0.75f);
+        auto out = render(st, ctx, dc);
+        EXPECT_NEAR(out.back(), 0.75f, 1e-5);
+    }
+
+    // One-pole low pass: y = (1 - p) x + p y1.
+    {
+        FilterStage st;
+        st.setup(settings(1, 2, 0.3f, 0));
+        settle(st, ctx);
+        const float p = std::exp(st.lastCutoff * -3.142857f);
+        EXPECT_FLOAT_EQ(st.b0, 1 - p);
+        EXPECT_FLOAT_EQ(st.a1, -p);
+        float y1 = 0;
+        auto out = render(st, ctx, in);
+        for (std::size_t i = 0; i < 100; ++i) {
+            y1 = (1 - p) * in[i] + p * y1;
+            ASSERT_NEAR(out[i], y1, 1e-6) << i;
+        }
+    }
+}
+
+TEST(FilterStage, SmoothingAndChangeTest) {
+    const Context ctx = contextAt(44100);
+    FilterStage st;
+    st.setup(settings(1, 1, 0.6f, 0.2f));
+    float x[1] = {0};
+    float* ch[1] = {x};
+    // From state 0 the smoothed cutoff climbs 1 % of the remaining distance per frame.
+    double expect = 0;
+    for (int i = 0; i < 5; ++i) {
+        st.filterFrame(ctx, ch, 0, 1, 0, 0, 0);
+        expect = double(st.cutoff) * st.cutoffSmoothing.b + st.cutoffSmoothing.a * expect;
+        EXPECT_EQ(st.lastCutoff, static_cast<float>(expect)) << i;
+    }
+    settle(st, ctx);
+    EXPECT_EQ(st.lastCutoff, st.cutoff);
+    // Settled: the coefficients are not recomputed, so tampering with them sticks.
+    st.b0 = 0.5f;
+    st.filterFrame(ctx, ch, 0, 1, 0, 0, 0);
+    EXPECT_EQ(st.b0, 0.5f);
+    // A drive change alone does not count for the low-pass family ...
+    st.drive = 0.3f;
+    st.filterFrame(ctx, ch, 0, 1, 0, 0, 0);
+    EXPECT_EQ(st.b0, 0.5f);
+    // ... but a per-frame modulation of the cutoff does.
+    st.filterFrame(ctx, ch, 0, 1, 0.01f, 0, 0);
+    EXPECT_NE(st.b0, 0.5f);
+
+    // For the shelves a drive change is a change.
+    FilterStage sh;
+    sh.setup(settings(5, 1, 0.3f, 0.5f, 0.5f));
+    settle(sh, ctx);
+    sh.b0 = 0.5f;
+    sh.filterFrame(ctx, ch, 0, 1, 0, 0, 0.1f);
+    EXPECT_NE(sh.b0, 0.5f);
+}
+
+TEST(FilterStage, NoAllocationPerFrameOrBlock) {
+    const Context ctx = contextAt(48000);
+    FilterStage st;
+    st.setup(settings(7, 0, 0.3f, 0.5f, 0.4f));
+    std::vector<float> l = noise(512, 1), r = noise(512, 2), mod(512, 0.001f);
+    float* ch[2] = {l.data(), r.data()};
+    MvTest::AllocGuard guard;
+    for (int block = 0; block < 8; ++block) st.process(ctx, ch, 512, 2, mod.data(), mod.data(), mod.data());
+}
+
+// The block loop keeps its state in registers; it must give the frame
+// loop's results bit for bit, for every kind, slope and channel count, with
+// moving and with still modulation, across block boundaries.
+TEST(FilterStage, BlockEqualsFrameByFrame) {
+    const Context ctx = contextAt(48000);
+    for (int type = 1; type <= 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            for (int channels = 1; channels <= 2; ++channels)
+                for (int moving = 0; moving < 2; ++moving) {
+                    SCOPED_TRACE(testing::Message() << "type " << type << " slope " << slope << " channels "
+                                                    << channels << " moving " << moving);
+                    FilterStage a, b;
+                    a.setup(settings(type, slope, 0.4f, 0.6f, 0.3f));
+                    b = a;
+                    const int n = 6000;  // long enough for the smoothing to reach still targets
+                    std::vector<float> l = noise(n, 3), r = noise(n, 4), cm(n), rm(n), dm(n);
+                    for (int i = 0; i < n; ++i) {
+                        cm[std::size_t(i)] = moving ? 0.2f * std::sin(float(i) * 0.01f) : 0.05f;
+                        rm[std::size_t(i)] = moving ? 0.3f * std::cos(float(i) * 0.02f) : -0.1f;
+                        dm[std::size_t(i)] = moving ? 0.1f * std::sin(float(i) * 0.03f) : 0.2f;
+                    }
+                    std::vector<float> l2 = l, r2 = r;
+                    float* fa[2] = {l.data(), r.data()};
+                    for (int i = 0; i < n; ++i)
+                        a.filterFrame(ctx, fa, i, channels, cm[std::size_t(i)], rm[std::size_t(i)],
+                                      dm[std::size_t(i)]);
+                    for (int start = 0; start < n; start += 256) {
+                        const int len = std::min(256, n - start);
+                        float* fb[2] = {l2.data() + start, r2.data() + start};
+                        if (moving)
+                            b.process(ctx, fb, len, channels, cm.data() + start, rm.data() + start,
+                                      dm.data() + start);
+                        else
+                            b.process(ctx, fb, len, channels, cm[0], rm[0], dm[0]);
+                    }
+                    ASSERT_EQ(0, std::memcmp(l.data(), l2.data(), sizeof(float) * std::size_t(n)));
+                    ASSERT_EQ(0, std::memcmp(r.data(), r2.data(), sizeof(float) * std::size_t(n)));
+                    EXPECT_EQ(0, std::memcmp(&a.history, &b.history, sizeof a.history));
+                    EXPECT_EQ(a.b0, b.b0);
+                    EXPECT_EQ(a.a2, b.a2);
+                }
+}
+
+// Every kind against scipy: the settled coefficients against the formulas in
+// double precision, the rendering against lfilter of the stage's own
+// coefficients, the impulse response against freqz, and noise against
+// lfilter of coefficients made with the exact sine and cosine.
+TEST(FilterStage, MatchesScipy) {
+    struct Case {
+        int type, slope;
+        float freq, res, drive;
+        double rate;
+    } cases[] = {
+        {1, 0, 0.3f, 0.0f, 0, 44100},     {1, 1, 0.5f, 0.7f, 0, 44100},     {1, 1, 0.8f, 1.0f, 0, 48000},
+        {1, 2, 0.4f, 0.0f, 0, 44100},     {2, 0, 0.3f, 0.5f, 0, 44100},     {2, 1, 0.6f, 0.2f, 0, 96000},
+        {2, 2, 0.4f, 0.0f, 0, 44100},     {3, 1, 0.4f, 0.3f, 0, 44100},     {3, 0, 0.5f, 1.0f, 0, 48000},
+        {4, 1, 0.4f, 0.5f, 0, 44100},     {4, 0, 0.2f, 0.9f, 0, 44100},     {5, 1, 0.3f, 0.5f, 0.5f, 44100},
+        {5, 0, 0.5f, 1.0f, -0.5f, 48000}, {6, 1, 0.5f, 0.5f, 0.5f, 44100},  {6, 1, 0.3f, 0.2f, -0.8f, 44100},
+        {7, 1, 0.4f, 0.5f, 0.3f, 44100},  {7, 0, 0.6f, 0.8f, -0.2f, 96000}, {8, 1, 0.4f, 0.5f, 0, 44100},
+        {8, 0, 0.7f, 0.3f, 0, 48000},     {1, 1, 0.95f, 0.5f, 0, 44100},    {8, 1, 0.93f, 0.6f, 0, 44100},
+        {7, 1, 0.9f, 0.4f, 0.5f, 44100},
+    };
+    MvTest::TempDir dir;
+    std::ostringstream list;
+    int idx = 0;
+    for (auto& c : cases) {
+        const Context ctx = contextAt(c.rate);
+        FilterStage st;
+        st.setup(settings(c.type, c.slope, c.freq, c.res, c.drive));
+        settle(st, ctx);
+        const std::vector<float> in = noise(4096, 11 + idx);
+        std::vector<float> impulse(4096, 0.0f);
+        impulse[0] = 1;
+        const auto ir = render(st, ctx, impulse);
+        for (auto& ch : st.history)
+            for (auto& h : ch) h = {};
+        const auto out = render(st, ctx, in);
+        writeFloats(dir / (std::to_string(idx) + ".in"), in);
+        writeFloats(dir / (std::to_string(idx) + ".out"), out);
+        writeFloats(dir / (std::to_string(idx) + ".ir"), ir);
+        char line[512];
+        std::snprintf(line, sizeof line, "%d %d %d %.9g %.9g %.9g %.17g %.9g %.9g %.9g %.9g %.9g\n", idx,
+                      c.type, c.slope, st.lastCutoff, st.lastResonance, st.lastDrive, ctx.rateRatio, st.b0,
+                      st.b1, st.b2, st.a1, st.a2);
+        list << line;
+        ++idx;
+    }
+    MvTest::writeFile(dir / "cases.txt", list.str());
+
+    const std::string script = R"PY(
+import sys, numpy as np
+from scipy import signal
+d = sys.argv[1]
+f32 = np.float32
+PI = float(f32(3.142857)); SQ2 = float(np.sqrt(f32(2))); THIRD = float(f32(1/np.sqrt(f32(3)))**2)
+def fsin(x):
+    t = x*x; return x*(((((t*-2.39e-8+2.7526e-6)*t-0.000198409)*t+0.008333332)*t-0.16666667)*t+1)
+def fcos(x):
+    t = x*x; return ((((t*-2.605e-7+2.47609e-5)*t-0.0013888397)*t+0.04166664)*t-0.5)*t+1
+def coefs(typ, slope, c, r, dr, rr, sin, cos):
+    w = rr*(c*PI); s = sin(w); k = cos(w); T = float(f32(0.70711356)) if slope == 0 else 1.0
+    q = lambda v: SQ2 - np.sqrt(v)*(SQ2 - THIRD)
+    if typ in (1, 2) and slope == 2:
+        if typ == 1: p = np.exp(c*-PI); return [1-p, 0, 0], [1, -p, 0]
+        p = np.exp((1-c)*-PI); return [p-1, 0, 0], [1, p, 0]
+    if typ in (1, 2):
+        al = s*(q(T*r)*0.5); be = (1-al)*0.5/(al+1); ga = (be+0.5)*k
+        a0 = ((be+0.5) - ga)*0.25 if typ == 1 else ((be+0.5) + ga)*0.25
+        return [2*a0, (4 if typ == 1 else -4)*a0, 2*a0], [1, -2*ga, 2*be]
+    if typ in (3, 4):
+        al = s/(r*2*T); g = 1/(al+1)
+        if typ == 3: return [g*al, 0, -al*g], [1, k*-2*g, (1-al)*g]
+        return [g, k*-2*g, g], [1, k*-2*g, (1-al)*g]
+    if typ in (5, 6):
+        A = 10**(dr*0.3); S = min(max(r, 1e-4), 1)
+        B = (s*0.5)*np.sqrt((1/S-1)*(1/A+A)+2)*(np.sqrt(A)*2)
+        if typ == 5:
+            a0 = (A-1)*k + (A+1) + B
+            return [((A+1)-(A-1)*k+B)*A/a0, ((A-1)-(A+1)*k)*(A*2)/a0, ((A+1)-(A-1)*k-B)*A/a0], \
+                   [1, ((A+1)*k+(A-1))*-2/a0, ((A-1)*k+(A+1)-B)/a0]
+        a0 = (A+1) - (A-1)*k + B
+        return [((A+1)+(A-1)*k+B)*A/a0, ((A+1)*k+(A-1))*(A*-2)/a0, ((A+1)+(A-1)*k-B)*A/a0], \
+               [1, ((A-1)-(A+1)*k)*2/a0, ((A+1)-(A-1)*k-B)/a0]
+    if typ == 7:
+        A = 10**dr; al = s/(r*2*T); g = 1/(al/A+1)
+        return [(al*A+1)*g, k*-2*g, (1-al*A)*g], [1, k*-2*g, (1-al/A)*g]
+    al = s/(r*2); g = 1/(al+1)
+    return [(1-al)*g, k*-2*g, g*(al+1)], [1, k*-2*g, (1-al)*g]
+def run(b, a, x, slope):
+    y = signal.lfilter(b, a, x)
+    return signal.lfilter(b, a, y) if slope == 0 else y
+for line in open(d + '/cases.txt'):
+    v = line.split(); i, typ, slope = int(v[0]), int(v[1]), int(v[2])
+    c, r, dr, rr = map(float, v[3:7]); mine = np.array(list(map(float, v[7:12])))
+    x = np.fromfile('%s/%d.in' % (d, i), dtype=np.float32).astype(float)
+    y = np.fromfile('%s/%d.out' % (d, i), dtype=np.float32).astype(float)
+    ir = np.fromfile('%s/%d.ir' % (d, i), dtype=np.float32).astype(float)
+    bf, af = coefs(typ, slope, c, r, dr, rr, fsin, fcos)
+    fast = np.array(bf + af[1:])
+    coef_err = np.max(np.abs(mine - fast)) / max(1.0, np.max(np.abs(fast)))
+    mb, ma = list(mine[:3]), [1.0] + list(mine[3:])
+    scale = max(np.max(np.abs(y)), 1e-9)
+    struct_err = np.max(np.abs(run(mb, ma, x, slope) - y)) / scale
+    w, h = signal.freqz(mb, ma, worN=512, whole=False)
+    h = h**2 if slope == 0 else h
+    H = np.fft.rfft(ir)[:2048:4]
+    resp_err = np.max(np.abs(np.abs(H) - np.abs(h))) / max(np.max(np.abs(h)), 1e-9)
+    be, ae = coefs(typ, slope, c, r, dr, rr, np.sin, np.cos)
+    exact_err = np.max(np.abs(run(be, ae, x, slope) - y)) / scale
+    trig_err = abs(fsin(rr*c*PI) - np.sin(rr*c*PI)) + abs(fcos(rr*c*PI) - np.cos(rr*c*PI))
+    print(i, coef_err, struct_err, resp_err, exact_err, trig_err)
+)PY";
+    auto r = MvTest::python(script, {dir.path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    int n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+        std::istringstream ls(line);
+        int i;
+        double coefErr, structErr, respErr, exactErr, trigErr;
+        ls >> i >> coefErr >> structErr >> respErr >> exactErr >> trigErr;
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " slope " << c.slope << " freq " << c.freq
+                                        << " res " << c.res << " rate " << c.rate);
+        EXPECT_LT(coefErr, 1e-6);    // single precision against double
+        EXPECT_LT(structErr, 2e-5);  // the difference equation itself
+        EXPECT_LT(respErr, 5e-5);    // 4096 taps of a decaying response
+        // The fast sine and cosine are the only approximation left; their
+        // error grows with the angle (outside the range they were fitted for).
+        EXPECT_LT(exactErr, 2e-5 + 20 * trigErr);
+    }
+    EXPECT_EQ(n, static_cast<int>(std::size(cases)));
+}

@@ -1,0 +1,338 @@
+#include "WaveFixtures.h"
+#include "mvplug/wave/AiffFormat.h"
+#include "mvplug/wave/Wave.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+
+using namespace WaveTest;
+using MvPlug::Loop;
+using MvPlug::Wave;
+
+namespace {
+
+// libsndfile writes a file from a known signal and decodes it back as floats.
+std::vector<float> sndfileWrite(const std::string& path, int format, int channels, int frames,
+                                const SF_INSTRUMENT* inst = nullptr) {
+    SF_INFO info{};
+    info.samplerate = 32000;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+    if (!f) return {};
+    if (inst) sf_command(f, SFC_SET_INSTRUMENT, const_cast<SF_INSTRUMENT*>(inst), sizeof *inst);
+    std::vector<double> v(std::size_t(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            v[std::size_t(i) * channels + c] =
+                0.8 * std::sin(0.013 * i * (c + 1) + c) * (i % 7 == 0 ? 0.2 : 1.0);
+    sf_writef_double(f, v.data(), frames);
+    sf_close(f);
+    f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> back(std::size_t(frames) * channels);
+    sf_readf_float(f, back.data(), frames);
+    sf_close(f);
+    return back;
+}
+
+Bytes ext80(double rate) {
+    int e;
+    double m = std::frexp(rate, &e);  // rate = m * 2^e, m in [0.5, 1)
+    std::uint64_t mant = std::uint64_t(std::ldexp(m, 64));
+    Image i;
+    i.be16(unsigned(e - 1 + 16383)).be32(std::uint32_t(mant >> 32)).be32(std::uint32_t(mant));
+    return i.b;
+}
+
+Bytes form(const std::string& type, const Bytes& chunks) {
+    Image i;
+    i.raw("FORM").be32(std::uint32_t(chunks.size() + 4)).raw(type).raw(chunks);
+    return i.b;
+}
+
+Bytes comm(int channels, std::uint32_t frames, int bits, const std::string& compression = "") {
+    Image i;
+    i.be16(std::uint16_t(channels)).be32(frames).be16(std::uint16_t(bits)).raw(ext80(8000));
+    if (!compression.empty()) i.raw(compression).u8(4).raw("name");
+    return i.b;
+}
+
+Bytes ssnd(const Bytes& samples) {
+    return Image().be32(0).be32(0).raw(samples).b;
+}
+
+}  // namespace
+
+TEST(AiffReader, SoxAndLibsndfileFiles) {
+    MvTest::TempDir dir;
+    struct Case {
+        const char* name;
+        int format;  // libsndfile format, or 0 for sox
+        std::vector<std::string> sox;
+        int channels;
+        double step;
+        unsigned depth, kind;
+    } cases[] = {
+        {"sox16.aiff", 0, {"-b", "16", "-e", "signed-integer"}, 2, 1.0 / 32768, 16, 2},
+        {"sox24.aiff", 0, {"-b", "24", "-e", "signed-integer"}, 1, 1.0 / 8388608, 24, 2},
+        {"sox8.aiff", 0, {"-b", "8", "-e", "signed-integer"}, 1, 1.0 / 128, 8, 1},
+        {"soxf32.aifc", 0, {"-e", "floating-point", "-b", "32"}, 2, 1e-7, 32, 3},
+        {"soxf64.aifc", 0, {"-e", "floating-point", "-b", "64"}, 1, 1e-7, 32, 3},
+        {"s32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, {}, 2, 6e-8, 32, 3},
+        {"alaw.aifc", SF_FORMAT_AIFF | SF_FORMAT_ALAW, {}, 1, 1.0 / 32768, 8, 1},
+        {"ulaw.aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW, {}, 2, 1.0 / 32768, 8, 1},
+        {"dwvw16.aifc", SF_FORMAT_AIFF | SF_FORMAT_DWVW_16, {}, 1, 1.0 / 32768, 16, 2},
+        {"dwvw24.aifc", SF_FORMAT_AIFF | SF_FORMAT_DWVW_24, {}, 1, 1.0 / 8388608, 24, 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = dir / c.name;
+        std::vector<float> ref;
+        if (c.format == 0) {
+            std::vector<std::string> args{"-n", "-r", "32000", "-c", std::to_string(c.channels)};
+            args.insert(args.end(), c.sox.begin(), c.sox.end());
+            args.insert(args.end(),
+                        {p.string(), "synth", "0.03", "sine", "300", "sawtooth", "50", "vol", "0.9"});
+            MvTest::sox(args);
+            ref = soxFloats(p);
+        } else {
+            ref = sndfileWrite(p.string(), c.format, c.channels, 997);
+        }
+        Wave w = loadPath(p);
+        ASSERT_EQ(w.channels(), c.channels);
+        // libsndfile's G.711 AIFC declares one frame more than it was given.
+        ASSERT_GE(std::size_t(w.frames()) * c.channels, ref.size());
+        ASSERT_LE(std::size_t(w.frames()) * c.channels, ref.size() + c.channels);
+        EXPECT_EQ(w.sampleRate, 32000u);
+        EXPECT_EQ(w.formatTag, Wave::TagAiff);
+        EXPECT_EQ(w.bitDepth, c.depth);
+        EXPECT_EQ(w.sampleKind, c.kind);
+        EXPECT_EQ(w.end, w.frames());
+        double worst = 0;
+        for (std::uint32_t i = 0; i < ref.size() / c.channels; ++i)
+            for (int ch = 0; ch < c.channels; ++ch)
+                worst = std::max(worst, std::fabs(double(*w.samples.sampleAt(std::uint8_t(ch), i)) -
+                                                  ref[std::size_t(i) * c.channels + ch]));
+        EXPECT_LE(worst, c.step);
+    }
+}
+
+namespace {
+
+// The SSND sample bytes and COMM fields of a mono file libsndfile wrote.
+struct Stream {
+    Bytes samples;
+    std::uint32_t frames;
+    int bits;
+};
+
+Stream aiffStream(const std::filesystem::path& p) {
+    auto d = MvTest::readFile(p);
+    Stream s{{}, 0, 0};
+    for (std::size_t at = 12; at + 8 <= d.size();) {
+        std::string id(d.begin() + at, d.begin() + at + 4);
+        std::uint32_t size = std::uint32_t(d[at + 4]) << 24 | d[at + 5] << 16 | d[at + 6] << 8 | d[at + 7];
+        if (id == "COMM") {
+            s.frames = std::uint32_t(d[at + 10]) << 24 | d[at + 11] << 16 | d[at + 12] << 8 | d[at + 13];
+            s.bits = d[at + 14] << 8 | d[at + 15];
+        }
+        if (id == "SSND") s.samples.assign(d.begin() + at + 16, d.begin() + at + 8 + size);
+        at += 8 + size + (size & 1);
+    }
+    return s;
+}
+
+}  // namespace
+
+// Channels of a DWVW stream follow one another, each starting at an even byte.
+TEST(AiffReader, DwvwChannelsInTurn) {
+    MvTest::TempDir dir;
+    // (libsndfile writes no samples for 12-bit DWVW.)
+    for (int format : {SF_FORMAT_DWVW_16, SF_FORMAT_DWVW_24}) {
+        auto a = dir / "a.aifc", b = dir / "b.aifc";
+        sndfileWrite(a.string(), SF_FORMAT_AIFF | format, 1, 301);
+        SF_INFO info{};
+        info.samplerate = 32000;
+        info.channels = 1;
+        info.format = SF_FORMAT_AIFF | format;
+        SNDFILE* f = sf_open(b.string().c_str(), SFM_WRITE, &info);
+        std::vector<double> v(301);
+        for (int i = 0; i < 301; ++i) v[i] = std::cos(i * 0.1) * 0.7;
+        sf_writef_double(f, v.data(), 301);
+        sf_close(f);
+        Stream sa = aiffStream(a), sb = aiffStream(b);
+        ASSERT_EQ(sa.frames, sb.frames);
+        // The first channel ends where its last sample's bits end.
+        MvLib::IO::ByteReader ra(sa.samples.data(), sa.samples.size());
+        MvPlug::DwvwDecoder d(ra, unsigned(sa.bits));
+        for (std::uint32_t i = 0; i < sa.frames; ++i) d.next();
+        std::size_t used = std::size_t(ra.position() - sa.samples.data());
+        Image ssndBody;
+        ssndBody.be32(0).be32(0).raw(Bytes(sa.samples.begin(), sa.samples.begin() + used));
+        if (used & 1) ssndBody.u8(0x55);
+        ssndBody.raw(sb.samples);
+        Image chunks;
+        chunks.beChunk("COMM", comm(2, sa.frames, sa.bits, "DWVW")).beChunk("SSND", ssndBody.b);
+        Wave two = loadPath(writeBytes(dir / "two.aifc", form("AIFC", chunks.b)));
+        Wave wa = loadPath(a), wb = loadPath(b);
+        EXPECT_EQ(channel(two, 0), channel(wa, 0)) << format;
+        EXPECT_EQ(channel(two, 1), channel(wb, 0)) << format;
+    }
+}
+
+TEST(AiffReader, Extended80) {
+    const std::uint8_t r44100[] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(MvPlug::Extended80::toDouble(r44100), 44100.0);
+    for (double v : {22050.5, 8000.0, 1.0, 192000.0, 0.25})
+        EXPECT_EQ(MvPlug::Extended80::toDouble(ext80(v).data()), v);
+    const std::uint8_t zero[10] = {}, negZero[10] = {0x80}, inf[10] = {0x7F, 0xFF};
+    EXPECT_EQ(MvPlug::Extended80::toDouble(zero), 0.0);
+    EXPECT_EQ(MvPlug::Extended80::toDouble(negZero), 0.0);
+    EXPECT_TRUE(std::isinf(MvPlug::Extended80::toDouble(inf)));
+    std::uint8_t neg[10];
+    std::copy(r44100, r44100 + 10, neg);
+    neg[0] |= 0x80;
+    EXPECT_EQ(MvPlug::Extended80::toDouble(neg), -44100.0);
+
+    MvTest::TempDir dir;
+    Image c;
+    Bytes cm = comm(1, 1, 16);
+    auto rate = ext80(22050.5);
+    std::copy(rate.begin(), rate.end(), cm.begin() + 8);
+    c.beChunk("COMM", cm).beChunk("SSND", ssnd({0, 0}));
+    EXPECT_EQ(loadPath(writeBytes(dir / "r.aiff", form("AIFF", c.b))).sampleRate, 22050u);
+}
+
+TEST(AiffReader, NarrowSampleSizesAreFullScale) {
+    MvTest::TempDir dir;
+    struct Case {
+        int bits;
+        Bytes plus, minus;
+    } cases[] = {
+        {12, {0x7f, 0xf0}, {0x80, 0x00}}, {20, {0x7f, 0xff, 0xf0}, {0x80, 0x00, 0x00}}, {8, {0x7f}, {0x80}}};
+    for (auto& c : cases) {
+        Image i;
+        i.beChunk("COMM", comm(1, 2, c.bits)).beChunk("SSND", ssnd(Image().raw(c.plus).raw(c.minus).b));
+        Wave w = loadPath(writeBytes(dir / "n.aiff", form("AIFF", i.b)));
+        EXPECT_NEAR(*w.samples.sampleAt(0, 0), 1.0, std::ldexp(1.0, 1 - c.bits)) << c.bits;
+        EXPECT_EQ(*w.samples.sampleAt(0, 1), -1.0f) << c.bits;
+    }
+}
+
+TEST(AiffReader, InstrumentLoopsFromMarkers) {
+    MvTest::TempDir dir;
+    Image marks;
+    marks.be16(2).be16(1).be32(10).u8(3).raw("abc").be16(2).be32(20).u8(0).u8(0);
+    auto instBody = [](unsigned sustainMode, unsigned releaseMode, unsigned begin, unsigned end) {
+        Image i;
+        i.u8(60).u8(0xFB).u8(0).u8(127).u8(1).u8(127).be16(0);
+        i.be16(sustainMode).be16(begin).be16(end).be16(releaseMode).be16(begin).be16(end);
+        return i.b;
+    };
+    struct Case {
+        unsigned sustain, release, begin, end;
+        bool withMarks;
+        std::vector<Loop> loops;
+    } cases[] = {
+        {1, 2, 1, 2, true, {Loop("1", 10, 21, Loop::Forward), Loop("2", 10, 21, Loop::Bidirectional)}},
+        {0, 0, 1, 2, true, {Loop("1", 10, 21, Loop::None), Loop("2", 10, 21, Loop::None)}},
+        {1, 3, 7, 8, true, {Loop("1", 0, 1, Loop::Forward), Loop("2", 0, 1, Loop::None)}},
+        {1, 1, 1, 2, false, {}},
+    };
+    for (auto& c : cases) {
+        Image i;
+        i.beChunk("COMM", comm(1, 40, 8)).beChunk("SSND", ssnd(Bytes(40, 1)));
+        if (c.withMarks) i.beChunk("MARK", marks.b);
+        i.beChunk("INST", instBody(c.sustain, c.release, c.begin, c.end));
+        Wave w = loadPath(writeBytes(dir / "i.aiff", form("AIFF", i.b)));
+        EXPECT_EQ(w.loops, c.loops) << c.sustain << c.release << c.begin;
+        EXPECT_EQ(w.rootKey, 60);
+        EXPECT_EQ(w.fineTune, -5);
+    }
+}
+
+TEST(AiffReader, Refusals) {
+    MvTest::TempDir dir;
+    auto p = (dir / "bad.aifc").string();
+    auto aifc = [](const std::string& compression, const Bytes& extra = {}) {
+        Image i;
+        i.raw(extra).beChunk("COMM", comm(1, 2, 16, compression)).beChunk("SSND", ssnd({0, 0, 0, 0}));
+        return form("AIFC", i.b);
+    };
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::string error;
+    } cases[] = {
+        {"sowt", aifc("sowt"), "Unsupported compression 1936684916"},
+        {"ima4", aifc("ima4"), "Unsupported compression 1768775988"},
+        {"bad version", aifc("NONE", Image().beChunk("FVER", Image().be32(0xA2805141).b).b),
+         "Invalid AIFC format version 2726318401"},
+        {"no SSND", form("AIFF", Image().beChunk("COMM", comm(1, 2, 16)).b), "No sound data"},
+        {"no COMM", form("AIFF", Image().beChunk("SSND", ssnd({0, 0})).b), "No sound data"},
+        {"COMM past the end", form("AIFF", Image().raw("COMM").be32(100).raw(comm(1, 2, 16)).b),
+         "No sound data"},
+        {"no channels", form("AIFF", Image().beChunk("COMM", comm(0, 2, 16)).beChunk("SSND", ssnd({0, 0})).b),
+         "Invalid channel count"},
+        {"negative channels",
+         form("AIFF", Image().beChunk("COMM", comm(-2, 2, 16)).beChunk("SSND", ssnd({0, 0})).b),
+         "Invalid channel count"},
+        {"no bits", form("AIFF", Image().beChunk("COMM", comm(1, 2, 0)).beChunk("SSND", ssnd({0, 0})).b),
+         "Invalid sample size"},
+        {"40 bits", form("AIFF", Image().beChunk("COMM", comm(1, 2, 40)).beChunk("SSND", ssnd({0, 0})).b),
+         "Invalid sample size"},
+        {"32-bit DWVW", aifc("DWVW") /* 16 bits: fine */, "loaded"},
+        {"offset past the chunk",
+         form("AIFF",
+              Image().beChunk("COMM", comm(1, 2, 16)).beChunk("SSND", Image().be32(9).be32(0).u16(0).b).b),
+         "Address out of bounds"},
+        {"header only", Image().raw("FORM").be32(4).raw("AIFF").b, "No sound data"},
+    };
+    for (auto& c : cases) {
+        writeBytes(p, c.image);
+        std::string expected = c.error == "loaded" ? "loaded" : "Could not load " + p + " / " + c.error;
+        EXPECT_EQ(loadError(p), expected) << c.what;
+    }
+    // FVER with the one known version, or none at all, is accepted.
+    writeBytes(p, aifc("NONE", Image().beChunk("FVER", Image().be32(0xA2805140).b).b));
+    EXPECT_EQ(loadError(p), "loaded");
+    writeBytes(p, aifc("NONE"));
+    EXPECT_EQ(loadPath(p).frames(), 2u);
+    // 8 bytes or less are never AIFF.
+    writeBytes(p, Image().raw("FORMAIFF").b);
+    EXPECT_EQ(loadError(p), "Could not load " + p + " / Unsupported format");
+}
+
+TEST(AiffReader, TruncatedFilesNeverCrash) {
+    MvTest::TempDir dir;
+    auto good = dir / "good.aifc";
+    for (int format : {SF_FORMAT_AIFF | SF_FORMAT_DWVW_16, SF_FORMAT_AIFF | SF_FORMAT_PCM_24}) {
+        sndfileWrite(good.string(), format, 1, 60);
+        auto bytes = MvTest::readFile(good);
+        auto p = dir / "cut.aifc";
+        for (std::size_t n = 1; n < bytes.size(); n += 3) {
+            writeBytes(p, Bytes(bytes.begin(), bytes.begin() + n));
+            try {
+                Wave w = loadPath(p);
+                EXPECT_LE(w.frames(), 60u);
+                for (auto& l : w.loops) EXPECT_LE(l.end, w.frames());
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "Could not load " + p.string());
+            }
+        }
+        // Corrupt bytes everywhere: loads or refuses, never crashes.
+        for (std::size_t at = 12; at < bytes.size(); at += 5) {
+            Bytes bad(bytes.begin(), bytes.end());
+            bad[at] ^= 0xA5;
+            writeBytes(p, bad);
+            try {
+                loadPath(p);
+            } catch (const std::runtime_error&) {
+            }
+        }
+    }
+}

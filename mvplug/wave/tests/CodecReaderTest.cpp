@@ -1,0 +1,216 @@
+#include "WaveFixtures.h"
+#include "mvplug/wave/Wave.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace WaveTest;
+using MvPlug::Wave;
+
+namespace {
+
+void run(const std::vector<std::string>& argv) {
+    auto r = MvTest::run(argv);
+    ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
+}
+
+std::filesystem::path soxSignal(MvTest::TempDir& dir, const std::string& name, int channels, int bits,
+                                double seconds = 0.2) {
+    auto p = dir / name;
+    MvTest::sox({"-n",
+                 "-r",
+                 "44100",
+                 "-c",
+                 std::to_string(channels),
+                 "-b",
+                 std::to_string(bits),
+                 p.string(),
+                 "synth",
+                 std::to_string(seconds),
+                 "sine",
+                 "300",
+                 "sawtooth",
+                 "211",
+                 "noise",
+                 "square",
+                 "90",
+                 "sine",
+                 "40",
+                 "triangle",
+                 "700",
+                 "vol",
+                 "0.5"});
+    return p;
+}
+
+}  // namespace
+
+// FLAC decodes bit-exactly against the reference decoder.
+TEST(FlacReader, BitExactAgainstFlacDecoder) {
+    MvTest::TempDir dir;
+    struct Case {
+        int channels, bits;
+    } cases[] = {{1, 16}, {2, 16}, {2, 24}, {6, 16}, {1, 8}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + "x" + std::to_string(c.bits));
+        auto wav = soxSignal(dir, "in.wav", c.channels, c.bits);
+        auto flac = dir / "in.flac", back = dir / "back.wav";
+        run({"flac", "-s", "-f", "-o", flac.string(), wav.string()});
+        run({"flac", "-s", "-f", "-d", "-o", back.string(), flac.string()});
+        Wave w = loadPath(flac);
+        Wave ref = loadPath(back);
+        EXPECT_EQ(w.formatTag, Wave::TagFlac);
+        EXPECT_EQ(w.bitDepth, 32);
+        EXPECT_EQ(w.sampleKind, 3);
+        EXPECT_EQ(w.sampleRate, 44100u);
+        EXPECT_EQ(w.end, w.frames());
+        EXPECT_EQ(w.frames(), 8820u);
+        EXPECT_EQ(w.samples, ref.samples);
+    }
+}
+
+namespace {
+
+// Offset of the first audio frame: after the metadata blocks.
+std::size_t flacAudioStart(const Bytes& f) {
+    std::size_t at = 4;
+    for (;;) {
+        bool last = f[at] & 0x80;
+        std::size_t len = std::size_t(f[at + 1]) << 16 | f[at + 2] << 8 | f[at + 3];
+        at += 4 + len;
+        if (last) return at;
+    }
+}
+
+}  // namespace
+
+TEST(FlacReader, DeclaredCountsAndDamage) {
+    MvTest::TempDir dir;
+    auto wav = soxSignal(dir, "in.wav", 2, 16, 0.5);
+    auto flac = dir / "in.flac";
+    run({"flac", "-s", "-f", "--blocksize=1024", "-o", flac.string(), wav.string()});
+    const Bytes good = MvTest::readFile(flac);
+    const Wave full = loadPath(flac);
+    auto p = dir / "x.flac";
+
+    // Only the stream info as metadata (its block header byte is 0x80).
+    Image only;
+    only.raw(Bytes(good.begin(), good.begin() + 4))
+        .u8(0x80)
+        .raw(Bytes(good.begin() + 5, good.begin() + 8 + 34));
+    only.raw(Bytes(good.begin() + long(flacAudioStart(good)), good.end()));
+    writeBytes(p, only.b);
+    EXPECT_EQ(loadPath(p).samples, full.samples);
+
+    // Total sample count 0 (unknown), or fewer than the stream holds.
+    for (std::uint64_t total : {0ull, 1000ull}) {
+        Bytes b = good;
+        b[21] = std::uint8_t((b[21] & 0xF0) | (total >> 32));
+        for (int k = 0; k < 4; ++k) b[22 + k] = std::uint8_t(total >> (24 - 8 * k));
+        writeBytes(p, b);
+        EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / Could not decode FLAC") << total;
+    }
+
+    // A stream cut short: what was decoded matches, the rest is silence.
+    const std::size_t audio = flacAudioStart(good);
+    for (std::size_t n : {audio, audio + 1, audio + 3000, good.size() / 2, good.size() - 1}) {
+        writeBytes(p, Bytes(good.begin(), good.begin() + long(n)));
+        try {
+            Wave w = loadPath(p);
+            ASSERT_EQ(w.frames(), full.frames());
+            std::uint32_t i = w.frames();
+            while (i > 0 && *w.samples.sampleAt(0, i - 1) == 0 && *w.samples.sampleAt(1, i - 1) == 0) --i;
+            for (std::uint32_t k = 0; k < i; ++k)
+                ASSERT_EQ(*w.samples.sampleAt(1, k), *full.samples.sampleAt(1, k));
+            EXPECT_LT(i, full.frames()) << n;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(errorChain(e), "Could not load " + p.string() + " / Could not decode FLAC") << n;
+        }
+    }
+    // Damage inside the audio frames is a load failure, never a wave.
+    for (std::size_t at : {audio + 10, audio + 2000, good.size() - 5}) {
+        Bytes b = good;
+        b[at] ^= 0x5A;
+        writeBytes(p, b);
+        EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / Could not decode FLAC") << at;
+    }
+    // A huge declared length in a few bytes is refused before anything is allocated.
+    Bytes tiny(good.begin(), good.begin() + 8 + 34);
+    tiny[4] = 0x80;
+    tiny[21] = std::uint8_t(tiny[21] | 0x0F);
+    for (int k = 0; k < 4; ++k) tiny[22 + k] = 0xFF;
+    writeBytes(p, tiny);
+    EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / Could not decode FLAC");
+}
+
+TEST(OggReader, MatchesOggdec) {
+    MvTest::TempDir dir;
+    for (int channels : {1, 2}) {
+        auto wav = soxSignal(dir, "in.wav", channels, 16);
+        auto ogg = dir / "in.ogg", back = dir / "back.wav";
+        run({"oggenc", "-Q", "-q", "6", "-o", ogg.string(), wav.string()});
+        run({"oggdec", "-Q", "-o", back.string(), ogg.string()});
+        Wave w = loadPath(ogg);
+        Wave ref = loadPath(back);
+        EXPECT_EQ(w.formatTag, Wave::TagOgg);
+        EXPECT_EQ(w.bitDepth, 32);
+        EXPECT_EQ(w.sampleKind, 3);
+        EXPECT_EQ(w.sampleRate, 44100u);
+        ASSERT_EQ(w.channels(), channels);
+        ASSERT_EQ(w.frames(), ref.frames());
+        EXPECT_EQ(w.end, w.frames());
+        double worst = 0;
+        for (int c = 0; c < channels; ++c)
+            for (std::uint32_t i = 0; i < w.frames(); ++i)
+                worst = std::max(worst, std::fabs(double(*w.samples.sampleAt(std::uint8_t(c), i)) -
+                                                  *ref.samples.sampleAt(std::uint8_t(c), i)));
+        EXPECT_LE(worst, 1.0 / 32768) << channels;  // oggdec rounds to 16 bits
+    }
+}
+
+TEST(OggReader, DamagedStreams) {
+    MvTest::TempDir dir;
+    auto wav = soxSignal(dir, "in.wav", 1, 16, 3.0);
+    auto ogg = dir / "in.ogg";
+    run({"oggenc", "-Q", "-o", ogg.string(), wav.string()});
+    const Bytes good = MvTest::readFile(ogg);
+    const Wave full = loadPath(ogg);
+    auto p = dir / "x.ogg";
+    auto expectError = [&](const Bytes& b, const std::string& text, const char* what) {
+        writeBytes(p, b);
+        EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / " + text) << what;
+    };
+    expectError(Bytes(good.begin(), good.begin() + 20), "way to short ogg", "cut inside the first page");
+    Bytes crc = good;
+    crc[40] ^= 0xFF;
+    expectError(crc, "bad ogg stream", "checksum");
+    // Flac in an Ogg container.
+    auto oggFlac = dir / "f.oga";
+    run({"flac", "-s", "-f", "--ogg", "-o", oggFlac.string(), wav.string()});
+    expectError(MvTest::readFile(oggFlac), "Ogg bitstream does not contain Vorbis audio data", "flac");
+    // A page of a second logical stream in the middle of the first.
+    auto wav2 = soxSignal(dir, "in2.wav", 1, 16, 0.1);
+    auto ogg2 = dir / "in2.ogg";
+    run({"oggenc", "-Q", "-s", "4242", "-o", ogg2.string(), wav2.string()});
+    Bytes second = MvTest::readFile(ogg2);
+    auto pageLength = [](const Bytes& b, std::size_t at) {
+        std::size_t n = 27 + b[at + 26];
+        for (std::size_t k = 0; k < b[at + 26]; ++k) n += b[at + 27 + k];
+        return n;
+    };
+    Bytes mixed(good.begin(), good.begin() + long(pageLength(good, 0)));
+    mixed.insert(mixed.end(), second.begin(), second.begin() + long(pageLength(second, 0)));
+    mixed.insert(mixed.end(), good.begin() + long(pageLength(good, 0)), good.end());
+    expectError(mixed, "stream pagein failed", "two streams");
+    // Headers cut short.
+    expectError(Bytes(good.begin(), good.begin() + 200), "End of file before finding all Vorbis headers",
+                "headers");
+    // A stream that ends without its last page still loads what it has.
+    writeBytes(p, Bytes(good.begin(), good.end() - 100));
+    ASSERT_EQ(loadError(p), "loaded");
+    Wave cut = loadPath(p);
+    EXPECT_GT(cut.frames(), 0u);
+    EXPECT_LT(cut.frames(), full.frames());
+}
