@@ -89,11 +89,13 @@ void CIFXDrivePr::storeParameters(float p0, float p1, float p2) {
 
 namespace {
 // Curve index of a sample: round to nearest (ties to even) of the scaled
-// value, held to the curve, NaN at the centre.
+// value, held to the curve, NaN at the centre. Adding and taking away 1.5 * 2^23
+// rounds a value of this range to an integer in the present rounding mode.
 inline int curveIndex(float v) {
     if (!(v >= -32768.0f)) v = v != v ? 0.0f : -32768.0f;
     if (v > 32767.0f) v = 32767.0f;
-    return static_cast<int>(std::nearbyint(v)) + 32768;
+    const float rounded = (v + 12582912.0f) - 12582912.0f;
+    return static_cast<int>(rounded) + 32768;
 }
 }  // namespace
 
