@@ -26,7 +26,9 @@ CIFXFlushDenormals::~CIFXFlushDenormals() {
 // ---- LFO and note values ----
 
 void CIFXLfo::setRate(double tempo, double beats, float sampleRate) {
-    increment = static_cast<float>(tempo / beats / 60.0 / sampleRate * 256.0);
+    const float inc = static_cast<float>(tempo / beats / 60.0 / sampleRate * 256.0);
+    // An unusable rate stops the LFO rather than running it away.
+    increment = std::isfinite(inc) && inc > 0.0f ? inc : 0.0f;
 }
 
 void CIFXLfo::setPhase(double position, double beats) {
@@ -40,9 +42,16 @@ void CIFXLfo::setPhase(double position, double beats) {
 }
 
 float CIFXLfo::read() {
-    while (fraction >= 1.0f) {
-        fraction -= 1.0f;
-        ++index;
+    // Whole steps move the index on (taking them away at once gives what
+    // subtracting 1 at a time gives, in far fewer steps for a large fraction).
+    if (fraction >= 1.0f) {
+        if (!std::isfinite(fraction)) {
+            fraction = 0.0f;
+        } else {
+            const float whole = std::floor(fraction);
+            index += cifxTruncSat(std::fmod(whole, 256.0f));
+            fraction -= whole;
+        }
     }
     index &= 255;
     const float* s = sineTable();
@@ -76,7 +85,9 @@ CIFX::CIFX(CIFXVariant variant, uint32_t seed) : variant_(variant), seed_(seed),
 
 CIFX::~CIFX() = default;
 
-void CIFX::markReset() { resetMark_ = 1; }
+void CIFX::markReset() {
+    resetMark_ = 1;
+}
 
 void CIFX::reset() {
     if (resetMark_) return;
@@ -160,10 +171,16 @@ void CIFX::renew() {
     if (prepared_) updateCoefficients();
 }
 
-void CIFX::allocateBuffers() { markReset(); }
-void CIFX::prepare() { allocateBuffers(); }
+void CIFX::allocateBuffers() {
+    markReset();
+}
+void CIFX::prepare() {
+    allocateBuffers();
+}
 void CIFX::updateTiming() {}
-void CIFX::updateCoefficients() { updateTiming(); }
+void CIFX::updateCoefficients() {
+    updateTiming();
+}
 void CIFX::clearState() {}
 void CIFX::processBlock(float*, float*, int) {}
 
@@ -177,9 +194,15 @@ void CIFX::formatParameter(int, float value, char* text) const {
     std::snprintf(text, kCIFXDisplaySize, "%.1f", value);
 }
 
-void CIFX::applySampleRate(float rate) { sampleRate_ = rate; }
-void CIFX::applyTempo(double bpm) { tempo_ = bpm; }
-void CIFX::applySongPosition(double beats) { songPosition_ = beats; }
+void CIFX::applySampleRate(float rate) {
+    sampleRate_ = rate;
+}
+void CIFX::applyTempo(double bpm) {
+    tempo_ = bpm;
+}
+void CIFX::applySongPosition(double beats) {
+    songPosition_ = beats;
+}
 
 void CIFX::applySampleRateWithRePreparation(float rate) {
     if (rate == sampleRate_) return;

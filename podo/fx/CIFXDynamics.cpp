@@ -79,7 +79,9 @@ CIFXDistortion::CIFXDistortion(CIFXVariant variant, uint32_t seed)
 CIFXAmpDistortion::CIFXAmpDistortion(CIFXVariant variant, uint32_t seed)
     : CIFXDrivePr(variant, seed, distortionCurve(variant), 0.215, 7.0f) {}
 
-void CIFXDrivePr::clearState() { l_ = r_ = {}; }
+void CIFXDrivePr::clearState() {
+    l_ = r_ = {};
+}
 
 void CIFXDrivePr::storeParameters(float p0, float p1, float p2) {
     target_[0] = p0;

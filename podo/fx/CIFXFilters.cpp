@@ -23,7 +23,9 @@ void CIFXSFilterPr::formatParameter(int index, float x, char* text) const {
     }
 }
 
-void CIFXSFilter12::clearState() { l_ = r_ = {}; }
+void CIFXSFilter12::clearState() {
+    l_ = r_ = {};
+}
 
 void CIFXSFilter12::processBlock(float* left, float* right, int frames) {
     const CIFXLowPass from = designLowPass(sampleRate_, cifxFilterFrequency(current_[0]), current_[1]);
@@ -44,7 +46,9 @@ void CIFXSFilter12::processBlock(float* left, float* right, int frames) {
     }
 }
 
-void CIFXSFilter24::clearState() { l1_ = l2_ = r1_ = r2_ = {}; }
+void CIFXSFilter24::clearState() {
+    l1_ = l2_ = r1_ = r2_ = {};
+}
 
 void CIFXSFilter24::processBlock(float* left, float* right, int frames) {
     const CIFXLowPass4 from = designLowPass4(sampleRate_, cifxFilterFrequency(current_[0]), current_[1]);
@@ -81,15 +85,17 @@ void CIFX3EQ::updateCoefficients() {
         const double c = 2.0 * sr / (2.0 * sr * std::tan(M_PI * F / sr) + 1.0);
         const double a = 0.765367 * c;
         const double n = 1.0 / (1.0 + a + c * c);
-        return CIFXLowPass{static_cast<float>(2.0 * (1.0 - c * c) * n), static_cast<float>((1.0 - a + c * c) * n),
-                           static_cast<float>(n)};
+        return CIFXLowPass{static_cast<float>(2.0 * (1.0 - c * c) * n),
+                           static_cast<float>((1.0 - a + c * c) * n), static_cast<float>(n)};
     };
     low_ = crossover(80.0);
     high_ = crossover(12000.0);
     CIFX::updateCoefficients();
 }
 
-void CIFX3EQ::clearState() { lowL_ = highL_ = lowR_ = highR_ = {}; }
+void CIFX3EQ::clearState() {
+    lowL_ = highL_ = lowR_ = highR_ = {};
+}
 
 void CIFX3EQ::processBlock(float* left, float* right, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -108,4 +114,6 @@ void CIFX3EQ::processBlock(float* left, float* right, int frames) {
     }
 }
 
-void CIFX3EQ::formatParameter(int, float value, char* text) const { formatDecibels(bandGain(value), text); }
+void CIFX3EQ::formatParameter(int, float value, char* text) const {
+    formatDecibels(bandGain(value), text);
+}

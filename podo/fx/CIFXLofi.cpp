@@ -77,8 +77,12 @@ inline float pow128(float u) {
     for (int k = 0; k < 7; ++k) u = u * u;
     return u;
 }
-double lowEdge(float year) { return (cifxFilterFrequency(1.0f - year)) * 0.05 + 50.0; }
-double highEdge(float year) { return (cifxFilterFrequency(year)) * 0.75 + 3000.0; }
+double lowEdge(float year) {
+    return (cifxFilterFrequency(1.0f - year)) * 0.05 + 50.0;
+}
+double highEdge(float year) {
+    return (cifxFilterFrequency(year)) * 0.75 + 3000.0;
+}
 }  // namespace
 
 void CIFXLPNoise::processBlock(float* left, float* right, int frames) {
@@ -134,5 +138,6 @@ void CIFXLPNoise::formatParameter(int index, float x, char* text) const {
     if (index < 2)
         std::snprintf(text, kCIFXDisplaySize, unit("%.1f%%", "%.1f %%"), 100.0 * x);
     else
-        std::snprintf(text, kCIFXDisplaySize, "%ld", static_cast<long>(cifxTruncSat(50.0f * x + 0.5f)) + 1950L);
+        std::snprintf(text, kCIFXDisplaySize, "%ld",
+                      static_cast<long>(cifxTruncSat(50.0f * x + 0.5f)) + 1950L);
 }

@@ -13,7 +13,7 @@ class CIFXLofiPr : public CIFX {
   protected:
     void clearState() override;
 
-    float phase_ = 1.0f;  // crusher: sample-and-hold phase; LP Noise: crackle accumulator
+    float phase_ = 1.0f;      // crusher: sample-and-hold phase; LP Noise: crackle accumulator
     CIFXLowPassState a_, b_;  // crusher: left, right; LP Noise: high band, low band
 };
 

@@ -24,7 +24,8 @@ CIFXPool::~CIFXPool() {
 std::unique_ptr<CIFX> CIFXPool::take(int type) {
     const int t = mapEffectType(type);
     for (int k = 0; k < perType_; ++k)
-        if (CIFX* p = place(t, k).exchange(nullptr, std::memory_order_acq_rel)) return std::unique_ptr<CIFX>(p);
+        if (CIFX* p = place(t, k).exchange(nullptr, std::memory_order_acq_rel))
+            return std::unique_ptr<CIFX>(p);
     return nullptr;
 }
 

@@ -52,6 +52,6 @@ class CIFXPool {
     int perType_;
     int returnCapacity_;
     uint32_t nextSeed_ = 1;
-    std::unique_ptr<std::atomic<CIFX*>[]> ready_;    // 34 types x perType
+    std::unique_ptr<std::atomic<CIFX*>[]> ready_;     // 34 types x perType
     std::unique_ptr<std::atomic<CIFX*>[]> returned_;  // returnCapacity_
 };

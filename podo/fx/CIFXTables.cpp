@@ -74,18 +74,34 @@ const Tables& tables() {
     return *t;
 }
 
-int vi(CIFXVariant v) { return v == CIFXVariant::MultiEffect ? 0 : 1; }
+int vi(CIFXVariant v) {
+    return v == CIFXVariant::MultiEffect ? 0 : 1;
+}
 
 }  // namespace
 
-void cifxSharedTablesReady() { (void)tables(); }
+void cifxSharedTablesReady() {
+    (void)tables();
+}
 
-const float* sineTable() { return tables().sine + 1; }
-const float* antiDenormalTable() { return tables().antiDenormal; }
-const float* overdriveCurve(CIFXVariant v) { return tables().overdrive[vi(v)]; }
-const float* distortionCurve(CIFXVariant v) { return tables().distortion[vi(v)]; }
-CIFXDriveShape overdriveShape(CIFXVariant v) { return tables().overdriveShape[vi(v)]; }
-CIFXDriveShape distortionShape(CIFXVariant v) { return tables().distortionShape[vi(v)]; }
+const float* sineTable() {
+    return tables().sine + 1;
+}
+const float* antiDenormalTable() {
+    return tables().antiDenormal;
+}
+const float* overdriveCurve(CIFXVariant v) {
+    return tables().overdrive[vi(v)];
+}
+const float* distortionCurve(CIFXVariant v) {
+    return tables().distortion[vi(v)];
+}
+CIFXDriveShape overdriveShape(CIFXVariant v) {
+    return tables().overdriveShape[vi(v)];
+}
+CIFXDriveShape distortionShape(CIFXVariant v) {
+    return tables().distortionShape[vi(v)];
+}
 
 void formatDecibels(float v, char* text) {
     if (v > 0.0f)

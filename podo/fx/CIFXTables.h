@@ -31,20 +31,22 @@ struct CIFXDriveShape {
 CIFXDriveShape overdriveShape(CIFXVariant v);
 CIFXDriveShape distortionShape(CIFXVariant v);
 
-inline constexpr const char* noteValueNames[27] = {
-    "8/1",  "4/1D", "8/1T", "4/1",  "2/1D", "4/1T", "2/1",  "1/1D", "2/1T", "1/1",   "1/2D", "1/1T", "1/2",  "1/4D",
-    "1/2T", "1/4",  "1/8D", "1/4T", "1/8",  "1/16D", "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T"};
+inline constexpr const char* noteValueNames[27] = {"8/1",  "4/1D",  "8/1T",  "4/1",  "2/1D",  "4/1T",  "2/1",
+                                                   "1/1D", "2/1T",  "1/1",   "1/2D", "1/1T",  "1/2",   "1/4D",
+                                                   "1/2T", "1/4",   "1/8D",  "1/4T", "1/8",   "1/16D", "1/8T",
+                                                   "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T"};
 // Length of each note value in beats (quarter notes).
 inline constexpr double noteValueBeats[27] = {
-    32.0, 24.0,  64.0 / 3, 16.0, 12.0,  32.0 / 3, 8.0,   6.0,   16.0 / 3, 4.0,      3.0,   8.0 / 3, 2.0,    1.5,
-    4.0 / 3, 1.0, 0.75,    2.0 / 3, 0.5, 0.375,   1.0 / 3, 0.25, 0.1875, 1.0 / 6, 0.125, 0.09375, 1.0 / 12};
+    32.0, 24.0,  64.0 / 3, 16.0, 12.0,   32.0 / 3, 8.0,   6.0,     16.0 / 3,
+    4.0,  3.0,   8.0 / 3,  2.0,  1.5,    4.0 / 3,  1.0,   0.75,    2.0 / 3,
+    0.5,  0.375, 1.0 / 3,  0.25, 0.1875, 1.0 / 6,  0.125, 0.09375, 1.0 / 12};
 
 inline constexpr const char* delayNoteValueNames[21] = {
-    "1/1",   "1/2D", "1/1T", "1/2",  "1/4D",  "1/2T", "1/4",  "1/8D",  "1/4T",   "1/8",  "1/16D",
-    "1/8T",  "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T", "1/64", "1/128D", "1/64T"};
-inline constexpr double delayNoteValueBeats[21] = {4.0,    3.0,     8.0 / 3, 2.0,    1.5,     4.0 / 3,  1.0,
-                                                   0.75,   2.0 / 3, 0.5,     0.375,  1.0 / 3, 0.25,     0.1875,
-                                                   1.0 / 6, 0.125,  0.09375, 1.0 / 12, 0.0625, 0.046875, 1.0 / 24};
+    "1/1",  "1/2D", "1/1T",  "1/2",   "1/4D", "1/2T",  "1/4",   "1/8D", "1/4T",   "1/8",  "1/16D",
+    "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T", "1/64", "1/128D", "1/64T"};
+inline constexpr double delayNoteValueBeats[21] = {
+    4.0,     3.0,  8.0 / 3, 2.0,     1.5,   4.0 / 3, 1.0,      0.75,   2.0 / 3,  0.5,     0.375,
+    1.0 / 3, 0.25, 0.1875,  1.0 / 6, 0.125, 0.09375, 1.0 / 12, 0.0625, 0.046875, 1.0 / 24};
 
 inline constexpr const char* lfoWaveNames[6] = {"Sine", "Triangle", "Sawtooth", "Square", "Snake", "Random"};
 
@@ -52,7 +54,9 @@ inline constexpr const char* lfoWaveNames[6] = {"Sine", "Triangle", "Sawtooth", 
 void formatDecibels(float v, char* text);
 
 // Filter frequency of a parameter value u in 0..1: 20 Hz to 20000 Hz.
-inline double cifxFilterFrequency(float u) { return std::pow(2.0, 14.286341 * u) + 19.0; }
+inline double cifxFilterFrequency(float u) {
+    return std::pow(2.0, 14.286341 * u) + 19.0;
+}
 
 // One two-pole low-pass section (coefficients as the filters run them).
 struct CIFXLowPass {

@@ -34,7 +34,8 @@ std::unique_ptr<CIFX> createCIFX(int type, CIFXVariant variant, float sampleRate
 class CIFXFactoryAccess {
   public:
     template <class T>
-    static std::unique_ptr<CIFX> make(int type, CIFXVariant variant, float sampleRate, uint32_t seed) noexcept {
+    static std::unique_ptr<CIFX> make(int type, CIFXVariant variant, float sampleRate,
+                                      uint32_t seed) noexcept {
         std::unique_ptr<CIFX> fx;
         try {
             fx.reset(new T(variant, seed));

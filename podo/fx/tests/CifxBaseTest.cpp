@@ -202,7 +202,7 @@ TEST(CifxBase, ResetClearsOncePerBlockAndProcessClearsTheMark) {
     fx->reset();
     fx->reset();
     EXPECT_EQ(fx->clears - before, 0);  // fresh buffers count as cleared
-    runFrames(*fx, 0);                   // 0 frames: only the mark is cleared
+    runFrames(*fx, 0);                  // 0 frames: only the mark is cleared
     EXPECT_FALSE(fx->resetMarked());
     EXPECT_EQ(fx->processed, 0);
     fx->reset();
@@ -288,6 +288,13 @@ TEST(CifxBase, TempoSynchronizedLfo) {
     lfo.increment = 0.0f;
     EXPECT_NEAR(lfo.read(), s[0] + 0.5f * (s[1] - s[0]), 1e-6f);
     EXPECT_EQ(lfo.index, 0);
+    // A rate that cannot be used stops the LFO; a huge phase step ends.
+    lfo.setRate(1e300, 1.0, 48000.0f);
+    EXPECT_EQ(lfo.increment, 0.0f);
+    lfo.fraction = 3e9f;
+    lfo.read();
+    EXPECT_GE(lfo.index, 0);
+    EXPECT_LT(lfo.fraction, 1.0f);
     // One cycle per note length: after sampleRate * 60 / tempo * beats
     // samples the phase is back where it started.
     lfo.setRate(90.0, 1.5, 44100.0f);

@@ -4,9 +4,9 @@
 // the display texts of both variants.
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
 #include <cmath>
 #include <sstream>
-#include <xmmintrin.h>
 
 #include "podo/fx/CIFXDynamics.h"
 #include "podo/fx/CIFXFilters.h"
@@ -23,11 +23,12 @@ namespace {
 constexpr CIFXVariant kMulti = CIFXVariant::MultiEffect;
 constexpr CIFXVariant kSynth = CIFXVariant::Synthesizer;
 
-std::vector<double> freqz(float rate, const std::vector<double>& freqs, const std::vector<CIFXLowPass>& secs) {
+std::vector<double> freqz(float rate, const std::vector<double>& freqs,
+                          const std::vector<CIFXLowPass>& secs) {
     std::string list;
     for (double f : freqs) list += (list.empty() ? "" : ",") + std::to_string(f);
-    std::vector<std::string> argv = {"/usr/bin/python3", script("cifx_checks.py"), "freqz", std::to_string(rate),
-                                     list};
+    std::vector<std::string> argv = {"/usr/bin/python3", script("cifx_checks.py"), "freqz",
+                                     std::to_string(rate), list};
     char num[40];
     for (const CIFXLowPass& s : secs)
         for (float c : {s.a1, s.a2, s.g}) {
@@ -72,7 +73,7 @@ TEST(CifxFilterResponse, LowPassIsUnityAtDcAndFallsAboveTheCutoff) {
             const std::vector<double> f = {0.0, fc, 2 * fc, 8 * fc, 32 * fc};
             for (const auto& m : {freqz(rate, f, {two}), freqz(rate, f, {four.first, four.second})}) {
                 EXPECT_NEAR(m[0], 1.0, 2e-4) << rate;  // float coefficients
-                EXPECT_GT(m[0] - m[2], 0.2);  // at least 3 dB down at twice the cutoff
+                EXPECT_GT(m[0] - m[2], 0.2);           // at least 3 dB down at twice the cutoff
                 EXPECT_GT(m[2], m[3]);
                 EXPECT_GT(m[3], m[4]);
                 if (res == 0.0f) {
@@ -159,7 +160,7 @@ TEST(CifxCompressor, FullScaleSettlesAtMinimumGainWithinOneMillisecond) {
         const Stereo out = run(*fx, full, full, rate, 0.0f, 1.0f, 1.0f);
         EXPECT_NEAR(fx->gain(), 0.0595f, 1e-6f);
         EXPECT_NEAR(out.l.back(), 0.0595f * 100.0f, 1e-4f);  // gain times the makeup 1/T
-        EXPECT_GT(out.l[ms / 2], out.l.back());               // still falling half-way
+        EXPECT_GT(out.l[ms / 2], out.l.back());              // still falling half-way
     }
 }
 
@@ -240,7 +241,9 @@ TEST(CifxLPNoise, YearZeroBandSpans1050To3015Hz) {
     for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out.l[i], in[i], 1e-7f);
 }
 
-bool denormal(float x) { return std::fpclassify(x) == FP_SUBNORMAL; }
+bool denormal(float x) {
+    return std::fpclassify(x) == FP_SUBNORMAL;
+}
 
 TEST(CifxRealTime, DenormalInputGivesNoDenormalOutputAndNoAllocation) {
     const unsigned csr = _mm_getcsr();
@@ -311,7 +314,8 @@ TEST(CifxDisplay, TextsOfBothVariants) {
     };
     char text[kCIFXDisplaySize];
     for (const DisplayCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.index) + " at " + std::to_string(c.value));
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.index) + " at " +
+                     std::to_string(c.value));
         // The multi-effect formats the value passed in, whatever is stored.
         auto m = createCIFX(c.type, kMulti, 44100.0f);
         m->setParameters(0.9f, 0.9f, 0.9f);

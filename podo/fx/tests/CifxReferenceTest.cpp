@@ -17,10 +17,9 @@ struct Algo {
 };
 
 const Algo kAlgos[] = {
-    {"sfilter12", 2, false}, {"sfilter24", 3, false},  {"eq", 4, false},
-    {"peak", 6, false},      {"rms", 7, false},        {"overdrive", 9, false},
-    {"distortion", 10, false}, {"ampdist", 11, false}, {"crusher", 13, true},
-    {"lpnoise", 14, true},
+    {"sfilter12", 2, false}, {"sfilter24", 3, false}, {"eq", 4, false},          {"peak", 6, false},
+    {"rms", 7, false},       {"overdrive", 9, false}, {"distortion", 10, false}, {"ampdist", 11, false},
+    {"crusher", 13, true},   {"lpnoise", 14, true},
 };
 
 constexpr int kFrames = 4096;

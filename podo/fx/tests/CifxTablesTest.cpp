@@ -32,7 +32,8 @@ class CifxTables : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new MvTest::TempDir;
-        auto r = MvTest::run({"/usr/bin/python3", CifxTest::script("cifx_ref.py"), "tables", dir_->path().string()});
+        auto r = MvTest::run(
+            {"/usr/bin/python3", CifxTest::script("cifx_ref.py"), "tables", dir_->path().string()});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     static void TearDownTestSuite() {
@@ -107,7 +108,8 @@ TEST_F(CifxTables, DriveCurvesOfBothVariantsBitForBit) {
         EXPECT_NEAR(largest, c.largest, 12.0f);
         EXPECT_EQ(curve[32768], antiDenormalTable()[0]);  // input 0: only the offset
     }
-    EXPECT_NE(overdriveCurve(CIFXVariant::MultiEffect)[60000], overdriveCurve(CIFXVariant::Synthesizer)[60000]);
+    EXPECT_NE(overdriveCurve(CIFXVariant::MultiEffect)[60000],
+              overdriveCurve(CIFXVariant::Synthesizer)[60000]);
 }
 
 TEST(CifxNoteValues, TablesAndIndexRules) {
@@ -154,8 +156,8 @@ TEST(CifxNoteValues, FormatDecibels) {
 TEST(CifxTypeTable, CreationByTypeMapsSeparatorsAndOutOfRange) {
     for (int t = -1; t <= 34; ++t) {
         SCOPED_TRACE(t);
-        const bool separator = t == 1 || t == 5 || t == 8 || t == 12 || t == 15 || t == 18 || t == 22 ||
-                               t == 25 || t == 29;
+        const bool separator =
+            t == 1 || t == 5 || t == 8 || t == 12 || t == 15 || t == 18 || t == 22 || t == 25 || t == 29;
         const int expected = t < 0 || t > 33 ? 0 : separator ? t + 1 : t;
         EXPECT_EQ(isEffectTypeSeparator(t), separator);
         EXPECT_EQ(mapEffectType(t), expected);
@@ -178,10 +180,17 @@ TEST(CifxTypeTable, ClassOfEachType) {
     const struct {
         int type;
         const char* cls;
-    } cases[] = {{2, "13CIFXSFilter12"},     {3, "13CIFXSFilter24"},      {4, "7CIFX3EQ"},
-                 {6, "18CIFXPeakCompressor"}, {7, "17CIFXRMSCompressor"}, {9, "13CIFXOverdrive"},
-                 {10, "14CIFXDistortion"},   {11, "17CIFXAmpDistortion"}, {13, "11CIFXCrusher"},
-                 {14, "11CIFXLPNoise"},       {0, "4CIFX"}};
+    } cases[] = {{2, "13CIFXSFilter12"},
+                 {3, "13CIFXSFilter24"},
+                 {4, "7CIFX3EQ"},
+                 {6, "18CIFXPeakCompressor"},
+                 {7, "17CIFXRMSCompressor"},
+                 {9, "13CIFXOverdrive"},
+                 {10, "14CIFXDistortion"},
+                 {11, "17CIFXAmpDistortion"},
+                 {13, "11CIFXCrusher"},
+                 {14, "11CIFXLPNoise"},
+                 {0, "4CIFX"}};
     for (const auto& c : cases) {
         auto fx = createCIFX(c.type, CIFXVariant::MultiEffect, 48000.0f);
         EXPECT_STREQ(typeid(*fx).name(), c.cls);
@@ -189,18 +198,65 @@ TEST(CifxTypeTable, ClassOfEachType) {
 }
 
 TEST(CifxTypeTable, NamesOfBothVariants) {
-    const char* multi[34] = {"off",            "-",            "S'Filter 12",    "S'Filter 24",   "3-band EQ",
-                             "-",              "Peak Compressor", "RMS Compressor", "-",          "Overdrive",
-                             "Distortion",     "Amp Distortion", "-",            "Crusher",       "LP Noise",
-                             "-",              "Stereo Image", "Auto Wah",       "-",             "Chorus",
-                             "Flanger",        "Phaser",       "-",              "Tremolo",       "Auto Pan",
-                             "-",              "Delay",        "Stereo Delay",   "Ping-pong Delay", "-",
-                             "Gate Reverb",    "Room Reverb",  "Hall Reverb",    "Spring Reverb"};
-    const char* synth[26] = {"OFF",          "-",           "S'FILTER 12",    "S'FILTER 24",    "3-BAND EQ",
-                             "PEAK COMPRESSOR", "RMS COMPRESSOR", "OVERDRIVE", "DISTORTION",    "AMP DISTORTION",
-                             "CRUSHER",      "LP NOISE",    "STEREO IMAGE",   "AUTO WAH",       "CHORUS",
-                             "FLANGER",      "PHASER",      "TREMOLO",        "AUTO PAN",       "DELAY",
-                             "STEREO DELAY", "PING-PONG DELAY", "GATE REVERB", "ROOM REVERB",   "HALL REVERB",
+    const char* multi[34] = {"off",
+                             "-",
+                             "S'Filter 12",
+                             "S'Filter 24",
+                             "3-band EQ",
+                             "-",
+                             "Peak Compressor",
+                             "RMS Compressor",
+                             "-",
+                             "Overdrive",
+                             "Distortion",
+                             "Amp Distortion",
+                             "-",
+                             "Crusher",
+                             "LP Noise",
+                             "-",
+                             "Stereo Image",
+                             "Auto Wah",
+                             "-",
+                             "Chorus",
+                             "Flanger",
+                             "Phaser",
+                             "-",
+                             "Tremolo",
+                             "Auto Pan",
+                             "-",
+                             "Delay",
+                             "Stereo Delay",
+                             "Ping-pong Delay",
+                             "-",
+                             "Gate Reverb",
+                             "Room Reverb",
+                             "Hall Reverb",
+                             "Spring Reverb"};
+    const char* synth[26] = {"OFF",
+                             "-",
+                             "S'FILTER 12",
+                             "S'FILTER 24",
+                             "3-BAND EQ",
+                             "PEAK COMPRESSOR",
+                             "RMS COMPRESSOR",
+                             "OVERDRIVE",
+                             "DISTORTION",
+                             "AMP DISTORTION",
+                             "CRUSHER",
+                             "LP NOISE",
+                             "STEREO IMAGE",
+                             "AUTO WAH",
+                             "CHORUS",
+                             "FLANGER",
+                             "PHASER",
+                             "TREMOLO",
+                             "AUTO PAN",
+                             "DELAY",
+                             "STEREO DELAY",
+                             "PING-PONG DELAY",
+                             "GATE REVERB",
+                             "ROOM REVERB",
+                             "HALL REVERB",
                              "SPRING REVERB"};
     // The synthesizer's list without its separators after the first one.
     int k = 0;
@@ -222,12 +278,18 @@ TEST(CifxTypeTable, NamesOfBothVariants) {
     const struct {
         int type;
         const char *name0, *name2, *shortMulti1, *shortSynth0;
-    } params[] = {{2, "Cutoff", "Mix", "res", "CUT"},        {4, "Low", "High", "mid", "LOW"},
-                  {7, "Threshold", "Release", "ratio", "THRSH"}, {11, "Drive", "Level", "tone", "DRIVE"},
-                  {13, "Smplrate", "Tone", "bits", "RATE"},   {14, "Crackle", "Year", "dirty", "CRCKL"},
-                  {16, "Time", "Wide", "bal", "TIME"},        {17, "Rate", "Center", "width", "RATE"},
-                  {20, "Rate", "Feedback", "width", "RATE"},  {23, "Wave", "Depth", "rate", "WAVE"},
-                  {28, "Time", "Level", "fbk", "TIME"},       {33, "Time", "Level", "tone", "TIME"}};
+    } params[] = {{2, "Cutoff", "Mix", "res", "CUT"},
+                  {4, "Low", "High", "mid", "LOW"},
+                  {7, "Threshold", "Release", "ratio", "THRSH"},
+                  {11, "Drive", "Level", "tone", "DRIVE"},
+                  {13, "Smplrate", "Tone", "bits", "RATE"},
+                  {14, "Crackle", "Year", "dirty", "CRCKL"},
+                  {16, "Time", "Wide", "bal", "TIME"},
+                  {17, "Rate", "Center", "width", "RATE"},
+                  {20, "Rate", "Feedback", "width", "RATE"},
+                  {23, "Wave", "Depth", "rate", "WAVE"},
+                  {28, "Time", "Level", "fbk", "TIME"},
+                  {33, "Time", "Level", "tone", "TIME"}};
     for (const auto& p : params) {
         EXPECT_STREQ(effectParamName(p.type, 0), p.name0);
         EXPECT_STREQ(effectParamName(p.type, 2), p.name2);

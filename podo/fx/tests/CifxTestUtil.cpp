@@ -70,7 +70,9 @@ void runProtocol(CIFX& fx, Stereo& io, const std::vector<Block>& blocks, float r
     }
 }
 
-std::string script(const std::string& name) { return std::string(MV_SOURCE_DIR) + "/podo/fx/tests/" + name; }
+std::string script(const std::string& name) {
+    return std::string(MV_SOURCE_DIR) + "/podo/fx/tests/" + name;
+}
 
 static void writeStereo(const std::filesystem::path& p, const Stereo& s) {
     std::string bytes(reinterpret_cast<const char*>(s.l.data()), s.l.size() * 4);
@@ -91,9 +93,9 @@ std::vector<Stereo> reference(const std::vector<RefJob>& jobs) {
                           std::string(reinterpret_cast<const char*>(rows.data()), rows.size() * 4));
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.9g", job.rate);
-        lines += "algo=" + job.algo + " variant=" +
-                 (job.variant == CIFXVariant::MultiEffect ? "multi" : "synth") + " rate=" + rate +
-                 " seed=" + std::to_string(job.seed) + " wet=" + (job.wetOnly ? "1" : "0") +
+        lines += "algo=" + job.algo +
+                 " variant=" + (job.variant == CIFXVariant::MultiEffect ? "multi" : "synth") +
+                 " rate=" + rate + " seed=" + std::to_string(job.seed) + " wet=" + (job.wetOnly ? "1" : "0") +
                  " flaw=" + (job.flaw ? "1" : "0") + " n=" + std::to_string(job.in.l.size()) +
                  " in=" + (dir / ("in" + id)).string() + " sched=" + (dir / ("sched" + id)).string() +
                  " out=" + (dir / ("out" + id)).string() + "\n";
