@@ -98,6 +98,22 @@ TEST(CifxBase, BlockRampMovesOncePerCall) {
     EXPECT_FLOAT_EQ(fx->current(0), 0.5f + 2 * 0.0192f);
 }
 
+// Coefficients glide from the old set to the new one across a block: the
+// first sample uses old + (new - old) / n, the last the new set.
+TEST(CifxBase, CoefficientGlideAcrossABlock) {
+    const CIFXLowPass from = designLowPass(44100.0f, 200.0, 0.0f);
+    const CIFXLowPass to = designLowPass(44100.0f, 2000.0, 0.5f);
+    CIFXLowPassGlide glide;
+    glide.start(from, to, 16);
+    glide.step();
+    EXPECT_FLOAT_EQ(glide.c.a1, from.a1 + (to.a1 - from.a1) / 16);
+    EXPECT_FLOAT_EQ(glide.c.g, from.g + (to.g - from.g) / 16);
+    for (int i = 1; i < 16; ++i) glide.step();
+    EXPECT_NEAR(glide.c.a1, to.a1, 1e-6f);
+    EXPECT_NEAR(glide.c.a2, to.a2, 1e-6f);
+    EXPECT_NEAR(glide.c.g, to.g, 1e-7f);
+}
+
 TEST(CifxBase, ParametersAreHeldToUnitRange) {
     auto fx = probe();
     fx->setParameters(std::nanf(""), 7.0f, -3.0f);
