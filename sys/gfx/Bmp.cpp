@@ -68,7 +68,8 @@ Surface decode(Bytes d, std::optional<Color> key) {
         bits = u16(d, h0 + 10);
         paletteAt = h0 + 12;
         entrySize = 3;
-    } else if (headerSize >= 40 && headerSize <= 1024) {
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 || headerSize == 108 ||
+               headerSize == 124) {
         width = static_cast<std::int32_t>(u32(d, h0 + 4));
         height = static_cast<std::int32_t>(u32(d, h0 + 8));
         bits = u16(d, h0 + 14);
@@ -77,9 +78,9 @@ Surface decode(Bytes d, std::optional<Color> key) {
         paletteAt = h0 + headerSize;
         if (compression == 3 || compression == 6) {
             const unsigned n = compression == 6 ? 4 : 3;
-            // Masks follow a 40-byte header; larger headers hold them.
-            const std::size_t at = headerSize == 40 ? h0 + 40 : h0 + 40;
-            for (unsigned i = 0; i < n; ++i) masks[i] = u32(d, at + 4 * i);
+            // Masks follow a 40-byte header; larger headers hold them at the
+            // same place.
+            for (unsigned i = 0; i < n; ++i) masks[i] = u32(d, h0 + 40 + 4 * i);
             if (headerSize >= 56) masks[3] = u32(d, h0 + 52);
             if (headerSize == 40) paletteAt += 4 * n;
             haveMasks = true;
