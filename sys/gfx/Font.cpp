@@ -107,7 +107,11 @@ Font::Font(const FontSpec& spec) {
     impl->ascent = asc * impl->unitScale;
     impl->descent = desc * impl->unitScale;
     impl->lineHeight = (asc + desc + gap) * impl->unitScale;
-    impl->capHeight = metric(HB_OT_METRICS_TAG_CAP_HEIGHT) * impl->unitScale;
+    // Fonts whose OS/2 table is older than version 2 (DejaVu's) give no cap
+    // height: HarfBuzz then measures the glyph of "H".
+    hb_position_t cap = 0;
+    hb_ot_metrics_get_position_with_fallback(design, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap);
+    impl->capHeight = std::max(0, cap) * impl->unitScale;
     hb_font_destroy(design);
     impl_ = std::move(impl);
 }

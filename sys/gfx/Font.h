@@ -36,7 +36,7 @@ class Font {
     double ascent() const;
     double descent() const;     // positive, below the baseline
     double lineHeight() const;  // ascent + descent + line gap
-    double capHeight() const;   // 0 when the font gives none
+    double capHeight() const;   // the height of "H" when the font gives none
     double unitScale() const;   // pixels per design unit
     // Advance width of one line, trailing white space included.
     double textWidth(std::u16string_view text) const;
