@@ -22,7 +22,8 @@ Surface knobStrip() {
         c.drawEllipse({2, 40.0 * i + 2, 38, 40.0 * i + 38}, DrawStyle::Fill);
         c.setStrokeColor({230, 230, 230, 255});
         c.setLineWidth(2);
-        c.drawLine({20, 40.0 * i + 20}, {20 + 16 * std::cos(i * 0.2), 40.0 * i + 20 + 16 * std::sin(i * 0.2)});
+        c.drawLine({20, 40.0 * i + 20},
+                   {20 + 16 * std::cos(i * 0.2), 40.0 * i + 20 + 16 * std::sin(i * 0.2)});
     }
     return s;
 }
@@ -32,7 +33,8 @@ void BM_GfxFullRedraw800x600(benchmark::State& state) {
     const Surface strip = knobStrip();
     const Font label({u"Arial", 11}), value({u"Tahoma", 10, 600});
     std::vector<std::u16string> texts;
-    for (int i = 0; i < 100; ++i) texts.push_back(u"Cutoff " + std::u16string(1, char16_t(u'0' + i % 10)) + u"24 Hz");
+    for (int i = 0; i < 100; ++i)
+        texts.push_back(u"Cutoff " + std::u16string(1, char16_t(u'0' + i % 10)) + u"24 Hz");
     Context c(window);
     for (auto _ : state) {
         c.setFillColor({40, 44, 52, 255});

@@ -11,13 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const Surface s = decodeBmp({data, size}, "fuzz.bmp",
                                     keyed ? std::optional<Color>(Color{255, 0, 255, 255}) : std::nullopt);
-        if (s.width() < 1 || s.height() < 1 || s.width() > Surface::kMaxSide || s.height() > Surface::kMaxSide)
+        if (s.width() < 1 || s.height() < 1 || s.width() > Surface::kMaxSide ||
+            s.height() > Surface::kMaxSide)
             std::abort();
         unsigned sum = 0;
         for (int y = 0; y < s.height(); ++y) sum += s.pixel(s.width() - 1, y);
         // Premultiplied: no channel above alpha.
         const std::uint32_t p = s.pixel(0, 0);
-        if (((p >> 16) & 0xff) > (p >> 24) || ((p >> 8) & 0xff) > (p >> 24) || (p & 0xff) > (p >> 24)) std::abort();
+        if (((p >> 16) & 0xff) > (p >> 24) || ((p >> 8) & 0xff) > (p >> 24) || (p & 0xff) > (p >> 24))
+            std::abort();
         (void)sum;
     } catch (const Error& e) {
         if (std::string(e.what()).rfind("Could not load image fuzz.bmp: BMP ", 0) != 0) std::abort();

@@ -39,8 +39,7 @@ struct Field {
         if (!mask) return f;
         f.shift = std::countr_zero(mask);
         const std::uint32_t bits = mask >> f.shift;
-        if (bits & (bits + 1))
-            throw BmpError(std::string("the ") + channel + " mask is not one run of bits");
+        if (bits & (bits + 1)) throw BmpError(std::string("the ") + channel + " mask is not one run of bits");
         f.max = bits;
         return f;
     }
@@ -68,8 +67,8 @@ Surface decode(Bytes d, std::optional<Color> key) {
         bits = u16(d, h0 + 10);
         paletteAt = h0 + 12;
         entrySize = 3;
-    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 || headerSize == 108 ||
-               headerSize == 124) {
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
+               headerSize == 108 || headerSize == 124) {
         width = static_cast<std::int32_t>(u32(d, h0 + 4));
         height = static_cast<std::int32_t>(u32(d, h0 + 8));
         bits = u16(d, h0 + 14);
@@ -97,7 +96,8 @@ Surface decode(Bytes d, std::optional<Color> key) {
                        " is out of range (1 to " + std::to_string(Surface::kMaxSide) + ")");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         throw BmpError("bit depth " + std::to_string(bits) + " is not supported");
-    if (haveMasks && bits != 32) throw BmpError("bit fields need 32 bits per pixel, not " + std::to_string(bits));
+    if (haveMasks && bits != 32)
+        throw BmpError("bit fields need 32 bits per pixel, not " + std::to_string(bits));
 
     std::array<std::uint32_t, 256> palette{};
     palette.fill(0xff000000u);
@@ -107,8 +107,8 @@ Surface decode(Bytes d, std::optional<Color> key) {
         if (colours > 256) throw BmpError("palette of " + std::to_string(colours) + " colours is too large");
         const std::uint32_t n = std::min(colours, most);
         if (paletteAt > d.size() || (d.size() - paletteAt) / entrySize < n)
-            throw BmpError("the palette of " + std::to_string(n) + " colours at byte " + std::to_string(paletteAt) +
-                           " runs past the end of the file");
+            throw BmpError("the palette of " + std::to_string(n) + " colours at byte " +
+                           std::to_string(paletteAt) + " runs past the end of the file");
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint8_t* e = d.data() + paletteAt + i * entrySize;
             palette[i] = premultiply(e[2], e[1], e[0], 255);
@@ -123,12 +123,13 @@ Surface decode(Bytes d, std::optional<Color> key) {
         throw BmpError("truncated: the pixel data needs " + std::to_string(need) + " bytes from byte " +
                        std::to_string(pixelOffset) + ", the file has " + std::to_string(d.size()));
 
-    const Field r = Field::of(masks[0], "red"), g = Field::of(masks[1], "green"), b = Field::of(masks[2], "blue"),
-                a = Field::of(masks[3], "alpha");
+    const Field r = Field::of(masks[0], "red"), g = Field::of(masks[1], "green"),
+                b = Field::of(masks[2], "blue"), a = Field::of(masks[3], "alpha");
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     Surface out(w, h);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = d.data() + pixelOffset + stride * static_cast<std::uint64_t>(topDown ? y : h - 1 - y);
+        const std::uint8_t* src =
+            d.data() + pixelOffset + stride * static_cast<std::uint64_t>(topDown ? y : h - 1 - y);
         std::uint32_t* dst = out.row(y);
         switch (bits) {
             case 1:
@@ -141,7 +142,8 @@ Surface decode(Bytes d, std::optional<Color> key) {
                 for (int x = 0; x < w; ++x) dst[x] = palette[src[x]];
                 break;
             case 24:
-                for (int x = 0; x < w; ++x) dst[x] = premultiply(src[3 * x + 2], src[3 * x + 1], src[3 * x], 255);
+                for (int x = 0; x < w; ++x)
+                    dst[x] = premultiply(src[3 * x + 2], src[3 * x + 1], src[3 * x], 255);
                 break;
             case 32:
                 for (int x = 0; x < w; ++x) {

@@ -33,7 +33,9 @@ void ellipseArc(cairo_t* cr, const Rect& r, double start, double end, bool clock
 
 }  // namespace
 
-Context::Context(cairo_surface_t* target) { init(target); }
+Context::Context(cairo_surface_t* target) {
+    init(target);
+}
 
 Context::Context(Surface& target) {
     if (!target) throw Error("Cannot draw into an empty image");
@@ -64,7 +66,9 @@ Context::~Context() {
     cairo_destroy(cr_);
 }
 
-void Context::save() { saved_.push_back(state_); }
+void Context::save() {
+    saved_.push_back(state_);
+}
 
 void Context::restore() {
     if (saved_.empty()) return;
@@ -100,9 +104,13 @@ void Context::rotate(Point centre, double degrees) {
     state_.angle = degrees * std::numbers::pi / 180;
 }
 
-void Context::resetTransform() { state_.angle = 0; }
+void Context::resetTransform() {
+    state_.angle = 0;
+}
 
-void Context::setGlobalAlpha(double a) { state_.alpha = std::isfinite(a) ? std::clamp(a, 0.0, 1.0) : 1.0; }
+void Context::setGlobalAlpha(double a) {
+    state_.alpha = std::isfinite(a) ? std::clamp(a, 0.0, 1.0) : 1.0;
+}
 
 void Context::setAntialias(bool on) {
     state_.antialias = on;
@@ -150,7 +158,8 @@ bool Context::oddWidth() const {
 void Context::strokeCurrent() {
     const double w = std::isfinite(state_.lineWidth) ? std::max(0.0, state_.lineWidth) : 1;
     cairo_set_line_width(cr_, w);
-    static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+    static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND,
+                                                CAIRO_LINE_CAP_SQUARE};
     static constexpr cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
                                                   CAIRO_LINE_JOIN_BEVEL};
     cairo_set_line_cap(cr_, caps[static_cast<int>(state_.cap)]);
@@ -172,7 +181,8 @@ void Context::shapeWith(DrawStyle style, FillRule rule, double strokeShift, Buil
     if (style == DrawStyle::Fill || style == DrawStyle::FillStroke) {
         applyMatrix();
         build();
-        cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr_,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         source(state_.fill);
         cairo_fill(cr_);
     }
@@ -307,20 +317,22 @@ void Context::drawPath(const Path& path, PathMode mode, const Transform* t) {
         strokeCurrent();
         return;
     }
-    cairo_set_fill_rule(cr_, mode == PathMode::FillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(cr_,
+                        mode == PathMode::FillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     source(state_.fill);
     cairo_fill(cr_);
 }
 
-void Context::fillLinearGradient(const Path& path, std::span<const GradientStop> stops, Point start, Point end,
-                                 FillRule rule, const Transform* t) {
+void Context::fillLinearGradient(const Path& path, std::span<const GradientStop> stops, Point start,
+                                 Point end, FillRule rule, const Transform* t) {
     if (stops.empty()) return;
     applyMatrix(0, 0, t);
     buildPath(cr_, path);
     cairo_pattern_t* g = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
     for (const GradientStop& s : stops)
-        cairo_pattern_add_color_stop_rgba(g, std::clamp(s.offset, 0.0, 1.0), s.color.r / 255.0, s.color.g / 255.0,
-                                          s.color.b / 255.0, s.color.a / 255.0 * state_.alpha);
+        cairo_pattern_add_color_stop_rgba(g, std::clamp(s.offset, 0.0, 1.0), s.color.r / 255.0,
+                                          s.color.g / 255.0, s.color.b / 255.0,
+                                          s.color.a / 255.0 * state_.alpha);
     cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
     cairo_set_source(cr_, g);
     cairo_pattern_destroy(g);
@@ -404,6 +416,8 @@ void Context::drawText(std::u16string_view text, const Font& font, Point baselin
     pango_cairo_show_layout(cr_, layout_);
 }
 
-void Context::flush() { cairo_surface_flush(cairo_get_target(cr_)); }
+void Context::flush() {
+    cairo_surface_flush(cairo_get_target(cr_));
+}
 
 }  // namespace Sys::Gfx

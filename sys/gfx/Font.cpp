@@ -39,7 +39,8 @@ FontLibrary& FontLibrary::get() {
     static FontLibrary* lib = [] {
         auto* l = new FontLibrary;
         l->config = FcInitLoadConfig();
-        if (!l->config || !FcConfigParseAndLoadFromMemory(l->config, reinterpret_cast<const FcChar8*>(kAliases), FcTrue) ||
+        if (!l->config ||
+            !FcConfigParseAndLoadFromMemory(l->config, reinterpret_cast<const FcChar8*>(kAliases), FcTrue) ||
             !FcConfigBuildFonts(l->config))
             throw Error("Cannot set up fontconfig");
         l->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
@@ -88,10 +89,12 @@ Font::Font(const FontSpec& spec) {
     impl->desc = pango_font_description_new();
     pango_font_description_set_family(impl->desc, toUtf8(spec.family).c_str());
     pango_font_description_set_absolute_size(impl->desc, spec.pixelSize * PANGO_SCALE);
-    pango_font_description_set_weight(impl->desc, static_cast<PangoWeight>(std::clamp(spec.weight, 100, 1000)));
+    pango_font_description_set_weight(impl->desc,
+                                      static_cast<PangoWeight>(std::clamp(spec.weight, 100, 1000)));
     pango_font_description_set_style(impl->desc, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     impl->font = pango_font_map_load_font(lib.map, lib.measure, impl->desc);
-    if (!impl->font) throw Error("Cannot load font " + toUtf8(spec.family) + ": fontconfig has no font at all");
+    if (!impl->font)
+        throw Error("Cannot load font " + toUtf8(spec.family) + ": fontconfig has no font at all");
 
     hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(impl->font));
     const unsigned upem = hb_face_get_upem(face);
@@ -116,12 +119,24 @@ Font::Font(const FontSpec& spec) {
     impl_ = std::move(impl);
 }
 
-const FontSpec& Font::spec() const { return impl_->spec; }
-double Font::ascent() const { return impl_->ascent; }
-double Font::descent() const { return impl_->descent; }
-double Font::lineHeight() const { return impl_->lineHeight; }
-double Font::capHeight() const { return impl_->capHeight; }
-double Font::unitScale() const { return impl_->unitScale; }
+const FontSpec& Font::spec() const {
+    return impl_->spec;
+}
+double Font::ascent() const {
+    return impl_->ascent;
+}
+double Font::descent() const {
+    return impl_->descent;
+}
+double Font::lineHeight() const {
+    return impl_->lineHeight;
+}
+double Font::capHeight() const {
+    return impl_->capHeight;
+}
+double Font::unitScale() const {
+    return impl_->unitScale;
+}
 
 double Font::textWidth(std::u16string_view text) const {
     if (text.empty()) return 0;
@@ -213,7 +228,8 @@ std::string toUtf8(std::u16string_view text, std::vector<int>* offsets) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (offsets) (*offsets)[i] = static_cast<int>(out.size());
         char32_t c = text[i];
-        if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000) {
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
+            text[i + 1] < 0xe000) {
             c = 0x10000 + ((c - 0xd800) << 10) + (text[i + 1] - 0xdc00);
             ++i;
             if (offsets) (*offsets)[i] = (*offsets)[i - 1];

@@ -83,8 +83,9 @@ void pngDecode(PngJob* job) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (std::uint64_t(w) * h > kMaxPixels) {
-        std::snprintf(job->message, sizeof job->message, "image size %u x %u is out of range (at most %llu pixels)",
-                      unsigned(w), unsigned(h), static_cast<unsigned long long>(kMaxPixels));
+        std::snprintf(job->message, sizeof job->message,
+                      "image size %u x %u is out of range (at most %llu pixels)", unsigned(w), unsigned(h),
+                      static_cast<unsigned long long>(kMaxPixels));
         png_longjmp(png, 1);
     }
     if (png_get_rowbytes(png, info) != std::size_t(w) * 4) png_error(png, "unexpected row layout");
@@ -173,7 +174,8 @@ void jpegDecode(JpegJob* job, Bytes data) {
 
 Surface decodePng(Bytes data, const std::string& name) {
     static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (data.size() < 8 || std::memcmp(data.data(), sig, 8) != 0) fail(name, "not a PNG file (bad signature)");
+    if (data.size() < 8 || std::memcmp(data.data(), sig, 8) != 0)
+        fail(name, "not a PNG file (bad signature)");
     auto job = std::make_unique<PngJob>();
     job->data = data;
     try {
@@ -194,7 +196,8 @@ Surface decodePng(Bytes data, const std::string& name) {
 }
 
 Surface decodeJpeg(Bytes data, const std::string& name) {
-    if (data.size() < 3 || data[0] != 0xff || data[1] != 0xd8) fail(name, "not a JPEG file (no start marker)");
+    if (data.size() < 3 || data[0] != 0xff || data[1] != 0xd8)
+        fail(name, "not a JPEG file (no start marker)");
     auto job = std::make_unique<JpegJob>();
     try {
         jpegDecode(job.get(), data);
@@ -227,7 +230,8 @@ std::vector<std::uint8_t> encodePng(const Surface& s) {
             return CAIRO_STATUS_SUCCESS;
         },
         &out);
-    if (st != CAIRO_STATUS_SUCCESS) throw Error(std::string("Cannot write PNG: ") + cairo_status_to_string(st));
+    if (st != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("Cannot write PNG: ") + cairo_status_to_string(st));
     return out;
 }
 

@@ -14,8 +14,8 @@ class Path {
     enum class Op { Move, Line, Cubic, Arc, Close };
     struct Element {
         Op op;
-        Point p[3];       // Move, Line: p[0]; Cubic: two controls and the end
-        Rect bounds;      // Arc
+        Point p[3];   // Move, Line: p[0]; Cubic: two controls and the end
+        Rect bounds;  // Arc
         double start = 0, end = 0;
         bool clockwise = true;
     };

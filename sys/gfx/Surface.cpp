@@ -46,15 +46,22 @@ Surface::~Surface() {
     if (s_) cairo_surface_destroy(s_);
 }
 
-int Surface::width() const { return s_ ? cairo_image_surface_get_width(s_) : 0; }
-int Surface::height() const { return s_ ? cairo_image_surface_get_height(s_) : 0; }
+int Surface::width() const {
+    return s_ ? cairo_image_surface_get_width(s_) : 0;
+}
+int Surface::height() const {
+    return s_ ? cairo_image_surface_get_height(s_) : 0;
+}
 
 std::uint32_t* Surface::row(int y) {
     return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s_) +
-                                            static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s_));
+                                            static_cast<std::ptrdiff_t>(y) *
+                                                cairo_image_surface_get_stride(s_));
 }
 
-const std::uint32_t* Surface::row(int y) const { return const_cast<Surface*>(this)->row(y); }
+const std::uint32_t* Surface::row(int y) const {
+    return const_cast<Surface*>(this)->row(y);
+}
 
 Color Surface::color(int x, int y) const {
     const std::uint32_t p = pixel(x, y);

@@ -24,8 +24,8 @@ inline std::string checkWithPil(const Sys::Gfx::Surface& s, const std::vector<Ex
     MvTest::writeFile(dir / "s.png", Sys::Gfx::encodePng(s));
     std::ostringstream in;
     for (const Expect& e : expects)
-        in << e.x << ' ' << e.y << ' ' << int(e.c.r) << ' ' << int(e.c.g) << ' ' << int(e.c.b) << ' ' << int(e.c.a)
-           << ' ' << e.tol << '\n';
+        in << e.x << ' ' << e.y << ' ' << int(e.c.r) << ' ' << int(e.c.g) << ' ' << int(e.c.b) << ' '
+           << int(e.c.a) << ' ' << e.tol << '\n';
     const std::string script = R"(
 import sys
 from PIL import Image
@@ -42,13 +42,16 @@ for line in open(sys.argv[2]):
 print('\n'.join(bad))
 )";
     MvTest::writeFile(dir / "expect.txt", in.str());
-    const MvTest::RunResult r = MvTest::python(script, {(dir / "s.png").string(), (dir / "expect.txt").string()});
+    const MvTest::RunResult r =
+        MvTest::python(script, {(dir / "s.png").string(), (dir / "expect.txt").string()});
     if (r.status != 0) return "python failed: " + r.err;
     std::string out = r.out;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
 
-inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 }  // namespace GfxTest

@@ -1,8 +1,8 @@
 // Decoders against PIL: the fixtures are written at test time (by PIL, or
 // byte by byte in Python where PIL writes no such file) and PIL's own
 // decoding is the reference.
-#include "sys/gfx/Image.h"
 #include "GfxTestSupport.h"
+#include "sys/gfx/Image.h"
 
 #include <gmock/gmock.h>
 
@@ -133,7 +133,8 @@ class ImageFiles : public testing::Test {
                 for (int sh = 0; sh < 32; sh += 8)
                     same &= std::abs(int((want >> sh) & 0xff) - int((got >> sh) & 0xff)) <= tol;
                 if (!same && misses++ < 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": got " << std::hex << got << " want " << want;
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": got " << std::hex << got << " want "
+                                  << want;
             }
         EXPECT_EQ(misses, 0);
     }
@@ -245,9 +246,11 @@ TEST_F(ImageFiles, CorruptAndTruncatedFilesFailWithTheirProblem) {
         {"png with a bad CRC", poke(png, 29, {0xde, 0xad}), decodePng, "CRC"},
         {"png bad signature", poke(png, 1, {'Q'}), decodePng, "not a PNG file"},
         {"png over the size cap", poke(png, 16, le32(0x00000180u)), decodePng, "PNG"},
-        {"jpeg cut before its end", cut(jpg, jpg.size() - 100), decodeJpeg, "JPEG Premature end of JPEG file"},
+        {"jpeg cut before its end", cut(jpg, jpg.size() - 100), decodeJpeg,
+         "JPEG Premature end of JPEG file"},
         {"jpeg cut in its tables", cut(jpg, jpg.size() / 2), decodeJpeg, "JPEG"},
-        {"jpeg garbage after its start", poke(jpg, 2, std::vector<std::uint8_t>(40, 0x17)), decodeJpeg, "JPEG"},
+        {"jpeg garbage after its start", poke(jpg, 2, std::vector<std::uint8_t>(40, 0x17)), decodeJpeg,
+         "JPEG"},
         {"jpeg only a start marker", {0xff, 0xd8, 0xff}, decodeJpeg, "JPEG"},
     };
     for (const Bad& b : cases) {
@@ -264,8 +267,10 @@ TEST(ImageEncode, PngRoundTripsThroughPil) {
     s.row(0)[1] = premultiply(255, 0, 0, 128);
     s.row(1)[2] = premultiply(0, 0, 255, 64);
     s.markDirty();
-    EXPECT_EQ(GfxTest::checkWithPil(s, {{0, 0, {200, 100, 50, 255}}, {1, 0, {255, 0, 0, 128}, 1},
-                                        {2, 1, {0, 0, 255, 64}, 2}, {0, 1, {0, 0, 0, 0}}}),
+    EXPECT_EQ(GfxTest::checkWithPil(s, {{0, 0, {200, 100, 50, 255}},
+                                        {1, 0, {255, 0, 0, 128}, 1},
+                                        {2, 1, {0, 0, 255, 64}, 2},
+                                        {0, 1, {0, 0, 0, 0}}}),
               "");
     const Surface back = decodePng(encodePng(s), "back.png");
     EXPECT_EQ(back.pixel(0, 0), s.pixel(0, 0));

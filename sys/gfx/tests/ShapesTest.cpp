@@ -1,7 +1,7 @@
 // Shapes, state and bitmaps, each checked by PIL at the pixels the
 // coordinates name.
-#include "sys/gfx/Context.h"
 #include "GfxTestSupport.h"
+#include "sys/gfx/Context.h"
 
 #include <cairo.h>
 
@@ -25,14 +25,29 @@ struct Case {
 std::vector<Case> cases() {
     return {
         {"fill rect covers its edges' inside",
-         [](Context& c) { c.drawRect({10, 10, 20, 20}, DrawStyle::Fill); },
+         [](Context& c) {
+             c.drawRect({10, 10, 20, 20}, DrawStyle::Fill);
+         },
          {{10, 10, blue}, {19, 19, blue}, {9, 10, none}, {20, 10, none}, {10, 20, none}, {10, 9, none}}},
         {"width-1 frame lies on whole pixels inside the rectangle",
-         [](Context& c) { c.drawRect({10, 10, 20, 20}, DrawStyle::Stroke); },
-         {{10, 10, red}, {19, 10, red}, {10, 19, red}, {19, 19, red}, {15, 10, red}, {15, 19, red},
-          {11, 11, none}, {18, 18, none}, {9, 10, none}, {20, 15, none}, {15, 20, none}}},
+         [](Context& c) {
+             c.drawRect({10, 10, 20, 20}, DrawStyle::Stroke);
+         },
+         {{10, 10, red},
+          {19, 10, red},
+          {10, 19, red},
+          {19, 19, red},
+          {15, 10, red},
+          {15, 19, red},
+          {11, 11, none},
+          {18, 18, none},
+          {9, 10, none},
+          {20, 15, none},
+          {15, 20, none}}},
         {"fill and stroke: the frame over the fill",
-         [](Context& c) { c.drawRect({10, 10, 20, 20}, DrawStyle::FillStroke); },
+         [](Context& c) {
+             c.drawRect({10, 10, 20, 20}, DrawStyle::FillStroke);
+         },
          {{10, 10, red}, {11, 11, blue}, {18, 18, blue}, {19, 19, red}}},
         {"width-3 frame is three pixels wide inside",
          [](Context& c) {
@@ -41,10 +56,14 @@ std::vector<Case> cases() {
          },
          {{10, 20, red}, {12, 20, red}, {13, 20, none}, {29, 20, red}, {27, 20, red}, {26, 20, none}}},
         {"horizontal width-1 line covers its row from x1 to x2 - 1",
-         [](Context& c) { c.drawLine({10, 20}, {30, 20}); },
+         [](Context& c) {
+             c.drawLine({10, 20}, {30, 20});
+         },
          {{10, 20, red}, {29, 20, red}, {30, 20, none}, {9, 20, none}, {20, 19, none}, {20, 21, none}}},
         {"vertical width-1 line covers its column",
-         [](Context& c) { c.drawLine({12, 5}, {12, 40}); },
+         [](Context& c) {
+             c.drawLine({12, 5}, {12, 40});
+         },
          {{12, 5, red}, {12, 39, red}, {12, 40, none}, {11, 20, none}, {13, 20, none}}},
         {"width-2 line is not shifted",
          [](Context& c) {
@@ -58,7 +77,13 @@ std::vector<Case> cases() {
              c.drawRect({0, 0, 4, 4}, DrawStyle::Fill);
              c.drawPoint({20, 20}, green);
          },
-         {{5, 7, blue}, {8, 10, blue}, {4, 7, none}, {9, 7, none}, {25, 27, green}, {26, 27, none}, {20, 20, none}}},
+         {{5, 7, blue},
+          {8, 10, blue},
+          {4, 7, none},
+          {9, 7, none},
+          {25, 27, green},
+          {26, 27, none},
+          {20, 20, none}}},
         {"clip replaces the one before",
          [](Context& c) {
              c.setClip({0, 0, 10, 10});
@@ -104,11 +129,21 @@ std::vector<Case> cases() {
          },
          {{32, 32, none}, {32, 8, blue}, {10, 22, blue}, {48, 55, blue}}},
         {"ellipse fills its rectangle's inscribed ellipse",
-         [](Context& c) { c.drawEllipse({10, 20, 50, 40}, DrawStyle::Fill); },
-         {{30, 30, blue}, {11, 30, blue}, {48, 30, blue}, {30, 21, blue}, {11, 21, none}, {48, 38, none},
-          {9, 30, none}, {51, 30, none}}},
+         [](Context& c) {
+             c.drawEllipse({10, 20, 50, 40}, DrawStyle::Fill);
+         },
+         {{30, 30, blue},
+          {11, 30, blue},
+          {48, 30, blue},
+          {30, 21, blue},
+          {11, 21, none},
+          {48, 38, none},
+          {9, 30, none},
+          {51, 30, none}}},
         {"filled arc is the region between the arc and its chord",
-         [](Context& c) { c.drawArc({0, 0, 60, 60}, 0, 90, DrawStyle::Fill); },  // lower right quarter
+         [](Context& c) {
+             c.drawArc({0, 0, 60, 60}, 0, 90, DrawStyle::Fill);
+         },  // lower right quarter
          {{50, 45, blue}, {45, 50, blue}, {35, 35, none}, {30, 50, none}, {10, 30, none}}},
         {"clear makes the rectangle transparent whatever the clip",
          [](Context& c) {
@@ -123,7 +158,13 @@ std::vector<Case> cases() {
              c.setDashes({2, 1});  // 4 pixels on, 2 off
              c.drawLine({0, 10}, {24, 10});
          },
-         {{0, 10, red}, {3, 10, red}, {4, 10, none}, {5, 10, none}, {6, 10, red}, {9, 10, red}, {10, 10, none}}},
+         {{0, 10, red},
+          {3, 10, red},
+          {4, 10, none},
+          {5, 10, none},
+          {6, 10, red},
+          {9, 10, red},
+          {10, 10, none}}},
         {"square caps reach half the width past the ends",
          [](Context& c) {
              c.setLineWidth(4);
@@ -223,9 +264,10 @@ TEST(Shapes, PathsFillByTheirRuleAndStrokeWithTransform) {
     const Transform t{2, 0, 0, 2, 10, 20};
     c.drawPath(line, PathMode::Stroke, &t);
     c.flush();
-    EXPECT_EQ(GfxTest::checkWithPil(s, {{11, 20, red}, {30, 19, red}, {31, 20, none}, {20, 19, red},
-                                        {20, 21, none}, {20, 18, none}}),
-              "");
+    EXPECT_EQ(
+        GfxTest::checkWithPil(
+            s, {{11, 20, red}, {30, 19, red}, {31, 20, none}, {20, 19, red}, {20, 21, none}, {20, 18, none}}),
+        "");
 }
 
 TEST(Shapes, PathArcsCurvesAndRoundRects) {
@@ -241,9 +283,16 @@ TEST(Shapes, PathArcsCurvesAndRoundRects) {
     c.setFillColor(green);
     c.drawPath(curve, PathMode::FillNonZero);
     c.flush();
-    EXPECT_EQ(GfxTest::checkWithPil(s, {{30, 20, blue}, {5, 20, blue}, {5, 5, none}, {58, 5, none},
-                                        {58, 38, none}, {30, 4, blue}, {14, 5, blue},
-                                        {30, 50, green}, {30, 60, none}, {5, 58, none}}),
+    EXPECT_EQ(GfxTest::checkWithPil(s, {{30, 20, blue},
+                                        {5, 20, blue},
+                                        {5, 5, none},
+                                        {58, 5, none},
+                                        {58, 38, none},
+                                        {30, 4, blue},
+                                        {14, 5, blue},
+                                        {30, 50, green},
+                                        {30, 60, none},
+                                        {5, 58, none}}),
               "");
 }
 
@@ -255,9 +304,11 @@ TEST(Shapes, LinearGradientClampsOutsideItsStops) {
     const GradientStop stops[] = {{0.25, red}, {0.75, blue}};
     c.fillLinearGradient(p, stops, {0, 0}, {100, 0}, FillRule::NonZero);
     c.flush();
-    EXPECT_EQ(GfxTest::checkWithPil(s, {{5, 5, red}, {24, 5, red, 3}, {76, 5, blue, 3}, {95, 5, blue},
-                                        {50, 5, {128, 0, 128, 255}, 4}}),
-              "");
+    EXPECT_EQ(
+        GfxTest::checkWithPil(
+            s,
+            {{5, 5, red}, {24, 5, red, 3}, {76, 5, blue, 3}, {95, 5, blue}, {50, 5, {128, 0, 128, 255}, 4}}),
+        "");
 }
 
 TEST(Shapes, BitmapsFromSourceRectangleScaledWithAlpha) {
@@ -272,18 +323,26 @@ TEST(Shapes, BitmapsFromSourceRectangleScaledWithAlpha) {
     }
     Surface s(64, 64);
     Context c(s);
-    c.drawBitmap(strip, {10, 10, 14, 14}, {0, 4, 4, 8});               // second frame, 1:1
-    c.drawBitmap(strip, {20, 20, 36, 36}, {0, 0, 4, 4});               // first frame, 4×, no green bleeding in
-    c.drawBitmap(strip, {40, 40, 44, 44}, {0, 0, 4, 4}, 0.5);          // half alpha
+    c.drawBitmap(strip, {10, 10, 14, 14}, {0, 4, 4, 8});       // second frame, 1:1
+    c.drawBitmap(strip, {20, 20, 36, 36}, {0, 0, 4, 4});       // first frame, 4×, no green bleeding in
+    c.drawBitmap(strip, {40, 40, 44, 44}, {0, 0, 4, 4}, 0.5);  // half alpha
     c.setGlobalAlpha(0.5);
-    c.drawBitmap(strip, {50, 50, 54, 54}, {0, 0, 4, 4}, 0.5);          // a quarter
+    c.drawBitmap(strip, {50, 50, 54, 54}, {0, 0, 4, 4}, 0.5);  // a quarter
     c.setGlobalAlpha(1);
-    c.drawBitmap(strip, {0, 40, 8, 48}, {-4, 0, 4, 4});                // source partly outside
+    c.drawBitmap(strip, {0, 40, 8, 48}, {-4, 0, 4, 4});  // source partly outside
     c.flush();
-    EXPECT_EQ(GfxTest::checkWithPil(s, {{10, 10, green}, {13, 13, green}, {14, 14, none}, {9, 9, none},
-                                        {20, 20, red}, {35, 35, red}, {36, 36, none},
-                                        {41, 41, {255, 0, 0, 128}, 1}, {51, 51, {255, 0, 0, 64}, 1},
-                                        {3, 44, none}, {4, 44, red}, {7, 47, red}}),
+    EXPECT_EQ(GfxTest::checkWithPil(s, {{10, 10, green},
+                                        {13, 13, green},
+                                        {14, 14, none},
+                                        {9, 9, none},
+                                        {20, 20, red},
+                                        {35, 35, red},
+                                        {36, 36, none},
+                                        {41, 41, {255, 0, 0, 128}, 1},
+                                        {51, 51, {255, 0, 0, 64}, 1},
+                                        {3, 44, none},
+                                        {4, 44, red},
+                                        {7, 47, red}}),
               "");
 }
 

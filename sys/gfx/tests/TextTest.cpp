@@ -1,8 +1,8 @@
 // Fonts and text against outside references: fontconfig's choice of face,
 // Pango's own layout (pango-view) for widths, FreeType through PIL for
 // metrics and for where the ink of a line lands.
-#include "sys/gfx/Context.h"
 #include "GfxTestSupport.h"
+#include "sys/gfx/Context.h"
 
 #include <gmock/gmock.h>
 
@@ -65,23 +65,25 @@ TEST(Fonts, WidthsWithinOnePixelOfPangosOwnLayout) {
         {u"Hello, World", "Hello, World", u"DejaVu Sans", "DejaVu Sans", 20, false, false},
         {u"Cutoff 1.2 kHz", "Cutoff 1.2 kHz", u"Tahoma", "DejaVu Sans", 11, false, false},
         {u"Resonance", "Resonance", u"Arial", "Liberation Sans", 14, true, false},
-        {u"Gr\u00fc\u00dfe \u00e9t\u00e9", "Gr\xc3\xbc\xc3\x9f" "e \xc3\xa9t\xc3\xa9", u"Verdana",
-         "DejaVu Sans", 13, false, true},
+        {u"Gr\u00fc\u00dfe \u00e9t\u00e9",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xc3\xa9t\xc3\xa9",
+         u"Verdana", "DejaVu Sans", 13, false, true},
         {u"mono 0123", "mono 0123", u"Courier New", "Liberation Mono", 12, false, false},
         {u"AVAWAY To", "AVAWAY To", u"Arial", "Liberation Sans", 30, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
         const Font f({c.family, double(c.size), c.bold ? 700 : 400, c.italic});
-        const std::string desc = std::string(c.pangoFamily) + (c.bold ? " Bold" : "") + (c.italic ? " Italic" : "") +
-                                 " " + std::to_string(c.size);
+        const std::string desc = std::string(c.pangoFamily) + (c.bold ? " Bold" : "") +
+                                 (c.italic ? " Italic" : "") + " " + std::to_string(c.size);
         const std::string out = (dir / "t.png").string();
-        const MvTest::RunResult r = MvTest::run({"pango-view", "-q", "--margin=0", "--hinting=none",
-                                                 "--hint-metrics=off", "--pixels", "--font=" + desc,
-                                                 std::string("--text=") + c.utf8, "-o", out});
+        const MvTest::RunResult r =
+            MvTest::run({"pango-view", "-q", "--margin=0", "--hinting=none", "--hint-metrics=off", "--pixels",
+                         "--font=" + desc, std::string("--text=") + c.utf8, "-o", out});
         ASSERT_EQ(r.status, 0) << r.err;
-        const MvTest::RunResult w = MvTest::python("import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).size[0])",
-                                                   {out});
+        const MvTest::RunResult w = MvTest::python(
+            "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).size[0])", {out});
         ASSERT_EQ(w.status, 0) << w.err;
         // pango-view makes its picture the logical width rounded up.
         EXPECT_NEAR(f.textWidth(c.text), std::stod(w.out), 1.0);
@@ -138,7 +140,8 @@ TEST(Fonts, PrivateFontFromBytes) {
             f += char(from[i]), t += char(to[i]);
         }
         std::string s(bytes.begin(), bytes.end());
-        for (std::size_t at = s.find(f); at != std::string::npos; at = s.find(f, at + 1)) s.replace(at, t.size(), t);
+        for (std::size_t at = s.find(f); at != std::string::npos; at = s.find(f, at + 1))
+            s.replace(at, t.size(), t);
         bytes.assign(s.begin(), s.end());
     };
     rename(u"DejaVu Sans", u"Qzvmx Sansy", true);
@@ -155,7 +158,8 @@ TEST(Fonts, PrivateFontFromBytes) {
     c.drawText(u"Same", f, {2, 20});
     EXPECT_GT(inkOf(s).right, 20);
 
-    const std::string e = MvTest::errorOf([] { addPrivateFont(GfxTest::bytesOf("not a font at all"), "junk.ttf"); });
+    const std::string e =
+        MvTest::errorOf([] { addPrivateFont(GfxTest::bytesOf("not a font at all"), "junk.ttf"); });
     EXPECT_EQ(e, "Could not load font junk.ttf: not a font file");
 }
 
@@ -209,8 +213,8 @@ TEST(Text, ColourAlphaAntialiasAndClip) {
 
 TEST(Text, MnemonicUnderlinesItsLetterOnly) {
     const std::pair<const char16_t*, Mnemonic> table[] = {
-        {u"&File", {u"File", 0}},     {u"Save &As", {u"Save As", 5}}, {u"R&&D", {u"R&D", -1}},
-        {u"a&b&c", {u"abc", 1}},      {u"end&", {u"end&", -1}},      {u"none", {u"none", -1}},
+        {u"&File", {u"File", 0}}, {u"Save &As", {u"Save As", 5}}, {u"R&&D", {u"R&D", -1}},
+        {u"a&b&c", {u"abc", 1}},  {u"end&", {u"end&", -1}},       {u"none", {u"none", -1}},
     };
     for (const auto& [in, want] : table) {
         const Mnemonic m = splitMnemonic(in);
