@@ -88,6 +88,13 @@ def high(im):
     a = (np.asarray(im, dtype=np.uint32) >> 8).astype(np.uint8)
     return np.dstack([a, a, a, np.full(a.shape, 255, np.uint8)])
 ref('I16.png', b.getvalue(), high)
+# Interlaced and 16-bit RGBA files, which PIL does not write: ImageMagick does.
+import subprocess
+rgba.save(os.path.join(out, 'src.png'))
+for name, opts in (('interlaced.png', ['-interlace', 'PNG']), ('rgba64.png', ['-depth', '16'])):
+    dst = os.path.join(out, 'im-' + name)
+    subprocess.run(['convert', os.path.join(out, 'src.png')] + opts + [('PNG64:' if '64' in name else '') + dst], check=True)
+    ref(name, open(dst, 'rb').read())
 
 photo = Image.radial_gradient('L').resize((40, 30)).convert('RGB')
 for name, im, kw in (('rgb.jpg', photo, {}), ('grey.jpg', photo.convert('L'), {}),
@@ -170,7 +177,7 @@ TEST_F(ImageFiles, PngOfEveryColourTypeAndDepthEqualsPil) {
             expectSameAsPil(f, decodePng(bytes(f.name), f.name), 0);
             ++n;
         }
-    EXPECT_EQ(n, 9);
+    EXPECT_EQ(n, 11);
 }
 
 TEST_F(ImageFiles, JpegEqualsPilWithinRounding) {

@@ -183,6 +183,14 @@ std::vector<Case> cases() {
              c.drawPolyline(a);
          },
          {{30, 5, red}, {30, 35, none}, {30, 38, red}}},
+        {"a miter limit below the join's ratio bevels it",
+         [](Context& c) {
+             c.setLineWidth(8);
+             const Point a[] = {{10, 30}, {30, 10}, {50, 30}};
+             c.setLineJoin(LineJoin::Miter, 1.2);  // a right angle needs 1.41
+             c.drawPolyline(a);
+         },
+         {{30, 5, none}, {30, 8, red}}},
         {"antialiasing off draws no partial pixels",
          [](Context& c) {
              c.setAntialias(false);
