@@ -180,7 +180,7 @@ template <class Build>
 void Context::shapeWith(DrawStyle style, FillRule rule, double strokeShift, Build&& build) {
     if (style == DrawStyle::Fill || style == DrawStyle::FillStroke) {
         applyMatrix();
-        build();
+        build(false);
         cairo_set_fill_rule(cr_,
                             rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         source(state_.fill);
@@ -188,7 +188,7 @@ void Context::shapeWith(DrawStyle style, FillRule rule, double strokeShift, Buil
     }
     if (style == DrawStyle::Stroke || style == DrawStyle::FillStroke) {
         applyMatrix(strokeShift, strokeShift);
-        build();
+        build(true);
         applyMatrix(strokeShift, strokeShift);
         strokeCurrent();
     }
@@ -221,7 +221,7 @@ void Context::drawPolyline(std::span<const Point> points) {
 
 void Context::drawPolygon(std::span<const Point> points, DrawStyle style) {
     if (points.size() < 2) return;
-    shapeWith(style, FillRule::EvenOdd, oddWidth() ? 0.5 : 0, [&] {
+    shapeWith(style, FillRule::EvenOdd, oddWidth() ? 0.5 : 0, [&](bool) {
         cairo_move_to(cr_, points[0].x, points[0].y);
         for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
         cairo_close_path(cr_);
@@ -248,15 +248,16 @@ void Context::drawRect(const Rect& in, DrawStyle style) {
 }
 
 void Context::drawArc(const Rect& r, double startDegrees, double endDegrees, DrawStyle style) {
-    shapeWith(style, FillRule::NonZero, 0, [&] {
+    // The chord closes the filled region; the stroke is the arc alone.
+    shapeWith(style, FillRule::NonZero, 0, [&](bool stroke) {
         cairo_new_path(cr_);
         ellipseArc(cr_, r, startDegrees, endDegrees, true);
-        if (style != DrawStyle::Stroke) cairo_close_path(cr_);
+        if (!stroke) cairo_close_path(cr_);
     });
 }
 
 void Context::drawEllipse(const Rect& r, DrawStyle style) {
-    shapeWith(style, FillRule::NonZero, 0, [&] {
+    shapeWith(style, FillRule::NonZero, 0, [&](bool) {
         cairo_new_path(cr_);
         ellipseArc(cr_, r, 0, 360, true);
         cairo_close_path(cr_);
@@ -387,6 +388,7 @@ void Context::drawText(std::u16string_view text, const Font& font, Point baselin
         pango_ = pango_font_map_create_context(lib.map);
         pango_cairo_context_set_font_options(pango_, FontLibrary::options(true));
         layout_ = pango_layout_new(pango_);
+        pango_layout_set_single_paragraph_mode(layout_, TRUE);
         pangoAntialias_ = true;
     }
     if (pangoAntialias_ != state_.antialias) {

@@ -81,11 +81,12 @@ class Context {
     // Shapes.
     void drawLine(Point a, Point b);
     void drawPolyline(std::span<const Point> points);
-    // Closed; filled by the even-odd rule.
+    // Closed, also when only stroked; filled by the even-odd rule.
     void drawPolygon(std::span<const Point> points, DrawStyle style);
     void drawRect(const Rect& r, DrawStyle style);
     // An arc of the ellipse inscribed in r, clockwise from start to end
-    // (degrees); filled, it is the region between the arc and its chord.
+    // (degrees); filled, it is the region between the arc and its chord,
+    // stroked, the arc alone.
     void drawArc(const Rect& r, double startDegrees, double endDegrees, DrawStyle style);
     void drawEllipse(const Rect& r, DrawStyle style);
     // One pixel in the colour.

@@ -144,6 +144,7 @@ double Font::textWidth(std::u16string_view text) const {
     FontLibrary& lib = FontLibrary::get();
     std::lock_guard<std::recursive_mutex> g(lib.lock);
     PangoLayout* layout = pango_layout_new(lib.measure);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);  // a line break is a glyph, as when drawn
     pango_layout_set_font_description(layout, impl_->desc);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     PangoRectangle logical;

@@ -145,6 +145,11 @@ std::vector<Case> cases() {
              c.drawArc({0, 0, 60, 60}, 0, 90, DrawStyle::Fill);
          },  // lower right quarter
          {{50, 45, blue}, {45, 50, blue}, {35, 35, none}, {30, 50, none}, {10, 30, none}}},
+        {"a stroked arc has no chord",
+         [](Context& c) {
+             c.drawArc({0, 0, 60, 60}, 0, 90, DrawStyle::FillStroke);
+         },
+         {{59, 30, red}, {30, 59, red}, {45, 45, blue}, {50, 50, blue}, {44, 44, none}}},
         {"clear makes the rectangle transparent whatever the clip",
          [](Context& c) {
              c.drawRect({0, 0, 64, 64}, DrawStyle::Fill);
