@@ -35,17 +35,29 @@ const char* const kAliases = R"(<?xml version="1.0"?>
 
 }  // namespace
 
+FcConfig* FontLibrary::makeConfig() const {
+    FcConfig* config = FcInitLoadConfig();
+    if (!config) return nullptr;
+    bool ok = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcTrue) &&
+              FcConfigBuildFonts(config);
+    for (const std::string& f : privateFiles)
+        ok = ok && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
+    if (!ok) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
 FontLibrary& FontLibrary::get() {
     static FontLibrary* lib = [] {
         auto* l = new FontLibrary;
-        l->config = FcInitLoadConfig();
-        if (!l->config ||
-            !FcConfigParseAndLoadFromMemory(l->config, reinterpret_cast<const FcChar8*>(kAliases), FcTrue) ||
-            !FcConfigBuildFonts(l->config))
-            throw Error("Cannot set up fontconfig");
+        FcConfig* config = l->makeConfig();
+        if (!config) throw Error("Cannot set up fontconfig");
         l->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!l->map) throw Error("Cannot make a Pango font map");
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(l->map), l->config);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(l->map), config);  // takes its own reference
+        FcConfigDestroy(config);
         l->measure = pango_font_map_create_context(l->map);
         pango_cairo_context_set_font_options(l->measure, options(true));
         return l;
@@ -188,25 +200,31 @@ std::vector<std::string> addPrivateFont(std::span<const std::uint8_t> data, cons
         done += static_cast<std::size_t>(n);
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    FcFontSet* before = FcConfigGetFonts(lib.config, FcSetApplication);
-    const int had = before ? before->nfont : 0;
-    FcConfigAppFontAddFile(lib.config, reinterpret_cast<const FcChar8*>(path.c_str()));
-    FcFontSet* after = FcConfigGetFonts(lib.config, FcSetApplication);
-    const int now = after ? after->nfont : 0;
-    if (now <= had) {
-        ::close(fd);
-        throw Error("Could not load font " + name + ": not a font file");
-    }
-    lib.memoryFiles.push_back(fd);
     std::vector<std::string> families;
-    for (int i = had; i < now; ++i) {
+    int faces = 0;
+    for (int i = 0; i == 0 || i < faces; ++i) {
+        FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), i, nullptr, &faces);
+        if (!p) break;
         FcChar8* family = nullptr;
-        if (FcPatternGetString(after->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+        if (FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch) {
             std::string f = reinterpret_cast<const char*>(family);
             if (std::find(families.begin(), families.end(), f) == families.end()) families.push_back(f);
         }
+        FcPatternDestroy(p);
     }
-    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(lib.map));
+    if (families.empty()) {
+        ::close(fd);
+        throw Error("Could not load font " + name + ": not a font file");
+    }
+    lib.privateFiles.push_back(path);
+    FcConfig* config = lib.makeConfig();
+    if (!config) {
+        lib.privateFiles.pop_back();
+        ::close(fd);
+        throw Error("Could not load font " + name + ": fontconfig refused it");
+    }
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(lib.map), config);
+    FcConfigDestroy(config);
     return families;
 }
 

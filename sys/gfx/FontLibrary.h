@@ -12,10 +12,15 @@ namespace Sys::Gfx {
 
 struct FontLibrary {
     std::recursive_mutex lock;
-    FcConfig* config = nullptr;
     PangoFontMap* map = nullptr;
-    PangoContext* measure = nullptr;  // for widths: no hinting of metrics
-    std::vector<int> memoryFiles;     // private fonts, open for the process's life
+    PangoContext* measure = nullptr;        // for widths: no hinting of metrics
+    std::vector<std::string> privateFiles;  // memory files, open for the process's life
+
+    // A fresh configuration: the system's fonts and rules, our family
+    // aliases and the private fonts. Pango works with a configuration on
+    // threads of its own, so one handed to it is never changed: adding a
+    // font makes a new one.
+    FcConfig* makeConfig() const;
 
     // Made at first use (thread-safe); lives until the process ends.
     static FontLibrary& get();
