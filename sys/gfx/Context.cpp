@@ -98,6 +98,11 @@ void Context::applyClip() {
     cairo_clip(cr_);
 }
 
+void Context::setOffset(Point p) {
+    // A value that is not finite would leave cairo refusing all drawing.
+    if (std::isfinite(p.x) && std::isfinite(p.y)) state_.offset = p;
+}
+
 void Context::rotate(Point centre, double degrees) {
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(degrees)) return;
     state_.centre = centre;

@@ -57,7 +57,7 @@ class Context {
     void setClip(const Rect& r);
     void resetClip();  // the whole surface
     Rect clip() const { return state_.clip; }
-    void setOffset(Point p) { state_.offset = p; }
+    void setOffset(Point p);  // a point that is not finite is ignored
     Point offset() const { return state_.offset; }
     void rotate(Point centre, double degrees);
     void resetTransform();

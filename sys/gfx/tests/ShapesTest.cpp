@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <limits>
 
 using namespace Sys::Gfx;
 using GfxTest::Expect;
@@ -372,4 +373,29 @@ TEST(Shapes, ContextOverAHandedOverCairoSurface) {
     EXPECT_EQ(s.pixel(19, 9), 0xffff0000u);
     EXPECT_THROW(Surface(0, 5), Error);
     EXPECT_THROW(Surface(Surface::kMaxSide + 1, 5), Error);
+}
+
+TEST(Shapes, ValuesThatAreNotFiniteLeaveTheContextWorking) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    Surface s(16, 16);
+    Context c(s);
+    c.setOffset({nan, 0});
+    c.rotate({0, 0}, inf);
+    c.setClip({0, 0, nan, 4});
+    c.setDashes({1, -1});
+    c.setLineWidth(nan);
+    c.setGlobalAlpha(nan);
+    const Transform singular{0, 0, 0, 0, 0, 0};
+    Path p;
+    p.moveTo({0, 0}).lineTo({nan, inf});
+    c.drawPath(p, PathMode::Stroke, &singular);
+    c.drawEllipse({0, 0, nan, 4}, DrawStyle::FillStroke);
+    c.drawBitmap(s, {0, 0, inf, 4}, {0, 0, 4, 4});
+    c.drawArc({0, 0, 0, 0}, 0, 90, DrawStyle::Fill);
+    c.setFillColor(blue);
+    c.drawRect({2, 2, 6, 6}, DrawStyle::Fill);
+    c.flush();
+    EXPECT_EQ(cairo_status(c.cairo()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(s.pixel(3, 3), 0xff0000ffu);
 }
