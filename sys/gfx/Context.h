@@ -11,7 +11,8 @@
 // whole coordinates cover whole pixels: a horizontal line from (x1, y) to
 // (x2, y) covers row y from column x1 to x2 − 1, a vertical one likewise,
 // and a stroked rectangle lies inside its edges (a width-1 frame of
-// (l, t, r, b) covers columns l and r − 1 and rows t and b − 1).
+// (l, t, r, b) covers columns l and r − 1 and rows t and b − 1); polylines
+// and polygons run through the centres of the pixels their points name.
 #include "sys/gfx/Font.h"
 #include "sys/gfx/Path.h"
 #include "sys/gfx/Surface.h"
@@ -91,11 +92,13 @@ class Context {
     void drawEllipse(const Rect& r, DrawStyle style);
     // One pixel in the colour.
     void drawPoint(Point p, Color c);
-    // Makes the rectangle fully transparent, whatever the clip.
+    // Makes the rectangle (moved by the offset, not rotated) fully
+    // transparent, whatever the clip.
     void clear(const Rect& r);
 
     // Paths; the transform, when given, maps path coordinates before the
-    // offset and the rotation apply.
+    // offset and the rotation apply; a stroke's width is not scaled by it.
+    // The gradient line is given in path coordinates too.
     void drawPath(const Path& path, PathMode mode, const Transform* t = nullptr);
     void fillLinearGradient(const Path& path, std::span<const GradientStop> stops, Point start, Point end,
                             FillRule rule, const Transform* t = nullptr);
