@@ -18,7 +18,8 @@ class Surface {
     Surface() = default;
     // Fully transparent; throws Error for a size out of 1..kMaxSide.
     Surface(int width, int height);
-    // Takes over one reference of an ARGB32 image surface.
+    // Takes over one reference of an ARGB32 image surface (and releases it
+    // when it throws Error for any other surface).
     static Surface adopt(cairo_surface_t* s);
     Surface(Surface&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
     Surface& operator=(Surface&& o) noexcept;

@@ -371,6 +371,17 @@ TEST(Shapes, ContextOverAHandedOverCairoSurface) {
     }
     Surface s = Surface::adopt(cs);
     EXPECT_EQ(s.pixel(19, 9), 0xffff0000u);
+    // A window's back buffer may have no alpha channel.
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    {
+        Context c(rgb);
+        c.setFillColor(green);
+        c.drawRect({2, 2, 4, 4}, DrawStyle::Fill);
+        c.flush();
+    }
+    const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(rgb));
+    EXPECT_EQ(px[3 * cairo_image_surface_get_stride(rgb) / 4 + 3] & 0xffffff, 0x00ff00u);
+    EXPECT_THROW(Surface::adopt(rgb), Error);  // takes the reference and refuses the format
     EXPECT_THROW(Surface(0, 5), Error);
     EXPECT_THROW(Surface(Surface::kMaxSide + 1, 5), Error);
 }
