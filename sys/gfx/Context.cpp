@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace Sys::Gfx {
 namespace {
@@ -33,6 +34,30 @@ void ellipseArc(cairo_t* cr, const Rect& r, double start, double end, bool clock
 
 }  // namespace
 
+// Editors draw the same labels on every redraw: the lines laid out for
+// them are kept, so that a redraw only renders glyphs. A layout follows
+// changes of its Pango context (transform, antialiasing) by itself.
+struct Context::Text {
+    struct Line {
+        std::shared_ptr<const Font::Impl> font;  // keeps the key's address unique
+        PangoLayout* layout = nullptr;
+    };
+    static constexpr std::size_t kMaxLines = 512;
+
+    PangoContext* pango = nullptr;
+    bool antialias = true;
+    std::unordered_map<std::string, Line> lines;
+
+    void clearLines() {
+        for (auto& [key, line] : lines) g_object_unref(line.layout);
+        lines.clear();
+    }
+    ~Text() {
+        clearLines();
+        if (pango) g_object_unref(pango);
+    }
+};
+
 Context::Context(cairo_surface_t* target) {
     init(target);
 }
@@ -58,10 +83,9 @@ void Context::init(cairo_surface_t* target) {
 }
 
 Context::~Context() {
-    if (pango_ || layout_) {
+    if (text_) {
         std::lock_guard<std::recursive_mutex> g(FontLibrary::get().lock);
-        if (layout_) g_object_unref(layout_);
-        if (pango_) g_object_unref(pango_);
+        text_.reset();
     }
     cairo_destroy(cr_);
 }
@@ -385,42 +409,53 @@ void Context::drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& sr
 
 void Context::drawText(std::u16string_view text, const Font& font, Point baseline, int underlineIndex) {
     if (text.empty()) return;
+    if (underlineIndex < 0 || static_cast<std::size_t>(underlineIndex) >= text.size()) underlineIndex = -1;
     std::vector<int> offsets;
     const std::string utf8 = toUtf8(text, underlineIndex >= 0 ? &offsets : nullptr);
+    const Font::Impl* impl = font.shared().get();
+    std::string key(reinterpret_cast<const char*>(&impl), sizeof impl);
+    key.append(reinterpret_cast<const char*>(&underlineIndex), sizeof underlineIndex);
+    key += utf8;
+
     FontLibrary& lib = FontLibrary::get();
     std::lock_guard<std::recursive_mutex> g(lib.lock);
-    if (!pango_) {
-        pango_ = pango_font_map_create_context(lib.map);
-        pango_cairo_context_set_font_options(pango_, FontLibrary::options(true));
-        layout_ = pango_layout_new(pango_);
-        pango_layout_set_single_paragraph_mode(layout_, TRUE);
-        pangoAntialias_ = true;
+    if (!text_) {
+        text_ = std::make_unique<Text>();
+        text_->pango = pango_font_map_create_context(lib.map);
+        pango_cairo_context_set_font_options(text_->pango, FontLibrary::options(true));
     }
-    if (pangoAntialias_ != state_.antialias) {
-        pango_cairo_context_set_font_options(pango_, FontLibrary::options(state_.antialias));
-        pangoAntialias_ = state_.antialias;
+    Text& t = *text_;
+    if (t.antialias != state_.antialias) {
+        pango_cairo_context_set_font_options(t.pango, FontLibrary::options(state_.antialias));
+        t.antialias = state_.antialias;
     }
     applyMatrix();
-    pango_cairo_update_context(cr_, pango_);
-    pango_layout_set_font_description(layout_, font.impl().desc);
-    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-    if (underlineIndex >= 0 && static_cast<std::size_t>(underlineIndex) < text.size()) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        u->start_index = static_cast<guint>(offsets[underlineIndex]);
-        std::size_t next = static_cast<std::size_t>(underlineIndex) + 1;
-        while (next < text.size() && offsets[next] == offsets[underlineIndex]) ++next;
-        u->end_index = static_cast<guint>(offsets[next]);
-        pango_attr_list_insert(attrs, u);
-        pango_layout_set_attributes(layout_, attrs);
-        pango_attr_list_unref(attrs);
-    } else {
-        pango_layout_set_attributes(layout_, nullptr);
+    pango_cairo_update_context(cr_, t.pango);
+    auto it = t.lines.find(key);
+    if (it == t.lines.end()) {
+        if (t.lines.size() >= Text::kMaxLines) t.clearLines();
+        PangoLayout* layout = pango_layout_new(t.pango);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        pango_layout_set_font_description(layout, impl->desc);
+        pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+        if (underlineIndex >= 0) {
+            PangoAttrList* attrs = pango_attr_list_new();
+            PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            u->start_index = static_cast<guint>(offsets[underlineIndex]);
+            std::size_t next = static_cast<std::size_t>(underlineIndex) + 1;
+            while (next < text.size() && offsets[next] == offsets[underlineIndex]) ++next;
+            u->end_index = static_cast<guint>(offsets[next]);
+            pango_attr_list_insert(attrs, u);
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+        }
+        it = t.lines.emplace(std::move(key), Text::Line{font.shared(), layout}).first;
     }
-    const double base = double(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
+    PangoLayout* layout = it->second.layout;
+    const double base = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     cairo_move_to(cr_, baseline.x, baseline.y - base);
     source(state_.text);
-    pango_cairo_show_layout(cr_, layout_);
+    pango_cairo_show_layout(cr_, layout);
 }
 
 void Context::flush() {

@@ -17,13 +17,12 @@
 #include "sys/gfx/Path.h"
 #include "sys/gfx/Surface.h"
 
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 typedef struct _cairo cairo_t;
-typedef struct _PangoContext PangoContext;
-typedef struct _PangoLayout PangoLayout;
 
 namespace Sys::Gfx {
 
@@ -148,9 +147,8 @@ class Context {
     int width_ = 0, height_ = 0;
     State state_;
     std::vector<State> saved_;
-    PangoContext* pango_ = nullptr;
-    PangoLayout* layout_ = nullptr;
-    bool pangoAntialias_ = true;
+    struct Text;
+    std::unique_ptr<Text> text_;  // Pango's context and the lines laid out lately
 };
 
 }  // namespace Sys::Gfx

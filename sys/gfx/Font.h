@@ -48,6 +48,7 @@ class Font {
 
     struct Impl;
     const Impl& impl() const { return *impl_; }
+    const std::shared_ptr<const Impl>& shared() const { return impl_; }
 
   private:
     std::shared_ptr<const Impl> impl_;

@@ -260,3 +260,29 @@ TEST(Text, InstancesOnSeveralThreads) {
     for (std::thread& t : threads) t.join();
     for (int t = 1; t < 4; ++t) EXPECT_GT(widths[t], widths[t - 1]);
 }
+
+TEST(Text, ALineDrawnAgainFollowsTheContextsState) {
+    // The second drawing of a line reuses its layout: antialiasing and
+    // rotation set in between must still apply.
+    const Font f({u"DejaVu Sans", 20});
+    Surface s(80, 80);
+    Context c(s);
+    auto partial = [&] {
+        c.flush();
+        int n = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) n += (s.pixel(x, y) >> 24) % 255 != 0;
+        return n;
+    };
+    c.drawText(u"MWM", f, {4, 30});
+    EXPECT_GT(partial(), 10);
+    c.clear({0, 0, 80, 80});
+    c.setAntialias(false);
+    c.drawText(u"MWM", f, {4, 30});
+    EXPECT_EQ(partial(), 0);
+    c.clear({0, 0, 80, 80});
+    c.rotate({40, 40}, 90);
+    c.drawText(u"MWM", f, {4, 30});
+    const Ink k = inkOf(s);
+    EXPECT_GT(k.bottom - k.top, k.right - k.left);  // reads downwards
+}
