@@ -108,7 +108,7 @@ struct Fixture {
     int w, h;
 };
 
-class ImageFiles : public testing::Test {
+class GfxImageFiles : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new MvTest::TempDir;
@@ -150,8 +150,8 @@ class ImageFiles : public testing::Test {
     static std::vector<Fixture> fixtures_;
 };
 
-MvTest::TempDir* ImageFiles::dir_ = nullptr;
-std::vector<Fixture> ImageFiles::fixtures_;
+MvTest::TempDir* GfxImageFiles::dir_ = nullptr;
+std::vector<Fixture> GfxImageFiles::fixtures_;
 
 bool endsWith(const std::string& s, const char* e) {
     const std::string x(e);
@@ -160,7 +160,7 @@ bool endsWith(const std::string& s, const char* e) {
 
 }  // namespace
 
-TEST_F(ImageFiles, BmpOfEveryDepthAndOrientationEqualsPil) {
+TEST_F(GfxImageFiles, BmpOfEveryDepthAndOrientationEqualsPil) {
     int n = 0;
     for (const Fixture& f : fixtures_)
         if (endsWith(f.name, ".bmp")) {
@@ -170,7 +170,7 @@ TEST_F(ImageFiles, BmpOfEveryDepthAndOrientationEqualsPil) {
     EXPECT_EQ(n, 16);
 }
 
-TEST_F(ImageFiles, PngOfEveryColourTypeAndDepthEqualsPil) {
+TEST_F(GfxImageFiles, PngOfEveryColourTypeAndDepthEqualsPil) {
     int n = 0;
     for (const Fixture& f : fixtures_)
         if (endsWith(f.name, ".png")) {
@@ -180,7 +180,7 @@ TEST_F(ImageFiles, PngOfEveryColourTypeAndDepthEqualsPil) {
     EXPECT_EQ(n, 11);
 }
 
-TEST_F(ImageFiles, JpegEqualsPilWithinRounding) {
+TEST_F(GfxImageFiles, JpegEqualsPilWithinRounding) {
     int n = 0;
     for (const Fixture& f : fixtures_)
         if (endsWith(f.name, ".jpg")) {
@@ -190,7 +190,7 @@ TEST_F(ImageFiles, JpegEqualsPilWithinRounding) {
     EXPECT_EQ(n, 4);
 }
 
-TEST_F(ImageFiles, DecodeImageChoosesBySignature) {
+TEST_F(GfxImageFiles, DecodeImageChoosesBySignature) {
     for (const char* name : {"rgb24.bmp", "RGBA.png", "rgb.jpg"}) {
         const Surface s = decodeImage(bytes(name), name);
         EXPECT_EQ(s.width(), 13 + (endsWith(name, ".jpg") ? 27 : 0)) << name;
@@ -199,7 +199,7 @@ TEST_F(ImageFiles, DecodeImageChoosesBySignature) {
                 HasSubstr("Could not load image x.gif: not a PNG, JPEG or BMP file"));
 }
 
-TEST_F(ImageFiles, BmpKeyColourBecomesTransparent) {
+TEST_F(GfxImageFiles, BmpKeyColourBecomesTransparent) {
     const MvTest::RunResult r = MvTest::python(R"(
 import sys
 from PIL import Image
@@ -215,7 +215,7 @@ im.save(sys.argv[1])
     EXPECT_EQ(s.color(3, 1), (Color{255, 0, 254, 255}));
 }
 
-TEST_F(ImageFiles, CorruptAndTruncatedFilesFailWithTheirProblem) {
+TEST_F(GfxImageFiles, CorruptAndTruncatedFilesFailWithTheirProblem) {
     const std::vector<std::uint8_t> bmp = bytes("rgb24.bmp"), png = bytes("RGB.png"), jpg = bytes("rgb.jpg");
     auto cut = [](std::vector<std::uint8_t> v, std::size_t n) {
         v.resize(n);
@@ -268,7 +268,7 @@ TEST_F(ImageFiles, CorruptAndTruncatedFilesFailWithTheirProblem) {
     }
 }
 
-TEST(ImageEncode, PngRoundTripsThroughPil) {
+TEST(GfxImageEncode, PngRoundTripsThroughPil) {
     Surface s(3, 2);
     s.row(0)[0] = premultiply(200, 100, 50, 255);
     s.row(0)[1] = premultiply(255, 0, 0, 128);

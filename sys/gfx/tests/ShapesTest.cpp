@@ -219,7 +219,7 @@ int partialPixels(const Surface& s) {
 
 }  // namespace
 
-TEST(Shapes, PixelsLieWhereTheCoordinatesSay) {
+TEST(GfxShapes, PixelsLieWhereTheCoordinatesSay) {
     for (const Case& k : cases()) {
         SCOPED_TRACE(k.name);
         Surface s(64, 64);
@@ -235,7 +235,7 @@ TEST(Shapes, PixelsLieWhereTheCoordinatesSay) {
     }
 }
 
-TEST(Shapes, AntialiasingOnAndOff) {
+TEST(GfxShapes, AntialiasingOnAndOff) {
     for (bool on : {false, true}) {
         Surface s(48, 48);
         Context c(s);
@@ -250,7 +250,7 @@ TEST(Shapes, AntialiasingOnAndOff) {
     }
 }
 
-TEST(Shapes, PathsFillByTheirRuleAndStrokeWithTransform) {
+TEST(GfxShapes, PathsFillByTheirRuleAndStrokeWithTransform) {
     // Two nested squares in the same direction: non-zero fills the inner one,
     // even-odd leaves it empty.
     Path p;
@@ -284,7 +284,7 @@ TEST(Shapes, PathsFillByTheirRuleAndStrokeWithTransform) {
         "");
 }
 
-TEST(Shapes, PathArcsCurvesAndRoundRects) {
+TEST(GfxShapes, PathArcsCurvesAndRoundRects) {
     Surface s(64, 64);
     Context c(s);
     c.setAntialias(false);
@@ -310,7 +310,7 @@ TEST(Shapes, PathArcsCurvesAndRoundRects) {
               "");
 }
 
-TEST(Shapes, LinearGradientClampsOutsideItsStops) {
+TEST(GfxShapes, LinearGradientClampsOutsideItsStops) {
     Surface s(100, 10);
     Context c(s);
     Path p;
@@ -325,7 +325,7 @@ TEST(Shapes, LinearGradientClampsOutsideItsStops) {
         "");
 }
 
-TEST(Shapes, BitmapsFromSourceRectangleScaledWithAlpha) {
+TEST(GfxShapes, BitmapsFromSourceRectangleScaledWithAlpha) {
     // A strip of two 4 × 4 frames: red then green.
     Surface strip(4, 8);
     {
@@ -360,7 +360,7 @@ TEST(Shapes, BitmapsFromSourceRectangleScaledWithAlpha) {
               "");
 }
 
-TEST(Shapes, ContextOverAHandedOverCairoSurface) {
+TEST(GfxShapes, ContextOverAHandedOverCairoSurface) {
     cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 10);
     {
         Context c(cs);
@@ -386,7 +386,7 @@ TEST(Shapes, ContextOverAHandedOverCairoSurface) {
     EXPECT_THROW(Surface(Surface::kMaxSide + 1, 5), Error);
 }
 
-TEST(Shapes, ValuesThatAreNotFiniteLeaveTheContextWorking) {
+TEST(GfxShapes, ValuesThatAreNotFiniteLeaveTheContextWorking) {
     const double nan = std::numeric_limits<double>::quiet_NaN(),
                  inf = std::numeric_limits<double>::infinity();
     Surface s(16, 16);

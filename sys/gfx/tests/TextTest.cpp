@@ -36,7 +36,7 @@ Ink inkOf(const Surface& s) {
 
 }  // namespace
 
-TEST(Fonts, WindowsFamiliesMapToDebianFonts) {
+TEST(GfxFonts, WindowsFamiliesMapToDebianFonts) {
     const std::pair<const char16_t*, const char*> table[] = {
         {u"Arial", "Liberation Sans"},      {u"arial", "Liberation Sans"},
         {u"Tahoma", "DejaVu Sans"},         {u"Verdana", "DejaVu Sans"},
@@ -51,7 +51,7 @@ TEST(Fonts, WindowsFamiliesMapToDebianFonts) {
     EXPECT_THAT(MvTest::errorOf([] { Font({u"Arial", -3}); }), HasSubstr("Cannot load font Arial: size"));
 }
 
-TEST(Fonts, WidthsWithinOnePixelOfPangosOwnLayout) {
+TEST(GfxFonts, WidthsWithinOnePixelOfPangosOwnLayout) {
     MvTest::TempDir dir;
     struct Case {
         const char16_t* text;
@@ -93,7 +93,7 @@ TEST(Fonts, WidthsWithinOnePixelOfPangosOwnLayout) {
     EXPECT_EQ(f.textWidth(u""), 0);
 }
 
-TEST(Fonts, MetricsAgreeWithFreeTypeThroughPil) {
+TEST(GfxFonts, MetricsAgreeWithFreeTypeThroughPil) {
     const MvTest::RunResult r = MvTest::python(R"(
 import sys
 from PIL import ImageFont
@@ -120,7 +120,7 @@ for size in (10, 13, 24):
     EXPECT_EQ(n, 3);
 }
 
-TEST(Fonts, TablesOfTheChosenFace) {
+TEST(GfxFonts, TablesOfTheChosenFace) {
     const Font f({u"Tahoma", 12});
     const std::vector<std::uint8_t> head = f.table(tableTag("head"));
     ASSERT_GE(head.size(), 54u);
@@ -130,7 +130,7 @@ TEST(Fonts, TablesOfTheChosenFace) {
     EXPECT_TRUE(f.table(tableTag("zzzz")).empty());
 }
 
-TEST(Fonts, PrivateFontFromBytes) {
+TEST(GfxFonts, PrivateFontFromBytes) {
     // DejaVu Sans under a family name no installed font has.
     std::vector<std::uint8_t> bytes = MvTest::readFile(kDejaVu);
     auto rename = [&bytes](const std::u16string& from, const std::u16string& to, bool wide) {
@@ -163,7 +163,7 @@ TEST(Fonts, PrivateFontFromBytes) {
     EXPECT_EQ(e, "Could not load font junk.ttf: not a font file");
 }
 
-TEST(Text, InkSitsOnTheBaselineWhereFreeTypeDrawsIt) {
+TEST(GfxText, InkSitsOnTheBaselineWhereFreeTypeDrawsIt) {
     MvTest::TempDir dir;
     const MvTest::RunResult r = MvTest::python(R"(
 import sys
@@ -188,7 +188,7 @@ print(*im.point(lambda v: 255 if v > 64 else 0).getbbox())
     EXPECT_NEAR(k.bottom + 1, b, 1);
 }
 
-TEST(Text, ColourAlphaAntialiasAndClip) {
+TEST(GfxText, ColourAlphaAntialiasAndClip) {
     const Font f({u"DejaVu Sans", 20});
     Surface s(100, 30);
     Context c(s);
@@ -211,7 +211,7 @@ TEST(Text, ColourAlphaAntialiasAndClip) {
     EXPECT_GT(coloured, 20);
 }
 
-TEST(Text, MnemonicUnderlinesItsLetterOnly) {
+TEST(GfxText, MnemonicUnderlinesItsLetterOnly) {
     const std::pair<const char16_t*, Mnemonic> table[] = {
         {u"&File", {u"File", 0}}, {u"Save &As", {u"Save As", 5}}, {u"R&&D", {u"R&D", -1}},
         {u"a&b&c", {u"abc", 1}},  {u"end&", {u"end&", -1}},       {u"none", {u"none", -1}},
@@ -243,7 +243,7 @@ TEST(Text, MnemonicUnderlinesItsLetterOnly) {
     EXPECT_NEAR(cols.back() + 1, upTo, 1.5);
 }
 
-TEST(Text, InstancesOnSeveralThreads) {
+TEST(GfxText, InstancesOnSeveralThreads) {
     // Editors of several plug-in instances may draw at once.
     std::vector<std::thread> threads;
     std::vector<double> widths(4);
@@ -261,7 +261,7 @@ TEST(Text, InstancesOnSeveralThreads) {
     for (int t = 1; t < 4; ++t) EXPECT_GT(widths[t], widths[t - 1]);
 }
 
-TEST(Text, ALineDrawnAgainFollowsTheContextsState) {
+TEST(GfxText, ALineDrawnAgainFollowsTheContextsState) {
     // The second drawing of a line reuses its layout: antialiasing and
     // rotation set in between must still apply.
     const Font f({u"DejaVu Sans", 20});
