@@ -193,3 +193,28 @@ put('akp', 'program.akp', akp.program([akp.chunk(b'tune', bytes(22)), akp.chunk(
                                         akp.chunk(b'mods', bytes(range(38))),
                                         akp.kgrp(akp.kloc(48, 59), akp.env(release=100), akp.filt(23), akp.zone('Kick'),
                                                  akp.zone('Snare', vel=(10, 90)))]))
+
+# Windows bitmaps in every depth the decoder takes, bottom-up and top-down,
+# with and without bit fields.
+def bmp(w, h, bits, header=40, compression=0, masks=b'', topdown=False):
+    n = 1 << bits if bits <= 8 else 0
+    if header == 12:
+        dib = struct.pack('<IHHHH', 12, w, h, 1, bits)
+        palette = bytes((i * 29) % 256 for i in range(3 * n))
+    else:
+        dib = struct.pack('<IiiHHIIiiII', header, w, -h if topdown else h, 1, bits, compression, 0, 0, 0, n, 0)
+        dib = (dib + masks)[:header].ljust(header, b'\0') + (masks if header == 40 else b'')
+        palette = bytes((i * 37) % 256 for i in range(4 * n))
+    stride = (w * bits + 31) // 32 * 4
+    pix = bytes((i * 53) % 256 for i in range(stride * h))
+    off = 14 + len(dib) + len(palette)
+    return b'BM' + struct.pack('<IHHI', off + len(pix), 0, 0, off) + dib + palette + pix
+
+
+for bits in (1, 4, 8, 24, 32):
+    put('bmp', 'd%d.bmp' % bits, bmp(5, 3, bits))
+    put('bmp', 'd%d-top.bmp' % bits, bmp(5, 3, bits, topdown=True))
+put('bmp', 'core8.bmp', bmp(5, 3, 8, header=12))
+put('bmp', 'fields40.bmp', bmp(5, 3, 32, compression=3, masks=struct.pack('<3I', 0xff0000, 0xff00, 0xff)))
+put('bmp', 'fields124.bmp', bmp(5, 3, 32, header=124, compression=3,
+                                masks=struct.pack('<4I', 0xff, 0xff00, 0xff0000, 0xff000000)))
