@@ -153,6 +153,7 @@ void CIFX::renew() {
     }
     wetOnly_ = 0;
     random_.seed(seed_);
+    clearBuffers();
     clearState();
     resetMark_ = 0;
     // Coefficients that follow the targets start again from their
@@ -165,6 +166,7 @@ void CIFX::prepare() { allocateBuffers(); }
 void CIFX::updateTiming() {}
 void CIFX::updateCoefficients() { updateTiming(); }
 void CIFX::clearState() {}
+void CIFX::clearBuffers() {}
 void CIFX::processBlock(float*, float*, int) {}
 
 void CIFX::storeParameters(float p0, float p1, float p2) {

@@ -2,7 +2,10 @@
 
 #include "podo/fx/CIFXDynamics.h"
 #include "podo/fx/CIFXFilters.h"
+#include "podo/fx/CIFXDelays.h"
 #include "podo/fx/CIFXLofi.h"
+#include "podo/fx/CIFXModulation.h"
+#include "podo/fx/CIFXReverbs.h"
 
 const char* const effectTypeNames[2][kCIFXTypeCount] = {
     {"off",         "-",           "S'Filter 12",     "S'Filter 24",  "3-band EQ",   "-",
@@ -157,22 +160,6 @@ const char* effectParamShortName(CIFXVariant v, int type, int param) {
     return inTable(type) && param >= 0 && param < 3 ? effectParamShortNames[vi(v)][type][param] : "";
 }
 
-bool cifxTypeIsPlaceholder(int type) {
-    const int t = mapEffectType(type);
-    return t >= 16;
-}
-
-namespace {
-// PLACEHOLDER, not an algorithm: stands in for the stereo image, auto-wah,
-// chorus, flanger, phaser, tremolo, auto-pan, delay and reverb types until
-// their classes exist, so that every type number creates an instance. It
-// passes the signal unchanged.
-class CIFXPlaceholderPassThrough final : public CIFX {
-  public:
-    using CIFX::CIFX;
-};
-}  // namespace
-
 std::unique_ptr<CIFX> createCIFX(int type, CIFXVariant variant, float sampleRate, uint32_t seed) noexcept {
     const int t = mapEffectType(type);
     switch (t) {
@@ -186,7 +173,20 @@ std::unique_ptr<CIFX> createCIFX(int type, CIFXVariant variant, float sampleRate
         case 11: return CIFXFactoryAccess::make<CIFXAmpDistortion>(t, variant, sampleRate, seed);
         case 13: return CIFXFactoryAccess::make<CIFXCrusher>(t, variant, sampleRate, seed);
         case 14: return CIFXFactoryAccess::make<CIFXLPNoise>(t, variant, sampleRate, seed);
-        case 0: return CIFXFactoryAccess::make<CIFX>(t, variant, sampleRate, seed);
-        default: return CIFXFactoryAccess::make<CIFXPlaceholderPassThrough>(t, variant, sampleRate, seed);
+        case 16: return CIFXFactoryAccess::make<CIFXSImage>(t, variant, sampleRate, seed);
+        case 17: return CIFXFactoryAccess::make<CIFXAutoWah>(t, variant, sampleRate, seed);
+        case 19: return CIFXFactoryAccess::make<CIFXChorus>(t, variant, sampleRate, seed);
+        case 20: return CIFXFactoryAccess::make<CIFXFlanger>(t, variant, sampleRate, seed);
+        case 21: return CIFXFactoryAccess::make<CIFXPhaser>(t, variant, sampleRate, seed);
+        case 23: return CIFXFactoryAccess::make<CIFXTremolo>(t, variant, sampleRate, seed);
+        case 24: return CIFXFactoryAccess::make<CIFXAutoPan>(t, variant, sampleRate, seed);
+        case 26: return CIFXFactoryAccess::make<CIFXDelay>(t, variant, sampleRate, seed);
+        case 27: return CIFXFactoryAccess::make<CIFXStereoDelay>(t, variant, sampleRate, seed);
+        case 28: return CIFXFactoryAccess::make<CIFXPPDelay>(t, variant, sampleRate, seed);
+        case 30: return CIFXFactoryAccess::make<CIFXGateReverb>(t, variant, sampleRate, seed);
+        case 31: return CIFXFactoryAccess::make<CIFXRoomReverb>(t, variant, sampleRate, seed);
+        case 32: return CIFXFactoryAccess::make<CIFXHallReverb>(t, variant, sampleRate, seed);
+        case 33: return CIFXFactoryAccess::make<CIFXSpringReverb>(t, variant, sampleRate, seed);
+        default: return CIFXFactoryAccess::make<CIFX>(t, variant, sampleRate, seed);
     }
 }

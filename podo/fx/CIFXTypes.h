@@ -46,7 +46,3 @@ class CIFXFactoryAccess {
         return fx;
     }
 };
-
-// True for the types whose algorithms are not built yet (16..33, after
-// mapping): createCIFX makes a pass-through placeholder for them.
-bool cifxTypeIsPlaceholder(int type);
