@@ -5,7 +5,9 @@
 
 namespace {
 
-const char* percentUnit(bool multi) { return multi ? "%.1f%%" : "%.1f %%"; }
+const char* percentUnit(bool multi) {
+    return multi ? "%.1f%%" : "%.1f %%";
+}
 
 void formatNote(float x, char* text) {
     std::snprintf(text, kCIFXDisplaySize, "%s note", noteValueNames[cifxRateIndex(x)]);
@@ -102,7 +104,8 @@ void CIFXCombPr::processBlock(float* left, float* right, int frames) {
     }
 }
 
-CIFXChorus::CIFXChorus(CIFXVariant variant, uint32_t seed) : CIFXCombPr(variant, seed, 0.045, 0.03, 0.007, false) {}
+CIFXChorus::CIFXChorus(CIFXVariant variant, uint32_t seed)
+    : CIFXCombPr(variant, seed, 0.045, 0.03, 0.007, false) {}
 
 void CIFXChorus::updateCoefficients() {
     const double x = target_[0];
@@ -252,9 +255,15 @@ float CIFXVibratoPr::waveValue(int frames) {
             v = s[i] + lfo_.fraction * (s[i + 1] - s[i]);
             break;
         }
-        case 1: v = i < 64 ? t / 64.0f : i >= 192 ? t / 64.0f - 4.0f : 2.0f - t / 64.0f; break;
-        case 2: v = i < 128 ? t / 128.0f : t / 128.0f - 2.0f; break;
-        default: v = i < 128 ? -1.0f : 1.0f; break;
+        case 1:
+            v = i < 64 ? t / 64.0f : i >= 192 ? t / 64.0f - 4.0f : 2.0f - t / 64.0f;
+            break;
+        case 2:
+            v = i < 128 ? t / 128.0f : t / 128.0f - 2.0f;
+            break;
+        default:
+            v = i < 128 ? -1.0f : 1.0f;
+            break;
     }
     lfo_.fraction += static_cast<float>(frames) * lfo_.increment;
     return v;
@@ -291,7 +300,9 @@ void CIFXAutoPan::processBlock(float* left, float* right, int frames) {
 
 // ---- auto-wah ----
 
-void CIFXWahPr::clearState() { aL_ = bL_ = aR_ = bR_ = {}; }
+void CIFXWahPr::clearState() {
+    aL_ = bL_ = aR_ = bR_ = {};
+}
 
 void CIFXWahPr::storeParameters(float p0, float p1, float p2) {
     const bool rateChanged = p0 != target_[0];
@@ -375,7 +386,9 @@ void CIFXSImage::clearState() {
     index_ = 0;
 }
 
-void CIFXSImage::clearBuffers() { std::fill(line_.begin(), line_.end(), 0.0f); }
+void CIFXSImage::clearBuffers() {
+    std::fill(line_.begin(), line_.end(), 0.0f);
+}
 
 void CIFXSImage::storeParameters(float p0, float p1, float p2) {
     const bool timeChanged = p0 != target_[0];

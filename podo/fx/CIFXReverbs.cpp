@@ -36,7 +36,8 @@ void CIFXReverbLine::allocate(int n) {
 
 // ---- network ----
 
-const int CIFXFdnNetwork::kLengthsMultiEffect[kLines] = {601, 691, 773, 839, 919, 997, 1061, 1093, 1129, 1151, 1171, 1187};
+const int CIFXFdnNetwork::kLengthsMultiEffect[kLines] = {601,  691,  773,  839,  919,  997,
+                                                         1061, 1093, 1129, 1151, 1171, 1187};
 const int CIFXFdnNetwork::kLengthsSynthesizer[kLines] = {601,  691,  773,  919,  1093, 1187,
                                                          1297, 1483, 1693, 2011, 2687, 3313};
 

@@ -126,7 +126,9 @@ class CIFXFdnReverbPr : public CIFX {
   public:
     int preDelayLength() const { return P_; }
     const CIFXFdnNetwork& network() const { return net_; }
-    std::size_t bufferBytes() const { return net_.bufferBytes() + (preL_.size() + preR_.size()) * sizeof(float); }
+    std::size_t bufferBytes() const {
+        return net_.bufferBytes() + (preL_.size() + preR_.size()) * sizeof(float);
+    }
 
   protected:
     CIFXFdnReverbPr(CIFXVariant variant, uint32_t seed, double preDelaySeconds)

@@ -46,3 +46,7 @@ class CIFXFactoryAccess {
         return fx;
     }
 };
+
+// True for the types whose algorithms are not built; every type has its
+// class now, so none is.
+bool cifxTypeIsPlaceholder(int type);

@@ -12,10 +12,14 @@ float unitValue(float v) {
     if (!(v >= 0.0f)) return 0.0f;  // NaN too
     return v > 1.0f ? 1.0f : v;
 }
-float heldRate(float rate) { return rate < kCIFXMinRate ? kCIFXMinRate : rate > kCIFXMaxRate ? kCIFXMaxRate : rate; }
+float heldRate(float rate) {
+    return rate < kCIFXMinRate ? kCIFXMinRate : rate > kCIFXMaxRate ? kCIFXMaxRate : rate;
+}
 }  // namespace
 
-SystemEffect::SystemEffect() { cifxSharedTablesReady(); }
+SystemEffect::SystemEffect() {
+    cifxSharedTablesReady();
+}
 
 void SystemEffect::reset() {
     if (resetMark_) return;
@@ -66,7 +70,9 @@ bool SystemEffect::prepareForRate(float rate) noexcept {
     return true;
 }
 
-void SystemEffect::storeParameters(const float* p) { std::copy(p, p + 4, target_); }
+void SystemEffect::storeParameters(const float* p) {
+    std::copy(p, p + 4, target_);
+}
 
 void SystemEffect::formatParameter(int, float value, char* text) const {
     std::snprintf(text, kCIFXDisplaySize, "%.1f", value);

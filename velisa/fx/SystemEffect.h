@@ -112,7 +112,9 @@ class SystemReverb : public SystemEffect {
   public:
     int preDelayCapacity() const { return P_; }
     const CIFXFdnNetwork& network() const { return net_; }
-    std::size_t bufferBytes() const { return net_.bufferBytes() + (preL_.size() + preR_.size()) * sizeof(float); }
+    std::size_t bufferBytes() const {
+        return net_.bufferBytes() + (preL_.size() + preR_.size()) * sizeof(float);
+    }
 
   protected:
     void allocateBuffers() override;

@@ -11,7 +11,9 @@ using namespace CifxModel;
 
 namespace {
 
-const CIFXDelayPr& delayOf(const std::unique_ptr<CIFX>& fx) { return dynamic_cast<const CIFXDelayPr&>(*fx); }
+const CIFXDelayPr& delayOf(const std::unique_ptr<CIFX>& fx) {
+    return dynamic_cast<const CIFXDelayPr&>(*fx);
+}
 
 std::unique_ptr<CIFX> make(int type, float rate = 44100.0f, CIFXVariant v = CIFXVariant::MultiEffect) {
     auto fx = createCIFX(type, v, rate);
@@ -33,9 +35,9 @@ TEST(CifxDelays, SizesAtTwoRates) {
         float time;
         int len, D, extra;
     } cases[] = {
-        {26, 44100, 120, 0.45f, 264600, 11025, 0},  {26, 48000, 120, 0.45f, 288000, 12000, 0},
-        {26, 44100, 40, 0.0f, 264600, 264600, 0},   {26, 44100, 30, 0.0f, 264600, 264600, 0},
-        {27, 44100, 120, 0.45f, 264600, 11025, 309}, {27, 48000, 120, 0.45f, 288000, 12000, 336},
+        {26, 44100, 120, 0.45f, 264600, 11025, 0},    {26, 48000, 120, 0.45f, 288000, 12000, 0},
+        {26, 44100, 40, 0.0f, 264600, 264600, 0},     {26, 44100, 30, 0.0f, 264600, 264600, 0},
+        {27, 44100, 120, 0.45f, 264600, 11025, 309},  {27, 48000, 120, 0.45f, 288000, 12000, 336},
         {28, 44100, 120, 0.45f, 264600, 11025, 5513}, {28, 48000, 140, 1.0f, 288000, 857, 429},
     };
     for (const auto& c : cases) {
@@ -89,7 +91,8 @@ TEST(CifxDelays, SynthesizerEchoesDecayByNinetyFiveHundredths) {
     const int n = 50000, burst = 2000;
     std::vector<float> x(n, 0.0f);
     for (int i = 0; i < burst; ++i)
-        x[i] = static_cast<float>(std::sin(2 * M_PI * 150.0 * i / 44100.0) * (0.5 - 0.5 * std::cos(2 * M_PI * i / burst)));
+        x[i] = static_cast<float>(std::sin(2 * M_PI * 150.0 * i / 44100.0) *
+                                  (0.5 - 0.5 * std::cos(2 * M_PI * i / burst)));
     auto fx = make(26, 44100.0f, CIFXVariant::Synthesizer);
     Stereo io{x, x};
     run(*fx, io, fixed(n, 64, {0.45f, 1.0f, 1.0f}), 44100.0f);
@@ -195,12 +198,12 @@ TEST(CifxDelays, DisplayTexts) {
         float value;
         const char* text;
     } cases[] = {
-        {CIFXVariant::MultiEffect, 0, 0.0f, "1/1 note"},    {CIFXVariant::MultiEffect, 0, 0.45f, "1/8 note"},
-        {CIFXVariant::MultiEffect, 0, 1.0f, "1/64T note"},  {CIFXVariant::MultiEffect, 1, 1.0f, "100.0%"},
-        {CIFXVariant::MultiEffect, 1, 0.5f, "50.0%"},       {CIFXVariant::MultiEffect, 2, 1.0f, "0.00 dB"},
-        {CIFXVariant::MultiEffect, 2, 0.5f, "-6.02 dB"},    {CIFXVariant::MultiEffect, 2, 0.0f, "-oo"},
-        {CIFXVariant::Synthesizer, 0, 0.45f, "1/8 note"},   {CIFXVariant::Synthesizer, 1, 1.0f, "95.0 %"},
-        {CIFXVariant::Synthesizer, 1, 0.6f, "34.2 %"},      {CIFXVariant::Synthesizer, 2, 0.5f, "-12.04 dB"},
+        {CIFXVariant::MultiEffect, 0, 0.0f, "1/1 note"},   {CIFXVariant::MultiEffect, 0, 0.45f, "1/8 note"},
+        {CIFXVariant::MultiEffect, 0, 1.0f, "1/64T note"}, {CIFXVariant::MultiEffect, 1, 1.0f, "100.0%"},
+        {CIFXVariant::MultiEffect, 1, 0.5f, "50.0%"},      {CIFXVariant::MultiEffect, 2, 1.0f, "0.00 dB"},
+        {CIFXVariant::MultiEffect, 2, 0.5f, "-6.02 dB"},   {CIFXVariant::MultiEffect, 2, 0.0f, "-oo"},
+        {CIFXVariant::Synthesizer, 0, 0.45f, "1/8 note"},  {CIFXVariant::Synthesizer, 1, 1.0f, "95.0 %"},
+        {CIFXVariant::Synthesizer, 1, 0.6f, "34.2 %"},     {CIFXVariant::Synthesizer, 2, 0.5f, "-12.04 dB"},
         {CIFXVariant::Synthesizer, 2, 0.0f, "-oo"},
     };
     for (int type : {26, 27, 28})

@@ -118,7 +118,8 @@ inline std::string script(const std::string& name) {
     return std::string(MV_SOURCE_DIR) + "/podo/fx/tests/" + name;
 }
 
-inline void writeFloats(const std::filesystem::path& p, const std::vector<float>& a, const std::vector<float>* b) {
+inline void writeFloats(const std::filesystem::path& p, const std::vector<float>& a,
+                        const std::vector<float>* b) {
     std::string bytes(reinterpret_cast<const char*>(a.data()), a.size() * 4);
     if (b) bytes.append(reinterpret_cast<const char*>(b->data()), b->size() * 4);
     MvTest::writeFile(p, bytes);
@@ -184,7 +185,8 @@ inline float peak(const Stereo& s) {
 inline float maxDiff(const Stereo& a, const Stereo& b) {
     float d = 0.0f;
     for (size_t i = 0; i < a.l.size(); ++i) {
-        if (std::isnan(a.l[i]) != std::isnan(b.l[i]) || std::isnan(a.r[i]) != std::isnan(b.r[i])) return INFINITY;
+        if (std::isnan(a.l[i]) != std::isnan(b.l[i]) || std::isnan(a.r[i]) != std::isnan(b.r[i]))
+            return INFINITY;
         d = std::max(d, std::fabs(a.l[i] - b.l[i]));
         d = std::max(d, std::fabs(a.r[i] - b.r[i]));
     }
@@ -193,7 +195,8 @@ inline float maxDiff(const Stereo& a, const Stereo& b) {
 
 // Worst difference relative to the reference's peak over the jobs, with
 // ours computed by the caller in the same order.
-inline double worstRelative(const std::vector<Job>& jobs, const std::vector<Stereo>& ours, std::string* where) {
+inline double worstRelative(const std::vector<Job>& jobs, const std::vector<Stereo>& ours,
+                            std::string* where) {
     const std::vector<Stereo> refs = reference(jobs);
     double w = 0.0;
     for (size_t i = 0; i < jobs.size(); ++i) {

@@ -17,16 +17,21 @@ std::unique_ptr<CIFX> make(int type, float rate = 44100.0f, CIFXVariant v = CIFX
     return fx;
 }
 
-Stereo same(const std::vector<float>& x) { return {x, x}; }
+Stereo same(const std::vector<float>& x) {
+    return {x, x};
+}
 
-std::vector<float> tail(const std::vector<float>& x, int from) { return {x.begin() + from, x.end()}; }
+std::vector<float> tail(const std::vector<float>& x, int from) {
+    return {x.begin() + from, x.end()};
+}
 
 TEST(CifxModulation, LineSizesAtTwoRates) {
     const struct {
         int type;
         float rate;
         int len, r;
-    } cases[] = {{19, 44100, 1988, 1323}, {19, 48000, 2163, 1440}, {20, 44100, 444, 132}, {20, 48000, 483, 144}};
+    } cases[] = {
+        {19, 44100, 1988, 1323}, {19, 48000, 2163, 1440}, {20, 44100, 444, 132}, {20, 48000, 483, 144}};
     for (const auto& c : cases) {
         auto fx = make(c.type, c.rate);
         const auto* comb = dynamic_cast<const CIFXCombPr*>(fx.get());
@@ -94,11 +99,13 @@ TEST(CifxModulation, PhaserWidthZeroSitsAtFiftyHertz) {
         auto fx = make(21);
         Stereo io = same(x);
         run(*fx, io, fixed(n, 64, {0.8f, 0.0f, fb}), 44100.0f);
-        const auto d = measure("allpassdev", {tail(x, settle), tail(io.l, settle)}, {"44100", "50", fb ? "0.5" : "0"});
+        const auto d =
+            measure("allpassdev", {tail(x, settle), tail(io.l, settle)}, {"44100", "50", fb ? "0.5" : "0"});
         ASSERT_EQ(d.size(), 1u);
         EXPECT_LT(d[0], 0.05) << fb;
         // The band around 50 Hz is not that of a chain at another frequency.
-        const auto off = measure("allpassdev", {tail(x, settle), tail(io.l, settle)}, {"44100", "80", fb ? "0.5" : "0"});
+        const auto off =
+            measure("allpassdev", {tail(x, settle), tail(io.l, settle)}, {"44100", "80", fb ? "0.5" : "0"});
         EXPECT_GT(off[0], 0.1);
     }
 }
@@ -130,12 +137,14 @@ TEST(CifxModulation, AutoPanDepthZeroHoldsBothChannelsAtHalf) {
     for (float wave : {0.0f, 0.4f, 1.0f}) {
         auto fx = make(24);
         Stereo io = same(x);
-        run(*fx, io, schedule(3000, 44100, 4, [&] {
-                Ranges r;
-                r.lo[0] = r.hi[0] = wave;
-                r.lo[2] = r.hi[2] = 0.0f;
-                return r;
-            }()),
+        run(*fx, io,
+            schedule(3000, 44100, 4,
+                     [&] {
+                         Ranges r;
+                         r.lo[0] = r.hi[0] = wave;
+                         r.lo[2] = r.hi[2] = 0.0f;
+                         return r;
+                     }()),
             44100.0f);
         for (int i = 0; i < 3000; ++i) {
             ASSERT_EQ(io.l[i], 0.5f * x[i]);

@@ -25,13 +25,20 @@ Ranges shortTimes() {
 }
 
 const Algo kAlgos[] = {
-    {"chorus", 19, {}, 120, 90, 4096},          {"flanger", 20, {}, 120, 90, 4096},
-    {"phaser", 21, {}, 120, 90, 4096},          {"tremolo", 23, {}, 200, 150, 4096},
-    {"autopan", 24, {}, 200, 150, 4096},        {"autowah", 17, {}, 120, 90, 4096},
-    {"simage", 16, {}, 120, 120, 4096},         {"delay", 26, shortTimes(), 300, 240, 6000},
-    {"stereodelay", 27, shortTimes(), 300, 240, 6000}, {"ppdelay", 28, shortTimes(), 300, 240, 6000},
-    {"gate", 30, {}, 120, 120, 4096},           {"room", 31, {}, 120, 120, 4096},
-    {"hall", 32, {}, 120, 120, 4096},           {"spring", 33, {}, 120, 120, 4096},
+    {"chorus", 19, {}, 120, 90, 4096},
+    {"flanger", 20, {}, 120, 90, 4096},
+    {"phaser", 21, {}, 120, 90, 4096},
+    {"tremolo", 23, {}, 200, 150, 4096},
+    {"autopan", 24, {}, 200, 150, 4096},
+    {"autowah", 17, {}, 120, 90, 4096},
+    {"simage", 16, {}, 120, 120, 4096},
+    {"delay", 26, shortTimes(), 300, 240, 6000},
+    {"stereodelay", 27, shortTimes(), 300, 240, 6000},
+    {"ppdelay", 28, shortTimes(), 300, 240, 6000},
+    {"gate", 30, {}, 120, 120, 4096},
+    {"room", 31, {}, 120, 120, 4096},
+    {"hall", 32, {}, 120, 120, 4096},
+    {"spring", 33, {}, 120, 120, 4096},
 };
 
 struct Cases {
@@ -57,8 +64,8 @@ Cases makeCases(const Algo& a, bool flaw, int count = 8) {
                 else
                     job.in = {bursts(a.frames, seed), sine(a.frames, rate, 220.0, 0.8f)};
                 job.blocks = schedule(a.frames, rate, seed, a.ranges, a.tempoA, a.tempoB);
-                auto fx = createCIFX(a.type, synth ? CIFXVariant::Synthesizer : CIFXVariant::MultiEffect, rate,
-                                     seed);
+                auto fx = createCIFX(a.type, synth ? CIFXVariant::Synthesizer : CIFXVariant::MultiEffect,
+                                     rate, seed);
                 EXPECT_TRUE(fx);
                 Stereo out = job.in;
                 run(*fx, out, job.blocks, rate, job.wetOnly);

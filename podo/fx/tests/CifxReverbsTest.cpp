@@ -31,8 +31,10 @@ TEST(CifxReverbs, PrimeLineLengthsAtTwoRates) {
         for (int i = 0; i < 6; ++i) combs.push_back(g.combLength(i));
         for (int i = 0; i < 8; ++i) aps.push_back(g.allPassLength(i));
         if (rate == 44100.0f) {
-            EXPECT_EQ(combs, std::vector<int>(CIFXGateReverb::kCombLengths, CIFXGateReverb::kCombLengths + 6));
-            EXPECT_EQ(aps, std::vector<int>(CIFXGateReverb::kAllPassLengths, CIFXGateReverb::kAllPassLengths + 8));
+            EXPECT_EQ(combs,
+                      std::vector<int>(CIFXGateReverb::kCombLengths, CIFXGateReverb::kCombLengths + 6));
+            EXPECT_EQ(aps,
+                      std::vector<int>(CIFXGateReverb::kAllPassLengths, CIFXGateReverb::kAllPassLengths + 8));
         } else {
             EXPECT_EQ(combs, gateCombs48);
             EXPECT_EQ(aps, gateAllPasses48);
@@ -44,7 +46,8 @@ TEST(CifxReverbs, PrimeLineLengthsAtTwoRates) {
                 std::vector<int> lens;
                 for (int i = 0; i < 12; ++i) lens.push_back(net.lineLength(i));
                 const bool multi = v == CIFXVariant::MultiEffect;
-                EXPECT_EQ(lens, rate == 44100.0f ? (multi ? netMulti44 : netSynth44) : (multi ? netMulti48 : netSynth48));
+                EXPECT_EQ(lens, rate == 44100.0f ? (multi ? netMulti44 : netSynth44)
+                                                 : (multi ? netMulti48 : netSynth48));
             }
     }
     const struct {
@@ -64,7 +67,8 @@ TEST(CifxReverbs, GateCombGainsAndTimeZero) {
     for (float time : {0.2f, 0.5f, 1.0f}) {
         fx->setParameters(time, 0.5f, 0.5f);
         for (int i = 0; i < 6; ++i)
-            EXPECT_FLOAT_EQ(g.combGain(i), std::pow(10.0, -3.0 * g.combLength(i) / (4.999999 * time * 44100.0 + 1e-6)));
+            EXPECT_FLOAT_EQ(g.combGain(i),
+                            std::pow(10.0, -3.0 * g.combLength(i) / (4.999999 * time * 44100.0 + 1e-6)));
     }
     fx->setParameters(0.0f, 0.5f, 1.0f);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(g.combGain(i), 0.0f);
@@ -112,12 +116,12 @@ TEST(CifxReverbs, DisplayTexts) {
         float value;
         const char* text;
     } cases[] = {
-        {30, M, 0, 1.0f, "5.00sec"},    {30, M, 0, 0.0f, "0.00sec"},      {30, M, 1, 0.5f, "50.0%"},
-        {30, M, 2, 0.5f, "-6.02 dB"},   {30, M, 2, 0.0f, "-oo"},          {30, S, 0, 1.0f, "5.00 sec"},
-        {30, S, 1, 0.5f, "50.0 %"},     {30, S, 2, 0.5f, "-12.04 dB"},    {31, M, 0, 0.0f, "0.10sec"},
-        {31, M, 0, 1.0f, "5.00sec"},    {32, M, 1, 0.25f, "25.0%"},       {33, M, 2, 1.0f, "-6.02 dB"},
-        {31, M, 2, 0.5f, "-12.04 dB"},  {32, S, 0, 0.0f, "0.10 sec"},     {33, S, 1, 0.25f, "25.0 %"},
-        {31, S, 2, 1.0f, "-6.02 dB"},   {32, S, 2, 0.5f, "-18.06 dB"},    {33, S, 2, 0.0f, "-oo"},
+        {30, M, 0, 1.0f, "5.00sec"},   {30, M, 0, 0.0f, "0.00sec"},   {30, M, 1, 0.5f, "50.0%"},
+        {30, M, 2, 0.5f, "-6.02 dB"},  {30, M, 2, 0.0f, "-oo"},       {30, S, 0, 1.0f, "5.00 sec"},
+        {30, S, 1, 0.5f, "50.0 %"},    {30, S, 2, 0.5f, "-12.04 dB"}, {31, M, 0, 0.0f, "0.10sec"},
+        {31, M, 0, 1.0f, "5.00sec"},   {32, M, 1, 0.25f, "25.0%"},    {33, M, 2, 1.0f, "-6.02 dB"},
+        {31, M, 2, 0.5f, "-12.04 dB"}, {32, S, 0, 0.0f, "0.10 sec"},  {33, S, 1, 0.25f, "25.0 %"},
+        {31, S, 2, 1.0f, "-6.02 dB"},  {32, S, 2, 0.5f, "-18.06 dB"}, {33, S, 2, 0.0f, "-oo"},
     };
     for (const auto& c : cases) {
         auto fx = make(c.type, 44100.0f, c.v);

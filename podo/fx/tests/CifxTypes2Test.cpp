@@ -19,18 +19,19 @@ TEST(CifxTypes2, ClassOfEachType) {
     const struct {
         int type;
         const char* cls;
-    } cases[] = {{15, "10CIFXSImage"},      {16, "10CIFXSImage"},      {17, "11CIFXAutoWah"},
-                 {18, "10CIFXChorus"},      {19, "10CIFXChorus"},      {20, "11CIFXFlanger"},
-                 {21, "10CIFXPhaser"},      {22, "11CIFXTremolo"},     {23, "11CIFXTremolo"},
-                 {24, "11CIFXAutoPan"},     {25, "9CIFXDelay"},        {26, "9CIFXDelay"},
-                 {27, "15CIFXStereoDelay"}, {28, "11CIFXPPDelay"},     {29, "14CIFXGateReverb"},
-                 {30, "14CIFXGateReverb"},  {31, "14CIFXRoomReverb"},  {32, "14CIFXHallReverb"},
+    } cases[] = {{15, "10CIFXSImage"},      {16, "10CIFXSImage"},     {17, "11CIFXAutoWah"},
+                 {18, "10CIFXChorus"},      {19, "10CIFXChorus"},     {20, "11CIFXFlanger"},
+                 {21, "10CIFXPhaser"},      {22, "11CIFXTremolo"},    {23, "11CIFXTremolo"},
+                 {24, "11CIFXAutoPan"},     {25, "9CIFXDelay"},       {26, "9CIFXDelay"},
+                 {27, "15CIFXStereoDelay"}, {28, "11CIFXPPDelay"},    {29, "14CIFXGateReverb"},
+                 {30, "14CIFXGateReverb"},  {31, "14CIFXRoomReverb"}, {32, "14CIFXHallReverb"},
                  {33, "16CIFXSpringReverb"}};
     for (CIFXVariant v : {CIFXVariant::MultiEffect, CIFXVariant::Synthesizer})
         for (const auto& c : cases) {
             auto fx = createCIFX(c.type, v, 48000.0f);
             ASSERT_TRUE(fx);
-            EXPECT_STREQ(typeid(*fx).name(), c.cls);
+            const CIFX& ref = *fx;
+            EXPECT_STREQ(typeid(ref).name(), c.cls);
             EXPECT_TRUE(fx->ready());
         }
 }
@@ -44,21 +45,51 @@ TEST(CifxTypes2, DisplayTextsOfBothVariants) {
         float value;
         const char* text;
     } cases[] = {
-        {19, M, 0, 0.0f, "0.10Hz"},       {19, M, 0, 1.0f, "20.00Hz"},      {19, M, 1, 0.5f, "50.0%"},
-        {19, M, 2, 1.0f, "100.0%"},       {19, S, 0, 0.0f, "0.10 Hz"},      {19, S, 0, 1.0f, "20.00 Hz"},
-        {19, S, 2, 0.25f, "25.0 %"},      {20, M, 0, 0.0f, "8/1 note"},     {20, M, 0, 1.0f, "1/32T note"},
-        {20, M, 2, 0.5f, "50.0%"},        {20, S, 0, 0.5f, "1/4D note"},    {20, S, 1, 0.5f, "50.0 %"},
-        {21, M, 0, 15.0f / 26, "1/4 note"}, {21, M, 1, 0.1f, "10.0%"},      {21, S, 2, 0.1f, "10.0 %"},
-        {23, M, 0, 0.17f, "Triangle"},    {23, M, 0, 0.16f, "Sine"},        {23, M, 0, 0.5f, "Sawtooth"},
-        {23, M, 0, 1.0f, "Square"},       {23, M, 1, 0.0f, "8/1 note"},     {23, M, 2, 1.0f, "100.0%"},
-        {24, S, 0, 0.17f, "Triangle"},    {24, S, 0, 0.0f, "Sine"},         {24, S, 2, 0.5f, "50.0 %"},
-        {17, M, 0, 1.0f, "1/32T note"},   {17, M, 1, 0.5f, "50.0%"},        {17, M, 2, 0.0f, "46.7Hz"},
-        {17, M, 2, 1.0f, "3937.9Hz"},     {17, S, 2, 0.5f, "348.6 Hz"},     {17, S, 1, 1.0f, "100.0 %"},
-        {16, M, 0, 0.0f, "R 10.0ms"},     {16, M, 0, 1.0f, "L 10.0ms"},     {16, M, 0, 0.5f, "0ms"},
-        {16, M, 0, 0.25f, "R 5.0ms"},     {16, M, 1, 0.0f, "L 100.0%"},     {16, M, 1, 0.75f, "R 50.0%"},
-        {16, M, 1, 0.5f, "C 0"},          {16, M, 2, 0.5f, "100.0%"},       {16, M, 2, 1.0f, "200.0%"},
-        {16, S, 0, 0.0f, "R 10.0 ms"},    {16, S, 0, 1.0f, "L 10.0 ms"},    {16, S, 0, 0.5f, "0 ms"},
-        {16, S, 1, 0.0f, "L 100.0 %"},    {16, S, 1, 1.0f, "R 100.0 %"},    {16, S, 1, 0.5f, "C 0"},
+        {19, M, 0, 0.0f, "0.10Hz"},
+        {19, M, 0, 1.0f, "20.00Hz"},
+        {19, M, 1, 0.5f, "50.0%"},
+        {19, M, 2, 1.0f, "100.0%"},
+        {19, S, 0, 0.0f, "0.10 Hz"},
+        {19, S, 0, 1.0f, "20.00 Hz"},
+        {19, S, 2, 0.25f, "25.0 %"},
+        {20, M, 0, 0.0f, "8/1 note"},
+        {20, M, 0, 1.0f, "1/32T note"},
+        {20, M, 2, 0.5f, "50.0%"},
+        {20, S, 0, 0.5f, "1/4D note"},
+        {20, S, 1, 0.5f, "50.0 %"},
+        {21, M, 0, 15.0f / 26, "1/4 note"},
+        {21, M, 1, 0.1f, "10.0%"},
+        {21, S, 2, 0.1f, "10.0 %"},
+        {23, M, 0, 0.17f, "Triangle"},
+        {23, M, 0, 0.16f, "Sine"},
+        {23, M, 0, 0.5f, "Sawtooth"},
+        {23, M, 0, 1.0f, "Square"},
+        {23, M, 1, 0.0f, "8/1 note"},
+        {23, M, 2, 1.0f, "100.0%"},
+        {24, S, 0, 0.17f, "Triangle"},
+        {24, S, 0, 0.0f, "Sine"},
+        {24, S, 2, 0.5f, "50.0 %"},
+        {17, M, 0, 1.0f, "1/32T note"},
+        {17, M, 1, 0.5f, "50.0%"},
+        {17, M, 2, 0.0f, "46.7Hz"},
+        {17, M, 2, 1.0f, "3937.9Hz"},
+        {17, S, 2, 0.5f, "348.6 Hz"},
+        {17, S, 1, 1.0f, "100.0 %"},
+        {16, M, 0, 0.0f, "R 10.0ms"},
+        {16, M, 0, 1.0f, "L 10.0ms"},
+        {16, M, 0, 0.5f, "0ms"},
+        {16, M, 0, 0.25f, "R 5.0ms"},
+        {16, M, 1, 0.0f, "L 100.0%"},
+        {16, M, 1, 0.75f, "R 50.0%"},
+        {16, M, 1, 0.5f, "C 0"},
+        {16, M, 2, 0.5f, "100.0%"},
+        {16, M, 2, 1.0f, "200.0%"},
+        {16, S, 0, 0.0f, "R 10.0 ms"},
+        {16, S, 0, 1.0f, "L 10.0 ms"},
+        {16, S, 0, 0.5f, "0 ms"},
+        {16, S, 1, 0.0f, "L 100.0 %"},
+        {16, S, 1, 1.0f, "R 100.0 %"},
+        {16, S, 1, 0.5f, "C 0"},
         {16, S, 2, 0.25f, "50.0 %"},
     };
     for (const auto& c : cases) {

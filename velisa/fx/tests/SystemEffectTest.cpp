@@ -69,7 +69,8 @@ TEST(SystemEffect, ChorusAndReverbMatchNumpyModels) {
         std::string where;
         EXPECT_LE(worstRelative(c.jobs, c.ours, &where), 1e-6) << algo << " " << where;
         EXPECT_GT(peak(c.ours[0]), 0.01f);
-        const Cases wrong = algo[3] == 'c' ? cases<SystemChorus>(algo, true, 1) : cases<SystemReverb>(algo, true, 1);
+        const Cases wrong =
+            algo[3] == 'c' ? cases<SystemChorus>(algo, true, 1) : cases<SystemReverb>(algo, true, 1);
         EXPECT_GT(worstRelative(wrong.jobs, wrong.ours, &where), 1e-4) << algo;
     }
 }
@@ -157,10 +158,10 @@ TEST(SystemEffect, DisplayTexts) {
         float value;
         const char* text;
     } cases[] = {
-        {true, 0, 0.0f, "0.10 Hz"},   {true, 0, 1.0f, "20.00 Hz"},   {true, 1, 0.5f, "50.0 %"},
-        {true, 2, 0.25f, "25.0 %"},   {true, 3, 1.0f, "0.00 dB"},    {true, 3, 0.0f, "-oo"},
-        {false, 0, 0.5f, "37.5 ms"},  {false, 0, 0.0f, "0.0 ms"},    {false, 1, 0.0f, "0.10 sec"},
-        {false, 1, 1.0f, "5.00 sec"}, {false, 2, 0.75f, "75.0 %"},   {false, 3, 0.5f, "-12.04 dB"},
+        {true, 0, 0.0f, "0.10 Hz"},   {true, 0, 1.0f, "20.00 Hz"}, {true, 1, 0.5f, "50.0 %"},
+        {true, 2, 0.25f, "25.0 %"},   {true, 3, 1.0f, "0.00 dB"},  {true, 3, 0.0f, "-oo"},
+        {false, 0, 0.5f, "37.5 ms"},  {false, 0, 0.0f, "0.0 ms"},  {false, 1, 0.0f, "0.10 sec"},
+        {false, 1, 1.0f, "5.00 sec"}, {false, 2, 0.75f, "75.0 %"}, {false, 3, 0.5f, "-12.04 dB"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<SystemEffect> fx;
