@@ -184,7 +184,8 @@ TEST(CifxTypeTable, ClassOfEachType) {
                  {14, "11CIFXLPNoise"},       {0, "4CIFX"}};
     for (const auto& c : cases) {
         auto fx = createCIFX(c.type, CIFXVariant::MultiEffect, 48000.0f);
-        EXPECT_STREQ(typeid(*fx).name(), c.cls);
+        const CIFX& made = *fx;
+        EXPECT_STREQ(typeid(made).name(), c.cls);
     }
 }
 

@@ -159,4 +159,24 @@ TEST(CifxTypes2, ExtremeTempiPositionsAndValuesGiveFiniteOutput) {
         }
 }
 
+// Lines are made at creation and when the owner re-prepares off the audio
+// thread: a rate change on the audio path is refused by the classes with
+// lines, taken by those that only recompute, and never allocates.
+TEST(CifxTypes2, RateChangesOnTheAudioPathNeverAllocate) {
+    for (int type : kTypes) {
+        SCOPED_TRACE(type);
+        auto fx = createCIFX(type, CIFXVariant::MultiEffect, 44100.0f);
+        Stereo io{noise(256, 7), noise(256, 8)};
+        {
+            MvTest::AllocGuard guard;
+            fx->setSampleRate(96000.0f);
+        }
+        const bool lines = type != 17 && type != 21 && type != 23 && type != 24;
+        EXPECT_EQ(fx->sampleRate(), lines ? 44100.0f : 96000.0f);
+        ASSERT_TRUE(fx->prepareForRate(96000.0f));
+        run(*fx, io, fixed(256, 64, {0.5f, 0.5f, 0.5f}), 96000.0f);
+        EXPECT_EQ(fx->sampleRate(), 96000.0f);
+    }
+}
+
 }  // namespace
