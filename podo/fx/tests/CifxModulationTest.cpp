@@ -37,7 +37,6 @@ TEST(CifxModulation, LineSizesAtTwoRates) {
         const auto* comb = dynamic_cast<const CIFXCombPr*>(fx.get());
         ASSERT_TRUE(comb);
         EXPECT_EQ(comb->lineLength(), c.len) << c.type << " " << c.rate;
-        EXPECT_EQ(comb->lineLength() - 3, c.len - 3);
         EXPECT_EQ(comb->readBase(), c.r);
     }
     for (float rate : {44100.0f, 48000.0f}) {
