@@ -72,19 +72,24 @@ TEST(CifxReverbs, GateCombGainsAndTimeZero) {
     }
     fx->setParameters(0.0f, 0.5f, 1.0f);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(g.combGain(i), 0.0f);
-    // One pass through each comb: the combs' part of the response ends with
-    // the longest comb, so the response of an impulse matches the one of the
-    // same impulse through combs without feedback. Here: after the longest
-    // comb and all-pass chains the output keeps decaying, never growing.
-    const int n = 20000;
-    std::vector<float> x(n, 0.0f);
-    x[0] = 1.0f;
-    Stereo io{x, x};
-    run(*fx, io, fixed(n, 64, {0.0f, 0.5f, 1.0f}), 44100.0f, true);
-    EXPECT_GT(peak(io), 0.0f);
-    float late = 0.0f;
-    for (int i = 15000; i < n; ++i) late = std::max(late, std::fabs(io.l[i]));
-    EXPECT_LT(late, 1e-3f);
+    // One pass through each comb: what is left a third of a second after an
+    // impulse is the all-passes' residue, far below the tail that comb
+    // feedback leaves at Time 1.
+    auto lateOf = [](float time) {
+        auto r = createCIFX(30, CIFXVariant::MultiEffect, 44100.0f);
+        const int n = 20000;
+        std::vector<float> x(n, 0.0f);
+        x[0] = 1.0f;
+        Stereo io{x, x};
+        run(*r, io, fixed(n, 64, {time, 0.5f, 1.0f}), 44100.0f, true);
+        EXPECT_GT(peak(io), 0.01f);
+        float late = 0.0f;
+        for (int i = 15000; i < n; ++i) late = std::max(late, std::fabs(io.l[i]));
+        return late;
+    };
+    const float once = lateOf(0.0f), tail = lateOf(1.0f);
+    EXPECT_LT(once, 1e-5f);
+    EXPECT_GT(tail, 1e-2f);
 }
 
 // RT60 by Schroeder integration of the impulse response, band-passed around
