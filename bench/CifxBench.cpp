@@ -56,7 +56,7 @@ void BM_Cifx(benchmark::State& state) {
 void cifxTypes(benchmark::internal::Benchmark* b) {
     for (int v = 0; v < 2; ++v)
         for (int t = 0; t < kCIFXTypeCount; ++t)
-            if (mapEffectType(t) == t && !cifxTypeIsPlaceholder(t)) b->Args({t, v});
+            if (mapEffectType(t) == t) b->Args({t, v});
 }
 
 BENCHMARK(BM_Cifx)->Apply(cifxTypes);

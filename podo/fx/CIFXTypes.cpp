@@ -160,7 +160,6 @@ const char* effectParamShortName(CIFXVariant v, int type, int param) {
     return inTable(type) && param >= 0 && param < 3 ? effectParamShortNames[vi(v)][type][param] : "";
 }
 
-bool cifxTypeIsPlaceholder(int) { return false; }
 
 std::unique_ptr<CIFX> createCIFX(int type, CIFXVariant variant, float sampleRate, uint32_t seed) noexcept {
     const int t = mapEffectType(type);

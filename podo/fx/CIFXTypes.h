@@ -48,6 +48,3 @@ class CIFXFactoryAccess {
     }
 };
 
-// True for the types whose algorithms are not built; every type has its
-// class now, so none is.
-bool cifxTypeIsPlaceholder(int type);

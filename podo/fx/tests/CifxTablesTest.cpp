@@ -170,10 +170,6 @@ TEST(CifxTypeTable, CreationByTypeMapsSeparatorsAndOutOfRange) {
             EXPECT_EQ(fx->sampleRate(), 44100.0f);
         }
     }
-    EXPECT_FALSE(cifxTypeIsPlaceholder(14));
-    EXPECT_FALSE(cifxTypeIsPlaceholder(15));
-    EXPECT_FALSE(cifxTypeIsPlaceholder(33));
-    EXPECT_FALSE(cifxTypeIsPlaceholder(34));  // type 0
 }
 
 TEST(CifxTypeTable, ClassOfEachType) {
