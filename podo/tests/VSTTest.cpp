@@ -29,17 +29,21 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, fl
     if (!g_host) return 0;
     ++g_host->calls[opcode];
     switch (opcode) {
-        case audioMasterGetTime: return g_host->giveTime ? reinterpret_cast<intptr_t>(&g_host->time) : 0;
+        case audioMasterGetTime:
+            return g_host->giveTime ? reinterpret_cast<intptr_t>(&g_host->time) : 0;
         case audioMasterGetVendorString:
             std::strcpy(static_cast<char*>(ptr), g_host->vendor);
             return g_host->vendor[0] ? 1 : 0;
         case audioMasterGetProductString:
             std::strcpy(static_cast<char*>(ptr), g_host->product);
             return g_host->product[0] ? 1 : 0;
-        case audioMasterGetVendorVersion: return 77;
+        case audioMasterGetVendorVersion:
+            return 77;
         case audioMasterBeginEdit:
-        case audioMasterEndEdit: return 1;
-        default: return 0;
+        case audioMasterEndEdit:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -200,7 +204,8 @@ TEST_F(PodoVSTTest, TimeInformationOfEachBlock) {
         int32_t wantNum;
         bool wantPlaying;
     } cases[] = {
-        {kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid | kVstTransportPlaying, 90, 8.5, 3, 4, 90, 8.5, 3, true},
+        {kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid | kVstTransportPlaying, 90, 8.5, 3, 4, 90, 8.5,
+         3, true},
         // A negative position is stored as 0.
         {kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying, 90, -2, 3, 4, 90, 0, 4, true},
         // Not playing: the position keeps its value.
@@ -257,9 +262,11 @@ TEST_F(PodoVSTTest, VendorSpecificCodes) {
     Counting p;
     const int32_t host4 = fourCC('h', 'o', 's', 't');
     int object = 0;
-    EXPECT_EQ(p.vendorSpecific(host4, fourCC('p', 'H', 's', 't'), &object, 0), reinterpret_cast<intptr_t>(&object));
+    EXPECT_EQ(p.vendorSpecific(host4, fourCC('p', 'H', 's', 't'), &object, 0),
+              reinterpret_cast<intptr_t>(&object));
     // A null pointer answers the object given earlier.
-    EXPECT_EQ(p.vendorSpecific(host4, fourCC('p', 'H', 's', 't'), nullptr, 0), reinterpret_cast<intptr_t>(&object));
+    EXPECT_EQ(p.vendorSpecific(host4, fourCC('p', 'H', 's', 't'), nullptr, 0),
+              reinterpret_cast<intptr_t>(&object));
     // The parameter callback gets the host object.
     static void* seenObject;
     static int seenIndex;
@@ -323,12 +330,8 @@ TEST_F(PodoVSTTest, CapabilitiesAndKeys) {
     struct Case {
         const char* text;
         int32_t effect, automated;
-    } cases[] = {{"receiveVstEvents", 1, 1},
-                 {"receiveVstTimeInfo", 1, 1},
-                 {"receiveVstMidiEvent", -1, 1},
-                 {"receiveVstEvents ", -1, -1},
-                 {"sendVstEvents", -1, -1},
-                 {"", -1, -1}};
+    } cases[] = {{"receiveVstEvents", 1, 1},    {"receiveVstTimeInfo", 1, 1}, {"receiveVstMidiEvent", -1, 1},
+                 {"receiveVstEvents ", -1, -1}, {"sendVstEvents", -1, -1},    {"", -1, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(effect.canDo(c.text), c.effect) << c.text;
         EXPECT_EQ(automated.canDo(c.text), c.automated) << c.text;
