@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "podo/VST.h"
+#include "podo/tests/CommaLocale.h"
 #include "sys/vstsdk/AEffEditor.h"
 #include "tests/support/AllocGuard.h"
 
@@ -379,9 +380,9 @@ TEST_F(PodoVSTTest, ConversionDefaultsInTheCLocale) {
     p.convertParameter(0, 0.5f, nullptr, nullptr, &b);
     EXPECT_TRUE(b);
     // A host that set a comma locale gets points all the same.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+    {
+        CommaLocale comma;
+        ASSERT_TRUE(comma.active());
         podoStr text;
         EXPECT_TRUE(p.parameterToText(0, 0.5f, text));
         EXPECT_STREQ(text.c_str(), "0.500000");
@@ -390,7 +391,6 @@ TEST_F(PodoVSTTest, ConversionDefaultsInTheCLocale) {
         EXPECT_TRUE(p.textToParameter(0, in, &v));
         EXPECT_EQ(v, 0.75f);
     }
-    std::setlocale(LC_NUMERIC, saved.c_str());
     podoStr junk("abc");
     float v = 9;
     EXPECT_TRUE(p.textToParameter(0, junk, &v));
