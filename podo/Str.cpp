@@ -296,6 +296,11 @@ int podoFormatC(char* out, std::size_t size, const char* format, ...) {
     return n;
 }
 
+void toUpperText(char* text) {
+    for (; text && *text; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
 double podoStrToDouble(const char* text, char** end) {
     return cLocale() ? strtod_l(text, end, cLocale()) : std::strtod(text, end);
 }

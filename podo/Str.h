@@ -161,5 +161,7 @@ int podoFormatC(char* out, std::size_t size, const char* format, ...) __attribut
 // printf for wide formats: %s and %ls take UTF-16 texts, %hs and %S UTF-8
 // texts, %c a UTF-16 unit; numbers as the narrow form writes them.
 std::size_t podoVFormatWide(char16_t* out, std::size_t size, const char16_t* format, va_list args);
+// The synthesizer's: "a" to "z" become "A" to "Z" in place, nothing else changes.
+void toUpperText(char* text);
 // strtod in the C locale.
 double podoStrToDouble(const char* text, char** end);

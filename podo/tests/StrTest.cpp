@@ -316,6 +316,9 @@ TEST(PodoStr, CaseAndTrimTable) {
         EXPECT_EQ(narrowOf(rw.trimRightWide(u'_')), c.right) << c.text;
         EXPECT_EQ(narrowOf(bw.trimWide(u'_')), c.both) << c.text;
     }
+    char upper[] = "Velisa v1.0.3 \xc3\xa4 z{";
+    toUpperText(upper);
+    EXPECT_STREQ(upper, "VELISA V1.0.3 \xc3\xa4 Z{");
     // Trimmed through the narrow view, the wide view shows it too.
     podoStr t("name   ");
     t.wide();
