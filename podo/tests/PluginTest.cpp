@@ -8,6 +8,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/Fixtures.h"
 #include "tools/vsthost/Host.h"
@@ -173,9 +175,20 @@ TEST(PodoPlugin, ArdoursScannerListsIt) {
     MvTest::TempDir dir;
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "cache");
-    const auto r =
-        MvTest::run({"env", "HOME=" + (dir / "home").string(), "XDG_CACHE_HOME=" + (dir / "cache").string(),
-                     "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f", "-v", PODO_TEST_SO});
+#ifdef PODO_SANITIZED
+    // An instrumented plug-in needs the checkers preloaded into the
+    // scanner, which then can hang in its own locks: the plain build scans.
+    GTEST_SKIP() << "the scanner runs in the plain build";
+#endif
+    // A scanner that hangs must not hold the test run.
+    std::vector<std::string> cmd = {"timeout",
+                                    "60",
+                                    "env",
+                                    "HOME=" + (dir / "home").string(),
+                                    "XDG_CACHE_HOME=" + (dir / "cache").string(),
+                                    "LD_LIBRARY_PATH=/usr/lib/ardour7"};
+    cmd.insert(cmd.end(), {scanner, "-f", "-v", PODO_TEST_SO});
+    const auto r = MvTest::run(cmd);
     const std::string all = r.out + r.err;
     EXPECT_NE(all.find("Found Plugin: '1TVQ' Podotest"), std::string::npos) << all;
     EXPECT_NE(
