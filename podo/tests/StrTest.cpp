@@ -141,6 +141,19 @@ TEST(PodoStr, ViewsAndTheirStaleness) {
     EXPECT_STREQ(s.assign("abcdef", 3), "abc");
     EXPECT_EQ(s.narrowCapacity(), 3u);
     EXPECT_EQ(std::u16string(s.assignWide(u"uvwxyz", 2)), u"uv");
+    EXPECT_EQ(s.reserveWide(40), 40u);
+    EXPECT_EQ(s.wideCapacity(), 40u);
+    EXPECT_EQ(s.reserveText(12), 12u);
+    EXPECT_EQ(s.capacity(), 12u);
+    s.set("sized");
+    EXPECT_EQ(s.size(), 5u);
+    EXPECT_STREQ(s.getText(), "sized");
+    podoStr c;
+    c.copy(s, 2);
+    EXPECT_STREQ(c.getText(), "si");
+    c.setEmpty();
+    EXPECT_EQ(c.length(), 0u);
+    EXPECT_STREQ(c.c_str(), "");
     // A view assigned from itself.
     s.set("self");
     s.set(s.c_str());
