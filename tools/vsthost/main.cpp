@@ -16,14 +16,13 @@
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: vsthost info PLUGIN.so\n"
-        "       vsthost render PLUGIN.so [--in IN.wav] [--midi IN.mid] [--chunk FILE] [--program N]\n"
-        "                      [--param I=V ...] [--rate R] [--block N] [--seconds S] [--tail S] -o OUT.wav\n"
-        "       vsthost chunk PLUGIN.so [--chunk IN] [--param I=V ...] -o OUT\n"
-        "       vsthost edit PLUGIN.so [--chunk F] [--script S] [--screenshot OUT.png] [--save-chunk OUT]\n"
-        "                    [--size WxH] [--midi M.mid] [--in IN.wav]\n");
+    std::fprintf(stderr,
+                 "usage: vsthost info PLUGIN.so\n"
+                 "       vsthost render PLUGIN.so [--in IN.wav] [--midi IN.mid] [--chunk FILE] [--program N]\n"
+                 "                      [--param I=V ...] [--rate R] [--block N] [--seconds S] [--tail S] -o OUT.wav\n"
+                 "       vsthost chunk PLUGIN.so [--chunk IN] [--param I=V ...] -o OUT\n"
+                 "       vsthost edit PLUGIN.so [--chunk F] [--script S] [--screenshot OUT.png] [--save-chunk OUT]\n"
+                 "                    [--size WxH] [--midi M.mid] [--in IN.wav]\n");
     return 2;
 }
 
@@ -48,30 +47,18 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::runtime_error("missing value after " + a);
                 return argv[++i];
             };
-            if (a == "--in")
-                o.inWav = arg();
-            else if (a == "--midi")
-                o.midi = arg();
-            else if (a == "--chunk")
-                o.chunk = arg();
-            else if (a == "--program")
-                o.program = static_cast<int>(number(arg(), "program"));
-            else if (a == "--rate")
-                o.rate = number(arg(), "rate");
-            else if (a == "--block")
-                o.block = static_cast<int>(number(arg(), "block size"));
-            else if (a == "--seconds")
-                o.seconds = number(arg(), "seconds");
-            else if (a == "--tail")
-                o.tail = number(arg(), "tail");
-            else if (a == "-o")
-                o.out = arg();
-            else if (cmd == "edit" && a == "--script")
-                eo.script = arg();
-            else if (cmd == "edit" && a == "--screenshot")
-                eo.screenshot = arg();
-            else if (cmd == "edit" && a == "--save-chunk")
-                eo.saveChunk = arg();
+            if (a == "--in") o.inWav = arg();
+            else if (a == "--midi") o.midi = arg();
+            else if (a == "--chunk") o.chunk = arg();
+            else if (a == "--program") o.program = static_cast<int>(number(arg(), "program"));
+            else if (a == "--rate") o.rate = number(arg(), "rate");
+            else if (a == "--block") o.block = static_cast<int>(number(arg(), "block size"));
+            else if (a == "--seconds") o.seconds = number(arg(), "seconds");
+            else if (a == "--tail") o.tail = number(arg(), "tail");
+            else if (a == "-o") o.out = arg();
+            else if (cmd == "edit" && a == "--script") eo.script = arg();
+            else if (cmd == "edit" && a == "--screenshot") eo.screenshot = arg();
+            else if (cmd == "edit" && a == "--save-chunk") eo.saveChunk = arg();
             else if (cmd == "edit" && a == "--size") {
                 const std::string s = arg();
                 const auto x = s.find('x');
@@ -80,13 +67,13 @@ int main(int argc, char** argv) {
                 eo.height = static_cast<int>(number(s.substr(x + 1).c_str(), "height"));
                 if (eo.width < 1 || eo.height < 1 || eo.width > 8192 || eo.height > 8192)
                     throw std::runtime_error("bad --size " + s);
-            } else if (a == "--param") {
+            }
+            else if (a == "--param") {
                 std::string kv = arg();
                 auto eq = kv.find('=');
                 if (eq == std::string::npos) throw std::runtime_error("bad --param " + kv);
-                o.params.emplace_back(
-                    static_cast<int>(number(kv.substr(0, eq).c_str(), "parameter index")),
-                    static_cast<float>(number(kv.substr(eq + 1).c_str(), "parameter value")));
+                o.params.emplace_back(static_cast<int>(number(kv.substr(0, eq).c_str(), "parameter index")),
+                                      static_cast<float>(number(kv.substr(eq + 1).c_str(), "parameter value")));
             } else {
                 return usage();
             }
@@ -110,8 +97,8 @@ int main(int argc, char** argv) {
         } else if (cmd == "render") {
             if (o.out.empty()) return usage();
             auto r = vsthost::render(*p, o);
-            std::fprintf(stderr, "vsthost: rendered %lld frames, %d channels, %d MIDI events into %s\n",
-                         r.frames, r.channels, r.midiEvents, o.out.c_str());
+            std::fprintf(stderr, "vsthost: rendered %lld frames, %d channels, %d MIDI events into %s\n", r.frames,
+                         r.channels, r.midiEvents, o.out.c_str());
         } else if (cmd == "edit") {
             eo.chunk = o.chunk;
             eo.midi = o.midi;
