@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -421,7 +422,9 @@ class HostWindow {
     // window under (x, y) that takes drops.
     void drop(int x, int y, const std::vector<std::string>& files) {
         auto atom = [&](const char* n) { return XInternAtom(display_, n, False); };
-        dropBytes_ = Sys::Win::uriListFromPaths(files);
+        std::vector<std::string> absolute;
+        for (const std::string& f : files) absolute.push_back(std::filesystem::absolute(f).string());
+        dropBytes_ = Sys::Win::uriListFromPaths(absolute);
         const Point r = rootOf(x, y);
         ::Window target = 0, w = DefaultRootWindow(display_);
         long version = 0;

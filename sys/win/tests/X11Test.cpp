@@ -1,0 +1,453 @@
+// The X11 back end end to end: the test plug-in's editor in a host window
+// on a virtual server, real input through XTest and xdotool, checked with
+// xwininfo, screenshots against a reviewed reference, and the faults.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "sys/win/Win.h"
+#include "tools/vsthost/Host.h"
+// Last: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Runs a shell command; its standard output, and the exit code in code.
+std::string run(const std::string& cmd, int* code = nullptr) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int st = pclose(p);
+    if (code) *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+// xvfb-run -a searches upwards from a number of our own: tests that run at
+// once do not race for the same display.
+std::string xvfbRun() {
+    static int n = 0;
+    return "xvfb-run -a -n " + std::to_string(100 + (getpid() % 400) * 20 + (n++ % 20)) + " ";
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/sys_win_XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// A virtual X server of this test's own for the in-process cases.
+class XServer {
+  public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        std::size_t got = 0;
+        while (got < sizeof buf - 1) {
+            const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
+            if (n <= 0) break;
+            got += std::size_t(n);
+            if (buf[got - 1] == '\n') break;
+        }
+        close(fds[0]);
+        if (got == 0) return;
+        name_ = ":" + std::string(buf, got - 1);
+        const char* old = std::getenv("DISPLAY");
+        hadDisplay_ = old != nullptr;
+        if (old) oldDisplay_ = old;
+        setenv("DISPLAY", name_.c_str(), 1);
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (hadDisplay_)
+            setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    bool ok() const { return !name_.empty(); }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_, oldDisplay_;
+    bool hadDisplay_ = false;
+};
+
+// A host's top-level window on a connection of the test's own.
+struct HostWindow {
+    Display* d = XOpenDisplay(nullptr);
+    ::Window w = 0;
+    explicit HostWindow(int width = 300, int height = 200) {
+        if (!d) return;
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
+        XMapWindow(d, w);
+        XSync(d, False);
+    }
+    ~HostWindow() {
+        if (!d) return;
+        if (w) XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+    void* id() const { return reinterpret_cast<void*>(w); }
+    int children() {
+        ::Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return -1;
+        if (kids) XFree(kids);
+        return int(n);
+    }
+};
+
+int rootWindowCount() {
+    Display* d = XOpenDisplay(nullptr);
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    if (kids) XFree(kids);
+    XCloseDisplay(d);
+    return int(n);
+}
+
+class X11 : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server_ = new XServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->ok()) GTEST_SKIP() << "Xvfb did not start";
+    }
+    std::unique_ptr<vsthost::Plugin> plugin() {
+        auto p = vsthost::loadPlugin(WIN_TEST_PLUGIN);
+        p->open();
+        return p;
+    }
+    static void idle(vsthost::Plugin& p, int times = 3) {
+        for (int i = 0; i < times; ++i) p.dispatch(vst2::effEditIdle);
+    }
+    static std::string chunkOf(vsthost::Plugin& p) {
+        auto b = p.getChunk();
+        return std::string(b.begin(), b.end());
+    }
+    static XServer* server_;
+};
+XServer* X11::server_ = nullptr;
+
+TEST_F(X11, OpeningAndClosingFiftyTimesLeavesNoWindowBehind) {
+    HostWindow host;
+    ASSERT_TRUE(host.d);
+    const int before = rootWindowCount();
+    auto p = plugin();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(p->dispatch(vst2::effEditOpen, 0, 0, host.id()), 1) << i;
+        idle(*p, 2);
+        ASSERT_EQ(host.children(), 1);
+        p->dispatch(vst2::effEditClose);
+    }
+    EXPECT_EQ(host.children(), 0);
+    EXPECT_EQ(rootWindowCount(), before);
+    const std::string tree = run("xwininfo -tree -id " + std::to_string(host.w));
+    EXPECT_NE(tree.find("0 children"), std::string::npos) << tree;
+}
+
+TEST_F(X11, ManyEditorsOfManyInstancesAtOnce) {
+    HostWindow a, b;
+    auto p1 = plugin(), p2 = plugin(), p3 = plugin();
+    ASSERT_EQ(p1->dispatch(vst2::effEditOpen, 0, 0, a.id()), 1);
+    ASSERT_EQ(p2->dispatch(vst2::effEditOpen, 0, 0, b.id()), 1);
+    ASSERT_EQ(p3->dispatch(vst2::effEditOpen, 0, 0, b.id()), 1);
+    idle(*p1);
+    EXPECT_EQ(a.children(), 1);
+    EXPECT_EQ(b.children(), 2);
+    p2->dispatch(vst2::effEditClose);
+    idle(*p3);
+    EXPECT_EQ(b.children(), 1);
+    // The others still work on the shared connection.
+    p1->setParameter(0, 1.0f);
+    idle(*p1);
+    idle(*p3);
+    p1->dispatch(vst2::effEditClose);
+    p3->dispatch(vst2::effEditClose);
+    EXPECT_EQ(a.children() + b.children(), 0);
+}
+
+TEST_F(X11, OpenFailsCleanlyWithoutDisplayOrParent) {
+    auto p = plugin();
+    // A parent that does not exist.
+    EXPECT_EQ(p->dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7fffff0))), 0);
+    EXPECT_EQ(p->dispatch(vst2::effEditOpen, 0, 0, nullptr), 0);
+    // No display at all.
+    const std::string display = std::getenv("DISPLAY");
+    setenv("DISPLAY", ":9999", 1);
+    EXPECT_EQ(p->dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(1))), 0);
+    unsetenv("DISPLAY");
+    EXPECT_EQ(p->dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(1))), 0);
+    setenv("DISPLAY", display.c_str(), 1);
+    idle(*p);
+    p->dispatch(vst2::effEditClose);
+    // And the next open works.
+    HostWindow host;
+    EXPECT_EQ(p->dispatch(vst2::effEditOpen, 0, 0, host.id()), 1);
+    idle(*p);
+    EXPECT_EQ(host.children(), 1);
+    p->dispatch(vst2::effEditClose);
+}
+
+TEST_F(X11, HostDestroyingItsWindowFirstEndsOnlyThatEditor) {
+    auto p1 = plugin(), p2 = plugin();
+    HostWindow keep;
+    auto gone = std::make_unique<HostWindow>();
+    ASSERT_EQ(p1->dispatch(vst2::effEditOpen, 0, 0, gone->id()), 1);
+    ASSERT_EQ(p2->dispatch(vst2::effEditOpen, 0, 0, keep.id()), 1);
+    idle(*p1);
+    gone.reset();  // the host destroys its window before closing the editor
+    idle(*p1);
+    p1->setParameter(0, 1.0f);  // an invalidation of the lost window draws nothing
+    idle(*p1);
+    idle(*p2);
+    p1->dispatch(vst2::effEditClose);
+    EXPECT_EQ(keep.children(), 1);
+    p2->dispatch(vst2::effEditClose);
+    EXPECT_EQ(keep.children(), 0);
+}
+
+TEST_F(X11, ClipboardIsAnsweredWhileWeOwnIt) {
+    struct Blank : Sys::Win::WindowListener {
+        void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
+    } blank;
+    HostWindow host;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {0, 0, 50, 50};
+    auto w = x.open(spec, blank);
+    ASSERT_TRUE(x.hasDisplay());
+    EXPECT_TRUE(x.isOurWindow(w->nativeId()));
+    EXPECT_FALSE(x.isOurWindow(host.w));
+    x.setClipboardText(u"caf\u00e9 \u20ac");
+    EXPECT_EQ(x.clipboardText(), std::u16string(u"caf\u00e9 \u20ac"));
+    // Another client asks for it as UTF8_STRING and as STRING.
+    Display* d = host.d;
+    const Atom clip = XInternAtom(d, "CLIPBOARD", False), prop = XInternAtom(d, "GOT", False);
+    for (const char* target : {"UTF8_STRING", "STRING"}) {
+        XConvertSelection(d, clip, XInternAtom(d, target, False), prop, host.w, CurrentTime);
+        XFlush(d);
+        XEvent ev{};
+        bool got = false;
+        for (int i = 0; i < 200 && !got; ++i) {
+            x.pump();
+            got = XCheckTypedWindowEvent(d, host.w, SelectionNotify, &ev);
+            if (!got) usleep(5000);
+        }
+        ASSERT_TRUE(got) << target;
+        ASSERT_EQ(ev.xselection.property, prop) << target;
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, host.w, prop, 0, 1024, True, AnyPropertyType, &type, &format, &n, &after,
+                           &data);
+        const std::string bytes(reinterpret_cast<char*>(data), n);
+        XFree(data);
+        EXPECT_EQ(bytes, std::string(target) == "STRING" ? "caf\xe9 ?" : "caf\xc3\xa9 \xe2\x82\xac");
+    }
+    // Another owner takes it over: we read theirs.
+    XSetSelectionOwner(d, clip, host.w, CurrentTime);
+    XSync(d, False);
+    x.pump();
+    bool answered = false;
+    std::thread owner([&] {
+        for (int i = 0; i < 400 && !answered; ++i) {
+            XEvent ev;
+            while (XCheckTypedWindowEvent(d, host.w, SelectionRequest, &ev)) {
+                const XSelectionRequestEvent& r = ev.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.property = r.property;
+                const std::string text = "from elsewhere \xc3\xa9";
+                XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+                XFlush(d);
+                answered = true;
+            }
+            usleep(5000);
+        }
+    });
+    const auto text = x.clipboardText();
+    owner.join();
+    EXPECT_EQ(text, std::u16string(u"from elsewhere \u00e9"));
+    w.reset();
+    EXPECT_FALSE(x.hasDisplay());  // closed with our last window
+}
+
+class VstHost : public ::testing::Test {
+  protected:
+    TempDir tmp;
+    fs::path file(const std::string& name) const { return tmp.path / name; }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+    std::string vsthost(const std::string& args, int* code = nullptr) const {
+        return run(xvfbRun() + std::string(VSTHOST_EXE) + " edit " + WIN_TEST_PLUGIN + " " + args + " 2>&1",
+                   code);
+    }
+};
+
+TEST_F(VstHost, ScreenshotMatchesTheReviewedReference) {
+    write("s.txt", "click 50 120\n");
+    int code = -1;
+    const std::string log =
+        vsthost("--script " + file("s.txt").string() + " --screenshot " + file("shot.png").string(), &code);
+    ASSERT_EQ(code, 0) << log;
+    const std::string ae = run("compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) + "/editor.png " +
+                               file("shot.png").string() + " null: 2>&1");
+    EXPECT_LE(std::atoi(ae.c_str()), 40) << "differing pixels: " << ae;
+    // Without the click the toggle is dark: the comparison tells them apart.
+    write("s0.txt", "wait 10\n");
+    vsthost("--script " + file("s0.txt").string() + " --screenshot " + file("off.png").string(), &code);
+    const std::string off = run("compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) + "/editor.png " +
+                                file("off.png").string() + " null: 2>&1");
+    EXPECT_GT(std::atoi(off.c_str()), 1000) << off;
+}
+
+TEST_F(VstHost, ScriptedInputReachesTheEditorAsAUsersWould) {
+    write("s.txt",
+          "# every kind of input\n"
+          "click 50 120\n"
+          "double 200 20 shift\n"
+          "wheel 10 10 3\n"
+          "wheel 10 10 -1\n"
+          "text Hi there\n"
+          "key ctrl+a\n"
+          "click 30 30 right alt\n");
+    int code = -1;
+    const std::string log = vsthost(
+        "--script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string() + " --in /dev/null",
+        &code);
+    // --in must name audio: the error names the file.
+    EXPECT_NE(code, 0);
+    EXPECT_NE(log.find("/dev/null"), std::string::npos) << log;
+    const std::string log2 =
+        vsthost("--script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string(), &code);
+    ASSERT_EQ(code, 0) << log2;
+    const std::string chunk = slurp(file("c.txt"));
+    EXPECT_NE(chunk.find("toggle=1\n"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("last=press right alt 30,30\n"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("wheel=2\n"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("text=Hi there\n"), std::string::npos) << chunk;  // ctrl+a gives no text
+}
+
+TEST_F(VstHost, DoubleClickIsSeenAsOne) {
+    write("s.txt", "double 200 20 shift\n");
+    int code = -1;
+    const std::string log =
+        vsthost("--script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string(), &code);
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_NE(slurp(file("c.txt")).find("last=double left shift 200,20\n"), std::string::npos)
+        << slurp(file("c.txt"));
+}
+
+TEST_F(VstHost, FilesDroppedOnTheEditorArriveAsPaths) {
+    write("s.txt", "drop 100 50 /tmp/a\xc3\xa9.wav /tmp/b%20#c.wav\n");
+    int code = -1;
+    const std::string log =
+        vsthost("--script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string(), &code);
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_NE(slurp(file("c.txt")).find("dropped=/tmp/a\xc3\xa9.wav;/tmp/b%20#c.wav\n"), std::string::npos)
+        << slurp(file("c.txt"));
+}
+
+TEST_F(VstHost, EditorResizesThroughTheHost) {
+    // A middle click makes the test editor ask for twice its size.
+    write("s.txt", "click 30 30 middle\nshot " + file("big.png").string() + "\n");
+    int code = -1;
+    const std::string log = vsthost("--script " + file("s.txt").string(), &code);
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_EQ(run("identify -format %wx%h " + file("big.png").string()), "480x320");
+}
+
+TEST_F(VstHost, BadScriptsAreRefusedWithTheirLine) {
+    write("s.txt", "click 1 1\nfly 3 4\n");
+    int code = -1;
+    std::string log = vsthost("--script " + file("s.txt").string(), &code);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(log.find("s.txt:2: unknown command \"fly\""), std::string::npos) << log;
+    write("t.txt", "click 1 x\n");
+    log = vsthost("--script " + file("t.txt").string(), &code);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(log.find("t.txt:1: bad number \"x\""), std::string::npos) << log;
+}
+
+// The window seen from outside while vsthost runs: xwininfo shows the
+// editor as a child of the host window at the size effEditGetRect gave, and
+// a click from xdotool turns the parameter on.
+TEST_F(VstHost, XwininfoAndXdotoolSeeTheEditorInsideTheHostWindow) {
+    const std::string sh = file("run.sh").string();
+    write("run.sh",
+          "set -e\n"
+          "cd " +
+              tmp.path.string() +
+              "\n"
+              "\"$1\" edit \"$2\" --save-chunk c.txt 2> log.txt &\n"
+              "pid=$!\n"
+              "i=0; until grep -q 'editor open' log.txt; do i=$((i+1)); [ $i -lt 500 ] || exit 3; sleep "
+              "0.01; done\n"
+              "host=$(sed -n 's/.*editor open in window \\(0x[0-9a-f]*\\).*/\\1/p' log.txt)\n"
+              "xwininfo -children -id $host > children.txt\n"
+              "child=$(sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p' children.txt | head -1)\n"
+              "xwininfo -id $child > child.txt\n"
+              "xdotool mousemove --window $child 40 110 click 1\n"
+              "kill -TERM $pid\n"
+              "wait $pid\n");
+    int code = -1;
+    const std::string out =
+        run(xvfbRun() + "sh " + sh + " " + VSTHOST_EXE + " " + WIN_TEST_PLUGIN + " 2>&1", &code);
+    ASSERT_EQ(code, 0) << out << slurp(file("log.txt"));
+    const std::string children = slurp(file("children.txt"));
+    EXPECT_NE(children.find("1 child:"), std::string::npos) << children;
+    const std::string child = slurp(file("child.txt"));
+    EXPECT_NE(child.find("Width: 240\n"), std::string::npos) << child;
+    EXPECT_NE(child.find("Height: 160\n"), std::string::npos) << child;
+    EXPECT_NE(child.find("Relative upper-left X:  0\n"), std::string::npos) << child;
+    EXPECT_NE(slurp(file("c.txt")).find("toggle=1\n"), std::string::npos) << slurp(file("c.txt"));
+}
+
+}  // namespace
