@@ -248,7 +248,7 @@ class Window {
 struct Question {
     enum class Kind { Message, Menu, TextEntry, OpenFile, SaveFile, Folder };
     Kind kind = Kind::Message;
-    Window* owner = nullptr;
+    uintptr_t owner = 0;  // the native id of the window it belongs to, or 0
     std::u16string title;
     std::u16string text;
     std::vector<std::u16string> choices;     // buttons or menu entries

@@ -1042,9 +1042,11 @@ Answer X11Platform::ask(const Question& q) {
 }  // namespace
 
 Platform& x11Platform() {
-    static X11Platform p;
-    s_platform = &p;
-    return p;
+    // Never destroyed: objects of other translation units may stop timers
+    // while the process exits.
+    static X11Platform* p = new X11Platform;
+    s_platform = p;
+    return *p;
 }
 
 }  // namespace Sys::Win

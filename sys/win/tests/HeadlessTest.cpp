@@ -389,7 +389,7 @@ TEST_F(HeadlessTest, ScriptAnswersAMessageBoxShownInsideAModalLoop) {
     int answered = -2;
     rec.onPress = [&] {
         Question q;
-        q.owner = w.get();
+        q.owner = w->nativeId();
         q.choices = {u"Yes", u"No"};
         answered = h.ask(q).choice;
     };
