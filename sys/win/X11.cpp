@@ -1,6 +1,7 @@
 // The X11 back end. One connection per process, opened with the first of
 // our windows and closed after the last; events are read only from the
 // pump and from modal loops on the user-interface thread.
+#include "sys/win/MessageDialog.h"
 #include "sys/win/Selection.h"
 #include "sys/win/Text.h"
 #include "sys/win/WindowBase.h"
@@ -205,7 +206,12 @@ class X11Window : public WindowBase {
         if (alive_) XDefineCursor(x_.display(), id_, x_.xcursor(c));
     }
     void takeFocus() override {
-        if (alive_ && visible_) XSetInputFocus(x_.display(), id_, RevertToParent, CurrentTime);
+        // Focus on an unmapped window is an error: wait for the map.
+        if (!alive_) return;
+        if (mapped_)
+            XSetInputFocus(x_.display(), id_, RevertToParent, CurrentTime);
+        else
+            focusOnMap_ = visible_;
     }
     bool grab() override {
         if (!alive_ || !visible_) return false;
@@ -255,7 +261,14 @@ class X11Window : public WindowBase {
         cairo_xlib_surface_set_size(surface_, w, h);
         sizeChanged(w, h);
     }
-    void mapped(bool m) { visible_ = m; }
+    void mapped(bool m) {
+        mapped_ = m;
+        visible_ = m;
+        if (m && focusOnMap_) {
+            focusOnMap_ = false;
+            takeFocus();
+        }
+    }
     XIC ic() const { return ic_; }
 
   protected:
@@ -288,6 +301,8 @@ class X11Window : public WindowBase {
     Point pos_;
     bool destroyed_ = false;
     bool grabbed_ = false;
+    bool mapped_ = false;
+    bool focusOnMap_ = false;
 };
 
 X11Platform::~X11Platform() {
@@ -298,9 +313,8 @@ int X11Platform::onError(Display* d, XErrorEvent* e) {
     // Errors on our connection end the window they name, never the process;
     // the host's go to the handler it had.
     if (s_platform && d == s_platform->display_) {
-        char text[128] = {};
-        XGetErrorText(d, e->error_code, text, sizeof text);
-        s_platform->errorIds_.insert(e->resourceid);
+        if (e->error_code == BadWindow || e->error_code == BadDrawable)
+            s_platform->errorIds_.insert(e->resourceid);
         return 0;
     }
     if (s_platform && s_platform->previousHandler_) return s_platform->previousHandler_(d, e);
@@ -1031,8 +1045,14 @@ DropEffect X11Platform::doDrag(Window& source, const DragData& data) {
 }
 
 Answer X11Platform::ask(const Question& q) {
-    // The dialogs themselves are the widgets' work; until they exist a
-    // question takes its safe answer.
+    if (q.kind == Question::Kind::Message && connect()) {
+        auto it = windows_.find(::Window(q.owner));
+        Answer a = runMessageDialog(*this, q, it == windows_.end() ? nullptr : it->second);
+        if (windows_.empty() && pumping_ == 0) disconnect();
+        return a;
+    }
+    // The other dialogs are the widgets' work; until they exist (and without
+    // a display) a question takes its safe answer.
     std::fprintf(stderr, "%s: %s\n", utf16ToUtf8(q.title).c_str(), utf16ToUtf8(q.text).c_str());
     Answer a;
     a.checks.resize(q.checkBoxes.size(), false);

@@ -16,10 +16,15 @@
 #include <string>
 #include <thread>
 
+#include "sys/win/MessageDialog.h"
 #include "sys/win/Win.h"
 #include "tools/vsthost/Host.h"
 // Last: Xlib defines None and Bool as macros.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace fs = std::filesystem;
 
@@ -318,6 +323,138 @@ TEST_F(X11, ClipboardIsAnsweredWhileWeOwnIt) {
     EXPECT_EQ(text, std::u16string(u"from elsewhere \u00e9"));
     w.reset();
     EXPECT_FALSE(x.hasDisplay());  // closed with our last window
+}
+
+// The dialogs of our process on the screen, as another client sees them:
+// top-level windows transient for another.
+std::vector<::Window> transientWindows(Display* d, ::Window* transientFor = nullptr) {
+    std::vector<::Window> out;
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        ::Window t = 0;
+        if (XGetTransientForHint(d, kids[i], &t)) {
+            out.push_back(kids[i]);
+            if (transientFor) *transientFor = t;
+        }
+    }
+    if (kids) XFree(kids);
+    return out;
+}
+
+struct Clicks : Sys::Win::WindowListener {
+    int presses = 0;
+    void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
+    void onMouseDown(const Sys::Win::MouseEvent&) override { ++presses; }
+};
+
+TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
+    HostWindow host(600, 400);
+    Clicks owner;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {0, 0, 600, 400};
+    auto w = x.open(spec, owner);
+    x.pump();
+
+    // Another client: clicks the owner, ticks the box, answers with N.
+    ::Window transientFor = 0, dialog = 0;
+    std::string type;
+    bool ownerClicked = false;
+    std::thread user([&] {
+        Display* d = XOpenDisplay(nullptr);
+        for (int i = 0; i < 400 && !dialog; ++i) {
+            auto t = transientWindows(d, &transientFor);
+            if (!t.empty()) {
+                XWindowAttributes a{};
+                XGetWindowAttributes(d, t[0], &a);
+                if (a.map_state == IsViewable) dialog = t[0];
+            }
+            if (!dialog) usleep(5000);
+        }
+        if (dialog) {
+            Atom actual;
+            int format;
+            unsigned long n, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, dialog, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM,
+                               &actual, &format, &n, &after, &data);
+            if (data) {
+                type = XGetAtomName(d, *reinterpret_cast<Atom*>(data));
+                XFree(data);
+            }
+            XTestFakeMotionEvent(d, DefaultScreen(d), 5, 5, CurrentTime);  // on the owner, not the dialog
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            ownerClicked = true;
+            int dx, dy;
+            unsigned dw, dh, bw, depth;
+            ::Window r, child;
+            XGetGeometry(d, dialog, &r, &dx, &dy, &dw, &dh, &bw, &depth);
+            XTranslateCoordinates(d, dialog, DefaultRootWindow(d), 0, 0, &dx, &dy, &child);
+            XTestFakeMotionEvent(d, DefaultScreen(d), dx + 22, dy + int(dh) - 68 + 9,
+                                 CurrentTime);  // the tick
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            const KeyCode key = XKeysymToKeycode(d, XK_n);
+            XTestFakeKeyEvent(d, key, True, CurrentTime);
+            XTestFakeKeyEvent(d, key, False, CurrentTime);
+            XSync(d, False);
+        }
+        XCloseDisplay(d);
+    });
+    Sys::Win::Question q;
+    q.owner = w->nativeId();
+    q.title = u"Warning";
+    q.text = u"The file is already loaded. Load it again? A long line wraps into a second line of its own.";
+    q.choices = {u"&Yes", u"&No"};
+    q.checkBox = u"Don't ask again";
+    const Sys::Win::Answer a = x.ask(q);
+    user.join();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(transientFor, host.w);  // the host's top-level window
+    EXPECT_EQ(type, "_NET_WM_WINDOW_TYPE_DIALOG");
+    EXPECT_TRUE(ownerClicked);
+    EXPECT_EQ(a.choice, 1);
+    EXPECT_TRUE(a.ticked);
+    x.pump();
+    EXPECT_EQ(owner.presses, 0);
+    EXPECT_TRUE(w->inputEnabled());
+    EXPECT_TRUE(transientWindows(host.d).empty());
+
+    // Return takes the first button; the tick stays off.
+    std::thread enter([&] {
+        Display* d = XOpenDisplay(nullptr);
+        for (int i = 0; i < 400; ++i) {
+            auto t = transientWindows(d);
+            XWindowAttributes a{};
+            if (!t.empty() && XGetWindowAttributes(d, t[0], &a) && a.map_state == IsViewable) break;
+            usleep(5000);
+        }
+        usleep(20000);  // the focus follows the map
+        const KeyCode k = XKeysymToKeycode(d, XK_Return);
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, False, CurrentTime);
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+    const Sys::Win::Answer b = x.ask(q);
+    enter.join();
+    EXPECT_EQ(b.choice, 0);
+    EXPECT_FALSE(b.ticked);
+}
+
+TEST(MessageDialog, TextWrapsAtWordsAndNewlines) {
+    const auto lines =
+        Sys::Win::wrapText("one two three four five six seven eight nine ten eleven twelve\nend", 120);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), "end");
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) joined += (i ? " " : "") + lines[i];
+    EXPECT_EQ(joined, "one two three four five six seven eight nine ten eleven twelve");
+    EXPECT_EQ(Sys::Win::wrapText("averyveryverylongwordthatcannotbreak", 20).size(), 1u);
 }
 
 class VstHost : public ::testing::Test {
