@@ -1,8 +1,10 @@
 // The X11 back end end to end: the test plug-in's editor in a host window
 // on a virtual server, real input through XTest and xdotool, checked with
 // xwininfo, screenshots against a reviewed reference, and the faults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +74,13 @@ class XServer {
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            // The server ends with this process however it ends, and keeps
+            // none of its output pipes open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
@@ -343,6 +352,19 @@ std::vector<::Window> transientWindows(Display* d, ::Window* transientFor = null
     return out;
 }
 
+// Waits until the dialog is mapped and has the keyboard focus.
+::Window waitForDialog(Display* d) {
+    for (int i = 0; i < 1000; ++i) {
+        auto t = transientWindows(d);
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (!t.empty() && focus == t[0]) return t[0];
+        usleep(5000);
+    }
+    return 0;
+}
+
 struct Clicks : Sys::Win::WindowListener {
     int presses = 0;
     void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
@@ -365,16 +387,9 @@ TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
     bool ownerClicked = false;
     std::thread user([&] {
         Display* d = XOpenDisplay(nullptr);
-        for (int i = 0; i < 400 && !dialog; ++i) {
-            auto t = transientWindows(d, &transientFor);
-            if (!t.empty()) {
-                XWindowAttributes a{};
-                XGetWindowAttributes(d, t[0], &a);
-                if (a.map_state == IsViewable) dialog = t[0];
-            }
-            if (!dialog) usleep(5000);
-        }
+        dialog = waitForDialog(d);
         if (dialog) {
+            transientWindows(d, &transientFor);
             Atom actual;
             int format;
             unsigned long n, after;
@@ -411,6 +426,9 @@ TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
     q.text = u"The file is already loaded. Load it again? A long line wraps into a second line of its own.";
     q.choices = {u"&Yes", u"&No"};
     q.checkBox = u"Don't ask again";
+    // Should the input go astray, the dialog ends unanswered instead of waiting for ever.
+    const auto guard = x.startTimer(
+        10000, [&x] { x.postQuit(); }, false);
     const Sys::Win::Answer a = x.ask(q);
     user.join();
     ASSERT_TRUE(dialog);
@@ -427,13 +445,7 @@ TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
     // Return takes the first button; the tick stays off.
     std::thread enter([&] {
         Display* d = XOpenDisplay(nullptr);
-        for (int i = 0; i < 400; ++i) {
-            auto t = transientWindows(d);
-            XWindowAttributes a{};
-            if (!t.empty() && XGetWindowAttributes(d, t[0], &a) && a.map_state == IsViewable) break;
-            usleep(5000);
-        }
-        usleep(20000);  // the focus follows the map
+        waitForDialog(d);
         const KeyCode k = XKeysymToKeycode(d, XK_Return);
         XTestFakeKeyEvent(d, k, True, CurrentTime);
         XTestFakeKeyEvent(d, k, False, CurrentTime);
@@ -442,6 +454,7 @@ TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
     });
     const Sys::Win::Answer b = x.ask(q);
     enter.join();
+    x.stopTimer(guard);
     EXPECT_EQ(b.choice, 0);
     EXPECT_FALSE(b.ticked);
 }
