@@ -177,7 +177,10 @@ class X11Window : public WindowBase {
         if (ic_) XDestroyIC(ic_);
         cairo_surface_destroy(surface_);
         cairo_region_destroy(exposed_);
+        // Gone when the editor's close returns: the host may destroy its
+        // own window next.
         if (!destroyed_) XDestroyWindow(x_.display(), id_);
+        XSync(x_.display(), False);
         x_.removed(this);
     }
     uintptr_t nativeId() const override { return id_; }
@@ -217,10 +220,10 @@ class X11Window : public WindowBase {
         if (!alive_ || !visible_) return false;
         const unsigned mask =
             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-        if (XGrabPointer(x_.display(), id_, True, mask, GrabModeAsync, GrabModeAsync, kXNone, kXNone,
+        if (XGrabPointer(x_.display(), id_, False, mask, GrabModeAsync, GrabModeAsync, kXNone, kXNone,
                          CurrentTime) != GrabSuccess)
             return false;
-        XGrabKeyboard(x_.display(), id_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XGrabKeyboard(x_.display(), id_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
         grabbed_ = true;
         return true;
     }

@@ -54,7 +54,7 @@ std::string run(const std::string& cmd, int* code = nullptr) {
 // once do not race for the same display.
 std::string xvfbRun() {
     static int n = 0;
-    return "xvfb-run -a -n " + std::to_string(100 + (getpid() % 400) * 20 + (n++ % 20)) + " ";
+    return "xvfb-run -a -n " + std::to_string(4000 + (getpid() % 400) * 20 + (n++ % 20)) + " ";
 }
 
 struct TempDir {
@@ -70,6 +70,17 @@ struct TempDir {
 class XServer {
   public:
     XServer() {
+        // Numbers of our own, well away from the low ones that other servers
+        // on the machine take; the next one when taken.
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt)
+            start(600 + (getpid() % 300) * 10 + attempt);
+        if (name_.empty()) return;
+        const char* old = std::getenv("DISPLAY");
+        hadDisplay_ = old != nullptr;
+        if (old) oldDisplay_ = old;
+        setenv("DISPLAY", name_.c_str(), 1);
+    }
+    void start(int number) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -82,9 +93,10 @@ class XServer {
             dup2(null, 1);
             dup2(null, 2);
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                   static_cast<char*>(nullptr));
+            const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(number);
+            // No reset when the last client leaves: a client connecting meanwhile would be refused.
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -97,12 +109,12 @@ class XServer {
             if (buf[got - 1] == '\n') break;
         }
         close(fds[0]);
-        if (got == 0) return;
+        if (got == 0) {  // taken: the server gave up
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return;
+        }
         name_ = ":" + std::string(buf, got - 1);
-        const char* old = std::getenv("DISPLAY");
-        hadDisplay_ = old != nullptr;
-        if (old) oldDisplay_ = old;
-        setenv("DISPLAY", name_.c_str(), 1);
     }
     ~XServer() {
         if (pid_ > 0) {
@@ -457,6 +469,129 @@ TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
     x.stopTimer(guard);
     EXPECT_EQ(b.choice, 0);
     EXPECT_FALSE(b.ticked);
+}
+
+struct Recording : Sys::Win::WindowListener {
+    std::vector<Sys::Win::MouseEvent> presses;
+    std::vector<std::string> drags;
+    Sys::Win::DragData dropped;
+    std::function<void()> onPress;
+    void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
+    void onMouseDown(const Sys::Win::MouseEvent& e) override {
+        presses.push_back(e);
+        if (onPress) onPress();
+    }
+    Sys::Win::DropEffect onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point) override {
+        drags.push_back("enter " + std::to_string(d.token));
+        return Sys::Win::DropEffect::Move;
+    }
+    Sys::Win::DropEffect onDragMove(const Sys::Win::DragData&, Sys::Win::Point) override {
+        return Sys::Win::DropEffect::Move;
+    }
+    Sys::Win::DropEffect onDrop(const Sys::Win::DragData& d, Sys::Win::Point p) override {
+        drags.push_back("drop " + std::to_string(p.x) + "," + std::to_string(p.y));
+        dropped = d;
+        return Sys::Win::DropEffect::Move;
+    }
+};
+
+// Real pointer input from another client, as a user gives it.
+void fakeClick(Display* d, int x, int y, bool press = true, bool release = true) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    if (press) XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    if (release) XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
+TEST_F(X11, PopupGrabsThePointerInsideANestedModalLoop) {
+    HostWindow host(400, 300);
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Recording ownerRec, popupRec;
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {0, 0, 400, 300};
+    auto owner = x.open(spec, ownerRec);
+    Sys::Win::WindowSpec ps;
+    ps.kind = Sys::Win::WindowKind::Popup;
+    ps.owner = owner.get();
+    ps.rect = {100, 100, 120, 80};
+    auto popup = x.open(ps, popupRec);
+    popup->show(true);
+    for (int i = 0; i < 100 && !popup->grab(); ++i) {  // the grab needs the popup mapped
+        x.pump();
+        usleep(2000);
+    }
+    Display* d = host.d;
+    // A press inside, then one outside on the owner: both go to the popup.
+    bool outside = false;
+    popupRec.onPress = [&] {
+        if (popupRec.presses.size() == 1)
+            fakeClick(d, 20, 20);
+        else
+            outside = true;
+    };
+    fakeClick(d, 110, 110);
+    const auto guard = x.startTimer(
+        10000, [&x] { x.postQuit(); }, false);
+    EXPECT_FALSE(x.runModal([&] { return outside; }));
+    x.stopTimer(guard);
+    popup->releaseGrab();
+    ASSERT_EQ(popupRec.presses.size(), 2u);
+    EXPECT_EQ(popupRec.presses[0].pos, (Sys::Win::Point{10, 10}));
+    EXPECT_EQ(popupRec.presses[1].pos, (Sys::Win::Point{-80, -80}));
+    EXPECT_TRUE(ownerRec.presses.empty());
+    // Without the grab the owner gets its presses again.
+    popup.reset();
+    owner->toScreen({0, 0});  // a round trip: the server has ended the grab
+    fakeClick(d, 30, 30);
+    for (int i = 0; i < 1000 && ownerRec.presses.empty(); ++i) {
+        x.pump();
+        usleep(2000);
+    }
+    EXPECT_EQ(ownerRec.presses.size(), 1u);
+}
+
+TEST_F(X11, DragBetweenTwoOfOurWindowsCarriesTheToken) {
+    HostWindow hostA(200, 200), hostB(200, 200);
+    XMoveWindow(hostB.d, hostB.w, 300, 0);
+    XSync(hostB.d, False);
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Recording a, b;
+    Sys::Win::WindowSpec spec;
+    spec.parent = hostA.w;
+    spec.rect = {0, 0, 200, 200};
+    auto wa = x.open(spec, a);
+    spec.parent = hostB.w;
+    auto wb = x.open(spec, b);
+    for (int i = 0; i < 10; ++i) x.pump();
+    const uint64_t token = Sys::Win::DragRegistry::add(std::make_shared<int>(7));
+    Sys::Win::DragData data;
+    data.types = Sys::Win::DragData::kPrivate;
+    data.token = token;
+    Display* d = hostA.d;
+    fakeClick(d, 50, 50, true, false);  // the button held, as a drag starts
+    std::thread user([&] {
+        Display* u = XOpenDisplay(nullptr);
+        usleep(50000);
+        for (int i = 1; i <= 5; ++i) {
+            XTestFakeMotionEvent(u, DefaultScreen(u), 50 + i * 60, 60, CurrentTime);
+            XSync(u, False);
+            usleep(20000);
+        }
+        XTestFakeButtonEvent(u, 1, False, CurrentTime);
+        XSync(u, False);
+        XCloseDisplay(u);
+    });
+    const Sys::Win::DropEffect e = x.doDrag(*wa, data);
+    user.join();
+    EXPECT_EQ(e, Sys::Win::DropEffect::Move);
+    ASSERT_EQ(b.drags.size(), 2u);
+    EXPECT_EQ(b.drags[0], "enter " + std::to_string(token));
+    EXPECT_EQ(b.drags[1], "drop 50,60");
+    EXPECT_EQ(b.dropped.token, token);
+    EXPECT_EQ(*std::static_pointer_cast<int>(Sys::Win::DragRegistry::find(b.dropped.token)), 7);
+    EXPECT_TRUE(a.drags.empty() || a.drags[0].rfind("enter", 0) == 0);
+    Sys::Win::DragRegistry::remove(token);
 }
 
 TEST(MessageDialog, TextWrapsAtWordsAndNewlines) {
