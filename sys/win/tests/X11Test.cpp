@@ -594,6 +594,135 @@ TEST_F(X11, DragBetweenTwoOfOurWindowsCarriesTheToken) {
     Sys::Win::DragRegistry::remove(token);
 }
 
+// Files dragged out to another application: a plain XDND target of the
+// test's own takes them as text/uri-list.
+TEST_F(X11, FilesDraggedOutArriveAtAnotherClientAsUriList) {
+    HostWindow src(200, 200), dst(200, 200);
+    XMoveWindow(dst.d, dst.w, 300, 0);
+    auto atom = [&](const char* n) { return XInternAtom(dst.d, n, False); };
+    const long version = 5;
+    XChangeProperty(dst.d, dst.w, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XSelectInput(dst.d, dst.w, PropertyChangeMask);
+    XSync(dst.d, False);
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Recording a;
+    Sys::Win::WindowSpec spec;
+    spec.parent = src.w;
+    spec.rect = {0, 0, 200, 200};
+    auto w = x.open(spec, a);
+    for (int i = 0; i < 10; ++i) x.pump();
+
+    std::string received, typesSeen;
+    std::thread target([&] {
+        Display* d = dst.d;
+        ::Window source = 0;
+        Display* u = XOpenDisplay(nullptr);
+        usleep(50000);
+        for (int i = 1; i <= 5; ++i) {
+            XTestFakeMotionEvent(u, DefaultScreen(u), 50 + i * 60, 60, CurrentTime);
+            XSync(u, False);
+            usleep(20000);
+        }
+        bool released = false, done = false;
+        for (int i = 0; i < 600 && !done; ++i) {
+            XEvent ev;
+            if (!XPending(d)) {
+                if (!released && i > 20) {
+                    XTestFakeButtonEvent(u, 1, False, CurrentTime);
+                    XSync(u, False);
+                    released = true;
+                }
+                usleep(5000);
+                continue;
+            }
+            XNextEvent(d, &ev);
+            auto reply = [&](const char* type, long l1, long l4) {
+                XEvent r{};
+                r.xclient.type = ClientMessage;
+                r.xclient.window = source;
+                r.xclient.message_type = atom(type);
+                r.xclient.format = 32;
+                r.xclient.data.l[0] = long(dst.w);
+                r.xclient.data.l[1] = l1;
+                r.xclient.data.l[4] = l4;
+                XSendEvent(d, source, False, NoEventMask, &r);
+                XFlush(d);
+            };
+            if (ev.type == ClientMessage) {
+                char* name = XGetAtomName(d, ev.xclient.message_type);
+                const std::string n = name;
+                XFree(name);
+                if (n == "XdndEnter") {
+                    source = ::Window(ev.xclient.data.l[0]);
+                    for (int k = 2; k < 5; ++k)
+                        if (ev.xclient.data.l[k]) {
+                            char* t = XGetAtomName(d, Atom(ev.xclient.data.l[k]));
+                            typesSeen += std::string(typesSeen.empty() ? "" : " ") + t;
+                            XFree(t);
+                        }
+                } else if (n == "XdndPosition") {
+                    reply("XdndStatus", 1, long(atom("XdndActionCopy")));
+                } else if (n == "XdndDrop") {
+                    XConvertSelection(d, atom("XdndSelection"), atom("text/uri-list"), atom("GOT"), dst.w,
+                                      Time(ev.xclient.data.l[2]));
+                    XFlush(d);
+                }
+            } else if (ev.type == SelectionNotify) {
+                Atom type;
+                int format;
+                unsigned long n, after;
+                unsigned char* data = nullptr;
+                if (ev.xselection.property) {
+                    XGetWindowProperty(d, dst.w, atom("GOT"), 0, 4096, True, AnyPropertyType, &type, &format,
+                                       &n, &after, &data);
+                    if (data) {
+                        received.assign(reinterpret_cast<char*>(data), n);
+                        XFree(data);
+                    }
+                }
+                reply("XdndFinished", 1, long(atom("XdndActionCopy")));
+                done = true;
+            }
+        }
+        if (!released) XTestFakeButtonEvent(u, 1, False, CurrentTime);
+        XSync(u, False);
+        XCloseDisplay(u);
+    });
+    fakeClick(src.d, 50, 50, true, false);
+    Sys::Win::DragData data;
+    data.types = Sys::Win::DragData::kFiles;
+    data.paths = {"/tmp/one.wav", "/tmp/two words.wav"};
+    const Sys::Win::DropEffect e = x.doDrag(*w, data);
+    target.join();
+    EXPECT_EQ(e, Sys::Win::DropEffect::Copy);
+    EXPECT_EQ(typesSeen, "text/uri-list UTF8_STRING text/plain;charset=utf-8");
+    EXPECT_EQ(received, "file:///tmp/one.wav\r\nfile:///tmp/two%20words.wav\r\n");
+}
+
+TEST_F(X11, QuitRequestEndsTheInnermostLoop) {
+    HostWindow host;
+    Clicks c;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {0, 0, 20, 20};
+    auto w = x.open(spec, c);
+    int inner = 0;
+    x.startTimer(
+        5,
+        [&] {
+            if (inner++ == 0) {
+                x.postQuit();
+                EXPECT_TRUE(x.runModal([] { return false; }));  // this one takes the quit
+                x.postQuit();
+            }
+        },
+        false);
+    EXPECT_TRUE(x.runModal([] { return false; }));
+    EXPECT_EQ(inner, 1);
+}
+
 TEST(MessageDialog, TextWrapsAtWordsAndNewlines) {
     const auto lines =
         Sys::Win::wrapText("one two three four five six seven eight nine ten eleven twelve\nend", 120);
