@@ -21,6 +21,7 @@
 #include "sys/win/MessageDialog.h"
 #include "sys/win/Win.h"
 #include "tools/vsthost/Host.h"
+#include "tools/vsthost/MidiFile.h"
 // Last: Xlib defines None and Bool as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -807,6 +808,26 @@ TEST_F(VstHost, FilesDroppedOnTheEditorArriveAsPaths) {
     ASSERT_EQ(code, 0) << log;
     EXPECT_NE(slurp(file("c.txt")).find("dropped=/tmp/a\xc3\xa9.wav;/tmp/b%20#c.wav\n"), std::string::npos)
         << slurp(file("c.txt"));
+}
+
+TEST_F(VstHost, AudioRunsOnItsOwnThreadWithMidiAndInputMeanwhile) {
+    const auto midi = vsthost::writeMidiFile(
+        480, 500000, {{0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}, {20, {0x90, 62, 90}}});
+    std::ofstream(file("m.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 " + file("in.wav").string() + " synth 1 sine 440").c_str()),
+              0);
+    write("s.txt", "wait 300\n");
+    int code = -1;
+    const std::string log =
+        vsthost("--script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string() +
+                    " --midi " + file("m.mid").string() + " --in " + file("in.wav").string(),
+                &code);
+    ASSERT_EQ(code, 0) << log;
+    const std::string chunk = slurp(file("c.txt"));
+    EXPECT_NE(chunk.find("blocks=1\n"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("midi=3\n"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("input=1\n"), std::string::npos) << chunk;
 }
 
 TEST_F(VstHost, EditorResizesThroughTheHost) {

@@ -44,6 +44,8 @@ struct Plugin {
     vst2::AEffect effect{};
     vst2::HostCallback host = nullptr;
     std::atomic<float> toggle{0.0f};
+    std::atomic<int> blocks{0}, midiEvents{0};
+    std::atomic<bool> sawInput{false};
     // What the editor saw, for the tests.
     std::string last = "none";
     int wheel = 0;
@@ -212,7 +214,9 @@ intptr_t dispatcher(vst2::AEffect* e, int32_t op, int32_t index, intptr_t value,
             if (!ptr) return 0;
             p.chunk = "toggle=" + std::to_string(p.toggle.load() >= 0.5f ? 1 : 0) + "\nlast=" + p.last +
                       "\nwheel=" + std::to_string(p.wheel) + "\ntext=" + utf16ToUtf8(p.text) +
-                      "\ndropped=" + p.dropped + "\n";
+                      "\ndropped=" + p.dropped + "\nblocks=" + std::to_string(p.blocks.load() > 0 ? 1 : 0) +
+                      "\nmidi=" + std::to_string(p.midiEvents.load()) +
+                      "\ninput=" + (p.sawInput ? "1" : "0") + "\n";
             *static_cast<void**>(ptr) = p.chunk.data();
             return intptr_t(p.chunk.size());
         }
@@ -231,8 +235,11 @@ intptr_t dispatcher(vst2::AEffect* e, int32_t op, int32_t index, intptr_t value,
             return 1;
         case vst2::effGetVstVersion:
             return vst2::kVstVersion;
+        case vst2::effProcessEvents:
+            if (ptr) p.midiEvents += static_cast<const vst2::VstEvents*>(ptr)->numEvents;
+            return 1;
         case vst2::effCanDo:
-            return 0;
+            return ptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : 0;
         default:
             (void)index;
             return 0;
@@ -240,9 +247,14 @@ intptr_t dispatcher(vst2::AEffect* e, int32_t op, int32_t index, intptr_t value,
 }
 
 void processReplacing(vst2::AEffect* e, float** in, float** out, int32_t frames) {
-    const float gain = self(e)->toggle.load() >= 0.5f ? 1.0f : 0.5f;
+    Plugin& p = *self(e);
+    const float gain = p.toggle.load() >= 0.5f ? 1.0f : 0.5f;
     for (int c = 0; c < 2; ++c)
-        for (int32_t i = 0; i < frames; ++i) out[c][i] = in[c][i] * gain;
+        for (int32_t i = 0; i < frames; ++i) {
+            if (in[c][i] != 0.0f) p.sawInput = true;
+            out[c][i] = in[c][i] * gain;
+        }
+    ++p.blocks;
 }
 
 void setParameter(vst2::AEffect* e, int32_t index, float v) {
