@@ -11,7 +11,6 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -163,9 +162,10 @@ X11Platform* s_platform = nullptr;
 
 class X11Window : public WindowBase {
   public:
-    X11Window(X11Platform& p, const WindowSpec& spec, WindowListener& l, ::Window id, Visual* visual)
+    X11Window(X11Platform& p, const WindowSpec& spec, WindowListener& l, ::Window id, int depth)
         : WindowBase(p, spec, l), x_(p), id_(id), exposed_(cairo_region_create()) {
-        surface_ = cairo_xlib_surface_create(p.display(), id, visual, width_, height_);
+        gc_ = XCreateGC(p.display(), id, 0, nullptr);
+        depth_ = depth;
         if (p.im()) {
             ic_ = XCreateIC(p.im(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id,
                             XNFocusWindow, id, nullptr);
@@ -175,7 +175,7 @@ class X11Window : public WindowBase {
     }
     ~X11Window() override {
         if (ic_) XDestroyIC(ic_);
-        cairo_surface_destroy(surface_);
+        XFreeGC(x_.display(), gc_);
         cairo_region_destroy(exposed_);
         // Gone when the editor's close returns: the host may destroy its
         // own window next.
@@ -261,7 +261,6 @@ class X11Window : public WindowBase {
     }
     void configured(int w, int h) {
         if (w == width_ && h == height_) return;
-        cairo_xlib_surface_set_size(surface_, w, h);
         sizeChanged(w, h);
     }
     void mapped(bool m) {
@@ -276,29 +275,40 @@ class X11Window : public WindowBase {
 
   protected:
     void present(const cairo_region_t* area) override {
-        cairo_t* cr = cairo_create(surface_);
+        // The back buffer goes to the window as it is: 32-bit pixels in the
+        // machine's byte order, the layout of 24- and 32-bit true-colour visuals.
+        XImage img{};
+        img.width = width_;
+        img.height = height_;
+        img.format = ZPixmap;
+        img.data = reinterpret_cast<char*>(cairo_image_surface_get_data(buffer_));
+        const uint32_t one = 1;
+        img.byte_order = *reinterpret_cast<const unsigned char*>(&one) ? LSBFirst : MSBFirst;
+        img.bitmap_unit = 32;
+        img.bitmap_bit_order = img.byte_order;
+        img.bitmap_pad = 32;
+        img.depth = depth_;
+        img.bytes_per_line = cairo_image_surface_get_stride(buffer_);
+        img.bits_per_pixel = 32;
+        img.red_mask = 0xFF0000;
+        img.green_mask = 0xFF00;
+        img.blue_mask = 0xFF;
+        if (!img.data || !XInitImage(&img)) return;
         const int n = cairo_region_num_rectangles(area);
         for (int i = 0; i < n; ++i) {
             cairo_rectangle_int_t r;
             cairo_region_get_rectangle(area, i, &r);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            XPutImage(x_.display(), id_, gc_, &img, r.x, r.y, r.x, r.y, unsigned(r.width),
+                      unsigned(r.height));
         }
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, buffer_, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface_);
     }
-    void resizeNative(int w, int h) override {
-        XResizeWindow(x_.display(), id_, unsigned(w), unsigned(h));
-        cairo_xlib_surface_set_size(surface_, w, h);
-    }
+    void resizeNative(int w, int h) override { XResizeWindow(x_.display(), id_, unsigned(w), unsigned(h)); }
 
   private:
     X11Platform& x_;
     ::Window id_;
-    cairo_surface_t* surface_;
+    GC gc_;
+    int depth_ = 24;
     cairo_region_t* exposed_;
     XIC ic_ = nullptr;
     Point pos_;
@@ -437,6 +447,7 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
     const ::Window root = DefaultRootWindow(display_);
     ::Window parent = root;
     Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    int depth = DefaultDepth(display_, DefaultScreen(display_));
     if (spec.kind == WindowKind::Child) {
         XWindowAttributes pa{};
         errorIds_.clear();
@@ -444,7 +455,11 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
             throw OpenError("The parent window " + std::to_string(spec.parent) + " does not exist");
         parent = ::Window(spec.parent);
         visual = pa.visual;
+        depth = pa.depth;
     }
+    if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+        visual->blue_mask != 0xFF)
+        throw OpenError("The display's colour format (depth " + std::to_string(depth) + ") is not supported");
     XSetWindowAttributes a{};
     a.background_pixmap = kXNone;
     a.bit_gravity = NorthWestGravity;
@@ -478,7 +493,7 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
         if (spec.owner && spec.owner->alive())
             XSetTransientForHint(display_, id, topLevelOf(::Window(spec.owner->nativeId())));
     }
-    auto win = std::make_unique<X11Window>(*this, spec, listener, id, visual);
+    auto win = std::make_unique<X11Window>(*this, spec, listener, id, depth);
     guard.keep = true;
     if (!spec.title.empty()) win->setTitle(spec.title);
     if (win->ic()) {

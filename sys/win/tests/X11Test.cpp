@@ -410,7 +410,9 @@ TEST_F(X11, MessageBoxIsAModalTransientDialogThatDisablesItsOwner) {
             XGetWindowProperty(d, dialog, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM,
                                &actual, &format, &n, &after, &data);
             if (data) {
-                type = XGetAtomName(d, *reinterpret_cast<Atom*>(data));
+                char* name = XGetAtomName(d, *reinterpret_cast<Atom*>(data));
+                type = name;
+                XFree(name);
                 XFree(data);
             }
             XTestFakeMotionEvent(d, DefaultScreen(d), 5, 5, CurrentTime);  // on the owner, not the dialog
