@@ -9,7 +9,7 @@ namespace Sys::Win {
 class HeadlessWindow : public WindowBase {
   public:
     HeadlessWindow(Headless& h, const WindowSpec& spec, WindowListener& l, uintptr_t id)
-        : WindowBase(h, spec, l), headless_(h), id_(id), pos_{spec.rect.x, spec.rect.y}, owner_(spec.owner) {}
+        : WindowBase(h, spec, l), headless_(h), id_(id), pos_{spec.rect.x, spec.rect.y} {}
     ~HeadlessWindow() override {
         if (headless_.grab_ == id_) headless_.grab_ = 0;
         headless_.windows_.erase(id_);
@@ -50,7 +50,6 @@ class HeadlessWindow : public WindowBase {
     Headless& headless_;
     uintptr_t id_;
     Point pos_;
-    Window* owner_;
     std::string title_;
 };
 

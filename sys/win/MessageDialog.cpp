@@ -41,7 +41,7 @@ std::string labelOf(const std::u16string& s, char16_t* mnemonic) {
 
 class Dialog : public WindowListener {
   public:
-    Dialog(const Question& q) : q_(q) {
+    explicit Dialog(const Question& q) {
         for (const auto& c : q.choices) {
             char16_t m;
             labels_.push_back(labelOf(c, &m));
@@ -170,7 +170,6 @@ class Dialog : public WindowListener {
         answer.ticked = ticked_;
     }
 
-    const Question& q_;
     std::vector<std::string> labels_;
     std::vector<char16_t> mnemonics_;
     std::vector<std::string> lines_;

@@ -839,6 +839,14 @@ TEST_F(VstHost, EditorResizesThroughTheHost) {
     const std::string log = vsthost("--script " + file("s.txt").string(), &code);
     ASSERT_EQ(code, 0) << log;
     EXPECT_EQ(run("identify -format %wx%h " + file("big.png").string()), "480x320");
+    // The host window at a size of its own, the editor inside it at its rectangle.
+    write("on.txt", "click 50 120\n");
+    vsthost("--size 400x300 --script " + file("on.txt").string() + " --screenshot " + file("wide.png").string(), &code);
+    EXPECT_EQ(run("identify -format %wx%h " + file("wide.png").string()), "400x300");
+    EXPECT_EQ(run("convert " + file("wide.png").string() + " -crop 240x160+0+0 +repage " + file("part.png").string() +
+                  " && compare -metric AE -fuzz 10% " + file("part.png").string() + " " + MV_TEST_DATA +
+                  "/editor.png null: 2>&1 | cut -d' ' -f1 | tr -d '\\n'"),
+              std::string("0")) << "the editor is drawn at the top left";
 }
 
 TEST_F(VstHost, BadScriptsAreRefusedWithTheirLine) {
