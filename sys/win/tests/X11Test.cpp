@@ -627,11 +627,12 @@ TEST_F(X11, FilesDraggedOutArriveAtAnotherClientAsUriList) {
             XSync(u, False);
             usleep(20000);
         }
-        bool released = false, done = false;
+        bool released = false, done = false, accepted = false;
         for (int i = 0; i < 600 && !done; ++i) {
             XEvent ev;
             if (!XPending(d)) {
-                if (!released && i > 20) {
+                // The release once the source has our answer ahead of it.
+                if (!released && accepted) {
                     XTestFakeButtonEvent(u, 1, False, CurrentTime);
                     XSync(u, False);
                     released = true;
@@ -666,6 +667,8 @@ TEST_F(X11, FilesDraggedOutArriveAtAnotherClientAsUriList) {
                         }
                 } else if (n == "XdndPosition") {
                     reply("XdndStatus", 1, long(atom("XdndActionCopy")));
+                    XSync(d, False);
+                    accepted = true;
                 } else if (n == "XdndDrop") {
                     XConvertSelection(d, atom("XdndSelection"), atom("text/uri-list"), atom("GOT"), dst.w,
                                       Time(ev.xclient.data.l[2]));
@@ -841,12 +844,16 @@ TEST_F(VstHost, EditorResizesThroughTheHost) {
     EXPECT_EQ(run("identify -format %wx%h " + file("big.png").string()), "480x320");
     // The host window at a size of its own, the editor inside it at its rectangle.
     write("on.txt", "click 50 120\n");
-    vsthost("--size 400x300 --script " + file("on.txt").string() + " --screenshot " + file("wide.png").string(), &code);
+    vsthost(
+        "--size 400x300 --script " + file("on.txt").string() + " --screenshot " + file("wide.png").string(),
+        &code);
     EXPECT_EQ(run("identify -format %wx%h " + file("wide.png").string()), "400x300");
-    EXPECT_EQ(run("convert " + file("wide.png").string() + " -crop 240x160+0+0 +repage " + file("part.png").string() +
-                  " && compare -metric AE -fuzz 10% " + file("part.png").string() + " " + MV_TEST_DATA +
-                  "/editor.png null: 2>&1 | cut -d' ' -f1 | tr -d '\\n'"),
-              std::string("0")) << "the editor is drawn at the top left";
+    EXPECT_EQ(
+        run("convert " + file("wide.png").string() + " -crop 240x160+0+0 +repage " +
+            file("part.png").string() + " && compare -metric AE -fuzz 10% " + file("part.png").string() +
+            " " + MV_TEST_DATA + "/editor.png null: 2>&1 | cut -d' ' -f1 | tr -d '\\n'"),
+        std::string("0"))
+        << "the editor is drawn at the top left";
 }
 
 TEST_F(VstHost, BadScriptsAreRefusedWithTheirLine) {
