@@ -729,6 +729,87 @@ TEST_F(X11, QuitRequestEndsTheInnermostLoop) {
     EXPECT_EQ(inner, 1);
 }
 
+struct Painter : Sys::Win::WindowListener {
+    int draws = 0;
+    std::vector<std::string> log;
+    void onDraw(cairo_surface_t* s, const cairo_region_t*) override {
+        ++draws;
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 0, 0.5, 1);  // 0x0080FF
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    void onEnter(Sys::Win::Point p) override { log.push_back("enter " + std::to_string(p.x)); }
+    void onLeave() override { log.push_back("leave"); }
+    void onFocus(bool g) override { log.push_back(g ? "focus" : "blur"); }
+};
+
+unsigned long pixelAt(Display* d, ::Window w, int x, int y) {
+    XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0;
+    if (img) XDestroyImage(img);
+    return p;
+}
+
+TEST_F(X11, ExposedAreasComeBackFromTheBackBufferWithoutADraw) {
+    HostWindow host(200, 200);
+    Painter p;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {0, 0, 200, 200};
+    auto w = x.open(spec, p);
+    for (int i = 0; i < 50 && pixelAt(host.d, host.w, 50, 50) != 0x0080FF; ++i) {
+        x.pump();
+        usleep(2000);
+    }
+    ASSERT_EQ(pixelAt(host.d, host.w, 50, 50), 0x0080FFu);
+    const int draws = p.draws;
+    // Another window covers ours and goes away: the server asks us to expose.
+    ::Window cover = XCreateSimpleWindow(host.d, DefaultRootWindow(host.d), 20, 20, 100, 100, 0, 0, 0xFF0000);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(host.d, cover, CWOverrideRedirect, &a);
+    XMapRaised(host.d, cover);
+    XSync(host.d, False);
+    EXPECT_EQ(pixelAt(host.d, DefaultRootWindow(host.d), 50, 50), 0xFF0000u);
+    XDestroyWindow(host.d, cover);
+    XSync(host.d, False);
+    for (int i = 0; i < 100 && pixelAt(host.d, host.w, 50, 50) != 0x0080FF; ++i) {
+        x.pump();
+        usleep(2000);
+    }
+    EXPECT_EQ(pixelAt(host.d, host.w, 50, 50), 0x0080FFu);
+    EXPECT_EQ(p.draws, draws);  // copied, not drawn again
+    w->invalidate({0, 0, 10, 10});
+    x.pump();
+    EXPECT_EQ(p.draws, draws + 1);
+}
+
+TEST_F(X11, PointerCrossingAndFocusReachTheListener) {
+    HostWindow host(300, 200);
+    Painter p;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {50, 0, 100, 100};
+    auto w = x.open(spec, p);
+    for (int i = 0; i < 10; ++i) x.pump();
+    XTestFakeMotionEvent(host.d, DefaultScreen(host.d), 10, 150, CurrentTime);
+    XTestFakeMotionEvent(host.d, DefaultScreen(host.d), 60, 50, CurrentTime);
+    XTestFakeMotionEvent(host.d, DefaultScreen(host.d), 250, 50, CurrentTime);
+    XSync(host.d, False);
+    w->takeFocus();
+    w->setCursor(Sys::Win::Cursor::SizeWE);
+    for (int i = 0; i < 200 && p.log.size() < 3; ++i) {
+        x.pump();
+        usleep(2000);
+    }
+    EXPECT_EQ(p.log, (std::vector<std::string>{"enter 10", "leave", "focus"}));
+    EXPECT_EQ(w->cursor(), Sys::Win::Cursor::SizeWE);
+    EXPECT_TRUE(w->alive());  // no request of ours failed
+}
+
 TEST(MessageDialog, TextWrapsAtWordsAndNewlines) {
     const auto lines =
         Sys::Win::wrapText("one two three four five six seven eight nine ten eleven twelve\nend", 120);
