@@ -21,6 +21,14 @@ void IdleTask::Updater::releaseShared() {
     s_shared = nullptr;
 }
 
+IdleTask::Updater::Updater() : platform_(&Sys::Win::Platform::get()) {
+    timer_ = platform_->startTimer(1000 / kTicksPerSecond, [this] { tick(); });
+}
+
+IdleTask::Updater::~Updater() {
+    platform_->stopTimer(timer_);
+}
+
 void IdleTask::Updater::add(IdleTask* task) {
     if (task && !contains(task)) tasks_.push_back(task);
 }

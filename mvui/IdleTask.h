@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
+#include "sys/win/Win.h"
 
 namespace MvUi {
 
@@ -19,8 +20,12 @@ class IdleTask {
     // Unregisters it; the updater goes away with its last task.
     static void remove(IdleTask* task);
 
+    // The updater's timer runs on the window layer: the pump (the host's
+    // editor idle calls) and modal loops tick it.
     class Updater : public MvLib::RefCounted {
       public:
+        Updater();
+        ~Updater() override;
         void add(IdleTask* task);
         // True when the list became empty.
         bool remove(IdleTask* task);
@@ -39,6 +44,8 @@ class IdleTask {
 
       private:
         std::vector<IdleTask*> tasks_;
+        Sys::Win::Platform* platform_;
+        uint64_t timer_ = 0;
     };
 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mvlib/Text.h"
+#include "sys/win/Win.h"
 
 namespace MvUi {
 
@@ -23,6 +24,21 @@ MessageAnswer messageBox(const MessageRequest& request) {
         p = presenter();
     }
     if (p) return p(request);
+    // On screen while an editor is open, or answered by a headless run.
+    Sys::Win::Platform& platform = Sys::Win::Platform::get();
+    if (platform.hasDisplay()) {
+        Sys::Win::Question q;
+        q.owner = reinterpret_cast<uintptr_t>(request.owner);
+        q.title = request.title;
+        q.text = request.text;
+        if (request.buttons == MessageButtons::YesNo)
+            q.choices = {u"&Yes", u"&No"};
+        else
+            q.choices = {u"Ok"};
+        const int choice = platform.ask(q).choice;
+        if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+        return choice == 0 ? MessageAnswer::Yes : MessageAnswer::No;
+    }
     std::fprintf(stderr, "%s: %s\n", MvLib::toUtf8(request.title).c_str(),
                  MvLib::toUtf8(request.text).c_str());
     return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;

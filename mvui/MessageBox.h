@@ -21,9 +21,10 @@ struct MessageRequest {
 
 using MessagePresenter = std::function<MessageAnswer(const MessageRequest&)>;
 
-// Shows the message through the current presenter. Without one the message
-// is written to standard error and answered Ok (No for a question), since
-// there is no screen to ask on.
+// Shows the message through the current presenter. Without one it goes to
+// the window layer while a display is open (an editor, or a headless run's
+// script); otherwise the message is written to standard error and answered
+// Ok (No for a question), since there is no screen to ask on.
 MessageAnswer messageBox(const MessageRequest& request);
 
 // Replaces the presenter; returns the previous one.

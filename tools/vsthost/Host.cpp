@@ -204,12 +204,12 @@ intptr_t Plugin::hostCallback(int32_t opcode, int32_t index, intptr_t value, voi
         }
         case vst2::audioMasterProcessEvents: return 0;
         case vst2::audioMasterIOChanged: return 1;
-        case vst2::audioMasterSizeWindow: return 1;
+        case vst2::audioMasterSizeWindow: return sizeWindow ? (sizeWindow(index, static_cast<int>(value)) ? 1 : 0) : 1;
         case vst2::audioMasterGetSampleRate: return static_cast<intptr_t>(sampleRate);
         case vst2::audioMasterGetBlockSize: return blockSize;
         case vst2::audioMasterGetInputLatency:
         case vst2::audioMasterGetOutputLatency: return 0;
-        case vst2::audioMasterGetCurrentProcessLevel: return vst2::kVstProcessLevelOffline;
+        case vst2::audioMasterGetCurrentProcessLevel: return processLevel;
         case vst2::audioMasterGetAutomationState: return 1;  // off
         case vst2::audioMasterGetVendorString:
             vst2::copyString(static_cast<char*>(ptr), "mvsuite", vst2::kVstMaxVendorStrLen + 1);

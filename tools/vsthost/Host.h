@@ -95,6 +95,10 @@ public:
     intptr_t hostVersion;
     // When false, audioMasterGetTime answers null (a host without transport).
     bool answerTime = true;
+    // Answers audioMasterSizeWindow when set (the editor's host window).
+    std::function<bool(int width, int height)> sizeWindow;
+    // audioMasterGetCurrentProcessLevel: offline unless a real-time run says otherwise.
+    int32_t processLevel = vst2::kVstProcessLevelOffline;
 
     intptr_t hostCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 

@@ -1,5 +1,5 @@
-// vsthost: loads a VST 2.x plug-in and reports on it, renders through it, or
-// round-trips its state chunk.
+// vsthost: loads a VST 2.x plug-in and reports on it, renders through it,
+// round-trips its state chunk, or opens its editor.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "tools/vsthost/Edit.h"
 #include "tools/vsthost/Host.h"
 #include "tools/vsthost/Render.h"
 
@@ -19,7 +20,9 @@ int usage() {
                  "usage: vsthost info PLUGIN.so\n"
                  "       vsthost render PLUGIN.so [--in IN.wav] [--midi IN.mid] [--chunk FILE] [--program N]\n"
                  "                      [--param I=V ...] [--rate R] [--block N] [--seconds S] [--tail S] -o OUT.wav\n"
-                 "       vsthost chunk PLUGIN.so [--chunk IN] [--param I=V ...] -o OUT\n");
+                 "       vsthost chunk PLUGIN.so [--chunk IN] [--param I=V ...] -o OUT\n"
+                 "       vsthost edit PLUGIN.so [--chunk F] [--script S] [--screenshot OUT.png] [--save-chunk OUT]\n"
+                 "                    [--size WxH] [--midi M.mid] [--in IN.wav]\n");
     return 2;
 }
 
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string cmd = argv[1], path = argv[2];
     vsthost::RenderOptions o;
+    vsthost::EditOptions eo;
     try {
         for (int i = 3; i < argc; ++i) {
             std::string a = argv[i];
@@ -52,6 +56,18 @@ int main(int argc, char** argv) {
             else if (a == "--seconds") o.seconds = number(arg(), "seconds");
             else if (a == "--tail") o.tail = number(arg(), "tail");
             else if (a == "-o") o.out = arg();
+            else if (cmd == "edit" && a == "--script") eo.script = arg();
+            else if (cmd == "edit" && a == "--screenshot") eo.screenshot = arg();
+            else if (cmd == "edit" && a == "--save-chunk") eo.saveChunk = arg();
+            else if (cmd == "edit" && a == "--size") {
+                const std::string s = arg();
+                const auto x = s.find('x');
+                if (x == std::string::npos) throw std::runtime_error("bad --size " + s + " (WxH)");
+                eo.width = static_cast<int>(number(s.substr(0, x).c_str(), "width"));
+                eo.height = static_cast<int>(number(s.substr(x + 1).c_str(), "height"));
+                if (eo.width < 1 || eo.height < 1 || eo.width > 8192 || eo.height > 8192)
+                    throw std::runtime_error("bad --size " + s);
+            }
             else if (a == "--param") {
                 std::string kv = arg();
                 auto eq = kv.find('=');
@@ -83,6 +99,13 @@ int main(int argc, char** argv) {
             auto r = vsthost::render(*p, o);
             std::fprintf(stderr, "vsthost: rendered %lld frames, %d channels, %d MIDI events into %s\n", r.frames,
                          r.channels, r.midiEvents, o.out.c_str());
+        } else if (cmd == "edit") {
+            eo.chunk = o.chunk;
+            eo.midi = o.midi;
+            eo.inWav = o.inWav;
+            eo.rate = o.rate;
+            eo.block = o.block;
+            return vsthost::edit(*p, eo);
         } else if (cmd == "chunk") {
             if (o.out.empty()) return usage();
             p->open();
