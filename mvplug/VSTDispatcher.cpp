@@ -11,6 +11,7 @@
 #include "mvplug/HostParameters.h"
 #include "mvplug/PluginEditor.h"
 #include "mvplug/PluginFactory.h"
+#include "sys/win/Win.h"
 
 namespace MvPlug {
 
@@ -271,6 +272,9 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 return 0;
             case effEditIdle:
                 deliverQueuedReports();
+                // The host's idle calls are the only pump the editor's
+                // windows and timers get: the plug-in starts no threads.
+                if (p.editor()) Sys::Win::Platform::get().pump();
                 p.editIdle();
                 return 0;
             case effIdentify:

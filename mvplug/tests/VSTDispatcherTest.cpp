@@ -16,6 +16,7 @@
 #include "mvplug/VSTDispatcher.h"
 #include "mvplug/tests/TestPlugins.h"
 #include "mvui/MessageBox.h"
+#include "sys/win/Headless.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 
@@ -474,6 +475,26 @@ TEST_F(Glue, EditorOpcodes) {
     EXPECT_FALSE(editor().setSize(320, 200));
     EXPECT_EQ(host.calls[audioMasterSizeWindow], 1);
     editor().close();
+}
+
+TEST_F(Glue, EditorIdleCallsPumpTheWindowLayer) {
+    // Input waiting for the editor's window arrives only through the pump.
+    struct Clicks : Sys::Win::WindowListener {
+        int downs = 0;
+        void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
+        void onMouseDown(const Sys::Win::MouseEvent&) override { ++downs; }
+    } clicks;
+    Sys::Win::Headless screen;
+    Sys::Win::Platform* before = Sys::Win::Platform::install(&screen);
+    Sys::Win::WindowSpec spec;
+    spec.parent = 0x10;
+    spec.rect = {0, 0, 100, 100};
+    auto window = screen.open(spec, clicks);
+    screen.press(*window, {5, 5});
+    dispatch(effEditIdle);
+    EXPECT_EQ(clicks.downs, 1);
+    window.reset();
+    Sys::Win::Platform::install(before);
 }
 
 TEST_F(Glue, NotificationsBecomeHostCalls) {

@@ -6,9 +6,11 @@ CIFXPool::CIFXPool(CIFXVariant variant, float sampleRate, int slots, int perType
     : variant_(variant),
       rate_(sampleRate),
       perType_(perType < 1 ? 1 : perType),
-      // Between two restocks at most the held instances and the ready ones
-      // can come back.
-      returnCapacity_((slots < 0 ? 0 : slots) + kCIFXTypeCount * perType_),
+      // While a restock runs beside the audio thread, what came back before
+      // it is still queued when the instances it makes ready (recycled or
+      // new) are taken and come back too: twice the held and three times the
+      // ready instances bound what can be queued at once.
+      returnCapacity_(2 * ((slots < 0 ? 0 : slots) + 3 * kCIFXTypeCount * perType_)),
       ready_(new std::atomic<CIFX*>[kCIFXTypeCount * perType_]),
       returned_(new std::atomic<CIFX*>[returnCapacity_]) {
     for (int i = 0; i < kCIFXTypeCount * perType_; ++i) ready_[i].store(nullptr);
