@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -255,6 +256,37 @@ TEST_F(CrashFilterTest, EachKindOfFaultIsNamedAndPlaced) {
             EXPECT_EQ(lines[2], expected);
         }
     }
+}
+
+TEST_F(CrashFilterTest, AReadPastAMappedFilesEndIsAnInPageError) {
+    const std::string file = (dir / "mapped").string();
+    const int status = runChild(true, [&](void* lib) {
+        open(lib);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::ftruncate(fd, 4096) != 0) ::_exit(1);
+        char* p = static_cast<char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+        if (p == MAP_FAILED || ::ftruncate(fd, 0) != 0) ::_exit(2);
+        char text[32];
+        std::snprintf(text, sizeof text, "%016llX",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+        std::ofstream(file + ".address") << text;
+        fn<int(const volatile char*)>(lib, "crashtest_readAt")(p + 5);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
+    std::ifstream in(file + ".address");
+    std::string mapped;
+    in >> mapped;
+    const auto lines = report();
+    ASSERT_GE(lines.size(), 4u);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Exception Code: C0000006 - IN_PAGE_ERROR @ %08llX R",
+                  std::stoull(mapped, nullptr, 16) + 5);
+    EXPECT_EQ(lines[2], expected);
+    const FaultLine site = parseSite(lines[3], kFaultLine);
+    const Symbol fnSym = symbols.at("crashtest_readAt");
+    EXPECT_GE(sections.at(".text").address + site.offset, fnSym.address);
+    EXPECT_LT(sections.at(".text").address + site.offset, fnSym.address + fnSym.size);
 }
 
 TEST_F(CrashFilterTest, TheFrameChainListsEveryCaller) {

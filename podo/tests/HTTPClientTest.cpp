@@ -257,6 +257,16 @@ TEST_F(PonHTTPServerTest, RefusedConnection) {
     EXPECT_EQ(client.lastError(), kPonHttpCannotConnect);
 }
 
+TEST_F(PonHTTPServerTest, AnHttpsEndpointNeverSendsPlainText) {
+    // The plain server cannot answer the secure handshake: the request
+    // fails and no form reaches it.
+    ponHTTPClient client;
+    client.addField("search", "secret", false);
+    EXPECT_FALSE(
+        client.request(("https://" + server.base() + "/echo").c_str(), kPonHttpPostForm, "ponHTTPClient"));
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(PonHTTPServerTest, CookiesTravelOnlyWithinAJar) {
     {
         Sys::Http::CookieJar jar;

@@ -52,3 +52,8 @@ CRASHTEST_EXPORT int crashtest_chain(int depth) {
     volatile int r = crashtest_chain(depth - 1);  // kept after the call: no tail call
     return r + 1;
 }
+
+// A read through a pointer the caller gives (a mapping past its file's end).
+CRASHTEST_EXPORT int crashtest_readAt(const volatile char* address) {
+    return *address;
+}
