@@ -317,8 +317,11 @@ TEST_F(CrashFilterTest, TheFrameChainListsEveryCaller) {
 TEST_F(CrashFilterTest, FaultsElsewhereWriteNothing) {
     const int status = runChild(true, [](void* lib) {
         open(lib);
-        static int* volatile address = nullptr;
-        *address = 1;  // in the test program, not in the library
+        // A store to address 0 in the test program, not in the library
+        // (written as an instruction: the sanitizers would catch it first).
+        int* volatile address = nullptr;
+        int* target = address;
+        __asm__ volatile("movl $1, (%0)" : : "r"(target) : "memory");
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
