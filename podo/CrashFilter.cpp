@@ -1,56 +1,19 @@
 #include "podo/CrashFilter.h"
 
-#include <elf.h>
-#include <fcntl.h>
-#include <link.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <ucontext.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-constexpr int kSignalCount = 4;
-constexpr uint32_t kMaxModules = 128;
-constexpr uint32_t kMaxSections = 8192;
 constexpr std::size_t kLineBytes = 1024;
 
-struct Section {
-    uint64_t start;  // run-time address
-    uint64_t size;
-    uint32_t index;
-};
-
-struct Module {
-    uint64_t lo, hi;  // the span of its loaded segments
-    uint32_t firstSection, sectionCount;
-    char path[kPodoModulePathChars];
-};
-
-// All of it is written before the handler goes in and only read after.
+// Prepared at install, only read by the handler.
 struct FilterState {
-    Module modules[kMaxModules];
-    uint32_t moduleCount = 0;
-    Section sections[kMaxSections];
-    uint32_t sectionCount = 0;
-    int ownModule = -1;
-    int probe[2] = {-1, -1};
-    char executable[kPodoModulePathChars] = {};
     char moduleName[64] = {};
     char versionText[32] = {};
     int logFd = -1;
     bool debugOutput = false;
-    long utcOffset = 0;  // seconds, taken at install
-    struct sigaction previous[kSignalCount];
-    bool ours[kSignalCount] = {};
     ExceptionInfo info;
     char nameText[1024] = {};
 };
@@ -58,9 +21,6 @@ struct FilterState {
 FilterState g;
 std::mutex g_lock;  // acquire and release only, never the handler
 int g_users = 0;
-bool g_prepared = false;
-std::atomic<bool> g_installed{false};
-std::atomic<bool> g_busy{false};
 
 void copyText(char* out, std::size_t size, const char* text) {
     std::size_t n = 0;
@@ -104,22 +64,10 @@ struct Line {
     }
 };
 
-void writeAll(int fd, const char* s, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, s, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;  // a lost line is not reported
-        s += w;
-        n -= std::size_t(w);
-    }
-}
-
 // The log's stamp from the real-time clock and the offset taken at install
 // (localtime_r may take a lock).
 void putStamp(Line& line) {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const int64_t t = int64_t(ts.tv_sec) + g.utcOffset;
+    const int64_t t = Sys::Os::faultLocalSeconds();
     int64_t days = t / 86400, secs = t % 86400;
     if (secs < 0) {
         secs += 86400;
@@ -159,144 +107,27 @@ struct ReportLine : Line {
     }
     ~ReportLine() {
         text[n++] = '\n';
-        if (fd >= 0) writeAll(fd, text, n);
+        Sys::Os::writeText(fd, text, n);
         if (g.debugOutput) {
             const std::size_t stamp = 22;  // the debugger output has no stamp
-            writeAll(2, text + stamp, n - stamp);
+            Sys::Os::writeText(2, text + stamp, n - stamp);
         }
     }
 };
 
-// ---- Memory probe ---------------------------------------------------------
-
-// Copies n bytes from an address that may not be readable, without faulting:
-// the kernel reads it for a write into the probe pipe.
-bool safeRead(uint64_t address, void* out, std::size_t n) {
-    if (g.probe[1] < 0 || n > 64) return false;
-    const long w = ::syscall(SYS_write, g.probe[1], reinterpret_cast<const void*>(address), n);
-    if (w != long(n)) {
-        if (w > 0) {
-            char drain[64];
-            (void)::syscall(SYS_read, g.probe[0], drain, std::size_t(w));
-        }
-        return false;
-    }
-    return ::syscall(SYS_read, g.probe[0], out, n) == long(n);
-}
-
-// ---- Module snapshot ------------------------------------------------------
-
-void readSections(const char* path, uint64_t base, Module& m) {
-    m.firstSection = g.sectionCount;
-    m.sectionCount = 0;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    Elf64_Ehdr eh{};
-    if (::pread(fd, &eh, sizeof eh, 0) == ssize_t(sizeof eh) &&
-        std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 && eh.e_ident[EI_CLASS] == ELFCLASS64 &&
-        eh.e_shentsize == sizeof(Elf64_Shdr) && eh.e_shnum < 4096) {
-        for (uint32_t i = 1; i < eh.e_shnum && g.sectionCount < kMaxSections; ++i) {
-            Elf64_Shdr sh{};
-            if (::pread(fd, &sh, sizeof sh, off_t(eh.e_shoff + uint64_t(i) * sizeof sh)) !=
-                ssize_t(sizeof sh))
-                break;
-            // Only sections that are loaded have addresses.
-            if (!(sh.sh_flags & SHF_ALLOC) || sh.sh_size == 0) continue;
-            g.sections[g.sectionCount++] = Section{base + sh.sh_addr, sh.sh_size, i};
-            ++m.sectionCount;
-        }
-    }
-    ::close(fd);
-}
-
-int addModule(dl_phdr_info* info, size_t, void*) {
-    if (g.moduleCount >= kMaxModules) return 1;
-    Module& m = g.modules[g.moduleCount];
-    m.lo = ~0ull;
-    m.hi = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_LOAD) continue;
-        const uint64_t lo = info->dlpi_addr + ph.p_vaddr;
-        if (lo < m.lo) m.lo = lo;
-        if (lo + ph.p_memsz > m.hi) m.hi = lo + ph.p_memsz;
-    }
-    if (m.hi <= m.lo) return 0;
-    const char* name = info->dlpi_name && info->dlpi_name[0] ? info->dlpi_name : g.executable;
-    copyText(m.path, sizeof m.path, name);
-    readSections(name, info->dlpi_addr, m);
-    ++g.moduleCount;
-    return 0;
-}
-
-int moduleOf(uint64_t address) {
-    for (uint32_t i = 0; i < g.moduleCount; ++i)
-        if (address >= g.modules[i].lo && address < g.modules[i].hi) return int(i);
-    return -1;
-}
-
-// ---- The handler ----------------------------------------------------------
-
-int slotOf(int signal) {
-    for (int i = 0; i < kSignalCount; ++i)
-        if (kSignals[i] == signal) return i;
-    return -1;
-}
-
-void onSignal(int signal, siginfo_t* si, void* context);
-
-bool isOurs(const struct sigaction& a) {
-    return (a.sa_flags & SA_SIGINFO) && a.sa_sigaction == onSignal;
-}
-
-// Puts the previous handler back and lets it have the signal: called when it
-// is a function, else (default or ignore) a fault re-executes and now takes
-// the default action, and a sent signal is sent again.
-void passOn(int slot, int signal, siginfo_t* si, void* context) {
-    const struct sigaction prev = g.previous[slot];
-    ::sigaction(signal, &prev, nullptr);
-    g.ours[slot] = false;
-    if (prev.sa_flags & SA_SIGINFO) {
-        if (prev.sa_sigaction && !isOurs(prev)) prev.sa_sigaction(signal, si, context);
-        return;
-    }
-    if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
-        prev.sa_handler(signal);
-        return;
-    }
-    if (!si || si->si_code <= 0) ::raise(signal);
-}
-
-void onSignal(int signal, siginfo_t* si, void* context) {
-    const int saved = errno;
-    const int slot = slotOf(signal);
-    if (slot < 0) return;
-    // One report at a time: a second thread that faults meanwhile passes on.
-    if (g_installed.load() && !g_busy.exchange(true)) {
-        ExceptionInfo& info = g.info;
-        windExceptionHandler::fillInfo(signal, si, context, info);
-        const int where = moduleOf(info.faultAddress);
-        if (where >= 0 && where == g.ownModule &&
-            windExceptionHandler::moduleMatches(info.modulePath, g.moduleName))
-            windExceptionHandler::writeReport(g.logFd, g.versionText, info);
-        g_busy.store(false);
-    }
-    passOn(slot, signal, si, context);
-    errno = saved;
+void onFault(const Sys::Os::FaultContext& fault) {
+    ExceptionInfo& info = g.info;
+    windExceptionHandler::fillInfo(fault, info);
+    const int where = Sys::Os::moduleIndexOf(info.faultAddress);
+    if (where >= 0 && where == Sys::Os::ownModuleIndex() &&
+        windExceptionHandler::moduleMatches(info.modulePath, g.moduleName))
+        windExceptionHandler::writeReport(g.logFd, g.versionText, info);
 }
 
 void uninstallLocked() {
-    if (!g_installed.load()) return;
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (!g.ours[i]) continue;
-        struct sigaction current {};
-        ::sigaction(kSignals[i], nullptr, &current);
-        // A handler installed after ours keeps its place.
-        if (isOurs(current)) ::sigaction(kSignals[i], &g.previous[i], nullptr);
-        g.ours[i] = false;
-    }
-    g_installed.store(false);
-    if (g.logFd >= 0) ::close(g.logFd);
+    if (!Sys::Os::faultHandlerInstalled()) return;
+    Sys::Os::removeFaultHandler();
+    Sys::Os::closeDescriptor(g.logFd);
     g.logFd = -1;
 }
 
@@ -311,45 +142,25 @@ struct UnloadGuard {
 }  // namespace
 
 bool windExceptionHandler::prepare() {
-    if (g_prepared) return true;
-    if (g.probe[0] < 0 && ::pipe2(g.probe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    const ssize_t n = ::readlink("/proc/self/exe", g.executable, sizeof g.executable - 1);
-    g.executable[n > 0 ? n : 0] = 0;
-    g.moduleCount = 0;
-    g.sectionCount = 0;
-    dl_iterate_phdr(addModule, nullptr);
-    g.ownModule = moduleOf(reinterpret_cast<uint64_t>(&onSignal));
-    g_prepared = true;
-    return true;
+    return Sys::Os::snapshotModules();
 }
 
 bool windExceptionHandler::acquire(const podoCrashIdentity& identity) {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (g_users++ > 0) return g_installed.load();
+    if (g_users++ > 0) return Sys::Os::faultHandlerInstalled();
     const char* on = std::getenv("QUORVIN_CRASHREPORT");
     if (!on || std::strcmp(on, "1") != 0) return false;
-    if (!prepare() || g.ownModule < 0) return false;
+    // The modules loaded now: a library loaded later shows as unknown.
+    if (!prepare() || Sys::Os::ownModuleIndex() < 0) return false;
     copyText(g.moduleName, sizeof g.moduleName, identity.moduleName);
     copyText(g.versionText, sizeof g.versionText, identity.versionText);
     const char* debug = std::getenv("QUORVIN_DEBUG_OUTPUT");
     g.debugOutput = debug && std::strcmp(debug, "1") == 0;
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    g.utcOffset = t.tm_gmtoff;
-    g.logFd = identity.logFilePath && identity.logFilePath[0]
-                  ? ::open(identity.logFilePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)
-                  : -1;
-    struct sigaction sa {};
-    sa.sa_sigaction = onSignal;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&sa.sa_mask);
-    g_installed.store(true);
-    for (int i = 0; i < kSignalCount; ++i) {
-        struct sigaction prev {};
-        if (::sigaction(kSignals[i], &sa, &prev) != 0) continue;
-        g.previous[i] = prev;
-        g.ours[i] = true;
+    g.logFd = Sys::Os::openForAppend(identity.logFilePath);
+    if (!Sys::Os::installFaultHandler(onFault)) {
+        Sys::Os::closeDescriptor(g.logFd);
+        g.logFd = -1;
+        return false;
     }
     return true;
 }
@@ -361,7 +172,7 @@ void windExceptionHandler::release() {
 }
 
 bool windExceptionHandler::installed() {
-    return g_installed.load();
+    return Sys::Os::faultHandlerInstalled();
 }
 
 const char* windExceptionHandler::exceptionName(uint32_t code, int32_t kind, uint64_t address) {
@@ -408,22 +219,8 @@ const char* windExceptionHandler::exceptionName(uint32_t code, int32_t kind, uin
 
 bool windExceptionHandler::findModuleSection(uint64_t address, char* modulePath, uint32_t* section,
                                              uint32_t* offset) {
-    if (modulePath) modulePath[0] = 0;
-    if (section) *section = 0;
-    if (offset) *offset = 0;
-    const int i = moduleOf(address);
-    if (i < 0) return false;
-    const Module& m = g.modules[i];
-    if (modulePath) copyText(modulePath, kPodoModulePathChars, m.path);
-    for (uint32_t k = m.firstSection; k < m.firstSection + m.sectionCount; ++k) {
-        const Section& s = g.sections[k];
-        if (address >= s.start && address < s.start + s.size) {
-            if (section) *section = s.index;
-            if (offset) *offset = uint32_t(address - s.start);
-            return true;
-        }
-    }
-    return false;
+    return Sys::Os::moduleSection(address, modulePath, modulePath ? kPodoModulePathChars : 0, section,
+                                  offset);
 }
 
 uint32_t windExceptionHandler::walkStack(uint64_t rbp, uint64_t rip, StackFrame* frames, uint32_t max) {
@@ -435,11 +232,11 @@ uint32_t windExceptionHandler::walkStack(uint64_t rbp, uint64_t rip, StackFrame*
     uint64_t frame = rbp;
     while (n < max) {
         uint64_t pair[2];
-        if (frame % 8 != 0 || !safeRead(frame, pair, sizeof pair)) break;
+        if (frame % 8 != 0 || !Sys::Os::safeRead(frame, pair, sizeof pair)) break;
         const uint64_t next = pair[0], ret = pair[1];
         if (ret == 0 || next % 8 != 0 || next <= frame) break;
         uint64_t probe[2];
-        if (!safeRead(next, probe, sizeof probe)) break;
+        if (!Sys::Os::safeRead(next, probe, sizeof probe)) break;
         frames[n++] = StackFrame{next, ret, 0, 0, {}};
         frame = next;
     }
@@ -448,54 +245,42 @@ uint32_t windExceptionHandler::walkStack(uint64_t rbp, uint64_t rip, StackFrame*
     return n;
 }
 
-void windExceptionHandler::fillInfo(int signal, const void* siginfo, const void* ucontext,
-                                    ExceptionInfo& info) {
-    const siginfo_t* si = static_cast<const siginfo_t*>(siginfo);
-    info.code = uint32_t(signal);  // a signal without a name of its own
+void windExceptionHandler::fillInfo(const Sys::Os::FaultContext& f, ExceptionInfo& info) {
+    info.code = uint32_t(f.signal);  // a signal without a name of its own
     info.accessKind = 0;
     info.accessAddress = 0;
-    info.rax = info.rbx = info.rcx = info.rdx = info.rsi = info.rdi = info.flags = 0;
-    info.cs = info.rip = info.ss = info.rsp = info.rbp = info.ds = info.es = info.fs = info.gs = 0;
-    uint64_t err = 0;
-#if defined(__x86_64__)
-    if (ucontext) {
-        const greg_t* r = static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs;
-        info.rax = uint64_t(r[REG_RAX]);
-        info.rbx = uint64_t(r[REG_RBX]);
-        info.rcx = uint64_t(r[REG_RCX]);
-        info.rdx = uint64_t(r[REG_RDX]);
-        info.rsi = uint64_t(r[REG_RSI]);
-        info.rdi = uint64_t(r[REG_RDI]);
-        info.flags = uint64_t(r[REG_EFL]);
-        info.rip = uint64_t(r[REG_RIP]);
-        info.rsp = uint64_t(r[REG_RSP]);
-        info.rbp = uint64_t(r[REG_RBP]);
-        // cs, gs, fs and (where the kernel fills it) ss in 16 bits each.
-        const uint64_t segs = uint64_t(r[REG_CSGSFS]);
-        info.cs = segs & 0xFFFF;
-        info.gs = (segs >> 16) & 0xFFFF;
-        info.fs = (segs >> 32) & 0xFFFF;
-        info.ss = (segs >> 48) & 0xFFFF;
-        err = uint64_t(r[REG_ERR]);
-    }
-#endif
-    switch (signal) {
-        case SIGSEGV:
-        case SIGBUS:
-            info.code = signal == SIGSEGV ? kPodoAccessViolation : kPodoInPageError;
-            // The page fault's error bits: 0x10 instruction fetch, 0x2 write.
-            info.accessKind = (err & 0x10) ? 1 : (err & 0x2) ? 3 : 2;
-            info.accessAddress = si ? reinterpret_cast<uint64_t>(si->si_addr) : 0;
+    switch (f.kind) {
+        case Sys::Os::FaultKind::Access:
+        case Sys::Os::FaultKind::PageIn:
+            info.code = f.kind == Sys::Os::FaultKind::Access ? kPodoAccessViolation : kPodoInPageError;
+            info.accessKind = f.fetch ? 1 : f.write ? 3 : 2;
+            info.accessAddress = f.address;
             break;
-        case SIGILL:
+        case Sys::Os::FaultKind::IllegalInstruction:
             info.code = kPodoIllegalInstruction;
             break;
-        case SIGFPE:
-            if (si && si->si_code == FPE_INTDIV) info.code = kPodoIntDivideByZero;
+        case Sys::Os::FaultKind::IntegerDivide:
+            info.code = kPodoIntDivideByZero;
             break;
-        default:
+        case Sys::Os::FaultKind::Other:
             break;
     }
+    info.rax = f.rax;
+    info.rbx = f.rbx;
+    info.rcx = f.rcx;
+    info.rdx = f.rdx;
+    info.rsi = f.rsi;
+    info.rdi = f.rdi;
+    info.flags = f.flags;
+    info.cs = f.cs;
+    info.rip = f.rip;
+    info.ss = f.ss;
+    info.rsp = f.rsp;
+    info.rbp = f.rbp;
+    info.ds = f.ds;
+    info.es = f.es;
+    info.fs = f.fs;
+    info.gs = f.gs;
     info.name = exceptionName(info.code, info.accessKind, info.accessAddress);
     info.faultAddress = info.rip;
     findModuleSection(info.faultAddress, info.modulePath, &info.section, &info.offset);
@@ -581,8 +366,9 @@ void windExceptionHandler::writeCallstack(int fd, const ExceptionInfo& info) {
     }
     ReportLine l(fd);
     l.put("Executable: ");
-    const char* file = g.executable;
-    for (const char* p = g.executable; *p; ++p)
+    const char* exe = Sys::Os::executablePath();
+    const char* file = exe;
+    for (const char* p = exe; *p; ++p)
         if (*p == '/') file = p + 1;
     l.put(file);
 }

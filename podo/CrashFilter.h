@@ -7,6 +7,8 @@
 // instance.
 #include <cstdint>
 
+#include "sys/os/Fault.h"
+
 constexpr uint32_t kPodoMaxFrames = 64;
 constexpr uint32_t kPodoModulePathChars = 260;
 
@@ -69,9 +71,8 @@ class windExceptionHandler {
     // Follows the frame-pointer chain; every address is probed before it is
     // read. Answers the count (at most max).
     static uint32_t walkStack(uint64_t rbp, uint64_t rip, StackFrame* frames, uint32_t max);
-    // The signal's codes and names, the fault site, the frames and the
-    // registers, from the handler's arguments.
-    static void fillInfo(int signal, const void* siginfo, const void* ucontext, ExceptionInfo& info);
+    // The fault's code and name, its site, the frames and the registers.
+    static void fillInfo(const Sys::Os::FaultContext& fault, ExceptionInfo& info);
     // True when the module's file name (no folder, no extension) starts
     // with moduleName, ignoring case.
     static bool moduleMatches(const char* modulePath, const char* moduleName);

@@ -1,9 +1,5 @@
 #include "podo/HTTPClient.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include <unordered_map>
 
 #include "podo/File.h"
+#include "sys/os/File.h"
 
 namespace {
 
@@ -273,13 +270,8 @@ uint32_t ponHTTPClient::estimateMultipartSize() {
         if (fields_[i].kind == 1) {
             total += 8192;
         } else if (fields_[i].kind == 2) {
-            struct stat st {};
-            const std::string os = podoOsPath(fields_[i].value);
-            const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            if (fd >= 0) {
-                if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) estimatedSizes_[i] = uint64_t(st.st_size);
-                ::close(fd);
-            }
+            Sys::Os::FileStat st;
+            if (Sys::Os::stat(podoOsPath(fields_[i].value), st) && st.isRegular) estimatedSizes_[i] = st.size;
             total += estimatedSizes_[i] + 6144;
         }
     }
@@ -309,20 +301,18 @@ uint32_t ponHTTPClient::appendFormPart(char** buffer, const char* boundary) {
             b.put("\"\r\nContent-Type: ");
             b.put(mimeTypeOf(f.value));
             b.put("\r\n\r\n");
-            const std::string os = podoOsPath(f.value);
-            const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            if (fd >= 0) {
-                // At most the size that was estimated: a file that grows
-                // meanwhile (a log) cannot overrun the block.
-                uint64_t left = estimatedSizes_[i];
-                char piece[1024];
-                while (left > 0) {
-                    const ssize_t got = ::read(fd, piece, std::min<uint64_t>(sizeof piece, left));
-                    if (got <= 0) break;
-                    b.put(piece, std::size_t(got));
-                    left -= uint64_t(got);
-                }
-                ::close(fd);
+            Sys::Os::Fd fd = Sys::Os::open(podoOsPath(f.value), Sys::Os::Access::Read, Sys::Os::Create::No);
+            // At most the size that was estimated: a file that grows
+            // meanwhile (a log) cannot overrun the block.
+            const uint64_t size = i < estimatedSizes_.size() ? estimatedSizes_[i] : 0;
+            uint64_t at = 0;
+            char piece[1024];
+            while (fd && at < size) {
+                const int64_t got =
+                    Sys::Os::readAt(fd.get(), piece, std::min<uint64_t>(sizeof piece, size - at), at);
+                if (got <= 0) break;
+                b.put(piece, std::size_t(got));
+                at += uint64_t(got);
             }
         }
         b.put("\r\n");

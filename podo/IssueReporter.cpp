@@ -1,7 +1,5 @@
 #include "podo/IssueReporter.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "podo/HTTPClient.h"
 #include "podo/Registry.h"
 #include "podo/Time.h"
+#include "sys/os/File.h"
 
 namespace {
 
@@ -152,6 +151,6 @@ bool windIssueReporterMantis::reportException(int32_t projectId, uint32_t versio
     issue.description.format("exception: %s (%08llX)", info.name ? info.name : "",
                              static_cast<unsigned long long>(info.faultAddress));
     const bool ok = submit(issue);
-    if (ok && moveLog) ::unlink(podoOsPath(file.c_str()).c_str());
+    if (ok && moveLog) Sys::Os::removeFile(podoOsPath(file.c_str()));
     return ok;
 }

@@ -1,13 +1,12 @@
 #include "podo/QrvnVST.h"
 
-#include <sys/stat.h>
-
 #include <mutex>
 #include <string>
 
 #include "podo/File.h"
 #include "podo/Log.h"
 #include "podo/Registry.h"
+#include "sys/os/File.h"
 #include "sys/os/Module.h"
 #include "sys/os/System.h"
 
@@ -33,8 +32,8 @@ void ownFolder(podoStr& out) {
 }
 
 bool exists(const char* path) {
-    struct stat st {};
-    return ::stat(podoOsPath(path).c_str(), &st) == 0;
+    Sys::Os::FileStat st;
+    return Sys::Os::stat(podoOsPath(path), st);
 }
 
 }  // namespace
