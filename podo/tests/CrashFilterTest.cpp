@@ -289,6 +289,24 @@ TEST_F(CrashFilterTest, AReadPastAMappedFilesEndIsAnInPageError) {
     EXPECT_LT(sections.at(".text").address + site.offset, fnSym.address + fnSym.size);
 }
 
+TEST_F(CrashFilterTest, TheDebuggerOutputGetsTheLinesWithoutStamps) {
+    const std::string err = (dir / "stderr").string();
+    const int status = runChild(true, [&](void* lib) {
+        ::setenv("QUORVIN_DEBUG_OUTPUT", "1", 1);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        open(lib);
+        fn<int(int)>(lib, "crashtest_divide")(0);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> reported;
+    for (const std::string& l : readLines(err))
+        if (l.rfind("[ERROR] ", 0) == 0) reported.push_back(l.substr(8));
+    EXPECT_EQ(reported, report());
+    ASSERT_GE(reported.size(), 3u);
+    EXPECT_EQ(reported[2], "Exception Code: C0000094 - INT_DIVIDE_BY_ZERO");
+}
+
 TEST_F(CrashFilterTest, TheFrameChainListsEveryCaller) {
     const int depth = 5;
     const int status = runChild(true, [](void* lib) {
