@@ -3,6 +3,8 @@
 #include <fstream>
 #include <vector>
 
+#include "sys/os/File.h"
+#include "sys/os/FileAttributes.h"
 #include "sys/os/System.h"
 
 namespace Sys::Os {
@@ -68,6 +70,62 @@ std::optional<std::string> readKeyUnder(const std::string& root, const std::stri
 std::optional<std::string> readKey(const std::string& keyPath, const std::string& name) {
     if (auto v = readKeyUnder(userConfigFolder(), keyPath, name)) return v;
     return readKeyUnder(machineConfigFolder(), keyPath, name);
+}
+
+namespace {
+bool keepsInALine(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos && trim(s) == s;
+}
+}  // namespace
+
+bool writeKeyUnder(const std::string& root, const std::string& keyPath, const std::string& name,
+                   const std::string& value) {
+    const std::string file = keyFile(root, keyPath);
+    const std::string key = name.empty() ? std::string("@") : name;
+    if (file.empty() || !keepsInALine(key) || !keepsInALine(value) || key.find('=') != std::string::npos ||
+        key[0] == '#')
+        return false;
+    std::vector<std::string> lines;
+    bool replaced = false;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        while (in && std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::string t = trim(line);
+            const auto eq = t.find('=');
+            if (!replaced && !t.empty() && t[0] != '#' && eq != std::string::npos &&
+                equalNoCase(trim(t.substr(0, eq)), key)) {
+                line = key + "=" + value;
+                replaced = true;
+            }
+            lines.push_back(line);
+        }
+    }
+    if (!replaced) lines.push_back(key + "=" + value);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+
+    // The folders above the file, root included.
+    for (std::size_t at = 1; (at = file.find('/', at)) != std::string::npos; ++at) {
+        const std::string folder = file.substr(0, at);
+        FileStat st;
+        if (!Sys::Os::stat(folder, st) && !makeFolder(folder)) return false;
+    }
+    const std::string temp = file + ".new-" + std::to_string(processId());
+    bool ok = false;
+    {
+        Fd fd = open(temp, Access::Write, Create::IfMissing);
+        ok = fd && Sys::Os::truncate(fd.get(), 0) && writeAll(fd.get(), text.data(), text.size()) &&
+             syncToDisk(fd.get());
+    }
+    ok = ok && rename(temp, file);
+    if (!ok) removeFile(temp);
+    return ok;
+}
+
+bool writeKey(const std::string& keyPath, const std::string& name, const std::string& value) {
+    return writeKeyUnder(userConfigFolder(), keyPath, name, value);
 }
 
 }  // namespace Sys::Os

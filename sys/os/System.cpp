@@ -44,6 +44,11 @@ std::string userConfigFolder() {
 }
 
 std::string machineConfigFolder() {
+    // The first folder of $XDG_CONFIG_DIRS; a relative one is ignored.
+    if (auto v = getEnv("XDG_CONFIG_DIRS")) {
+        const std::string first = v->substr(0, v->find(':'));
+        if (!first.empty() && first[0] == '/') return first;
+    }
     return "/etc/xdg";
 }
 

@@ -15,7 +15,8 @@ std::string homeFolder();
 std::string userDataFolder();
 // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
 std::string userConfigFolder();
-// The machine's read-only configuration folder.
+// The machine's read-only configuration folder: the first of
+// $XDG_CONFIG_DIRS, else /etc/xdg.
 std::string machineConfigFolder();
 // The temporary folder, ending in "/": $TMPDIR when it is an absolute path, else /tmp/.
 std::string tempFolder();

@@ -1,0 +1,79 @@
+#include "sys/vstsdk/AEffEditor.h"
+
+#include "sys/vstsdk/AEffGUIEditor.h"
+#include "sys/vstsdk/AudioEffect.h"
+
+AEffEditor::AEffEditor(AudioEffect* e) : effect(e) {
+    if (effect) effect->setEditor(this);
+}
+
+AEffEditor::~AEffEditor() {
+    // The effect may outlive its editor: it must not keep a dangling one.
+    if (effect && effect->getEditor() == this) effect->setEditor(nullptr);
+}
+
+bool AEffEditor::getRect(vst2::ERect** rect) {
+    if (rect) *rect = nullptr;
+    return false;
+}
+
+bool AEffEditor::open(void* parent) {
+    systemWindow = parent;
+    return false;
+}
+
+void AEffEditor::close() {
+    systemWindow = nullptr;
+}
+
+int32_t AEffGUIEditor::knobMode = 0;
+
+AEffGUIEditor::AEffGUIEditor(AudioEffect* e) : AEffEditor(e) {}
+
+AEffGUIEditor::~AEffGUIEditor() = default;
+
+AEffGUIEditor::FrameCalls& AEffGUIEditor::frameCalls() {
+    static FrameCalls calls;
+    return calls;
+}
+
+bool AEffGUIEditor::getRect(vst2::ERect** r) {
+    if (!r) return false;
+    *r = &rect;
+    return true;
+}
+
+bool AEffGUIEditor::open(void* parent) {
+    systemWindow = parent;
+    return true;
+}
+
+void AEffGUIEditor::idle() {
+    idleKit();
+}
+
+void AEffGUIEditor::idleKit() {
+    // A frame's idle may call back into the editor: never twice at once.
+    if (inIdle || !frame) return;
+    inIdle = true;
+    if (frameCalls().idle) frameCalls().idle(frame);
+    if (effect) effect->masterIdle();
+    inIdle = false;
+}
+
+bool AEffGUIEditor::onWheel(float distance) {
+    return frame && frameCalls().wheel && frameCalls().wheel(frame, distance);
+}
+
+bool AEffGUIEditor::setKnobMode(int32_t mode) {
+    knobMode = mode;
+    return true;
+}
+
+void AEffGUIEditor::beginEdit(int32_t index) {
+    if (effect) effect->beginEdit(index);
+}
+
+void AEffGUIEditor::endEdit(int32_t index) {
+    if (effect) effect->endEdit(index);
+}

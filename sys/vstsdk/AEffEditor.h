@@ -1,0 +1,33 @@
+#pragma once
+// An editor as the host drives it: a rectangle, a window inside the host's
+// window, idle calls and keys. Registering with the effect sets its editor
+// flag.
+#include <cstdint>
+
+#include "sys/vst2/Vst2.h"
+
+class AudioEffect;
+
+class AEffEditor {
+  public:
+    explicit AEffEditor(AudioEffect* effect = nullptr);
+    virtual ~AEffEditor();
+    AEffEditor(const AEffEditor&) = delete;
+    AEffEditor& operator=(const AEffEditor&) = delete;
+
+    virtual AudioEffect* getEffect() { return effect; }
+    virtual bool getRect(vst2::ERect** rect);
+    // parent: the host's window.
+    virtual bool open(void* parent);
+    virtual void close();
+    virtual bool isOpen() { return systemWindow != nullptr; }
+    virtual void idle() {}
+    virtual bool onKeyDown(vst2::VstKeyCode& /*key*/) { return false; }
+    virtual bool onKeyUp(vst2::VstKeyCode& /*key*/) { return false; }
+    virtual bool onWheel(float /*distance*/) { return false; }
+    virtual bool setKnobMode(int32_t /*mode*/) { return false; }
+
+  protected:
+    AudioEffect* effect;
+    void* systemWindow = nullptr;
+};
