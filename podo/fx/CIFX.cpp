@@ -164,6 +164,7 @@ void CIFX::renew() {
     }
     wetOnly_ = 0;
     random_.seed(seed_);
+    clearBuffers();
     clearState();
     resetMark_ = 0;
     // Coefficients that follow the targets start again from their
@@ -182,6 +183,7 @@ void CIFX::updateCoefficients() {
     updateTiming();
 }
 void CIFX::clearState() {}
+void CIFX::clearBuffers() {}
 void CIFX::processBlock(float*, float*, int) {}
 
 void CIFX::storeParameters(float p0, float p1, float p2) {

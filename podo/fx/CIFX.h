@@ -133,6 +133,9 @@ class CIFX {
     virtual void updateCoefficients();
     // The class's own state reset (filter states, buffers, first-pass flags).
     virtual void clearState();
+    // Zeros what clearState leaves in place (delay lines hidden by a first
+    // pass), so that a renewed instance holds no earlier signal.
+    virtual void clearBuffers();
     // The class's processing; frames is at least 1 and both channels exist.
     virtual void processBlock(float* left, float* right, int frames);
     // Stores the three (held) values as targets; some classes transform them.

@@ -48,6 +48,6 @@ class CIFXFactoryAccess {
     }
 };
 
-// True for the types whose algorithms are not built yet (16..33, after
-// mapping): createCIFX makes a pass-through placeholder for them.
+// True for the types whose algorithms are not built; every type has its
+// class now, so none is.
 bool cifxTypeIsPlaceholder(int type);

@@ -171,8 +171,8 @@ TEST(CifxTypeTable, CreationByTypeMapsSeparatorsAndOutOfRange) {
         }
     }
     EXPECT_FALSE(cifxTypeIsPlaceholder(14));
-    EXPECT_TRUE(cifxTypeIsPlaceholder(15));
-    EXPECT_TRUE(cifxTypeIsPlaceholder(33));
+    EXPECT_FALSE(cifxTypeIsPlaceholder(15));
+    EXPECT_FALSE(cifxTypeIsPlaceholder(33));
     EXPECT_FALSE(cifxTypeIsPlaceholder(34));  // type 0
 }
 
