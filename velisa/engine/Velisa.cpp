@@ -470,6 +470,15 @@ void Velisa::resetProgramData() {
     std::memcpy(program_, g_shared->defaultProgram, kSize);
 }
 
+void Velisa::loadGMDefault() {
+    for (int p = 0; p < kParts; ++p) resetPartControllers(p);
+    resetProgramData();
+    storeGlobals(-1, false);
+    curProgram = -1;
+    setProgram(0);
+    setProgramName("GM Default", -1, -1);
+}
+
 // ---- chunk ----
 
 int32_t Velisa::getChunk(void** data, bool /*isPreset*/) {

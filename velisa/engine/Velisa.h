@@ -96,6 +96,9 @@ class Velisa : public AudioEffectX {
     const char* getPartName(int part) const;
     void clearPartPatch(int part);
     void resetProgramData();
+    // The default program with the instance's globals; the patch loads of
+    // each part come with the patch library.
+    void loadGMDefault();
     const uint8_t* programData() const { return program_; }
     int currentProgram() const { return curProgram; }
 
