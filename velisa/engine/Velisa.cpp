@@ -329,6 +329,7 @@ int32_t Velisa::processEvents(vst2::VstEvents* events) {
 
 void Velisa::restockEffects() {
     if (!pool_) return;
+    bool stocked = pool_->restock();
     {
         podoSyncCriticalFunc guard(lock_);
         for (int p = 0; p < kParts; ++p)
@@ -341,7 +342,8 @@ void Velisa::restockEffects() {
                 }
             }
     }
-    if (!pool_->restock()) showError("Initialize Error", "IFX");
+    stocked = pool_->restock() && stocked;
+    if (!stocked) showError("Initialize Error", "IFX");
 }
 
 // ---- names and identity ----

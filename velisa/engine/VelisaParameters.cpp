@@ -521,19 +521,18 @@ void Velisa::parseParameterText(int index, const char* text) {
             if (index == 9)
                 v = std::cbrt((clampd(x, 0.1, 20.0) - 0.1) / 19.9);
             else if (index == 12)
-                v = std::pow(10.0, x / 20.0);
+                v = std::sqrt(std::pow(10.0, x / 20.0));
             else
                 v = x / 100.0;
             break;
         case Kind::Reverb:
             if (!num) return;
-            // The inverse of the pre-delay's display of 150 ms at 1.0.
             if (index == 13)
-                v = x / 150.0;
+                v = std::sqrt(clampd(x, 0.0, 150.0) * 0.006666667);
             else if (index == 14)
                 v = (x - 0.1) / 4.9;
             else if (index == 16)
-                v = std::pow(10.0, x / 20.0);
+                v = std::sqrt(std::pow(10.0, x / 20.0));
             else
                 v = x / 100.0;
             break;
