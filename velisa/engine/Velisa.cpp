@@ -419,6 +419,78 @@ void Velisa::reapplyProgram() {
     bulkApply_ = previous;
 }
 
+namespace {
+int partBase(int part) { return kGlobals + kPartParams * part - kGlobals; }  // index of local 0
+}  // namespace
+
+void Velisa::reapplyGlobals() {
+    for (int i = 0; i < kGlobals; ++i) applyParameter(i, param(program_, i));
+}
+
+void Velisa::reapplySends() {
+    for (int i = 9; i <= 16; ++i) applyParameter(i, param(program_, i));
+}
+
+void Velisa::reapplyChannels(int part) {
+    if (part < 0 || part >= kParts) return;
+    for (int l = 17; l <= 36; ++l) applyParameter(partBase(part) + l, param(program_, partBase(part) + l));
+}
+
+void Velisa::reapplySequencer(int part) {
+    if (part < 0 || part >= kParts) return;
+    for (int l = 37; l <= 697; ++l) applyParameter(partBase(part) + l, param(program_, partBase(part) + l));
+}
+
+void Velisa::reapplyLayer(int part, bool selectedNoteOnly) {
+    if (part < 0 || part >= kParts) return;
+    const int b = partBase(part);
+    auto apply = [&](int first, int last) {
+        for (int l = first; l <= last; ++l) applyParameter(b + l, param(program_, b + l));
+    };
+    if (target_->part[part].mode == 0) {
+        apply(698, 743);
+    } else if (selectedNoteOnly && part == selectedPart()) {
+        int n = getI32(program_, kDrumNoteSel + 4 * part);
+        if (n < 0 || n >= kDrumNotes) n = 0;
+        apply(698 + 17 * n, 698 + 17 * n + 16);
+        apply(1803, 1805);
+    } else {
+        apply(698, 1805);
+    }
+    podoSyncCriticalFunc guard(lock_);
+    if (target_->part[part].mode == 0)
+        normalizeMelodyRanges(part);
+    else
+        normalizeDrumRange(part);
+}
+
+void Velisa::reapplyDrumNotes(int firstNote, int lastNote) {
+    const int part = selectedPart();
+    if (firstNote < 0) firstNote = 0;
+    if (lastNote >= kDrumNotes) lastNote = kDrumNotes - 1;
+    const int b = partBase(part);
+    for (int n = firstNote; n <= lastNote; ++n)
+        for (int k = 0; k < 17; ++k) applyParameter(b + 698 + 17 * n + k, param(program_, b + 698 + 17 * n + k));
+}
+
+void Velisa::reapplyParts(int part) {
+    for (int p = part < 0 ? 0 : part; p < (part < 0 ? kParts : part + 1) && p < kParts; ++p) {
+        reapplyChannels(p);
+        reapplySequencer(p);
+        reapplyLayer(p);
+    }
+}
+
+double Velisa::programTempo() const {
+    const float t = getF32(program_, kTempo);
+    return std::isfinite(t) && t > 0.0f ? t : 120.0;
+}
+
+int Velisa::selectedPart() const {
+    const int32_t p = getI32(program_, kSelectedPart);
+    return p >= 0 && p < kParts ? p : 0;
+}
+
 void Velisa::storeGlobals(int /*program*/, bool withSends) {
     // One program: a negative index and 0 both name it.
     podoSyncCriticalFunc guard(lock_);

@@ -114,7 +114,21 @@ class Velisa : public AudioEffectX {
     // Fills a whole program with the defaults of a new one.
     static void applyDefaultSettings(uint8_t* program);
     static void setPartDefaults(uint8_t* program, int part);
+    // Re-application: each applies the stored values again (the editor's
+    // show forms come with the editor).
+    void reapplyGlobals();
+    void reapplySends();
+    void reapplyChannels(int part);
+    void reapplySequencer(int part);
+    // The selected part may ask for its selected drum note and the kit only.
+    void reapplyLayer(int part, bool selectedNoteOnly = false);
+    void reapplyDrumNotes(int firstNote, int lastNote);
+    // part -1: all parts.
+    void reapplyParts(int part);
     void reapplyProgram();
+    // The program's own tempo; one that is not finite and positive counts as 120.
+    double programTempo() const;
+    int selectedPart() const;
 
     // ---- engine hooks the voice layer takes over ----
     virtual void allNotesOff(int part);

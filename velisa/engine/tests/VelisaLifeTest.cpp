@@ -386,6 +386,34 @@ TEST_F(VelisaLife, VendorSpecificRequests) {
     EXPECT_EQ(getF32(v.programData(), kTempo), 133.5f);
 }
 
+TEST_F(VelisaLife, ProgramTempoAndReapplication) {
+    Velisa v(VelisaTest::host);
+    uint8_t data[kSize];
+    const float tempos[] = {133.5f, NAN, -5.0f, 0.0f, INFINITY};
+    const double want[] = {133.5, 120, 120, 120, 120};
+    for (int k = 0; k < 5; ++k) {
+        std::memcpy(data, v.programData(), kSize);
+        putF32(data, kTempo, tempos[k]);
+        v.vendorSpecific(VelisaTest::code("prog"), 0, data, 0);
+        EXPECT_EQ(v.programTempo(), want[k]) << k;
+    }
+    // A whole program is applied without normalising its ranges; a
+    // re-applied layer normalises them.
+    std::memcpy(data, v.programData(), kSize);
+    setParam(data, pidx(0, 698), 100 / 127.0f);
+    setParam(data, pidx(0, 699), 20 / 127.0f);
+    setParam(data, pidx(9, 1803), 1.0f);
+    setParam(data, pidx(9, 1804), 0.0f);
+    v.vendorSpecific(VelisaTest::code("prog"), 0, data, 0);
+    EXPECT_EQ(v.target().part[0].melody.keyLow, 100);
+    v.reapplyParts(-1);
+    EXPECT_EQ(v.target().part[0].melody.keyLow, 20);
+    EXPECT_EQ(v.target().part[0].melody.keyHigh, 100);
+    EXPECT_EQ(v.target().part[9].kitLow, 0);
+    EXPECT_EQ(v.target().part[9].kitHigh, 127);
+    EXPECT_FLOAT_EQ(v.getParameterValue(pidx(9, 1804)), 1.0f);
+}
+
 TEST_F(VelisaLife, HostAnswers) {
     Velisa v(VelisaTest::host);
     vst2::VstPinProperties pin{};
