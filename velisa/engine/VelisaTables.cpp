@@ -1,6 +1,7 @@
 #include "velisa/engine/VelisaTables.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "velisa/files/VelisaConfig.h"
@@ -131,8 +132,15 @@ double tuneFrequency(float value) {
 int applyScale(VelisaConfig& config, int index) {
     if (index < 0 || index >= kScaleCount) index = 0;
     config.tuningScale = index;
-    const int32_t* offsets = index < kBuiltInScales ? builtInScales[index] : config.userScales[index - kBuiltInScales];
-    std::memcpy(currentTuning, offsets, sizeof currentTuning);
+    // The block is packed: its scales are copied as bytes, never read
+    // through an int pointer.
+    if (index < kBuiltInScales)
+        std::memcpy(currentTuning, builtInScales[index], sizeof currentTuning);
+    else
+        std::memcpy(currentTuning,
+                    reinterpret_cast<const uint8_t*>(&config) + offsetof(VelisaConfig, userScales) +
+                        sizeof currentTuning * static_cast<std::size_t>(index - kBuiltInScales),
+                    sizeof currentTuning);
     return index;
 }
 

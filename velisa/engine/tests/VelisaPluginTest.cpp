@@ -105,6 +105,13 @@ TEST(VelisaPlugin, StartUpLogsInOrder) {
 TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
     const char* scanner = "/usr/lib/ardour7/ardour-vst-scanner";
     if (!fs::exists(scanner)) GTEST_SKIP() << "ardour is not installed (scripts/setup installs it)";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the scanner cannot load a module built with the address checks";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the scanner cannot load a module built with the address checks";
+#endif
+#endif
     MvTest::TempDir dir;
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "cache");

@@ -114,13 +114,13 @@ TEST_F(VelisaTables, ScalesAndTheirSelection) {
     EXPECT_STREQ(scaleName(6), "Arabic Scale");
     for (int s = 8; s < 16; ++s) {
         EXPECT_EQ(applyScale(c, s), s);
-        EXPECT_EQ(c.tuningScale, s);
+        EXPECT_EQ(+c.tuningScale, s);
         EXPECT_EQ(0, std::memcmp(currentTuning, c.userScales[s - 8], sizeof currentTuning));
     }
     EXPECT_STREQ(scaleName(15), "User Tuning Scale 8");
     for (int bad : {20, -1, 16}) {
         EXPECT_EQ(applyScale(c, bad), 0);
-        EXPECT_EQ(c.tuningScale, 0);
+        EXPECT_EQ(+c.tuningScale, 0);
         for (int v : currentTuning) EXPECT_EQ(v, 0);
     }
     // Tune: 0.5 is 440 Hz, each end 8191 fine steps away.

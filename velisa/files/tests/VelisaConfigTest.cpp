@@ -2,6 +2,7 @@
 // struct that differ from it in one place each.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -53,18 +54,20 @@ TEST(VelisaConfig, DefaultsOfEveryField) {
     VelisaConfig c;
     std::memset(&c, 0x55, sizeof c);
     resetVelisaConfig(c);
-    EXPECT_EQ(c.velocityCurve, 3);
+    EXPECT_EQ(+c.velocityCurve, 3);
     const uint8_t bytes[] = {c.drumFollowTranspose, c.drumFollowTune, c.keepTempo, c.mixSubIntoMain,
                              c.stepLoads,           c.loadOnSelect,   c.keyboardControl};
     const uint8_t want[] = {0, 0, 0, 0, 1, 1, 1};
     EXPECT_EQ(0, std::memcmp(bytes, want, sizeof want));
-    EXPECT_EQ(c.choiceA, 1);
-    EXPECT_EQ(c.showCaptions, 0);
+    EXPECT_EQ(+c.choiceA, 1);
+    EXPECT_EQ(+c.showCaptions, 0);
     for (uint8_t s : {c.receiveProgramChange, c.switchB, c.receiveExpression, c.receiveSostenuto, c.receiveSustain,
                       c.receiveNrpn, c.receiveRpn, c.receiveModeMessages})
         EXPECT_EQ(s, 1);
-    EXPECT_EQ(c.tuningScale, 0);
-    for (auto& s : c.userScales)
+    EXPECT_EQ(+c.tuningScale, 0);
+    int32_t scales[8][12];
+    std::memcpy(scales, reinterpret_cast<const uint8_t*>(&c) + offsetof(VelisaConfig, userScales), sizeof scales);
+    for (auto& s : scales)
         for (int v : s) EXPECT_EQ(v, 0);
 }
 
@@ -122,10 +125,10 @@ TEST(VelisaConfig, ShortFileLeavesTheRestAndBadHeaderChangesNothing) {
         writeFixture(dir, 0, 1000, 415, 8, c);  // only the curve and three switches
         VelisaConfig got = defaults;
         EXPECT_EQ(readVelisaConfig(folder(dir).c_str(), got), 0);
-        EXPECT_EQ(got.velocityCurve, 5);
+        EXPECT_EQ(+got.velocityCurve, 5);
         EXPECT_EQ(got.keepTempo, 1);
-        EXPECT_EQ(got.showCaptions, 0);
-        EXPECT_EQ(got.tuningScale, 0);
+        EXPECT_EQ(+got.showCaptions, 0);
+        EXPECT_EQ(+got.tuningScale, 0);
     }
     {
         MvTest::TempDir dir;
