@@ -2,4 +2,6 @@
 #include "sys/vstsdk/Entry.h"
 #include "velisa/engine/Velisa.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) { return Velisa::create(audioMaster); }
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+    return Velisa::create(audioMaster);
+}

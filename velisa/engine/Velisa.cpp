@@ -78,9 +78,15 @@ void clearAutomation() {
     std::memset(g_automation, 0, sizeof g_automation);
     std::memset(g_reverse, 0, sizeof g_reverse);
 }
-int reverseSlot(int index) { return index >= 0 && index < kStored + 4 ? g_reverse[index] : 0; }
-VelisaConfig& config() { return g_config; }
-const uint8_t* defaultProgram() { return g_shared ? g_shared->defaultProgram : nullptr; }
+int reverseSlot(int index) {
+    return index >= 0 && index < kStored + 4 ? g_reverse[index] : 0;
+}
+VelisaConfig& config() {
+    return g_config;
+}
+const uint8_t* defaultProgram() {
+    return g_shared ? g_shared->defaultProgram : nullptr;
+}
 int instanceCount() {
     std::lock_guard<std::mutex> g(sharedLock());
     return g_instances;
@@ -329,6 +335,11 @@ int32_t Velisa::processEvents(vst2::VstEvents* events) {
 
 void Velisa::restockEffects() {
     if (!pool_) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        for (auto& part : retired_)
+            for (auto& fx : part) fx.reset();
+    }
     bool stocked = pool_->restock();
     {
         podoSyncCriticalFunc guard(lock_);
@@ -420,7 +431,9 @@ void Velisa::reapplyProgram() {
 }
 
 namespace {
-int partBase(int part) { return kGlobals + kPartParams * part - kGlobals; }  // index of local 0
+int partBase(int part) {
+    return kGlobals + kPartParams * part - kGlobals;
+}  // index of local 0
 }  // namespace
 
 void Velisa::reapplyGlobals() {
@@ -470,7 +483,8 @@ void Velisa::reapplyDrumNotes(int firstNote, int lastNote) {
     if (lastNote >= kDrumNotes) lastNote = kDrumNotes - 1;
     const int b = partBase(part);
     for (int n = firstNote; n <= lastNote; ++n)
-        for (int k = 0; k < 17; ++k) applyParameter(b + 698 + 17 * n + k, param(program_, b + 698 + 17 * n + k));
+        for (int k = 0; k < 17; ++k)
+            applyParameter(b + 698 + 17 * n + k, param(program_, b + 698 + 17 * n + k));
 }
 
 void Velisa::reapplyParts(int part) {

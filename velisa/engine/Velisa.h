@@ -139,7 +139,10 @@ class Velisa : public AudioEffectX {
     // ---- state seen by tests and the later layers ----
     const VelisaEngineImage& target() const { return *target_; }
     const VelisaEngineImage& current() const { return *current_; }
-    const CIFX* insertEffect(int part, int slot) const { return insert_[part][slot].get(); }
+    // The slot's effect; null while the slot passes its signal.
+    const CIFX* insertEffect(int part, int slot) const {
+        return pendingType_[part][slot].load() >= 0 ? nullptr : insert_[part][slot].get();
+    }
     bool bulkApplying() const { return bulkApply_; }
     bool singlePairOutput() const { return singlePair_; }
     bool resumed() const { return resumed_; }
@@ -194,6 +197,7 @@ class Velisa : public AudioEffectX {
     std::unique_ptr<CIFXPool> pool_;
     std::unique_ptr<CIFX> insert_[16][2];
     std::atomic<int> pendingType_[16][2];
+    std::unique_ptr<CIFX> retired_[16][2];
     std::unique_ptr<SystemChorus> chorus_;
     std::unique_ptr<SystemReverb> reverb_;
 };

@@ -17,9 +17,15 @@ using namespace VelisaProgram;
 namespace {
 
 // Nearest integer, halves up.
-int rnd(double x) { return static_cast<int>(std::floor(x + 0.5)); }
-int steps(float v, int n) { return rnd(static_cast<double>(v) * n); }
-bool on(float v) { return v >= 0.5f; }
+int rnd(double x) {
+    return static_cast<int>(std::floor(x + 0.5));
+}
+int steps(float v, int n) {
+    return rnd(static_cast<double>(v) * n);
+}
+bool on(float v) {
+    return v >= 0.5f;
+}
 
 // Every stored value is held to 0..1: a value from outside (chunk, host,
 // patch, MIDI) past 1 would index past the engine's tables.
@@ -66,9 +72,9 @@ struct Row {
     const char* name;
     Kind kind;
     const char* unit;
-    int n = 0;          // steps of a count or list
-    int offset = 0;     // added to a count
-    float k = 0, c = 0; // cubic factor and offset
+    int n = 0;           // steps of a count or list
+    int offset = 0;      // added to a count
+    float k = 0, c = 0;  // cubic factor and offset
     const char* const* list = nullptr;
     bool settable = false;
 };
@@ -80,35 +86,51 @@ const char* const kSeqRates[] = {"1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/
 const char* const kSyncs[] = {"BPM", "FIRST", "RETRIG"};
 const char* const kLfoWaves[] = {"SIN hi-lo", "SIN lo-hi", "TRI hi-lo", "TRI lo-hi", "SAW up",
                                  "SAW down",  "SQR hi-lo", "SQR lo-hi", "RND glide", "RND hold"};
-const char* const kLfoNotes[] = {"8/1",  "4/1D",  "8/1T", "4/1",  "2/1D", "4/1T",  "2/1",
-                                 "1/1D", "2/1T",  "1/1",  "1/2D", "1/1T", "1/2",   "1/4D",
-                                 "1/2T", "1/4",   "1/8D", "1/4T", "1/8",  "1/16D", "1/8T",
-                                 "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T"};
-const char* const kArpPatterns[] = {"Up",        "Down",      "Up-Down",   "Up-Down 2",
-                                    "Down-Up",   "Down-Up 2", "As Played", "Random"};
-const char* const kArpRates[] = {"1/1D", "1/2D", "1/4D", "1/8D", "1/16D", "1/32D", "1/1",  "1/2",  "1/4",
+const char* const kLfoNotes[] = {"8/1", "4/1D",  "8/1T", "4/1",  "2/1D",  "4/1T",  "2/1",  "1/1D",  "2/1T",
+                                 "1/1", "1/2D",  "1/1T", "1/2",  "1/4D",  "1/2T",  "1/4",  "1/8D",  "1/4T",
+                                 "1/8", "1/16D", "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T"};
+const char* const kArpPatterns[] = {"Up",      "Down",      "Up-Down",   "Up-Down 2",
+                                    "Down-Up", "Down-Up 2", "As Played", "Random"};
+const char* const kArpRates[] = {"1/1D", "1/2D", "1/4D", "1/8D", "1/16D", "1/32D", "1/1",  "1/2",   "1/4",
                                  "1/8",  "1/16", "1/32", "1/1T", "1/2T",  "1/4T",  "1/8T", "1/16T", "1/32T"};
 const char* const kMuteGroups[] = {"no", "A", "B"};
 
 Row globalRow(int i) {
     switch (i) {
-        case 0: return {"Master.Volume", Kind::Level, "dB", 0, 0, 0, 0, nullptr, true};
-        case 1: return {"Master.Tune", Kind::MasterTune, "Hz"};
-        case 2: return {"Master.Transpose", Kind::Count, "semitones", 96, -48};
-        case 3: return {"Master.VoiceLimit", Kind::Count, "voices", 1023, 1};
-        case 4: return {"Master.IFX.On/off", Kind::Switch, ""};
-        case 5: return {"PriorityMode", Kind::Switch, ""};
-        case 6: return {"", Kind::None, ""};
-        case 7: return {"SFX.Chorus.On/off", Kind::Switch, ""};
-        case 8: return {"SFX.Reverb.On/off", Kind::Switch, ""};
-        case 9: return {"SFX.Chorus.Rate", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
-        case 10: return {"SFX.Chorus.Width", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
-        case 11: return {"SFX.Chorus.Spread", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
-        case 12: return {"SFX.Chorus.Level", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
-        case 13: return {"SFX.Reverb.Pre-delay", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
-        case 14: return {"SFX.Reverb.Time", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
-        case 15: return {"SFX.Reverb.Tone", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
-        case 16: return {"SFX.Reverb.Level", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
+        case 0:
+            return {"Master.Volume", Kind::Level, "dB", 0, 0, 0, 0, nullptr, true};
+        case 1:
+            return {"Master.Tune", Kind::MasterTune, "Hz"};
+        case 2:
+            return {"Master.Transpose", Kind::Count, "semitones", 96, -48};
+        case 3:
+            return {"Master.VoiceLimit", Kind::Count, "voices", 1023, 1};
+        case 4:
+            return {"Master.IFX.On/off", Kind::Switch, ""};
+        case 5:
+            return {"PriorityMode", Kind::Switch, ""};
+        case 6:
+            return {"", Kind::None, ""};
+        case 7:
+            return {"SFX.Chorus.On/off", Kind::Switch, ""};
+        case 8:
+            return {"SFX.Reverb.On/off", Kind::Switch, ""};
+        case 9:
+            return {"SFX.Chorus.Rate", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
+        case 10:
+            return {"SFX.Chorus.Width", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
+        case 11:
+            return {"SFX.Chorus.Spread", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
+        case 12:
+            return {"SFX.Chorus.Level", Kind::Chorus, "", 0, 0, 0, 0, nullptr, true};
+        case 13:
+            return {"SFX.Reverb.Pre-delay", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
+        case 14:
+            return {"SFX.Reverb.Time", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
+        case 15:
+            return {"SFX.Reverb.Tone", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
+        case 16:
+            return {"SFX.Reverb.Level", Kind::Reverb, "", 0, 0, 0, 0, nullptr, true};
     }
     return {"", Kind::None, ""};
 }
@@ -118,33 +140,63 @@ Row partRow(int local) {
                                             "IFX.2.Param.1", "IFX.2.Param.2", "IFX.2.Param.3"};
     const bool T = true;
     switch (local) {
-        case 17: return {"Chan.Mode", Kind::Mode, "mode", 1, 0, 0, 0, kModes, T};
-        case 18: return {"Chan.On/off", Kind::Switch, "", 0, 0, 0, 0, nullptr, T};
-        case 19: return {"Chan.Link", Kind::Switch, "", 0, 0, 0, 0, nullptr, T};
-        case 20: return {"Chan.Volume", Kind::Level, "dB", 0, 0, 0, 0, nullptr, T};
-        case 21: return {"Chan.Pan", Kind::Pan, "", 0, 0, 0, 0, nullptr, T};
-        case 22: return {"Chan.VoiceLimit", Kind::ChanVoices, "", 64, 0, 0, 0, nullptr, T};
-        case 23: return {"Chan.Transpose", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
-        case 24: return {"Chan.OutputBus", Kind::Bus, "", 1, 0, 0, 0, kBuses, T};
-        case 25: return {"Chan.SFX.Chorus", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 26: return {"Chan.SFX.Reverb", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 27: return {"IFX.1.On/off", Kind::Switch, ""};
-        case 28: return {"IFX.2.On/off", Kind::Switch, ""};
-        case 29: return {"IFX.1.Type", Kind::IfxType, ""};
-        case 30: return {"IFX.2.Type", Kind::IfxType, ""};
-        case 31: case 32: case 33: case 34: case 35: case 36:
+        case 17:
+            return {"Chan.Mode", Kind::Mode, "mode", 1, 0, 0, 0, kModes, T};
+        case 18:
+            return {"Chan.On/off", Kind::Switch, "", 0, 0, 0, 0, nullptr, T};
+        case 19:
+            return {"Chan.Link", Kind::Switch, "", 0, 0, 0, 0, nullptr, T};
+        case 20:
+            return {"Chan.Volume", Kind::Level, "dB", 0, 0, 0, 0, nullptr, T};
+        case 21:
+            return {"Chan.Pan", Kind::Pan, "", 0, 0, 0, 0, nullptr, T};
+        case 22:
+            return {"Chan.VoiceLimit", Kind::ChanVoices, "", 64, 0, 0, 0, nullptr, T};
+        case 23:
+            return {"Chan.Transpose", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
+        case 24:
+            return {"Chan.OutputBus", Kind::Bus, "", 1, 0, 0, 0, kBuses, T};
+        case 25:
+            return {"Chan.SFX.Chorus", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 26:
+            return {"Chan.SFX.Reverb", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 27:
+            return {"IFX.1.On/off", Kind::Switch, ""};
+        case 28:
+            return {"IFX.2.On/off", Kind::Switch, ""};
+        case 29:
+            return {"IFX.1.Type", Kind::IfxType, ""};
+        case 30:
+            return {"IFX.2.Type", Kind::IfxType, ""};
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
             return {ifxParams[local - 31], Kind::IfxParam, "", 0, 0, 0, 0, nullptr, T};
-        case 37: return {"Seq.On", Kind::Switch, ""};
-        case 38: return {"Seq.NoteOrder", Kind::List, "", 2, 0, 0, 0, kNoteOrders};
-        case 39: return {"Seq.Rate", Kind::List, "note", 7, 0, 0, 0, kSeqRates};
-        case 40: return {"Seq.Triplet", Kind::Switch, ""};
-        case 41: return {"Seq.Swing", Kind::Swing, "%"};
-        case 42: return {"Seq.Length", Kind::Count, "steps", 63, 1};
-        case 43: return {"Seq.Part", Kind::SeqPart, "step", 3};
-        case 44: return {"Seq.Sync", Kind::List, "", 2, 0, 0, 0, kSyncs};
-        case 45: return {"Seq.Latch", Kind::Switch, ""};
-        case 46: return {"Seq.RootPitch", Kind::RootPitch, ""};
-        case 47: return {"Seq.VelAmount", Kind::Percent, "%"};
+        case 37:
+            return {"Seq.On", Kind::Switch, ""};
+        case 38:
+            return {"Seq.NoteOrder", Kind::List, "", 2, 0, 0, 0, kNoteOrders};
+        case 39:
+            return {"Seq.Rate", Kind::List, "note", 7, 0, 0, 0, kSeqRates};
+        case 40:
+            return {"Seq.Triplet", Kind::Switch, ""};
+        case 41:
+            return {"Seq.Swing", Kind::Swing, "%"};
+        case 42:
+            return {"Seq.Length", Kind::Count, "steps", 63, 1};
+        case 43:
+            return {"Seq.Part", Kind::SeqPart, "step", 3};
+        case 44:
+            return {"Seq.Sync", Kind::List, "", 2, 0, 0, 0, kSyncs};
+        case 45:
+            return {"Seq.Latch", Kind::Switch, ""};
+        case 46:
+            return {"Seq.RootPitch", Kind::RootPitch, ""};
+        case 47:
+            return {"Seq.VelAmount", Kind::Percent, "%"};
     }
     return {"", Kind::None, ""};
 }
@@ -152,52 +204,98 @@ Row partRow(int local) {
 Row melodyRow(int local) {
     const bool T = true;
     switch (local) {
-        case 698: return {"KeyRange.Low", Kind::Note, "", 127};
-        case 699: return {"KeyRange.High", Kind::Note, "", 127};
-        case 700: return {"VelocityRange.Low", Kind::Count, "", 127};
-        case 701: return {"VelocityRange.High", Kind::Count, "", 127};
-        case 702: return {"Glide.Time", Kind::Cubic, "sec", 0, 0, 5, 0, nullptr, T};
-        case 703: return {"Glide.Auto", Kind::Switch, ""};
-        case 704: return {"PitchBend.Range", Kind::Count, "semitones", 24};
-        case 705: return {"LFO.Wave", Kind::List, "", 9, 0, 0, 0, kLfoWaves};
-        case 706: return {"LFO.Rate", Kind::LfoRate, "", 26, 0, 49.99f, 0.01f, kLfoNotes, T};
-        case 707: return {"LFO.KeySync", Kind::Switch, ""};
-        case 708: return {"LFO.BPMSync", Kind::Switch, ""};
-        case 709: return {"LFO.Level", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 710: return {"LFO.DelayTime", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
-        case 711: return {"LFO.AttackTime", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
-        case 712: return {"Osc.1.Wave", Kind::Wave, ""};
-        case 713: return {"Osc.2.Wave", Kind::Wave, ""};
-        case 714: return {"Osc.1.Semitone", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
-        case 715: return {"Osc.2.Semitone", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
-        case 716: return {"Osc.1.Finetone", Kind::Bipolar, "cents", 0, 0, 0, 0, nullptr, T};
-        case 717: return {"Osc.2.Finetone", Kind::Bipolar, "cents", 0, 0, 0, 0, nullptr, T};
-        case 718: return {"Osc.Mix", Kind::Bipolar, "", 0, 0, 0, 0, nullptr, T};
-        case 719: return {"Osc.LFO Amount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 720: return {"Filter.Slope", Kind::List, "dB/octave"};
-        case 721: return {"Filter.Cutoff", Kind::Cutoff, "Hz", 0, 0, 0, 0, nullptr, T};
-        case 722: return {"Filter.Resonance", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 723: return {"Filter.Mix", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 724: return {"Filter.Env.A", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
-        case 725: return {"Filter.Env.D", Kind::Cubic, "sec", 0, 0, 29.99f, 0.01f, nullptr, T};
-        case 726: return {"Filter.Env.S", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 727: return {"Filter.Env.R", Kind::Cubic, "sec", 0, 0, 19.99f, 0.01f, nullptr, T};
-        case 728: return {"Filter.Env.Amount", Kind::Bipolar, "%", 0, 0, 0, 0, nullptr, T};
-        case 729: return {"Filter.Env.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 730: return {"Filter.LFO.Amount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 731: return {"Filter.KbdTracking", Kind::Bipolar, "%", 0, 0, 0, 0, nullptr, T};
-        case 732: return {"Amp.Env.A", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
-        case 733: return {"Amp.Env.D", Kind::Cubic, "sec", 0, 0, 29.99f, 0.01f, nullptr, T};
-        case 734: return {"Amp.Env.S", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 735: return {"Amp.Env.R", Kind::Cubic, "sec", 0, 0, 19.99f, 0.01f, nullptr, T};
-        case 736: return {"Amp.Env.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 737: return {"Arp.On/off", Kind::Switch, ""};
-        case 738: return {"Arp.KeySync", Kind::Switch, ""};
-        case 739: return {"Arp.GateTime", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 740: return {"Arp.Latch", Kind::Switch, ""};
-        case 741: return {"Arp.Pattern", Kind::List, "", 7, 0, 0, 0, kArpPatterns};
-        case 742: return {"Arp.Rate", Kind::List, "note", 17, 0, 0, 0, kArpRates, T};
-        case 743: return {"Arp.Octave", Kind::Count, "octaves", 5, 1, 0, 0, nullptr, T};
+        case 698:
+            return {"KeyRange.Low", Kind::Note, "", 127};
+        case 699:
+            return {"KeyRange.High", Kind::Note, "", 127};
+        case 700:
+            return {"VelocityRange.Low", Kind::Count, "", 127};
+        case 701:
+            return {"VelocityRange.High", Kind::Count, "", 127};
+        case 702:
+            return {"Glide.Time", Kind::Cubic, "sec", 0, 0, 5, 0, nullptr, T};
+        case 703:
+            return {"Glide.Auto", Kind::Switch, ""};
+        case 704:
+            return {"PitchBend.Range", Kind::Count, "semitones", 24};
+        case 705:
+            return {"LFO.Wave", Kind::List, "", 9, 0, 0, 0, kLfoWaves};
+        case 706:
+            return {"LFO.Rate", Kind::LfoRate, "", 26, 0, 49.99f, 0.01f, kLfoNotes, T};
+        case 707:
+            return {"LFO.KeySync", Kind::Switch, ""};
+        case 708:
+            return {"LFO.BPMSync", Kind::Switch, ""};
+        case 709:
+            return {"LFO.Level", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 710:
+            return {"LFO.DelayTime", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
+        case 711:
+            return {"LFO.AttackTime", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
+        case 712:
+            return {"Osc.1.Wave", Kind::Wave, ""};
+        case 713:
+            return {"Osc.2.Wave", Kind::Wave, ""};
+        case 714:
+            return {"Osc.1.Semitone", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
+        case 715:
+            return {"Osc.2.Semitone", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
+        case 716:
+            return {"Osc.1.Finetone", Kind::Bipolar, "cents", 0, 0, 0, 0, nullptr, T};
+        case 717:
+            return {"Osc.2.Finetone", Kind::Bipolar, "cents", 0, 0, 0, 0, nullptr, T};
+        case 718:
+            return {"Osc.Mix", Kind::Bipolar, "", 0, 0, 0, 0, nullptr, T};
+        case 719:
+            return {"Osc.LFO Amount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 720:
+            return {"Filter.Slope", Kind::List, "dB/octave"};
+        case 721:
+            return {"Filter.Cutoff", Kind::Cutoff, "Hz", 0, 0, 0, 0, nullptr, T};
+        case 722:
+            return {"Filter.Resonance", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 723:
+            return {"Filter.Mix", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 724:
+            return {"Filter.Env.A", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
+        case 725:
+            return {"Filter.Env.D", Kind::Cubic, "sec", 0, 0, 29.99f, 0.01f, nullptr, T};
+        case 726:
+            return {"Filter.Env.S", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 727:
+            return {"Filter.Env.R", Kind::Cubic, "sec", 0, 0, 19.99f, 0.01f, nullptr, T};
+        case 728:
+            return {"Filter.Env.Amount", Kind::Bipolar, "%", 0, 0, 0, 0, nullptr, T};
+        case 729:
+            return {"Filter.Env.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 730:
+            return {"Filter.LFO.Amount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 731:
+            return {"Filter.KbdTracking", Kind::Bipolar, "%", 0, 0, 0, 0, nullptr, T};
+        case 732:
+            return {"Amp.Env.A", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
+        case 733:
+            return {"Amp.Env.D", Kind::Cubic, "sec", 0, 0, 29.99f, 0.01f, nullptr, T};
+        case 734:
+            return {"Amp.Env.S", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 735:
+            return {"Amp.Env.R", Kind::Cubic, "sec", 0, 0, 19.99f, 0.01f, nullptr, T};
+        case 736:
+            return {"Amp.Env.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 737:
+            return {"Arp.On/off", Kind::Switch, ""};
+        case 738:
+            return {"Arp.KeySync", Kind::Switch, ""};
+        case 739:
+            return {"Arp.GateTime", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 740:
+            return {"Arp.Latch", Kind::Switch, ""};
+        case 741:
+            return {"Arp.Pattern", Kind::List, "", 7, 0, 0, 0, kArpPatterns};
+        case 742:
+            return {"Arp.Rate", Kind::List, "note", 17, 0, 0, 0, kArpRates, T};
+        case 743:
+            return {"Arp.Octave", Kind::Count, "octaves", 5, 1, 0, 0, nullptr, T};
     }
     return {"", Kind::None, ""};
 }
@@ -205,23 +303,40 @@ Row melodyRow(int local) {
 Row drumRow(int k) {
     const bool T = true;
     switch (k) {
-        case 0: return {"Osc.Wave", Kind::Wave, ""};
-        case 1: return {"Osc.Reverse", Kind::Switch, ""};
-        case 2: return {"Osc.Semitone", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
-        case 3: return {"Osc.Finetone", Kind::Bipolar, "cents", 0, 0, 0, 0, nullptr, T};
-        case 4: return {"Filter.Cutoff", Kind::Cutoff, "Hz", 0, 0, 0, 0, nullptr, T};
-        case 5: return {"Filter.Resonance", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 6: return {"Filter.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 7: return {"Amp.Volume", Kind::Level, "dB", 0, 0, 0, 0, nullptr, T};
-        case 8: return {"Amp.Pan", Kind::Bipolar, "", 0, 0, 0, 0, nullptr, T};
-        case 9: return {"Amp.Env.A", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
-        case 10: return {"Amp.Env.R", Kind::Cubic, "sec", 0, 0, 19.99f, 0.01f, nullptr, T};
-        case 11: return {"Amp.Env.Hold", Kind::Switch, ""};
-        case 12: return {"Amp.Env.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 13: return {"MuteGroup", Kind::List, "group", 2, 0, 0, 0, kMuteGroups};
-        case 14: return {"To IFX", Kind::ToIfx, "", 2};
-        case 15: return {"SFX.Chorus", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
-        case 16: return {"SFX.Reverb", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 0:
+            return {"Osc.Wave", Kind::Wave, ""};
+        case 1:
+            return {"Osc.Reverse", Kind::Switch, ""};
+        case 2:
+            return {"Osc.Semitone", Kind::Semitones, "semitones", 0, 0, 0, 0, nullptr, T};
+        case 3:
+            return {"Osc.Finetone", Kind::Bipolar, "cents", 0, 0, 0, 0, nullptr, T};
+        case 4:
+            return {"Filter.Cutoff", Kind::Cutoff, "Hz", 0, 0, 0, 0, nullptr, T};
+        case 5:
+            return {"Filter.Resonance", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 6:
+            return {"Filter.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 7:
+            return {"Amp.Volume", Kind::Level, "dB", 0, 0, 0, 0, nullptr, T};
+        case 8:
+            return {"Amp.Pan", Kind::Bipolar, "", 0, 0, 0, 0, nullptr, T};
+        case 9:
+            return {"Amp.Env.A", Kind::Cubic, "sec", 0, 0, 10, 0, nullptr, T};
+        case 10:
+            return {"Amp.Env.R", Kind::Cubic, "sec", 0, 0, 19.99f, 0.01f, nullptr, T};
+        case 11:
+            return {"Amp.Env.Hold", Kind::Switch, ""};
+        case 12:
+            return {"Amp.Env.VelAmount", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 13:
+            return {"MuteGroup", Kind::List, "group", 2, 0, 0, 0, kMuteGroups};
+        case 14:
+            return {"To IFX", Kind::ToIfx, "", 2};
+        case 15:
+            return {"SFX.Chorus", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
+        case 16:
+            return {"SFX.Reverb", Kind::Percent, "%", 0, 0, 0, 0, nullptr, T};
     }
     return {"", Kind::None, ""};
 }
@@ -252,7 +367,9 @@ int listIndex(const char* const* list, int count, const char* text) {
     return -1;
 }
 
-double clampd(double x, double lo, double hi) { return x < lo ? lo : x > hi ? hi : x; }
+double clampd(double x, double lo, double hi) {
+    return x < lo ? lo : x > hi ? hi : x;
+}
 
 }  // namespace
 
@@ -265,13 +382,18 @@ VelisaParamClass Velisa::classifyParameter(int index) {
     } else if (index < kStored) {
         c.part = (index - kGlobals) / kPartParams;
         c.local = (index - kGlobals) % kPartParams + kGlobals;
-        c.group = c.local < 37 ? kVelisaChannel : c.local < 48 ? kVelisaSequencer : c.local < 698 ? kVelisaLanes
-                                                                                                  : kVelisaLayer;
+        c.group = c.local < 37    ? kVelisaChannel
+                  : c.local < 48  ? kVelisaSequencer
+                  : c.local < 698 ? kVelisaLanes
+                                  : kVelisaLayer;
     } else if (index <= kLastCode) {
         c.local = index;
-        c.group = index < 28645 ? 11 : index < 28805 ? 12 : index < 28837 ? 13 : index < 28853 ? 15
-                                                                            : index < 28861 ? 16
-                                                                                            : 17;
+        c.group = index < 28645   ? 11
+                  : index < 28805 ? 12
+                  : index < 28837 ? 13
+                  : index < 28853 ? 15
+                  : index < 28861 ? 16
+                                  : 17;
     }
     return c;
 }
@@ -319,7 +441,8 @@ void Velisa::formatParameterName(int index, char* text, bool prefix) const {
         if (k == 128 || k == 129)
             std::snprintf(name, sizeof name, "[LN%02d]%s", lane + 1, k == 128 ? "On" : "Base");
         else
-            std::snprintf(name, sizeof name, "[LN%02d/ST%02d]%s", lane + 1, k / 2 + 1, k % 2 ? "Volume" : "Note");
+            std::snprintf(name, sizeof name, "[LN%02d/ST%02d]%s", lane + 1, k / 2 + 1,
+                          k % 2 ? "Volume" : "Note");
     } else {
         int note = -1;
         const Row r = rowOf(c, mode, &note);
@@ -391,13 +514,26 @@ void Velisa::formatValueText(int index, char* text) {
     }
     const Row r = rowOf(c, ps ? ps->mode : 0);
     switch (r.kind) {
-        case Kind::None: return;
-        case Kind::Level: levelText(v, text); return;
-        case Kind::Switch: std::snprintf(text, kVelisaTextSize, "%s", on(v) ? "ON" : "off"); return;
-        case Kind::Percent: std::snprintf(text, kVelisaTextSize, "%.1f", 100.0 * v); return;
-        case Kind::Bipolar: std::snprintf(text, kVelisaTextSize, "%.1f", 200.0 * v - 100.0); return;
-        case Kind::Note: noteText(steps(v, r.n), text); return;
-        case Kind::Count: std::snprintf(text, kVelisaTextSize, "%d", steps(v, r.n) + r.offset); return;
+        case Kind::None:
+            return;
+        case Kind::Level:
+            levelText(v, text);
+            return;
+        case Kind::Switch:
+            std::snprintf(text, kVelisaTextSize, "%s", on(v) ? "ON" : "off");
+            return;
+        case Kind::Percent:
+            std::snprintf(text, kVelisaTextSize, "%.1f", 100.0 * v);
+            return;
+        case Kind::Bipolar:
+            std::snprintf(text, kVelisaTextSize, "%.1f", 200.0 * v - 100.0);
+            return;
+        case Kind::Note:
+            noteText(steps(v, r.n), text);
+            return;
+        case Kind::Count:
+            std::snprintf(text, kVelisaTextSize, "%d", steps(v, r.n) + r.offset);
+            return;
         case Kind::Semitones: {
             const int s = steps(v, 96) - 48;
             if (s == 0)
@@ -431,7 +567,9 @@ void Velisa::formatValueText(int index, char* text) {
             return;
         }
         case Kind::Mode:
-        case Kind::Bus: std::snprintf(text, kVelisaTextSize, "%s", r.list[steps(v, 1)]); return;
+        case Kind::Bus:
+            std::snprintf(text, kVelisaTextSize, "%s", r.list[steps(v, 1)]);
+            return;
         case Kind::IfxType:
             std::snprintf(text, kVelisaTextSize, "%s",
                           effectTypeName(CIFXVariant::Synthesizer, ps->ifxType[c.local - 29]));
@@ -447,7 +585,9 @@ void Velisa::formatValueText(int index, char* text) {
             std::snprintf(text, kVelisaTextSize, "%s", t);
             return;
         }
-        case Kind::Swing: std::snprintf(text, kVelisaTextSize, "%.1f", 200.0 * v); return;
+        case Kind::Swing:
+            std::snprintf(text, kVelisaTextSize, "%.1f", 200.0 * v);
+            return;
         case Kind::SeqPart: {
             const int p = steps(v, 3);
             std::snprintf(text, kVelisaTextSize, "%02d~%02d", 16 * p + 1, 16 * p + 16);
@@ -485,7 +625,9 @@ void Velisa::formatValueText(int index, char* text) {
                 std::snprintf(text, kVelisaTextSize, "To IFX.%d", s);
             return;
         }
-        case Kind::MasterTune: std::snprintf(text, kVelisaTextSize, "%.1f", VelisaTables::tuneFrequency(v)); return;
+        case Kind::MasterTune:
+            std::snprintf(text, kVelisaTextSize, "%.1f", VelisaTables::tuneFrequency(v));
+            return;
         case Kind::Chorus:
         case Kind::Reverb: {
             SystemEffect* fx = r.kind == Kind::Chorus ? static_cast<SystemEffect*>(chorus_.get())
@@ -498,7 +640,8 @@ void Velisa::formatValueText(int index, char* text) {
             std::snprintf(text, kVelisaTextSize, "%s", t);
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -628,7 +771,9 @@ void Velisa::applyStored(int index, float v, VelisaParamClass c) {
     switch (c.group) {
         case kVelisaGlobal:
             switch (index) {
-                case 0: g.volume = v; break;
+                case 0:
+                    g.volume = v;
+                    break;
                 case 1:
                     g.tune = v;
                     g.tuneSteps = VelisaTables::tuneSteps(v);
@@ -651,8 +796,12 @@ void Velisa::applyStored(int index, float v, VelisaParamClass c) {
                             if (fx) fx->reset();
                     break;
                 }
-                case 5: g.priorityMode = on(v); break;
-                case 6: g.page = steps(v, 4); break;
+                case 5:
+                    g.priorityMode = on(v);
+                    break;
+                case 6:
+                    g.page = steps(v, 4);
+                    break;
                 case 7: {
                     const bool was = g.chorusOn;
                     g.chorusOn = on(v);
@@ -668,24 +817,33 @@ void Velisa::applyStored(int index, float v, VelisaParamClass c) {
                 default:
                     if (index <= 12) {
                         g.chorus[index - 9] = v;
-                        if (chorus_) chorus_->setParameters(g.chorus[0], g.chorus[1], g.chorus[2], g.chorus[3]);
+                        if (chorus_)
+                            chorus_->setParameters(g.chorus[0], g.chorus[1], g.chorus[2], g.chorus[3]);
                     } else {
                         g.reverb[index - 13] = v;
-                        if (reverb_) reverb_->setParameters(g.reverb[0], g.reverb[1], g.reverb[2], g.reverb[3]);
+                        if (reverb_)
+                            reverb_->setParameters(g.reverb[0], g.reverb[1], g.reverb[2], g.reverb[3]);
                     }
                     break;
             }
             break;
-        case kVelisaChannel: applyChannel(c.part, c.local, v, bulk); break;
-        case kVelisaSequencer: applySequencer(c.part, c.local, v, bulk); break;
-        case kVelisaLanes: applyLane(c.part, c.local, v); break;
+        case kVelisaChannel:
+            applyChannel(c.part, c.local, v, bulk);
+            break;
+        case kVelisaSequencer:
+            applySequencer(c.part, c.local, v, bulk);
+            break;
+        case kVelisaLanes:
+            applyLane(c.part, c.local, v);
+            break;
         case kVelisaLayer:
             if (target_->part[c.part].mode == 0)
                 applyMelody(c.part, c.local, v, bulk);
             else
                 applyDrum(c.part, c.local, v, bulk);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -717,8 +875,12 @@ void Velisa::applyChannel(int part, int local, float v, bool bulk) {
             if (was && !s.link) partHeld(part);
             break;
         }
-        case 20: s.volume = v; break;
-        case 21: s.pan = v; break;
+        case 20:
+            s.volume = v;
+            break;
+        case 21:
+            s.pan = v;
+            break;
         case 22: {
             const int n = steps(v, 64);
             if (n != s.voiceLimit) partHeld(part);
@@ -731,9 +893,15 @@ void Velisa::applyChannel(int part, int local, float v, bool bulk) {
             s.transpose = t;
             break;
         }
-        case 24: s.outputBus = steps(v, 1); break;
-        case 25: s.chorusSend = v; break;
-        case 26: s.reverbSend = v; break;
+        case 24:
+            s.outputBus = steps(v, 1);
+            break;
+        case 25:
+            s.chorusSend = v;
+            break;
+        case 26:
+            s.reverbSend = v;
+            break;
         case 27:
         case 28: {
             const int slot = local - 27;
@@ -743,12 +911,15 @@ void Velisa::applyChannel(int part, int local, float v, bool bulk) {
             break;
         }
         case 29:
-        case 30: createInsertEffect(part, local - 29, v); break;
+        case 30:
+            createInsertEffect(part, local - 29, v);
+            break;
         default: {
             const int slot = (local - 31) / 3, p = (local - 31) % 3;
             s.ifxParam[slot][p] = v;
             if (insert_[part][slot])
-                insert_[part][slot]->setParameters(s.ifxParam[slot][0], s.ifxParam[slot][1], s.ifxParam[slot][2]);
+                insert_[part][slot]->setParameters(s.ifxParam[slot][0], s.ifxParam[slot][1],
+                                                   s.ifxParam[slot][2]);
             break;
         }
     }
@@ -774,8 +945,9 @@ void Velisa::createInsertEffect(int part, int slot, float v) {
     }
     // No instance ready: the slot passes its signal until the pool is
     // restocked off the audio thread.
-    if (fx) pool_->giveBack(fx);
-    fx.reset();
+    // The old instance goes back to the pool; when the pool's return list
+    // is full it waits beside the slot, so the audio thread never frees it.
+    if (fx && !pool_->giveBack(fx) && !retired_[part][slot]) retired_[part][slot] = std::move(fx);
     pendingType_[part][slot].store(type);
     if (podoOnAudioThread()) return;
     if (pool_->restock() && pool_->recreate(fx, type)) {
@@ -803,22 +975,41 @@ void Velisa::applySequencer(int part, int local, float v, bool /*bulk*/) {
             s.seqOn = n;
             break;
         }
-        case 38: s.noteOrder = steps(v, 2); break;
-        case 39: s.seqRate = steps(v, 7); break;
-        case 40: s.triplet = on(v); break;
-        case 41: s.swing = v; break;
-        case 42: s.seqLength = steps(v, 63) + 1; break;
-        case 43: s.seqPart = steps(v, 3); break;
-        case 44: s.seqSync = steps(v, 2); break;
+        case 38:
+            s.noteOrder = steps(v, 2);
+            break;
+        case 39:
+            s.seqRate = steps(v, 7);
+            break;
+        case 40:
+            s.triplet = on(v);
+            break;
+        case 41:
+            s.swing = v;
+            break;
+        case 42:
+            s.seqLength = steps(v, 63) + 1;
+            break;
+        case 43:
+            s.seqPart = steps(v, 3);
+            break;
+        case 44:
+            s.seqSync = steps(v, 2);
+            break;
         case 45: {
             const bool was = s.seqLatch;
             s.seqLatch = on(v);
             if (was && !s.seqLatch) partHeld(part);
             break;
         }
-        case 46: s.rootPitch = steps(v, 128); break;
-        case 47: s.seqVelAmount = v; break;
-        default: break;
+        case 46:
+            s.rootPitch = steps(v, 128);
+            break;
+        case 47:
+            s.seqVelAmount = v;
+            break;
+        default:
+            break;
     }
 }
 
@@ -864,24 +1055,50 @@ void Velisa::applyMelody(int part, int local, float v, bool bulk) {
     VelisaMelodyLayer& m = target_->part[part].melody;
     const int index = kGlobals + kPartParams * part + local - kGlobals;
     switch (local) {
-        case 698: m.keyLow = steps(v, 127); break;
-        case 699: m.keyHigh = steps(v, 127); break;
-        case 700: m.velLow = steps(v, 127); break;
-        case 701: m.velHigh = steps(v, 127); break;
-        case 702: m.glideTime = v; break;
-        case 703: m.glideAuto = on(v); break;
-        case 704: m.bendRange = steps(v, 24); break;
+        case 698:
+            m.keyLow = steps(v, 127);
+            break;
+        case 699:
+            m.keyHigh = steps(v, 127);
+            break;
+        case 700:
+            m.velLow = steps(v, 127);
+            break;
+        case 701:
+            m.velHigh = steps(v, 127);
+            break;
+        case 702:
+            m.glideTime = v;
+            break;
+        case 703:
+            m.glideAuto = on(v);
+            break;
+        case 704:
+            m.bendRange = steps(v, 24);
+            break;
         case 705:
             m.lfoWave = steps(v, 9);
             m.lfoLast[0] = m.lfoLast[1] = 0.0f;
             m.lfoRandom = 0.0f;
             break;
-        case 706: m.lfoRate = v; break;
-        case 707: m.lfoKeySync = on(v); break;
-        case 708: m.lfoBpmSync = on(v); break;
-        case 709: m.lfoLevel = v; break;
-        case 710: m.lfoDelay = v; break;
-        case 711: m.lfoAttack = v; break;
+        case 706:
+            m.lfoRate = v;
+            break;
+        case 707:
+            m.lfoKeySync = on(v);
+            break;
+        case 708:
+            m.lfoBpmSync = on(v);
+            break;
+        case 709:
+            m.lfoLevel = v;
+            break;
+        case 710:
+            m.lfoDelay = v;
+            break;
+        case 711:
+            m.lfoAttack = v;
+            break;
         case 712:
         case 713: {
             const int osc = local - 712, code = steps(v, 16384);
@@ -893,29 +1110,71 @@ void Velisa::applyMelody(int part, int local, float v, bool bulk) {
             }
             break;
         }
-        case 714: case 715: m.semitone[local - 714] = steps(v, 96) - 48; break;
-        case 716: case 717: m.finetone[local - 716] = v; break;
-        case 718: m.oscMix = v; break;
-        case 719: m.oscLfo = v; break;
-        case 720: m.slope4 = v >= 0.5f; break;
-        case 721: m.cutoff = v; break;
-        case 722: m.resonance = v; break;
-        case 723: m.filterMix = v; break;
-        case 724: case 725: case 726: case 727: m.filterEnv[local - 724] = v; break;
-        case 728: m.filterEnvAmount = v; break;
-        case 729: m.filterEnvVel = v; break;
-        case 730: m.filterLfo = v; break;
-        case 731: m.keyTracking = v; break;
-        case 732: case 733: case 734: case 735: m.ampEnv[local - 732] = v; break;
-        case 736: m.ampVel = v; break;
+        case 714:
+        case 715:
+            m.semitone[local - 714] = steps(v, 96) - 48;
+            break;
+        case 716:
+        case 717:
+            m.finetone[local - 716] = v;
+            break;
+        case 718:
+            m.oscMix = v;
+            break;
+        case 719:
+            m.oscLfo = v;
+            break;
+        case 720:
+            m.slope4 = v >= 0.5f;
+            break;
+        case 721:
+            m.cutoff = v;
+            break;
+        case 722:
+            m.resonance = v;
+            break;
+        case 723:
+            m.filterMix = v;
+            break;
+        case 724:
+        case 725:
+        case 726:
+        case 727:
+            m.filterEnv[local - 724] = v;
+            break;
+        case 728:
+            m.filterEnvAmount = v;
+            break;
+        case 729:
+            m.filterEnvVel = v;
+            break;
+        case 730:
+            m.filterLfo = v;
+            break;
+        case 731:
+            m.keyTracking = v;
+            break;
+        case 732:
+        case 733:
+        case 734:
+        case 735:
+            m.ampEnv[local - 732] = v;
+            break;
+        case 736:
+            m.ampVel = v;
+            break;
         case 737: {
             const bool n = on(v);
             if (n != m.arpOn) partHeld(part);
             m.arpOn = n;
             break;
         }
-        case 738: m.arpKeySync = on(v); break;
-        case 739: m.arpGate = v; break;
+        case 738:
+            m.arpKeySync = on(v);
+            break;
+        case 739:
+            m.arpGate = v;
+            break;
         case 740: {
             const bool was = m.arpLatch;
             m.arpLatch = on(v);
@@ -926,12 +1185,15 @@ void Velisa::applyMelody(int part, int local, float v, bool bulk) {
             m.arpPattern = steps(v, 7);
             m.arpRebuild = true;
             break;
-        case 742: m.arpRate = steps(v, 17); break;
+        case 742:
+            m.arpRate = steps(v, 17);
+            break;
         case 743:
             m.arpOctaves = steps(v, 5) + 1;
             m.arpRebuild = true;
             break;
-        default: return;  // kept for the drum mode
+        default:
+            return;  // kept for the drum mode
     }
     if (local <= 701 && !bulk) normalizeMelodyRanges(part);
 }
@@ -959,22 +1221,54 @@ void Velisa::applyDrum(int part, int local, float v, bool bulk) {
             }
             break;
         }
-        case 1: d.reverse = on(v); break;
-        case 2: d.semitone = steps(v, 96) - 48; break;
-        case 3: d.finetone = v; break;
-        case 4: d.cutoff = v; break;
-        case 5: d.resonance = v; break;
-        case 6: d.filterVel = v; break;
-        case 7: d.volume = v; break;
-        case 8: d.pan = v; break;
-        case 9: d.attack = v; break;
-        case 10: d.release = v; break;
-        case 11: d.hold = on(v); break;
-        case 12: d.ampVel = v; break;
-        case 13: d.muteGroup = steps(v, 2); break;
-        case 14: d.toIfx = steps(v, 2); break;
-        case 15: d.chorus = v; break;
-        default: d.reverb = v; break;
+        case 1:
+            d.reverse = on(v);
+            break;
+        case 2:
+            d.semitone = steps(v, 96) - 48;
+            break;
+        case 3:
+            d.finetone = v;
+            break;
+        case 4:
+            d.cutoff = v;
+            break;
+        case 5:
+            d.resonance = v;
+            break;
+        case 6:
+            d.filterVel = v;
+            break;
+        case 7:
+            d.volume = v;
+            break;
+        case 8:
+            d.pan = v;
+            break;
+        case 9:
+            d.attack = v;
+            break;
+        case 10:
+            d.release = v;
+            break;
+        case 11:
+            d.hold = on(v);
+            break;
+        case 12:
+            d.ampVel = v;
+            break;
+        case 13:
+            d.muteGroup = steps(v, 2);
+            break;
+        case 14:
+            d.toIfx = steps(v, 2);
+            break;
+        case 15:
+            d.chorus = v;
+            break;
+        default:
+            d.reverb = v;
+            break;
     }
 }
 
@@ -984,8 +1278,8 @@ void Velisa::applyDefaultSettings(uint8_t* d) {
     std::memset(d, 0, kSize);
     d[kMarker] = kThisMarker;
     putI32(d, kVersion, 2);
-    const float globals[kGlobals] = {0.7071068f, 0.5f, 0.5f,       0.12414467f, 1, 0, 0,    1,   1,
-                                     0,          1,    1,          0.7071068f,  0, 0.25f, 0.5f, 0.5f};
+    const float globals[kGlobals] = {0.7071068f, 0.5f, 0.5f, 0.12414467f, 1, 0,     0,    1,   1,
+                                     0,          1,    1,    0.7071068f,  0, 0.25f, 0.5f, 0.5f};
     for (int i = 0; i < kGlobals; ++i) setParam(d, i, globals[i]);
     for (int p = 0; p < kParts; ++p) setPartDefaults(d, p);
     putF32(d, kTempo, 120.0f);
@@ -1033,10 +1327,13 @@ void Velisa::setPartDefaults(uint8_t* d, int part) {
     set(1804, 1);
     set(1805, 0);
     if (drum) return;
-    const float mel[46] = {0,    1,    0,    1,    0,    0,    0.083333336f, 0, 0.36817f, 1, 0, 0.5f,
-                           0,    0,    0,    0,    0.5f, 0.5f, 0.5f,         0.5f, 0.5f, 0.125f, 0, 1,
-                           0,    0,    0,    0,    1,    1,    0.5f,         0, 0,        0.5f, 0, 0,
-                           1,    0,    0.9f, 0,    0,    0.75f, 0,           0, 0.5882353f, 0};
+    const float mel[46] = {0,      1,        0,          1,    0,    0,    0.083333336f,
+                           0,      0.36817f, 1,          0,    0.5f, 0,    0,
+                           0,      0,        0.5f,       0.5f, 0.5f, 0.5f, 0.5f,
+                           0.125f, 0,        1,          0,    0,    0,    0,
+                           1,      1,        0.5f,       0,    0,    0.5f, 0,
+                           0,      1,        0,          0.9f, 0,    0,    0.75f,
+                           0,      0,        0.5882353f, 0};
     for (int i = 0; i < 46; ++i) set(698 + i, mel[i]);
 }
 
@@ -1082,7 +1379,9 @@ void Velisa::getParameterLabel(int32_t slot, char* text) {
     vstsdk::copyHostText(text, t, vstsdk::kLongTextBytes);
 }
 
-bool Velisa::canParameterBeAutomated(int32_t slot) { return slot >= 0 && slot < kVelisaAutomationSlots; }
+bool Velisa::canParameterBeAutomated(int32_t slot) {
+    return slot >= 0 && slot < kVelisaAutomationSlots;
+}
 
 void Velisa::setParameterFromMidi(int index, float value) {
     const int slot = VelisaShared::reverseSlot(index);

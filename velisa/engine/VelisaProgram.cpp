@@ -5,7 +5,9 @@
 namespace VelisaProgram {
 
 namespace {
-void swapAt(uint8_t* d, int off, int n) { std::reverse(d + off, d + off + n); }
+void swapAt(uint8_t* d, int off, int n) {
+    std::reverse(d + off, d + off + n);
+}
 }  // namespace
 
 void toMachineOrder(uint8_t* d) {

@@ -38,23 +38,35 @@ inline float getF32(const uint8_t* d, int off) {
     std::memcpy(&f, d + off, 4);
     return f;
 }
-inline void putF32(uint8_t* d, int off, float f) { std::memcpy(d + off, &f, 4); }
+inline void putF32(uint8_t* d, int off, float f) {
+    std::memcpy(d + off, &f, 4);
+}
 inline int32_t getI32(const uint8_t* d, int off) {
     int32_t v;
     std::memcpy(&v, d + off, 4);
     return v;
 }
-inline void putI32(uint8_t* d, int off, int32_t v) { std::memcpy(d + off, &v, 4); }
+inline void putI32(uint8_t* d, int off, int32_t v) {
+    std::memcpy(d + off, &v, 4);
+}
 inline int16_t getI16(const uint8_t* d, int off) {
     int16_t v;
     std::memcpy(&v, d + off, 2);
     return v;
 }
-inline void putI16(uint8_t* d, int off, int16_t v) { std::memcpy(d + off, &v, 2); }
+inline void putI16(uint8_t* d, int off, int16_t v) {
+    std::memcpy(d + off, &v, 2);
+}
 
-inline float param(const uint8_t* d, int index) { return getF32(d, kParams + 4 * index); }
-inline void setParam(uint8_t* d, int index, float v) { putF32(d, kParams + 4 * index, v); }
-inline int partRecord(int part) { return kPartRecords + kPartRecordBytes * part; }
+inline float param(const uint8_t* d, int index) {
+    return getF32(d, kParams + 4 * index);
+}
+inline void setParam(uint8_t* d, int index, float v) {
+    putF32(d, kParams + 4 * index, v);
+}
+inline int partRecord(int part) {
+    return kPartRecords + kPartRecordBytes * part;
+}
 
 // Brings data whose marker is not this machine's to this machine's order.
 void toMachineOrder(uint8_t* d);

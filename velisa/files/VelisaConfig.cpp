@@ -29,7 +29,9 @@ void resetVelisaConfig(VelisaConfig& c) {
 
 namespace {
 
-std::string configPath(const char* folder) { return std::string(folder ? folder : "") + "Velisa.con"; }
+std::string configPath(const char* folder) {
+    return std::string(folder ? folder : "") + "Velisa.con";
+}
 
 // The header compares as text: up to and including its first zero byte.
 bool headerMatches(const uint8_t* h) {

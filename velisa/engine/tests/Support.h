@@ -9,7 +9,9 @@
 namespace VelisaTest {
 
 // A four-character code as the plug-in reads it (big-endian).
-constexpr int32_t code(const char (&s)[5]) { return vst2::fourCC(s[0], s[1], s[2], s[3]); }
+constexpr int32_t code(const char (&s)[5]) {
+    return vst2::fourCC(s[0], s[1], s[2], s[3]);
+}
 
 struct Automated {
     int32_t index;

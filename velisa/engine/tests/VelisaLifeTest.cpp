@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +37,14 @@ class CountingVelisa : public Velisa {
     int stops = 0, releases = 0, waves = 0;
 };
 
-int pidx(int part, int local) { return 17 + 1789 * part + local - 17; }
+int pidx(int part, int local) {
+    return 17 + 1789 * part + local - 17;
+}
 
 // A fixture value for parameter i that no side effect changes.
-float fixtureValue(int i) { return static_cast<float>((i % 997) / 997.0); }
+float fixtureValue(int i) {
+    return static_cast<float>((i % 997) / 997.0);
+}
 
 bool isWave(int index, const Velisa& v) {
     if (index < 17) return false;
@@ -140,8 +145,10 @@ TEST_F(VelisaLife, FactoryRefusesWithoutHostAndShowsWhy) {
 TEST_F(VelisaLife, DamagedConfigurationFailsTheInstanceAndNothingIsWritten) {
     const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Velisa/";
     const std::string damaged = "not a configuration file at all, not at all..";
+    std::filesystem::create_directories(folder);
     MvTest::writeFile(folder + "Velisa.con", damaged);
-    EXPECT_EQ(Velisa::create(VelisaTest::host), nullptr);
+    std::unique_ptr<AudioEffect> refused(Velisa::create(VelisaTest::host));
+    EXPECT_EQ(refused, nullptr);
     podoPendingMessage m[kPodoPendingMessages];
     ASSERT_GE(podoPendingMessagesCopy(m, kPodoPendingMessages), 1);
     EXPECT_NE(std::string(m[0].text).find("Velisa.con"), std::string::npos) << m[0].text;
@@ -175,9 +182,9 @@ TEST_F(VelisaLife, StoreGlobalsConvertsBackFromEngineUnits) {
         int index;
         float applied, stored;
     } cases[] = {
-        {0, 0.3f, 0.3f},   {1, 0.61f, 0.61f},     {2, 0.75f, 0.75f},  {2, 0.51f, 49.0f / 96},
-        {3, 0.5f, 0.50048876f}, {3, 0.0f, 0.0f},  {4, 0.2f, 0.0f},    {5, 0.7f, 1.0f},
-        {6, 0.3f, 0.25f},  {7, 0.4f, 0.0f},       {8, 0.6f, 1.0f},    {9, 0.123f, 0.123f},
+        {0, 0.3f, 0.3f},        {1, 0.61f, 0.61f}, {2, 0.75f, 0.75f}, {2, 0.51f, 49.0f / 96},
+        {3, 0.5f, 0.50048876f}, {3, 0.0f, 0.0f},   {4, 0.2f, 0.0f},   {5, 0.7f, 1.0f},
+        {6, 0.3f, 0.25f},       {7, 0.4f, 0.0f},   {8, 0.6f, 1.0f},   {9, 0.123f, 0.123f},
         {16, 0.9f, 0.9f},
     };
     for (const auto& k : cases) {
@@ -269,8 +276,8 @@ TEST_F(VelisaLife, OlderLayoutsConvertByTheOffsetTable) {
             ASSERT_EQ(param(d, i), want) << i;
         }
         for (int p = 0; p < 16; ++p) {
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + partRecord(p))), "Pt" + std::to_string(p / 10) +
-                                                                                        std::to_string(p % 10));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + partRecord(p))),
+                      "Pt" + std::to_string(p / 10) + std::to_string(p % 10));
             EXPECT_EQ(getI16(d, partRecord(p) + 24), p + 300);
             EXPECT_EQ(getI32(d, kDrumNoteSel + 4 * p), 4 * p);
         }
@@ -355,8 +362,10 @@ TEST_F(VelisaLife, VendorSpecificRequests) {
         {"asof", VelisaTest::code("asof"), 0, nullptr, 0, 0},
         {"idle", VelisaTest::code("idle"), 0, nullptr, 0, 0},
         {"draw", VelisaTest::code("draw"), 1, nullptr, 0, 0},
-        {"host pHst", VelisaTest::code("host"), VelisaTest::code("pHst"), buffer, 0, reinterpret_cast<intptr_t>(buffer)},
-        {"host pHst keeps", VelisaTest::code("host"), VelisaTest::code("pHst"), nullptr, 0, reinterpret_cast<intptr_t>(buffer)},
+        {"host pHst", VelisaTest::code("host"), VelisaTest::code("pHst"), buffer, 0,
+         reinterpret_cast<intptr_t>(buffer)},
+        {"host pHst keeps", VelisaTest::code("host"), VelisaTest::code("pHst"), nullptr, 0,
+         reinterpret_cast<intptr_t>(buffer)},
         {"host bMtO on", VelisaTest::code("host"), VelisaTest::code("bMtO"), nullptr, 0.0f, 0},
         {"host pSPr", VelisaTest::code("host"), VelisaTest::code("pSPr"), buffer, 0, 0},
         {"host pTim", VelisaTest::code("host"), VelisaTest::code("pTim"), buffer + 8, 0, 0},

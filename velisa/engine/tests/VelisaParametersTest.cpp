@@ -16,7 +16,9 @@ using namespace VelisaProgram;
 
 namespace {
 
-int pidx(int part, int local) { return 1789 * part + local; }
+int pidx(int part, int local) {
+    return 1789 * part + local;
+}
 
 class Recording : public Velisa {
   public:
@@ -52,12 +54,29 @@ TEST_F(VelisaParameters, ClassifyAcrossTheIndexSpace) {
     struct {
         int index, group, part, local;
     } cases[] = {
-        {-1, 0, -1, -1},           {0, 1, -1, 0},         {16, 1, -1, 16},        {17, 2, 0, 17},
-        {36, 2, 0, 36},            {37, 3, 0, 37},        {47, 3, 0, 47},         {48, 4, 0, 48},
-        {697, 4, 0, 697},          {698, 6, 0, 698},      {1805, 6, 0, 1805},     {1806, 2, 1, 17},
-        {17 + 1789 * 15 + 1788, 6, 15, 1805}, {28641, 11, -1, 28641}, {28644, 11, -1, 28644},
-        {28645, 12, -1, 28645},    {28804, 12, -1, 28804}, {28805, 13, -1, 28805}, {28837, 15, -1, 28837},
-        {28853, 16, -1, 28853},    {28861, 17, -1, 28861}, {28868, 17, -1, 28868}, {28869, 0, -1, -1},
+        {-1, 0, -1, -1},
+        {0, 1, -1, 0},
+        {16, 1, -1, 16},
+        {17, 2, 0, 17},
+        {36, 2, 0, 36},
+        {37, 3, 0, 37},
+        {47, 3, 0, 47},
+        {48, 4, 0, 48},
+        {697, 4, 0, 697},
+        {698, 6, 0, 698},
+        {1805, 6, 0, 1805},
+        {1806, 2, 1, 17},
+        {17 + 1789 * 15 + 1788, 6, 15, 1805},
+        {28641, 11, -1, 28641},
+        {28644, 11, -1, 28644},
+        {28645, 12, -1, 28645},
+        {28804, 12, -1, 28804},
+        {28805, 13, -1, 28805},
+        {28837, 15, -1, 28837},
+        {28853, 16, -1, 28853},
+        {28861, 17, -1, 28861},
+        {28868, 17, -1, 28868},
+        {28869, 0, -1, -1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.index);
@@ -222,8 +241,9 @@ TEST_F(VelisaParameters, TextEntryRoundTripsEverySettableParameter) {
     for (int g : {0, 9, 10, 11, 12, 13, 14, 15, 16}) roundTrip(g);
     for (int local : {20, 21, 22, 23, 25, 26}) roundTrip(pidx(2, local));
     for (int local = 698; local <= 743; ++local) {
-        if (local == 702 || local == 706 || (local >= 709 && local <= 711) || (local >= 714 && local <= 719) ||
-            (local >= 721 && local <= 736) || local == 739 || local == 742 || local == 743)
+        if (local == 702 || local == 706 || (local >= 709 && local <= 711) ||
+            (local >= 714 && local <= 719) || (local >= 721 && local <= 736) || local == 739 ||
+            local == 742 || local == 743)
             roundTrip(pidx(2, local));
     }
     v.applyParameter(pidx(2, 708), 1.0f);
@@ -297,7 +317,8 @@ TEST_F(VelisaParameters, InsertTypesMapSeparatorsAndOutOfRangeValues) {
     struct {
         float value;
         int type;
-    } cases[] = {{5.0f / 33, 6}, {1.0f / 33, 2}, {2.0f / 33, 2}, {29.0f / 33, 30}, {33.0f / 33, 33}, {0.0f, 0}};
+    } cases[] = {{5.0f / 33, 6},   {1.0f / 33, 2},   {2.0f / 33, 2},
+                 {29.0f / 33, 30}, {33.0f / 33, 33}, {0.0f, 0}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.value);
         v.applyParameter(pidx(3, 30), k.value);
@@ -315,8 +336,8 @@ TEST_F(VelisaParameters, SideEffectsStopOrReleaseAndBulkApplySkipsThem) {
         float from, to;
         int stops, releases;
     } cases[] = {
-        {17, 0.0f, 1.0f, 1, 0},  {18, 1.0f, 0.0f, 1, 0}, {18, 0.0f, 1.0f, 0, 0}, {19, 1.0f, 0.0f, 0, 1},
-        {22, 0.25f, 0.5f, 0, 1}, {23, 0.5f, 0.6f, 0, 1}, {37, 0.0f, 1.0f, 0, 1}, {45, 1.0f, 0.0f, 0, 1},
+        {17, 0.0f, 1.0f, 1, 0},  {18, 1.0f, 0.0f, 1, 0},  {18, 0.0f, 1.0f, 0, 0},  {19, 1.0f, 0.0f, 0, 1},
+        {22, 0.25f, 0.5f, 0, 1}, {23, 0.5f, 0.6f, 0, 1},  {37, 0.0f, 1.0f, 0, 1},  {45, 1.0f, 0.0f, 0, 1},
         {45, 0.0f, 1.0f, 0, 0},  {737, 0.0f, 1.0f, 0, 1}, {740, 1.0f, 0.0f, 0, 1}, {20, 0.1f, 0.9f, 0, 0},
     };
     for (const auto& k : cases) {
@@ -368,24 +389,31 @@ TEST_F(VelisaParameters, DefaultProgram) {
     EXPECT_EQ(d[kFollowTempo], 1);
     EXPECT_EQ(getI32(d, kPage), 0);
     EXPECT_EQ(getI16(d, kTailValue), 1);
-    const float globals[17] = {0.7071068f, 0.5f, 0.5f, 0.12414467f, 1, 0, 0, 1, 1, 0, 1, 1, 0.7071068f,
-                               0,          0.25f, 0.5f, 0.5f};
+    const float globals[17] = {0.7071068f, 0.5f, 0.5f, 0.12414467f, 1, 0,     0,    1,   1,
+                               0,          1,    1,    0.7071068f,  0, 0.25f, 0.5f, 0.5f};
     for (int i = 0; i < 17; ++i) EXPECT_EQ(param(d, i), globals[i]) << i;
     struct {
         int part, local;
         float value;
     } cases[] = {
-        {0, 17, 0},          {9, 17, 1},       {0, 18, 1},       {1, 18, 0},          {5, 20, 0.7071068f},
-        {5, 22, 0.25f},      {5, 26, 0.3f},    {5, 29, 0},       {5, 36, 0.5f},       {5, 38, 0.5f},
-        {5, 39, 0.5714286f}, {5, 42, 0.23809524f}, {5, 46, 1},   {5, 47, 1},          {5, 48, 1},
-        {5, 49, 0},          {5, 48 + 128, 1}, {5, 48 + 129, 0.969697f}, {5, 698, 0}, {5, 699, 1},
-        {5, 704, 0.083333336f}, {5, 706, 0.36817f}, {5, 707, 1}, {5, 709, 0.5f},      {5, 719, 0.125f},
-        {5, 721, 1},         {5, 726, 1},      {5, 727, 1},      {5, 728, 0.5f},      {5, 731, 0.5f},
-        {5, 734, 1},         {5, 735, 0},      {5, 736, 0.9f},   {5, 739, 0.75f},     {5, 742, 0.5882353f},
-        {5, 743, 0},         {9, 698 + 2, 0.5f}, {9, 698 + 4, 1}, {9, 698 + 7, 0.7071068f}, {9, 698 + 10, 1},
-        {9, 698 + 12, 0.95f}, {9, 698 + 17 * 64 + 15, 0.5f}, {9, 1803, 0}, {9, 1804, 1}, {9, 1805, 0},
+        {0, 17, 0},         {9, 17, 1},           {0, 18, 1},
+        {1, 18, 0},         {5, 20, 0.7071068f},  {5, 22, 0.25f},
+        {5, 26, 0.3f},      {5, 29, 0},           {5, 36, 0.5f},
+        {5, 38, 0.5f},      {5, 39, 0.5714286f},  {5, 42, 0.23809524f},
+        {5, 46, 1},         {5, 47, 1},           {5, 48, 1},
+        {5, 49, 0},         {5, 48 + 128, 1},     {5, 48 + 129, 0.969697f},
+        {5, 698, 0},        {5, 699, 1},          {5, 704, 0.083333336f},
+        {5, 706, 0.36817f}, {5, 707, 1},          {5, 709, 0.5f},
+        {5, 719, 0.125f},   {5, 721, 1},          {5, 726, 1},
+        {5, 727, 1},        {5, 728, 0.5f},       {5, 731, 0.5f},
+        {5, 734, 1},        {5, 735, 0},          {5, 736, 0.9f},
+        {5, 739, 0.75f},    {5, 742, 0.5882353f}, {5, 743, 0},
+        {9, 698 + 2, 0.5f}, {9, 698 + 4, 1},      {9, 698 + 7, 0.7071068f},
+        {9, 698 + 10, 1},   {9, 698 + 12, 0.95f}, {9, 698 + 17 * 64 + 15, 0.5f},
+        {9, 1803, 0},       {9, 1804, 1},         {9, 1805, 0},
     };
-    for (const auto& k : cases) EXPECT_EQ(param(d, pidx(k.part, k.local)), k.value) << k.part << "/" << k.local;
+    for (const auto& k : cases)
+        EXPECT_EQ(param(d, pidx(k.part, k.local)), k.value) << k.part << "/" << k.local;
     // An instance starts with it, 128 voices in all and 16 in a part.
     EXPECT_EQ(v.target().global.voiceLimit, 128);
     EXPECT_EQ(v.target().part[0].voiceLimit, 16);
@@ -449,13 +477,19 @@ TEST_F(VelisaParameters, NoAllocationOnTheAudioThreadEvenForATypeChange) {
         v.applyParameter(pidx(0, 705), 0.6f);
         char t[kVelisaTextSize];
         v.formatParameterValue(pidx(0, 31), t);
+        // More changes than the pool takes back before it is restocked.
+        for (int round = 0; round < 3; ++round)
+            for (int type = 33; type >= 1; --type) v.applyParameter(pidx(2, 30), type / 33.0f);
     }
+    EXPECT_EQ(v.target().part[2].ifxType[1], 2);
     EXPECT_EQ(v.insertEffect(0, 0)->type(), 20);
     EXPECT_EQ(v.insertEffect(1, 0), nullptr);
     EXPECT_EQ(v.target().part[1].ifxType[0], 20);
     v.restockEffects();
     ASSERT_NE(v.insertEffect(1, 0), nullptr);
     EXPECT_EQ(v.insertEffect(1, 0)->type(), 20);
+    ASSERT_NE(v.insertEffect(2, 1), nullptr);
+    EXPECT_EQ(v.insertEffect(2, 1)->type(), 2);
     EXPECT_EQ(podoPendingMessagesCopy(nullptr, 0), 0);
 }
 

@@ -27,16 +27,17 @@ TEST(VelisaPlugin, ExportsOnlyItsEntryNames) {
 TEST(VelisaPlugin, InfoThroughTheHostTool) {
     const auto r = MvTest::run({VSTHOST_EXE, "info", VELISA_SO});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto run = MvTest::run({"/usr/bin/python3", "-c",
-                                  "import json,sys\n"
-                                  "d=json.loads(sys.stdin.read()); p=d['params']\n"
-                                  "print(d['name'], d['vendor'], d['product'], d['uniqueID'], hex(d['flags']), "
-                                  "d['category'], d['numInputs'], d['numOutputs'], d['numParams'], "
-                                  "d['numPrograms'], d['vstVersion'])\n"
-                                  "print(p[0]['name'], p[127]['name'], "
-                                  "all(x['name']=='%03d:<not assigned>'%i for i,x in enumerate(p)))\n"
-                                  "print(' '.join('%s=%d'%(k,v) for k,v in sorted(d['canDo'].items())))\n"},
-                                 r.out);
+    const auto run =
+        MvTest::run({"/usr/bin/python3", "-c",
+                     "import json,sys\n"
+                     "d=json.loads(sys.stdin.read()); p=d['params']\n"
+                     "print(d['name'], d['vendor'], d['product'], d['uniqueID'], hex(d['flags']), "
+                     "d['category'], d['numInputs'], d['numOutputs'], d['numParams'], "
+                     "d['numPrograms'], d['vstVersion'])\n"
+                     "print(p[0]['name'], p[127]['name'], "
+                     "all(x['name']=='%03d:<not assigned>'%i for i,x in enumerate(p)))\n"
+                     "print(' '.join('%s=%d'%(k,v) for k,v in sorted(d['canDo'].items())))\n"},
+                    r.out);
     ASSERT_EQ(run.status, 0) << run.err << r.out;
     EXPECT_EQ(run.out,
               "Velisa Quorvin Velisa QVCR 0x130 2 0 4 128 1 2400\n"
@@ -72,8 +73,9 @@ TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
 
 TEST(VelisaPlugin, StartUpLogsInOrder) {
     MvTest::TempDir dir;
-    const auto r = MvTest::run({"env", "QUORVIN_DEBUG_OUTPUT=1", "XDG_DATA_HOME=" + (dir / "data").string(),
-                                "XDG_CONFIG_HOME=" + (dir / "config").string(), VSTHOST_EXE, "info", VELISA_SO});
+    const auto r =
+        MvTest::run({"env", "QUORVIN_DEBUG_OUTPUT=1", "XDG_DATA_HOME=" + (dir / "data").string(),
+                     "XDG_CONFIG_HOME=" + (dir / "config").string(), VSTHOST_EXE, "info", VELISA_SO});
     ASSERT_EQ(r.status, 0) << r.err;
     const char* lines[] = {"instance #1\n",
                            "{Velisa\n",
@@ -91,9 +93,11 @@ TEST(VelisaPlugin, StartUpLogsInOrder) {
         ASSERT_NE(found, std::string::npos) << l << "\n" << r.err;
         at = found;
     }
-    EXPECT_NE(r.err.find("(i) Usr.Path: " + (dir / "data").string() + "/Quorvin/Velisa/\n"), std::string::npos)
+    EXPECT_NE(r.err.find("(i) Usr.Path: " + (dir / "data").string() + "/Quorvin/Velisa/\n"),
+              std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("(i) App.Path: " + fs::path(VELISA_SO).parent_path().string() + "/\n"), std::string::npos)
+    EXPECT_NE(r.err.find("(i) App.Path: " + fs::path(VELISA_SO).parent_path().string() + "/\n"),
+              std::string::npos)
         << r.err;
     // The instance wrote its configuration to the user's folder, nothing beside the plug-in.
     EXPECT_EQ(fs::file_size(dir / "data" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
@@ -119,8 +123,9 @@ TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
         MvTest::run({"env", "HOME=" + (dir / "home").string(), "XDG_CACHE_HOME=" + (dir / "cache").string(),
                      "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f", "-v", VELISA_SO});
     const std::string all = r.out + r.err;
-    EXPECT_NE(all.find("<VST2Info id=\"1364607826\" name=\"Velisa\" creator=\"Quorvin\" category=\"Instrument\""),
-              std::string::npos)
+    EXPECT_NE(
+        all.find("<VST2Info id=\"1364607826\" name=\"Velisa\" creator=\"Quorvin\" category=\"Instrument\""),
+        std::string::npos)
         << all;
     EXPECT_NE(all.find("n_inputs=\"0\" n_outputs=\"4\""), std::string::npos) << all;
     EXPECT_NE(all.find("is_instrument=\"1\""), std::string::npos) << all;

@@ -27,7 +27,8 @@ VelisaConfig sample() {
 
 // A Velisa.con from Python: header (with byte 40 given), version, length
 // and the block bytes, cut or padded to `count` block bytes.
-void writeFixture(const MvTest::TempDir& dir, int last, int version, int length, int count, const VelisaConfig& c) {
+void writeFixture(const MvTest::TempDir& dir, int last, int version, int length, int count,
+                  const VelisaConfig& c) {
     const std::string block(reinterpret_cast<const char*>(&c), sizeof c);
     std::string hex;
     for (unsigned char ch : block) {
@@ -48,25 +49,28 @@ void writeFixture(const MvTest::TempDir& dir, int last, int version, int length,
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
-std::string folder(const MvTest::TempDir& dir) { return dir.path().string() + "/"; }
+std::string folder(const MvTest::TempDir& dir) {
+    return dir.path().string() + "/";
+}
 
 TEST(VelisaConfig, DefaultsOfEveryField) {
     VelisaConfig c;
     std::memset(&c, 0x55, sizeof c);
     resetVelisaConfig(c);
     EXPECT_EQ(+c.velocityCurve, 3);
-    const uint8_t bytes[] = {c.drumFollowTranspose, c.drumFollowTune, c.keepTempo, c.mixSubIntoMain,
+    const uint8_t bytes[] = {c.drumFollowTranspose, c.drumFollowTune, c.keepTempo,      c.mixSubIntoMain,
                              c.stepLoads,           c.loadOnSelect,   c.keyboardControl};
     const uint8_t want[] = {0, 0, 0, 0, 1, 1, 1};
     EXPECT_EQ(0, std::memcmp(bytes, want, sizeof want));
     EXPECT_EQ(+c.choiceA, 1);
     EXPECT_EQ(+c.showCaptions, 0);
-    for (uint8_t s : {c.receiveProgramChange, c.switchB, c.receiveExpression, c.receiveSostenuto, c.receiveSustain,
-                      c.receiveNrpn, c.receiveRpn, c.receiveModeMessages})
+    for (uint8_t s : {c.receiveProgramChange, c.switchB, c.receiveExpression, c.receiveSostenuto,
+                      c.receiveSustain, c.receiveNrpn, c.receiveRpn, c.receiveModeMessages})
         EXPECT_EQ(s, 1);
     EXPECT_EQ(+c.tuningScale, 0);
     int32_t scales[8][12];
-    std::memcpy(scales, reinterpret_cast<const uint8_t*>(&c) + offsetof(VelisaConfig, userScales), sizeof scales);
+    std::memcpy(scales, reinterpret_cast<const uint8_t*>(&c) + offsetof(VelisaConfig, userScales),
+                sizeof scales);
     for (auto& s : scales)
         for (int v : s) EXPECT_EQ(v, 0);
 }
