@@ -321,6 +321,7 @@ void Velisa::setSampleRate(float rate) {
 
 void Velisa::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
     // The render loop comes with the voices; until then the outputs are quiet.
+    podoAudioThreadScope audio;
     if (outputs && frames > 0)
         for (int c = 0; c < 4; ++c)
             if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));

@@ -119,9 +119,9 @@ TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
     MvTest::TempDir dir;
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "cache");
-    const auto r =
-        MvTest::run({"env", "HOME=" + (dir / "home").string(), "XDG_CACHE_HOME=" + (dir / "cache").string(),
-                     "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f", "-v", VELISA_SO});
+    const auto r = MvTest::run({"timeout", "60", "env", "HOME=" + (dir / "home").string(),
+                                "XDG_CACHE_HOME=" + (dir / "cache").string(),
+                                "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f", "-v", VELISA_SO});
     const std::string all = r.out + r.err;
     EXPECT_NE(
         all.find("<VST2Info id=\"1364607826\" name=\"Velisa\" creator=\"Quorvin\" category=\"Instrument\""),
