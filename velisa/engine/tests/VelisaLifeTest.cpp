@@ -163,7 +163,12 @@ TEST_F(VelisaLife, DamagedConfigurationFailsTheInstanceAndNothingIsWritten) {
 TEST_F(VelisaLife, SetProgramIgnoresOtherIndexesAndReappliesTheCurrentOne) {
     CountingVelisa v;
     const int waves = v.waves;
+    ::setenv("QUORVIN_DEBUG_OUTPUT", "1", 1);
+    testing::internal::CaptureStderr();
     v.setProgram(1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ::unsetenv("QUORVIN_DEBUG_OUTPUT");
+    EXPECT_NE(log.find("<ERROR> setProgram() - program out of range. : 1"), std::string::npos) << log;
     EXPECT_EQ(v.waves, waves);
     EXPECT_EQ(v.getProgram(), 0);
     v.setProgram(-1);
@@ -300,6 +305,14 @@ TEST_F(VelisaLife, ChunksOfOtherSizesAreRefusedAndChangeNothing) {
         const void* data;
         int32_t size;
     } cases[] = {{v2.data(), 115188}, {v1long.data(), kSize + 1}, {"L\1", 2}, {"", 0}, {v2.data(), 1000}};
+    ::setenv("QUORVIN_DEBUG_OUTPUT", "1", 1);
+    testing::internal::CaptureStderr();
+    v.setChunk(v2.data(), 115188, false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ::unsetenv("QUORVIN_DEBUG_OUTPUT");
+    EXPECT_NE(log.find("(i) ChunkSize: 115188 (+4) / Version: 2\n<ERROR> Invalid Chunk Size"),
+              std::string::npos)
+        << log;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.size);
         podoClearPendingMessages();
