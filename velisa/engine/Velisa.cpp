@@ -1,0 +1,698 @@
+#include "velisa/engine/Velisa.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "podo/Dialogs.h"
+#include "podo/File.h"
+#include "podo/Log.h"
+#include "podo/Presenter.h"
+#include "podo/Registry.h"
+#include "podo/Str.h"
+#include "podo/fx/CIFXPool.h"
+#include "podo/fx/CIFXTables.h"
+#include "sys/os/Module.h"
+#include "sys/os/System.h"
+#include "velisa/engine/VelisaTables.h"
+#include "velisa/fx/SystemEffect.h"
+
+using namespace VelisaProgram;
+
+namespace {
+
+constexpr const char* kProduct = "Velisa";
+constexpr const char* kMaker = "Quorvin";
+constexpr const char* kTitle = "Quorvin Velisa";
+
+struct Shared {
+    uint8_t defaultProgram[kSize];
+};
+
+// Hosts may create instances on two threads: the shared state is built and
+// freed under this lock.
+std::mutex& sharedLock() {
+    static std::mutex m;
+    return m;
+}
+std::unique_ptr<Shared> g_shared;
+int g_instances = 0;
+int g_builds = 0;
+bool g_constructionFailed = false;
+VelisaConfig g_config;
+int32_t g_automation[kVelisaAutomationSlots];
+uint8_t g_reverse[kStored + 4];
+
+constexpr int32_t cc(const char (&s)[5]) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(s[3])));
+}
+
+void copyText(char* dst, const char* src, int n) {
+    std::strncpy(dst, src ? src : "", static_cast<std::size_t>(n - 1));
+    dst[n - 1] = 0;
+}
+
+}  // namespace
+
+std::atomic<int> Velisa::voiceCount{0};
+
+namespace VelisaShared {
+int32_t automationSlot(int slot) {
+    return slot >= 0 && slot < kVelisaAutomationSlots ? g_automation[slot] : 0;
+}
+void setAutomationSlot(int slot, int32_t indexPlusOne) {
+    if (slot < 0 || slot >= kVelisaAutomationSlots) return;
+    const int32_t old = g_automation[slot];
+    if (old > 0 && old <= kStored + 4 && g_reverse[old - 1] == slot + 1) g_reverse[old - 1] = 0;
+    if (indexPlusOne < 0 || indexPlusOne > kStored + 4) indexPlusOne = 0;
+    g_automation[slot] = indexPlusOne;
+    if (indexPlusOne > 0) g_reverse[indexPlusOne - 1] = static_cast<uint8_t>(slot + 1);
+}
+void clearAutomation() {
+    std::memset(g_automation, 0, sizeof g_automation);
+    std::memset(g_reverse, 0, sizeof g_reverse);
+}
+int reverseSlot(int index) {
+    return index >= 0 && index < kStored + 4 ? g_reverse[index] : 0;
+}
+VelisaConfig& config() {
+    return g_config;
+}
+const uint8_t* defaultProgram() {
+    return g_shared ? g_shared->defaultProgram : nullptr;
+}
+int instanceCount() {
+    std::lock_guard<std::mutex> g(sharedLock());
+    return g_instances;
+}
+int buildCount() {
+    std::lock_guard<std::mutex> g(sharedLock());
+    return g_builds;
+}
+bool live() {
+    std::lock_guard<std::mutex> g(sharedLock());
+    return g_shared != nullptr;
+}
+}  // namespace VelisaShared
+
+AudioEffect* Velisa::create(audioMasterCallback audioMaster) {
+    g_constructionFailed = false;
+    Velisa* v = new (std::nothrow) Velisa(audioMaster);
+    if (v && (g_constructionFailed || !v->constructed_)) {
+        delete v;
+        return nullptr;
+    }
+    return v;
+}
+
+Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kVelisaAutomationSlots) {
+    for (auto& part : pendingType_)
+        for (auto& t : part) t.store(-1);
+    openLogFile(kProduct, false, nullptr);
+    int count;
+    {
+        std::lock_guard<std::mutex> g(sharedLock());
+        count = ++g_instances;
+    }
+    logMessage(6, "instance #%d", count);
+    logMessage(6, "{Velisa");
+
+    lock_ = new (std::nothrow) podoSyncCritical();
+    if (!lock_) {
+        showError("creator", "critical section");
+        g_constructionFailed = true;
+        return;
+    }
+    if (!audioMaster) {
+        showError("creator", "audioMaster");
+        g_constructionFailed = true;
+        return;
+    }
+    curProgram = 0;
+    setNumInputs(0);
+    setNumOutputs(4);
+    canProcessReplacing();
+    programsAreChunks();
+    isSynth();
+    setUniqueID(vst2::fourCC('Q', 'V', 'C', 'R'));
+
+    readInstallPath();
+    if (count == 1) {
+        logMessage(3, "Version %s (%s)", "1.0.3", __DATE__);
+        logMessage(3, "App.Path: %s", appPath_);
+        logMessage(3, "Usr.Path: %s", userPath_);
+        char vendor[65] = {}, product[65] = {};
+        getHostVendorString(vendor);
+        getHostProductString(product);
+        if (vendor[0] || product[0])
+            logMessage(3, "Host: %s %s (%d)", vendor, product, static_cast<int>(getHostVendorVersion()));
+        logMessage(6, "Bank size: %d / Prgm size: %d", kSize, kSize);
+        logMessage(6, "nbParams: %d(%d) / nbChanParams: %d", kStored, kStored + 3, kPartParams);
+    }
+    if (!initialize(count)) {
+        g_constructionFailed = true;
+        return;
+    }
+    // The editor object comes with the editor's own layer.
+    for (int p = 0; p < kParts; ++p) resetPartControllers(p);
+    setProgram(0);
+    // The start-up patch is loaded by the patch library's layer.
+    constructed_ = true;
+    g_constructionFailed = false;
+    logMessage(6, "}Velisa");
+}
+
+Velisa::~Velisa() {
+    resumed_ = false;
+    if (constructed_) {
+        const int32_t r = writeVelisaConfig(userPath_, g_config);
+        if (r != kPodoFileOk) showError("Velisa.con", podoFileErrorText(r));
+    }
+    {
+        std::lock_guard<std::mutex> g(sharedLock());
+        if (--g_instances <= 0) {
+            g_instances = 0;
+            g_shared.reset();
+        }
+    }
+    chorus_.reset();
+    reverb_.reset();
+    for (auto& part : insert_)
+        for (auto& fx : part) fx.reset();
+    pool_.reset();
+    delete lock_;
+    lock_ = nullptr;
+    closeLogFile();
+}
+
+void Velisa::readInstallPath() {
+    char path[261] = {};
+    if (!readRegistryString(false, "Path", kProduct, kMaker, path, 260) || !path[0]) {
+        // The machine's part is read-only here: the plug-in's own folder
+        // stands in, and nothing is written back.
+        logMessage(5, "Install path information not found.");
+        std::string so;
+        void* base = nullptr;
+        if (Sys::Os::moduleOfAddress(reinterpret_cast<const void*>(&VelisaShared::config), so, base)) {
+            const auto slash = so.find_last_of('/');
+            if (slash == std::string::npos)
+                so.assign(".");
+            else
+                so.resize(slash);
+        } else {
+            so = ".";
+        }
+        copyText(path, so.c_str(), 259);
+    }
+    std::size_t n = std::strlen(path);
+    while (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\')) path[--n] = 0;
+    std::snprintf(appPath_, sizeof appPath_, "%s/", path);
+    const std::string user = Sys::Os::userDataFolder() + "/" + kMaker + "/" + kProduct + "/";
+    copyText(userPath_, user.c_str(), sizeof userPath_);
+}
+
+bool Velisa::initialize(int /*count*/) {
+    program_[kMarker] = kThisMarker;
+    engineRate_ = 44100.0f;
+    tempo_ = 120.0;
+    beatPosition_ = 0.0;
+    hostPlaying_ = false;
+    seconds_ = 0.0;
+    target_.reset(new (std::nothrow) VelisaEngineImage());
+    current_.reset(new (std::nothrow) VelisaEngineImage());
+    if (!target_ || !current_) return false;
+    for (int p = 0; p < kParts; ++p) {
+        target_->part[p].melody.oscKeyFollow[0] = target_->part[p].melody.oscKeyFollow[1] = true;
+        current_->part[p].melody.oscKeyFollow[0] = current_->part[p].melody.oscKeyFollow[1] = true;
+    }
+    bulkApply_ = false;
+    for (int p = 0; p < kParts; ++p) allNotesOff(p);
+    events_ = nullptr;
+    resumed_ = false;
+
+    {
+        // Built by whichever instance finds it missing, so that a second
+        // instance made on another thread never sees half of it.
+        std::lock_guard<std::mutex> g(sharedLock());
+        if (!g_shared) {
+            std::unique_ptr<Shared> s(new (std::nothrow) Shared());
+            if (!s) return false;
+            VelisaTables::buildAll();
+            resetVelisaConfig(g_config);
+            const int32_t r = readVelisaConfig(userPath_, g_config);
+            if (r != kPodoFileOk && r != kPodoFileNoAccess) {
+                showError("Velisa.con", podoFileErrorText(r));
+                return false;
+            }
+            VelisaTables::applyScale(g_config, g_config.tuningScale);
+            applyDefaultSettings(s->defaultProgram);
+            cifxSharedTablesReady();
+            g_shared = std::move(s);
+            ++g_builds;
+        }
+        std::memcpy(program_, g_shared->defaultProgram, kSize);
+    }
+    for (int p = 0; p < kParts; ++p) resetPartControllers(p);
+
+    try {
+        pool_ = std::make_unique<CIFXPool>(CIFXVariant::Synthesizer, engineRate_, 2 * kParts);
+    } catch (...) {
+        return false;
+    }
+    chorus_ = createSystemEffect<SystemChorus>(engineRate_);
+    reverb_ = createSystemEffect<SystemReverb>(engineRate_);
+    if (!chorus_ || !reverb_) return false;
+    chorus_->reset();
+    reverb_->reset();
+    return true;
+}
+
+void Velisa::showError(const char* text, const char* detail) {
+    logMessage(5, "%s - %s", text, detail);
+    showMessage(nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
+}
+
+void Velisa::resetPartControllers(int /*part*/) {
+    // The channel controllers are kept by the MIDI layer.
+}
+
+void Velisa::allNotesOff(int /*part*/) {}
+void Velisa::killPartVoices(int /*part*/) {}
+
+bool Velisa::selectWavetable(int, int, int, int code) {
+    // No wavetable library is loaded yet: only "no wave" is accepted.
+    return code == 0;
+}
+
+// ---- host operations ----
+
+void Velisa::suspend() {
+    resumed_ = false;
+    for (int p = 0; p < kParts; ++p) resetPartControllers(p);
+}
+
+void Velisa::resume() {
+    wantEvents();
+    for (int p = 0; p < kParts; ++p) resetPartControllers(p);
+    for (int p = 0; p < kParts; ++p) allNotesOff(p);
+    restockEffects();
+    resumed_ = true;
+}
+
+void Velisa::setSampleRate(float rate) {
+    for (int p = 0; p < kParts; ++p) allNotesOff(p);
+    if (!std::isfinite(rate) || rate <= 0.0f) return;
+    podoSyncCriticalFunc guard(lock_);
+    AudioEffectX::setSampleRate(rate);
+    engineRate_ = rate;
+    if (pool_) pool_->setSampleRate(rate);
+    for (auto& part : insert_)
+        for (auto& fx : part)
+            if (fx) fx->prepareForRate(rate);
+    if (chorus_) chorus_->prepareForRate(rate);
+    if (reverb_) reverb_->prepareForRate(rate);
+}
+
+void Velisa::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
+    // The render loop comes with the voices; until then the outputs are quiet.
+    podoAudioThreadScope audio;
+    if (outputs && frames > 0)
+        for (int c = 0; c < 4; ++c)
+            if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
+    events_ = nullptr;
+    hostTimeInfo_ = nullptr;
+}
+
+int32_t Velisa::processEvents(vst2::VstEvents* events) {
+    events_ = events;
+    return 1;
+}
+
+void Velisa::restockEffects() {
+    if (!pool_) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        for (auto& part : retired_)
+            for (auto& fx : part) fx.reset();
+    }
+    bool stocked = pool_->restock();
+    {
+        podoSyncCriticalFunc guard(lock_);
+        for (int p = 0; p < kParts; ++p)
+            for (int s = 0; s < 2; ++s) {
+                const int type = pendingType_[p][s].load();
+                if (type < 0) continue;
+                if (pool_->recreate(insert_[p][s], type)) {
+                    pendingType_[p][s].store(-1);
+                    if (target_->part[p].ifxOn[s]) insert_[p][s]->reset();
+                }
+            }
+    }
+    stocked = pool_->restock() && stocked;
+    if (!stocked) showError("Initialize Error", "IFX");
+}
+
+// ---- names and identity ----
+
+bool Velisa::getEffectName(char* name) {
+    vstsdk::copyHostText(name, kProduct, vstsdk::kEffectNameBytes);
+    return true;
+}
+bool Velisa::getVendorString(char* text) {
+    vstsdk::copyHostText(text, kMaker, vstsdk::kLongTextBytes);
+    return true;
+}
+bool Velisa::getProductString(char* text) {
+    vstsdk::copyHostText(text, kProduct, vstsdk::kLongTextBytes);
+    return true;
+}
+
+bool Velisa::getOutputProperties(int32_t index, vst2::VstPinProperties* props) {
+    if (index < 0 || index > 3 || !props) return false;
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %s", kProduct, index < 2 ? "main" : "sub");
+    vstsdk::copyHostText(props->label, label, vst2::kVstMaxLabelLen);
+    props->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
+    return true;
+}
+
+int32_t Velisa::canDo(const char* text) {
+    if (!text) return -1;
+    for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
+        if (std::strcmp(text, yes) == 0) return 1;
+    return -1;
+}
+
+void Velisa::getProgramName(char* name) {
+    // The editor's program-name field is read back here once the editor exists.
+    char n[kNameBytes];
+    {
+        podoSyncCriticalFunc guard(lock_);
+        std::memcpy(n, program_ + kName, kNameBytes);
+    }
+    n[kNameBytes - 1] = 0;
+    vstsdk::copyHostText(name, n, vstsdk::kProgramNameBytes);
+}
+
+bool Velisa::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+    if (index != 0) return false;
+    getProgramName(text);
+    return true;
+}
+
+// ---- program ----
+
+void Velisa::setProgram(int32_t program) {
+    if (program < 0) program = curProgram < 0 ? 0 : curProgram;
+    if (program > 0) {
+        logMessage(5, "setProgram() - program out of range. : %d", program);
+        return;
+    }
+    if (program != curProgram && curProgram >= 0) storeGlobals(program, true);
+    curProgram = program;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        // The record's runtime part holds no address in this build.
+        for (int p = 0; p < kParts; ++p) std::memset(program_ + partRecord(p) + 28, 0, 4);
+    }
+    reapplyProgram();
+}
+
+void Velisa::reapplyProgram() {
+    const bool previous = bulkApply_;
+    bulkApply_ = true;
+    for (int i = 0; i < kStored; ++i) applyParameter(i, param(program_, i));
+    bulkApply_ = previous;
+}
+
+namespace {
+int partBase(int part) {
+    return kGlobals + kPartParams * part - kGlobals;
+}  // index of local 0
+}  // namespace
+
+void Velisa::reapplyGlobals() {
+    for (int i = 0; i < kGlobals; ++i) applyParameter(i, param(program_, i));
+}
+
+void Velisa::reapplySends() {
+    for (int i = 9; i <= 16; ++i) applyParameter(i, param(program_, i));
+}
+
+void Velisa::reapplyChannels(int part) {
+    if (part < 0 || part >= kParts) return;
+    for (int l = 17; l <= 36; ++l) applyParameter(partBase(part) + l, param(program_, partBase(part) + l));
+}
+
+void Velisa::reapplySequencer(int part) {
+    if (part < 0 || part >= kParts) return;
+    for (int l = 37; l <= 697; ++l) applyParameter(partBase(part) + l, param(program_, partBase(part) + l));
+}
+
+void Velisa::reapplyLayer(int part, bool selectedNoteOnly) {
+    if (part < 0 || part >= kParts) return;
+    const int b = partBase(part);
+    auto apply = [&](int first, int last) {
+        for (int l = first; l <= last; ++l) applyParameter(b + l, param(program_, b + l));
+    };
+    if (target_->part[part].mode == 0) {
+        apply(698, 743);
+    } else if (selectedNoteOnly && part == selectedPart()) {
+        int n = getI32(program_, kDrumNoteSel + 4 * part);
+        if (n < 0 || n >= kDrumNotes) n = 0;
+        apply(698 + 17 * n, 698 + 17 * n + 16);
+        apply(1803, 1805);
+    } else {
+        apply(698, 1805);
+    }
+    podoSyncCriticalFunc guard(lock_);
+    if (target_->part[part].mode == 0)
+        normalizeMelodyRanges(part);
+    else
+        normalizeDrumRange(part);
+}
+
+void Velisa::reapplyDrumNotes(int firstNote, int lastNote) {
+    const int part = selectedPart();
+    if (firstNote < 0) firstNote = 0;
+    if (lastNote >= kDrumNotes) lastNote = kDrumNotes - 1;
+    const int b = partBase(part);
+    for (int n = firstNote; n <= lastNote; ++n)
+        for (int k = 0; k < 17; ++k)
+            applyParameter(b + 698 + 17 * n + k, param(program_, b + 698 + 17 * n + k));
+}
+
+void Velisa::reapplyParts(int part) {
+    for (int p = part < 0 ? 0 : part; p < (part < 0 ? kParts : part + 1) && p < kParts; ++p) {
+        reapplyChannels(p);
+        reapplySequencer(p);
+        reapplyLayer(p);
+    }
+}
+
+double Velisa::programTempo() const {
+    const float t = getF32(program_, kTempo);
+    return std::isfinite(t) && t > 0.0f ? t : 120.0;
+}
+
+int Velisa::selectedPart() const {
+    const int32_t p = getI32(program_, kSelectedPart);
+    return p >= 0 && p < kParts ? p : 0;
+}
+
+void Velisa::storeGlobals(int /*program*/, bool withSends) {
+    // One program: a negative index and 0 both name it.
+    podoSyncCriticalFunc guard(lock_);
+    const VelisaGlobalState& g = target_->global;
+    setParam(program_, 0, g.volume);
+    setParam(program_, 1, g.tune);
+    setParam(program_, 2, static_cast<float>((g.transpose + 48) / 96.0));
+    setParam(program_, 3, static_cast<float>((g.voiceLimit - 1) / 1023.0));
+    setParam(program_, 4, g.ifxOn ? 1.0f : 0.0f);
+    setParam(program_, 5, g.priorityMode ? 1.0f : 0.0f);
+    setParam(program_, 6, g.page / 4.0f);
+    if (withSends) {
+        setParam(program_, 7, g.chorusOn ? 1.0f : 0.0f);
+        setParam(program_, 8, g.reverbOn ? 1.0f : 0.0f);
+        for (int i = 0; i < 4; ++i) {
+            setParam(program_, 9 + i, g.chorus[i]);
+            setParam(program_, 13 + i, g.reverb[i]);
+        }
+    }
+}
+
+void Velisa::setProgramName(const char* name, int /*category*/, int /*number*/) {
+    podoSyncCriticalFunc guard(lock_);
+    std::memset(program_ + kName, 0, kNameBytes);
+    std::strncpy(reinterpret_cast<char*>(program_ + kName), name ? name : "", 23);
+}
+
+void Velisa::setPartName(int part, const char* name) {
+    if (part < 0 || part >= kParts) return;
+    podoSyncCriticalFunc guard(lock_);
+    std::memset(program_ + partRecord(part), 0, 24);
+    std::strncpy(reinterpret_cast<char*>(program_ + partRecord(part)), name ? name : "", 23);
+}
+
+const char* Velisa::getPartName(int part) const {
+    if (part < 0 || part >= kParts) return "";
+    return reinterpret_cast<const char*>(program_ + partRecord(part));
+}
+
+void Velisa::clearPartPatch(int part) {
+    if (part < 0 || part >= kParts || !g_shared) return;
+    podoSyncCriticalFunc guard(lock_);
+    std::memset(program_ + partRecord(part), 0, 24);
+    const int first = kParams + 4 * (kGlobals + kPartParams * part);
+    std::memcpy(program_ + first, g_shared->defaultProgram + first, 4 * kPartParams);
+}
+
+void Velisa::resetProgramData() {
+    if (!g_shared) return;
+    podoSyncCriticalFunc guard(lock_);
+    std::memcpy(program_, g_shared->defaultProgram, kSize);
+}
+
+void Velisa::loadGMDefault() {
+    for (int p = 0; p < kParts; ++p) resetPartControllers(p);
+    resetProgramData();
+    storeGlobals(-1, false);
+    curProgram = -1;
+    setProgram(0);
+    setProgramName("GM Default", -1, -1);
+}
+
+// ---- chunk ----
+
+int32_t Velisa::getChunk(void** data, bool /*isPreset*/) {
+    if (!data) return 0;
+    podoSyncCriticalFunc guard(lock_);
+    program_[kMarker] = kThisMarker;
+    *data = program_;
+    return kSize;
+}
+
+namespace {
+
+// One older layout into the current one; bytes not named keep their values.
+void convertOld(const uint8_t* s, int size, uint8_t* d) {
+    std::memcpy(d, s, kParams);  // marker, version, name
+    if (size == 115188) {
+        std::memcpy(d + kParams, s + 29, 4 * kStored);
+        std::memcpy(d + kPartRecords, s + 114593, kParts * kPartRecordBytes);
+    } else {
+        std::memcpy(d + kParams, s + 29, 4 * 6);
+        std::memcpy(d + kParams + 4 * 7, s + 61, 4 * (kStored - 7));
+    }
+    const int rec = size == 115188 ? 114593 : 114597;
+    for (int p = 0; p < kParts; ++p)
+        std::memcpy(d + partRecord(p), s + rec + kPartRecordBytes * p, 28);  // name, category, number
+    const int tempo = size == 115188 ? 115105 : 115109;
+    std::memcpy(d + kTempo, s + tempo, 4);
+    if (size == 115195) {
+        d[kFollowTempo] = (s[115113] | s[115114] | s[115115] | s[115116]) ? 1 : 0;
+    } else {
+        d[kFollowTempo] = s[size == 115188 ? 115109 : 115113];
+    }
+    const int sel = size == 115188 ? 115110 : size == 115192 ? 115114 : 115121;
+    std::memcpy(d + kSelectedPart, s + sel, 4);
+    std::memcpy(d + kDrumNoteSel, s + sel + 4, 64);
+    std::memcpy(d + kTailValue, s + sel + 68, 2);
+}
+
+}  // namespace
+
+int32_t Velisa::setChunk(void* data, int32_t size, bool isPreset) {
+    if (!data || size < 0) return 0;
+    const auto* src = static_cast<const uint8_t*>(data);
+    const int32_t previous = curProgram;
+    if (isPreset) {
+        {
+            podoSyncCriticalFunc guard(lock_);
+            std::memcpy(program_, src, static_cast<std::size_t>(size < kSize ? size : kSize));
+            toMachineOrder(program_);
+        }
+        storeGlobals(-1, true);
+        curProgram = 1;
+        setProgram(previous);
+        return 1;
+    }
+    if (size < 5) {
+        // Too short to hold a version.
+        logMessage(5, "Invalid Chunk Size");
+        showMessage(nullptr, kTitle, "Invalid Chunk Size", "Total recall cannot be proceed.",
+                    kPodoMbOk | kPodoMbIconError);
+        return 0;
+    }
+    const int32_t version = readVersion(src);
+    logMessage(3, "ChunkSize: %d (%+d) / Version: %d", size, size - kSize, version);
+    const bool old = version == 1 && (size == 115188 || size == 115192 || size == 115195);
+    if (!old && size != kSize) {
+        logMessage(5, "Invalid Chunk Size");
+        showMessage(nullptr, kTitle, "Invalid Chunk Size", "Total recall cannot be proceed.",
+                    kPodoMbOk | kPodoMbIconError);
+        return 0;
+    }
+    {
+        podoSyncCriticalFunc guard(lock_);
+        if (old)
+            convertOld(src, size, program_);
+        else
+            std::memcpy(program_, src, kSize);
+        toMachineOrder(program_);
+    }
+    curProgram = -1;
+    setProgram(previous);
+    return 1;
+}
+
+intptr_t Velisa::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+    const int32_t v = static_cast<int32_t>(value);
+    if (index == cc("anof")) {
+        for (int p = 0; p < kParts; ++p) killPartVoices(p);
+    } else if (index == cc("asof") || index == cc("idle")) {
+        for (int p = 0; p < kParts; ++p) allNotesOff(p);
+    } else if (index == cc("chnk")) {
+        if (!ptr) return 0;
+        if (opt == 0.0f) {
+            // A copy, so that the caller never reads the data while it changes.
+            {
+                podoSyncCriticalFunc guard(lock_);
+                std::memcpy(chunkCopy_, program_, kSize);
+            }
+            *static_cast<void**>(ptr) = chunkCopy_;
+        } else {
+            podoSyncCriticalFunc guard(lock_);
+            std::memcpy(ptr, program_, kSize);
+        }
+        return kSize;
+    } else if (index == cc("prog")) {
+        if (ptr) {
+            {
+                podoSyncCriticalFunc guard(lock_);
+                std::memcpy(program_, ptr, kSize);
+                toMachineOrder(program_);
+            }
+            const int32_t previous = curProgram;
+            curProgram = -1;
+            setProgram(previous);
+        }
+    } else if (index == cc("draw")) {
+        // The editor redraws; it comes with the editor's layer.
+    } else if (index == cc("host")) {
+        if (v == cc("pHst")) {
+            if (ptr) hostContext_ = reinterpret_cast<intptr_t>(ptr);
+            return hostContext_;
+        }
+        if (v == cc("bMtO")) singlePair_ = opt == 0.0f;
+        if (v == cc("pSPr")) hostParamCallback_ = ptr;
+        if (v == cc("pTim")) hostTimeInfo_ = ptr;
+    }
+    return 0;
+}

@@ -1,0 +1,203 @@
+#pragma once
+// The synthesizer's plug-in class: identity, host operations, life, the one
+// program and its chunk, the internal parameters and the automation slots.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "podo/SyncCritical.h"
+#include "podo/fx/CIFX.h"
+#include "sys/vstsdk/AudioEffectX.h"
+#include "velisa/engine/VelisaProgram.h"
+#include "velisa/engine/VelisaState.h"
+#include "velisa/files/VelisaConfig.h"
+
+class CIFXPool;
+class SystemChorus;
+class SystemReverb;
+
+enum VelisaGroup : int {
+    kVelisaNoGroup = 0,
+    kVelisaGlobal = 1,
+    kVelisaChannel = 2,
+    kVelisaSequencer = 3,
+    kVelisaLanes = 4,
+    kVelisaLayer = 6,
+};
+
+struct VelisaParamClass {
+    int group = kVelisaNoGroup;
+    int part = -1;
+    int local = -1;  // part parameters: 17..1805; globals: the index
+};
+
+// Text sizes: names are cut at 59 characters by their callers.
+constexpr int kVelisaTextSize = 64;
+constexpr int kVelisaAutomationSlots = 128;
+
+// What every instance in the process shares.
+namespace VelisaShared {
+// The automation map: per slot an internal index + 1, or 0.
+int32_t automationSlot(int slot);
+void setAutomationSlot(int slot, int32_t indexPlusOne);
+void clearAutomation();
+// The slot + 1 that holds an internal index, or 0.
+int reverseSlot(int index);
+VelisaConfig& config();
+const uint8_t* defaultProgram();
+int instanceCount();
+// Times the shared state was built in this process, and whether it lives.
+int buildCount();
+bool live();
+}  // namespace VelisaShared
+
+class Velisa : public AudioEffectX {
+  public:
+    explicit Velisa(audioMasterCallback audioMaster);
+    ~Velisa() override;
+
+    // The library's factory: null when construction failed.
+    static AudioEffect* create(audioMasterCallback audioMaster);
+    bool constructed() const { return constructed_; }
+
+    // ---- host operations ----
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+    int32_t processEvents(vst2::VstEvents* events) override;
+    void setParameter(int32_t slot, float value) override;
+    float getParameter(int32_t slot) override;
+    void getParameterName(int32_t slot, char* text) override;
+    void getParameterDisplay(int32_t slot, char* text) override;
+    void getParameterLabel(int32_t slot, char* text) override;
+    bool canParameterBeAutomated(int32_t slot) override;
+    void setProgram(int32_t program) override;
+    void setProgramName(char*) override {}
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t size, bool isPreset) override;
+    bool getInputProperties(int32_t, vst2::VstPinProperties*) override { return false; }
+    bool getOutputProperties(int32_t index, vst2::VstPinProperties* props) override;
+    int32_t getPlugCategory() override { return 2; }
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return 1003; }
+    int32_t canDo(const char* text) override;
+    int32_t getVstVersion() override { return 2400; }
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+
+    // ---- program ----
+    void storeGlobals(int program, bool withSends);
+    void setProgramName(const char* name, int category, int number);
+    void setPartName(int part, const char* name);
+    const char* getPartName(int part) const;
+    void clearPartPatch(int part);
+    void resetProgramData();
+    // The default program with the instance's globals; the patch loads of
+    // each part come with the patch library.
+    void loadGMDefault();
+    const uint8_t* programData() const { return program_; }
+    int currentProgram() const { return curProgram; }
+
+    // ---- internal parameters ----
+    static VelisaParamClass classifyParameter(int index);
+    void applyParameter(int index, float value);
+    float getParameterValue(int index) const;
+    void formatParameterName(int index, char* text, bool prefix) const;
+    void formatParameterValue(int index, char* text);
+    void getParameterUnit(int index, char* text) const;
+    void parseParameterText(int index, const char* text);
+    void setParameterFromMidi(int index, float value);
+    // Fills a whole program with the defaults of a new one.
+    static void applyDefaultSettings(uint8_t* program);
+    static void setPartDefaults(uint8_t* program, int part);
+    // Re-application: each applies the stored values again (the editor's
+    // show forms come with the editor).
+    void reapplyGlobals();
+    void reapplySends();
+    void reapplyChannels(int part);
+    void reapplySequencer(int part);
+    // The selected part may ask for its selected drum note and the kit only.
+    void reapplyLayer(int part, bool selectedNoteOnly = false);
+    void reapplyDrumNotes(int firstNote, int lastNote);
+    // part -1: all parts.
+    void reapplyParts(int part);
+    void reapplyProgram();
+    // The program's own tempo; one that is not finite and positive counts as 120.
+    double programTempo() const;
+    int selectedPart() const;
+
+    // ---- engine hooks the voice layer takes over ----
+    virtual void allNotesOff(int part);
+    virtual void killPartVoices(int part);
+    virtual bool selectWavetable(int part, int drumNote, int osc, int code);
+    void resetPartControllers(int part);
+
+    // ---- state seen by tests and the later layers ----
+    const VelisaEngineImage& target() const { return *target_; }
+    const VelisaEngineImage& current() const { return *current_; }
+    // The slot's effect; null while the slot passes its signal.
+    const CIFX* insertEffect(int part, int slot) const {
+        return pendingType_[part][slot].load() >= 0 ? nullptr : insert_[part][slot].get();
+    }
+    bool bulkApplying() const { return bulkApply_; }
+    bool singlePairOutput() const { return singlePair_; }
+    bool resumed() const { return resumed_; }
+    double tempo() const { return tempo_; }
+    float engineSampleRate() const { return engineRate_; }
+    const char* appPath() const { return appPath_; }
+    const char* userPath() const { return userPath_; }
+    intptr_t hostContext() const { return hostContext_; }
+    void* hostParameterCallback() const { return hostParamCallback_; }
+    void* hostTimeInfo() const { return hostTimeInfo_; }
+    // Fills slots whose effect could not be taken on the audio thread and
+    // tops up the effect pool; off the audio thread.
+    void restockEffects();
+    // Voices sounding in the process (the voice layer keeps it).
+    static std::atomic<int> voiceCount;
+
+  private:
+    bool initialize(int count);
+    void showError(const char* text, const char* detail);
+    void readInstallPath();
+    void applyStored(int index, float v, VelisaParamClass c);
+    void applyChannel(int part, int local, float v, bool bulk);
+    void applySequencer(int part, int local, float v, bool bulk);
+    void applyLane(int part, int local, float v);
+    void applyMelody(int part, int local, float v, bool bulk);
+    void applyDrum(int part, int local, float v, bool bulk);
+    void createInsertEffect(int part, int slot, float v);
+    void normalizeMelodyRanges(int part);
+    void normalizeDrumRange(int part);
+    void partHeld(int part);
+    void formatValueText(int index, char* text);
+
+    podoSyncCritical* lock_ = nullptr;
+    bool constructed_ = false;
+    bool bulkApply_ = false;
+    bool resumed_ = false;
+    bool singlePair_ = false;
+    float engineRate_ = 44100.0f;
+    double tempo_ = 120.0;
+    double beatPosition_ = 0.0;
+    bool hostPlaying_ = false;
+    double seconds_ = 0.0;
+    vst2::VstEvents* events_ = nullptr;
+    intptr_t hostContext_ = 0;
+    void* hostParamCallback_ = nullptr;
+    void* hostTimeInfo_ = nullptr;
+    char appPath_[261] = {};
+    char userPath_[261] = {};
+    uint8_t program_[VelisaProgram::kSize] = {};
+    uint8_t chunkCopy_[VelisaProgram::kSize] = {};
+    std::unique_ptr<VelisaEngineImage> target_, current_;
+    std::unique_ptr<CIFXPool> pool_;
+    std::unique_ptr<CIFX> insert_[16][2];
+    std::atomic<int> pendingType_[16][2];
+    std::unique_ptr<CIFX> retired_[16][2];
+    std::unique_ptr<SystemChorus> chorus_;
+    std::unique_ptr<SystemReverb> reverb_;
+};

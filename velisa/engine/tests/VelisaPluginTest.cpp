@@ -1,0 +1,134 @@
+// The built velisa.so as hosts see it: its exports, the host tool's view,
+// its start-up log and a real host's scanner.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "tests/support/Fixtures.h"
+#include "tools/vsthost/Host.h"
+#include "velisa/engine/VelisaProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(VelisaPlugin, ExportsOnlyItsEntryNames) {
+    const auto r = MvTest::run({"nm", "-D", "--defined-only", VELISA_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) names.insert(line.substr(line.find_last_of(' ') + 1));
+    EXPECT_EQ(names, (std::set<std::string>{"MAIN", "VSTPluginMain", "main"}));
+}
+
+TEST(VelisaPlugin, InfoThroughTheHostTool) {
+    const auto r = MvTest::run({VSTHOST_EXE, "info", VELISA_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto run =
+        MvTest::run({"/usr/bin/python3", "-c",
+                     "import json,sys\n"
+                     "d=json.loads(sys.stdin.read()); p=d['params']\n"
+                     "print(d['name'], d['vendor'], d['product'], d['uniqueID'], hex(d['flags']), "
+                     "d['category'], d['numInputs'], d['numOutputs'], d['numParams'], "
+                     "d['numPrograms'], d['vstVersion'])\n"
+                     "print(p[0]['name'], p[127]['name'], "
+                     "all(x['name']=='%03d:<not assigned>'%i for i,x in enumerate(p)))\n"
+                     "print(' '.join('%s=%d'%(k,v) for k,v in sorted(d['canDo'].items())))\n"},
+                    r.out);
+    ASSERT_EQ(run.status, 0) << run.err << r.out;
+    EXPECT_EQ(run.out,
+              "Velisa Quorvin Velisa QVCR 0x130 2 0 4 128 1 2400\n"
+              "000:<not assigned> 127:<not assigned> True\n"
+              "bypass=-1 midiKeyBasedInstrumentControl=-1 midiProgramNames=-1 offline=-1 receiveVstEvents=1 "
+              "receiveVstMidiEvent=1 receiveVstTimeInfo=1 sendVstEvents=-1 sendVstMidiEvent=-1 "
+              "sendVstMidiEventFlagIsRealtime=-1\n");
+}
+
+TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
+    auto p = vsthost::loadPlugin(VELISA_SO);
+    p->open();
+    EXPECT_EQ(p->dispatch(vst2::effGetVendorVersion), 1003);
+    const char* labels[] = {"Velisa main", "Velisa main", "Velisa sub", "Velisa sub"};
+    for (int i = 0; i < 4; ++i) {
+        vst2::VstPinProperties pin{};
+        EXPECT_EQ(p->dispatch(vst2::effGetOutputProperties, i, 0, &pin), 1);
+        EXPECT_STREQ(pin.label, labels[i]);
+        EXPECT_EQ(pin.flags, vst2::kVstPinIsActive | vst2::kVstPinIsStereo);
+    }
+    vst2::VstPinProperties pin{};
+    EXPECT_EQ(p->dispatch(vst2::effGetOutputProperties, 4, 0, &pin), 0);
+    EXPECT_EQ(p->dispatch(vst2::effGetInputProperties, 0, 0, &pin), 0);
+    auto chunk = p->getChunk();
+    ASSERT_EQ(chunk.size(), static_cast<std::size_t>(VelisaProgram::kSize));
+    EXPECT_EQ(chunk[0], 'L');
+    chunk[VelisaProgram::kName] = 'Z';
+    EXPECT_TRUE(p->setChunk(chunk));
+    EXPECT_EQ(p->getChunk(), chunk);
+    chunk.resize(chunk.size() + 4);
+    EXPECT_FALSE(p->setChunk(chunk));
+}
+
+TEST(VelisaPlugin, StartUpLogsInOrder) {
+    MvTest::TempDir dir;
+    const auto r =
+        MvTest::run({"env", "QUORVIN_DEBUG_OUTPUT=1", "XDG_DATA_HOME=" + (dir / "data").string(),
+                     "XDG_CONFIG_HOME=" + (dir / "config").string(), VSTHOST_EXE, "info", VELISA_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* lines[] = {"instance #1\n",
+                           "{Velisa\n",
+                           "<ERROR> Install path information not found.\n",
+                           "(i) Version 1.0.3 (",
+                           "(i) App.Path: ",
+                           "(i) Usr.Path: ",
+                           "(i) Host: ",
+                           "Bank size: 115184 / Prgm size: 115184\n",
+                           "nbParams: 28641(28644) / nbChanParams: 1789\n",
+                           "}Velisa\n"};
+    std::size_t at = 0;
+    for (const char* l : lines) {
+        const std::size_t found = r.err.find(l, at);
+        ASSERT_NE(found, std::string::npos) << l << "\n" << r.err;
+        at = found;
+    }
+    EXPECT_NE(r.err.find("(i) Usr.Path: " + (dir / "data").string() + "/Quorvin/Velisa/\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("(i) App.Path: " + fs::path(VELISA_SO).parent_path().string() + "/\n"),
+              std::string::npos)
+        << r.err;
+    // The instance wrote its configuration to the user's folder, nothing beside the plug-in.
+    EXPECT_EQ(fs::file_size(dir / "data" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
+    EXPECT_FALSE(fs::exists(fs::path(VELISA_SO).parent_path() / "Velisa.con"));
+}
+
+// Ardour's scanner loads the plug-in as a real host does; it exits 0 even
+// when it fails, so its report lines tell.
+TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
+    const char* scanner = "/usr/lib/ardour7/ardour-vst-scanner";
+    if (!fs::exists(scanner)) GTEST_SKIP() << "ardour is not installed (scripts/setup installs it)";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the scanner cannot load a module built with the address checks";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the scanner cannot load a module built with the address checks";
+#endif
+#endif
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "home");
+    fs::create_directories(dir / "cache");
+    const auto r = MvTest::run({"timeout", "60", "env", "HOME=" + (dir / "home").string(),
+                                "XDG_CACHE_HOME=" + (dir / "cache").string(),
+                                "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f", "-v", VELISA_SO});
+    const std::string all = r.out + r.err;
+    EXPECT_NE(
+        all.find("<VST2Info id=\"1364607826\" name=\"Velisa\" creator=\"Quorvin\" category=\"Instrument\""),
+        std::string::npos)
+        << all;
+    EXPECT_NE(all.find("n_inputs=\"0\" n_outputs=\"4\""), std::string::npos) << all;
+    EXPECT_NE(all.find("is_instrument=\"1\""), std::string::npos) << all;
+}
+
+}  // namespace
