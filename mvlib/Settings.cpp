@@ -12,6 +12,7 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvlib/TextFileStream.h"
+#include "sys/os/FileReplacement.h"
 #include "sys/os/KeyStore.h"
 #include "sys/os/System.h"
 
@@ -133,15 +134,16 @@ std::optional<std::u16string> lookUp(const FS::FileInfo& file, std::u16string_vi
 void writeText(const FS::FileInfo& file, const std::u16string& text) {
     // A new file beside the old one, moved over it: the settings are never
     // half written.
-    const std::u16string_view folder = FS::parentOf(file.path);
-    FS::TempFile tmp(FS::joinPath(folder == file.path ? u"." : folder, FS::fileNameOf(file.path)));
+    const auto native = FS::toNative(file.path);
+    if (!native) throw std::runtime_error("Could not create file: " + toUtf8(file.path));
+    Sys::Os::FileReplacement out(*native);
     {
-        IO::FileWriter w(tmp.info());
+        IO::FileWriter w(FS::FileInfo(FS::fromNative(out.path())));
         w.writeU16(0xFEFF);
         for (char16_t c : text) w.writeU16(c);
         w.flush();
     }
-    tmp.keepAs(file.path);
+    out.commit();
 }
 
 }  // namespace
@@ -222,8 +224,8 @@ bool Settings::setStrings(const std::vector<Value>& values) {
     for (const Value& v : values) {
         // Line breaks in a key or value would make new lines of the file.
         bool bad = false;
-        for (std::u16string_view s : {std::u16string_view(v.section), std::u16string_view(v.key),
-                                      std::u16string_view(v.value)})
+        for (std::u16string_view s :
+             {std::u16string_view(v.section), std::u16string_view(v.key), std::u16string_view(v.value)})
             bad = bad || s.find_first_of(u"\r\n") != s.npos;
         if (bad || v.key.empty() || trim(v.key).size() != v.key.size() || v.key.find(u'=') != v.key.npos)
             throw std::runtime_error("Could not write settings value: {" + toUtf8(v.key) + ", " +
@@ -231,8 +233,8 @@ bool Settings::setStrings(const std::vector<Value>& values) {
     }
     const auto fail = [&] {
         const Value& v = values.empty() ? Value{} : values.front();
-        throw std::runtime_error("Could not write settings value: {" + toUtf8(v.key) + ", " + toUtf8(v.value) +
-                                 "}");
+        throw std::runtime_error("Could not write settings value: {" + toUtf8(v.key) + ", " +
+                                 toUtf8(v.value) + "}");
     };
     // A file that may not be written is not replaced either.
     const auto native = FS::toNative(file_.path);

@@ -171,8 +171,8 @@ void Settings::saveSettings() {
             try {
                 setString(v.section, v.key, v.value);
             } catch (const std::runtime_error&) {
-                throw std::runtime_error("Could not write settings value: {" + MvLib::toUtf8(v.section) + ", " +
-                                         MvLib::toUtf8(v.key) + "}");
+                throw std::runtime_error("Could not write settings value: {" + MvLib::toUtf8(v.section) +
+                                         ", " + MvLib::toUtf8(v.key) + "}");
             }
         }
     }
