@@ -58,7 +58,8 @@ void Wave::save(const std::u16string& path) {
         const auto native = MvLib::FS::toNative(path);
         if (!native) throw std::runtime_error("no native path");
         // Saving a set makes its sample folders.
-        MvLib::FS::createDirectories(MvLib::FS::parentOf(path));
+        if (const auto folder = MvLib::FS::parentOf(path); !folder.empty() && folder != path)
+            MvLib::FS::createDirectories(folder);
         Sys::Os::FileReplacement out(*native);
         {
             MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::FS::fromNative(out.path())));

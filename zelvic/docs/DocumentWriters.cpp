@@ -428,7 +428,8 @@ void writeDocumentFile(const std::u16string& target, Write&& write) {
         const auto native = MvLib::FS::toNative(target);
         if (!native) couldNotSave(target);
         // A set's documents go into folders the save makes.
-        MvLib::FS::createDirectories(MvLib::FS::parentOf(target));
+        if (const auto folder = MvLib::FS::parentOf(target); !folder.empty() && folder != target)
+            MvLib::FS::createDirectories(folder);
         Sys::Os::FileReplacement file(*native);
         {
             MvLib::IO::ucofstream out;
