@@ -138,6 +138,12 @@ int render(const std::vector<std::string>& args) {
                 ++next;
             }
             const int n = int(end - pos);
+            // The MIDI file's tempo map is the song's: tempo-synced effects follow it.
+            auto& transport = z->transport();
+            transport.tempo = midi.tempoAt(double(pos) / o.rate);
+            transport.ppqPosition = midi.quartersAt(double(pos) / o.rate);
+            transport.samplePosition = double(pos);
+            transport.playing = true;
             if (!events.empty()) z->processEvents(events.data(), unsigned(events.size()));
             z->process(nullptr, outs, n);
             out.write(outs, n, gain);
