@@ -67,6 +67,9 @@ void setUp(ZV::Zelvic& z, Imported& in, const PlayChoice& c) {
         } else {
             throw std::runtime_error("No preset " + std::to_string(c.preset));
         }
+    } else if (c.performance >= 0 && std::size_t(c.performance) >= performances.size()) {
+        throw std::runtime_error("No performance " + std::to_string(c.performance) + ": the file holds " +
+                                 std::to_string(performances.size()));
     } else if (performances.empty()) {
         if (programs.empty()) throw std::runtime_error("The file holds no program");
         one = programs.front().get();
