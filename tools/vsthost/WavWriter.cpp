@@ -51,6 +51,9 @@ WavWriter::WavWriter(const std::string& path, int channels, double rate)
         ::close(fd);
         fail(sf_strerror(nullptr));
     }
+    // The peak chunk carries the time of writing: the same render would
+    // never give the same file.
+    sf_command(static_cast<SNDFILE*>(file_), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 WavWriter::~WavWriter() {
