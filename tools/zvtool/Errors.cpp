@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "mvlib/Text.h"
 #include "tools/zvtool/Commands.h"
 
 namespace ZvTool {
@@ -18,6 +20,12 @@ std::string errorText(const std::exception& e) {
     } catch (...) {
     }
     return s;
+}
+
+std::u16string inputPath(const std::string& path) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return MvLib::fromUtf8(ec ? path : abs.string());
 }
 
 int usageError(const std::string& what) {

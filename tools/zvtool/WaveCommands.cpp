@@ -1,9 +1,13 @@
 // wave-info and wave-convert: waves read by Wave::load, written by the WAV writer.
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
+#include "tools/vsthost/Render.h"
 #include "tools/zvtool/Commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -67,7 +71,7 @@ std::string loopList(const MvPlug::Wave& w, bool slices) {
 int waveInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("wave-info takes one FILE");
     try {
-        MvPlug::Wave w(MvLib::fromUtf8(args[0]));
+        MvPlug::Wave w(inputPath(args[0]));
         std::string out = "{";
         out += "\"format\": " + jsonString(tagText(w.formatTag));
         out += ", \"channels\": " + std::to_string(w.channels());
@@ -112,11 +116,23 @@ int waveConvert(const std::vector<std::string>& args) {
         return usageError("bad value for --format: " + format);
     try {
         checkOutputFolder(out);
-        MvPlug::Wave w(MvLib::fromUtf8(in));
+        MvPlug::Wave w(inputPath(in));
         if (format == "pcm16") w.bitDepth = 16, w.sampleKind = MvPlug::Wave::SignedInt;
         if (format == "pcm24") w.bitDepth = 24, w.sampleKind = MvPlug::Wave::SignedInt;
         if (format == "float") w.bitDepth = 32, w.sampleKind = MvPlug::Wave::Float;
-        w.save(MvLib::fromUtf8(out));
+        if (out == "-") {
+            // Whole, then copied: a WAV file is finished at its start.
+            const std::string scratch =
+                std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR")
+                                                                            : "/tmp") +
+                "/zvtool-wave-" + std::to_string(::getpid()) + ".wav";
+            w.save(MvLib::fromUtf8(scratch));
+            const auto bytes = vsthost::readBytes(scratch);
+            std::remove(scratch.c_str());
+            vsthost::writeBytes("-", bytes);
+        } else {
+            w.save(MvLib::fromUtf8(out));
+        }
         return 0;
     } catch (const std::exception& e) {
         return fail(e);

@@ -268,6 +268,16 @@ TEST_F(CommandLine, OutputFilesGoWhereTheyBelong) {
     EXPECT_TRUE(
         sameWav(std::vector<unsigned char>(r.out.begin(), r.out.end()), MvTest::readFile(d / "rel.wav")));
 
+    r = MvTest::run({ZVTOOL_EXE, "wave-convert", at("pluck.wav"), "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(
+        MvTest::run({ZVTOOL_EXE, "wave-convert", at("pluck.wav"), "-o", (d / "conv.wav").string()}).status,
+        0);
+    EXPECT_EQ(std::vector<unsigned char>(r.out.begin(), r.out.end()), MvTest::readFile(d / "conv.wav"));
+    // Relative input names are taken from the current folder.
+    r = MvTest::run({"env", "-C", dir_->path().string(), ZVTOOL_EXE, "wave-info", "pluck.wav"});
+    EXPECT_EQ(r.status, 0) << r.err;
+
     // A FIFO gets the whole file, and stays a FIFO.
     ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
     const auto fifo = MvTest::python(
