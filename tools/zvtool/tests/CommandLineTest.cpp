@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,48 @@ TEST_F(CommandLine, OutputFilesGoWhereTheyBelong) {
         ASSERT_EQ(::lstat("/dev/full", &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A host's scan: load the library, make an instance, close it. It prints
+// nothing, loads no XML library and leaves the settings file alone once it
+// is there.
+TEST(LightScan, NothingPrintedNoXmlLibraryAndTheSettingsLeftAlone) {
+    MvTest::TempDir home;
+    const std::vector<std::string> scan = {"env",
+                                           "XDG_DATA_HOME=" + home.path().string(),
+                                           "XDG_CONFIG_HOME=" + home.path().string(),
+                                           "LD_DEBUG=files",
+                                           vsthostExe(),
+                                           "info",
+                                           pluginSo()};
+    auto r = MvTest::run(scan);
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::path ini;
+    for (const auto& e : fs::recursive_directory_iterator(home.path()))
+        if (e.path().filename() == "settings.ini") ini = e.path();
+    ASSERT_FALSE(ini.empty());
+    struct ::stat before {};
+    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+    r = MvTest::run(scan);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct ::stat after {};
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // a rewrite renames a new file over it
+    // The loader's own lines are all that stderr holds.
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t pid = line.find_first_not_of(" 0123456789");
+        EXPECT_TRUE(pid != std::string::npos && pid > 0 && line[pid] == ':') << line;
+        EXPECT_EQ(line.find("xerces"), std::string::npos) << line;
+        EXPECT_EQ(line.find("mvxml"), std::string::npos) << line;
+        EXPECT_EQ(line.find("REX"), std::string::npos) << line;
+    }
+    const auto ldd = MvTest::run({"ldd", pluginSo()});
+    EXPECT_EQ(ldd.out.find("xerces"), std::string::npos) << ldd.out;
 }
 
 }  // namespace
