@@ -12,6 +12,7 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvlib/TextFileStream.h"
+#include "sys/os/FileReplacement.h"
 #include "sys/os/KeyStore.h"
 #include "sys/os/System.h"
 
@@ -133,15 +134,16 @@ std::optional<std::u16string> lookUp(const FS::FileInfo& file, std::u16string_vi
 void writeText(const FS::FileInfo& file, const std::u16string& text) {
     // A new file beside the old one, moved over it: the settings are never
     // half written.
-    const std::u16string_view folder = FS::parentOf(file.path);
-    FS::TempFile tmp(FS::joinPath(folder == file.path ? u"." : folder, FS::fileNameOf(file.path)));
+    const auto native = FS::toNative(file.path);
+    if (!native) throw std::runtime_error("Could not create file: " + toUtf8(file.path));
+    Sys::Os::FileReplacement out(*native);
     {
-        IO::FileWriter w(tmp.info());
+        IO::FileWriter w(FS::FileInfo(FS::fromNative(out.path())));
         w.writeU16(0xFEFF);
         for (char16_t c : text) w.writeU16(c);
         w.flush();
     }
-    tmp.keepAs(file.path);
+    out.commit();
 }
 
 }  // namespace
@@ -183,24 +185,12 @@ int Settings::getInt(std::u16string_view section, std::u16string_view key, int d
     return static_cast<int>(static_cast<std::uint32_t>(neg ? -n : n));
 }
 
-void Settings::setString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    const auto fail = [&] {
-        throw std::runtime_error("Could not write settings value: {" + toUtf8(key) + ", " + toUtf8(value) +
-                                 "}");
-    };
-    // Line breaks in a key or value would make new lines of the file.
-    for (std::u16string_view s : {section, key, value})
-        if (s.find_first_of(u"\r\n") != s.npos) fail();
-    if (key.empty() || trim(key).size() != key.size() || key.find(u'=') != key.npos) fail();
-    // A file that may not be written is not replaced either.
-    const auto native = FS::toNative(file_.path);
-    if (!native || !FS::isFile(file_.path) ||
-        !Sys::Os::open(*native, Sys::Os::Access::Write, Sys::Os::Create::No))
-        fail();
+namespace {
 
-    const std::u16string text = readText(file_);
-    std::vector<std::pair<std::u16string, std::u16string>> lines;
-    for (const Line& l : splitLines(text)) lines.emplace_back(l.text, l.end);
+using Lines = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// Sets one key in the file's lines, adding its section or key when missing.
+void setLine(Lines& lines, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
     const std::u16string keyLine = std::u16string(key) + u"=" + std::u16string(value);
     std::size_t sec = lines.size();
     for (std::size_t i = 0; i < lines.size() && sec == lines.size(); ++i)
@@ -209,31 +199,64 @@ void Settings::setString(std::u16string_view section, std::u16string_view key, s
         if (!lines.empty() && lines.back().second.empty()) lines.back().second = u"\r\n";
         lines.emplace_back(u"[" + std::u16string(section) + u"]", u"\r\n");
         lines.emplace_back(keyLine, u"\r\n");
-    } else {
-        std::size_t last = sec;  // the section's last line that is not blank
-        bool replaced = false;
-        for (std::size_t i = sec + 1; i < lines.size() && !sectionOf(lines[i].first); ++i) {
-            if (auto kv = keyOf(lines[i].first); kv && equalNoCase(kv->first, key)) {
-                // The key keeps the spelling it has in the file.
-                lines[i].first = std::u16string(kv->first) + u"=" + std::u16string(value);
-                replaced = true;
-                break;
-            }
-            if (!trim(lines[i].first).empty()) last = i;
-        }
-        if (!replaced) {
-            if (lines[last].second.empty()) lines[last].second = u"\r\n";
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), {keyLine, u"\r\n"});
-        }
+        return;
     }
+    std::size_t last = sec;  // the section's last line that is not blank
+    for (std::size_t i = sec + 1; i < lines.size() && !sectionOf(lines[i].first); ++i) {
+        if (auto kv = keyOf(lines[i].first); kv && equalNoCase(kv->first, key)) {
+            // The key keeps the spelling it has in the file.
+            lines[i].first = std::u16string(kv->first) + u"=" + std::u16string(value);
+            return;
+        }
+        if (!trim(lines[i].first).empty()) last = i;
+    }
+    if (lines[last].second.empty()) lines[last].second = u"\r\n";
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), {keyLine, u"\r\n"});
+}
+
+}  // namespace
+
+void Settings::setString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    setStrings({{std::u16string(section), std::u16string(key), std::u16string(value)}});
+}
+
+bool Settings::setStrings(const std::vector<Value>& values) {
+    for (const Value& v : values) {
+        // Line breaks in a key or value would make new lines of the file.
+        bool bad = false;
+        for (std::u16string_view s :
+             {std::u16string_view(v.section), std::u16string_view(v.key), std::u16string_view(v.value)})
+            bad = bad || s.find_first_of(u"\r\n") != s.npos;
+        if (bad || v.key.empty() || trim(v.key).size() != v.key.size() || v.key.find(u'=') != v.key.npos)
+            throw std::runtime_error("Could not write settings value: {" + toUtf8(v.key) + ", " +
+                                     toUtf8(v.value) + "}");
+    }
+    const auto fail = [&] {
+        const Value& v = values.empty() ? Value{} : values.front();
+        throw std::runtime_error("Could not write settings value: {" + toUtf8(v.key) + ", " +
+                                 toUtf8(v.value) + "}");
+    };
+    // A file that may not be written is not replaced either.
+    const auto native = FS::toNative(file_.path);
+    if (!native || !FS::isFile(file_.path)) fail();
+
+    const std::u16string text = readText(file_);
+    Lines lines;
+    for (const Line& l : splitLines(text)) lines.emplace_back(l.text, l.end);
+    for (const Value& v : values) setLine(lines, v.section, v.key, v.value);
     std::u16string out;
     for (const auto& [t, e] : lines) out.append(t).append(e);
+    // Unchanged values leave the file alone: a host scanning plug-ins makes
+    // and closes instances, and each would rewrite it.
+    if (out == text) return false;
+    if (!Sys::Os::open(*native, Sys::Os::Access::Write, Sys::Os::Create::No)) fail();
     try {
         writeText(file_, out);
     } catch (const std::exception&) {
         fail();
     }
     file_.refresh();
+    return true;
 }
 
 std::u16string Settings::indexedKey(std::u16string_view name, int n) {

@@ -4,6 +4,7 @@
 // the file at once. Also the look-up of the install and data folders.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mvlib/FileInfo.h"
 
@@ -27,6 +28,12 @@ class Settings {
     int getInt(std::u16string_view section, std::u16string_view key, int def) const;
     // Throws std::runtime_error "Could not write settings value: {" + key + ", " + value + "}".
     void setString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    struct Value {
+        std::u16string section, key, value;
+    };
+    // Several values in one write, and no write at all when the file holds
+    // them already; true when the file was written. Throws as setString.
+    bool setStrings(const std::vector<Value>& values);
     static std::u16string indexedKey(std::u16string_view name, int n);
 
     const FS::FileInfo& file() const { return file_; }

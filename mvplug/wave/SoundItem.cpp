@@ -1,5 +1,7 @@
 #include "mvplug/wave/SoundItem.h"
 
+#include <utility>
+
 namespace MvPlug {
 
 SoundItem::SoundItem() = default;
@@ -65,7 +67,11 @@ void SoundItem::syncPathToName() {
     std::size_t sep = p.find_last_of(u"\\/");
     std::u16string path = sep == std::u16string::npos ? std::u16string() : p.substr(0, sep + 1);
     path += name;
-    fileInfo = MvLib::FS::FileInfo(path, fileInfo.time, fileInfo.size);
+    // Only the text changes: a path made from a name names no file to ask
+    // about (the "<none>" placeholders would otherwise look in the host's
+    // working folder).
+    fileInfo.path = std::move(path);
+    fileInfo.sanitize();
 }
 
 }  // namespace MvPlug

@@ -3,10 +3,12 @@
 #include "mvlib/File.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/MappedFile.h"
+#include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
 #include "mvplug/wave/Peaks.h"
 #include "mvplug/wave/WaveFormatHandler.h"
+#include "sys/os/FileReplacement.h"
 
 #include <cstring>
 #include <exception>
@@ -53,13 +55,18 @@ void Wave::save() {
 
 void Wave::save(const std::u16string& path) {
     try {
-        MvLib::FS::TempFile temp(path);
+        const auto native = MvLib::FS::toNative(path);
+        if (!native) throw std::runtime_error("no native path");
+        // Saving a set makes its sample folders.
+        if (const auto folder = MvLib::FS::parentOf(path); !folder.empty() && folder != path)
+            MvLib::FS::createDirectories(folder);
+        Sys::Os::FileReplacement out(*native);
         {
-            MvLib::IO::FileWriter w(temp.info());
+            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::FS::fromNative(out.path())));
             writeWav(w);
             w.flush();
         }
-        temp.keepAs(path);
+        out.commit();
     } catch (...) {
         throw std::runtime_error("Could not save " + MvLib::toUtf8(name) + " as " + MvLib::toUtf8(path));
     }

@@ -126,14 +126,30 @@ void Plugin::suspend() {
     running_ = false;
 }
 
-std::string Plugin::effectName() { return textCall(*this, vst2::effGetEffectName); }
-std::string Plugin::vendor() { return textCall(*this, vst2::effGetVendorString); }
-std::string Plugin::product() { return textCall(*this, vst2::effGetProductString); }
-std::string Plugin::paramName(int i) { return textCall(*this, vst2::effGetParamName, i); }
-std::string Plugin::paramLabel(int i) { return textCall(*this, vst2::effGetParamLabel, i); }
-std::string Plugin::paramDisplay(int i) { return textCall(*this, vst2::effGetParamDisplay, i); }
-float Plugin::getParameter(int i) { return effect_->getParameter(effect_, i); }
-void Plugin::setParameter(int i, float v) { effect_->setParameter(effect_, i, v); }
+std::string Plugin::effectName() {
+    return textCall(*this, vst2::effGetEffectName);
+}
+std::string Plugin::vendor() {
+    return textCall(*this, vst2::effGetVendorString);
+}
+std::string Plugin::product() {
+    return textCall(*this, vst2::effGetProductString);
+}
+std::string Plugin::paramName(int i) {
+    return textCall(*this, vst2::effGetParamName, i);
+}
+std::string Plugin::paramLabel(int i) {
+    return textCall(*this, vst2::effGetParamLabel, i);
+}
+std::string Plugin::paramDisplay(int i) {
+    return textCall(*this, vst2::effGetParamDisplay, i);
+}
+float Plugin::getParameter(int i) {
+    return effect_->getParameter(effect_, i);
+}
+void Plugin::setParameter(int i, float v) {
+    effect_->setParameter(effect_, i, v);
+}
 intptr_t Plugin::canDo(const char* what) {
     return dispatch(vst2::effCanDo, 0, 0, const_cast<char*>(what), 0.0f);
 }
@@ -149,7 +165,8 @@ std::vector<uint8_t> Plugin::getChunk(bool program) {
 bool Plugin::setChunk(const std::vector<uint8_t>& data, bool program) {
     // The plug-in may keep the pointer only for the call.
     std::vector<uint8_t> copy = data;
-    return dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(copy.size()), copy.data(), 0.0f) != 0;
+    return dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(copy.size()), copy.data(),
+                    0.0f) != 0;
 }
 
 intptr_t Plugin::sendMidi(const std::vector<Midi>& events) {
@@ -180,17 +197,20 @@ intptr_t Plugin::hostCallback(int32_t opcode, int32_t index, intptr_t value, voi
         case vst2::audioMasterAutomate:
             automated[index] = opt;
             return 0;
-        case vst2::audioMasterVersion: return hostVersion;
-        case vst2::audioMasterCurrentId: return effect_ ? effect_->uniqueID : 0;
-        case vst2::audioMasterIdle: return 0;
+        case vst2::audioMasterVersion:
+            return hostVersion;
+        case vst2::audioMasterCurrentId:
+            return effect_ ? effect_->uniqueID : 0;
+        case vst2::audioMasterIdle:
+            return 0;
         case vst2::audioMasterGetTime: {
             if (!answerTime) return 0;
             std::memset(&time_, 0, sizeof time_);
             time_.samplePos = transport.samplePos;
             time_.sampleRate = transport.sampleRate;
-            time_.nanoSeconds = static_cast<double>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch()).count());
+            time_.nanoSeconds = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                        std::chrono::steady_clock::now().time_since_epoch())
+                                                        .count());
             time_.ppqPos = transport.ppqPos;
             time_.tempo = transport.tempo;
             double barLen = transport.timeSigNumerator * 4.0 / transport.timeSigDenominator;
@@ -202,37 +222,51 @@ intptr_t Plugin::hostCallback(int32_t opcode, int32_t index, intptr_t value, voi
                           (transport.playing ? vst2::kVstTransportPlaying : 0);
             return reinterpret_cast<intptr_t>(&time_);
         }
-        case vst2::audioMasterProcessEvents: return 0;
-        case vst2::audioMasterIOChanged: return 1;
-        case vst2::audioMasterSizeWindow: return sizeWindow ? (sizeWindow(index, static_cast<int>(value)) ? 1 : 0) : 1;
-        case vst2::audioMasterGetSampleRate: return static_cast<intptr_t>(sampleRate);
-        case vst2::audioMasterGetBlockSize: return blockSize;
+        case vst2::audioMasterProcessEvents:
+            return 0;
+        case vst2::audioMasterIOChanged:
+            return 1;
+        case vst2::audioMasterSizeWindow:
+            return sizeWindow ? (sizeWindow(index, static_cast<int>(value)) ? 1 : 0) : 1;
+        case vst2::audioMasterGetSampleRate:
+            return static_cast<intptr_t>(sampleRate);
+        case vst2::audioMasterGetBlockSize:
+            return blockSize;
         case vst2::audioMasterGetInputLatency:
-        case vst2::audioMasterGetOutputLatency: return 0;
-        case vst2::audioMasterGetCurrentProcessLevel: return processLevel;
-        case vst2::audioMasterGetAutomationState: return 1;  // off
+        case vst2::audioMasterGetOutputLatency:
+            return 0;
+        case vst2::audioMasterGetCurrentProcessLevel:
+            return processLevel;
+        case vst2::audioMasterGetAutomationState:
+            return 1;  // off
         case vst2::audioMasterGetVendorString:
             vst2::copyString(static_cast<char*>(ptr), "mvsuite", vst2::kVstMaxVendorStrLen + 1);
             return 1;
         case vst2::audioMasterGetProductString:
             vst2::copyString(static_cast<char*>(ptr), "vsthost", vst2::kVstMaxProductStrLen + 1);
             return 1;
-        case vst2::audioMasterGetVendorVersion: return 1000;
+        case vst2::audioMasterGetVendorVersion:
+            return 1000;
         case vst2::audioMasterCanDo: {
             const char* s = static_cast<const char*>(ptr);
             if (!s) return 0;
-            static const char* yes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
+            static const char* yes[] = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
                                         "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow",
-                                        "supplyIdle", "startStopProcess"};
+                                        "supplyIdle",       "startStopProcess"};
             for (auto* y : yes)
                 if (std::strcmp(s, y) == 0) return 1;
             return 0;
         }
-        case vst2::audioMasterGetLanguage: return 1;  // English
-        case vst2::audioMasterUpdateDisplay: return 1;
+        case vst2::audioMasterGetLanguage:
+            return 1;  // English
+        case vst2::audioMasterUpdateDisplay:
+            return 1;
         case vst2::audioMasterBeginEdit:
-        case vst2::audioMasterEndEdit: return 1;
-        default: (void)value; return 0;
+        case vst2::audioMasterEndEdit:
+            return 1;
+        default:
+            (void)value;
+            return 0;
     }
 }
 
@@ -242,7 +276,8 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& path, double rate, int blo
 
 std::string fourCCText(int32_t id) {
     std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((static_cast<uint32_t>(id) >> shift) & 0xff);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>((static_cast<uint32_t>(id) >> shift) & 0xff);
     return s;
 }
 

@@ -29,7 +29,7 @@ struct Transport {
 };
 
 class Library {
-public:
+  public:
     // Opens the shared library; LoadError when it cannot be loaded or has no
     // VSTPluginMain (nor main) entry.
     explicit Library(const std::string& path);
@@ -39,14 +39,14 @@ public:
     vst2::EntryProc entry() const { return entry_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void* handle_ = nullptr;
     vst2::EntryProc entry_ = nullptr;
     std::string path_;
 };
 
 class Plugin {
-public:
+  public:
     // Calls the entry; LoadError when it returns null or a record without the magic.
     explicit Plugin(std::shared_ptr<Library> lib, double sampleRate = 44100, int blockSize = 512,
                     intptr_t hostVersion = vst2::kVstVersion);
@@ -102,7 +102,7 @@ public:
 
     intptr_t hostCallback(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
-private:
+  private:
     std::shared_ptr<Library> lib_;
     vst2::AEffect* effect_ = nullptr;
     vst2::VstTimeInfo time_{};

@@ -6,7 +6,7 @@
 namespace vsthost {
 
 class Json {
-public:
+  public:
     Json& beginObject();
     Json& endObject();
     Json& beginArray();
@@ -20,7 +20,7 @@ public:
     Json& value(bool b);
     const std::string& str() const { return out_; }
 
-private:
+  private:
     void separate();
     std::string out_;
     bool needComma_ = false;

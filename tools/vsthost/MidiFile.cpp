@@ -39,8 +39,10 @@ struct Reader {
 int dataBytes(uint8_t status) {
     switch (status & 0xf0) {
         case 0xc0:
-        case 0xd0: return 1;
-        default: return 2;
+        case 0xd0:
+            return 1;
+        default:
+            return 2;
     }
 }
 
@@ -114,7 +116,8 @@ MidiFile parseMidiFile(const std::vector<uint8_t>& bytes) {
                 size_t at = tr.pos;
                 tr.skip(n);
                 if (type == 0x51 && n == 3) {
-                    uint32_t us = (uint32_t(bytes[at]) << 16) | (uint32_t(bytes[at + 1]) << 8) | bytes[at + 2];
+                    uint32_t us =
+                        (uint32_t(bytes[at]) << 16) | (uint32_t(bytes[at + 1]) << 8) | bytes[at + 2];
                     if (us) raw.push_back({tick, order++, {}, true, us});
                 } else if (type == 0x58 && n >= 2 && tick == 0) {
                     mf.timeSigNumerator = bytes[at];
@@ -155,8 +158,10 @@ MidiFile parseMidiFile(const std::vector<uint8_t>& bytes) {
     for (auto& x : raw)
         if (x.tempo) {
             double sec = mf.secondsAt(x.tick);
-            if (x.tick == mf.tempos.back().tick) mf.tempos.back().usPerQuarter = x.us;
-            else mf.tempos.push_back({x.tick, sec, x.us});
+            if (x.tick == mf.tempos.back().tick)
+                mf.tempos.back().usPerQuarter = x.us;
+            else
+                mf.tempos.push_back({x.tick, sec, x.us});
         }
     for (auto& x : raw)
         if (!x.tempo) {
@@ -194,7 +199,8 @@ std::vector<uint8_t> writeMidiFile(int division, uint32_t us,
     }
     vlq(0);
     trk.insert(trk.end(), {0xff, 0x2f, 0});
-    std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division)};
+    std::vector<uint8_t> out{
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division)};
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     uint32_t n = static_cast<uint32_t>(trk.size());
     out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});

@@ -22,12 +22,12 @@ struct TempoChange {
 
 struct MidiFile {
     int format = 0;
-    int division = 480;             // ticks per quarter note
+    int division = 480;                 // ticks per quarter note
     std::vector<MidiFileEvent> events;  // sorted by time, stable across tracks
     std::vector<TempoChange> tempos;    // first entry at tick 0
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;
-    double lengthSeconds = 0;           // last event, meta events included
+    double lengthSeconds = 0;  // last event, meta events included
 
     double secondsAt(uint64_t tick) const;
     // Quarter notes at a time, through the tempo map.

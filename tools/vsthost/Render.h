@@ -1,6 +1,7 @@
 #pragma once
-// Offline rendering through a plug-in: input audio and MIDI in, every
-// output channel out as a 32-bit float WAV.
+// Offline rendering through a plug-in: input audio and MIDI in, the output
+// channels out as a 32-bit float WAV, written as the render goes.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,8 @@ struct RenderOptions {
     double rate = 44100;
     int block = 512;
     double seconds = -1;  // total length; otherwise input/MIDI length plus tail
-    double tail = 2.0;
+    double tail = -1;     // seconds after the input and MIDI; -1: until the output is silent
+    int outputs = -1;     // the first N output channels; -1: all
     std::string out;
 };
 
@@ -26,6 +28,21 @@ struct RenderResult {
     long long frames = 0;
     int channels = 0;
     int midiEvents = 0;
+    float peak = 0;
+};
+
+// When a tail of no given length ends: once the output has stayed below
+// -90 dBFS for 100 ms, at most kMaxTail seconds after the material.
+class TailClock {
+  public:
+    static constexpr double kMaxTail = 30.0;
+    static constexpr float kSilence = 3.1622777e-5f;  // -90 dBFS
+    explicit TailClock(double rate);
+    // Fed every block after the material ends; true when the render may stop.
+    bool over(const float* const* channels, int count, int frames);
+
+  private:
+    long long quietFor_, cap_, quiet_ = 0, seen_ = 0;
 };
 
 // Opens, configures, restores, resumes and renders. Throws std::runtime_error.
@@ -36,6 +53,7 @@ std::vector<std::vector<float>> readAudio(const std::string& path, double* rate 
 void writeFloatWav(const std::string& path, const std::vector<std::vector<float>>& channels, double rate);
 
 std::vector<uint8_t> readBytes(const std::string& path);
+// Through a temporary beside the target; "-" is the standard output.
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace vsthost

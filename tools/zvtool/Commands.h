@@ -8,6 +8,13 @@ namespace ZvTool {
 
 // The error and the errors nested inside it, outermost first, joined by ": ".
 std::string errorText(const std::exception& e);
+// Prints "zvtool: WHAT" and the hint to --help; returns status 2.
+int usageError(const std::string& what);
+// Throws "Folder does not exist: FOLDER" when the folder of an output
+// path is missing ("-", standard output, has none).
+void checkOutputFolder(const std::string& path);
+// A path of the command line as the loaders take it: absolute.
+std::u16string inputPath(const std::string& path);
 
 int waveInfo(const std::vector<std::string>& args);
 int waveConvert(const std::vector<std::string>& args);

@@ -138,12 +138,9 @@ std::string summary(ZV::Bank& bank, Kind kind) {
 }  // namespace
 
 int load(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fputs("usage: zvtool load FILE\n", stderr);
-        return 2;
-    }
+    if (args.size() != 1) return usageError("load takes one FILE");
     try {
-        const std::u16string path = MvLib::fromUtf8(args[0]);
+        const std::u16string path = inputPath(args[0]);
         ZV::Bank bank;
         const Kind kind = kindOf(path);
         loadInto(bank, path, kind);
@@ -156,13 +153,13 @@ int load(const std::vector<std::string>& args) {
 }
 
 int save(const std::vector<std::string>& args) {
-    if (args.size() != 3 || args[1] != "-o") {
-        std::fputs("usage: zvtool save IN -o OUT\n", stderr);
-        return 2;
-    }
+    if (args.size() != 3 || args[1] != "-o") return usageError("save takes IN -o OUT");
+    // A document names its samples relative to its own folder.
+    if (args[2] == "-") return usageError("save writes a document beside its files, not to standard output");
     try {
-        const std::u16string in = MvLib::fromUtf8(args[0]);
-        const std::u16string out = MvLib::fromUtf8(args[2]);
+        checkOutputFolder(args[2]);
+        const std::u16string in = inputPath(args[0]);
+        const std::u16string out = inputPath(args[2]);
         const Kind kind = kindOf(in);
         ZV::Bank bank;
         void* item = loadInto(bank, in, kind);

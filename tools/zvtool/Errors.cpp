@@ -1,6 +1,12 @@
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
+#include "mvlib/Text.h"
 #include "tools/zvtool/Commands.h"
 
 namespace ZvTool {
@@ -14,6 +20,27 @@ std::string errorText(const std::exception& e) {
     } catch (...) {
     }
     return s;
+}
+
+std::u16string inputPath(const std::string& path) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return MvLib::fromUtf8(ec ? path : abs.string());
+}
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "zvtool: %s\nTry 'zvtool --help'.\n", what.c_str());
+    return 2;
+}
+
+void checkOutputFolder(const std::string& path) {
+    if (path == "-") return;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct ::stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw std::runtime_error("Folder does not exist: " + folder);
 }
 
 }  // namespace ZvTool

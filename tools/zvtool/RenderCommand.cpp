@@ -1,8 +1,9 @@
-// zvtool render: imports an instrument into a fresh bank and plays a MIDI
-// file through the sampler engine, in process, into a WAV file.
+// zvtool render: imports an instrument or a sampler document into a fresh
+// sampler and plays a MIDI file through the engine, in process, into a
+// stereo WAV file written as the render goes.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,17 +11,12 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvplug/wave/SampleBuffer.h"
-#include "mvplug/wave/Wave.h"
+#include "tools/vsthost/Cli.h"
 #include "tools/vsthost/MidiFile.h"
+#include "tools/vsthost/Render.h"
+#include "tools/vsthost/WavWriter.h"
 #include "tools/zvtool/Commands.h"
 #include "tools/zvtool/Import.h"
-#include "zelvic/docs/Akp.h"
-#include "zelvic/docs/Exs.h"
-#include "zelvic/docs/FileTypes.h"
-#include "zelvic/docs/Sfz.h"
-#include "zelvic/docs/SoundFont.h"
-#include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/GroupParams.h"
 
@@ -30,16 +26,16 @@ namespace {
 
 struct Options {
     std::string import, midi, out, interpolation;
-    int bank = -1, preset = -1, program = -1;
-    double rate = 44100;
+    PlayChoice choice;
+    double rate = 44100, gainDb = 0, tail = -1;
     int block = 512;
 };
 
-bool parse(const std::vector<std::string>& args, Options& o) {
+void parse(const std::vector<std::string>& args, Options& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto next = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            if (i + 1 >= args.size()) throw vsthost::UsageError("missing value after " + a);
             return args[++i];
         };
         if (a == "--import")
@@ -49,22 +45,41 @@ bool parse(const std::vector<std::string>& args, Options& o) {
         else if (a == "-o")
             o.out = next();
         else if (a == "--bank")
-            o.bank = std::stoi(next());
+            o.choice.bank = vsthost::integer(next(), a);
         else if (a == "--preset")
-            o.preset = std::stoi(next());
+            o.choice.preset = vsthost::integer(next(), a);
         else if (a == "--program")
-            o.program = std::stoi(next());
+            o.choice.program = vsthost::integer(next(), a);
+        else if (a == "--performance")
+            o.choice.performance = vsthost::integer(next(), a);
         else if (a == "--rate")
-            o.rate = std::stod(next());
+            o.rate = vsthost::number(next(), a);
         else if (a == "--block")
-            o.block = std::stoi(next());
+            o.block = vsthost::integer(next(), a);
         else if (a == "--interpolation")
             o.interpolation = next();
+        else if (a == "--gain")
+            o.gainDb = vsthost::number(next(), a);
+        else if (a == "--tail")
+            o.tail = vsthost::number(next(), a);
+        else if (a.size() > 1 && a[0] == '-')
+            throw vsthost::UsageError("unknown option " + a);
         else
-            return false;
+            throw vsthost::UsageError("unexpected argument " + a);
+        const bool negative =
+            (a == "--bank" && o.choice.bank < 0) || (a == "--preset" && o.choice.preset < 0) ||
+            (a == "--program" && o.choice.program < 0) ||
+            (a == "--performance" && o.choice.performance < 0) || (a == "--tail" && o.tail < 0);
+        if (negative || (a == "--rate" && (o.rate < 8000 || o.rate > 384000)) ||
+            (a == "--block" && (o.block < 1 || o.block > 8192)) ||
+            (a == "--gain" && std::fabs(o.gainDb) > 100))
+            throw vsthost::UsageError("bad value for " + a + ": " + args[i]);
     }
-    return !o.import.empty() && !o.midi.empty() && !o.out.empty() && o.rate >= 8000 && o.rate <= 384000 &&
-           o.block > 0 && o.block <= 8192;
+    if (o.import.empty()) throw vsthost::UsageError("render needs --import FILE");
+    if (o.midi.empty()) throw vsthost::UsageError("render needs --midi M.mid");
+    if (o.out.empty()) throw vsthost::UsageError("render needs -o OUT.wav");
+    const int chosen = (o.choice.program >= 0) + (o.choice.preset >= 0) + (o.choice.performance >= 0);
+    if (chosen > 1) throw vsthost::UsageError("--performance, --preset and --program exclude each other");
 }
 
 }  // namespace
@@ -72,121 +87,80 @@ bool parse(const std::vector<std::string>& args, Options& o) {
 int render(const std::vector<std::string>& args) {
     Options o;
     try {
-        if (!parse(args, o)) {
-            std::fputs(
-                "usage: zvtool render --import FILE [--bank B --preset P | --program N] --midi M.mid -o "
-                "OUT.wav [--rate R] [--block N] [--interpolation NAME]\n",
-                stderr);
-            return 2;
-        }
+        parse(args, o);
+    } catch (const vsthost::UsageError& e) {
+        return usageError(e.what());
+    }
+    try {
+        checkOutputFolder(o.out);
         Imported in;
         importInto(in, MvLib::FS::fromNative(o.import));
         const vsthost::MidiFile midi = vsthost::readMidiFile(o.midi);
-        auto& programs = in.bank.programs();
-        if (programs.empty()) throw std::runtime_error("The file holds no program");
-
-        auto programOf = [&](int bank, int preset) -> ZV::Program* {
-            if (in.soundFont) {
-                auto it = in.presetIndex.find(bank << 8 | (preset & 0xFF));
-                // Like a GM player: an unknown bank falls back to bank 0.
-                if (it == in.presetIndex.end() && bank != 128) it = in.presetIndex.find(preset & 0xFF);
-                return it == in.presetIndex.end() ? nullptr : programs[it->second].get();
-            }
-            return preset >= 0 && std::size_t(preset) < programs.size() ? programs[std::size_t(preset)].get()
-                                                                        : nullptr;
-        };
-        ZV::Program* initial = programs.front().get();
-        if (o.program >= 0) {
-            if (std::size_t(o.program) >= programs.size()) throw std::runtime_error("No such program");
-            initial = programs[std::size_t(o.program)].get();
-        } else if (o.preset >= 0) {
-            initial = programOf(std::max(o.bank, 0), o.preset);
-            if (!initial) throw std::runtime_error("No such preset");
-        }
-        const bool fixed = o.program >= 0 || o.preset >= 0;
 
         std::unique_ptr<ZV::Zelvic, void (*)(ZV::Zelvic*)> z(
             new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
         z->setSampleRate(o.rate);
         z->setBlockSize(o.block);
-        auto perf = MvLib::makeRef<ZV::Performance>(u"Render");
-        std::vector<ZV::ProgramSlot*> slots(16);
-        {
+        setUp(*z, in, o.choice);
+        if (!o.interpolation.empty()) {
+            const auto& names = ZV::interpolationNames;
+            const auto it = std::find(names.begin(), names.end(), MvLib::fromUtf8(o.interpolation));
+            if (it == names.end()) throw std::runtime_error("Unknown interpolation " + o.interpolation);
             ZV::Zelvic::Lock lock(*z);
-            z->setBank(in.bank, false);
-            z->programChangeMode = ZV::ProgChangeMode::Off;
-            if (!o.interpolation.empty()) {
-                const auto& names = ZV::interpolationNames;
-                const auto it = std::find(names.begin(), names.end(), MvLib::fromUtf8(o.interpolation));
-                if (it == names.end()) throw std::runtime_error("Unknown interpolation " + o.interpolation);
-                z->interpolationOverride = std::int8_t(it - names.begin());
-            }
-            for (int c = 0; c < 16; ++c) {
-                ZV::Program* p = initial;
-                if (!fixed && in.soundFont && c == 9) p = programOf(128, 0) ? programOf(128, 0) : initial;
-                auto slot = MvLib::makeRef<ZV::ProgramSlot>(std::uint8_t(c), p, std::uint8_t(0));
-                slots[std::size_t(c)] = slot.get();
-                perf->addSlot(slot.get());
-            }
-            z->addPerformance(perf.get());
-            z->setCurrentPerformance(perf.get());
+            z->interpolationOverride = std::int8_t(it - names.begin());
         }
         z->resume();
 
-        const auto totalFrames = std::uint64_t((midi.lengthSeconds + 2.0) * o.rate);
-        std::vector<float> left, right;
-        left.reserve(totalFrames);
-        right.reserve(totalFrames);
+        vsthost::WavWriter out(o.out, 2, o.rate);
+        const float gain = float(std::pow(10.0, o.gainDb / 20.0));
+        const auto material = std::uint64_t(std::llround(midi.lengthSeconds * o.rate));
+        const std::uint64_t fixedTotal =
+            o.tail >= 0 ? material + std::uint64_t(std::llround(o.tail * o.rate)) : 0;
         std::vector<std::vector<float>> bufs(16, std::vector<float>(std::size_t(o.block)));
         float* outs[16];
         for (int c = 0; c < 16; ++c) outs[c] = bufs[std::size_t(c)].data();
-        int bankSelect[16] = {};
+        vsthost::TailClock tail(o.rate);
+        vsthost::Progress progress(double(o.tail >= 0 ? fixedTotal : material) / o.rate);
         std::size_t next = 0;
         std::vector<MvPlug::MidiEvent> events;
-        for (std::uint64_t pos = 0; pos < totalFrames;) {
-            std::uint64_t end = std::min<std::uint64_t>(pos + std::uint64_t(o.block), totalFrames);
+        for (std::uint64_t pos = 0;;) {
+            const std::uint64_t limit =
+                o.tail >= 0 ? fixedTotal : std::max(material, pos + std::uint64_t(o.block));
+            if (pos >= limit) break;
+            const std::uint64_t end = std::min<std::uint64_t>(pos + std::uint64_t(o.block), limit);
             events.clear();
-            // Program changes split the block, so that they land on their frame.
             while (next < midi.events.size()) {
                 const auto& e = midi.events[next];
-                const auto at = std::uint64_t(e.seconds * o.rate + 0.5);
+                const auto at = std::uint64_t(std::llround(e.seconds * o.rate));
                 if (at >= end) break;
-                const std::uint8_t kind = e.bytes[0] & 0xF0, ch = e.bytes[0] & 15;
-                if (kind == 0xC0) {
-                    if (at > pos) {
-                        end = at;
-                        break;
-                    }
-                    if (!fixed) {
-                        const int bank = ch == 9 && in.soundFont ? 128 : bankSelect[ch];
-                        if (ZV::Program* p = programOf(bank, e.bytes[1])) {
-                            ZV::Zelvic::Lock lock(*z);
-                            z->setSlotProgram(*slots[ch], p);
-                        }
-                    }
-                } else {
-                    if (kind == 0xB0 && e.bytes[1] == 0) bankSelect[ch] = e.bytes[2];
-                    events.push_back(
-                        MvPlug::MidiEvent::make(e.bytes[0], e.bytes[1], e.bytes[2], std::int32_t(at - pos)));
-                }
+                events.push_back(MvPlug::MidiEvent::make(e.bytes[0], e.bytes[1], e.bytes[2],
+                                                         std::int32_t(at > pos ? at - pos : 0)));
                 ++next;
             }
             const int n = int(end - pos);
-            if (n == 0) continue;
+            // The MIDI file's tempo map is the song's: tempo-synced effects follow it.
+            auto& transport = z->transport();
+            transport.tempo = midi.tempoAt(double(pos) / o.rate);
+            transport.ppqPosition = midi.quartersAt(double(pos) / o.rate);
+            transport.samplePosition = double(pos);
+            transport.playing = true;
             if (!events.empty()) z->processEvents(events.data(), unsigned(events.size()));
             z->process(nullptr, outs, n);
-            left.insert(left.end(), bufs[0].begin(), bufs[0].begin() + n);
-            right.insert(right.end(), bufs[1].begin(), bufs[1].begin() + n);
+            out.write(outs, n, gain);
+            const std::uint64_t start = pos;
             pos = end;
+            progress.update(double(pos) / o.rate);
+            // After the last event, the tail runs until the output is silent.
+            if (o.tail < 0 && start >= material && tail.over(outs, 2, n)) break;
         }
-
-        MvPlug::SampleBuffer buffer(std::uint32_t(left.size()), 2);
-        buffer.copyToChannel(0, left.data());
-        buffer.copyToChannel(1, right.data());
-        MvPlug::Wave wave(std::move(buffer), std::uint32_t(o.rate), 32, MvPlug::Wave::Float,
-                          MvPlug::Wave::TagWave, 255, 0, 0, nullptr, -1);
-        wave.name = u"render";
-        wave.save(MvLib::FS::fromNative(o.out));
+        progress.done();
+        out.close();
+        if (out.peak() > 1.0f)
+            std::fprintf(stderr,
+                         "zvtool render: warning: the output peaks at %.2f (%+.1f dBFS), above full scale; "
+                         "--gain %.1f would bring it to 0 dBFS\n",
+                         double(out.peak()), 20 * std::log10(double(out.peak())),
+                         o.gainDb - 20 * std::log10(double(out.peak())));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zvtool render: %s\n", errorText(e).c_str());

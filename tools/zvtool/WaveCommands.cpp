@@ -1,9 +1,13 @@
 // wave-info and wave-convert: waves read by Wave::load, written by the WAV writer.
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
+#include "tools/vsthost/Render.h"
 #include "tools/zvtool/Commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -65,12 +69,9 @@ std::string loopList(const MvPlug::Wave& w, bool slices) {
 }  // namespace
 
 int waveInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fputs("usage: zvtool wave-info FILE\n", stderr);
-        return 2;
-    }
+    if (args.size() != 1) return usageError("wave-info takes one FILE");
     try {
-        MvPlug::Wave w(MvLib::fromUtf8(args[0]));
+        MvPlug::Wave w(inputPath(args[0]));
         std::string out = "{";
         out += "\"format\": " + jsonString(tagText(w.formatTag));
         out += ", \"channels\": " + std::to_string(w.channels());
@@ -95,26 +96,43 @@ int waveInfo(const std::vector<std::string>& args) {
 int waveConvert(const std::vector<std::string>& args) {
     std::string in, out, format;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size())
+        const std::string& a = args[i];
+        if ((a == "-o" || a == "--format") && i + 1 >= args.size())
+            return usageError("missing value after " + a);
+        if (a == "-o")
             out = args[++i];
-        else if (args[i] == "--format" && i + 1 < args.size())
+        else if (a == "--format")
             format = args[++i];
+        else if (a.size() > 1 && a[0] == '-')
+            return usageError("unknown option " + a);
         else if (in.empty())
-            in = args[i];
+            in = a;
         else
-            in.clear(), out.clear(), i = args.size();
+            return usageError("unexpected argument " + a);
     }
-    if (in.empty() || out.empty() ||
-        !(format.empty() || format == "pcm16" || format == "pcm24" || format == "float")) {
-        std::fputs("usage: zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n", stderr);
-        return 2;
-    }
+    if (in.empty()) return usageError("wave-convert needs IN");
+    if (out.empty()) return usageError("wave-convert needs -o OUT.wav");
+    if (!(format.empty() || format == "pcm16" || format == "pcm24" || format == "float"))
+        return usageError("bad value for --format: " + format);
     try {
-        MvPlug::Wave w(MvLib::fromUtf8(in));
+        checkOutputFolder(out);
+        MvPlug::Wave w(inputPath(in));
         if (format == "pcm16") w.bitDepth = 16, w.sampleKind = MvPlug::Wave::SignedInt;
         if (format == "pcm24") w.bitDepth = 24, w.sampleKind = MvPlug::Wave::SignedInt;
         if (format == "float") w.bitDepth = 32, w.sampleKind = MvPlug::Wave::Float;
-        w.save(MvLib::fromUtf8(out));
+        if (out == "-") {
+            // Whole, then copied: a WAV file is finished at its start.
+            const std::string scratch =
+                std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR")
+                                                                            : "/tmp") +
+                "/zvtool-wave-" + std::to_string(::getpid()) + ".wav";
+            w.save(MvLib::fromUtf8(scratch));
+            const auto bytes = vsthost::readBytes(scratch);
+            std::remove(scratch.c_str());
+            vsthost::writeBytes("-", bytes);
+        } else {
+            w.save(MvLib::fromUtf8(out));
+        }
         return 0;
     } catch (const std::exception& e) {
         return fail(e);

@@ -1,33 +1,52 @@
-#include "tools/zvtool/Commands.h"
-
 #include <cstdio>
 #include <cstring>
 
+#include "tools/vsthost/Cli.h"
+#include "tools/zvtool/Commands.h"
+
 namespace {
 
-int usage() {
-    std::fputs(
-        "usage: zvtool wave-info FILE\n"
-        "       zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n"
-        "       zvtool load FILE\n"
-        "       zvtool save IN -o OUT\n"
-        "       zvtool render --import FILE [--bank B --preset P | --program N] --midi M.mid -o OUT.wav\n"
-        "                     [--rate R] [--block N] [--interpolation NAME]\n"
-        "       zvtool chunk --import FILE [--program N] -o OUT\n",
-        stderr);
-    return 2;
-}
+const char* const kUsage =
+    "usage: zvtool wave-info FILE\n"
+    "       zvtool wave-convert IN -o OUT.wav [--format pcm16|pcm24|float]\n"
+    "       zvtool load FILE\n"
+    "       zvtool save IN -o OUT\n"
+    "       zvtool render --import FILE [--performance N | --bank B --preset P | --program N]\n"
+    "                     --midi M.mid -o OUT.wav [--rate R] [--block N] [--interpolation NAME]\n"
+    "                     [--gain DB] [--tail S]\n"
+    "       zvtool chunk --import FILE [--performance N | --program N] -o OUT\n"
+    "       zvtool --help | --version\n"
+    "\n"
+    "--import takes a SoundFont 2, SFZ, EXS or AKP instrument, or a sampler document\n"
+    "(program, performance or bank). A SoundFont plays its presets by the MIDI file's\n"
+    "program changes and bank selects; a performance or a bank plays its own performance\n"
+    "(--performance N chooses among a bank's, counting from 0); --program or --preset\n"
+    "plays one program on every channel. render writes the main stereo output, its tail\n"
+    "running until the output is silent unless --tail is given. -o - writes to standard\n"
+    "output.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    std::vector<std::string> args(argv + 2, argv + argc);
-    if (std::strcmp(argv[1], "wave-info") == 0) return ZvTool::waveInfo(args);
-    if (std::strcmp(argv[1], "wave-convert") == 0) return ZvTool::waveConvert(args);
-    if (std::strcmp(argv[1], "load") == 0) return ZvTool::load(args);
-    if (std::strcmp(argv[1], "chunk") == 0) return ZvTool::chunk(args);
-    if (std::strcmp(argv[1], "save") == 0) return ZvTool::save(args);
-    if (std::strcmp(argv[1], "render") == 0) return ZvTool::render(args);
-    return usage();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (vsthost::isHelp(a)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (vsthost::isVersion(a)) {
+            std::fputs(vsthost::versionLine("zvtool").c_str(), stdout);
+            return 0;
+        }
+    }
+    if (args.empty()) return ZvTool::usageError("missing command");
+    const std::string cmd = args[0];
+    args.erase(args.begin());
+    if (cmd == "wave-info") return ZvTool::waveInfo(args);
+    if (cmd == "wave-convert") return ZvTool::waveConvert(args);
+    if (cmd == "load") return ZvTool::load(args);
+    if (cmd == "chunk") return ZvTool::chunk(args);
+    if (cmd == "save") return ZvTool::save(args);
+    if (cmd == "render") return ZvTool::render(args);
+    return ZvTool::usageError("unknown command " + cmd);
 }

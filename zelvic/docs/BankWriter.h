@@ -81,6 +81,8 @@ class RootAttributes {
     // Nothing without an icon; a built-in icon by its name; with save set,
     // the reference of the file the save job writes; else the icon's path.
     void writeIcon(SaveContext* job, Icon* icon, bool save);
+    // Nothing for -1.
+    void writeMidiProgram(std::int32_t number);
 
   private:
     Stream& s_;

@@ -6,9 +6,11 @@
 #include "mvlib/File.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/MappedFile.h"
+#include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvplug/params/Param.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/os/FileReplacement.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SaveContext.h"
@@ -260,6 +262,7 @@ void writeProgram(SaveContext& job, Stream& s, Program& p, bool save) {
         root.writeInterpolation(p.interpolation);
         root.writeName(p.name);
         root.writeIcon(&job, p.icon.get(), save);
+        root.writeMidiProgram(p.midiProgram);
     }
     std::map<const void*, int> waveIds, matrixIds;
     for (const auto& g : std::vector(p.groups())) {
@@ -422,15 +425,20 @@ namespace {
 template <typename Write>
 void writeDocumentFile(const std::u16string& target, Write&& write) {
     try {
-        MvLib::FS::TempFile temp(target);
+        const auto native = MvLib::FS::toNative(target);
+        if (!native) couldNotSave(target);
+        // A set's documents go into folders the save makes.
+        if (const auto folder = MvLib::FS::parentOf(target); !folder.empty() && folder != target)
+            MvLib::FS::createDirectories(folder);
+        Sys::Os::FileReplacement file(*native);
         {
             MvLib::IO::ucofstream out;
             out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
-            out.open(temp.path(), std::ios_base::out | std::ios_base::trunc);
+            out.open(MvLib::FS::fromNative(file.path()), std::ios_base::out | std::ios_base::trunc);
             write(out);
             out.close();
         }
-        temp.keepAs(target);
+        file.commit();
     } catch (...) {
         couldNotSave(target);
     }

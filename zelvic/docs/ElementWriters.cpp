@@ -155,6 +155,11 @@ void RootAttributes::writeInterpolation(std::int8_t interpolation) {
     s_ << u"\tzv:interpolation=\"" << Doc::interpolationNames[std::uint8_t(interpolation)] << u"\"\n";
 }
 
+void RootAttributes::writeMidiProgram(std::int32_t number) {
+    if (number < 0) return;
+    s_ << u"\tzv:midi-program=\"" << wholeText(number) << u"\"\n";
+}
+
 void RootAttributes::writeIcon(SaveContext* job, Icon* icon, bool save) {
     if (!icon) return;
     std::u16string text;

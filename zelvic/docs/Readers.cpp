@@ -180,6 +180,7 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
             if (auto t = attr(a, u"interpolation"); !t.empty())
                 p->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
             if (auto t = attr(a, u"icon"); !t.empty()) p->icon = Icon::create(t);
+            if (auto t = attr(a, u"midi-program"); !t.empty()) p->midiProgram = std::max(-1, intAttr(t));
             return;
         }
         case ElWave: {

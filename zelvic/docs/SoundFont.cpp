@@ -54,9 +54,20 @@ void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* imp
         if (importer) return;
         auto perf = MvLib::makeRef<Performance>(name);
         if (!impl_->presets.empty()) {
-            // The first preset's program: the conversions were appended last.
-            Program* first = bank.programs()[bank.programs().size() - impl_->presets.size()].get();
-            perf->addSlot(MvLib::makeRef<ProgramSlot>(0, first, 0).get());
+            // A slot on every channel, as a General MIDI player starts: the
+            // first preset everywhere, the first drum kit on channel 10. One
+            // slot on channel 1 alone silenced the other channels of a MIDI
+            // file whenever this performance was selected.
+            const std::size_t from = bank.programs().size() - impl_->presets.size();
+            Program* first = bank.programs()[from].get();
+            Program* drums = first;
+            for (std::size_t i = from; i < bank.programs().size(); ++i)
+                if (bank.programs()[i]->midiProgram >= 128 * 128) {
+                    drums = bank.programs()[i].get();
+                    break;
+                }
+            for (std::uint8_t ch = 0; ch < 16; ++ch)
+                perf->addSlot(MvLib::makeRef<ProgramSlot>(ch, ch == 9 ? drums : first, 0).get());
         }
         bank.addPerformance(perf.get());
     } catch (const std::exception&) {

@@ -458,6 +458,10 @@ Program* SoundFont::Impl::makeProgram(const PresetEntry& e, LoadContext& c) {
     }
     AutoMapper::mergePanTwins(program->groups());
     AutoMapper::mergeAdjacentGroups(program->groups(), false);
+    // What a MIDI program change names: the preset number under its bank.
+    const std::uint8_t* h = phdr.at(e.index);
+    if (const int preset = le16(h + 20), bank = le16(h + 22); preset < 128 && bank <= 128)
+        program->midiProgram = bank * 128 + preset;
     c.bank->addProgram(program.get());
     return program.get();
 }

@@ -4,8 +4,8 @@
 #include <bitset>
 #include <stdexcept>
 
-#include "mvplug/params/Param.h"
 #include "mvplug/Startup.h"
+#include "mvplug/params/Param.h"
 #include "zelvic/engine/Zelvic.h"
 
 namespace ZV {
@@ -163,6 +163,25 @@ void Zelvic::midiEvent(const MvPlug::MidiEvent* events, unsigned count) {
     }
 }
 
+Program* Zelvic::programForChange(int channel, int number, int bank) {
+    const auto& list = programs();
+    // Programs imported from a SoundFont answer to their preset numbers, as in
+    // a General MIDI player: channel 10 plays the drum kits (bank 128), and an
+    // unknown melodic bank falls back to bank 0. List positions would name
+    // other presets wherever the file leaves numbers out.
+    const bool numbered =
+        std::any_of(list.begin(), list.end(), [](const auto& p) { return p->midiProgram >= 0; });
+    if (numbered) {
+        if (channel == 9) bank = 128;
+        for (int wanted : {bank * 128 + number, bank == 128 ? -1 : number})
+            for (const auto& p : list)
+                if (wanted >= 0 && p->midiProgram == wanted) return p.get();
+        return nullptr;
+    }
+    const int position = number + 128 * bank;
+    return position >= 0 && std::size_t(position) < list.size() ? list[std::size_t(position)].get() : nullptr;
+}
+
 void Zelvic::dispatch(const MvPlug::MidiEvent& e, int& segmentEnd) {
     bool handled = false;
     Channel& ch = channels_[e.status & 15];
@@ -180,14 +199,14 @@ void Zelvic::dispatch(const MvPlug::MidiEvent& e, int& segmentEnd) {
             controlChange(e);
             break;
         case 0xC0: {
+            const int bankSelect = int(std::int8_t(ch.controllerRaw(0)));
             int program = e.data1;
-            if (useBankSelect) program += 128 * int(std::int8_t(ch.controllerRaw(0)));
+            if (useBankSelect) program += 128 * bankSelect;
             if (programChangeMode == ProgChangeMode::Performance) {
                 pendingProgram_ = program;
                 segmentEnd = e.frameOffset;
             } else if (programChangeMode == ProgChangeMode::Program) {
-                if (program >= 0 && std::size_t(program) < programs().size()) {
-                    Program* p = programs()[std::size_t(program)].get();
+                if (Program* p = programForChange(e.status & 15, e.data1, useBankSelect ? bankSelect : 0)) {
                     for (auto& s : currentPerformance->slots())
                         if (s->channel == ProgramSlot::AllChannels || s->channel == (e.status & 15)) {
                             if (s->program() != p) {

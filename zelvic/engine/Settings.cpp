@@ -124,15 +124,14 @@ void Settings::setInt(std::u16string_view section, std::u16string_view key, long
 
 void Settings::saveSettings() {
     if (!open_) return;
-    auto setText = [this](std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-        try {
-            setString(section, key, value);
-        } catch (const std::runtime_error&) {
-            throw std::runtime_error("Could not write settings value: {" + MvLib::toUtf8(section) + ", " +
-                                     MvLib::toUtf8(key) + "}");
-        }
+    std::vector<Value> values;
+    auto setText = [&](std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+        values.push_back({std::u16string(section), std::u16string(key), std::u16string(value)});
     };
-    setInt(kGlobal, u"Compat", CompatLevel);
+    auto setNumber = [&](std::u16string_view section, std::u16string_view key, long long value) {
+        setText(section, key, decimal(value));
+    };
+    setNumber(kGlobal, u"Compat", CompatLevel);
     for (std::uint32_t i = 0; i < numPaths; ++i) {
         setText(kGlobal, indexedKey(u"Path", int(i)), u"");
         setText(kGlobal, indexedKey(u"Alias", int(i)), u"");
@@ -141,28 +140,41 @@ void Settings::saveSettings() {
         setText(kGlobal, indexedKey(u"Path", int(i)), places[i].first);
         if (!places[i].second.empty()) setText(kGlobal, indexedKey(u"Alias", int(i)), places[i].second);
     }
-    setInt(kGlobal, u"NumPaths", (long long)places.size());
+    setNumber(kGlobal, u"NumPaths", (long long)places.size());
     // Every controller is written, 128 (none) included, so that a reload gives it back.
     for (int k = 0; k < int(externalControllers.size()); ++k) {
-        setInt(kControllers, indexedKey(u"XCtrl", k), externalControllers[std::size_t(k)].ctrl);
-        setInt(kControllers, indexedKey(u"XCtrlOffset", k), externalControllers[std::size_t(k)].offset);
+        setNumber(kControllers, indexedKey(u"XCtrl", k), externalControllers[std::size_t(k)].ctrl);
+        setNumber(kControllers, indexedKey(u"XCtrlOffset", k), externalControllers[std::size_t(k)].offset);
     }
     for (int p = 0; p < int(automationOffsets.size()); ++p)
-        setInt(kAutomation, indexedKey(u"AutoParam", p),
-               static_cast<long long>(automationOffsets[std::size_t(p)] * 100.0f));
+        setNumber(kAutomation, indexedKey(u"AutoParam", p),
+                  static_cast<long long>(automationOffsets[std::size_t(p)] * 100.0f));
     forEachValue([&](int, const char* name, auto& field) {
         using T = std::remove_reference_t<decltype(field)>;
         const std::u16string key = keyOf(name);
         if constexpr (std::is_same_v<T, std::u16string>)
             setText(kSettings, key, field);
         else
-            setInt(kSettings, key, (long long)field);
+            setNumber(kSettings, key, (long long)field);
     });
     for (std::size_t i = 0; i < OutputBusTable::Count; ++i) {
         const OutputBus& d = outputs[i];
         int v = d.enabled ? 1 : 0;
         if (d.first >= 8 && d.channels == 2) v = d.enabled ? 2 : -2;
-        setInt(kOutputs, indexedKey(u"Output", int(i)), v);
+        setNumber(kOutputs, indexedKey(u"Output", int(i)), v);
+    }
+    // One write for all of them, and none when nothing changed.
+    try {
+        setStrings(values);
+    } catch (const std::runtime_error&) {
+        for (const Value& v : values) {
+            try {
+                setString(v.section, v.key, v.value);
+            } catch (const std::runtime_error&) {
+                throw std::runtime_error("Could not write settings value: {" + MvLib::toUtf8(v.section) +
+                                         ", " + MvLib::toUtf8(v.key) + "}");
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "mvlib/Library.h"
+#include "mvlib/Logger.h"
 #include "mvlib/SHA1.h"
 #include "mvlib/Settings.h"
 #include "mvlib/Text.h"
@@ -84,12 +85,11 @@ void Zelvic::registerRexHandler() {
     try {
         rexRegistration_ =
             MvPlug::WaveFormatHandler::registerHandler(std::make_shared<MvPlug::Rex2::RexHandler>());
-    } catch (...) {
-        const std::int32_t version = MvLib::theVersionInfo().combined();
-        if (settings_.rexDLLFailed != version) {
-            MvPlug::reportCurrentException();
-            settings_.rexDLLFailed = version;
-        }
+    } catch (const std::exception& e) {
+        // Most systems have no REX library: that is no error a host's scan
+        // log should show, only a note for whoever looks for one.
+        MvLib::logDebug() << e.what();
+        settings_.rexDLLFailed = MvLib::theVersionInfo().combined();
     }
 }
 

@@ -233,6 +233,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void prepareEngine();
     void processPiece(float** inputs, float** outputs, int frames, bool lastPiece);
     void dispatch(const MvPlug::MidiEvent& e, int& segmentEnd);
+    // The program a MIDI program change names in mode "Program", or null.
+    Program* programForChange(int channel, int number, int bank);
     void runSendEffects(int start, int end);
     void snapshotParameters();
     int slotIndex(const ProgramSlot& s) const;

@@ -12,6 +12,7 @@ Program::Program(const Program& o)
       range(o.range),
       interpolation(o.interpolation),
       icon(o.icon),
+      midiProgram(o.midiProgram),
       groups_(o.groups_) {}
 
 Program::Program(const Program& o, const std::u16string& newName) : Program(o) {
@@ -26,6 +27,7 @@ Program& Program::operator=(const Program& o) {
     icon = o.icon;
     range = o.range;
     interpolation = o.interpolation;
+    midiProgram = o.midiProgram;
     return *this;
 }
 
@@ -34,7 +36,7 @@ Program::~Program() = default;
 bool Program::operator==(const Program& o) const {
     return fileInfo.time == o.fileInfo.time && fileInfo.size == o.fileInfo.size && path() == o.path() &&
            name == o.name && range == o.range && groups_ == o.groups_ && interpolation == o.interpolation &&
-           icon == o.icon;
+           icon == o.icon && midiProgram == o.midiProgram;
 }
 
 Program& Program::none() {

@@ -51,6 +51,9 @@ class Program : public MvPlug::SoundItem, public RoundRobin {
     KeyRange range;
     std::int8_t interpolation = 0;
     std::shared_ptr<Icon> icon;
+    // The MIDI program an imported SoundFont preset answers to (bank × 128 +
+    // preset), or -1; MIDI program changes look programs up by it.
+    std::int32_t midiProgram = -1;
 
   private:
     Groups groups_;

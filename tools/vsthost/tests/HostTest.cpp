@@ -3,6 +3,7 @@
 // layer were wrong, these would misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -28,7 +29,8 @@ MvTest::RunResult vsthost(std::vector<std::string> args) {
 void checkJson(const std::string& json, const std::string& asserts) {
     MvTest::TempDir d;
     MvTest::writeFile(d / "info.json", json);
-    auto r = MvTest::python("import json,sys\nd=json.load(open(sys.argv[1]))\n" + asserts, {(d / "info.json").string()});
+    auto r = MvTest::python("import json,sys\nd=json.load(open(sys.argv[1]))\n" + asserts,
+                            {(d / "info.json").string()});
     EXPECT_EQ(r.status, 0) << r.err << "\n" << json;
 }
 
@@ -59,18 +61,19 @@ double peakFrequency(const std::vector<float>& x, size_t from, size_t n, double 
 
 TEST(MidiFile, TempoMapRunningStatusAndTracks) {
     // 480 ticks per quarter; 120 bpm, then 60 bpm from tick 960.
-    std::vector<uint8_t> tr1 = {0x00, 0xff, 0x51, 3, 0x07, 0xa1, 0x20,   // 500000 us
-                                0x87, 0x40, 0xff, 0x51, 3, 0x0f, 0x42, 0x40,  // +960: 1000000 us
+    std::vector<uint8_t> tr1 = {0x00, 0xff, 0x51, 3,    0x07, 0xa1, 0x20,        // 500000 us
+                                0x87, 0x40, 0xff, 0x51, 3,    0x0f, 0x42, 0x40,  // +960: 1000000 us
                                 0x00, 0xff, 0x2f, 0};
-    std::vector<uint8_t> tr2 = {0x00, 0x90, 60, 100,  // note on
-                                0x83, 0x60, 62, 90,   // +480, running status
-                                0x87, 0x40, 0x80, 60, 0,  // +960 (tick 1440)
-                                0x00, 0xc0, 5,        // program change: one data byte
+    std::vector<uint8_t> tr2 = {0x00, 0x90, 60,   100,     // note on
+                                0x83, 0x60, 62,   90,      // +480, running status
+                                0x87, 0x40, 0x80, 60,  0,  // +960 (tick 1440)
+                                0x00, 0xc0, 5,             // program change: one data byte
                                 0x00, 0xff, 0x2f, 0};
     std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xe0};
     for (auto* t : {&tr1, &tr2}) {
         uint32_t n = static_cast<uint32_t>(t->size());
-        f.insert(f.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        f.insert(f.end(),
+                 {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
         f.insert(f.end(), t->begin(), t->end());
     }
     auto mf = vsthost::parseMidiFile(f);
@@ -94,9 +97,11 @@ TEST(MidiFile, MalformedFilesAreRefused) {
     std::vector<std::vector<uint8_t>> bad = {
         {},
         {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0},
-        {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0},                                 // division 0
-        {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 9, 0},  // short track
-        {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 3, 0, 60, 1},  // no status
+        {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0},  // division 0
+        {'M', 'T',  'h', 'd', 0,   0,   0, 6, 0, 0, 0, 1,
+         1,   0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 9, 0},  // short track
+        {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,  1, 1,
+         0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, 3, 0, 60, 1},  // no status
     };
     for (auto& b : bad) EXPECT_THROW(vsthost::parseMidiFile(b), std::runtime_error);
 }
@@ -159,8 +164,21 @@ TEST(VstHostRender, SynthNoteSoundsAtItsPitchAndStartsOnItsFrame) {
     while (onset < x.size() && std::fabs(x[onset]) < 1e-4f) ++onset;
     EXPECT_NEAR(static_cast<double>(onset), 13230.0, 2.0);
     EXPECT_NEAR(peakFrequency(x, 13230 + 1000, 16384, rate), 440.0, 440.0 * 0.025);
-    // The tail after the MIDI file is rendered too (2 s by default).
-    EXPECT_EQ(x.size(), static_cast<size_t>(std::llround((768 / 960.0 + 2.0) * 44100)));
+    // The tail runs until the output has been below -90 dBFS for 100 ms.
+    const size_t material = static_cast<size_t>(std::llround(768 / 960.0 * 44100));
+    ASSERT_GT(x.size(), material + 4410);
+    EXPECT_LT(x.size(), material + 30 * 44100);
+    float last = 0, before = 0;
+    for (size_t i = x.size() - 4410; i < x.size(); ++i) last = std::max(last, std::fabs(x[i]));
+    for (size_t i = x.size() - 4410 - 500; i < x.size() - 4410; ++i)
+        before = std::max(before, std::fabs(x[i]));
+    EXPECT_LT(last, 3.1623e-5f);
+    EXPECT_GE(before, 3.1623e-5f);  // it stopped at the first quiet stretch
+    // A given tail wins, to the frame.
+    r = vsthost({"render", kKars, "--midi", (d / "a4.mid").string(), "--block", "500", "--tail", "0.25", "-o",
+                 (d / "out.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vsthost::readAudio((d / "out.wav").string())[0].size(), material + 11025);
 }
 
 TEST(VstHostRender, ReverbTurnsAnImpulseIntoADecayingTail) {
@@ -188,7 +206,7 @@ TEST(VstHostRender, ReverbTurnsAnImpulseIntoADecayingTail) {
 
 TEST(VstHostRender, BadArgumentsAreRefused) {
     MvTest::TempDir d;
-    EXPECT_EQ(vsthost({"render", kKars}).status, 2);                       // no output
+    EXPECT_EQ(vsthost({"render", kKars}).status, 2);  // no output
     EXPECT_EQ(vsthost({"render", kKars, "--block", "x", "-o", "o.wav"}).status, 2);
     auto r = vsthost({"render", kKars, "--midi", "/nonexistent.mid", "-o", (d / "o.wav").string()});
     EXPECT_EQ(r.status, 1);

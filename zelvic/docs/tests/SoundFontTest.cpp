@@ -209,8 +209,13 @@ TEST(SoundFontImport, TimGMKeyRangesAgreeWithFluidsynth) {
     ASSERT_EQ(bank.programs().size(), 136u);
     EXPECT_EQ(bank.waves().size(), sf.samples().size());
     ASSERT_EQ(bank.performances().size(), 1u);
-    ASSERT_EQ(bank.performances()[0]->slots().size(), 1u);
-    EXPECT_EQ(bank.performances()[0]->slots()[0]->program(), bank.programs()[0].get());
+    // A slot per channel: the first preset, and the first drum kit on channel 10.
+    const auto& slots = bank.performances()[0]->slots();
+    ASSERT_EQ(slots.size(), 16u);
+    for (std::size_t c = 0; c < 16; ++c) {
+        EXPECT_EQ(slots[c]->channel, c);
+        EXPECT_EQ(slots[c]->program()->midiProgram, c == 9 ? 128 * 128 : 0) << c;
+    }
 
     // Bank and preset numbers of the presets in list order, read back from fluidsynth's own listing.
     const auto list = MvTest::run(
@@ -224,6 +229,9 @@ TEST(SoundFontImport, TimGMKeyRangesAgreeWithFluidsynth) {
             numbers.emplace_back(b, p);
     }
     ASSERT_EQ(numbers.size(), 136u);
+    // Each program answers to its preset's number under its bank.
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(bank.programs()[i]->midiProgram, numbers[i].first * 128 + numbers[i].second) << i;
     // One note-on per key and preset in a MIDI file, rendered as fast as fluidsynth can.
     MvTest::TempDir dir;
     std::string presets;

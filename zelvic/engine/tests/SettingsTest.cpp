@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "mvlib/Text.h"
@@ -157,4 +159,26 @@ TEST(Settings, AFolderThatCannotBeMadeLeavesTheDefaults) {
     EXPECT_FALSE(s.isOpen());
     EXPECT_EQ(s.undoQueueSize, 50);
     EXPECT_NO_THROW(s.saveSettings());
+}
+
+TEST(Settings, WrittenOnceAndOnlyWhenAValueChanged) {
+    // A host's scan makes and closes instances; each used to rewrite the file
+    // once per key. The file is replaced by a rename, so its inode tells.
+    MvTest::TempDir d;
+    const auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat((d / "settings.ini").c_str(), &st), 0);
+        return st.st_ino;
+    };
+    { Settings s(folderOf(d)); }
+    const auto first = inode();
+    { Settings s(folderOf(d)); }
+    EXPECT_EQ(inode(), first);
+    {
+        Settings s(folderOf(d));
+        s.undoQueueSize = 7;
+    }
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ini(d, "Settings", "UndoQueueSize"), "7");
+    EXPECT_EQ(ini(d, "Settings", "PreviewWaves"), "1");
 }

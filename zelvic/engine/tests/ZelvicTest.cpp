@@ -343,25 +343,25 @@ void collectReport(const char16_t*, const char16_t* text) {
 }
 }  // namespace
 
-TEST(Zelvic, WithoutTheRexLibraryReportsOncePerVersion) {
-    // The reported version is kept in settings.ini: start from a fresh one.
+TEST(Zelvic, WithoutTheRexLibraryWorksQuietly) {
+    // A host's scan makes and closes an instance: a missing REX library must
+    // show neither a report nor a line in the host's log.
     MvTest::TempDir home;
     ScopedEnv dataHome("XDG_DATA_HOME", home.path().string());
     g_reports.clear();
     MvPlug::setExceptionHandler(&collectReport);
+    testing::internal::CaptureStderr();
     {
         Plugin z;
-        // No REX library beside the tests: the instance works without the reader.
         EXPECT_FALSE(z->hasRexHandler());
-        ASSERT_EQ(g_reports.size(), 1u);
-        EXPECT_NE(g_reports[0].find(u"REX"), std::u16string::npos);
+        z->registerRexHandler();
+        z->settings().rexDLLFailed = 1;
+        z->registerRexHandler();
         EXPECT_EQ(z->settings().rexDLLFailed, MvLib::theVersionInfo().combined());
-        z->registerRexHandler();
-        EXPECT_EQ(g_reports.size(), 1u);  // this version has reported already
-        z->settings().rexDLLFailed = 1;   // an older version reported
-        z->registerRexHandler();
-        EXPECT_EQ(g_reports.size(), 2u);
         EXPECT_EQ(z->numPrograms(), 1);
     }
+    const std::string err = testing::internal::GetCapturedStderr();
     MvPlug::setExceptionHandler(nullptr);
+    EXPECT_TRUE(g_reports.empty());
+    EXPECT_EQ(err.find("REX"), std::string::npos) << err;
 }

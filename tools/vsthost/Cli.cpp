@@ -1,0 +1,74 @@
+#include "tools/vsthost/Cli.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace vsthost {
+
+double number(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !std::isfinite(v)) throw UsageError("bad value for " + option + ": " + text);
+    return v;
+}
+
+int integer(const std::string& text, const std::string& option) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
+        throw UsageError("bad value for " + option + ": " + text);
+    return int(v);
+}
+
+int& standardOutput() {
+    static int fd = 1;
+    return fd;
+}
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+bool isVersion(const std::string& arg) {
+    return arg == "--version";
+}
+
+std::string versionLine(const char* name) {
+    return std::string(name) + " " MV_TOOLS_VERSION "\n";
+}
+
+namespace {
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Progress::Progress(double totalSeconds) : total_(totalSeconds), active_(totalSeconds > 5 && isatty(2)) {}
+
+Progress::~Progress() {
+    done();
+}
+
+void Progress::update(double seconds) {
+    if (!active_) return;
+    const double now = wallSeconds();
+    if (lastWall_ >= 0 && now - lastWall_ < 0.1) return;
+    lastWall_ = now;
+    shown_ = true;
+    std::fprintf(stderr, "\rrendering %.1f s of %.1f s (%d %%) ", seconds, total_,
+                 int(100 * std::min(1.0, seconds / total_)));
+    std::fflush(stderr);
+}
+
+void Progress::done() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+    active_ = false;
+}
+
+}  // namespace vsthost

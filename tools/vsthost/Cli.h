@@ -1,0 +1,46 @@
+#pragma once
+// Command-line manners shared by vsthost and zvtool: usage errors (status 2)
+// that name the option and the value, numbers read whole, help and version,
+// progress on a terminal.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace vsthost {
+
+// A fault of the command line: the tools print it with their usage hint and
+// end with status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The whole text as a number, else UsageError "bad value for OPTION: TEXT".
+double number(const std::string& text, const std::string& option);
+int integer(const std::string& text, const std::string& option);
+
+// The descriptor of the process's real standard output: vsthost moves
+// stdout aside so that plug-ins that print cannot spoil its output.
+int& standardOutput();
+
+bool isHelp(const std::string& arg);
+bool isVersion(const std::string& arg);
+// "NAME VERSION" and a line break.
+std::string versionLine(const char* name);
+
+// "\rrendering 12.0 s of 95.3 s (13 %)" on stderr, at most ten times a
+// second, only when stderr is a terminal and the render is longer than a few
+// seconds; nothing at all otherwise.
+class Progress {
+  public:
+    explicit Progress(double totalSeconds);
+    ~Progress();
+    void update(double seconds);
+    void done();
+
+  private:
+    double total_;
+    bool shown_ = false, active_;
+    double lastWall_ = -1;
+};
+
+}  // namespace vsthost
