@@ -1,7 +1,7 @@
 // The SFZ reader: a hand-written scanner for comments, headers and opcodes,
 // and the opcode table that turns values into group settings.
-#include "zelvic/docs/PatternClasses.h"
 #include "zelvic/docs/Sfz.h"
+#include "zelvic/docs/PatternClasses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,9 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvlib/TextFileStream.h"
-#include "mvplug/wave/Loop.h"
 #include "mvplug/dsp/Modulation.h"
 #include "mvplug/params/ParamText.h"
+#include "mvplug/wave/Loop.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/AutoMapper.h"
 #include "zelvic/docs/ValueForms.h"
@@ -32,7 +32,9 @@ bool isWord(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-bool isRegexSpace(char16_t c) { return isPatternSpace(c); }
+bool isRegexSpace(char16_t c) {
+    return isPatternSpace(c);
+}
 
 // The C library's white space in the default locale.
 bool isCSpace(char16_t c) {
@@ -172,12 +174,6 @@ SfzGroup freshGroup() {
     return s;
 }
 
-float timeForm(double ms) {
-    if (ms == 0) return 0;
-    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
-    return float(x * x);
-}
-
 [[noreturn]] void invalid() {
     throw std::runtime_error("invalid value");
 }
@@ -215,7 +211,7 @@ int wholeA(Text t) {
     }
 }
 float seconds(Text t) {
-    return timeForm(limitedA(t, 0, 100) * 1000);
+    return Doc::importedTime(limitedA(t, 0, 100) * 1000);
 }
 float percent(Text t) {
     return float(limitedA(t, 0, 100) * 0.01);
@@ -318,7 +314,7 @@ void applyOpcode(SfzGroup& s, const Sfz::Opcode& op, ZVLoad& job, const std::u16
         const std::uint32_t off = unsignedA(v);
         const MvPlug::Wave& w = split.wave();
         const std::uint32_t d = off - w.start;
-        g.start = w.sampleRate ? timeForm(1000.0 * d / w.sampleRate) : 0;
+        g.start = w.sampleRate ? Doc::importedTime(1000.0 * d / w.sampleRate) : 0;
     } else if (n == u"loopmode" || n == u"loop_mode") {
         if (v == u"one_shot")
             s.loopMode = 2;

@@ -201,7 +201,8 @@ TEST_F(SfzImport, OpcodeValues) {
              EXPECT_EQ(g.filter.type, 1);
          }},
         {"sample=a.wav offset=22050", [](const Group& g) { EXPECT_NEAR(g.start, timeForm(500), 1e-6); }},
-        {"ampeg_release=200", [](const Group& g) { EXPECT_NEAR(g.aeg.release, timeForm(100000), 1e-6); }},
+        // 100 s is past the scale: limited to its end (38 s) as a document is.
+        {"ampeg_release=200", [](const Group& g) { EXPECT_EQ(g.aeg.release, 1.0f); }},
         {"pan=-50 resonance=20",
          [](const Group& g) {
              EXPECT_FLOAT_EQ(g.pan, -0.5f);
