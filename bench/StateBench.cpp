@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,8 +138,8 @@ BENCHMARK_CAPTURE(BM_LoadAndSave, FluidR3_GM, kFluid)->Unit(benchmark::kMillisec
 
 // Saves while an audio thread asks for the engine the way the dispatcher
 // does, as fast as it can. Reports the longest stretch the audio thread
-// found it taken, and the 256-frame blocks at 48 kHz a real-time host
-// would have played as silence in those stretches, per save.
+// found it taken, and per save the 256-frame blocks at 48 kHz that a
+// real-time host would play as silence: the time it was taken over a block.
 constexpr double kBlockMs = 256 * 1000.0 / 48000;
 
 void BM_SaveWhileAudio(benchmark::State& state) {
@@ -154,7 +153,7 @@ void BM_SaveWhileAudio(benchmark::State& state) {
         z->processEvents(&e, 1);
     }
     std::atomic<bool> stop{false};
-    std::atomic<long> silent{0};
+    std::atomic<double> heldMs{0};
     std::atomic<double> longest{0};
     std::thread audio([&] {
         Clock::time_point heldSince{};
@@ -169,8 +168,7 @@ void BM_SaveWhileAudio(benchmark::State& state) {
             if (held) {
                 const double ms = std::chrono::duration<double, std::milli>(now - heldSince).count();
                 if (ms > longest.load()) longest.store(ms);
-                // Blocks of a real-time host that fell in the stretch.
-                silent.fetch_add(long(std::ceil(ms / kBlockMs)));
+                heldMs.store(heldMs.load() + ms);
                 held = false;
             }
             z->process(nullptr, ptrs, 256);
@@ -180,7 +178,7 @@ void BM_SaveWhileAudio(benchmark::State& state) {
     stop = true;
     audio.join();
     state.counters["longest_hold_ms"] = longest.load();
-    state.counters["silent_blocks_per_save"] = double(silent.load()) / double(state.iterations());
+    state.counters["silent_blocks_per_save"] = heldMs.load() / kBlockMs / double(state.iterations());
 }
 BENCHMARK(BM_SaveWhileAudio)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
