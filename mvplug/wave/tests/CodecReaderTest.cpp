@@ -62,8 +62,9 @@ TEST(FlacReader, BitExactAgainstFlacDecoder) {
         Wave w = loadPath(flac);
         Wave ref = loadPath(back);
         EXPECT_EQ(w.formatTag, Wave::TagFlac);
-        EXPECT_EQ(w.bitDepth, 32);
-        EXPECT_EQ(w.sampleKind, 3);
+        // The depth the file holds, as the reference decoder's WAV gives it.
+        EXPECT_EQ(w.bitDepth, ref.bitDepth);
+        EXPECT_EQ(w.sampleKind, ref.sampleKind);
         EXPECT_EQ(w.sampleRate, 44100u);
         EXPECT_EQ(w.end, w.frames());
         EXPECT_EQ(w.frames(), 8820u);

@@ -30,7 +30,7 @@ TEST(ZvTool, WaveInfoOfSeveralFormats) {
     } cases[] = {
         {"a.wav", {"-b", "16"}, "WAVE 2 22050 2205 16"},
         {"b.aiff", {"-b", "24"}, "AIFF 2 22050 2205 24"},
-        {"c.flac", {"-b", "16"}, "FLAC 2 22050 2205 32"},
+        {"c.flac", {"-b", "16"}, "FLAC 2 22050 2205 16"},
     };
     for (auto& c : cases) {
         auto p = dir / c.file;
