@@ -5,11 +5,20 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace ZvTool {
 
 namespace {
+
+// A wave is read from a path, never taken for a bare name: a file named
+// on the command line is made absolute first.
+std::u16string wavePath(const std::string& given) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(std::filesystem::path(given), ec);
+    return MvLib::fromUtf8(ec ? given : abs.string());
+}
 
 int fail(const std::exception& e) {
     std::fprintf(stderr, "%s\n", errorText(e).c_str());
@@ -70,7 +79,7 @@ int waveInfo(const std::vector<std::string>& args) {
         return 2;
     }
     try {
-        MvPlug::Wave w(MvLib::fromUtf8(args[0]));
+        MvPlug::Wave w(wavePath(args[0]));
         std::string out = "{";
         out += "\"format\": " + jsonString(tagText(w.formatTag));
         out += ", \"channels\": " + std::to_string(w.channels());
@@ -110,7 +119,7 @@ int waveConvert(const std::vector<std::string>& args) {
         return 2;
     }
     try {
-        MvPlug::Wave w(MvLib::fromUtf8(in));
+        MvPlug::Wave w(wavePath(in));
         if (format == "pcm16") w.bitDepth = 16, w.sampleKind = MvPlug::Wave::SignedInt;
         if (format == "pcm24") w.bitDepth = 24, w.sampleKind = MvPlug::Wave::SignedInt;
         if (format == "float") w.bitDepth = 32, w.sampleKind = MvPlug::Wave::Float;

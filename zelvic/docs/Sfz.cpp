@@ -48,15 +48,13 @@ std::u16string stripComments(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == u'/' && i + 1 < text.size() && text[i + 1] == u'/') {
+            // A comment ends at its line feed or, on a last line without
+            // one, at the end: it never joins the value before it.
             const std::size_t lf = text.find(u'\n', i + 2);
-            if (lf != std::u16string_view::npos) {
-                out += u' ';
-                i = lf + 1;
-                continue;
-            }
-            // The last line without its line feed keeps its comment.
-            out.append(text.substr(i));
-            break;
+            out += u' ';
+            if (lf == std::u16string_view::npos) break;
+            i = lf + 1;
+            continue;
         }
         out += text[i++];
     }

@@ -16,7 +16,8 @@ namespace {
 using namespace ZV;
 
 TEST(SfzScanner, CommentsHeadersAndOpcodes) {
-    EXPECT_EQ(Sfz::stripComments(u"a // note\nb // last"), u"a  b // last");
+    // A last line without its line feed loses its comment too.
+    EXPECT_EQ(Sfz::stripComments(u"a // note\nb // last"), u"a  b  ");
     EXPECT_EQ(Sfz::stripComments(u"sample=//server/x.wav\nkey=1"), u"sample= key=1");
 
     const auto hs =
@@ -106,6 +107,12 @@ TEST_F(SfzImport, GroupsAndRegions) {
     EXPECT_EQ(gp->range.highKey, 127);
     EXPECT_EQ(gp->amp, Group(u"x").amp);  // <global> is skipped
     EXPECT_EQ(bank.waves().size(), 3u);
+}
+
+TEST_F(SfzImport, ACommentOnTheLastLineLeavesTheValueBeforeIt) {
+    Program& p = load("<region> sample=a.wav\n// end");
+    ASSERT_EQ(p.groups().size(), 1u);
+    EXPECT_EQ(p.groups()[0]->name, u"a");
 }
 
 TEST_F(SfzImport, LoopsFromTheText) {
