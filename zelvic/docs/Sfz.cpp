@@ -486,6 +486,35 @@ void finish(SfzGroup& s) {
 
 }  // namespace
 
+namespace {
+
+// A refusal of an opcode keeps its words and says where: the opcode as
+// written, its header and the file.
+std::string placed(const std::exception& e, const Sfz::Header& h, const Sfz::Opcode& op,
+                   const std::u16string& path) {
+    std::u16string written = op.name;
+    if (op.index >= 0) written += MvLib::fromUtf8(std::to_string(op.index));
+    written += u'=' + op.value;
+    return std::string(e.what()) + " (opcode " + MvLib::toUtf8(written) + " in " + MvLib::toUtf8(h.name) +
+           " of " + MvLib::toUtf8(path) + ")";
+}
+
+// The same kind of error with the place in its text, and the cause it
+// carried still behind it.
+template <typename E>
+[[noreturn]] void rethrowPlaced(const E& e, const std::string& text) {
+    if (const auto* n = dynamic_cast<const std::nested_exception*>(&e); n && n->nested_ptr()) {
+        try {
+            n->rethrow_nested();
+        } catch (...) {
+            std::throw_with_nested(E(text));
+        }
+    }
+    throw E(text);
+}
+
+}  // namespace
+
 Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
     MvLib::IO::ucifstream in;
     in.openWithEncoding(file.path);
@@ -512,7 +541,17 @@ Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
         } else {
             continue;
         }
-        for (const Sfz::Opcode& op : Sfz::opcodes(h.body)) applyOpcode(*target, op, job, folder);
+        for (const Sfz::Opcode& op : Sfz::opcodes(h.body)) {
+            try {
+                applyOpcode(*target, op, job, folder);
+            } catch (const std::out_of_range& e) {
+                rethrowPlaced(e, placed(e, h, op, file.path));
+            } catch (const std::invalid_argument& e) {
+                rethrowPlaced(e, placed(e, h, op, file.path));
+            } catch (const std::runtime_error& e) {
+                rethrowPlaced(e, placed(e, h, op, file.path));
+            }
+        }
         finish(*target);
     }
     AutoMapper::mergeAdjacentGroups(program->groups(), false);

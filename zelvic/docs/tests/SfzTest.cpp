@@ -109,6 +109,33 @@ TEST_F(SfzImport, GroupsAndRegions) {
     EXPECT_EQ(bank.waves().size(), 3u);
 }
 
+// A refusal names the opcode, its header and the file after its own words.
+TEST_F(SfzImport, ErrorsNameTheOpcodeAndTheFile) {
+    const std::string sfz = (dir / "i.sfz").string();
+    struct Case {
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {"<region> sample=a.wav ampeg_release=slow",
+         "invalid value (opcode ampeg_release=slow in <region> of " + sfz + ")"},
+        {"<group> lokey=60 <region> sample=gone.wav", "Could not find file " + (dir / "gone.wav").string() +
+                                                          " (opcode sample=gone.wav in <region> of " + sfz +
+                                                          ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MvTest::writeFile(dir / "i.sfz", c.text);
+        const std::u16string path = MvLib::FS::fromNative(sfz);
+        ZVLoad job(bank, path, folders, FindMissing::findNothing(), bank);
+        try {
+            loadSFZ(job, MvLib::FS::FileInfo(path));
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.expected);
+        }
+    }
+}
+
 TEST_F(SfzImport, ACommentOnTheLastLineLeavesTheValueBeforeIt) {
     Program& p = load("<region> sample=a.wav\n// end");
     ASSERT_EQ(p.groups().size(), 1u);
