@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace WaveTest;
@@ -183,7 +184,16 @@ TEST(OggReader, DamagedStreams) {
         writeBytes(p, b);
         EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / " + text) << what;
     };
-    expectError(Bytes(good.begin(), good.begin() + 20), "way to short ogg", "cut inside the first page");
+    expectError(Bytes(good.begin(), good.begin() + 20), "way too short ogg", "cut inside the first page");
+    // The header pages alone: a stream without audio.
+    {
+        const std::string tag = "OggS";
+        auto at = good.begin();
+        for (int page = 0; page < 3; ++page)
+            at = std::search(at + (page ? 1 : 0), good.end(), tag.begin(), tag.end());
+        ASSERT_NE(at, good.end());
+        expectError(Bytes(good.begin(), at), "Ogg bitstream holds no audio frames", "headers only");
+    }
     Bytes crc = good;
     crc[40] ^= 0xFF;
     expectError(crc, "bad ogg stream", "checksum");
