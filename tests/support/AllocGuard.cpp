@@ -14,7 +14,9 @@
 #endif
 
 #ifdef MV_TEST_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtime interface (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
 #endif
 
 namespace {
