@@ -154,7 +154,15 @@ class SAXParser::Impl {
             ok = reader.parse(data, size, name);
         } catch (const Stop&) {
         }
-        if (!ok) throw std::runtime_error("Could not read XML data " + error);
+        if (!ok) {
+            // The document is named after the place, so that the chain of a
+            // document that failed inside another names both files.
+            if (!name.empty()) {
+                const std::size_t semi = error.find("; ");
+                error.insert(semi == std::string::npos ? error.size() : semi, " in " + toUtf8(name));
+            }
+            throw std::runtime_error("Could not read XML data " + error);
+        }
     }
 
     std::shared_ptr<Schemas::Impl> schemas;

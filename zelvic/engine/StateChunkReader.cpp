@@ -264,7 +264,9 @@ struct Reader {
         for (; c.bodyEnd() - p >= 2; p += 2) text.push_back(char16_t(p[0] | p[1] << 8));
         if (!text.empty() && text.back() == 0) text.pop_back();
         try {
-            const MvLib::StringInputData data(u"prg", text);
+            // Errors name the document by the file it was saved from.
+            const MvLib::StringInputData data(
+                file.path.empty() ? std::u16string(u"the state's document") : file.path, text);
             if (c.is("mtrx"))
                 loadWaveMatrixData(job, file, data);
             else if (c.is("prgm"))

@@ -139,3 +139,26 @@ TEST_F(LoadDispatch, AddProgramListsAProgramOnceAndNeverNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document that fails inside another: the error names both files.
+TEST_F(LoadDispatch, ANestedDocumentsErrorNamesTheChainOfFiles) {
+    auto doc = [](const std::string& kind, const std::string& body) {
+        const std::string ns = "http://schemas.zelvic.example/2.0/" + kind;
+        return "<?xml version=\"1.0\"?>\n<zv:" + kind + " xmlns:zv=\"" + ns +
+               "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + ns + " " +
+               kind + ".xsd\" zv:created-by=\"1\" zv:compat=\"1\"" + body + "\n";
+    };
+    MvTest::writeFile(dir / "Broken.zvprog", doc("program", " zv:name=\"p\"><zv:bogus/></zv:program>"));
+    MvTest::writeFile(dir / "Set.zvbank", doc("bank", "><zv:program zv:path=\"Broken.zvprog\"/></zv:bank>"));
+    const std::string err = message([&] { loadBankFile(job, path("Set.zvbank")); });
+    EXPECT_EQ(err.rfind("Could not read XML data ", 0), 0u) << err;
+    const auto outer = err.find(" in " + (dir / "Set.zvbank").string() + "; ");
+    const auto inner = err.find(" in " + (dir / "Broken.zvprog").string() + "; ");
+    EXPECT_NE(outer, std::string::npos) << err;
+    EXPECT_NE(inner, std::string::npos) << err;
+    EXPECT_LT(outer, inner) << err;
+}
+
+}  // namespace
