@@ -12,6 +12,7 @@
 #include "mvlib/MappedFile.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/FileTypes.h"
@@ -357,6 +358,8 @@ bool Zelvic::loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostP
 bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
     Lock lock(*this);
     try {
+        // One validating parser serves the chunk's documents.
+        MvLib::XML::SAXParser::ReuseScope parsers;
         Bank scratch;
         const std::u16string samples = projectSamplesFolder(hostPath);
         MvLib::FS::PathList folders;
