@@ -339,8 +339,10 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
                 iconPaths.insert(own);
             } catch (const MvLib::IO::WriteError&) {
                 throw;
-            } catch (...) {
-                MvLib::logWarn() << "Could not store " << own << " in bank.";
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                MvLib::logWarn() << "Could not store " << own << " in bank: " << e.what();
             }
         }
 
