@@ -1,6 +1,7 @@
 // Writing the state chunk: the waves (referenced, embedded, or written to the
 // samples folder beside the host's project), the documents of the sound
 // set's items with list positions as references, and the program icons.
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -28,7 +29,12 @@ namespace ZV {
 namespace StateChunk {
 
 void writeText16(MvLib::IO::FileWriter& w, std::u16string_view text) {
-    for (char16_t c : text) w.writeU16(c);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Documents run to megabytes: one write, not one per unit.
+        w.write(text.data(), text.size() * sizeof(char16_t));
+    } else {
+        for (char16_t c : text) w.writeU16(c);
+    }
     w.writeU16(0);
 }
 
