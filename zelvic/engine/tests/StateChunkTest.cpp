@@ -679,20 +679,27 @@ TEST_F(StateChunkTest, ImportedSoundFontRestoresInAFreshInstanceToTheSameBytes) 
 TEST_F(StateChunkTest, SaveWritesWithTheEngineMutexFree) {
     EngineTest::Plugin a;
     importWholeFont(*a);
-    std::atomic<bool> saving{true};
+    std::atomic<bool> inSave{false}, done{false};
     std::atomic<long> gotIn{0};
     std::thread audio([&] {
-        while (saving.load()) {
+        while (!done.load()) {
             MvPlug::AudioPlugin::TryLock lock(*a);
-            if (lock.owns() && saving.load()) gotIn.fetch_add(1);
+            if (lock.owns() && inSave.load()) gotIn.fetch_add(1);
         }
     });
-    bool ok = false;
-    for (int i = 0; i < 2; ++i) save(*a, false, u"", &ok);
-    saving = false;
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        MvLib::IO::FileWriter w(MvLib::FS::FileInfo(u(dir / "saved"), 0, 0));
+        inSave = true;
+        ok = a->saveChunk(w, u"", false) && ok;
+        inSave = false;
+    }
+    done = true;
     audio.join();
     EXPECT_TRUE(ok);
-    EXPECT_GT(gotIn.load(), 0);
+    // A save that held the mutex throughout lets the audio thread in only
+    // in the instant before it takes it; writing without it, thousands of times.
+    EXPECT_GT(gotIn.load(), 100);
 }
 
 }  // namespace
