@@ -66,7 +66,8 @@ struct Instance {
             call(effMainsChanged, 0, 0);
             call(effClose);
         }
-        if (lib) dlclose(lib);
+        // The library stays mapped, as hosts keep it: what it holds for the
+        // process's life is not a leak.
     }
     intptr_t call(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
         return e->dispatcher(e, op, index, value, ptr, opt);
