@@ -17,6 +17,7 @@
 #include "mvplug/wave/Loop.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/AutoMapper.h"
+#include "zelvic/docs/ErrorPlace.h"
 #include "zelvic/docs/ValueForms.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
@@ -499,20 +500,6 @@ std::string placed(const std::exception& e, const Sfz::Header& h, const Sfz::Opc
            " of " + MvLib::toUtf8(path) + ")";
 }
 
-// The same kind of error with the place in its text, and the cause it
-// carried still behind it.
-template <typename E>
-[[noreturn]] void rethrowPlaced(const E& e, const std::string& text) {
-    if (const auto* n = dynamic_cast<const std::nested_exception*>(&e); n && n->nested_ptr()) {
-        try {
-            n->rethrow_nested();
-        } catch (...) {
-            std::throw_with_nested(E(text));
-        }
-    }
-    throw E(text);
-}
-
 }  // namespace
 
 Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
@@ -542,15 +529,8 @@ Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
             continue;
         }
         for (const Sfz::Opcode& op : Sfz::opcodes(h.body)) {
-            try {
-                applyOpcode(*target, op, job, folder);
-            } catch (const std::out_of_range& e) {
-                rethrowPlaced(e, placed(e, h, op, file.path));
-            } catch (const std::invalid_argument& e) {
-                rethrowPlaced(e, placed(e, h, op, file.path));
-            } catch (const std::runtime_error& e) {
-                rethrowPlaced(e, placed(e, h, op, file.path));
-            }
+            withPlace([&] { applyOpcode(*target, op, job, folder); },
+                      [&](const std::exception& e) { return placed(e, h, op, file.path); });
         }
         finish(*target);
     }

@@ -162,3 +162,26 @@ TEST_F(LoadDispatch, ANestedDocumentsErrorNamesTheChainOfFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instrument import that refuses its file names it.
+TEST_F(LoadDispatch, ImportRefusalsNameTheFile) {
+    // Whole files from the importers' test packers, cut short.
+    const auto r =
+        MvTest::python("import sys\nsys.path.insert(0, '" MV_TEST_DATA
+                       "')\nimport exs, akp\n"
+                       "open(sys.argv[1], 'wb').write((exs.instrument() + exs.group(7, 'G') + "
+                       "exs.zone(1, 'Z', 1, 7, 36, 47))[:100])\n"
+                       "open(sys.argv[2], 'wb').write(akp.program([akp.kgrp(akp.zone('Kick'))])[:60])\n",
+                       {(dir / "Cut.exs").string(), (dir / "Cut.akp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"Cut.exs", "Cut.akp"}) {
+        SCOPED_TRACE(name);
+        const std::string err = message([&] { loadProgramFile(job, path(name)); });
+        EXPECT_NE(err.find((dir / name).string()), std::string::npos) << err;
+        EXPECT_TRUE(bank.programs().empty());
+    }
+}
+
+}  // namespace
