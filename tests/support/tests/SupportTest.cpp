@@ -13,8 +13,13 @@
 
 namespace {
 
+// Where the tests' allocations escape to: clang may drop an allocation
+// nothing else sees, and the guard would have nothing to count.
+void* volatile g_sink = nullptr;
+
 void allocateOnce() {
     auto p = std::make_unique<int>(3);
+    g_sink = p.get();
     EXPECT_EQ(*p, 3);
 }
 
@@ -66,6 +71,7 @@ TEST(AllocGuard, PassesWhenTheScopeDoesNotAllocate) {
 TEST(AllocGuard, CountsOnlyThisThread) {
     std::size_t before = MvTest::allocationCount();
     std::vector<int> v(10);
+    g_sink = v.data();
     EXPECT_GE(MvTest::allocationCount(), before + 1);
 }
 
