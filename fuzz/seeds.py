@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Writes small valid inputs for every fuzz target: seeds.py <dir>
-makes <dir>/<target>/... with sox, flac, oggenc, libsndfile and by hand."""
+"""Writes small valid inputs for every fuzz target: seeds.py <dir> [zvtool]
+makes <dir>/<target>/... with sox, flac, oggenc, libsndfile and by hand;
+with zvtool, also state chunks and the documents they hold."""
 import ctypes, os, struct, subprocess, sys, tempfile
 
 out = sys.argv[1]
@@ -142,12 +143,15 @@ bodies = {
     'program': ' zv:name="p"><zv:wave zv:id="1" zv:path="a.wav" zv:root="60"><zv:loop zv:start="0" zv:end="9" '
                'zv:mode="forward"/></zv:wave><zv:range/></zv:program>',
 }
+doc_targets = {'bank': 'doc_bank', 'program': 'doc_program', 'performance': 'doc_performance',
+               'wavematrix': 'doc_wavematrix'}
 for kind in ['bank', 'program', 'performance', 'wavematrix']:
     ns = 'http://schemas.zelvic.example/2.0/' + kind
     doc = ('<?xml version="1.0" encoding="utf-16"?>\n<zv:%s xmlns:zv="%s" '
            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="%s %s.xsd" '
            'zv:created-by="1" zv:compat="1"%s\n') % (kind, ns, ns, kind, bodies.get(kind, '/>'))
     put('xml_validated', kind + '.xml', doc.encode('utf-16'))
+    put(doc_targets[kind], kind + '.xml', doc.encode('utf-16'))
 
 # Standard MIDI files: format 0 and 1, running status, tempo and time signature.
 def track(events):
@@ -240,3 +244,40 @@ put('velisa_chunk', 'short.bin', b'\0L\1\0')
 con = b'Quorvin -Velisa    -Configuration    \x1a\0\0' + struct.pack('<ii', 1000, 415) + bytes(range(256)) + bytes(159)
 put('velisa_config', 'Velisa.con', con)
 put('velisa_config', 'long.con', con[:44] + struct.pack('<i', 900) + bytes(900))
+
+# State chunks made by the sampler itself, and the documents inside them.
+def records(data):
+    at = 0
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+        yield tag, data[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+
+
+def document_of(body):
+    # Time and size, the document's UTF-16 path up to its zero unit, the text.
+    at = 16
+    while at + 2 <= len(body) and body[at:at + 2] != b'\0\0':
+        at += 2
+    text = body[at + 2:]
+    if text.endswith(b'\0\0'):
+        text = text[:-2]
+    return b'\xff\xfe' + text
+
+
+if len(sys.argv) > 2:
+    zvtool = sys.argv[2]
+    run('sox', '-n', '-r', '8000', '-c', '1', '-b', '16', os.path.join(tmp, 'a.wav'), 'synth', '32s', 'sine', '440')
+    open(os.path.join(tmp, 'inst.sfz'), 'w').write(
+        '<group> ampeg_release=2 <region> sample=a.wav lokey=40 hikey=60 loop_mode=loop_continuous\n'
+        '<region> sample=a.wav key=72 cutoff=1000 fil_type=lpf_2p\n')
+    open(os.path.join(tmp, 'inst.sf2'), 'wb').write(open(os.path.join(out, 'soundfont', 'stereo.sf2'), 'rb').read())
+    kinds = {b'prgm': 'doc_program', b'perf': 'doc_performance', b'bank': 'doc_bank', b'mtrx': 'doc_wavematrix'}
+    for name in ['inst.sfz', 'inst.sf2']:
+        state = os.path.join(tmp, name + '.chunk')
+        run(zvtool, 'chunk', '--import', os.path.join(tmp, name), '-o', state)
+        data = open(state, 'rb').read()
+        put('state_chunk', name + '.chunk', data)
+        for i, (tag, body) in enumerate(records(data)):
+            if tag in kinds:
+                put(kinds[tag], '%s-%d.xml' % (name, i), document_of(body))

@@ -6,8 +6,11 @@
 #include "mvlib/Text.h"
 #include "sys/xml/Xml.h"
 
+#include <array>
 #include <exception>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace MvLib::XML {
 namespace {
@@ -19,30 +22,53 @@ class AttributesImpl final : public Attributes {
   public:
     explicit AttributesImpl(const sysxml::Attributes& a) : a_(a) {}
     int getLength() const override { return a_.getLength(); }
+    // Handlers ask for many names an element may have: the names are read
+    // once, and each question is a scan of plain text.
+    int find(std::u16string_view uri, std::u16string_view localName) const {
+        if (count_ < 0) {
+            const int n = a_.getLength();
+            if (n > int(kIndexed)) return a_.getIndex(uri, localName);
+            for (int i = 0; i < n; ++i) names_[std::size_t(i)] = {a_.getURI(i), a_.getLocalName(i)};
+            count_ = n;
+        }
+        for (int i = 0; i < count_; ++i) {
+            const Name& m = names_[std::size_t(i)];
+            if (m.local == localName && m.uri == uri) return i;
+        }
+        return -1;
+    }
     std::u16string getURI(int i) const override { return std::u16string(a_.getURI(i)); }
     std::u16string getLocalName(int i) const override { return std::u16string(a_.getLocalName(i)); }
     std::u16string getQName(int i) const override { return std::u16string(a_.getQName(i)); }
     int getIndex(const std::u16string& qName) const override { return a_.getIndex(qName); }
     int getIndex(const std::u16string& uri, const std::u16string& localName) const override {
-        return a_.getIndex(uri, localName);
+        return find(uri, localName);
     }
     std::u16string getType(const std::u16string& qName) const override {
         return std::u16string(a_.getType(qName));
     }
     std::u16string getType(const std::u16string& uri, const std::u16string& localName) const override {
-        return std::u16string(a_.getType(uri, localName));
+        const int i = find(uri, localName);
+        return i < 0 ? std::u16string() : std::u16string(a_.getType(i));
     }
     std::u16string getType(int i) const override { return std::u16string(a_.getType(i)); }
     std::u16string getValue(const std::u16string& qName) const override {
         return std::u16string(a_.getValue(qName));
     }
     std::u16string getValue(const std::u16string& uri, const std::u16string& localName) const override {
-        return std::u16string(a_.getValue(uri, localName));
+        const int i = find(uri, localName);
+        return i < 0 ? std::u16string() : std::u16string(a_.getValue(i));
     }
     std::u16string getValue(int i) const override { return std::u16string(a_.getValue(i)); }
 
   private:
+    struct Name {
+        std::u16string_view uri, local;
+    };
+    static constexpr std::size_t kIndexed = 96;
     const sysxml::Attributes& a_;
+    mutable int count_ = -1;
+    mutable std::array<Name, kIndexed> names_;
 };
 
 // The position prefix of every error text: line, ":", column, "; ".
@@ -154,7 +180,15 @@ class SAXParser::Impl {
             ok = reader.parse(data, size, name);
         } catch (const Stop&) {
         }
-        if (!ok) throw std::runtime_error("Could not read XML data " + error);
+        if (!ok) {
+            // The document is named after the place, so that the chain of a
+            // document that failed inside another names both files.
+            if (!name.empty()) {
+                const std::size_t semi = error.find("; ");
+                error.insert(semi == std::string::npos ? error.size() : semi, " in " + toUtf8(name));
+            }
+            throw std::runtime_error("Could not read XML data " + error);
+        }
     }
 
     std::shared_ptr<Schemas::Impl> schemas;
@@ -192,18 +226,44 @@ void SAXParser::parseFile(std::u16string_view path) {
     parse(data);
 }
 
+struct SAXParser::ReuseScope::Pool {
+    std::vector<std::unique_ptr<SAXParser::Impl>> idle;
+};
+
+namespace {
+thread_local SAXParser::ReuseScope::Pool* t_pool = nullptr;
+}
+
+SAXParser::ReuseScope::ReuseScope() : pool_(std::make_unique<Pool>()), previous_(t_pool) {
+    t_pool = pool_.get();
+}
+
+SAXParser::ReuseScope::~ReuseScope() {
+    t_pool = previous_;
+}
+
 void SAXParser::parseValidated(ContentHandler* handler, const FS::FileInfo& file, const InputData* data) {
-    Impl parser(Schemas::programSet());
-    parser.handler = handler;
-    parser.reader.setFeature(sysxml::Reader::Feature::Namespaces, true);
-    parser.reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
-    parser.reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+    ReuseScope::Pool* pool = t_pool;
+    std::unique_ptr<Impl> parser;
+    if (pool && !pool->idle.empty()) {
+        parser = std::move(pool->idle.back());
+        pool->idle.pop_back();
+    } else {
+        parser = std::make_unique<Impl>(Schemas::programSet());
+        parser->reader.setFeature(sysxml::Reader::Feature::Namespaces, true);
+        parser->reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+        parser->reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+    }
+    parser->handler = handler;
     if (data) {
-        parser.parse(data->data(), data->size(), data->name());
+        parser->parse(data->data(), data->size(), data->name());
     } else {
         MemMappedInputData mapped(FS::FileInfo{file.path});
-        parser.parse(mapped.data(), mapped.size(), mapped.name());
+        parser->parse(mapped.data(), mapped.size(), mapped.name());
     }
+    // Only a parser that finished its document goes back for the next one.
+    parser->handler = nullptr;
+    if (pool) pool->idle.push_back(std::move(parser));
 }
 
 }  // namespace MvLib::XML

@@ -106,6 +106,22 @@ class SAXParser {
     // null handler still reads and validates the whole document.
     static void parseValidated(ContentHandler* handler, const FS::FileInfo& file, const InputData* data);
 
+    // While one lives on a thread, the validated parses of that thread reuse
+    // their parsers instead of building one per document (a state holds
+    // hundreds); a document inside another takes a second one.
+    class ReuseScope {
+      public:
+        ReuseScope();
+        ~ReuseScope();
+        ReuseScope(const ReuseScope&) = delete;
+        ReuseScope& operator=(const ReuseScope&) = delete;
+        struct Pool;
+
+      private:
+        std::unique_ptr<Pool> pool_;
+        Pool* previous_;
+    };
+
     class Impl;
 
   private:

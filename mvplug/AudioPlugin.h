@@ -150,6 +150,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // Replaces the outputs: the base clears them, then runs process.
     virtual void processBlock(float** inputs, float** outputs, int frames);
     virtual void midiEvent(const MidiEvent* events, unsigned count);
+    // The state calls come without the engine mutex: each takes it for what it
+    // must read or change, so that the audio thread waits no longer than that.
     virtual bool saveProgram(MvLib::IO::FileWriter& writer, const std::u16string& hostPath);
     virtual bool loadProgram(MvLib::IO::ByteReader& reader, const std::u16string& hostPath);
     virtual bool saveBank(MvLib::IO::FileWriter& writer, const std::u16string& hostPath);

@@ -40,16 +40,15 @@ intptr_t VSTDispatcher::getChunk(int index, void** data) {
     }
     const std::u16string hostPath = hostChunkPath();
     intptr_t answer = 0;
-    {
-        AudioPlugin::Lock lock(*plugin);
-        const bool saved =
-            index == 0 ? plugin->saveBank(*writer, hostPath) : plugin->saveProgram(*writer, hostPath);
-        writer->flush();
-        if (saved) {
-            chunk_ = std::make_unique<ChunkHolder>(writer->handle());
-            *data = const_cast<void*>(chunk_->data());
-            answer = intptr_t(chunk_->size());
-        }
+    // The plug-in takes the engine mutex itself for as long as it needs: a
+    // save that held it throughout would silence the audio thread.
+    const bool saved =
+        index == 0 ? plugin->saveBank(*writer, hostPath) : plugin->saveProgram(*writer, hostPath);
+    writer->flush();
+    if (saved) {
+        chunk_ = std::make_unique<ChunkHolder>(writer->handle());
+        *data = const_cast<void*>(chunk_->data());
+        answer = intptr_t(chunk_->size());
     }
     writer.reset();
     return answer;

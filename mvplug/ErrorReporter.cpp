@@ -53,6 +53,9 @@ void show(const std::u16string& title, const std::u16string& message) {
         h(title.c_str(), message.c_str());
         return;
     }
+    // Without a screen the dialog would only repeat the log line on standard
+    // error: the report has been made.
+    if (!MvUi::hasMessagePresenter()) return;
     MvUi::MessageRequest r;
     r.title = title;
     r.text = message;

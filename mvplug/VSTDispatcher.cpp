@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "mvlib/Logger.h"
 #include "mvlib/Text.h"
 #include "mvplug/ChunkExchange.h"
 #include "mvplug/CrashDump.h"
@@ -437,6 +438,12 @@ void VSTDispatcher::setParameter(vst2::AEffect* e, int32_t index, float value) {
     try {
         AudioPlugin* p = pluginOf(e);
         if (!p) return;
+        // Hosts call this from the audio thread too, where a report must not
+        // start: an index outside the list is the host's slip, logged only.
+        if (index < 0 || index >= e->numParams) {
+            MvLib::logDebug() << "setParameter: no parameter " << index;
+            return;
+        }
         p->setNormalizedParameter(index, double(value));
         p->setParameter(index, double(value));
     } catch (...) {
@@ -448,7 +455,8 @@ float VSTDispatcher::getParameter(vst2::AEffect* e, int32_t index) {
     CrashDump::EntryGuard guard;
     try {
         AudioPlugin* p = pluginOf(e);
-        return p ? float(p->normalizedParameter(index)) : 0.0f;
+        if (!p || index < 0 || index >= e->numParams) return 0.0f;
+        return float(p->normalizedParameter(index));
     } catch (...) {
         reportExceptionOf(e);
         return 0.0f;

@@ -44,6 +44,11 @@ MessageAnswer messageBox(const MessageRequest& request) {
     return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
+bool hasMessagePresenter() {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return bool(presenter());
+}
+
 MessagePresenter setMessagePresenter(MessagePresenter p) {
     std::lock_guard<std::mutex> lock(s_mutex);
     return std::exchange(presenter(), std::move(p));

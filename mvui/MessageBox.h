@@ -29,5 +29,6 @@ MessageAnswer messageBox(const MessageRequest& request);
 
 // Replaces the presenter; returns the previous one.
 MessagePresenter setMessagePresenter(MessagePresenter presenter);
+bool hasMessagePresenter();
 
 }  // namespace MvUi

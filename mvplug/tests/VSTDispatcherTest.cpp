@@ -367,19 +367,21 @@ TEST_F(Glue, ProgramsAndParameterText) {
 
 TEST_F(Glue, OutOfRangeIndices) {
     char buf[16];
-    // A host asking for a parameter out of range gets 0; the name opcodes report it.
+    // A host asking for a parameter out of range gets 0 and no report: hosts
+    // set parameters from the audio thread. The name opcodes report it.
     EXPECT_EQ(e->getParameter(e, 500), 0.0f);
     e->setParameter(e, -3, 0.5f);
-    EXPECT_EQ(dialogs.size(), 2u);
+    e->setParameter(e, 128, 0.5f);
+    EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(dispatch(effGetParamName, 128, 0, buf), 0);
     EXPECT_EQ(dispatch(effGetParamDisplay, 128, 0, buf), 0);
-    ASSERT_EQ(dialogs.size(), 4u);
+    ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs.back().text, u"index : 128");
     EXPECT_EQ(dialogs.back().title, u"Warning");
     VstParameterProperties props{};
     EXPECT_EQ(dispatch(effGetParameterProperties, 128, 0, &props), 0);  // silently
     EXPECT_EQ(dispatch(effGetParameterProperties, 0, 0, nullptr), 0);
-    EXPECT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs.size(), 2u);
 }
 
 TEST_F(Glue, ParameterProperties) {

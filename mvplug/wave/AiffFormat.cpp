@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -157,6 +158,8 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
                     break;
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // not a malformed chunk: the cause must reach the caller
     } catch (...) {
         // A malformed chunk ends the scan; what came before it stands.
     }

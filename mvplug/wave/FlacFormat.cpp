@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace MvPlug {
 
@@ -22,6 +23,7 @@ class FLACReader : public FLAC::Decoder::Stream {
     SampleBuffer samples;
     std::uint32_t channels = 0, bitsPerSample = 0, sampleRate = 0;
     bool failed = false;
+    bool mismatch = false;
 
   protected:
     ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte buffer[], size_t* bytes) override {
@@ -46,7 +48,7 @@ class FLACReader : public FLAC::Decoder::Stream {
         // A frame of at most 65535 samples takes at least 8 bytes, so a short
         // input cannot hold more than this: refuse before allocating.
         const std::uint64_t possible = std::uint64_t(end_ - pos_ + 1) * 8192;
-        if (frames > possible || channels > 255) {
+        if (frames > possible || channels > 255 || bitsPerSample < 4 || bitsPerSample > 32) {
             failed = true;
             samples = SampleBuffer();
             return;
@@ -61,10 +63,18 @@ class FLACReader : public FLAC::Decoder::Stream {
         const std::uint32_t block = frame->header.blocksize;
         if (failed || std::uint64_t(written_) + block > samples.frames || channels == 0)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-        const double scale = std::ldexp(1.0, 1 - int(bitsPerSample));
+        // A frame's samples are scaled by its own depth; a stream whose
+        // frames disagree with its header is damaged, as the flac tool says.
+        const unsigned depth = frame->header.bits_per_sample;
+        if (depth != bitsPerSample) {
+            mismatch = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        const double scale = std::ldexp(1.0, 1 - int(depth));
         for (std::uint32_t c = 0; c < channels && c < frame->header.channels; ++c) {
             float* out = samples.sampleAt(std::uint8_t(c), written_);
-            for (std::uint32_t i = 0; i < block; ++i) out[i] = float(buffer[c][i] * scale);
+            for (std::uint32_t i = 0; i < block; ++i)
+                out[i] = std::clamp(float(buffer[c][i] * scale), -1.0f, 1.0f);
         }
         written_ += block;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -86,11 +96,17 @@ class FLACReader : public FLAC::Decoder::Stream {
 
 void Wave::loadFlac(MvLib::IO::ByteReader& r) {
     FLACReader reader(r.position(), std::size_t(r.end() - r.position()));
-    if (!reader.process_until_end_of_stream() || reader.failed || reader.samples.frames == 0)
+    const bool decoded = reader.process_until_end_of_stream();
+    if (reader.mismatch)
+        throw std::runtime_error(
+            "Could not decode FLAC: the frames' bits per sample differ from the header's");
+    if (reader.bitsPerSample && (reader.bitsPerSample < 4 || reader.bitsPerSample > 32))
+        throw std::runtime_error("Could not decode FLAC: " + std::to_string(reader.bitsPerSample) +
+                                 " bits per sample in the header");
+    if (!decoded || reader.failed || reader.samples.frames == 0)
         throw std::runtime_error("Could not decode FLAC");
     samples = std::move(reader.samples);
-    bitDepth = 32;
-    sampleKind = Float;
+    setDepthFromBits(reader.bitsPerSample);
     formatTag = TagFlac;
     start = 0;
     end = samples.frames;

@@ -18,7 +18,7 @@ SoundItem::SoundItem(const std::u16string& nameOrPath, std::uint64_t fileTime, s
 
 SoundItem::SoundItem(const SoundItem& o)
     : MvLib::ModCounted(o),
-      MvLib::_RefCounted<int, int>(),
+      MvLib::AtomicRefCounted(),
       MvLib::MemUsage(o),
       name(o.name),
       fileInfo(o.fileInfo) {}

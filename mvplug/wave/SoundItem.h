@@ -8,7 +8,9 @@
 
 namespace MvPlug {
 
-class SoundItem : public MvLib::ModCounted, public MvLib::_RefCounted<int, int>, public MvLib::MemUsage {
+// Counted atomically: a save's snapshot lets go of its references while
+// other threads hold theirs.
+class SoundItem : public MvLib::ModCounted, public MvLib::AtomicRefCounted, public MvLib::MemUsage {
   public:
     SoundItem();
     // A name holding "\" or "/" is a path: the item takes the file's facts

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -149,6 +150,8 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
                         break;
                 }
             }
+        } catch (const std::bad_alloc&) {
+            throw;  // not a malformed chunk: the cause must reach the caller
         } catch (...) {
             // A malformed chunk ends the scan; what came before it stands.
         }

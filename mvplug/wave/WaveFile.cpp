@@ -5,8 +5,8 @@
 #include "mvlib/MappedFile.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvplug/wave/Wave.h"
 #include "mvplug/wave/Peaks.h"
+#include "mvplug/wave/Wave.h"
 #include "mvplug/wave/WaveFormatHandler.h"
 #include "sys/os/FileReplacement.h"
 
@@ -68,7 +68,9 @@ void Wave::save(const std::u16string& path) {
         }
         out.commit();
     } catch (...) {
-        throw std::runtime_error("Could not save " + MvLib::toUtf8(name) + " as " + MvLib::toUtf8(path));
+        // The cause stays behind the message: a full disk is not a bad name.
+        std::throw_with_nested(
+            std::runtime_error("Could not save " + MvLib::toUtf8(name) + " as " + MvLib::toUtf8(path)));
     }
     setPath(path);
     formatTag = TagWave;

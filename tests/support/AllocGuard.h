@@ -5,8 +5,8 @@
 
 namespace MvTest {
 
-// Allocations (operator new of any form, malloc is not seen) on this thread
-// since it started.
+// Allocations (operator new of any form, malloc, calloc, realloc) on this
+// thread since it started.
 std::size_t allocationCount();
 
 class AllocGuard {

@@ -11,6 +11,7 @@
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/AutoMapper.h"
+#include "zelvic/docs/ValueForms.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/fx/Insert.h"
 #include "zelvic/model/Bank.h"
@@ -56,16 +57,11 @@ Body bodyOf(const MvLib::IO::RiffChunk& c, std::uint32_t minimum) {
     return {c.bodyStart(), c.size()};
 }
 
-float timeForm(double ms) {
-    if (ms <= 0) return 0;
-    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
-    return float(x * x);
-}
 // 0 gives 0.01 ms, 100 gives 5000 ms, exponentially between.
 float timeOfByte(std::uint8_t b) {
     const float t =
         std::pow(10.0f, float(b) * 0.01f * (std::log10(5000.0f) - std::log10(0.01f)) + std::log10(0.01f));
-    return timeForm(t);
+    return Doc::importedTime(t);
 }
 
 struct Inputs {

@@ -15,6 +15,7 @@
 #include "mvplug/params/TempoSync.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/AutoMapper.h"
+#include "zelvic/docs/ValueForms.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/Modulation.h"
@@ -79,17 +80,6 @@ Chunk header(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos) {
     c.id = c.u32(8);
     c.length = kHeader + std::uint64_t(dataSize);
     return c;
-}
-
-float timeForm(double ms) {
-    if (ms <= 0) return 0;  // a change that runs a time below zero leaves no time
-    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
-    return float(x * x);
-}
-double msOfTime(double n) {
-    if (n == 0) return 0;
-    return 1000 *
-           std::pow(10.0, std::log10(0.00001) + std::sqrt(n) * (std::log10(38.0) - std::log10(0.00001)));
 }
 
 struct Division {
@@ -196,7 +186,7 @@ std::uint16_t sourceOf(int code) {
 
 float routedAmount(const std::u16string& dest, double a) {
     if (dest == u"Pitch" || dest == u"Pitch (raw)") return float(a * a * a * 1200);
-    if (dest == u"Glide") return float((a < 0 ? -1 : 1) * timeForm(a * a * a * a * 5000));
+    if (dest == u"Glide") return float((a < 0 ? -1 : 1) * Doc::importedTime(a * a * a * a * 5000));
     double lo = -1, hi = 1;
     if (dest == u"AEG Attack" || dest == u"AEG Time")
         lo = -2, hi = 2;
@@ -215,7 +205,7 @@ void applyParameters(Group& t, const Chunk& c) {
     }
     std::size_t slot = 0;
     bool filterOn = false;
-    auto time4 = [](int v) { return timeForm(std::pow(v / 127.0, 4) * 10000); };
+    auto time4 = [](int v) { return Doc::importedTime(std::pow(v / 127.0, 4) * 10000); };
     for (int i = 0; i < 100; ++i) {
         const int v = values[i];
         switch (ids[i]) {
@@ -240,7 +230,7 @@ void applyParameters(Group& t, const Chunk& c) {
                 t.fine = std::int8_t(v & 0xFF);
                 break;
             case 20:
-                t.glide = timeForm(std::pow(v / 127.0, 3) * 5000);
+                t.glide = Doc::importedTime(std::pow(v / 127.0, 3) * 5000);
                 break;
             case 29:
                 t.filter.res = float(v * 0.001);
@@ -447,9 +437,9 @@ Program* loadEXS(ZVLoad& job, const MvLib::FS::FileInfo& file) {
         g->name = c.text(20, 64);
         g->filter.freq = std::clamp(float(g->filter.freq + c.s8(125) * 0.01), 0.0f, 1.0f);
         g->filter.res = std::clamp(float(g->filter.res + c.s8(127) * 0.01), 0.0f, 1.0f);
-        g->aeg.attack = timeForm(msOfTime(g->aeg.attack) + c.s32(140));
-        g->aeg.decay2 = timeForm(msOfTime(g->aeg.decay2) + c.s32(144));
-        g->aeg.release = timeForm(msOfTime(g->aeg.release) + c.s32(152));
+        g->aeg.attack = Doc::importedTime(Doc::msOfImportedTime(g->aeg.attack) + c.s32(140));
+        g->aeg.decay2 = Doc::importedTime(Doc::msOfImportedTime(g->aeg.decay2) + c.s32(144));
+        g->aeg.release = Doc::importedTime(Doc::msOfImportedTime(g->aeg.release) + c.s32(152));
         g->aeg.sustain = std::clamp(float(g->aeg.sustain + c.s32(148) * 0.01), 0.0f, 1.0f);
         g->pan = float(c.s8(85) * 0.01);
         g->setLowVelocity(std::int8_t(c.u8(89)));

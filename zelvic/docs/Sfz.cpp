@@ -1,7 +1,7 @@
 // The SFZ reader: a hand-written scanner for comments, headers and opcodes,
 // and the opcode table that turns values into group settings.
-#include "zelvic/docs/PatternClasses.h"
 #include "zelvic/docs/Sfz.h"
+#include "zelvic/docs/PatternClasses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,11 +12,12 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvlib/TextFileStream.h"
-#include "mvplug/wave/Loop.h"
 #include "mvplug/dsp/Modulation.h"
 #include "mvplug/params/ParamText.h"
+#include "mvplug/wave/Loop.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/AutoMapper.h"
+#include "zelvic/docs/ErrorPlace.h"
 #include "zelvic/docs/ValueForms.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
@@ -32,7 +33,9 @@ bool isWord(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-bool isRegexSpace(char16_t c) { return isPatternSpace(c); }
+bool isRegexSpace(char16_t c) {
+    return isPatternSpace(c);
+}
 
 // The C library's white space in the default locale.
 bool isCSpace(char16_t c) {
@@ -46,15 +49,13 @@ std::u16string stripComments(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == u'/' && i + 1 < text.size() && text[i + 1] == u'/') {
+            // A comment ends at its line feed or, on a last line without
+            // one, at the end: it never joins the value before it.
             const std::size_t lf = text.find(u'\n', i + 2);
-            if (lf != std::u16string_view::npos) {
-                out += u' ';
-                i = lf + 1;
-                continue;
-            }
-            // The last line without its line feed keeps its comment.
-            out.append(text.substr(i));
-            break;
+            out += u' ';
+            if (lf == std::u16string_view::npos) break;
+            i = lf + 1;
+            continue;
         }
         out += text[i++];
     }
@@ -172,12 +173,6 @@ SfzGroup freshGroup() {
     return s;
 }
 
-float timeForm(double ms) {
-    if (ms == 0) return 0;
-    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
-    return float(x * x);
-}
-
 [[noreturn]] void invalid() {
     throw std::runtime_error("invalid value");
 }
@@ -215,7 +210,7 @@ int wholeA(Text t) {
     }
 }
 float seconds(Text t) {
-    return timeForm(limitedA(t, 0, 100) * 1000);
+    return Doc::importedTime(limitedA(t, 0, 100) * 1000);
 }
 float percent(Text t) {
     return float(limitedA(t, 0, 100) * 0.01);
@@ -318,7 +313,7 @@ void applyOpcode(SfzGroup& s, const Sfz::Opcode& op, ZVLoad& job, const std::u16
         const std::uint32_t off = unsignedA(v);
         const MvPlug::Wave& w = split.wave();
         const std::uint32_t d = off - w.start;
-        g.start = w.sampleRate ? timeForm(1000.0 * d / w.sampleRate) : 0;
+        g.start = w.sampleRate ? Doc::importedTime(1000.0 * d / w.sampleRate) : 0;
     } else if (n == u"loopmode" || n == u"loop_mode") {
         if (v == u"one_shot")
             s.loopMode = 2;
@@ -492,6 +487,21 @@ void finish(SfzGroup& s) {
 
 }  // namespace
 
+namespace {
+
+// A refusal of an opcode keeps its words and says where: the opcode as
+// written, its header and the file.
+std::string placed(const std::exception& e, const Sfz::Header& h, const Sfz::Opcode& op,
+                   const std::u16string& path) {
+    std::u16string written = op.name;
+    if (op.index >= 0) written += MvLib::fromUtf8(std::to_string(op.index));
+    written += u'=' + op.value;
+    return std::string(e.what()) + " (opcode " + MvLib::toUtf8(written) + " in " + MvLib::toUtf8(h.name) +
+           " of " + MvLib::toUtf8(path) + ")";
+}
+
+}  // namespace
+
 Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
     MvLib::IO::ucifstream in;
     in.openWithEncoding(file.path);
@@ -518,7 +528,10 @@ Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
         } else {
             continue;
         }
-        for (const Sfz::Opcode& op : Sfz::opcodes(h.body)) applyOpcode(*target, op, job, folder);
+        for (const Sfz::Opcode& op : Sfz::opcodes(h.body)) {
+            withPlace([&] { applyOpcode(*target, op, job, folder); },
+                      [&](const std::exception& e) { return placed(e, h, op, file.path); });
+        }
         finish(*target);
     }
     AutoMapper::mergeAdjacentGroups(program->groups(), false);

@@ -140,6 +140,9 @@ class SoundFont::Impl {
     MvLib::IO::MappedFile presetData;
     RecordTable tables[TableCount];
     std::uint64_t samplePosition = 0;
+    // The byte of the file being read while the structure is walked, for
+    // the error that names the place.
+    std::uint64_t readingAt = 0;
     std::uint64_t sampleBytes = 0;  // of the "smpl" body present in the file
     std::vector<PresetEntry> presets;
     std::vector<WaveRecord> waves;
@@ -148,7 +151,7 @@ class SoundFont::Impl {
 
   private:
     void readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSize);
-    void readTables();
+    void readTables(std::uint64_t base);
     void joinSamples();
     void listPresets();
     std::uint32_t findPartner(std::uint32_t i) const;

@@ -7,6 +7,7 @@
 #include "mvlib/Path.h"
 #include "zelvic/docs/AutoMapper.h"
 #include "zelvic/docs/SoundFont.h"
+#include "zelvic/docs/ValueForms.h"
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/Modulation.h"
 
@@ -18,12 +19,6 @@ std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// Normalised time of a time in milliseconds (0.01 ms to 38 s on a squared log scale).
-float timeForm(double ms) {
-    if (ms == 0) return 0;
-    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
-    return float(x * x);
-}
 float rateForm(double hz) {
     const double s = hz < 0 ? -1 : 1;
     return float(s * std::sqrt(std::log(std::fabs(hz) + 1) * 0.18856166));
@@ -281,10 +276,10 @@ void SoundFont::Impl::applyGenerator(std::uint16_t gen, const GenMap& zone, Grou
             g.pan = float(std::clamp<int>(a, -500, 500) * 0.002);
             break;
         case DelayModLfo:
-            g.lfo1.fadeIn = timeForm(v.value());
+            g.lfo1.fadeIn = Doc::importedTime(v.value());
             break;
         case DelayVibLfo:
-            g.lfo2.fadeIn = timeForm(v.value());
+            g.lfo2.fadeIn = Doc::importedTime(v.value());
             break;
         case FreqModLfo:
             g.lfo1.rate = rateForm(v.value());
@@ -293,28 +288,28 @@ void SoundFont::Impl::applyGenerator(std::uint16_t gen, const GenMap& zone, Grou
             g.lfo2.rate = rateForm(v.value());
             break;
         case AttackModEnv:
-            g.env1.time1 = timeForm(v.value());
+            g.env1.time1 = Doc::importedTime(v.value());
             break;
         case DecayModEnv:
-            g.env1.time2 = timeForm(v.value());
+            g.env1.time2 = Doc::importedTime(v.value());
             break;
         case ReleaseModEnv:
-            g.env1.time3 = timeForm(v.value());
+            g.env1.time3 = Doc::importedTime(v.value());
             break;
         case SustainModEnv:
             g.env1.level2 = float(std::clamp(1 - v.value(), 0.0, 1.0));
             break;
         case AttackVolEnv:
-            g.aeg.attack = timeForm(v.value());
+            g.aeg.attack = Doc::importedTime(v.value());
             break;
         case HoldVolEnv:
-            g.aeg.decay1 = timeForm(v.value());
+            g.aeg.decay1 = Doc::importedTime(v.value());
             break;
         case DecayVolEnv:
-            g.aeg.decay2 = timeForm(v.value());
+            g.aeg.decay2 = Doc::importedTime(v.value());
             break;
         case ReleaseVolEnv:
-            g.aeg.release = timeForm(v.value());
+            g.aeg.release = Doc::importedTime(v.value());
             break;
         case SustainVolEnv:
             g.aeg.sustain = float(std::min(std::pow(10.0, -v.value() / 20), 1.0));

@@ -81,19 +81,37 @@ SoundFont::Impl::Impl(const std::u16string& p, ProcessCallbacks& progress) : pat
         throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
     }
 
-    std::uint64_t pdtaPos = 0, pdtaSize = 0;
-    readSkeleton(pdtaPos, pdtaSize);
+    // A refusal keeps its own words first, then says which file and where.
+    const char* part = "at byte";
+    auto named = [&](const std::exception& e) {
+        return std::string(e.what()) + " in " + MvLib::toUtf8(path) + " " + part + " " +
+               std::to_string(readingAt);
+    };
+    try {
+        std::uint64_t pdtaPos = 0, pdtaSize = 0;
+        readSkeleton(pdtaPos, pdtaSize);
 
-    progress.progress(path, u"program chunk");
-    presetData = MvLib::IO::MappedFile(
-        MvLib::IO::FileRange{MvLib::FS::FileInfo(path, 1, 1), pdtaPos, static_cast<std::uint32_t>(pdtaSize)});
-    readTables();
-    progress.finished();
+        progress.progress(path, u"program chunk");
+        readingAt = pdtaPos;
+        part = "in the preset data at byte";
+        presetData = MvLib::IO::MappedFile(MvLib::IO::FileRange{MvLib::FS::FileInfo(path, 1, 1), pdtaPos,
+                                                                static_cast<std::uint32_t>(pdtaSize)});
+        readTables(pdtaPos);
+        progress.finished();
 
-    progress.progress(path, u"sample headers");
-    joinSamples();
-    listPresets();
-    progress.finished();
+        progress.progress(path, u"sample headers");
+        part = "in the preset tables from byte";
+        readingAt = pdtaPos;
+        joinSamples();
+        listPresets();
+        progress.finished();
+    } catch (const std::out_of_range& e) {
+        throw std::out_of_range(named(e));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(named(e));
+    }
 }
 
 SoundFont::Impl::~Impl() = default;
@@ -110,6 +128,7 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
 
     // Lists of odd size are padded to even; a file may end without the last pad.
     for (std::uint64_t pos = 12; pos < fileSize;) {
+        readingAt = pos;
         file.seekg(static_cast<std::streamoff>(pos));
         readExactly(file, head, 12);
         if (le32(head) != chunkId("LIST")) throw std::runtime_error("Invalid format (missing 'LIST')");
@@ -137,9 +156,10 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
     if (pdtaSize == 0 || pdtaSize > 0xFFFFFFFFu) MvLib::IO::throwOutOfBounds();
 }
 
-void SoundFont::Impl::readTables() {
+void SoundFont::Impl::readTables(std::uint64_t base) {
     MvLib::IO::ByteReader r(presetData.data(), presetData.size());
     while (!r.atEnd()) {
+        readingAt = base + std::uint64_t(r.position() - presetData.data());
         MvLib::IO::RiffChunk c(r);
         for (int t = 0; t < TableCount; ++t) {
             if (c.id() != tableIds[t]) continue;

@@ -250,6 +250,18 @@ float time(Text text) {
     return std::isnan(p.value) ? 0.0f : MvPlug::clamp(p.value, 0.0f, 1.0f);
 }
 
+float importedTime(double ms) {
+    if (!(ms > 0)) return 0;
+    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
+    return MvPlug::clamp(float(x * x), 0.0f, 1.0f);
+}
+
+double msOfImportedTime(double n) {
+    if (n == 0) return 0;
+    return 1000 *
+           std::pow(10.0, std::log10(0.00001) + std::sqrt(n) * (std::log10(38.0) - std::log10(0.00001)));
+}
+
 float filterFreq(Text text) {
     float v;
     if (!MvPlug::Filters::FreqParam::fromText(text, v)) throw MvPlug::Unparsable(text);

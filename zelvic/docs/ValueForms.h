@@ -108,6 +108,12 @@ std::int32_t automation(Text text);
 // A number with an optional unit word ("s", "m", "h"; else ms), mapped onto
 // the logarithmic time scale and clamped to 0..1.
 float time(Text text);
+// The importers' form of a time in milliseconds on the same scale (0.01 ms
+// to 38 s, squared logarithm), limited to 0..1 as a document is: a longer
+// time must not change when its state is restored. 0 and less give 0.
+float importedTime(double ms);
+// A value of that scale in milliseconds.
+double msOfImportedTime(double n);
 // A number with an optional "hz", "khz" or "mhz" onto sqrt(f / 20000), 0..1.
 float filterFreq(Text text);
 // A note name or number, clamped to 0..127; no note reads as 0. Never fails.

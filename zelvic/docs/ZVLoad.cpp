@@ -1,5 +1,7 @@
 #include "zelvic/docs/ZVLoad.h"
 
+#include "zelvic/docs/ErrorPlace.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "mvlib/XML.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/Akp.h"
+#include "zelvic/docs/ErrorPlace.h"
 #include "zelvic/docs/Exs.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Sfz.h"
@@ -34,7 +37,9 @@ T* lastOf(const std::vector<MvLib::SharedRef<T>>& list, const MvLib::FS::FileInf
 
 }  // namespace
 
-void ZVLoad::addProgram(const MvLib::SharedRef<Program>& program) { bank.addProgram(program.get()); }
+void ZVLoad::addProgram(const MvLib::SharedRef<Program>& program) {
+    bank.addProgram(program.get());
+}
 
 // ---- jobs ----
 
@@ -129,9 +134,18 @@ Program* ZVLoad::loadProgram(const MvLib::FS::FileInfo& file, const MvLib::Input
             // Only a file is imported by kind; embedded data is always a native document.
             if (!data) {
                 const char16_t* path = file.path.c_str();
-                if (FileTypes::sfz.matches(path)) return loadSFZ(*this, file), true;
-                if (FileTypes::exs.matches(path)) return loadEXS(*this, file), true;
-                if (FileTypes::akp.matches(path)) return loadAKP(*this, file), true;
+                // An import's refusal names the file when its text does not yet.
+                auto named = [&](const std::exception& e) {
+                    const std::string own = MvLib::toUtf8(file.path);
+                    const std::string text = e.what();
+                    return text.find(own) == std::string::npos ? text + " in " + own : text;
+                };
+                if (FileTypes::sfz.matches(path))
+                    return withPlace([&] { loadSFZ(*this, file); }, named), true;
+                if (FileTypes::exs.matches(path))
+                    return withPlace([&] { loadEXS(*this, file); }, named), true;
+                if (FileTypes::akp.matches(path))
+                    return withPlace([&] { loadAKP(*this, file); }, named), true;
             }
             ProgHandler h(*this);
             parse(h, file, data);

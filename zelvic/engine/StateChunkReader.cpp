@@ -12,6 +12,7 @@
 #include "mvlib/MappedFile.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/FileTypes.h"
@@ -258,13 +259,29 @@ struct Reader {
                                        time, size);
         ByteReader rest(afterPath, c.bodyEnd());
         rest.require(2);
+        // The text as the chunk holds it, without its final zero unit.
+        std::size_t units = std::size_t(c.bodyEnd() - afterPath) / 2;
+        if (units && afterPath[2 * units - 2] == 0 && afterPath[2 * units - 1] == 0) --units;
+        // A text that starts with its byte-order mark or its declaration is
+        // parsed where it lies; a bare element needs the mark put in front.
+        const bool marked = (afterPath[0] == 0xFF && afterPath[1] == 0xFE) ||
+                            (units >= 2 && afterPath[0] == '<' && afterPath[1] == 0 && afterPath[2] == '?' &&
+                             afterPath[3] == 0);
+        auto copied = [&] {
+            std::u16string text;
+            text.reserve(units + 1);
+            if (afterPath[0] == '<' && afterPath[1] == 0) text.push_back(u'\uFEFF');
+            for (std::size_t i = 0; i < units; ++i)
+                text.push_back(char16_t(afterPath[2 * i] | afterPath[2 * i + 1] << 8));
+            return text;
+        };
+        // Errors name the document by the file it was saved from.
+        const std::u16string name = file.path.empty() ? std::u16string(u"the state's document") : file.path;
         std::u16string text;
-        const std::uint8_t* p = afterPath;
-        if (p[0] == '<' && p[1] == 0) text.push_back(u'\uFEFF');
-        for (; c.bodyEnd() - p >= 2; p += 2) text.push_back(char16_t(p[0] | p[1] << 8));
-        if (!text.empty() && text.back() == 0) text.pop_back();
+        if (!marked) text = copied();
         try {
-            const MvLib::StringInputData data(u"prg", text);
+            const MvLib::InputData data = marked ? MvLib::InputData(name, afterPath, std::uint32_t(2 * units))
+                                                 : MvLib::StringInputData(name, text);
             if (c.is("mtrx"))
                 loadWaveMatrixData(job, file, data);
             else if (c.is("prgm"))
@@ -274,7 +291,7 @@ struct Reader {
             else
                 loadBankData(job, file, data);
         } catch (...) {
-            keepFailedText(file, text);
+            keepFailedText(file, marked ? copied() : text);
         }
     }
 
@@ -355,6 +372,8 @@ bool Zelvic::loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostP
 bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
     Lock lock(*this);
     try {
+        // One validating parser serves the chunk's documents.
+        MvLib::XML::SAXParser::ReuseScope parsers;
         Bank scratch;
         const std::u16string samples = projectSamplesFolder(hostPath);
         MvLib::FS::PathList folders;

@@ -1,6 +1,7 @@
 // Writing the state chunk: the waves (referenced, embedded, or written to the
 // samples folder beside the host's project), the documents of the sound
 // set's items with list positions as references, and the program icons.
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -28,7 +29,12 @@ namespace ZV {
 namespace StateChunk {
 
 void writeText16(MvLib::IO::FileWriter& w, std::u16string_view text) {
-    for (char16_t c : text) w.writeU16(c);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Documents run to megabytes: one write, not one per unit.
+        w.write(text.data(), text.size() * sizeof(char16_t));
+    } else {
+        for (char16_t c : text) w.writeU16(c);
+    }
     w.writeU16(0);
 }
 
@@ -164,30 +170,84 @@ bool Zelvic::saveBank(FileWriter& writer, const std::u16string& hostPath) {
     return saveChunk(writer, hostPath, false);
 }
 
+// What a save writes, taken under the engine mutex so that the writing can
+// run without it: the audio thread keeps playing while a host saves.
+// Programs, groups, waves and matrices are shared: nothing changes them
+// once they are loaded. Performances are copied with their slots and
+// effect units, since the host renames them, program changes re-point
+// their slots and automation moves their units.
+struct Zelvic::SaveSnapshot {
+    Bank bank;
+    std::u16string path;
+    std::string instanceId;
+    bool hasContent = false;
+    bool saveWavesInProject = false;
+    bool saveAllWavesInFXB = false;
+    std::vector<std::u16string> places;
+};
+
+void Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
+    Bank& bank = s.bank;
+    if (program) {
+        bank.addPerformanceWithSlots(currentPerformance);
+    } else {
+        bank.assign(*this, true);
+    }
+    for (auto& ref : bank.performances()) {
+        auto copy = MvLib::makeRef<Performance>(*ref);
+        for (auto& slot : copy->slots()) copy->cloneSlot(slot);
+        for (auto& e : copy->effects)
+            if (e) copy->cloneEffect(e);
+        if (bank.currentPerformance == ref.get()) bank.currentPerformance = copy.get();
+        ref = copy;
+    }
+    s.path = path();
+    s.instanceId = instanceId_;
+    s.hasContent = hasContent();
+    s.saveWavesInProject = settings_.saveWavesInProject;
+    s.saveAllWavesInFXB = settings_.saveAllWavesInFXB;
+    s.places = settings_.placePaths();
+}
+
 bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool program) {
-    Lock lock(*this);
+    // One save at a time: saves share the samples folder.
+    std::lock_guard<std::mutex> one(saveMutex_);
+    auto snapshot = std::make_unique<SaveSnapshot>();
+    // The shared items' references are counted under the engine mutex, so
+    // the snapshot lets go of them under it too.
+    struct Release {
+        Zelvic& z;
+        std::unique_ptr<SaveSnapshot>& s;
+        ~Release() {
+            Lock lock(z);
+            s.reset();
+        }
+    } release{*this, snapshot};
     try {
-        if (program && !hasCurrentPerformance()) return false;
+        {
+            Lock lock(*this);
+            if (program && !hasCurrentPerformance()) return false;
+            takeSnapshot(*snapshot, program);
+        }
+        const SaveSnapshot& snap = *snapshot;
         const std::u16string samples = projectSamplesFolder(hostPath);
-        const bool fileMode = !program && !samples.empty() && settings_.saveWavesInProject;
+        const bool fileMode = !program && !samples.empty() && snap.saveWavesInProject;
         // Items are named beside the bank's document: its folder, never the
         // document itself, or the names would grow with each round trip.
         std::u16string base;
-        if (path().find_first_of(u"/\\") != std::u16string::npos) base = MvLib::FS::parentOf(path());
+        if (snap.path.find_first_of(u"/\\") != std::u16string::npos) base = MvLib::FS::parentOf(snap.path);
         std::u16string instanceFolder;
         if (fileMode) {
             base = samples;
-            if (hasContent()) {
-                instanceFolder = MvLib::FS::joinPath(samples, MvLib::fromUtf8(instanceId_));
+            if (snap.hasContent) {
+                instanceFolder = MvLib::FS::joinPath(samples, MvLib::fromUtf8(snap.instanceId));
                 base = instanceFolder;
             }
         }
 
-        Bank scratch;
-        if (program) scratch.addPerformanceWithSlots(currentPerformance);
-        Bank& bank = program ? scratch : static_cast<Bank&>(*this);
+        Bank& bank = snapshot->bank;
 
-        const std::vector<std::u16string> places = settings_.placePaths();
+        const std::vector<std::u16string>& places = snap.places;
         MvLib::FS::PathList placeList;
         for (const auto& p : places) placeList.add(p);
         SaveFilter& filter = SaveFilter::overwriteAll();
@@ -200,7 +260,7 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
         }
         {
             ChunkWriter c(w, "zvid");
-            StateChunk::writeText8(w, instanceId_);
+            StateChunk::writeText8(w, snap.instanceId);
         }
 
         std::set<std::u16string> written;
@@ -209,7 +269,7 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
         for (const auto& ref : bank.waves()) {
             const MvPlug::Wave& wave = *ref;
             filter.progress(wave.name);
-            if (shouldEmbed(wave, settings_.saveAllWavesInFXB)) {
+            if (shouldEmbed(wave, snap.saveAllWavesInFXB)) {
                 const SaveContext child = SaveContext::forWave(job, wave);
                 ChunkWriter c(w, "wave");
                 {
@@ -285,8 +345,10 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
                 iconPaths.insert(own);
             } catch (const MvLib::IO::WriteError&) {
                 throw;
-            } catch (...) {
-                MvLib::logWarn() << "Could not store " << own << " in bank.";
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                MvLib::logWarn() << "Could not store " << own << " in bank: " << e.what();
             }
         }
 

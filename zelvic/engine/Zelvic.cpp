@@ -13,11 +13,11 @@
 #include "mvlib/Text.h"
 #include "mvlib/Version.h"
 #include "mvplug/ErrorReporter.h"
+#include "mvplug/fx/AudioSetup.h"
 #include "mvplug/params/ParamAdapters.h"
 #include "mvplug/wave/Rex2.h"
 #include "mvplug/wave/Wave.h"
 #include "mvplug/wave/WaveFormatHandler.h"
-#include "mvplug/fx/AudioSetup.h"
 #include "zelvic/engine/InstanceIds.h"
 #include "zelvic/engine/PeaksContext.h"
 
@@ -194,12 +194,17 @@ void Zelvic::prepareSendEffects(Performance& p) {
 void Zelvic::setParameter(int index, double value) {
     if (index < 0 || index >= HostParameterCount) return;
     float v = float(value);
-    float offset = automationOffsets[std::size_t(index)];
+    const float offset = hostParams_[std::size_t(index)].offset.load(std::memory_order_relaxed);
     float d = offset <= 0.5f ? 1 - offset : offset;
     HostParam& p = hostParams_[std::size_t(index)];
     p.value.store(v, std::memory_order_relaxed);
     p.deviation.store((v - offset) / d, std::memory_order_relaxed);
     parameterChanges_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Zelvic::publishAutomationOffsets() {
+    for (std::size_t i = 0; i < hostParams_.size() && i < automationOffsets.size(); ++i)
+        hostParams_[i].offset.store(automationOffsets[i], std::memory_order_relaxed);
 }
 
 double Zelvic::getParameter(int index) {
@@ -253,6 +258,7 @@ int Zelvic::getProgram() {
 }
 
 void Zelvic::setProgramName(int i, const std::u16string& text) {
+    Lock lock(*this);
     if (i < 0 || std::size_t(i) >= performances().size()) return;
     Performance& p = *performances()[std::size_t(i)];
     p.name = text;
@@ -351,6 +357,7 @@ void Zelvic::newBank() {
     programsChanged();
     externalControllers = settings_.externalControllers;
     automationOffsets = settings_.automationOffsets;
+    publishAutomationOffsets();
     if (settings_.autoCreateSoundItems) {
         Bank copy(*this);
         auto program = MvLib::makeRef<Program>(u"New Program");
@@ -374,6 +381,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     assign(loaded, takeOutputs);
     currentPerformance = &Performance::none();
     setCurrentPerformance(next);
+    publishAutomationOffsets();
     programsChanged();
     bool differ = false;
     for (std::size_t i = 0; i < OutputBusTable::Count; ++i) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void reconfigure() override;
     void outputsChanged() override;
     void setParameter(int index, double value) override;
+    // Hands the bank's automation offsets to setParameter, which may run on
+    // any thread; loads do it, and whoever changes the offsets directly.
+    void publishAutomationOffsets();
     double getParameter(int index) override;
     void process(float** inputs, float** outputs, int frames) override;
     void midiEvent(const MvPlug::MidiEvent* events, unsigned count) override;
@@ -192,6 +196,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     bool saveBank(MvLib::IO::FileWriter& writer, const std::u16string& hostPath) override;
     bool loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostPath) override;
     bool saveChunk(MvLib::IO::FileWriter& writer, const std::u16string& hostPath, bool program);
+    // The engine mutex is held only while a snapshot of the sound set is
+    // taken; the writing runs without it.
+    struct SaveSnapshot;
+    void takeSnapshot(SaveSnapshot& s, bool program);
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.
     static std::u16string projectSamplesFolder(const std::u16string& hostPath);
@@ -220,6 +228,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     struct HostParam {
         std::atomic<float> value{0};
         std::atomic<float> deviation{0};
+        // The bank's automation offset, for hosts that set parameters from
+        // any thread while a restore changes the bank.
+        std::atomic<float> offset{0};
     };
 
     template <typename Match>
@@ -269,6 +280,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     int sendBusFrames_ = 0;
     std::vector<ParameterRef> assignable_;
     std::string instanceId_;
+    std::mutex saveMutex_;
     std::shared_ptr<ZVPeaksContext> peaksContext_;
     std::shared_ptr<MvPlug::WaveFormatHandler> rexRegistration_;
 };

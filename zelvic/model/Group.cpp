@@ -26,7 +26,7 @@ Group::Group(const std::u16string& name) : GroupRangeParams(name) {
 
 Group::Group(const Group& o)
     : MvLib::ModCounted(o),
-      MvLib::_RefCounted<int, int>(),
+      MvLib::AtomicRefCounted(),
       MvPlug::Soloable(o),
       GroupSoundParams(o),
       GroupRangeParams(o),

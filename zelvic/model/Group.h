@@ -23,7 +23,7 @@ namespace ZV {
 class WaveMatrix;
 
 class Group : public MvLib::ModCounted,
-              public MvLib::_RefCounted<int, int>,
+              public MvLib::AtomicRefCounted,
               public MvPlug::Soloable,
               public GroupSoundParams,
               public GroupRangeParams,

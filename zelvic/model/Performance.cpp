@@ -20,7 +20,7 @@ ProgramSlot::ProgramSlot(std::uint8_t ch, Program* p, std::uint8_t out)
     : channel(ch), output(out), name(slotName(ch)), program_(p) {}
 
 ProgramSlot::ProgramSlot(const ProgramSlot& o)
-    : MvLib::_RefCounted<int, int>(),
+    : MvLib::AtomicRefCounted(),
       MvLib::ModCounted(o),
       MvPlug::Soloable(o),
       channel(o.channel),

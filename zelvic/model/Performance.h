@@ -50,7 +50,7 @@ struct SlotSend {
     }
 };
 
-class ProgramSlot : public MvLib::_RefCounted<int, int>, public MvLib::ModCounted, public MvPlug::Soloable {
+class ProgramSlot : public MvLib::AtomicRefCounted, public MvLib::ModCounted, public MvPlug::Soloable {
   public:
     static constexpr std::uint8_t AllChannels = 16;
 

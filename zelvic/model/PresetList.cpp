@@ -1,7 +1,11 @@
 #include "zelvic/model/PresetList.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "mvlib/DirIterator.h"
 #include "mvlib/Path.h"
+#include "mvlib/Text.h"
 #include "mvui/MessageBox.h"
 #include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/ModulationPresets.h"
@@ -47,10 +51,13 @@ void PresetList<T>::rescan() {
             T preset(path);
             preset.load();
             presets.push_back(preset);
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
+            throw;  // the scan cannot go on; nothing is wrong with the file
+        } catch (const std::exception& e) {
+            // The user learns why, not only which file.
             MvUi::MessageRequest r;
             r.title = u"Warning";
-            r.text = u"Could not read " + path;
+            r.text = u"Could not read " + path + u": " + MvLib::fromUtf8(e.what());
             r.icon = MvUi::MessageIcon::Warning;
             r.buttons = MvUi::MessageButtons::Ok;
             MvUi::messageBox(r);

@@ -172,3 +172,18 @@ TEST(ZelvicModule, ChunkRoundTripThroughTheHostTool) {
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"in.chunk", "out.chunk"}));
 }
+
+TEST(ZelvicModule, ARefusedChunkIsReportedOnce) {
+    MvTest::TempDir dir;
+    // A document record whose path has no end.
+    std::string chunk("vers\x04\0\0\0\x8b\x03\0\0prgm\x12\0\0\0", 20);
+    chunk += std::string(18, 'x');
+    MvTest::writeFile(dir / "bad.chunk", chunk);
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "d").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "c").string(), VSTHOST_EXE, "chunk", ZELVIC_SO,
+                                "--chunk", (dir / "bad.chunk").string(), "-o", (dir / "out").string()});
+    EXPECT_EQ(r.status, 1);
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = r.err.find("Malformed path info", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 1u) << r.err;
+}

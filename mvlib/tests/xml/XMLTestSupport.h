@@ -73,6 +73,7 @@ class Recorder : public MvLib::XML::DefaultHandler {
 struct ErrorText {
     int line = -1, column = -1;
     std::string message;
+    std::string document;  // the name after " in ", when the text gives one
 };
 inline bool splitError(const std::string& text, std::string_view prefix, std::string_view separator,
                        ErrorText& out) {
@@ -85,11 +86,17 @@ inline bool splitError(const std::string& text, std::string_view prefix, std::st
         return i > start;
     };
     if (!number(out.line) || i >= text.size() || text[i++] != ':' || !number(out.column)) return false;
+    if (text.compare(i, 4, " in ") == 0) {
+        const std::size_t end = text.find(separator, i + 4);
+        if (end == std::string::npos) return false;
+        out.document = text.substr(i + 4, end - i - 4);
+        i = end;
+    }
     if (text.compare(i, separator.size(), separator) != 0) return false;
     out.message = text.substr(i + separator.size());
     return !out.message.empty();
 }
-// "Could not read XML data " + line ":" column "; " + message.
+// "Could not read XML data " + line ":" column [" in " document] "; " + message.
 inline bool parseError(const std::string& text, ErrorText& out) {
     return splitError(text, "Could not read XML data ", "; ", out);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace WaveTest;
@@ -62,8 +63,9 @@ TEST(FlacReader, BitExactAgainstFlacDecoder) {
         Wave w = loadPath(flac);
         Wave ref = loadPath(back);
         EXPECT_EQ(w.formatTag, Wave::TagFlac);
-        EXPECT_EQ(w.bitDepth, 32);
-        EXPECT_EQ(w.sampleKind, 3);
+        // The depth the file holds, as the reference decoder's WAV gives it.
+        EXPECT_EQ(w.bitDepth, ref.bitDepth);
+        EXPECT_EQ(w.sampleKind, ref.sampleKind);
         EXPECT_EQ(w.sampleRate, 44100u);
         EXPECT_EQ(w.end, w.frames());
         EXPECT_EQ(w.frames(), 8820u);
@@ -182,7 +184,16 @@ TEST(OggReader, DamagedStreams) {
         writeBytes(p, b);
         EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / " + text) << what;
     };
-    expectError(Bytes(good.begin(), good.begin() + 20), "way to short ogg", "cut inside the first page");
+    expectError(Bytes(good.begin(), good.begin() + 20), "way too short ogg", "cut inside the first page");
+    // The header pages alone: a stream without audio.
+    {
+        const std::string tag = "OggS";
+        auto at = good.begin();
+        for (int page = 0; page < 3; ++page)
+            at = std::search(at + (page ? 1 : 0), good.end(), tag.begin(), tag.end());
+        ASSERT_NE(at, good.end());
+        expectError(Bytes(good.begin(), at), "Ogg bitstream holds no audio frames", "headers only");
+    }
     Bytes crc = good;
     crc[40] ^= 0xFF;
     expectError(crc, "bad ogg stream", "checksum");

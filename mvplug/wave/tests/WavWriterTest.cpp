@@ -254,6 +254,8 @@ TEST(WavWriter, BadFormatAndFailedSaveChangeNothing) {
         FAIL() << "saved over a folder";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Could not save first as " + (dir / "taken.wav").string());
+        // And why, behind it.
+        EXPECT_GT(errorChain(e).size(), std::string(e.what()).size()) << errorChain(e);
     }
     EXPECT_EQ(w, before);
     EXPECT_EQ(w.flags, Wave::Normalized);

@@ -13,8 +13,13 @@
 
 namespace {
 
+// Where the tests' allocations escape to: clang may drop an allocation
+// nothing else sees, and the guard would have nothing to count.
+void* volatile g_sink = nullptr;
+
 void allocateOnce() {
     auto p = std::make_unique<int>(3);
+    g_sink = p.get();
     EXPECT_EQ(*p, 3);
 }
 
@@ -27,6 +32,35 @@ TEST(AllocGuard, FailsWhenTheScopeAllocates) {
         "heap allocation");
 }
 
+// C allocations count as much as operator new: C libraries make them.
+TEST(AllocGuard, CountsMallocCallocAndRealloc) {
+    using Alloc = void* (*)(std::size_t);
+    // Through a volatile pointer, so the compiler cannot drop the calls.
+    static Alloc volatile mallocFn = std::malloc;
+    struct Case {
+        const char* what;
+        void* (*run)();
+    } cases[] = {
+        {"malloc", [] { return mallocFn(24); }},
+        {"calloc", [] { return std::calloc(3, 8); }},
+        {"realloc", [] { return std::realloc(nullptr, 40); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static void* p;
+        p = nullptr;
+        static void* (*run)();
+        run = c.run;
+        EXPECT_NONFATAL_FAILURE(
+            {
+                MvTest::AllocGuard g;
+                p = run();
+            },
+            "heap allocation");
+        std::free(p);
+    }
+}
+
 TEST(AllocGuard, PassesWhenTheScopeDoesNotAllocate) {
     std::vector<float> buf(256);
     MvTest::AllocGuard g;
@@ -37,6 +71,7 @@ TEST(AllocGuard, PassesWhenTheScopeDoesNotAllocate) {
 TEST(AllocGuard, CountsOnlyThisThread) {
     std::size_t before = MvTest::allocationCount();
     std::vector<int> v(10);
+    g_sink = v.data();
     EXPECT_GE(MvTest::allocationCount(), before + 1);
 }
 
@@ -53,7 +88,8 @@ TEST(Fixtures, PythonHasNumpyAndSoxWritesWav) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "6\n");
     MvTest::TempDir d;
-    MvTest::sox({"-n", "-r", "8000", "-c", "1", "-b", "16", (d / "t.wav").string(), "synth", "0.01", "sine", "440"});
+    MvTest::sox(
+        {"-n", "-r", "8000", "-c", "1", "-b", "16", (d / "t.wav").string(), "synth", "0.01", "sine", "440"});
     auto bytes = MvTest::readFile(d / "t.wav");
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");

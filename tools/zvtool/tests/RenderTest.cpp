@@ -103,8 +103,9 @@ TEST(ZvToolRender, SfzAndBadArguments) {
     r = zvtool(
         {"render", "--import", (dir / "bad.sfz").string(), "--midi", mid.string(), "-o", out.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "zvtool render: Could not load " + (dir / "bad.wav").string() + ": Unsupported format\n");
+    EXPECT_EQ(r.err, "zvtool render: Could not load " + (dir / "bad.wav").string() +
+                         " (opcode sample=bad.wav in <region> of " + (dir / "bad.sfz").string() +
+                         "): Unsupported format\n");
 }
 
 }  // namespace

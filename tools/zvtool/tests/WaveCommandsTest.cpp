@@ -30,7 +30,7 @@ TEST(ZvTool, WaveInfoOfSeveralFormats) {
     } cases[] = {
         {"a.wav", {"-b", "16"}, "WAVE 2 22050 2205 16"},
         {"b.aiff", {"-b", "24"}, "AIFF 2 22050 2205 24"},
-        {"c.flac", {"-b", "16"}, "FLAC 2 22050 2205 32"},
+        {"c.flac", {"-b", "16"}, "FLAC 2 22050 2205 16"},
     };
     for (auto& c : cases) {
         auto p = dir / c.file;
@@ -71,4 +71,17 @@ TEST(ZvTool, ConvertKeepsLoopsAndReportsErrors) {
     EXPECT_EQ(r.err, "Could not load " + bad.string() + ": Invalid wav\n");
     EXPECT_EQ(zvtool({"wave-convert", bad.string(), "-o", (dir / "x.wav").string()}).status, 1);
     EXPECT_EQ(zvtool({"wave-convert", in.string()}).status, 2);
+}
+
+TEST(ZvTool, WaveCommandsTakeABareFileNameInTheWorkingFolder) {
+    MvTest::TempDir dir;
+    MvTest::sox({"-n", "-r", "8000", "-c", "1", "-b", "16", (dir / "in.wav").string(), "synth", "0.1", "sine",
+                 "440"});
+    const std::string cd = "cd '" + dir.path().string() + "' && exec '" ZVTOOL_EXE "' ";
+    auto r = MvTest::run({"sh", "-c", cd + "wave-info in.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fields(r.out, "d['frames'],d['rate']"), "800 8000\n");
+    r = MvTest::run({"sh", "-c", cd + "wave-convert in.wav -o out.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(MvTest::run({"soxi", "-s", (dir / "out.wav").string()}).out, "800\n");
 }

@@ -139,3 +139,49 @@ TEST_F(LoadDispatch, AddProgramListsAProgramOnceAndNeverNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document that fails inside another: the error names both files.
+TEST_F(LoadDispatch, ANestedDocumentsErrorNamesTheChainOfFiles) {
+    auto doc = [](const std::string& kind, const std::string& body) {
+        const std::string ns = "http://schemas.zelvic.example/2.0/" + kind;
+        return "<?xml version=\"1.0\"?>\n<zv:" + kind + " xmlns:zv=\"" + ns +
+               "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + ns + " " +
+               kind + ".xsd\" zv:created-by=\"1\" zv:compat=\"1\"" + body + "\n";
+    };
+    MvTest::writeFile(dir / "Broken.zvprog", doc("program", " zv:name=\"p\"><zv:bogus/></zv:program>"));
+    MvTest::writeFile(dir / "Set.zvbank", doc("bank", "><zv:program zv:path=\"Broken.zvprog\"/></zv:bank>"));
+    const std::string err = message([&] { loadBankFile(job, path("Set.zvbank")); });
+    EXPECT_EQ(err.rfind("Could not read XML data ", 0), 0u) << err;
+    const auto outer = err.find(" in " + (dir / "Set.zvbank").string() + "; ");
+    const auto inner = err.find(" in " + (dir / "Broken.zvprog").string() + "; ");
+    EXPECT_NE(outer, std::string::npos) << err;
+    EXPECT_NE(inner, std::string::npos) << err;
+    EXPECT_LT(outer, inner) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// An instrument import that refuses its file names it.
+TEST_F(LoadDispatch, ImportRefusalsNameTheFile) {
+    // Whole files from the importers' test packers, cut short.
+    const auto r =
+        MvTest::python("import sys\nsys.path.insert(0, '" MV_TEST_DATA
+                       "')\nimport exs, akp\n"
+                       "open(sys.argv[1], 'wb').write((exs.instrument() + exs.group(7, 'G') + "
+                       "exs.zone(1, 'Z', 1, 7, 36, 47))[:100])\n"
+                       "open(sys.argv[2], 'wb').write(akp.program([akp.kgrp(akp.zone('Kick'))])[:60])\n",
+                       {(dir / "Cut.exs").string(), (dir / "Cut.akp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"Cut.exs", "Cut.akp"}) {
+        SCOPED_TRACE(name);
+        const std::string err = message([&] { loadProgramFile(job, path(name)); });
+        EXPECT_NE(err.find((dir / name).string()), std::string::npos) << err;
+        EXPECT_TRUE(bank.programs().empty());
+    }
+}
+
+}  // namespace

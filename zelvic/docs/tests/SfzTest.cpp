@@ -16,7 +16,8 @@ namespace {
 using namespace ZV;
 
 TEST(SfzScanner, CommentsHeadersAndOpcodes) {
-    EXPECT_EQ(Sfz::stripComments(u"a // note\nb // last"), u"a  b // last");
+    // A last line without its line feed loses its comment too.
+    EXPECT_EQ(Sfz::stripComments(u"a // note\nb // last"), u"a  b  ");
     EXPECT_EQ(Sfz::stripComments(u"sample=//server/x.wav\nkey=1"), u"sample= key=1");
 
     const auto hs =
@@ -106,6 +107,39 @@ TEST_F(SfzImport, GroupsAndRegions) {
     EXPECT_EQ(gp->range.highKey, 127);
     EXPECT_EQ(gp->amp, Group(u"x").amp);  // <global> is skipped
     EXPECT_EQ(bank.waves().size(), 3u);
+}
+
+// A refusal names the opcode, its header and the file after its own words.
+TEST_F(SfzImport, ErrorsNameTheOpcodeAndTheFile) {
+    const std::string sfz = (dir / "i.sfz").string();
+    struct Case {
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {"<region> sample=a.wav ampeg_release=slow",
+         "invalid value (opcode ampeg_release=slow in <region> of " + sfz + ")"},
+        {"<group> lokey=60 <region> sample=gone.wav", "Could not find file " + (dir / "gone.wav").string() +
+                                                          " (opcode sample=gone.wav in <region> of " + sfz +
+                                                          ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MvTest::writeFile(dir / "i.sfz", c.text);
+        const std::u16string path = MvLib::FS::fromNative(sfz);
+        ZVLoad job(bank, path, folders, FindMissing::findNothing(), bank);
+        try {
+            loadSFZ(job, MvLib::FS::FileInfo(path));
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.expected);
+        }
+    }
+}
+
+TEST_F(SfzImport, ACommentOnTheLastLineLeavesTheValueBeforeIt) {
+    Program& p = load("<region> sample=a.wav\n// end");
+    ASSERT_EQ(p.groups().size(), 1u);
+    EXPECT_EQ(p.groups()[0]->name, u"a");
 }
 
 TEST_F(SfzImport, LoopsFromTheText) {
@@ -201,7 +235,8 @@ TEST_F(SfzImport, OpcodeValues) {
              EXPECT_EQ(g.filter.type, 1);
          }},
         {"sample=a.wav offset=22050", [](const Group& g) { EXPECT_NEAR(g.start, timeForm(500), 1e-6); }},
-        {"ampeg_release=200", [](const Group& g) { EXPECT_NEAR(g.aeg.release, timeForm(100000), 1e-6); }},
+        // 100 s is past the scale: limited to its end (38 s) as a document is.
+        {"ampeg_release=200", [](const Group& g) { EXPECT_EQ(g.aeg.release, 1.0f); }},
         {"pan=-50 resonance=20",
          [](const Group& g) {
              EXPECT_FLOAT_EQ(g.pan, -0.5f);

@@ -87,8 +87,14 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
         } else {
             writeSf2(path, c.args);
         }
-        EXPECT_EQ(openError(path), c.expected);
+        // The reader's own words first, then the file and the place.
+        const std::string e = openError(path);
+        EXPECT_EQ(e.rfind(std::string(c.expected) + " in " + path.string() + " ", 0), 0u) << e;
+        EXPECT_NE(e.find("byte "), std::string::npos) << e;
     }
+    MvTest::writeFile(dir / "short.sf2", std::string("RIFF\0\0\0", 7));
+    EXPECT_EQ(openError(dir / "short.sf2"),
+              "range:Address out of bounds in " + (dir / "short.sf2").string() + " at byte 0");
     EXPECT_EQ(openError(dir / "missing.sf2"), "Cannot open file: " + (dir / "missing.sf2").string());
 }
 

@@ -135,19 +135,28 @@ TEST(Render, TheFullChainAllocatesNothing) {
     s.slot->pan.value = 0.2f;
     Render r(128);
     r.record = false;
-    MvTest::AllocGuard guard;
-    for (int b = 0; b < 300; ++b) {
-        if (b % 20 == 0) {
-            const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(48 + b / 20), 100, b % 128);
-            z->processEvents(&e, 1);
+    int sounding = 0;
+    {
+        MvTest::AllocGuard guard;
+        for (int b = 0; b < 300; ++b) {
+            if (b % 20 == 0) {
+                const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(48 + b / 20), 100, b % 128);
+                z->processEvents(&e, 1);
+            }
+            if (b % 9 == 0) {
+                const MidiEvent e = MidiEvent::make(0xB0, 1, std::uint8_t(b % 128), 5);
+                z->processEvents(&e, 1);
+            }
+            if (b % 11 == 0) z->setParameter(0, double(b % 100) / 100.0);
+            r.block(*z, 128);
+            float peak = 0;
+            for (std::size_t c = 0; c < 2; ++c)
+                for (int i = 0; i < 128; ++i) peak = std::max(peak, std::fabs(r.channels[c][std::size_t(i)]));
+            if (peak > 1e-3f) ++sounding;
         }
-        if (b % 9 == 0) {
-            const MidiEvent e = MidiEvent::make(0xB0, 1, std::uint8_t(b % 128), 5);
-            z->processEvents(&e, 1);
-        }
-        if (b % 11 == 0) z->setParameter(0, double(b % 100) / 100.0);
-        r.block(*z, 128);
     }
+    // The notes play: a chain that renders silence allocates nothing either.
+    EXPECT_EQ(sounding, 300);
 }
 
 TEST(Render, AMutedSlotKeepsTimeAndAddsNothing) {

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
@@ -638,6 +640,66 @@ TEST_F(StateChunkTest, BrokenDocumentIsReportedAndTheRestLoads) {
     EXPECT_EQ(b->waves()[0]->name, u"W");
     for (const auto& p : b->programs()) EXPECT_NE(p->name, u"Broken");
     EXPECT_EQ(b->currentPerformance->name, u"Perf");
+}
+
+}  // namespace
+
+namespace {
+
+// A whole General MIDI SoundFont imported, as a host's project holds it.
+void importWholeFont(ZV::Zelvic& z) {
+    ZV::ProcessCallbacks quiet;
+    ZV::SoundFont font(u"/usr/share/sounds/sf2/TimGM6mb.sf2", quiet);
+    ZV::Bank bank;
+    font.import(bank, &quiet, nullptr);
+    z.setBank(bank, false);
+    auto perf = MvLib::makeRef<ZV::Performance>(u"GM");
+    for (int c = 0; c < 16; ++c)
+        perf->addSlot(
+            MvLib::makeRef<ZV::ProgramSlot>(std::uint8_t(c), z.programs()[0].get(), std::uint8_t(0)).get());
+    z.addPerformance(perf.get());
+    z.setCurrentPerformance(perf.get());
+}
+
+TEST_F(StateChunkTest, ImportedSoundFontRestoresInAFreshInstanceToTheSameBytes) {
+    Bytes first;
+    {
+        EngineTest::Plugin a;
+        importWholeFont(*a);
+        first = save(*a);
+    }
+    // Long envelope times (a release of 101.59 s) come back as they were.
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, first)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+    EXPECT_TRUE(save(*b) == first);
+}
+
+// The save copies what it needs under the engine mutex and writes with the
+// mutex free: the audio thread's try-lock gets in during the writing.
+TEST_F(StateChunkTest, SaveWritesWithTheEngineMutexFree) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    std::atomic<bool> inSave{false}, done{false};
+    std::atomic<long> gotIn{0};
+    std::thread audio([&] {
+        while (!done.load()) {
+            MvPlug::AudioPlugin::TryLock lock(*a);
+            if (lock.owns() && inSave.load()) gotIn.fetch_add(1);
+        }
+    });
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        MvLib::IO::FileWriter w(MvLib::FS::FileInfo(u(dir / "saved"), 0, 0));
+        inSave = true;
+        ok = a->saveChunk(w, u"", false) && ok;
+        inSave = false;
+    }
+    done = true;
+    audio.join();
+    EXPECT_TRUE(ok);
+    // A save that held the mutex throughout lets the audio thread in only
+    // in the instant before it takes it; writing without it, thousands of times.
+    EXPECT_GT(gotIn.load(), 100);
 }
 
 }  // namespace

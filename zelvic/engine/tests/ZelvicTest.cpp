@@ -90,6 +90,7 @@ TEST(Zelvic, HostParameterDeviation) {
     } cases[] = {{0.5f, 0.75f, 0.5f}, {0.25f, 0.75f, 0.6666667f}, {0.75f, 0.75f, 0.0f}, {0.0f, 0.3f, 0.3f}};
     for (auto c : cases) {
         z->automationOffsets[5] = c.offset;
+        z->publishAutomationOffsets();
         z->setParameter(5, c.value);
         EXPECT_FLOAT_EQ(float(z->getParameter(5)), c.value);
         EXPECT_NEAR(z->parameterDeviation(5), c.deviation, 1e-6);

@@ -221,7 +221,10 @@ TEST(ModulationPresets, ReadingFilesOfOtherHands) {
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].title, u"Warning");
             EXPECT_EQ(messages.shown[0].buttons, MvUi::MessageButtons::Ok);
-            EXPECT_EQ(messages.shown[0].text, u"Could not read " + u16(folder / "Test.modulation"));
+            // The file, then why.
+            const std::u16string prefix = u"Could not read " + u16(folder / "Test.modulation") + u": ";
+            EXPECT_EQ(messages.shown[0].text.rfind(prefix, 0), 0u);
+            EXPECT_GT(messages.shown[0].text.size(), prefix.size());
         }
     }
 }

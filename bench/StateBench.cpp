@@ -1,0 +1,184 @@
+// The state chunk on real SoundFonts: import, restore, round trip, and how
+// long a save keeps the audio thread out of the engine.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mvlib/ByteReader.h"
+#include "mvlib/FileWriter.h"
+#include "mvlib/Text.h"
+#include "zelvic/docs/SoundFont.h"
+#include "zelvic/engine/Zelvic.h"
+
+namespace {
+
+using namespace ZV;
+using Clock = std::chrono::steady_clock;
+
+const char* const kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+const char* const kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+struct Scratch {
+    Scratch() {
+        path = std::filesystem::temp_directory_path() / ("zv-state-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+} scratch;
+
+struct PluginRef {
+    PluginRef() : z(new Zelvic) {
+        z->setSampleRate(48000);
+        z->setBlockSize(256);
+    }
+    ~PluginRef() {
+        z->stopAllVoices();
+        static_cast<MvPlug::AudioPlugin*>(z)->release();
+    }
+    Zelvic* operator->() { return z; }
+    Zelvic* z;
+};
+
+void importFont(Bank& bank, const char* file) {
+    ProcessCallbacks quiet;
+    SoundFont sf(MvLib::fromUtf8(file), quiet);
+    sf.import(bank, &quiet, nullptr);
+}
+
+// The state a host would hold: the whole font, program 0 on all 16 channels.
+void setUp(Zelvic& z, const char* file) {
+    Bank bank;
+    importFont(bank, file);
+    Zelvic::Lock lock(z);
+    z.setBank(bank, false);
+    auto perf = MvLib::makeRef<Performance>(u"Imported");
+    for (int c = 0; c < 16; ++c)
+        perf->addSlot(
+            MvLib::makeRef<ProgramSlot>(std::uint8_t(c), z.programs()[0].get(), std::uint8_t(0)).get());
+    z.addPerformance(perf.get());
+    z.setCurrentPerformance(perf.get());
+}
+
+std::filesystem::path chunkFile() {
+    return scratch.path / "state.chunk";
+}
+
+bool save(Zelvic& z) {
+    MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::fromUtf8(chunkFile().string()), 0, 0));
+    return z.saveChunk(w, u"", false);
+}
+
+std::vector<char> readChunk() {
+    std::ifstream in(chunkFile(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const std::vector<char>& stateOf(const char* file) {
+    static std::map<std::string, std::vector<char>> states;
+    auto& s = states[file];
+    if (s.empty()) {
+        PluginRef z;
+        setUp(*z.z, file);
+        save(*z.z);
+        s = readChunk();
+    }
+    return s;
+}
+
+bool restore(Zelvic& z, const std::vector<char>& bytes) {
+    MvLib::IO::ByteReader r(bytes.data(), bytes.size());
+    return z.loadBank(r, u"");
+}
+
+void BM_Import(benchmark::State& state, const char* file) {
+    for (auto _ : state) {
+        Bank bank;
+        importFont(bank, file);
+        benchmark::DoNotOptimize(bank.programs().size());
+    }
+}
+BENCHMARK_CAPTURE(BM_Import, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Import, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);
+
+void BM_Restore(benchmark::State& state, const char* file) {
+    const auto& bytes = stateOf(file);
+    // A host restores into a plug-in it has already opened.
+    PluginRef z;
+    for (auto _ : state)
+        if (!restore(*z.z, bytes)) state.SkipWithError("restore failed");
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK_CAPTURE(BM_Restore, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);
+
+// A host's load of its project and its next save.
+void BM_LoadAndSave(benchmark::State& state, const char* file) {
+    const auto& bytes = stateOf(file);
+    PluginRef z;
+    for (auto _ : state)
+        if (!restore(*z.z, bytes) || !save(*z.z)) state.SkipWithError("round trip failed");
+}
+BENCHMARK_CAPTURE(BM_LoadAndSave, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadAndSave, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);
+
+// Saves while an audio thread asks for the engine the way the dispatcher
+// does, as fast as it can. Reports the longest stretch the audio thread
+// found it taken, and per save the 256-frame blocks at 48 kHz that a
+// real-time host would play as silence: the time it was taken over a block.
+constexpr double kBlockMs = 256 * 1000.0 / 48000;
+
+void BM_SaveWhileAudio(benchmark::State& state) {
+    PluginRef z;
+    setUp(*z.z, kTim);
+    std::vector<std::vector<float>> out(16, std::vector<float>(256));
+    float* ptrs[16];
+    for (int c = 0; c < 16; ++c) ptrs[c] = out[std::size_t(c)].data();
+    {
+        const MvPlug::MidiEvent e = MvPlug::MidiEvent::make(0x90, 60, 100, 0);
+        z->processEvents(&e, 1);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<double> heldMs{0};
+    std::atomic<double> longest{0};
+    std::thread audio([&] {
+        Clock::time_point heldSince{};
+        bool held = false;
+        while (!stop.load()) {
+            MvPlug::AudioPlugin::TryLock lock(*z.z);
+            const auto now = Clock::now();
+            if (!lock.owns()) {
+                if (!held) heldSince = now, held = true;
+                continue;
+            }
+            if (held) {
+                const double ms = std::chrono::duration<double, std::milli>(now - heldSince).count();
+                if (ms > longest.load()) longest.store(ms);
+                heldMs.store(heldMs.load() + ms);
+                held = false;
+            }
+            z->process(nullptr, ptrs, 256);
+        }
+    });
+    for (auto _ : state) save(*z.z);
+    stop = true;
+    audio.join();
+    state.counters["longest_hold_ms"] = longest.load();
+    state.counters["silent_blocks_per_save"] = heldMs.load() / kBlockMs / double(state.iterations());
+}
+BENCHMARK(BM_SaveWhileAudio)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+}  // namespace
