@@ -132,9 +132,17 @@ class SelectionSet {
         current = A::none();
         notify();
     }
+    // Changed means a position was added or the current one ends elsewhere,
+    // not that it passed through the others on the way.
     bool selectAll() {
-        bool changed = false;
-        forEachIndex([&](Index i) { changed |= setIndex(i, false); });
+        const Index before = current;
+        bool added = false;
+        forEachIndex([&](Index i) {
+            const auto n = indices.size();
+            setIndex(i, false);
+            added |= indices.size() != n;
+        });
+        const bool changed = added || !(current == before);
         if (changed) notify();
         return changed;
     }
