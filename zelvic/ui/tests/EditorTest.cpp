@@ -571,3 +571,37 @@ TEST_F(EditorTest, ReplacingTheSoundSetDropsTheOpenGroupAndTheQueue) {
     e.endEdit();
     EXPECT_TRUE(e.undoActions().empty());
 }
+
+namespace {
+class AddGroup : public UiAction {
+  public:
+    AddGroup(Program& p, Group& g) : UiAction(Edit::GroupList), program(&p), group(&g) {}
+    void apply(Editor& e) override {
+        Zelvic::Lock lock(e.engine());
+        program->groups().push_back(group);
+    }
+    void revert(Editor& e) override {
+        Zelvic::Lock lock(e.engine());
+        e.engine().stopVoicesOfGroup(group.get());
+        std::erase(program->groups(), group);
+    }
+    const char16_t* name() const override { return u"Add group"; }
+    Program* program;
+    MvLib::SharedRef<Group> group;
+};
+}  // namespace
+
+TEST_F(EditorTest, NewInsertUnitsGetProcessorsAfterPushUndoAndRedo) {
+    Items it(z);
+    auto g = MvLib::makeRef<Group>(u"Fx");
+    g->setInsert(FX::Insert::create(int(FX::InsertType::Distortion)));
+    g->insert()->release();
+    const FX::Insert& unit = *g->insert();
+    ASSERT_EQ(z.takeInsertProcessor(unit), nullptr);
+    e.perform(MvLib::makeRef<AddGroup>(*it.p1, *g).get());
+    EXPECT_NE(z.takeInsertProcessor(unit), nullptr);
+    e.undo();
+    EXPECT_EQ(z.takeInsertProcessor(unit), nullptr);
+    e.redo();
+    EXPECT_NE(z.takeInsertProcessor(unit), nullptr);
+}

@@ -73,14 +73,11 @@ TEST(SelectionSet, SelectAndItsNotifications) {
         int current;
     };
     const Case cases[] = {
-        {1, false, true, 1, {1}, 1},
-        {1, false, false, 0, {1}, 1},  // already the only one: no news
-        {1, true, true, 1, {1}, 1},    // exclusive always tells
-        {2, false, true, 1, {1, 2}, 2},
-        {1, false, true, 1, {1, 2}, 1},  // current moved
-        {5, false, false, 0, {1, 2}, 1},  // past the end: -1, nothing to add
-        {5, true, true, 1, {}, -1},
-        {-1, true, true, 1, {}, -1},
+        {1, false, true, 1, {1}, 1},     {1, false, false, 0, {1}, 1},    // already the only one: no news
+        {1, true, true, 1, {1}, 1},                                       // exclusive always tells
+        {2, false, true, 1, {1, 2}, 2},  {1, false, true, 1, {1, 2}, 1},  // current moved
+        {5, false, false, 0, {1, 2}, 1},                                  // past the end: -1, nothing to add
+        {5, true, true, 1, {}, -1},      {-1, true, true, 1, {}, -1},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(s.select(k.index, k.exclusive), k.result) << k.index;
@@ -174,10 +171,7 @@ TEST(SelectionSet, SelectAfterRemoval) {
     };
     const Case cases[] = {
         {3, {1, 2}, {0}, {0}},  // the last two of three: one item, selected
-        {3, {0}, {1, 2}, {0}},
-        {3, {0, 1, 2}, {}, {}},
-        {5, {1, 3}, {0, 2, 4}, {1}},
-        {3, {}, {0, 1, 2}, {}},
+        {3, {0}, {1, 2}, {0}}, {3, {0, 1, 2}, {}, {}}, {5, {1, 3}, {0, 2, 4}, {1}}, {3, {}, {0, 1, 2}, {}},
     };
     for (const Case& k : cases) {
         List l = makeList(k.size);

@@ -94,9 +94,9 @@ TEST(ValueEdits, Formatters) {
         const char* text;
     };
     const Case cases[] = {
-        {byteToText, 12.9, "12"},  {byteToText, -3.7, "-3"},   {byteToText, 200, "-56"},
-        {intToText, 100.99, "100"}, {intToText, -7.5, "-7"},   {floatToText, 0.25, "0.25"},
-        {floatToText, 0.1, "0.1"}, {floatToText, 1e8, "1e+08"}, {floatToText, 500, "500"},
+        {byteToText, 12.9, "12"},   {byteToText, -3.7, "-3"},    {byteToText, 200, "-56"},
+        {intToText, 100.99, "100"}, {intToText, -7.5, "-7"},     {floatToText, 0.25, "0.25"},
+        {floatToText, 0.1, "0.1"},  {floatToText, 1e8, "1e+08"}, {floatToText, 500, "500"},
     };
     for (const Case& c : cases) {
         std::u16string t;
@@ -131,10 +131,14 @@ TEST(ValueEdits, FormsOfTheEditKinds) {
         double min, max, wheel;
         float fine;
     };
-    for (Case c : {Case{ValueEditKind::Key, 0, 127, 1, 0.1f}, {ValueEditKind::OptionalKey, -1, 127, 1, 0.1f},
-                   {ValueEditKind::MidiValue, 0, 127, 1, 0.1f}, {ValueEditKind::SignedMidiValue, -127, 127, 1, 0.1f},
-                   {ValueEditKind::Offset, -50, 50, 1, 0.1f}, {ValueEditKind::Unit, 0, 1, 0, 0},
-                   {ValueEditKind::Float500, 0, 500, 0, 0}, {ValueEditKind::Percent, 0, 100, 1, 0.1f}}) {
+    for (Case c : {Case{ValueEditKind::Key, 0, 127, 1, 0.1f},
+                   {ValueEditKind::OptionalKey, -1, 127, 1, 0.1f},
+                   {ValueEditKind::MidiValue, 0, 127, 1, 0.1f},
+                   {ValueEditKind::SignedMidiValue, -127, 127, 1, 0.1f},
+                   {ValueEditKind::Offset, -50, 50, 1, 0.1f},
+                   {ValueEditKind::Unit, 0, 1, 0, 0},
+                   {ValueEditKind::Float500, 0, 500, 0, 0},
+                   {ValueEditKind::Percent, 0, 100, 1, 0.1f}}) {
         const ValueEditForm& f = valueEditForm(c.kind);
         EXPECT_EQ(f.minimum, c.min);
         EXPECT_EQ(f.maximum, c.max);
