@@ -605,3 +605,41 @@ TEST_F(EditorTest, NewInsertUnitsGetProcessorsAfterPushUndoAndRedo) {
     e.redo();
     EXPECT_NE(z.takeInsertProcessor(unit), nullptr);
 }
+
+TEST_F(EditorTest, PushWhileBusyQueuesWhileApplying) {
+    struct Probe : IntAction {
+        using IntAction::IntAction;
+        void finish(Editor& ed) override {
+            applyingAtFinish = ed.isApplying();
+            IntAction::finish(ed);
+        }
+        bool applyingAtFinish = false;
+    };
+    int v = 0;
+    auto p = MvLib::makeRef<Probe>(log, "p", v, 1);
+    e.pushWhileBusy(p.get());
+    EXPECT_TRUE(p->applyingAtFinish);
+    EXPECT_FALSE(e.isApplying());
+    EXPECT_EQ(e.undoActions().size(), 1u);
+    EXPECT_TRUE(e.canUndo());
+}
+
+TEST_F(EditorTest, DropUnchangedAsksEachOnceInOrderAndKeepsTheOrder) {
+    struct Asked : IntAction {
+        Asked(Log& l, std::string n, int& t, bool keep) : IntAction(l, std::move(n), t, t), keep(keep) {}
+        bool isUndoable(Editor&) override {
+            log.add("asked", label);
+            return keep;
+        }
+        bool keep;
+    };
+    int v = 0;
+    Editor::Actions list;
+    for (auto [n, keep] : {std::pair{"a", false}, {"b", true}, {"c", false}, {"d", true}})
+        list.push_back(MvLib::makeRef<Asked>(log, n, v, keep));
+    auto end = Editor::dropUnchanged(list.begin(), list.end(), e);
+    EXPECT_EQ(log.take(), "asked a,asked b,asked c,asked d");
+    ASSERT_EQ(end - list.begin(), 2);
+    EXPECT_EQ(static_cast<IntAction*>(list[0].get())->label, "b");
+    EXPECT_EQ(static_cast<IntAction*>(list[1].get())->label, "d");
+}
