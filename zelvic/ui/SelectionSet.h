@@ -232,10 +232,14 @@ class SelectionSet {
         return reaim(c, [&element](C& to) { return A::indexOf(to, element); });
     }
 
-    // Drops positions that no longer fit; a single selection whose value goes
-    // loses its current index too, a multi selection keeps it.
+    // Drops positions that no longer fit, and a current index that no longer
+    // fits, so that no listener indexes past the container.
     bool revalidate() {
         bool removed = false;
+        if (isIndex(current) && !A::valid(*container, current)) {
+            current = A::none();
+            removed = true;
+        }
         for (auto it = indices.begin(); it != indices.end();) {
             if (!A::valid(*container, toIndex(*it))) {
                 const auto k = *it;

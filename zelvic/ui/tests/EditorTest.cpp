@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
+#include "mvlib/FileWriter.h"
 #include "mvplug/VSTDispatcher.h"
+#include "tests/support/Fixtures.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;
@@ -514,7 +516,7 @@ TEST_F(EditorTest, PushRevalidatesSelections) {
     step(Edit::GroupSoundParams, 9);
     EXPECT_EQ(std::vector<unsigned>(e.groups.indices.begin(), e.groups.indices.end()),
               std::vector<unsigned>{0});
-    EXPECT_EQ(e.groups.current, 1);  // a multi selection keeps it
+    EXPECT_EQ(e.groups.current, -1);  // past the end: no listener may index with it
     EXPECT_EQ(told, 1);
     // undo does not revalidate
     it.p1->groups().clear();
@@ -642,4 +644,37 @@ TEST_F(EditorTest, DropUnchangedAsksEachOnceInOrderAndKeepsTheOrder) {
     ASSERT_EQ(end - list.begin(), 2);
     EXPECT_EQ(static_cast<IntAction*>(list[0].get())->label, "b");
     EXPECT_EQ(static_cast<IntAction*>(list[1].get())->label, "d");
+}
+
+namespace {
+// The whole sound set as the plug-in saves it for the host.
+std::vector<unsigned char> chunkOf(Zelvic& z, const MvTest::TempDir& dir, int n) {
+    const auto f = dir / ("chunk" + std::to_string(n));
+    {
+        std::u16string path;
+        for (char c : f.string()) path += char16_t(c);
+        MvLib::IO::FileWriter w(MvLib::FS::FileInfo(path, 0, 0));
+        EXPECT_TRUE(z.saveChunk(w, u"", false));
+        w.flush();
+    }
+    return MvTest::readFile(f);
+}
+}  // namespace
+
+TEST_F(EditorTest, UndoAndRedoRoundTripsMatchTheSavedState) {
+    MvTest::TempDir dir;
+    Items it(z);
+    e.performances.selectItem(it.perf.get(), true);
+    e.slots.select(1, true);  // s2 with p2
+    const auto before = chunkOf(z, dir, 0);
+    e.programs.selectItem(it.p1.get(), true);  // assigns p1 to s2
+    ASSERT_EQ(it.s2->program(), it.p1.get());
+    const auto after = chunkOf(z, dir, 1);
+    ASSERT_NE(before, after);
+    e.undo();
+    EXPECT_EQ(chunkOf(z, dir, 2), before);
+    e.redo();
+    EXPECT_EQ(chunkOf(z, dir, 3), after);
+    e.undo();
+    EXPECT_EQ(chunkOf(z, dir, 4), before);
 }

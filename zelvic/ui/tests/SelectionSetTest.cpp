@@ -239,6 +239,15 @@ TEST(SelectionSet, MatrixCells) {
     m.resize(2, 2);
     EXPECT_TRUE(s.revalidate());
     EXPECT_EQ(s.indices.size(), 4u);
+    EXPECT_EQ(s.current, NoCell);
+    s.select(CellPoint{0, 1}, false);
+    m.resize(2, 1);
+    EXPECT_TRUE(s.revalidate());
+    EXPECT_EQ(s.indices.size(), 2u);
+    EXPECT_EQ(s.current, NoCell);
+    s.select(CellPoint{1, 0}, false);
+    EXPECT_FALSE(s.revalidate());
+    EXPECT_EQ(s.current, (CellPoint{1, 0}));
     std::vector<std::pair<CellPoint, Cell>> rec{{{1, 1}, Cell()}, {NoCell, Cell()}, {{0, 0}, Cell()}};
     EXPECT_TRUE(s.selectRecorded(rec));
     EXPECT_EQ(std::vector<CellPoint>(s.indices.begin(), s.indices.end()),
