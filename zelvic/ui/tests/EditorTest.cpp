@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
 #include "mvplug/VSTDispatcher.h"
 #include "tests/support/Fixtures.h"
@@ -677,4 +678,18 @@ TEST_F(EditorTest, UndoAndRedoRoundTripsMatchTheSavedState) {
     EXPECT_EQ(chunkOf(z, dir, 3), after);
     e.undo();
     EXPECT_EQ(chunkOf(z, dir, 4), before);
+}
+
+TEST_F(EditorTest, LoadingAStateChunkClearsTheQueue) {
+    MvTest::TempDir dir;
+    Items it(z);
+    const auto saved = chunkOf(z, dir, 0);
+    e.performances.selectItem(it.perf.get(), true);
+    step(Edit::GroupSoundParams, 1);
+    ASSERT_EQ(e.undoActions().size(), 1u);
+    MvLib::IO::ByteReader r(saved.data(), saved.size());
+    ASSERT_TRUE(z.loadChunk(r, u"", false));
+    EXPECT_TRUE(e.undoActions().empty());
+    EXPECT_EQ(e.currentSlot, &ProgramSlot::none());
+    EXPECT_FALSE(e.canUndo());
 }
