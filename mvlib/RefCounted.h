@@ -117,6 +117,10 @@ class ModCounted {
     virtual void touch() { ++modCount_; }
     virtual void clearModified() { modCount_ = 0; }
     int modCount() const { return modCount_; }
+    // Undo puts an item's count back with the state it exchanges, so an item
+    // that was saved before an edit reads as saved again after its undo.
+    void setModCount(int n) { modCount_ = n; }
+    void swapModCount(ModCounted& o) { std::swap(modCount_, o.modCount_); }
 
   protected:
     int modCount_ = 0;

@@ -48,9 +48,12 @@ Zelvic::Zelvic()
     reconfigure();
     peaksContext_ = makePeaksContext(*this);
     registerRexHandler();
+    makeEditorObject();
 }
 
 Zelvic::~Zelvic() {
+    // The editor's undo steps may hold the last references to items.
+    editorObject_.reset();
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
     InstanceIds::remove(instanceId_);
@@ -350,6 +353,7 @@ void Zelvic::markSlotParams(const ProgramSlot& s) {
 // ---- Sound set ----------------------------------------------------------------------
 
 void Zelvic::newBank() {
+    notifySoundSetReplacing();
     Lock lock(*this);
     stopAllVoices();
     setCurrentPerformance(&Performance::none());
@@ -372,6 +376,7 @@ void Zelvic::newBank() {
 }
 
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
+    notifySoundSetReplacing();
     Lock lock(*this);
     stopAllVoices();
     bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);

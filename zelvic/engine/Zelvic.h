@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,23 @@ class MidiListener {
   public:
     virtual ~MidiListener() = default;
     virtual void midiEvent(Zelvic& plugin, const MvPlug::MidiEvent& event, bool handled) = 0;
+};
+
+// The editor's side of the plug-in, as far as the engine knows it: made with
+// the plug-in through the factory that the plug-in's entry file installs, and
+// destroyed with it.
+class EditorObject {
+  public:
+    virtual ~EditorObject() = default;
+};
+using EditorFactory = std::function<std::unique_ptr<EditorObject>(Zelvic&)>;
+
+// Told before the whole sound set is replaced (new bank, loaded bank, state
+// chunk), while the old one still stands.
+class SoundSetListener {
+  public:
+    virtual ~SoundSetListener() = default;
+    virtual void soundSetReplacing(Zelvic& plugin) = 0;
 };
 
 // Publishes the mean square of each completed window of 0.3 s; the editor
@@ -224,7 +242,20 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
 
     std::atomic<std::int8_t> interpolationOverride{0};
 
+    // ---- Editor link (EditorLink.cpp) ----------------------------------------
+    static void setEditorFactory(EditorFactory factory);
+    EditorObject* editorObject() const { return editorObject_.get(); }
+    void addSoundSetListener(SoundSetListener* l);
+    void removeSoundSetListener(SoundSetListener* l);
+    // Stops every voice that plays a program, slot, group, wave or matrix that
+    // the sound set no longer reaches (nor keep names), so that releasing the
+    // last outside reference never frees what a voice reads.
+    void stopVoicesOutsideBank(const std::vector<const void*>& keep);
+
   private:
+    void makeEditorObject();
+    void notifySoundSetReplacing();
+
     struct HostParam {
         std::atomic<float> value{0};
         std::atomic<float> deviation{0};
@@ -283,6 +314,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::mutex saveMutex_;
     std::shared_ptr<ZVPeaksContext> peaksContext_;
     std::shared_ptr<MvPlug::WaveFormatHandler> rexRegistration_;
+    std::vector<SoundSetListener*> soundSetListeners_;
+    std::unique_ptr<EditorObject> editorObject_;
 };
 
 }  // namespace ZV

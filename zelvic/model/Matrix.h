@@ -10,6 +10,8 @@ struct point {
     Index column = 0;
     Index row = 0;
     bool operator==(const point&) const = default;
+    // Row first, so a set of cells walks the grid as its storage does.
+    bool operator<(const point& o) const { return row != o.row ? row < o.row : column < o.column; }
 };
 
 template <typename Index, typename T>

@@ -1,0 +1,84 @@
+// The plug-in's link to its editor object and the voice stop that guards
+// releases of items outside the sound set.
+#include <algorithm>
+
+#include "zelvic/engine/Zelvic.h"
+
+namespace ZV {
+
+namespace {
+EditorFactory& editorFactory() {
+    static EditorFactory f;
+    return f;
+}
+
+void addSplitItems(std::vector<const void*>& out, const Split& s) {
+    out.push_back(&s.wave());
+    if (s.kind() == Split::KindMatrix) {
+        const WaveMatrix& m = s.waveMatrix();
+        out.push_back(&m);
+        for (const Cell& c : m.cells()) out.push_back(&c.wave());
+    }
+}
+
+void addProgramItems(std::vector<const void*>& out, const Program& p) {
+    out.push_back(&p);
+    for (const auto& g : p.groups()) {
+        out.push_back(g.get());
+        for (const Split& s : g->splits()) addSplitItems(out, s);
+    }
+}
+}  // namespace
+
+void Zelvic::setEditorFactory(EditorFactory factory) {
+    editorFactory() = std::move(factory);
+}
+
+void Zelvic::makeEditorObject() {
+    if (editorFactory()) editorObject_ = editorFactory()(*this);
+}
+
+void Zelvic::addSoundSetListener(SoundSetListener* l) {
+    if (std::find(soundSetListeners_.begin(), soundSetListeners_.end(), l) == soundSetListeners_.end())
+        soundSetListeners_.push_back(l);
+}
+
+void Zelvic::removeSoundSetListener(SoundSetListener* l) {
+    std::erase(soundSetListeners_, l);
+}
+
+void Zelvic::notifySoundSetReplacing() {
+    const auto listeners = soundSetListeners_;
+    for (SoundSetListener* l : listeners) l->soundSetReplacing(*this);
+}
+
+void Zelvic::stopVoicesOutsideBank(const std::vector<const void*>& keep) {
+    // Collected before the lock: only this thread changes the lists.
+    std::vector<const void*> reached(keep);
+    reached.push_back(&Program::none());
+    reached.push_back(&ProgramSlot::none());
+    reached.push_back(&MvPlug::Wave::none());
+    reached.push_back(&WaveMatrix::none());
+    for (const auto& p : programs()) addProgramItems(reached, *p);
+    for (const auto& perf : performances())
+        for (const auto& slot : perf->slots()) {
+            reached.push_back(slot.get());
+            if (slot->program()) addProgramItems(reached, *slot->program());
+        }
+    for (const auto& w : waves()) reached.push_back(w.get());
+    for (const auto& m : waveMatrices()) {
+        reached.push_back(m.get());
+        for (const Cell& c : m->cells()) reached.push_back(&c.wave());
+    }
+    std::sort(reached.begin(), reached.end());
+    auto outside = [&reached](const void* p) {
+        return p != nullptr && !std::binary_search(reached.begin(), reached.end(), p);
+    };
+    Lock lock(*this);
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+        if (v->isActive() && (outside(v->program) || outside(v->group) || outside(v->wave) ||
+                              outside(v->slot) || outside(v->matrix)))
+            v->stop();
+}
+
+}  // namespace ZV

@@ -1,0 +1,200 @@
+#pragma once
+// The model-facing half of the sampler's editor: the selections of the sound
+// set, the event list the panes follow, and the undo machinery. It is made
+// with the plug-in and lives as long as it, so the selections and the undo
+// queue outlive the window.
+#include <array>
+#include <bitset>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mvlib/RefCounted.h"
+#include "mvlib/SingletonSet.h"
+#include "zelvic/engine/Channel.h"
+#include "zelvic/engine/Zelvic.h"
+#include "zelvic/model/Group.h"
+#include "zelvic/model/Performance.h"
+#include "zelvic/model/Program.h"
+#include "zelvic/model/WaveMatrix.h"
+#include "zelvic/ui/Event.h"
+#include "zelvic/ui/Notifier.h"
+#include "zelvic/ui/SelectionSet.h"
+#include "zelvic/ui/UiAction.h"
+
+namespace ZV::Ui {
+
+using PerformanceSelection =
+    SelectionSet<std::vector<MvLib::SharedRef<Performance>>, MvLib::singleton_set<unsigned>, Performance*>;
+using SlotSelection = SelectionSet<Performance::Slots, std::set<unsigned>, ProgramSlot*>;
+using ProgramSelection =
+    SelectionSet<std::vector<MvLib::SharedRef<Program>>, MvLib::singleton_set<unsigned>, Program*>;
+using GroupSelection = SelectionSet<Program::Groups, std::set<unsigned>, Group*>;
+using SplitSelection = SelectionSet<Group::Splits, MvLib::singleton_set<unsigned>, Split>;
+using WaveSelection =
+    SelectionSet<std::vector<MvLib::SharedRef<MvPlug::Wave>>, std::set<unsigned>, MvPlug::Wave*>;
+using LoopSelection = SelectionSet<MvPlug::LoopList, MvLib::singleton_set<unsigned>, MvPlug::Loop>;
+using MatrixSelection =
+    SelectionSet<std::vector<MvLib::SharedRef<WaveMatrix>>, std::set<unsigned>, WaveMatrix*>;
+using CellSelection = SelectionSet<WaveMatrix, std::set<CellPoint>, Cell>;
+using SendEffectSelection = SelectionSet<std::array<Performance::EffectRef, Performance::EffectCount>,
+                                         MvLib::singleton_set<unsigned>, FX::Effect*>;
+
+// The split list that `splits` watches while no group is selected.
+Group::Splits& emptySplitList();
+
+class Selection {
+  public:
+    explicit Selection(Bank& bank);
+
+    // Drops, in member order, the positions that no longer fit their
+    // container and tells each set that changed.
+    void revalidate();
+
+    PerformanceSelection performances;
+    SlotSelection slots;
+    ProgramSelection programs;
+    GroupSelection groups;
+    SplitSelection splits;
+    WaveSelection waves;
+    LoopSelection loops;
+    MatrixSelection matrices;
+    CellSelection cells;
+    SendEffectSelection sendEffects;
+};
+
+class Editor;
+// Takes the snapshots of one change kind at its first begin in an edit group.
+using SnapshotMaker = void (*)(Editor&);
+// Indexed by kind; an empty entry takes none.
+std::array<SnapshotMaker, EditKindCount>& snapshotMakers();
+
+class Editor : public Notifier<const Event>, public Selection, public EditorObject, public SoundSetListener {
+  public:
+    using Actions = std::vector<UiActionRef>;
+    using BeginEditListeners = ListenerList<const Edit&>;
+
+    explicit Editor(Zelvic& sampler);
+    ~Editor() override;
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // True when the answer index is 0 or less (the first button).
+    virtual bool askYesNo(const std::u16string& title, const std::u16string& text, int flags) = 0;
+    // The chosen button's index; remember (when given) gets the box's "remember" tick.
+    virtual int messageBox(const std::u16string& title, const std::u16string& text,
+                           const std::vector<std::u16string>& buttons, int flags, bool* remember) = 0;
+
+    // Index of the first enabled output descriptor, 0 when none is.
+    static int firstFlaggedOutput(const OutputBusTable& outputs);
+
+    // ---- Edit groups and the undo queue -----------------------------------
+    class ChangeScope {
+      public:
+        ChangeScope(Editor& editor, Edit kind);
+        ChangeScope(Editor& editor, Edit first, Edit second);
+        ~ChangeScope() noexcept(false);
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+      private:
+        Editor* editor;
+        int count;
+    };
+    class ApplyingGuard {
+      public:
+        explicit ApplyingGuard(Editor& e) : editor_(e), was_(e.applying) { e.applying = true; }
+        ~ApplyingGuard() { editor_.applying = was_; }
+        ApplyingGuard(const ApplyingGuard&) = delete;
+        ApplyingGuard& operator=(const ApplyingGuard&) = delete;
+
+      private:
+        Editor& editor_;
+        bool was_;
+    };
+    class RestoreMultiple : public UiAction {
+      public:
+        explicit RestoreMultiple(const Actions& actions);
+        void apply(Editor& editor) override;
+        void revert(Editor& editor) override;
+        bool isUndoable(Editor& editor) override;
+        const char16_t* name() const override;
+        void notify(Editor&) override {}
+        void finish(Editor& editor) override;
+
+        Actions actions;
+    };
+
+    void beginEdit(Edit kind);
+    void endEdit();
+    // Applies the action and queues it when it changed anything; the
+    // caller keeps its own reference.
+    void perform(UiAction* action);
+    void push(UiAction* action);
+    void pushWhileBusy(UiAction* action);
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    bool isEditing() const { return editDepth != 0; }
+    bool isApplying() const { return applying; }
+    void notifyPending();
+    bool onlySetChangesPending() const;
+    void clearUndoQueue();
+
+    void addPending(UiAction* action);
+    void notifyBeginEdit(Edit kind);
+    static Actions::iterator dropUnchanged(Actions::iterator first, Actions::iterator last, Editor& editor);
+    // Release what they erase only after the voices that play items no longer
+    // in the sound set have stopped.
+    void eraseActions(Actions& actions, Actions::iterator first, Actions::iterator last);
+    void clearActions(Actions& actions) { eraseActions(actions, actions.begin(), actions.end()); }
+
+    // ---- Read access -----------------------------------------------------
+    Zelvic& engine() const { return *sampler; }
+    const Actions& pendingActions() const { return pending; }
+    const Actions& undoActions() const { return undoQueue; }
+    std::size_t cursor() const { return undoCursor; }
+    const std::bitset<EditKindCount>& pendingKindSet() const { return pendingKinds; }
+    int depth() const { return editDepth; }
+    [[nodiscard]] BeginEditListeners::Subscription listenBeginEdit(BeginEditListeners::Function f) {
+        return beginEditListeners.listen(std::move(f));
+    }
+
+    Zelvic* const sampler;
+    Group previewGroup;
+    MvPlug::Wave* currentWave;
+    WaveMatrix* currentMatrix;
+    ProgramSlot* currentSlot;
+    Program* currentProgram;
+
+  protected:
+    void soundSetReplacing(Zelvic& plugin) override;
+
+  private:
+    void trimTo(std::size_t size);
+    void afterQueueChange();
+
+    Actions pending;
+    Actions undoQueue;
+    std::size_t undoCursor = 0;
+    bool applying = false;
+
+  public:
+    Channel previewChannel;
+    ProgramSlot previewSlot;
+
+  private:
+    std::bitset<EditKindCount> pendingKinds;
+    int editDepth = 0;
+    BeginEditListeners beginEditListeners;
+    std::vector<Notifier<const Event>::Subscription> ownEventSubscriptions_;
+    std::vector<ListenerList<PerformanceSelection&>::Subscription> performanceSubscriptions_;
+    std::vector<SlotSelection::Subscription> slotSubscriptions_;
+    std::vector<ProgramSelection::Subscription> programSubscriptions_;
+    std::vector<GroupSelection::Subscription> groupSubscriptions_;
+    std::vector<WaveSelection::Subscription> waveSubscriptions_;
+    std::vector<MatrixSelection::Subscription> matrixSubscriptions_;
+};
+
+}  // namespace ZV::Ui

@@ -1,0 +1,223 @@
+#include "zelvic/ui/ValueEdits.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "mvplug/params/NoteNames.h"
+
+namespace ZV::Ui {
+
+namespace {
+
+std::u16string widen(const char* s) {
+    std::u16string out;
+    for (; *s; ++s) out += char16_t(static_cast<unsigned char>(*s));
+    return out;
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+std::size_t skipBlanks(const std::u16string& t) {
+    std::size_t i = 0;
+    while (i < t.size() && isBlank(t[i])) ++i;
+    return i;
+}
+
+bool readInt(const std::u16string& t, std::int32_t& out) {
+    std::size_t i = skipBlanks(t);
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+    if (i >= t.size() || !isDigit(t[i])) return false;
+    std::int64_t v = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i) {
+        v = v * 10 + (t[i] - u'0');
+        if (v > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    out = std::int32_t(v);
+    return true;
+}
+
+bool readFloat(const std::u16string& t, float& out) {
+    std::size_t i = skipBlanks(t);
+    std::string s;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) s += char(t[i++]);
+    bool digits = false;
+    for (; i < t.size() && isDigit(t[i]); ++i, digits = true) s += char(t[i]);
+    if (i < t.size() && t[i] == u'.') {
+        s += '.';
+        for (++i; i < t.size() && isDigit(t[i]); ++i, digits = true) s += char(t[i]);
+    }
+    if (!digits) return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        std::size_t j = i + 1;
+        std::string e = "e";
+        if (j < t.size() && (t[j] == u'+' || t[j] == u'-')) e += char(t[j++]);
+        if (j < t.size() && isDigit(t[j])) {
+            for (; j < t.size() && isDigit(t[j]); ++j) e += char(t[j]);
+            s += e;
+        }
+    }
+    errno = 0;
+    const float v = std::strtof(s.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(v)) return false;
+    out = v;
+    return true;
+}
+
+bool clampedInt(const std::u16string& t, double& v, double lo, double hi) {
+    std::int32_t n;
+    if (!readInt(t, n)) return false;
+    v = std::clamp(double(n), lo, hi);
+    return true;
+}
+
+bool clampedFloat(const std::u16string& t, double& v, float lo, float hi) {
+    float x;
+    if (!readFloat(t, x)) return false;
+    v = double(std::min(std::max(x, lo), hi));
+    return true;
+}
+
+}  // namespace
+
+bool byteToText(double v, std::u16string& text) {
+    text = widen(std::to_string(int(static_cast<signed char>(static_cast<int>(v)))).c_str());
+    return true;
+}
+
+bool intToText(double v, std::u16string& text) {
+    const double t = std::trunc(v);
+    const long long n = std::isfinite(t) ? static_cast<long long>(std::clamp(t, -9.2e18, 9.2e18)) : 0;
+    text = widen(std::to_string(n).c_str());
+    return true;
+}
+
+bool floatToText(double v, std::u16string& text) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(float(v)));
+    text = widen(buf);
+    return true;
+}
+
+std::u16string defaultValueText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%2.2f", v);
+    return widen(buf);
+}
+
+bool textToByte(const std::u16string& t, double& v) {
+    return textToInt(t, v);
+}
+
+bool textToInt(const std::u16string& t, double& v) {
+    std::int32_t n;
+    if (!readInt(t, n)) return false;
+    v = n;
+    return true;
+}
+
+bool textToFloat(const std::u16string& t, double& v) {
+    float x;
+    if (!readFloat(t, x)) return false;
+    v = x;
+    return true;
+}
+
+bool textToOffset(const std::u16string& t, double& v) {
+    return clampedInt(t, v, -50, 50);
+}
+bool textToMidiValue(const std::u16string& t, double& v) {
+    return clampedInt(t, v, 0, 127);
+}
+bool textToSignedMidiValue(const std::u16string& t, double& v) {
+    return clampedInt(t, v, -127, 127);
+}
+bool textToPercent(const std::u16string& t, double& v) {
+    return clampedInt(t, v, 0, 100);
+}
+// Clamped with min and max: the |x| + 1 - |x - 1| form loses the value in
+// single precision for large x.
+bool textToUnit(const std::u16string& t, double& v) {
+    return clampedFloat(t, v, 0.0f, 1.0f);
+}
+bool textToFloat500(const std::u16string& t, double& v) {
+    return clampedFloat(t, v, 0.0f, 500.0f);
+}
+
+Formatter keyFormatter(const MvPlug::Uix::UixContext& c) {
+    return MvPlug::NoteText::formatter(c);
+}
+Parser keyParser(const MvPlug::Uix::UixContext& c) {
+    return MvPlug::NoteText::parser(c);
+}
+
+Formatter optionalKeyFormatter(const MvPlug::Uix::UixContext& c) {
+    return [f = MvPlug::NoteText::formatter(c)](double v, std::u16string& text) {
+        if (v < 0) {
+            text = u"none";
+            return true;
+        }
+        return f(v, text);
+    };
+}
+
+Parser optionalKeyParser(const MvPlug::Uix::UixContext& c) {
+    return [p = MvPlug::NoteText::optionalParser(c)](const std::u16string& text, double& v) {
+        const std::size_t i = skipBlanks(text);
+        if (text.compare(i, 4, u"none") == 0) {
+            v = -1;
+            return true;
+        }
+        return p(text, v);
+    };
+}
+
+const ValueEditForm& valueEditForm(ValueEditKind kind) {
+    static const ValueEditForm forms[] = {
+        {0, 127, 0, 1.0, 0.1f, nullptr, nullptr},                      // Key
+        {-1, 127, 0, 1.0, 0.1f, nullptr, nullptr},                     // OptionalKey
+        {0, 127, 0, 1.0, 0.1f, byteToText, textToMidiValue},           // MidiValue
+        {-127, 127, 0, 1.0, 0.1f, byteToText, textToSignedMidiValue},  // SignedMidiValue
+        {-50, 50, 0, 1.0, 0.1f, byteToText, textToOffset},             // Offset
+        {0.0, 1.0, 0.0, 0, 0, floatToText, textToUnit},                // Unit
+        {0.0, 500.0, 0.0, 0, 0, floatToText, textToFloat500},          // Float500
+        {0, 100, 0, 1.0, 0.1f, intToText, textToPercent},              // Percent
+    };
+    return forms[int(kind)];
+}
+
+bool splitNumberedName(const std::u16string& name, std::u16string& stem) {
+    // "<stem> (<digits>)": the digits hold no ' ' or '(', so the suffix is
+    // found from the end.
+    std::size_t n = name.size();
+    if (n < 4 || name[n - 1] != u')') return false;
+    std::size_t i = n - 1;
+    while (i > 0 && isDigit(name[i - 1])) --i;
+    if (i == n - 1 || i < 2 || name[i - 1] != u'(' || name[i - 2] != u' ') return false;
+    stem = name.substr(0, i - 2);
+    return true;
+}
+
+MvLib::SharedRef<Group> duplicateGroup(const Group& group, const Program& owner) {
+    auto copy = MvLib::makeRef<Group>(group);
+    copy->name = makeUniqueName(group.name, owner.groups().begin(), owner.groups().end());
+    return copy;
+}
+
+void duplicateGroup(MvLib::SharedRef<Group>& group, const Program& owner) {
+    group = duplicateGroup(*group, owner);
+}
+
+}  // namespace ZV::Ui

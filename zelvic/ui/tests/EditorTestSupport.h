@@ -1,0 +1,92 @@
+#pragma once
+// An editor that answers questions from a script, a plug-in to hold it, and
+// small actions and snapshots that log what the machinery does with them.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/ui/Editor.h"
+
+namespace UiTest {
+
+class ScriptedEditor : public ZV::Ui::Editor {
+  public:
+    using Editor::Editor;
+    bool askYesNo(const std::u16string& title, const std::u16string& text, int flags) override {
+        return messageBox(title, text, {u"&Yes"}, flags, nullptr) <= 0;
+    }
+    int messageBox(const std::u16string& title, const std::u16string&, const std::vector<std::u16string>&,
+                   int, bool* remember) override {
+        asked.push_back(title);
+        int answer = answers.empty() ? 1 : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        if (remember) *remember = rememberTick;
+        return answer;
+    }
+    std::deque<int> answers;
+    bool rememberTick = false;
+    std::vector<std::u16string> asked;
+};
+
+// Every apply, revert, notify and finish is written to the log as
+// "<verb> <name>".
+struct Log {
+    std::vector<std::string> lines;
+    void add(const std::string& verb, const std::string& name) { lines.push_back(verb + " " + name); }
+    std::string take() {
+        std::string s;
+        for (auto& l : lines) s += (s.empty() ? "" : ",") + l;
+        lines.clear();
+        return s;
+    }
+};
+
+// Exchanges an int between itself and the live target.
+class IntAction : public ZV::Ui::UiAction {
+  public:
+    IntAction(Log& log, std::string n, int& target, int value, ZV::Ui::Edit kind = ZV::Ui::Edit::Unspecified)
+        : UiAction(kind), log(log), label(std::move(n)), target(target), value(value), before(value) {}
+    void apply(ZV::Ui::Editor&) override {
+        log.add("apply", label);
+        std::swap(target, value);
+    }
+    void revert(ZV::Ui::Editor&) override {
+        log.add("revert", label);
+        std::swap(target, value);
+    }
+    // As a snapshot: undoable when the live value moved away from the copy.
+    bool isUndoable(ZV::Ui::Editor&) override { return snapshot ? target != value : true; }
+    const char16_t* name() const override { return u"Int"; }
+    void notify(ZV::Ui::Editor& e) override {
+        log.add("notify", label);
+        UiAction::notify(e);
+    }
+    void finish(ZV::Ui::Editor& e) override {
+        log.add("finish", label);
+        UiAction::notify(e);
+    }
+    Log& log;
+    std::string label;
+    int& target;
+    int value;
+    int before;
+    bool snapshot = false;
+};
+
+// A snapshot of the int: made by a test snapshot maker at begin.
+inline MvLib::SharedRef<IntAction> intSnapshot(Log& log, std::string n, int& target, ZV::Ui::Edit kind) {
+    auto a = MvLib::makeRef<IntAction>(log, std::move(n), target, target, kind);
+    a->snapshot = true;
+    return a;
+}
+
+// A plug-in with settings in a scratch folder and an editor made with it.
+struct Fixture {
+    Fixture();
+    ~Fixture();
+    EngineTest::Plugin plugin;
+    ScriptedEditor editor;
+};
+
+}  // namespace UiTest
