@@ -359,7 +359,32 @@ void installFrameCalls() {
     c.wheel = frameWheel;
 }
 
-CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed) : CViewContainer(r, this), editor(ed) {
+struct CFrame::Events : Sys::Win::WindowListener {
+    explicit Events(CFrame& f) : frame(f) {}
+    CFrame& frame;
+    void onDraw(cairo_surface_t* b, const cairo_region_t* d) override { frame.onDraw(b, d); }
+    void onMouseDown(const Sys::Win::MouseEvent& e) override { frame.onMouseDown(e); }
+    void onMouseUp(const Sys::Win::MouseEvent& e) override { frame.onMouseUp(e); }
+    void onMouseMove(const Sys::Win::MouseEvent& e) override { frame.onMouseMove(e); }
+    void onWheel(const Sys::Win::WheelEvent& e) override { frame.onWheelEvent(e); }
+    bool onKeyDown(const Sys::Win::KeyEvent& e) override { return frame.onKeyEvent(e, true); }
+    bool onKeyUp(const Sys::Win::KeyEvent& e) override { return frame.onKeyEvent(e, false); }
+    void onFocus(bool gained) override { frame.onFocus(gained); }
+    void onLost() override { frame.onLost(); }
+    Sys::Win::DropEffect onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point) override {
+        return (d.types & Sys::Win::DragData::kFiles) ? Sys::Win::DropEffect::Copy
+                                                      : Sys::Win::DropEffect::None;
+    }
+    Sys::Win::DropEffect onDragMove(const Sys::Win::DragData& d, Sys::Win::Point p) override {
+        return onDragEnter(d, p);
+    }
+    Sys::Win::DropEffect onDrop(const Sys::Win::DragData& d, Sys::Win::Point p) override {
+        return frame.onDropEvent(d, p);
+    }
+};
+
+CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed)
+    : CViewContainer(r, this), events(std::make_unique<Events>(*this)), editor(ed) {
     installFrameCalls();
     // Dirty views are collected by the frame; redraw only them.
     mode = kOnlyDirtyUpdate;
@@ -369,7 +394,7 @@ CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed) : CViewCon
     spec.parent = reinterpret_cast<uintptr_t>(systemWindow);
     spec.rect = {r.left, r.top, r.width(), r.height()};
     try {
-        window = Sys::Win::Platform::get().open(spec, *this);
+        window = Sys::Win::Platform::get().open(spec, *events);
         window->show(true);
     } catch (const Sys::Win::OpenError&) {
         window.reset();
@@ -513,21 +538,16 @@ void CFrame::onMouseMove(const Sys::Win::MouseEvent& e) {
     track(e.pos, e.state);
 }
 
-void CFrame::onWheel(const Sys::Win::WheelEvent& e) {
+void CFrame::onWheelEvent(const Sys::Win::WheelEvent& e) {
     track(e.pos, e.state);
     if (e.axis == 1) onWheel(float(e.notches));
 }
 
-bool CFrame::onKeyDown(const Sys::Win::KeyEvent& e) {
+// As the host's effEditKeyDown would: the editor first, then the focus view.
+bool CFrame::onKeyEvent(const Sys::Win::KeyEvent& e, bool down) {
     vst2::VstKeyCode k = keyCodeOf(e);
-    if (editor && editor->onKeyDown(k)) return true;
-    return focusView && focusView->onKeyDown(k) == 1;
-}
-
-bool CFrame::onKeyUp(const Sys::Win::KeyEvent& e) {
-    vst2::VstKeyCode k = keyCodeOf(e);
-    if (editor && editor->onKeyUp(k)) return true;
-    return focusView && focusView->onKeyUp(k) == 1;
+    if (editor && (down ? editor->onKeyDown(k) : editor->onKeyUp(k))) return true;
+    return focusView && (down ? focusView->onKeyDown(k) : focusView->onKeyUp(k)) == 1;
 }
 
 void CFrame::onFocus(bool gained) {
@@ -539,15 +559,7 @@ void CFrame::onLost() {
     setFocusView(nullptr);
 }
 
-Sys::Win::DropEffect CFrame::onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point) {
-    return (d.types & Sys::Win::DragData::kFiles) ? Sys::Win::DropEffect::Copy : Sys::Win::DropEffect::None;
-}
-
-Sys::Win::DropEffect CFrame::onDragMove(const Sys::Win::DragData& d, Sys::Win::Point p) {
-    return onDragEnter(d, p);
-}
-
-Sys::Win::DropEffect CFrame::onDrop(const Sys::Win::DragData& d, Sys::Win::Point p) {
+Sys::Win::DropEffect CFrame::onDropEvent(const Sys::Win::DragData& d, Sys::Win::Point p) {
     CDragContainer drag(d);
     mousePos = CPoint(p.x, p.y);
     return CViewContainer::onDrop(&drag, mousePos) ? Sys::Win::DropEffect::Copy : Sys::Win::DropEffect::None;

@@ -421,7 +421,7 @@ class CViewContainer : public CView {
     Mode mode = kNormalUpdate;
 };
 
-class CFrame : public CViewContainer, public Sys::Win::WindowListener {
+class CFrame : public CViewContainer {
   public:
     // Opens a child window of systemWindow (an X window id) when it is not
     // null; without it the frame lives only in memory.
@@ -437,6 +437,7 @@ class CFrame : public CViewContainer, public Sys::Win::WindowListener {
     void idle();
     // Handles pending events, redraws, refreshes the mouse state.
     void doIdleStuff();
+    using CViewContainer::onWheel;
     bool onWheel(float distance);
     void getCurrentLocation(CPoint& p) const { p = mousePos; }
     int32_t getCurrentButtons() const { return mouseButtons; }
@@ -451,22 +452,20 @@ class CFrame : public CViewContainer, public Sys::Win::WindowListener {
     // Draws everything into an offscreen surface of the frame's size.
     Sys::Gfx::Surface drawOffscreen();
 
-    // Window events.
-    void onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty) override;
-    void onMouseDown(const Sys::Win::MouseEvent& e) override;
-    void onMouseUp(const Sys::Win::MouseEvent& e) override;
-    void onMouseMove(const Sys::Win::MouseEvent& e) override;
-    void onWheel(const Sys::Win::WheelEvent& e) override;
-    bool onKeyDown(const Sys::Win::KeyEvent& e) override;
-    bool onKeyUp(const Sys::Win::KeyEvent& e) override;
-    void onFocus(bool gained) override;
-    void onLost() override;
-    Sys::Win::DropEffect onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point) override;
-    Sys::Win::DropEffect onDragMove(const Sys::Win::DragData& d, Sys::Win::Point p) override;
-    Sys::Win::DropEffect onDrop(const Sys::Win::DragData& d, Sys::Win::Point p) override;
-
   private:
+    struct Events;  // the window's listener
+    friend struct Events;
     void track(const Sys::Win::Point& p, uint32_t state);
+    void onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty);
+    void onMouseDown(const Sys::Win::MouseEvent& e);
+    void onMouseUp(const Sys::Win::MouseEvent& e);
+    void onMouseMove(const Sys::Win::MouseEvent& e);
+    void onWheelEvent(const Sys::Win::WheelEvent& e);
+    bool onKeyEvent(const Sys::Win::KeyEvent& e, bool down);
+    void onFocus(bool gained);
+    void onLost();
+    Sys::Win::DropEffect onDropEvent(const Sys::Win::DragData& d, Sys::Win::Point p);
+    std::unique_ptr<Events> events;
     void forgetView(CView* v);  // a view going away: no focus, no mouse target
     AEffGUIEditor* editor;
     std::unique_ptr<Sys::Win::Window> window;
