@@ -501,3 +501,20 @@ TEST_F(Kit, OffscreenPictureAsPilSeesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kit, ControlsWithAMissingBitmapDrawNothingAndStillWork) {
+    auto* missing = new CBitmap(999);
+    auto* knob = new CAnimKnob(CRect(0, 95, 20, 115), &editor, 42, 5, 20, missing);
+    missing->forget();
+    frame->addView(knob);
+    editor.idle();
+    EXPECT_TRUE(logged("bitmap 999 src 0,0 dest 0,95,20,115"));
+    drag({10, 105}, {{10, 85}});
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.1f);
+    ASSERT_FALSE(editor.changes.empty());
+    EXPECT_EQ(editor.changes.back().first, 42);
+}
+
+}  // namespace
