@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sys/vstgui/MenuPopup.h"
 #include "sys/vstgui/VstGui.h"
 #include "sys/vstsdk/AEffGUIEditor.h"
 
@@ -32,27 +33,6 @@ void appendUtf8(std::string& s, uint32_t c) {
         s += char(0x80 | ((c >> 6) & 0x3F));
         s += char(0x80 | (c & 0x3F));
     }
-}
-
-std::u16string toUtf16(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c0 = static_cast<unsigned char>(s[i]);
-        uint32_t c = c0;
-        int more = c0 >= 0xF0 ? 3 : c0 >= 0xE0 ? 2 : c0 >= 0xC0 ? 1 : 0;
-        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-        ++i;
-        for (; more > 0 && i < s.size(); --more, ++i)
-            c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
 }
 
 // Runs while the mouse buttons stay as they were at the click: every round
@@ -618,34 +598,31 @@ void COptionMenu::mouse(CDrawContext* ctx, CPoint&, int32_t buttons) {
     takeFocus(ctx);
 }
 
-void COptionMenu::flatten(std::vector<std::u16string>& choices,
+void COptionMenu::flatten(std::vector<std::string>& choices,
                           std::vector<std::pair<COptionMenu*, int32_t>>& map, const std::string& path) {
     for (int32_t i = 0; i < int32_t(entries.size()); ++i) {
         if (entries[i].sub) {
-            entries[i].sub->flatten(choices, map, path + entries[i].text + "/");
+            entries[i].sub->flatten(choices, map, path + entries[i].text + " \xE2\x96\xB8 ");
             continue;
         }
-        choices.push_back(toUtf16(entries[i].text == "-" ? path + "-" : path + shownText(i)));
+        choices.push_back(entries[i].text == "-" ? "-" : path + shownText(i));
         map.emplace_back(this, i);
     }
 }
 
 void COptionMenu::takeFocus(CDrawContext* ctx) {
-    Sys::Win::Question q;
-    q.kind = Sys::Win::Question::Kind::Menu;
-    if (frame && frame->getWindow()) q.owner = frame->getWindow()->nativeId();
+    std::vector<std::string> choices;
     std::vector<std::pair<COptionMenu*, int32_t>> map;
-    flatten(q.choices, map, "");
-    // The popup opens under the control, or over it in popup style, and is
-    // tracked with the button that opened it.
+    flatten(choices, map, "");
+    // Under the control, or over it in popup style; the current entry is
+    // the default in check style. Either button's release chooses.
     const CRect r = frameRect();
-    q.text =
-        toUtf16(std::to_string(r.left) + "," + std::to_string((menuStyle & kPopupStyle) ? r.top : r.bottom) +
-                ((lastButton & kRButton) ? " right" : ""));
+    const int32_t shownCurrent = (menuStyle & kCheckStyle) ? current : -1;
     lastButton = 0;
-    const Sys::Win::Answer a = Sys::Win::Platform::get().ask(q);
-    if (a.choice < 0 || a.choice >= int32_t(map.size())) return;
-    auto [menu, index] = map[std::size_t(a.choice)];
+    const int chosen = runMenuPopup(frame, CPoint(r.left, (menuStyle & kPopupStyle) ? r.top : r.bottom),
+                                    choices, shownCurrent, itemsPerColumn);
+    if (chosen < 0 || chosen >= int32_t(map.size())) return;
+    auto [menu, index] = map[std::size_t(chosen)];
     if (menu->entries[std::size_t(index)].text == "-") return;  // a separator is no choice
     lastMenu = menu;
     lastResult = index;

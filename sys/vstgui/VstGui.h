@@ -718,7 +718,7 @@ class COptionMenu : public CParamDisplay {
         bool checked = false;
         COptionMenu* sub = nullptr;
     };
-    void flatten(std::vector<std::u16string>& choices, std::vector<std::pair<COptionMenu*, int32_t>>& map,
+    void flatten(std::vector<std::string>& choices, std::vector<std::pair<COptionMenu*, int32_t>>& map,
                  const std::string& path);
     std::vector<Entry> entries;
     int32_t menuStyle, itemsPerColumn = -1, prefixNumbers = 0, current = -1;

@@ -283,43 +283,54 @@ TEST_F(Kit, DoubleClickStyleOpensOnlyOnDoubleClick) {
 }
 
 TEST_F(Kit, MenuChoosesEntriesOfItselfAndSubmenus) {
-    // Entries as shown: the current one checked, separators kept, submenus by path.
-    W::Answer a;
-    a.choice = 2;  // "Two"
-    ui.platform.answer(W::Question::Kind::Menu, a);
+    // While the popup is open its window holds the grab; a step clicks a row of it.
+    auto choose = [this](W::Point row, W::Button b = W::Button::Left) {
+        ui.platform.step([this, row, b] {
+            W::Window* popup = ui.platform.grabbing();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->kind(), W::WindowKind::Popup);
+            ui.platform.click(*popup, row, b);
+        });
+    };
+    auto rowY = [](int i) { return i * 16 + 8; };
+    choose({5, rowY(2)});  // "Two"
     ui.platform.click(*win, {20, 65});
     run();
-    ASSERT_EQ(ui.platform.asked.size(), 1u);
-    const std::vector<std::u16string> shown{u"\u2713 One", u"-", u"Two", u"More/Deep", u"More/Deeper"};
-    EXPECT_EQ(ui.platform.asked[0].choices, shown);
-    EXPECT_EQ(ui.platform.asked[0].text, u"10,74");
+    EXPECT_EQ(ui.platform.scriptLeft(), 0u);
+    // The rows as drawn: the current one checked, the separator a line, submenus by path.
+    for (const char* row : {"\xE2\x9C\x93 One", "Two", "More \xE2\x96\xB8 Deep", "More \xE2\x96\xB8 Deeper"})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+            return l.rfind(std::string("string \"") + row + "\"", 0) == 0;
+        })) << row;
+    EXPECT_EQ(count("line "), 1);
     EXPECT_EQ(editor.menu->getCurrent(), 2);
     EXPECT_EQ(editor.menu->getValue(), 2.0f);
     int32_t idx = -1;
     EXPECT_EQ(editor.menu->getLastItemMenu(idx), editor.menu);
     EXPECT_EQ(idx, 2);
+    EXPECT_EQ(ui.platform.grabbing(), nullptr);
 
-    // A submenu's entry: the submenu is the last one clicked; right button tracks.
-    a.choice = 4;
-    ui.platform.answer(W::Question::Kind::Menu, a);
+    // A submenu's entry, chosen with the right button: the submenu is the last one clicked.
+    choose({5, rowY(4)}, W::Button::Right);
     ui.platform.click(*win, {20, 65}, W::Button::Right);
     run();
-    EXPECT_EQ(ui.platform.asked[1].text, u"10,74 right");
     EXPECT_EQ(editor.menu->getLastItemMenu(idx), editor.sub);
     EXPECT_EQ(idx, 1);
     ASSERT_EQ(editor.changes.size(), 2u);
     EXPECT_EQ(editor.changes[1].second, 1.0f);
 
-    // A separator, cancelling: nothing changes.
-    for (int choice : {1, -1}) {
-        a.choice = choice;
-        ui.platform.answer(W::Question::Kind::Menu, a);
-        ui.platform.click(*win, {20, 65});
-        run();
-    }
+    // The separator, a press outside, Escape: nothing changes.
+    choose({5, rowY(1)});
+    ui.platform.step([this] { ui.platform.press(*ui.platform.grabbing(), {-20, -20}); });
+    ui.platform.click(*win, {20, 65});
+    run();
+    ui.platform.step([this] { ui.platform.key(*ui.platform.grabbing(), XK_Escape); });
+    ui.platform.click(*win, {20, 65});
+    run();
     EXPECT_EQ(editor.changes.size(), 2u);
     EXPECT_EQ(editor.menu->getCurrent(), 2);
     EXPECT_EQ(ui.platform.scriptLeft(), 0u);
+    log.clear();
     editor.idle();
     EXPECT_TRUE(logged("string \"Two\" 10,60,70,74 align 1"));
 }
