@@ -358,6 +358,7 @@ TEST_F(Kit, WheelReachesTheControlUnderTheMouse) {
     ui.platform.move(*win, {20, 20});
     ui.platform.wheel(*win, {20, 20}, 2);
     run();
+    EXPECT_EQ(frame->getCurrentView(), editor.knob);
     EXPECT_FLOAT_EQ(editor.knob->getValue(), 0.7f);
     // The host's wheel: through the editor, at the last mouse point.
     EXPECT_TRUE(editor.onWheel(-1));

@@ -17,6 +17,11 @@ class KitPlugin : public KitTest::Plugin {
         programsAreChunks();
         new KitTest::Editor(this);  // the effect owns its editor
     }
+    // The host's wheel ('stCA', 'Whee').
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void*, float opt) override {
+        auto* e = static_cast<AEffGUIEditor*>(getEditor());
+        return e ? e->vendorWheel(index, value, opt) : 0;
+    }
     int32_t getChunk(void** data, bool) override {
         chunk.clear();
         static const char* names[] = {"knob",   "onoff", "kick",  "edit", "menu",
