@@ -453,7 +453,13 @@ int32_t CTextEdit::onKeyDown(vst2::VstKeyCode& k) {
         default:
             break;
     }
-    if (k.virt == 0 && k.character >= 0x20 && (k.modifier & (MODIFIER_CONTROL | MODIFIER_ALTERNATE)) == 0) {
+    // Keys with a code of their own that still type a character.
+    static const char typed[] = " 0123456789*+ -./";
+    if (k.virt == VKEY_SPACE) k.character = ' ';
+    if (k.virt >= VKEY_NUMPAD0 && k.virt <= VKEY_DIVIDE && typed[k.virt - VKEY_NUMPAD0 + 1] != ' ')
+        k.character = typed[k.virt - VKEY_NUMPAD0 + 1];
+    if ((k.virt == 0 || k.virt == VKEY_SPACE || (k.virt >= VKEY_NUMPAD0 && k.virt <= VKEY_DIVIDE)) &&
+        k.character >= 0x20 && (k.modifier & (MODIFIER_CONTROL | MODIFIER_ALTERNATE)) == 0) {
         std::string more;
         appendUtf8(more, uint32_t(k.character));
         if (edit.size() + more.size() <= kMaxText) edit += more;

@@ -104,6 +104,7 @@ bool CView::isTypeOf(const char* name) const {
 
 void CView::setViewSize(const CRect& r) {
     size = r;
+    mouseableArea = r;
     setDirty();
 }
 

@@ -250,13 +250,15 @@ TEST_F(Kit, TextEditorCommitsOnReturnAndFocusLossButNotEscape) {
     EXPECT_STREQ(editor.edit->getText(), "namx\xC3\xA9");
     EXPECT_EQ(editor.changes.size(), 1u);
 
-    // A click elsewhere commits.
+    // A click elsewhere commits; space and the numeric pad type too.
     ui.platform.click(*win, {100, 45});
     ui.platform.key(*win, XK_z, u"z");
+    ui.platform.key(*win, XK_space, u" ");
+    ui.platform.key(*win, XK_KP_1, u"1");
     ui.platform.click(*win, {140, 115});
     run();
     EXPECT_FALSE(editor.edit->isEditing());
-    EXPECT_STREQ(editor.edit->getText(), "namx\xC3\xA9z");
+    EXPECT_STREQ(editor.edit->getText(), "namx\xC3\xA9z 1");
 
     // 255 bytes at most; a character that would not fit whole is refused.
     editor.edit->setText(std::string(254, 'a').c_str());
