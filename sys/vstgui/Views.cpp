@@ -421,6 +421,8 @@ void CFrame::setFocusView(CView* v) {
     CView* old = focusView;
     focusView = v;
     if (old) old->looseFocus(nullptr);
+    // Keys come to the window that has the keyboard focus.
+    if (v && focusView == v && window && window->alive()) window->takeFocus();
 }
 
 void CFrame::forgetView(CView* v) {
