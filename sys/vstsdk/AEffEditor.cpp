@@ -65,6 +65,12 @@ bool AEffGUIEditor::onWheel(float distance) {
     return frame && frameCalls().wheel && frameCalls().wheel(frame, distance);
 }
 
+intptr_t AEffGUIEditor::vendorWheel(int32_t index, intptr_t value, float opt) {
+    constexpr int32_t kStCA = ('s' << 24) | ('t' << 16) | ('C' << 8) | 'A';
+    constexpr intptr_t kWhee = ('W' << 24) | ('h' << 16) | ('e' << 8) | 'e';
+    return index == kStCA && value == kWhee && onWheel(opt) ? 1 : 0;
+}
+
 bool AEffGUIEditor::setKnobMode(int32_t mode) {
     knobMode = mode;
     return true;

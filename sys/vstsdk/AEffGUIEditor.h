@@ -17,6 +17,9 @@ class AEffGUIEditor : public AEffEditor {
     bool open(void* parent) override;
     void idle() override;
     bool onWheel(float distance) override;
+    // The host's wheel through effVendorSpecific ('stCA', 'Whee', distance
+    // in opt): 1 when the editor used it. A plug-in's vendorSpecific calls it.
+    intptr_t vendorWheel(int32_t index, intptr_t value, float opt);
     bool setKnobMode(int32_t mode) override;
 
     // The plug-in pushes a parameter change to the editor.

@@ -1,0 +1,107 @@
+// The test editor as people see it: vsthost opens it under Xvfb, xwininfo
+// finds the frame as a child of the host's window, xdotool turns the knob
+// through the server, the chunk shows the new value and the picture matches
+// the reviewed one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& cmd, int* code = nullptr) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int st = pclose(p);
+    if (code) *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/sys_vstgui_XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// drag: the knob from the top of its circle to its right (circular mode),
+// or nothing.
+std::string script(bool drag) {
+    return std::string(
+               "set -e\n"
+               "\"$1\" edit \"$2\" --save-chunk c.txt 2> log.txt &\n"
+               "pid=$!\n"
+               "i=0; until grep -q 'editor open' log.txt; do i=$((i+1)); [ $i -lt 500 ] || exit 3; "
+               "sleep 0.01; done\n"
+               "host=$(sed -n 's/.*editor open in window \\(0x[0-9a-f]*\\).*/\\1/p' log.txt)\n"
+               "xwininfo -children -id $host > children.txt\n"
+               "child=$(sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p' children.txt | head -1)\n"
+               "xwininfo -id $child > child.txt\n") +
+           (drag ? "xdotool mousemove --window $child 20 12 mousedown 1\n"
+                   "sleep 0.1\n"
+                   "xdotool mousemove --window $child 24 14\n"
+                   "sleep 0.05\n"
+                   "xdotool mousemove --window $child 28 20\n"
+                   "sleep 0.1\n"
+                   "xdotool mouseup 1\n"
+                 : "") +
+           "sleep 0.3\n"
+           "import -window $child shot.png\n"
+           "kill -TERM $pid\n"
+           "wait $pid\n";
+}
+
+TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
+    TempDir tmp;
+    for (bool drag : {true, false}) {
+        const fs::path dir = tmp.path / (drag ? "drag" : "still");
+        fs::create_directory(dir);
+        std::ofstream(dir / "run.sh") << script(drag);
+        int code = -1;
+        const std::string out =
+            run("cd " + dir.string() + " && xvfb-run -a -n " + std::to_string(4400 + getpid() % 300) +
+                    " sh run.sh " + VSTHOST_EXE + " " + KIT_TEST_PLUGIN + " 2>&1",
+                &code);
+        ASSERT_EQ(code, 0) << out << slurp(dir / "log.txt");
+        EXPECT_NE(slurp(dir / "children.txt").find("1 child:"), std::string::npos);
+        const std::string child = slurp(dir / "child.txt");
+        EXPECT_NE(child.find("Width: 160\n"), std::string::npos) << child;
+        EXPECT_NE(child.find("Height: 120\n"), std::string::npos) << child;
+        const std::string chunk = slurp(dir / "c.txt");
+        const std::string ae = run("compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) +
+                                   "/editor.png " + (dir / "shot.png").string() + " null: 2>&1");
+        if (drag) {
+            // Up at the top is half the travel, right of the centre five sixths.
+            EXPECT_NE(chunk.find("knob=0.833\n"), std::string::npos) << chunk;
+            EXPECT_LE(std::atoi(ae.c_str()), 20) << "differing pixels: " << ae;
+        } else {
+            EXPECT_NE(chunk.find("knob=0.000\n"), std::string::npos) << chunk;
+            // The knob's other frame: the comparison tells them apart.
+            EXPECT_GT(std::atoi(ae.c_str()), 100) << ae;
+        }
+    }
+}
+
+}  // namespace
