@@ -85,12 +85,12 @@ TEST_F(DrawContextFixture, ConcatClipsIntersectAndRestore) {
 }
 
 TEST_F(DrawContextFixture, StateSaverRestoresInOrder) {
-    Font big(u"Other", 30, 0);
+    auto big = MvLib::makeRef<Font>(u"Other", 30, 0);
     {
         DrawContextStateSaver saver(*ctx);
         ctx->setOffset(Point(3, 3));
         ctx->setClipRect(Rect(0, 0, 1, 1));
-        ctx->setFont(&big);
+        ctx->setFont(big.get());
         ctx->setLineWidth(7);
         ctx->setFillColor(kRedColor);
         ctx->setGlobalAlpha(0.25f);
@@ -143,8 +143,8 @@ TEST_F(DrawContextFixture, DrawBitmapAtIsOneScaledCallAndAlphaZeroDrawsNothing) 
 
 TEST_F(DrawContextFixture, TextInARectangleSitsOnTheBaseline) {
     // Test font: advance 0.6 × size, cap height 0.7 × size.
-    Font f(u"Face", 10, 0);
-    ctx->setFont(&f);
+    auto f = MvLib::makeRef<Font>(u"Face", 10, 0);
+    ctx->setFont(f.get());
     ctx->setOffset(Point(1, 1));
     struct Case {
         TextAlign align;
@@ -176,8 +176,8 @@ TEST_F(DrawContextFixture, TextInARectangleSitsOnTheBaseline) {
 TEST(MvUiDrawContextText, WithoutCapHeightTheSizeCounts) {
     ScopedTestSupport support(false);
     auto ctx = MvLib::SharedRef<RecordingContext>::adopt(new RecordingContext(Rect(0, 0, 200, 100)));
-    Font f(u"Face", 12, 0);
-    ctx->setFont(&f);
+    auto f = MvLib::makeRef<Font>(u"Face", 12, 0);
+    ctx->setFont(f.get());
     ctx->drawString(u"ab", Rect(0, 10, 50, 40), kLeftText, true);
     // 40 − floor((30 − 12) × 2 / 3) = 28.
     ASSERT_EQ(ctx->calls.size(), 1u);
@@ -185,8 +185,8 @@ TEST(MvUiDrawContextText, WithoutCapHeightTheSizeCounts) {
 }
 
 TEST_F(DrawContextFixture, VerticalTextTurnsAboutTheCentre) {
-    Font f(u"Face", 10, 0);
-    ctx->setFont(&f);
+    auto f = MvLib::makeRef<Font>(u"Face", 10, 0);
+    ctx->setFont(f.get());
     ctx->setOffset(Point(5, 5));
     // r = (20, 10, 40, 90): W 20, H 80.
     ctx->drawStringFormatted(u"ab", Rect(20, 10, 40, 90), kLeftText, true);

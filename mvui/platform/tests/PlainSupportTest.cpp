@@ -127,8 +127,8 @@ print('ok' if min(inside) > 0 and max(outside) == 0 else (inside, outside))
 
 TEST_F(PlainFixture, VerticalTextShowsInsideItsRectangle) {
     auto ctx = offscreen(60, 120);
-    Font f(u"DejaVu Sans", 14, 0);
-    ctx->setFont(&f);
+    auto f = MvLib::makeRef<Font>(u"DejaVu Sans", 14, 0);
+    ctx->setFont(f.get());
     ctx->setOffset(Point(3, 2));
     ctx->drawStringFormatted(u"HHHHHHHHHH", Rect(17, 8, 37, 98), kLeftText, true);
     judge(R"PY(
