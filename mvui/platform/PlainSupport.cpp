@@ -174,7 +174,20 @@ void PlainDrawContext::drawString(std::u16string_view text, const Point& p, bool
     sync();
     gfx_->setAntialias(antialias);
     // p.y is the line the text stands on: its baseline.
-    gfx_->drawText(text, f->font, gfx(p + offset));
+    const Point at = p + offset;
+    gfx_->drawText(text, f->font, gfx(at));
+    if (!(font->style & (Font::kUnderline | Font::kStrikethrough))) return;
+    // The drawing layer lays out plain text; the two rules are drawn here,
+    // one pixel thick per 14 pixels of size, in the font colour.
+    const double width = f->font.textWidth(text);
+    const double thick = std::max(1.0, std::round(font->size / 14));
+    gfx_->setFillColor(gfx(fontColor));
+    if (font->style & Font::kUnderline)
+        gfx_->drawRect({at.x, at.y + thick, at.x + width, at.y + 2 * thick}, Sys::Gfx::DrawStyle::Fill);
+    if (font->style & Font::kStrikethrough) {
+        const double y = std::round(at.y - f->font.capHeight() * 0.5);
+        gfx_->drawRect({at.x, y, at.x + width, y + thick}, Sys::Gfx::DrawStyle::Fill);
+    }
 }
 
 void PlainDrawContext::drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, const Transform* t) {

@@ -141,6 +141,25 @@ print('ok' if ok else (len(xs), xs.min(), xs.max(), ys.min(), ys.max()))
           {save(*ctx, "vertical.png")});
 }
 
+TEST_F(PlainFixture, UnderlineAndStrikethroughFollowTheFontsStyle) {
+    auto ctx = offscreen(120, 40);
+    auto plain = MvLib::makeRef<Font>(u"DejaVu Sans", 14, 0);
+    auto ruled = MvLib::makeRef<Font>(u"DejaVu Sans", 14, Font::kUnderline | Font::kStrikethrough);
+    ctx->setFont(plain.get());
+    ctx->drawString(u"ace", Point(2, 20), true);
+    ctx->setFont(ruled.get());
+    ctx->drawString(u"ace", Point(60, 20), true);
+    // Rows where the ruled text covers its whole width while the plain one
+    // leaves gaps: one under the baseline, one through the letters.
+    judge(R"PY(
+a = load(sys.argv[1])[:, :, 3] > 100
+full = lambda x0, x1: [y for y in range(40) if a[y, x0 + 1:x1 - 1].all()]
+plain, ruled = full(2, 2 + int(sys.argv[2])), full(60, 60 + int(sys.argv[2]))
+print('ok' if plain == [] and any(y > 20 for y in ruled) and any(12 <= y <= 18 for y in ruled) else (plain, ruled))
+)PY",
+          {save(*ctx, "ruled.png"), std::to_string(int(plain->getStringWidth(u"ace", true)))});
+}
+
 TEST_F(PlainFixture, AShearedPathMatchesPilsAffineTransform) {
     auto ctx = offscreen(80, 60);
     ctx->setFillColor(kWhiteColor);
