@@ -39,6 +39,7 @@ class Logger {
     static void debugOutputSink(const Record& record);
 
     Level threshold() const { return threshold_; }
+    void setThreshold(Level level) { threshold_ = level; }
     const std::u16string& name() const { return name_; }
     std::size_t sinkCount() const;
 

@@ -10,6 +10,7 @@
 #include "mvui/Frame.h"
 #include "mvui/IdleTask.h"
 #include "mvui/KeyCode.h"
+#include "mvui/UiSupport.h"
 
 namespace MvPlug {
 
@@ -84,10 +85,14 @@ class PluginEditorUi : public MvUi::IdleTask, public PluginEditor {
     void setKnobMode(KnobMode mode);
     KnobMode knobMode() const { return knobMode_; }
     MvUi::Frame* frame() const { return frame_.get(); }
+    MvUi::UiSupport* uiSupport() const { return uiSupport_.get(); }
 
   private:
     void applyKnobMode();
 
+    // The graphics back end lives as long as any editor object; making it
+    // opens no display.
+    MvLib::SharedRef<MvUi::UiSupport> uiSupport_ = MvUi::UiSupport::acquire();
     MvLib::SharedRef<MvUi::Frame> frame_;
     KnobMode knobMode_ = KnobMode::UseHost;
 };

@@ -5,15 +5,13 @@
 #include <map>
 
 #include "mvlib/RefCounted.h"
+#include "mvui/Geometry.h"
 #include "mvui/KeyCode.h"
 
 namespace MvUi {
 
 struct Size {
     double width = 0, height = 0;
-};
-struct Rect {
-    double left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Read by the toolkit's knobs: true makes them follow linear mouse movement.

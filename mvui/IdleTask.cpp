@@ -1,11 +1,22 @@
 #include "mvui/IdleTask.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace MvUi {
 
 namespace {
 MvLib::SharedRef<IdleTask::Updater> s_shared;
+int s_rate = IdleTask::kTicksPerSecond;
+}  // namespace
+
+void IdleTask::setIdleRate(int callsPerSecond) {
+    if (callsPerSecond < 1) throw std::invalid_argument("Illegal value");
+    s_rate = callsPerSecond;
+}
+
+int IdleTask::idleRate() {
+    return s_rate;
 }
 
 IdleTask::Updater* IdleTask::Updater::shared() {
@@ -21,12 +32,13 @@ void IdleTask::Updater::releaseShared() {
     s_shared = nullptr;
 }
 
-IdleTask::Updater::Updater() : platform_(&Sys::Win::Platform::get()) {
-    timer_ = platform_->startTimer(1000 / kTicksPerSecond, [this] { tick(); });
+IdleTask::Updater::Updater() : timer_(MvLib::makeRef<GUITimer>(this, unsigned(1000 / s_rate))) {
+    // A refused timer is not reported: the tasks are then never called.
+    timer_->start();
 }
 
 IdleTask::Updater::~Updater() {
-    platform_->stopTimer(timer_);
+    timer_->stop();
 }
 
 void IdleTask::Updater::add(IdleTask* task) {
@@ -34,7 +46,8 @@ void IdleTask::Updater::add(IdleTask* task) {
 }
 
 bool IdleTask::Updater::remove(IdleTask* task) {
-    tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), task), tasks_.end());
+    auto it = std::find(tasks_.begin(), tasks_.end(), task);
+    if (it != tasks_.end()) tasks_.erase(it);
     return tasks_.empty();
 }
 
@@ -42,8 +55,15 @@ bool IdleTask::Updater::contains(const IdleTask* task) const {
     return std::find(tasks_.begin(), tasks_.end(), task) != tasks_.end();
 }
 
+int IdleTask::Updater::notify(Notified*, const char*) {
+    tick();
+    return 1;
+}
+
 void IdleTask::Updater::tick() {
     MvLib::SharedRef<Updater> keep(this);  // a task may release the shared updater
+    // A copy of the list, each entry checked again before its call: a task
+    // removed by an earlier one is not called.
     const std::vector<IdleTask*> snapshot = tasks_;
     for (IdleTask* t : snapshot)
         if (contains(t)) t->onIdle();

@@ -1,10 +1,10 @@
 #pragma once
-// Idle tasks: work that runs about 30 times a second on the user-interface
-// thread, driven by one process-wide updater that exists while it has tasks.
+// Idle tasks: work that runs on the user-interface thread from one
+// process-wide updater, which exists while it has tasks and calls them from
+// its own timer (30 times a second unless the idle rate says otherwise).
 #include <vector>
 
-#include "mvlib/RefCounted.h"
-#include "sys/win/Win.h"
+#include "mvui/GUITimer.h"
 
 namespace MvUi {
 
@@ -15,14 +15,18 @@ class IdleTask {
 
     static constexpr int kTicksPerSecond = 30;
 
-    // Registers the task with the shared updater, making the updater on first use.
-    static void add(IdleTask* task);
+    // Registers this task, making the updater on first use.
+    void add() { add(this); }
     // Unregisters it; the updater goes away with its last task.
+    void remove() { remove(this); }
+    static void add(IdleTask* task);
     static void remove(IdleTask* task);
+    // Ticks per second of the next updater made (an existing one keeps its
+    // period). Throws std::invalid_argument below 1: it gives no period.
+    static void setIdleRate(int callsPerSecond);
+    static int idleRate();
 
-    // The updater's timer runs on the window layer: the pump (the host's
-    // editor idle calls) and modal loops tick it.
-    class Updater : public MvLib::RefCounted {
+    class Updater : public BaseObject {
       public:
         Updater();
         ~Updater() override;
@@ -31,21 +35,21 @@ class IdleTask {
         bool remove(IdleTask* task);
         bool contains(const IdleTask* task) const;
         std::size_t taskCount() const { return tasks_.size(); }
-        // One tick of the timer: every task's onIdle. Tasks may add or remove
-        // tasks while it runs.
+        unsigned period() const { return timer_->getPeriod(); }
+        // One tick: every task's onIdle in registration order. A task may
+        // add or remove tasks (itself included); one added during the walk
+        // is first called at the next tick.
+        int notify(Notified* sender, const char* message) override;
         void tick();
 
         // The shared updater, or null when none exists.
         static Updater* shared();
-        // Makes the shared updater when there is none.
         static Updater& sharedOrCreate();
-        // Releases the shared updater.
         static void releaseShared();
 
       private:
+        MvLib::SharedRef<GUITimer> timer_;
         std::vector<IdleTask*> tasks_;
-        Sys::Win::Platform* platform_;
-        uint64_t timer_ = 0;
     };
 };
 

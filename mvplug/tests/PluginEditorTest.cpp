@@ -197,3 +197,21 @@ TEST_F(EditorFixture, ControlsEditParametersByTag) {
     plugin->setParameter(9, 0.5);  // the base tells the editor
     EXPECT_EQ(editor->changed, std::vector<int>{9});
 }
+
+TEST(PluginEditorUiBackEnd, EachEditorHoldsTheGraphicsBackEndForItsLife) {
+    ASSERT_EQ(MvUi::UiSupport::instance(), nullptr);
+    {
+        // Making the back end opens no display: scanners make editors without one.
+        auto plugin = MvLib::makeRef<EditorPlugin>();
+        auto* first = new TestEditor(plugin.get());
+        auto* second = new TestEditor(plugin.get());
+        ASSERT_NE(MvUi::UiSupport::instance(), nullptr);
+        EXPECT_EQ(first->uiSupport(), MvUi::UiSupport::instance());
+        EXPECT_EQ(second->uiSupport(), first->uiSupport());
+        EXPECT_EQ(first->uiSupport()->refCount(), 2);
+        first->release();
+        EXPECT_NE(MvUi::UiSupport::instance(), nullptr);
+        second->release();
+    }
+    EXPECT_EQ(MvUi::UiSupport::instance(), nullptr);
+}
