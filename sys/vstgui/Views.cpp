@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <cairo.h>
 
 #include "sys/vstgui/VstGui.h"
 #include "sys/vstsdk/AEffGUIEditor.h"

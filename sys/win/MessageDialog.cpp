@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cairo.h>
 
 #include "sys/win/Text.h"
 

@@ -4,7 +4,6 @@
 // connection per process, open while any of our windows exists) and a
 // headless one for tests (image surfaces, a manual clock, scripted answers).
 // Everything here runs on the user-interface thread only.
-#include <cairo.h>
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +12,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// The back buffer's types, declared here so that code above the window
+// layer never needs cairo's header.
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace Sys::Win {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cairo.h>
 
 namespace Sys::Win {
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <cairo.h>
 
 #undef None
 namespace {

@@ -2,6 +2,7 @@
 // and nothing else; the draw message paints through the plain back end.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <cairo.h>
 
 #include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/PlatformFrame.h"

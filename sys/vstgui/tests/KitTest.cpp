@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <cairo.h>
 
 #include "sys/gfx/Image.h"
 #include "sys/vstgui/tests/TestEditor.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include <cairo.h>
 
 #include "sys/win/Headless.h"
 #include "sys/win/WindowBase.h"
