@@ -80,6 +80,9 @@ struct SegmentEnvelope {
     }
     void recompute() { output = clamp01(ampBase + ampSum) * level * level * level; }
     void step();
+    // n steps at once (n >= 1): the output is that of the last one.
+    void stepBy(int n);
+    void advance();
 
     // Per-sample fraction of a segment of normalized time t.
     static float segmentStep(const MvPlug::Modulation::Context& c, float t);
@@ -116,6 +119,8 @@ struct VoiceOscillator : Base {
                  this->fadeLevel;
     }
     void step();
+    // n steps at once (n >= 1) with the sums held: the output is that of the last one.
+    void stepBy(int n);
 };
 
 // An LFO over a 256-point float table.
@@ -228,6 +233,25 @@ inline void AmpEnvelope::step() {
 
 inline void SegmentEnvelope::step() {
     recompute();
+    advance();
+}
+
+inline void SegmentEnvelope::stepBy(int n) {
+    if (n > 1) {
+        // Within one segment the level moves by the same delta every step and
+        // the clamp holds it once it reaches a bound: the steps in one go.
+        const float m = float(n - 1);
+        if (stepSize == 0 || phase + m * stepSize < 1.0f) {
+            phase += m * stepSize;
+            level = clamp01(level + delta * stepSize * m);
+        } else {
+            for (int i = 1; i < n; ++i) advance();
+        }
+    }
+    step();
+}
+
+inline void SegmentEnvelope::advance() {
     phase += stepSize;
     level = clamp01(level + delta * stepSize);
     if (phase >= 1.0f) {
@@ -259,6 +283,14 @@ template <typename Self, typename Base>
 inline void VoiceOscillator<Self, Base>::step() {
     recompute();
     rateSum = float(detail::rateOf(rateSum));
+    detail::stepPhase(*this);
+}
+
+template <typename Self, typename Base>
+inline void VoiceOscillator<Self, Base>::stepBy(int n) {
+    rateSum = float(detail::rateOf(rateSum));
+    if (n > 1) detail::advanceIdle(*this, n - 1);
+    recompute();
     detail::stepPhase(*this);
 }
 

@@ -51,6 +51,143 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 
 }  // namespace
 
+// Rows 0 to 14 of one sub-block at control rate: the routing runs every
+// ControlStep samples from the modulators' outputs there, and the sums move
+// linearly in between (the pitch ratio geometrically). The amplitude
+// envelope and glide still step per sample, so the voice ends on its sample;
+// the other modulators take a stretch's steps at once. Returns the samples
+// done; fixedLoop tells whether the loop rows held values[3..5] throughout.
+// Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
+int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
+                           unsigned wanted) {
+    constexpr int K = ControlStep;
+    constexpr int Sums = 15;
+    const unsigned live = liveModulators;
+    auto route = [this](int steps) {
+        if (smoothingCountdown > 0 && steps > 0) {
+            // steps moves of 1/256 towards the fresh value at once
+            const int s = std::min(smoothingCountdown, steps);
+            smoothingCountdown -= s;
+            const float keep = std::pow(255.0f / 256.0f, float(s));
+            for (int r = modulatorRows; r < controllerRows; ++r) {
+                RoutingRow& row = rows[std::size_t(r)];
+                const float v = row.value();
+                row.held = v + (row.held - v) * keep;
+            }
+        }
+        for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+        for (int r = 0; r < modulatorRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+        for (int r = modulatorRows; r < controllerRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+    };
+    auto gather = [this](float* o) {
+        o[0] = filter.pendingCutoff;
+        o[1] = filter.pendingResonance;
+        o[2] = filter.pendingDrive;
+        o[3] = sums[SumLoopStart] * rateFactor;
+        o[4] = sums[SumLoopEnd] * rateFactor;
+        o[5] = sums[SumLoopDirection];
+        o[6] = sums[SumPan];
+        o[7] = sums[SumVolume];
+        o[8] = insertOffsets[0] + sums[SumInsert1];
+        o[9] = insertOffsets[1] + sums[SumInsert2];
+        o[10] = sums[SumSend1];
+        o[11] = sums[SumSend2];
+        o[12] = sums[SumSend3];
+        o[13] = sums[SumPitch];
+        o[14] = sums[SumPitchRaw];
+    };
+    float a[Sums], b[Sums];
+    route(0);
+    gather(a);
+    for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
+    fixedLoop = true;
+    float* const amp = scratch[0].data();
+    float* const rat = scratch[1].data();
+    float w[K];
+    for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
+    for (int i0 = 0; i0 < n;) {
+        int i1 = n - i0 < K ? n : i0 + K;
+        const float glideStart = glidePitch;
+        {
+            // In locals, which the stores to the rows cannot touch.
+            AmpEnvelope e = aeg;
+            float gp = glidePitch;
+            const float target = pitch, step = glideStep, g0 = gain;
+            for (int i = i0; i < i1; ++i) {
+                gp = glideToward(gp, target, step);
+                rat[i] = gp;
+                e.step();
+                amp[i] = g0 * e.output;
+                if (e.stage == AmpEnvelope::Free) {
+                    i1 = i + 1;
+                    break;
+                }
+            }
+            aeg = e;
+            glidePitch = gp;
+        }
+        const int len = i1 - i0;
+        // Nothing reads the other modulators within the stretch.
+        if (live & 2) env1.stepBy(len);
+        if (live & 4) env2.stepBy(len);
+        if (live & 8) lfo1.stepBy(len);
+        if (live & 16) lfo2.stepBy(len);
+        if (live & 32) seq1.stepBy(len);
+        if (live & 64) seq2.stepBy(len);
+        if (live & 128) seq3.stepBy(len);
+        route(len);
+        gather(b);
+        const float* wj = w;
+        float wk[K];
+        if (len != K) {
+            for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
+            wj = wk;
+        }
+        if (fixedLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
+            // The loop rows start to move: until here they held their first values.
+            fixedLoop = false;
+            for (int r = 3; r < 6; ++r)
+                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        }
+        for (int r = 0; r < 13; ++r) {
+            if ((r >= 3 && r < 6 && fixedLoop) || (r >= 8 && !(wanted & (1u << r)))) continue;
+            float* const row = scratch[std::size_t(2 + r)].data() + i0;
+            const float from = a[r], d = b[r] - a[r];
+            for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
+        }
+        // Pitch: the exponent of the first sample exactly; without glide the
+        // ratio then moves by one factor per sample.
+        const float dp = b[13] - a[13], dr = b[14] - a[14];
+        if (glidePitch == glideStart && glidePitch == rat[i0]) {
+            updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
+            if (dp == 0 && dr == 0) {
+                for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
+            } else {
+                const float q = std::exp2((dp + dr) * (1.0f / float(len)));
+                float r = pitchRatio;
+                for (int i = i0; i < i1; ++i) {
+                    rat[i] = r;
+                    r *= q;
+                }
+                lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
+                pitchRatio = rat[i1 - 1];
+            }
+        } else {
+            for (int j = 0; j < len; ++j) {
+                updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
+                                 pitchRatio);
+                rat[i0 + j] = pitchRatio;
+            }
+        }
+        for (int r = 0; r < Sums; ++r) a[r] = b[r];
+        i0 = i1;
+        if (aeg.stage == AmpEnvelope::Free) return i1;
+    }
+    return n;
+}
+
 void Voice::render(Zelvic& plugin, int offset, int frames) {
     if (!isActive()) {
         fastRelease(plugin);
@@ -131,6 +268,11 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     src.channel[1] = waveChannels > 1 ? wave->samples.sampleAt(1, 0) : src.channel[0];
     const MvPlug::Modulation::Context ctx = plugin.modulationContext();
     const float declickLength = float(64.0 * tr.rateRatio);
+    const bool exact = plugin.exactModulation;
+    const int filterStep = exact ? 1 : ControlStep;
+    unsigned wantedRows = insert ? 3u << 8 : 0u;
+    for (int k = 0; k < 3; ++k)
+        if (g.sends[std::size_t(k)].dest) wantedRows |= 1u << (10 + k);
 
     for (int done = 0; done < frames;) {
         int n = frames - done < SubBlock ? frames - done : SubBlock;
@@ -138,7 +280,16 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         // 1. Modulation, per sample. Without modulator and controller rows the
         // sums do not move within the call: their rows are filled once.
         const unsigned live = liveModulators;
-        const bool constantRows = controllerRows == 0;
+        // Controller rows whose smoothing has settled add the same held value
+        // every sample: their sums are set once and the call takes the fixed path.
+        if (controllerRows > 0 && modulatorRows == 0 && smoothingCountdown <= 0) {
+            for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+            for (int r = 0; r < controllerRows; ++r)
+                *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+        }
+        const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
+        const bool controlRate = !constantRows && !exact;
+        bool fixedLoop = constantRows;
         std::array<float, 13> values{};
         if (constantRows) {
             values = {filter.pendingCutoff,
@@ -182,6 +333,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             glidePitch = gp;
             lastExponent = lastE;
             pitchRatio = ratio;
+        } else if (controlRate) {
+            n = controlRateRows(n, scratch, values, fixedLoop, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -243,10 +396,10 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         // 2. Playback.
         float* audio[2] = {scratch[15].data(), scratch[16].data()};
         const Playback::Rows pr =
-            constantRows ? Playback::Rows{scratch[0].data(), scratch[1].data(), &values[3],
-                                          &values[4],        &values[5],        true}
-                         : Playback::Rows{scratch[0].data(), scratch[1].data(), scratch[5].data(),
-                                          scratch[6].data(), scratch[7].data(), false};
+            fixedLoop ? Playback::Rows{scratch[0].data(), scratch[1].data(), &values[3],
+                                       &values[4],        &values[5],        true}
+                      : Playback::Rows{scratch[0].data(), scratch[1].data(), scratch[5].data(),
+                                       scratch[6].data(), scratch[7].data(), false};
         Playback::State st{position, direction};
         bool ended = false;
         int m;
@@ -297,10 +450,10 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                 }
             // 5. Filter.
             if (constantRows)
-                filter.process(ctx, audio, m, channels, values[0], values[1], values[2]);
+                filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
             else
                 filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(),
-                               scratch[4].data());
+                               scratch[4].data(), filterStep);
             // 6. Insert.
             if (insert) {
                 if (channels == 1 && insert->isStereo()) {
