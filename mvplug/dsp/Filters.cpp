@@ -269,8 +269,14 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
     float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
     const float base = cutoff, res = resonance, drv = drive;
     const float rateRatio = static_cast<float>(context.rateRatio);
-    for (int k0 = 0; k0 < frames; k0 += step) {
-        const int k1 = frames - k0 < step ? frames : k0 + step;
+    // The shelves' gain follows the drive, which a straight line between
+    // coefficient sets follows less closely: half the stretch.
+    if ((type == LowShelf || type == HighShelf) && step > 2) step /= 2;
+    // Right after set-up the coefficients are another filter's: the first
+    // frame gets its own, as in the exact form.
+    bool fresh = lc == 0 && lr == 0 && ld == 0;
+    for (int k0 = 0, k1; k0 < frames; k0 = k1) {
+        k1 = fresh ? k0 + 1 : frames - k0 < step ? frames : k0 + step;
         bool moves = false;
         for (int k = k0; k < k1 && !moves; ++k) {
             const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
@@ -291,6 +297,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             lc = static_cast<float>(cs);
             lr = static_cast<float>(rs);
             ld = drv + mod.d(k1 - 1);
+            fresh = false;
             computeCoefficients(lc, lr, ld, rateRatio);
             const float inv = 1.0f / float(k1 - k0);
             d0 = (b0 - cb0) * inv;

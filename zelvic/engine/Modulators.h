@@ -3,6 +3,7 @@
 // three-segment envelopes, two LFOs and three step sequencers, each with the
 // modulation sums the routing writes before every step.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "mvplug/dsp/Modulation.h"
@@ -83,6 +84,13 @@ struct SegmentEnvelope {
     // n steps at once (n >= 1): the output is that of the last one.
     void stepBy(int n);
     void advance();
+    // Steps until the output shows the next turn of the level (the end of a
+    // segment), at least 1; a large number when the level holds.
+    int stepsToTurn() const {
+        if (!(stepSize > 0)) return 1 << 20;
+        const float left = (1.0f - phase) / stepSize;
+        return left < 1e6f ? int(std::ceil(left)) + 1 : 1 << 20;
+    }
 
     // Per-sample fraction of a segment of normalized time t.
     static float segmentStep(const MvPlug::Modulation::Context& c, float t);
@@ -237,17 +245,10 @@ inline void SegmentEnvelope::step() {
 }
 
 inline void SegmentEnvelope::stepBy(int n) {
-    if (n > 1) {
-        // Within one segment the level moves by the same delta every step and
-        // the clamp holds it once it reaches a bound: the steps in one go.
-        const float m = float(n - 1);
-        if (stepSize == 0 || phase + m * stepSize < 1.0f) {
-            phase += m * stepSize;
-            level = clamp01(level + delta * stepSize * m);
-        } else {
-            for (int i = 1; i < n; ++i) advance();
-        }
-    }
+    // A level that holds (the sustain) needs no steps but the last.
+    const bool holds = stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
+    if (!holds)
+        for (int i = 1; i < n; ++i) advance();
     step();
 }
 

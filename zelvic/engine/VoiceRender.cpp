@@ -108,7 +108,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     float w[K];
     for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
     for (int i0 = 0; i0 < n;) {
-        int i1 = n - i0 < K ? n : i0 + K;
+        // A stretch ends where an envelope turns, so that a jump or a corner of
+        // its output is not spread over the stretch.
+        int want = K;
+        if (live & 2) want = std::min(want, env1.stepsToTurn());
+        if (live & 4) want = std::min(want, env2.stepsToTurn());
+        int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
         {
             // In locals, which the stores to the rows cannot touch.
@@ -269,7 +274,9 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     const MvPlug::Modulation::Context ctx = plugin.modulationContext();
     const float declickLength = float(64.0 * tr.rateRatio);
     const bool exact = plugin.exactModulation;
-    const int filterStep = exact ? 1 : ControlStep;
+    // The filter's coefficients move in shorter stretches than the routes:
+    // a resonant sweep needs them.
+    const int filterStep = exact ? 1 : 4;
     unsigned wantedRows = insert ? 3u << 8 : 0u;
     for (int k = 0; k < 3; ++k)
         if (g.sends[std::size_t(k)].dest) wantedRows |= 1u << (10 + k);
