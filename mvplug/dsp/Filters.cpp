@@ -156,8 +156,10 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
     float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
     float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
     const float base = cutoff, res = resonance, drv = drive;
+    // The terms of the older samples first and the last output last: the
+    // chain from one output to the next is one product and one difference.
     auto sample = [&](float* m, float x) {
-        const float y = ((m[0] * cb1 + cb0 * x) + m[1] * cb2 - m[2] * ca1) - m[3] * ca2;
+        const float y = (((m[1] * cb2 + m[0] * cb1) - m[3] * ca2) + cb0 * x) - m[2] * ca1;
         m[1] = m[0];
         m[0] = x;
         m[3] = m[2];
@@ -212,7 +214,7 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
                 V x = {shape(p0[i], d), shape(p1[i], d), 0, 0};
                 for (int s = 0; s < Sections; ++s) {
                     V* q = m[s];
-                    const V y = ((q[0] * cb1 + cb0 * x) + q[1] * cb2 - q[2] * ca1) - q[3] * ca2;
+                    const V y = (((q[1] * cb2 + q[0] * cb1) - q[3] * ca2) + cb0 * x) - q[2] * ca1;
                     q[1] = q[0];
                     q[0] = x;
                     q[3] = q[2];
@@ -323,7 +325,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             }
             for (int s = 0; s < Sections; ++s) {
                 V* q = m[s];
-                const V y = ((q[0] * cb1 + cb0 * x) + q[1] * cb2 - q[2] * ca1) - q[3] * ca2;
+                const V y = (((q[1] * cb2 + q[0] * cb1) - q[3] * ca2) + cb0 * x) - q[2] * ca1;
                 q[1] = q[0];
                 q[0] = x;
                 q[3] = q[2];
@@ -509,7 +511,7 @@ void FilterStage::filterFrame(const Modulation::Context& context, float* const* 
         float x = channels[ch][frame];
         for (int s = 0; s < sections; ++s) {
             History& h = history[ch][s];
-            const float y = ((h.x1 * b1 + b0 * x) + h.x2 * b2 - h.y1 * a1) - h.y2 * a2;
+            const float y = (((h.x2 * b2 + h.x1 * b1) - h.y2 * a2) + b0 * x) - h.y1 * a1;
             h.x2 = h.x1;
             h.x1 = x;
             h.y2 = h.y1;

@@ -120,7 +120,14 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             AmpEnvelope e = aeg;
             float gp = glidePitch;
             const float target = pitch, step = glideStep, g0 = gain;
-            for (int i = i0; i < i1; ++i) {
+            int from = i0;
+            if (e.stage == AmpEnvelope::Sustain && gp == target) {
+                e.step();  // a held level: the same output every sample
+                std::fill_n(amp + i0, i1 - i0, g0 * e.output);
+                std::fill_n(rat + i0, i1 - i0, gp);
+                from = i1;
+            }
+            for (int i = from; i < i1; ++i) {
                 gp = glideToward(gp, target, step);
                 rat[i] = gp;
                 e.step();
@@ -323,6 +330,15 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             float* const amp = scratch[0].data();
             float* const rat = scratch[1].data();
             int done = n;
+            if (a.stage == AmpEnvelope::Sustain && gp == target) {
+                // The sustain holds its level and nothing glides: the same
+                // amplitude and ratio every sample.
+                a.step();
+                updatePitchRatio(gp + sp + spr, lastE, ratio);
+                std::fill_n(amp, n, g0 * a.output);
+                std::fill_n(rat, n, ratio);
+                n = 0;
+            }
             for (int i = 0; i < n; ++i) {
                 gp = glideToward(gp, target, glide);
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
