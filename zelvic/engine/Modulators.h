@@ -245,7 +245,9 @@ inline void SegmentEnvelope::step() {
 }
 
 inline void SegmentEnvelope::stepBy(int n) {
-    // A level that holds (the sustain) needs no steps but the last.
+    // A level that holds (the sustain) needs no steps but the last. A moving
+    // one takes every step: its rounding is the exact form's, which a pitch
+    // route turns into phase.
     const bool holds = stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
     if (!holds)
         for (int i = 1; i < n; ++i) advance();
