@@ -84,6 +84,12 @@ struct SegmentEnvelope {
     // n steps at once (n >= 1): the output is that of the last one.
     void stepBy(int n);
     void advance();
+    // The level stays where it is for good (the sustain, or a segment that never ends).
+    bool holds() const {
+        return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
+    }
+    // stepBy of two envelopes, their steps interleaved: two chains at once.
+    static void stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n);
     // Steps until the output shows the next turn of the level (the end of a
     // segment), at least 1; a large number when the level holds.
     int stepsToTurn() const {
@@ -248,10 +254,25 @@ inline void SegmentEnvelope::stepBy(int n) {
     // A level that holds (the sustain) needs no steps but the last. A moving
     // one takes every step: its rounding is the exact form's, which a pitch
     // route turns into phase.
-    const bool holds = stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
-    if (!holds)
+    if (!holds())
         for (int i = 1; i < n; ++i) advance();
     step();
+}
+
+inline void SegmentEnvelope::stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n) {
+    const bool ha = a.holds(), hb = b.holds();
+    if (!ha && !hb) {
+        for (int i = 1; i < n; ++i) {
+            a.advance();
+            b.advance();
+        }
+    } else if (!ha) {
+        for (int i = 1; i < n; ++i) a.advance();
+    } else if (!hb) {
+        for (int i = 1; i < n; ++i) b.advance();
+    }
+    a.step();
+    b.step();
 }
 
 inline void SegmentEnvelope::advance() {

@@ -142,8 +142,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         const int len = i1 - i0;
         // Nothing reads the other modulators within the stretch.
-        if (live & 2) env1.stepBy(len);
-        if (live & 4) env2.stepBy(len);
+        if ((live & 6) == 6) {
+            SegmentEnvelope::stepPair(env1, env2, len);
+        } else {
+            if (live & 2) env1.stepBy(len);
+            if (live & 4) env2.stepBy(len);
+        }
         if (live & 8) lfo1.stepBy(len);
         if (live & 16) lfo2.stepBy(len);
         if (live & 32) seq1.stepBy(len);
