@@ -56,10 +56,11 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // linearly in between (the pitch ratio geometrically). The amplitude
 // envelope and glide still step per sample, so the voice ends on its sample;
 // the other modulators take a stretch's steps at once. Returns the samples
-// done; fixedLoop tells whether the loop rows held values[3..5] throughout.
+// done; fixedLoop tells whether the loop rows held values[3..5] throughout,
+// fixedMix whether pan and volume held values[6..7].
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                           unsigned wanted) {
+                           bool& fixedMix, unsigned wanted) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -103,6 +104,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     gather(a);
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     fixedLoop = true;
+    fixedMix = true;
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
     float w[K];
@@ -167,8 +169,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int r = 3; r < 6; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
+        if (fixedMix && (a[6] != b[6] || a[7] != b[7])) {
+            fixedMix = false;
+            for (int r = 6; r < 8; ++r)
+                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        }
         for (int r = 0; r < 13; ++r) {
-            if ((r >= 3 && r < 6 && fixedLoop) || (r >= 8 && !(wanted & (1u << r)))) continue;
+            if ((r >= 3 && r < 6 && fixedLoop) || (r >= 6 && r < 8 && fixedMix) ||
+                (r >= 8 && !(wanted & (1u << r))))
+                continue;
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
             const float from = a[r], d = b[r] - a[r];
             for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
@@ -307,7 +316,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         }
         const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
         const bool controlRate = !constantRows && !exact;
-        bool fixedLoop = constantRows;
+        bool fixedLoop = constantRows, fixedMix = constantRows;
         std::array<float, 13> values{};
         if (constantRows) {
             values = {filter.pendingCutoff,
@@ -361,7 +370,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             lastExponent = lastE;
             pitchRatio = ratio;
         } else if (controlRate) {
-            n = controlRateRows(n, scratch, values, fixedLoop, wantedRows);
+            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -505,7 +514,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                                           s.level + sendOffsets[k], scratch[12 + k].data());
             }
             // 8. Pan and volume.
-            if (constantRows) {
+            if (fixedMix) {
                 // Pan and volume hold still over the call: the same laws with one gain each.
                 Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
                 channels = outChannels;
