@@ -57,6 +57,10 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     }
     void freeze() { applyPendingGains(); }
     void step();
+    // Up to n steps with amp[i] = g × output after step i; stops after the
+    // step that frees the envelope. Returns the steps taken. The same
+    // arithmetic as step, with the stage's loop in place of the switch.
+    int run(float* amp, int n, float g);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -243,6 +247,83 @@ inline void AmpEnvelope::step() {
             break;
     }
     output = clamp01(float((gain + pendingLevel) * level * level));
+}
+
+inline int AmpEnvelope::run(float* amp, int n, float g) {
+    auto out = [this] { return clamp01(float((gain + pendingLevel) * level * level)); };
+    int i = 0;
+    while (i < n) {
+        switch (stage) {
+            case AttackStage: {
+                const double d = detail::timeFactor(pendingAttack) * attackStep;
+                for (; i < n && stage == AttackStage; ++i) {
+                    level += d;
+                    if (level >= 1.0) {
+                        level = 1.0;
+                        stage = Decay1;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            case Decay1: {
+                const double d = detail::timeFactor(pendingDecay) * decay1Step;
+                for (; i < n && stage == Decay1; ++i) {
+                    level -= d;
+                    if (level <= level1) {
+                        level = level1;
+                        stage = Decay2;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            case Decay2: {
+                const double d = detail::timeFactor(pendingDecay) * decay2Step;
+                const bool down = endLevel <= level1;
+                for (; i < n && stage == Decay2; ++i) {
+                    bool done;
+                    if (down) {
+                        level -= d;
+                        done = level <= endLevel;
+                    } else {
+                        level += d;
+                        done = level >= endLevel;
+                    }
+                    if (done) {
+                        level = endLevel;
+                        stage = Sustain;
+                        if (flag || endLevel == 0) stage = Release;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            case Release: {
+                const double d = detail::timeFactor(pendingDecay) * releaseStep;
+                for (; i < n; ++i) {
+                    level -= d;
+                    if (level <= 0) {
+                        level = 0;
+                        stage = Free;
+                        output = out();
+                        amp[i] = g * output;
+                        return i + 1;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            default: {
+                // The sustain (and a free envelope) holds its level.
+                const float v = g * out();
+                for (; i < n; ++i) amp[i] = v;
+                break;
+            }
+        }
+    }
+    output = out();
+    return n;
 }
 
 inline void SegmentEnvelope::step() {

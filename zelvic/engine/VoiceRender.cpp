@@ -123,10 +123,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             float gp = glidePitch;
             const float target = pitch, step = glideStep, g0 = gain;
             int from = i0;
-            if (e.stage == AmpEnvelope::Sustain && gp == target) {
-                e.step();  // a held level: the same output every sample
-                std::fill_n(amp + i0, i1 - i0, g0 * e.output);
-                std::fill_n(rat + i0, i1 - i0, gp);
+            if (gp == target) {
+                const int done = e.run(amp + i0, i1 - i0, g0);
+                std::fill_n(rat + i0, done, gp);
+                i1 = i0 + done;
                 from = i1;
             }
             for (int i = from; i < i1; ++i) {
@@ -343,13 +343,11 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             float* const amp = scratch[0].data();
             float* const rat = scratch[1].data();
             int done = n;
-            if (a.stage == AmpEnvelope::Sustain && gp == target) {
-                // The sustain holds its level and nothing glides: the same
-                // amplitude and ratio every sample.
-                a.step();
+            if (gp == target) {
+                // Nothing glides: one ratio, and the envelope's own loop.
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
-                std::fill_n(amp, n, g0 * a.output);
-                std::fill_n(rat, n, ratio);
+                done = a.run(amp, n, g0);
+                std::fill_n(rat, done, ratio);
                 n = 0;
             }
             for (int i = 0; i < n; ++i) {
