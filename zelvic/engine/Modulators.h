@@ -394,7 +394,14 @@ inline void VoiceOscillator<Self, Base>::step() {
 template <typename Self, typename Base>
 inline void VoiceOscillator<Self, Base>::stepBy(int n) {
     rateSum = float(detail::rateOf(rateSum));
-    if (n > 1) detail::advanceIdle(*this, n - 1);
+    if (n > 1) {
+        // While the fade-in runs, its level adds step by step: its rounding
+        // is the exact form's, which a pitch route turns into phase.
+        if (this->fadeStep > 0)
+            for (int i = 1; i < n; ++i) detail::stepPhase(*this);
+        else
+            detail::advanceIdle(*this, n - 1);
+    }
     recompute();
     detail::stepPhase(*this);
 }

@@ -64,23 +64,26 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
-    auto route = [this](int steps) {
-        if (smoothingCountdown > 0 && steps > 0) {
-            // steps moves of 1/256 towards the fresh value at once
-            const int s = std::min(smoothingCountdown, steps);
-            smoothingCountdown -= s;
-            const float keep = std::pow(255.0f / 256.0f, float(s));
-            for (int r = modulatorRows; r < controllerRows; ++r) {
-                RoutingRow& row = rows[std::size_t(r)];
-                const float v = row.value();
-                row.held = v + (row.held - v) * keep;
-            }
+    // One sample of the block-rate smoothing, as the exact form takes it.
+    auto smooth = [this] {
+        if (smoothingCountdown <= 0) return;
+        --smoothingCountdown;
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            RoutingRow& row = rows[std::size_t(r)];
+            row.held += (row.value() - row.held) * (1.0f / 256.0f);
         }
+    };
+    // The sums of one sample; ahead: that sample's smoothing step is
+    // foreseen, not taken (it is taken when the next stretch starts).
+    auto route = [this](bool ahead) {
         for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        for (int r = modulatorRows; r < controllerRows; ++r)
-            *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+        const bool moving = ahead && smoothingCountdown > 0;
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const RoutingRow& row = rows[std::size_t(r)];
+            *row.destination += moving ? row.held + (row.value() - row.held) * (1.0f / 256.0f) : row.held;
+        }
     };
     auto gather = [this](float* o) {
         o[0] = filter.pendingCutoff;
@@ -100,7 +103,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         o[14] = sums[SumPitchRaw];
     };
     float a[Sums], b[Sums];
-    route(0);
+    smooth();
+    route(false);
     gather(a);
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     fixedLoop = true;
@@ -155,7 +159,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (live & 32) seq1.stepBy(len);
         if (live & 64) seq2.stepBy(len);
         if (live & 128) seq3.stepBy(len);
-        route(len);
+        if (smoothingCountdown > 0)
+            for (int i = i0 + 1; i < i1; ++i) smooth();
+        route(true);
         gather(b);
         const float* wj = w;
         float wk[K];
@@ -190,10 +196,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             if (dp == 0 && dr == 0) {
                 for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
             } else {
-                const float q = std::exp2((dp + dr) * (1.0f / float(len)));
-                float r = pitchRatio;
+                // In double: float steps would round the same way every
+                // stretch, and a bias in the ratio drifts the phase.
+                const double q = std::exp2(double(dp + dr) / double(len));
+                double r = pitchRatio;
                 for (int i = i0; i < i1; ++i) {
-                    rat[i] = r;
+                    rat[i] = float(r);
                     r *= q;
                 }
                 lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
@@ -209,6 +217,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int r = 0; r < Sums; ++r) a[r] = b[r];
         i0 = i1;
         if (aeg.stage == AmpEnvelope::Free) return i1;
+        if (i1 < n) smooth();
     }
     return n;
 }
