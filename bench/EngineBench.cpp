@@ -51,7 +51,8 @@ void BM_Kernel(benchmark::State& state) {
     src.length = std::uint32_t(length);
     const int n = 256;
     std::vector<float> amp(n, 0.8f), ratio(n, 1.0f), zero(n, 0.0f), out0(n), out1(n);
-    Playback::Rows rows{amp.data(), ratio.data(), zero.data(), zero.data(), zero.data()};
+    // arg 1: the loop rows hold still (the voice's common case) or move per sample
+    Playback::Rows rows{amp.data(), ratio.data(), zero.data(), zero.data(), zero.data(), state.range(1) != 0};
     Playback::Range r;
     r.mode = Playback::Forward;
     r.start = 0;
@@ -68,13 +69,14 @@ void BM_Kernel(benchmark::State& state) {
         benchmark::DoNotOptimize(out1.data());
     }
     state.SetItemsProcessed(state.iterations() * n * channels);
-    state.SetLabel(channels == 1 ? "mono samples" : "stereo samples");
+    state.SetLabel(std::string(channels == 1 ? "mono samples" : "stereo samples") +
+                   (state.range(1) ? ", fixed rows" : ""));
 }
-BENCHMARK_TEMPLATE(BM_Kernel, Playback::Draft)->Arg(1)->Arg(2);
-BENCHMARK_TEMPLATE(BM_Kernel, Playback::Hermite)->Arg(1)->Arg(2);
-BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<32, false>)->Arg(1)->Arg(2);
-BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<64, false>)->Arg(1)->Arg(2);
-BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<128, true>)->Arg(1)->Arg(2);
+BENCHMARK_TEMPLATE(BM_Kernel, Playback::Draft)->ArgsProduct({{1, 2}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_Kernel, Playback::Hermite)->ArgsProduct({{1, 2}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<32, false>)->ArgsProduct({{1, 2}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<64, false>)->ArgsProduct({{1, 2}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<128, true>)->ArgsProduct({{1, 2}, {0, 1}});
 
 // A plug-in with one stereo wave in one group: Hermite, a 24 dB low-pass and
 // the given number of modulation slots in use.

@@ -19,7 +19,8 @@ MvPlug::Modulation::Context context48k() {
 }
 
 // args: type, slope, channels, modulated (a moving cutoff recomputes the
-// coefficients every frame; a still one only filters).
+// coefficients every frame; a still one only filters), step (frames between
+// two coefficient sets while targets move; 1 the exact per-frame form).
 void BM_FilterStage(benchmark::State& state) {
     MvPlug::Filters::FilterSettings s;
     s.type = static_cast<std::int8_t>(state.range(0));
@@ -29,6 +30,7 @@ void BM_FilterStage(benchmark::State& state) {
     s.drive = 0.2f;
     const int channels = static_cast<int>(state.range(2));
     const bool modulated = state.range(3) != 0;
+    const int step = static_cast<int>(state.range(4));
     MvPlug::Filters::FilterStage stage;
     stage.setup(s);
     const auto ctx = context48k();
@@ -44,20 +46,23 @@ void BM_FilterStage(benchmark::State& state) {
     for (int i = 0; i < 40; ++i)
         stage.process(ctx, ch, kBlock, channels, zero.data(), zero.data(), zero.data());
     for (auto _ : state) {
-        stage.process(ctx, ch, kBlock, channels, cut.data(), zero.data(), zero.data());
+        stage.process(ctx, ch, kBlock, channels, cut.data(), zero.data(), zero.data(), step);
         benchmark::DoNotOptimize(buf[0].data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(BM_FilterStage)
-    ->ArgNames({"type", "slope", "ch", "mod"})
-    ->Args({1, 1, 1, 0})
-    ->Args({1, 0, 2, 0})
-    ->Args({1, 0, 2, 1})
-    ->Args({1, 2, 2, 0})
-    ->Args({5, 1, 2, 1})
-    ->Args({7, 0, 2, 1});
+    ->ArgNames({"type", "slope", "ch", "mod", "step"})
+    ->Args({1, 1, 1, 0, 1})
+    ->Args({1, 0, 2, 0, 1})
+    ->Args({1, 0, 2, 1, 1})
+    ->Args({1, 0, 2, 1, 4})
+    ->Args({1, 2, 2, 0, 1})
+    ->Args({5, 1, 2, 1, 1})
+    ->Args({5, 1, 2, 1, 4})
+    ->Args({7, 0, 2, 1, 1})
+    ->Args({7, 0, 2, 1, 4});
 
 // A voice start's LFO work: prepare and place the phase, then read one block
 // of the shape table as the voices do.

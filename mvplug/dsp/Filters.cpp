@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "mvplug/StartupTables.h"
 #include "mvplug/dsp/Modulation.h"
 #include "mvplug/params/ParamText.h"
-#include "mvplug/StartupTables.h"
 
 namespace MvPlug::Filters {
 
@@ -76,18 +76,18 @@ struct ConstantMod {
 
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
                           int channelCount, const float* cutoffMod, const float* resonanceMod,
-                          const float* driveMod) {
-    dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod});
+                          const float* driveMod, int step) {
+    dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod}, step);
 }
 
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
-                          int channelCount, float cutoffMod, float resonanceMod, float driveMod) {
-    dispatch(context, channels, frames, channelCount, ConstantMod{cutoffMod, resonanceMod, driveMod});
+                          int channelCount, float cutoffMod, float resonanceMod, float driveMod, int step) {
+    dispatch(context, channels, frames, channelCount, ConstantMod{cutoffMod, resonanceMod, driveMod}, step);
 }
 
 template <typename Mod>
 void FilterStage::dispatch(const Modulation::Context& context, float* const* channels, int frames,
-                           int channelCount, Mod mod) {
+                           int channelCount, Mod mod, int step) {
     if (type == Off || frames <= 0 || channelCount <= 0) return;
     if (type < LowPass || type > AllPass) {
         // Unknown kinds only smooth their targets, as filterFrame does.
@@ -96,6 +96,20 @@ void FilterStage::dispatch(const Modulation::Context& context, float* const* cha
         return;
     }
     const bool two = channelCount >= 2;
+    if (step > 1) {
+        if (slope == Slope24dB) {
+            if (two)
+                runStepped<2, 2>(context, channels, frames, mod, step);
+            else
+                runStepped<1, 2>(context, channels, frames, mod, step);
+        } else {
+            if (two)
+                runStepped<2, 1>(context, channels, frames, mod, step);
+            else
+                runStepped<1, 1>(context, channels, frames, mod, step);
+        }
+        return;
+    }
     if (slope == Slope24dB) {
         if (two)
             run<2, 2>(context, channels, frames, mod);
@@ -142,8 +156,10 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
     float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
     float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
     const float base = cutoff, res = resonance, drv = drive;
+    // The terms of the older samples first and the last output last: the
+    // chain from one output to the next is one product and one difference.
     auto sample = [&](float* m, float x) {
-        const float y = ((m[0] * cb1 + cb0 * x) + m[1] * cb2 - m[2] * ca1) - m[3] * ca2;
+        const float y = (((m[1] * cb2 + m[0] * cb1) - m[3] * ca2) + cb0 * x) - m[2] * ca1;
         m[1] = m[0];
         m[0] = x;
         m[3] = m[2];
@@ -198,7 +214,7 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
                 V x = {shape(p0[i], d), shape(p1[i], d), 0, 0};
                 for (int s = 0; s < Sections; ++s) {
                     V* q = m[s];
-                    const V y = ((q[0] * cb1 + cb0 * x) + q[1] * cb2 - q[2] * ca1) - q[3] * ca2;
+                    const V y = (((q[1] * cb2 + q[0] * cb1) - q[3] * ca2) + cb0 * x) - q[2] * ca1;
                     q[1] = q[0];
                     q[0] = x;
                     q[3] = q[2];
@@ -228,6 +244,114 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
             history[ch][s].x2 = h[ch][s][1];
             history[ch][s].y1 = h[ch][s][2];
             history[ch][s].y2 = h[ch][s][3];
+        }
+}
+
+// The control-rate form of run: while the targets move, the coefficients are
+// computed at the end of every stretch of step frames from the smoothing's
+// state there and approached linearly over the stretch, so the last frame of
+// a stretch uses them exactly. Still stretches filter with fixed coefficients.
+template <int Channels, int Sections, typename Mod>
+void FilterStage::runStepped(const Modulation::Context& context, float* const* channels, int frames, Mod mod,
+                             int step) {
+    using V = float __attribute__((vector_size(16)));
+    const bool usesDrive = type >= LowShelf && type <= AllPass;
+    float* const p0 = channels[0];
+    float* const p1 = Channels > 1 ? channels[1] : channels[0];
+    V m[Sections][4];
+    for (int s = 0; s < Sections; ++s) {
+        const History& l = history[0][s];
+        const History& r = history[Channels > 1 ? 1 : 0][s];
+        m[s][0] = V{l.x1, r.x1, 0, 0};
+        m[s][1] = V{l.x2, r.x2, 0, 0};
+        m[s][2] = V{l.y1, r.y1, 0, 0};
+        m[s][3] = V{l.y2, r.y2, 0, 0};
+    }
+    float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
+    const float base = cutoff, res = resonance, drv = drive;
+    const float rateRatio = static_cast<float>(context.rateRatio);
+    // The shelves' gain follows the drive, which a straight line between
+    // coefficient sets follows less closely: half the stretch.
+    if ((type == LowShelf || type == HighShelf) && step > 2) step /= 2;
+    // Right after set-up the coefficients are another filter's: the first
+    // frame gets its own, as in the exact form.
+    bool fresh = lc == 0 && lr == 0 && ld == 0;
+    for (int k0 = 0, k1; k0 < frames; k0 = k1) {
+        k1 = fresh ? k0 + 1 : frames - k0 < step ? frames : k0 + step;
+        bool moves = false;
+        for (int k = k0; k < k1 && !moves; ++k) {
+            const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+            const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+            moves = !(c == lc && r == lr && (!usesDrive || drv + mod.d(k) == ld));
+        }
+        float d0 = 0, d1 = 0, d2 = 0, e1 = 0, e2 = 0;
+        if (moves) {
+            double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
+            for (int k = k0; k < k1; ++k) {
+                const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+                const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+                cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
+                rs = r * resonanceSmoothing.b + resonanceSmoothing.a * rs;
+            }
+            cutoffSmoothing.state = cs;
+            resonanceSmoothing.state = rs;
+            lc = static_cast<float>(cs);
+            lr = static_cast<float>(rs);
+            ld = drv + mod.d(k1 - 1);
+            fresh = false;
+            computeCoefficients(lc, lr, ld, rateRatio);
+            const float inv = 1.0f / float(k1 - k0);
+            d0 = (b0 - cb0) * inv;
+            d1 = (b1 - cb1) * inv;
+            d2 = (b2 - cb2) * inv;
+            e1 = (a1 - ca1) * inv;
+            e2 = (a2 - ca2) * inv;
+        }
+        for (int i = k0; i < k1; ++i) {
+            if (moves) {
+                cb0 += d0;
+                cb1 += d1;
+                cb2 += d2;
+                ca1 += e1;
+                ca2 += e2;
+            }
+            V x = {p0[i], p1[i], 0, 0};
+            const float d = drv + mod.d(i);
+            if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
+                const V ax = {std::fabs(x[0]), std::fabs(x[1]), 0, 0};
+                const V g = (2 - ax) * d + (1 - d);
+                x = g * x * g;
+            }
+            for (int s = 0; s < Sections; ++s) {
+                V* q = m[s];
+                const V y = (((q[1] * cb2 + q[0] * cb1) - q[3] * ca2) + cb0 * x) - q[2] * ca1;
+                q[1] = q[0];
+                q[0] = x;
+                q[3] = q[2];
+                q[2] = y;
+                x = y;
+            }
+            p0[i] = x[0];
+            if constexpr (Channels > 1) p1[i] = x[1];
+        }
+        if (moves) {
+            cb0 = b0;
+            cb1 = b1;
+            cb2 = b2;
+            ca1 = a1;
+            ca2 = a2;
+        }
+    }
+    lastCutoff = lc;
+    lastResonance = lr;
+    lastDrive = ld;
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int s = 0; s < Sections; ++s) {
+            history[ch][s].x1 = m[s][0][ch];
+            history[ch][s].x2 = m[s][1][ch];
+            history[ch][s].y1 = m[s][2][ch];
+            history[ch][s].y2 = m[s][3][ch];
         }
 }
 
@@ -387,7 +511,7 @@ void FilterStage::filterFrame(const Modulation::Context& context, float* const* 
         float x = channels[ch][frame];
         for (int s = 0; s < sections; ++s) {
             History& h = history[ch][s];
-            const float y = ((h.x1 * b1 + b0 * x) + h.x2 * b2 - h.y1 * a1) - h.y2 * a2;
+            const float y = (((h.x2 * b2 + h.x1 * b1) - h.y2 * a2) + b0 * x) - h.y1 * a1;
             h.x2 = h.x1;
             h.x1 = x;
             h.y2 = h.y1;

@@ -71,12 +71,14 @@ struct FilterStage {
     // Folds the pending modulations into the committed values (no limits here).
     void commit();
     // Filters n frames in place (channels 1 or 2) with per-frame modulation;
-    // nothing when the type is Off.
+    // nothing when the type is Off. With step > 1 the coefficients are
+    // computed every step frames only (the smoothing still runs per frame)
+    // and interpolated linearly in between; step 1 is the exact per-frame form.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
-                 const float* cutoffMod, const float* resonanceMod, const float* driveMod);
+                 const float* cutoffMod, const float* resonanceMod, const float* driveMod, int step = 1);
     // The same with modulation that holds still over the frames.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
-                 float cutoffMod, float resonanceMod, float driveMod);
+                 float cutoffMod, float resonanceMod, float driveMod, int step = 1);
     void filterFrame(const Modulation::Context& context, float* const* channels, int frame, int channelCount,
                      float cutoffMod, float resonanceMod, float driveMod);
 
@@ -88,9 +90,12 @@ struct FilterStage {
     bool track(const Modulation::Context& context, float c, float r, float d);
     template <int Channels, int Sections, typename Mod>
     void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);
+    template <int Channels, int Sections, typename Mod>
+    void runStepped(const Modulation::Context& context, float* const* channels, int frames, Mod mod,
+                    int step);
     template <typename Mod>
     void dispatch(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
-                  Mod mod);
+                  Mod mod, int step);
 };
 
 }  // namespace MvPlug::Filters

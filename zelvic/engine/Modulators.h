@@ -3,6 +3,7 @@
 // three-segment envelopes, two LFOs and three step sequencers, each with the
 // modulation sums the routing writes before every step.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "mvplug/dsp/Modulation.h"
@@ -56,6 +57,10 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     }
     void freeze() { applyPendingGains(); }
     void step();
+    // Up to n steps with amp[i] = g × output after step i; stops after the
+    // step that frees the envelope. Returns the steps taken. The same
+    // arithmetic as step, with the stage's loop in place of the switch.
+    int run(float* amp, int n, float g);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -80,6 +85,22 @@ struct SegmentEnvelope {
     }
     void recompute() { output = clamp01(ampBase + ampSum) * level * level * level; }
     void step();
+    // n steps at once (n >= 1): the output is that of the last one.
+    void stepBy(int n);
+    void advance();
+    // The level stays where it is for good (the sustain, or a segment that never ends).
+    bool holds() const {
+        return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
+    }
+    // stepBy of two envelopes, their steps interleaved: two chains at once.
+    static void stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n);
+    // Steps until the output shows the next turn of the level (the end of a
+    // segment), at least 1; a large number when the level holds.
+    int stepsToTurn() const {
+        if (!(stepSize > 0)) return 1 << 20;
+        const float left = (1.0f - phase) / stepSize;
+        return left < 1e6f ? int(std::ceil(left)) + 1 : 1 << 20;
+    }
 
     // Per-sample fraction of a segment of normalized time t.
     static float segmentStep(const MvPlug::Modulation::Context& c, float t);
@@ -116,6 +137,8 @@ struct VoiceOscillator : Base {
                  this->fadeLevel;
     }
     void step();
+    // n steps at once (n >= 1) with the sums held: the output is that of the last one.
+    void stepBy(int n);
 };
 
 // An LFO over a 256-point float table.
@@ -226,8 +249,114 @@ inline void AmpEnvelope::step() {
     output = clamp01(float((gain + pendingLevel) * level * level));
 }
 
+inline int AmpEnvelope::run(float* amp, int n, float g) {
+    auto out = [this] { return clamp01(float((gain + pendingLevel) * level * level)); };
+    int i = 0;
+    while (i < n) {
+        switch (stage) {
+            case AttackStage: {
+                const double d = detail::timeFactor(pendingAttack) * attackStep;
+                for (; i < n && stage == AttackStage; ++i) {
+                    level += d;
+                    if (level >= 1.0) {
+                        level = 1.0;
+                        stage = Decay1;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            case Decay1: {
+                const double d = detail::timeFactor(pendingDecay) * decay1Step;
+                for (; i < n && stage == Decay1; ++i) {
+                    level -= d;
+                    if (level <= level1) {
+                        level = level1;
+                        stage = Decay2;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            case Decay2: {
+                const double d = detail::timeFactor(pendingDecay) * decay2Step;
+                const bool down = endLevel <= level1;
+                for (; i < n && stage == Decay2; ++i) {
+                    bool done;
+                    if (down) {
+                        level -= d;
+                        done = level <= endLevel;
+                    } else {
+                        level += d;
+                        done = level >= endLevel;
+                    }
+                    if (done) {
+                        level = endLevel;
+                        stage = Sustain;
+                        if (flag || endLevel == 0) stage = Release;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            case Release: {
+                const double d = detail::timeFactor(pendingDecay) * releaseStep;
+                for (; i < n; ++i) {
+                    level -= d;
+                    if (level <= 0) {
+                        level = 0;
+                        stage = Free;
+                        output = out();
+                        amp[i] = g * output;
+                        return i + 1;
+                    }
+                    amp[i] = g * out();
+                }
+                break;
+            }
+            default: {
+                // The sustain (and a free envelope) holds its level.
+                const float v = g * out();
+                for (; i < n; ++i) amp[i] = v;
+                break;
+            }
+        }
+    }
+    output = out();
+    return n;
+}
+
 inline void SegmentEnvelope::step() {
     recompute();
+    advance();
+}
+
+inline void SegmentEnvelope::stepBy(int n) {
+    // A level that holds (the sustain) needs no steps but the last. A moving
+    // one takes every step: its rounding is the exact form's, which a pitch
+    // route turns into phase.
+    if (!holds())
+        for (int i = 1; i < n; ++i) advance();
+    step();
+}
+
+inline void SegmentEnvelope::stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n) {
+    const bool ha = a.holds(), hb = b.holds();
+    if (!ha && !hb) {
+        for (int i = 1; i < n; ++i) {
+            a.advance();
+            b.advance();
+        }
+    } else if (!ha) {
+        for (int i = 1; i < n; ++i) a.advance();
+    } else if (!hb) {
+        for (int i = 1; i < n; ++i) b.advance();
+    }
+    a.step();
+    b.step();
+}
+
+inline void SegmentEnvelope::advance() {
     phase += stepSize;
     level = clamp01(level + delta * stepSize);
     if (phase >= 1.0f) {
@@ -259,6 +388,21 @@ template <typename Self, typename Base>
 inline void VoiceOscillator<Self, Base>::step() {
     recompute();
     rateSum = float(detail::rateOf(rateSum));
+    detail::stepPhase(*this);
+}
+
+template <typename Self, typename Base>
+inline void VoiceOscillator<Self, Base>::stepBy(int n) {
+    rateSum = float(detail::rateOf(rateSum));
+    if (n > 1) {
+        // While the fade-in runs, its level adds step by step: its rounding
+        // is the exact form's, which a pitch route turns into phase.
+        if (this->fadeStep > 0)
+            for (int i = 1; i < n; ++i) detail::stepPhase(*this);
+        else
+            detail::advanceIdle(*this, n - 1);
+    }
+    recompute();
     detail::stepPhase(*this);
 }
 

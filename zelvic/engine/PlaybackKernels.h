@@ -131,7 +131,31 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     const int mode = r.mode;
     const double base = r.baseIncrement, end = r.end, start = r.start;
     const std::uint32_t length = src.length;
+    // The largest step of the call: stretches that cannot reach the next
+    // bound run without the bound checks.
+    double stepMax = 0;
+    if (Fixed && !silent) {
+        float rmax = 0;
+        for (int i = 0; i < n; ++i) rmax = rows.ratio[i] > rmax ? rows.ratio[i] : rmax;
+        stepMax = double(rmax) * base;
+    }
     for (int i = 0; i < n; ++i) {
+        if constexpr (Fixed) {
+            if (stepMax > 0 && rows.direction[0] + dir >= 0) {
+                const double room = (mode >= Forward && mode <= PinnedSlice ? le : end) - pos;
+                const double fit = room / stepMax - 1;
+                int k = fit < double(n - i) ? int(fit) : n - i;
+                for (; k > 0; --k, ++i) {
+                    const double inc = double(rows.ratio[i]) * base;
+                    const std::int64_t p = std::int64_t(pos);
+                    const float amp = rows.amplitude[i];
+                    o0[i] = interp(s0, p, pos, inc, length) * amp;
+                    if (Chans > 1) o1[i] = interp(s1, p, pos, inc, length) * amp;
+                    pos += inc;
+                }
+                if (i >= n) break;
+            }
+        }
         if (!Fixed) limits(rows.loopStart[i], rows.loopEnd[i], ls, le);
         const double inc = double(rows.ratio[i]) * base;
         if (silent) {

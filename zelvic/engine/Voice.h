@@ -66,6 +66,8 @@ class Voice {
     enum Flag : std::uint8_t { HeldBySustain = 1, HeldBySostenuto = 2, KeyReleased = 4, Finished = 8 };
     static constexpr int RowCount = 16;
     static constexpr int SubBlock = 256;
+    // Samples between two evaluations of the modulator routes at control rate.
+    static constexpr int ControlStep = 16;
 
     Voice();
     // A member-wise copy whose rows point at the copy's own fields.
@@ -142,6 +144,9 @@ class Voice {
     MvLib::SharedRef<FX::Insert::Processor> insert;
 
   private:
+    using Scratch = std::array<std::array<float, SubBlock>, 17>;
+    int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
+                        bool& fixedMix, unsigned wanted);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void freezeRows(Zelvic& plugin, int tkey);

@@ -51,6 +51,177 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 
 }  // namespace
 
+// Rows 0 to 14 of one sub-block at control rate: the routing runs every
+// ControlStep samples from the modulators' outputs there, and the sums move
+// linearly in between (the pitch ratio geometrically). The amplitude
+// envelope and glide still step per sample, so the voice ends on its sample;
+// the other modulators take a stretch's steps at once. Returns the samples
+// done; fixedLoop tells whether the loop rows held values[3..5] throughout,
+// fixedMix whether pan and volume held values[6..7].
+// Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
+int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
+                           bool& fixedMix, unsigned wanted) {
+    constexpr int K = ControlStep;
+    constexpr int Sums = 15;
+    const unsigned live = liveModulators;
+    // One sample of the block-rate smoothing, as the exact form takes it.
+    auto smooth = [this] {
+        if (smoothingCountdown <= 0) return;
+        --smoothingCountdown;
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            RoutingRow& row = rows[std::size_t(r)];
+            row.held += (row.value() - row.held) * (1.0f / 256.0f);
+        }
+    };
+    // The sums of one sample; ahead: that sample's smoothing step is
+    // foreseen, not taken (it is taken when the next stretch starts).
+    auto route = [this](bool ahead) {
+        for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+        for (int r = 0; r < modulatorRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+        const bool moving = ahead && smoothingCountdown > 0;
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const RoutingRow& row = rows[std::size_t(r)];
+            *row.destination += moving ? row.held + (row.value() - row.held) * (1.0f / 256.0f) : row.held;
+        }
+    };
+    auto gather = [this](float* o) {
+        o[0] = filter.pendingCutoff;
+        o[1] = filter.pendingResonance;
+        o[2] = filter.pendingDrive;
+        o[3] = sums[SumLoopStart] * rateFactor;
+        o[4] = sums[SumLoopEnd] * rateFactor;
+        o[5] = sums[SumLoopDirection];
+        o[6] = sums[SumPan];
+        o[7] = sums[SumVolume];
+        o[8] = insertOffsets[0] + sums[SumInsert1];
+        o[9] = insertOffsets[1] + sums[SumInsert2];
+        o[10] = sums[SumSend1];
+        o[11] = sums[SumSend2];
+        o[12] = sums[SumSend3];
+        o[13] = sums[SumPitch];
+        o[14] = sums[SumPitchRaw];
+    };
+    float a[Sums], b[Sums];
+    smooth();
+    route(false);
+    gather(a);
+    for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
+    fixedLoop = true;
+    fixedMix = true;
+    float* const amp = scratch[0].data();
+    float* const rat = scratch[1].data();
+    float w[K];
+    for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
+    for (int i0 = 0; i0 < n;) {
+        // A stretch ends where an envelope turns, so that a jump or a corner of
+        // its output is not spread over the stretch.
+        int want = K;
+        if (live & 2) want = std::min(want, env1.stepsToTurn());
+        if (live & 4) want = std::min(want, env2.stepsToTurn());
+        int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
+        const float glideStart = glidePitch;
+        {
+            // In locals, which the stores to the rows cannot touch.
+            AmpEnvelope e = aeg;
+            float gp = glidePitch;
+            const float target = pitch, step = glideStep, g0 = gain;
+            int from = i0;
+            if (gp == target) {
+                const int done = e.run(amp + i0, i1 - i0, g0);
+                std::fill_n(rat + i0, done, gp);
+                i1 = i0 + done;
+                from = i1;
+            }
+            for (int i = from; i < i1; ++i) {
+                gp = glideToward(gp, target, step);
+                rat[i] = gp;
+                e.step();
+                amp[i] = g0 * e.output;
+                if (e.stage == AmpEnvelope::Free) {
+                    i1 = i + 1;
+                    break;
+                }
+            }
+            aeg = e;
+            glidePitch = gp;
+        }
+        const int len = i1 - i0;
+        // Nothing reads the other modulators within the stretch.
+        if ((live & 6) == 6) {
+            SegmentEnvelope::stepPair(env1, env2, len);
+        } else {
+            if (live & 2) env1.stepBy(len);
+            if (live & 4) env2.stepBy(len);
+        }
+        if (live & 8) lfo1.stepBy(len);
+        if (live & 16) lfo2.stepBy(len);
+        if (live & 32) seq1.stepBy(len);
+        if (live & 64) seq2.stepBy(len);
+        if (live & 128) seq3.stepBy(len);
+        if (smoothingCountdown > 0)
+            for (int i = i0 + 1; i < i1; ++i) smooth();
+        route(true);
+        gather(b);
+        const float* wj = w;
+        float wk[K];
+        if (len != K) {
+            for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
+            wj = wk;
+        }
+        if (fixedLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
+            // The loop rows start to move: until here they held their first values.
+            fixedLoop = false;
+            for (int r = 3; r < 6; ++r)
+                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        }
+        if (fixedMix && (a[6] != b[6] || a[7] != b[7])) {
+            fixedMix = false;
+            for (int r = 6; r < 8; ++r)
+                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        }
+        for (int r = 0; r < 13; ++r) {
+            if ((r >= 3 && r < 6 && fixedLoop) || (r >= 6 && r < 8 && fixedMix) ||
+                (r >= 8 && !(wanted & (1u << r))))
+                continue;
+            float* const row = scratch[std::size_t(2 + r)].data() + i0;
+            const float from = a[r], d = b[r] - a[r];
+            for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
+        }
+        // Pitch: the exponent of the first sample exactly; without glide the
+        // ratio then moves by one factor per sample.
+        const float dp = b[13] - a[13], dr = b[14] - a[14];
+        if (glidePitch == glideStart && glidePitch == rat[i0]) {
+            updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
+            if (dp == 0 && dr == 0) {
+                for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
+            } else {
+                // In double: float steps would round the same way every
+                // stretch, and a bias in the ratio drifts the phase.
+                const double q = std::exp2(double(dp + dr) / double(len));
+                double r = pitchRatio;
+                for (int i = i0; i < i1; ++i) {
+                    rat[i] = float(r);
+                    r *= q;
+                }
+                lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
+                pitchRatio = rat[i1 - 1];
+            }
+        } else {
+            for (int j = 0; j < len; ++j) {
+                updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
+                                 pitchRatio);
+                rat[i0 + j] = pitchRatio;
+            }
+        }
+        for (int r = 0; r < Sums; ++r) a[r] = b[r];
+        i0 = i1;
+        if (aeg.stage == AmpEnvelope::Free) return i1;
+        if (i1 < n) smooth();
+    }
+    return n;
+}
+
 void Voice::render(Zelvic& plugin, int offset, int frames) {
     if (!isActive()) {
         fastRelease(plugin);
@@ -131,6 +302,13 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     src.channel[1] = waveChannels > 1 ? wave->samples.sampleAt(1, 0) : src.channel[0];
     const MvPlug::Modulation::Context ctx = plugin.modulationContext();
     const float declickLength = float(64.0 * tr.rateRatio);
+    const bool exact = plugin.exactModulation;
+    // The filter's coefficients move in shorter stretches than the routes:
+    // a resonant sweep needs them.
+    const int filterStep = exact ? 1 : 4;
+    unsigned wantedRows = insert ? 3u << 8 : 0u;
+    for (int k = 0; k < 3; ++k)
+        if (g.sends[std::size_t(k)].dest) wantedRows |= 1u << (10 + k);
 
     for (int done = 0; done < frames;) {
         int n = frames - done < SubBlock ? frames - done : SubBlock;
@@ -138,7 +316,16 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         // 1. Modulation, per sample. Without modulator and controller rows the
         // sums do not move within the call: their rows are filled once.
         const unsigned live = liveModulators;
-        const bool constantRows = controllerRows == 0;
+        // Controller rows whose smoothing has settled add the same held value
+        // every sample: their sums are set once and the call takes the fixed path.
+        if (controllerRows > 0 && modulatorRows == 0 && smoothingCountdown <= 0) {
+            for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+            for (int r = 0; r < controllerRows; ++r)
+                *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+        }
+        const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
+        const bool controlRate = !constantRows && !exact;
+        bool fixedLoop = constantRows, fixedMix = constantRows;
         std::array<float, 13> values{};
         if (constantRows) {
             values = {filter.pendingCutoff,
@@ -165,6 +352,13 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             float* const amp = scratch[0].data();
             float* const rat = scratch[1].data();
             int done = n;
+            if (gp == target) {
+                // Nothing glides: one ratio, and the envelope's own loop.
+                updatePitchRatio(gp + sp + spr, lastE, ratio);
+                done = a.run(amp, n, g0);
+                std::fill_n(rat, done, ratio);
+                n = 0;
+            }
             for (int i = 0; i < n; ++i) {
                 gp = glideToward(gp, target, glide);
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
@@ -182,6 +376,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             glidePitch = gp;
             lastExponent = lastE;
             pitchRatio = ratio;
+        } else if (controlRate) {
+            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -243,10 +439,10 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         // 2. Playback.
         float* audio[2] = {scratch[15].data(), scratch[16].data()};
         const Playback::Rows pr =
-            constantRows ? Playback::Rows{scratch[0].data(), scratch[1].data(), &values[3],
-                                          &values[4],        &values[5],        true}
-                         : Playback::Rows{scratch[0].data(), scratch[1].data(), scratch[5].data(),
-                                          scratch[6].data(), scratch[7].data(), false};
+            fixedLoop ? Playback::Rows{scratch[0].data(), scratch[1].data(), &values[3],
+                                       &values[4],        &values[5],        true}
+                      : Playback::Rows{scratch[0].data(), scratch[1].data(), scratch[5].data(),
+                                       scratch[6].data(), scratch[7].data(), false};
         Playback::State st{position, direction};
         bool ended = false;
         int m;
@@ -297,10 +493,10 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                 }
             // 5. Filter.
             if (constantRows)
-                filter.process(ctx, audio, m, channels, values[0], values[1], values[2]);
+                filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
             else
                 filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(),
-                               scratch[4].data());
+                               scratch[4].data(), filterStep);
             // 6. Insert.
             if (insert) {
                 if (channels == 1 && insert->isStereo()) {
@@ -325,7 +521,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                                           s.level + sendOffsets[k], scratch[12 + k].data());
             }
             // 8. Pan and volume.
-            if (constantRows) {
+            if (fixedMix) {
                 // Pan and volume hold still over the call: the same laws with one gain each.
                 Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
                 channels = outChannels;

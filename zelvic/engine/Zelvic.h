@@ -241,6 +241,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     int sendBusFrames() const { return sendBusFrames_; }
 
     std::atomic<std::int8_t> interpolationOverride{0};
+    // Voices evaluate their modulator routes, the pitch and the filter's
+    // coefficients every sample instead of at control rate: the reference
+    // that the control-rate form is measured against.
+    bool exactModulation = false;
 
     // ---- Editor link (EditorLink.cpp) ----------------------------------------
     static void setEditorFactory(EditorFactory factory);

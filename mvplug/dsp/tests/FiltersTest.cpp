@@ -279,6 +279,68 @@ TEST(FilterStage, BlockEqualsFrameByFrame) {
                 }
 }
 
+// The control-rate form (coefficients every 4 frames, interpolated) against
+// the exact per-frame form: a fast resonant sweep of every kind stays within
+// -60 dB of it (RMS of the difference against RMS of the signal), and with
+// still targets that the smoothing has reached both are the same bit for bit.
+TEST(FilterStage, SteppedCoefficientsFollowTheExactForm) {
+    const Context ctx = contextAt(48000);
+    for (int type = 1; type <= 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            for (int channels = 1; channels <= 2; ++channels) {
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " slope " << slope << " channels " << channels);
+                FilterStage a, b;
+                a.setup(settings(type, slope, 0.3f, 0.5f, 0.2f));
+                b = a;
+                const int n = 48000;
+                std::vector<float> l = noise(n, 5), r = noise(n, 6), cm(n), rm(n), dm(n);
+                for (int i = 0; i < n; ++i) {
+                    // one sweep a second over most of the range, resonance and drive moving too
+                    cm[std::size_t(i)] = 0.5f * std::sin(float(i) * 1.3e-4f) + 0.3f;
+                    rm[std::size_t(i)] = 0.1f * std::cos(float(i) * 2e-4f);
+                    dm[std::size_t(i)] = 0.1f * std::sin(float(i) * 3e-4f);
+                }
+                std::vector<float> l2 = l, r2 = r;
+                for (int start = 0; start < n; start += 256) {
+                    const int len = std::min(256, n - start);
+                    float* fa[2] = {l.data() + start, r.data() + start};
+                    float* fb[2] = {l2.data() + start, r2.data() + start};
+                    a.process(ctx, fa, len, channels, cm.data() + start, rm.data() + start,
+                              dm.data() + start);
+                    b.process(ctx, fb, len, channels, cm.data() + start, rm.data() + start, dm.data() + start,
+                              4);
+                }
+                for (int c = 0; c < channels; ++c) {
+                    const std::vector<float>& x = c ? r : l;
+                    const std::vector<float>& y = c ? r2 : l2;
+                    double sig = 0, diff = 0;
+                    for (int i = 0; i < n; ++i) {
+                        sig += double(x[std::size_t(i)]) * x[std::size_t(i)];
+                        diff += std::pow(double(x[std::size_t(i)]) - y[std::size_t(i)], 2);
+                    }
+                    EXPECT_LT(10 * std::log10(diff / sig), -60.0) << "channel " << c;
+                }
+                // Still targets: once both have settled they filter alike.
+                std::vector<float> s1 = noise(4096, 7), s2 = s1;
+                for (int k = 0; k < 40; ++k) {
+                    std::vector<float> z1(256, 0.0f), z2(256, 0.0f);
+                    float* f1[2] = {z1.data(), z1.data()};
+                    float* f2[2] = {z2.data(), z2.data()};
+                    a.process(ctx, f1, 256, 1, 0.1f, 0.0f, 0.0f);
+                    b.process(ctx, f2, 256, 1, 0.1f, 0.0f, 0.0f, 4);
+                }
+                a.history[0][0] = b.history[0][0] = {};
+                a.history[0][1] = b.history[0][1] = {};
+                float* g1[1] = {s1.data()};
+                float* g2[1] = {s2.data()};
+                a.process(ctx, g1, 4096, 1, 0.1f, 0.0f, 0.0f);
+                b.process(ctx, g2, 4096, 1, 0.1f, 0.0f, 0.0f, 4);
+                EXPECT_EQ(a.b0, b.b0);
+                EXPECT_EQ(0, std::memcmp(s1.data(), s2.data(), sizeof(float) * s1.size()));
+            }
+}
+
 // Every kind against scipy: the settled coefficients against the formulas in
 // double precision, the rendering against lfilter of the stage's own
 // coefficients, the impulse response against freqz, and noise against
