@@ -54,14 +54,22 @@ void writeFloatWav(const std::string& path, const std::vector<std::vector<float>
     sf_close(f);
 }
 
+double parseTempo(const char* text) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!*text || *end || !std::isfinite(v) || v <= 0) throw std::runtime_error(std::string("bad tempo: ") + text);
+    return v;
+}
+
 RenderResult render(Plugin& p, const RenderOptions& o) {
     if (o.block <= 0 || o.rate <= 0) throw std::runtime_error("bad rate or block size");
     vst2::AEffect* e = p.effect();
     p.sampleRate = o.rate;
     p.blockSize = o.block;
     p.transport.sampleRate = o.rate;
+    p.transport.tempo = o.tempo;
     p.open();
-    if (!o.chunk.empty() && !p.setChunk(readBytes(o.chunk))) throw std::runtime_error("the plug-in refused the chunk");
+    if (!o.chunk.empty() && !p.setChunk(readBytes(o.chunk), o.preset)) throw std::runtime_error("the plug-in refused the chunk");
     if (o.program >= 0) p.dispatch(vst2::effSetProgram, 0, o.program);
     for (auto& [i, v] : o.params) {
         if (i < 0 || i >= e->numParams) throw std::runtime_error("no parameter " + std::to_string(i));

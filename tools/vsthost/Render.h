@@ -20,7 +20,12 @@ struct RenderOptions {
     double seconds = -1;  // total length; otherwise input/MIDI length plus tail
     double tail = 2.0;
     std::string out;
+    double tempo = 120;   // the host's tempo, beats per minute
+    bool preset = false;  // chunks are the program form
 };
+
+// The host tempo option: finite and above 0.
+double parseTempo(const char* text);
 
 struct RenderResult {
     long long frames = 0;

@@ -19,8 +19,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vsthost info PLUGIN.so\n"
                  "       vsthost render PLUGIN.so [--in IN.wav] [--midi IN.mid] [--chunk FILE] [--program N]\n"
-                 "                      [--param I=V ...] [--rate R] [--block N] [--seconds S] [--tail S] -o OUT.wav\n"
-                 "       vsthost chunk PLUGIN.so [--chunk IN] [--param I=V ...] -o OUT\n"
+                 "                      [--param I=V ...] [--rate R] [--block N] [--seconds S] [--tail S] [--tempo BPM]\n"
+                 "                      [--preset] -o OUT.wav\n"
+                 "       vsthost chunk PLUGIN.so [--chunk IN] [--preset] [--param I=V ...] -o OUT\n"
                  "       vsthost edit PLUGIN.so [--chunk F] [--script S] [--screenshot OUT.png] [--save-chunk OUT]\n"
                  "                    [--size WxH] [--midi M.mid] [--in IN.wav]\n");
     return 2;
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
             else if (a == "--block") o.block = static_cast<int>(number(arg(), "block size"));
             else if (a == "--seconds") o.seconds = number(arg(), "seconds");
             else if (a == "--tail") o.tail = number(arg(), "tail");
+            else if (a == "--tempo") o.tempo = vsthost::parseTempo(arg());
+            else if (a == "--preset") o.preset = true;
             else if (a == "-o") o.out = arg();
             else if (cmd == "edit" && a == "--script") eo.script = arg();
             else if (cmd == "edit" && a == "--screenshot") eo.screenshot = arg();
@@ -109,10 +112,10 @@ int main(int argc, char** argv) {
         } else if (cmd == "chunk") {
             if (o.out.empty()) return usage();
             p->open();
-            if (!o.chunk.empty() && !p->setChunk(vsthost::readBytes(o.chunk)))
+            if (!o.chunk.empty() && !p->setChunk(vsthost::readBytes(o.chunk), o.preset))
                 throw std::runtime_error("the plug-in refused the chunk");
             for (auto& [i, v] : o.params) p->setParameter(i, v);
-            auto bytes = p->getChunk();
+            auto bytes = p->getChunk(o.preset);
             if (bytes.empty()) throw std::runtime_error("the plug-in gave no chunk");
             vsthost::writeBytes(o.out, bytes);
         } else {
