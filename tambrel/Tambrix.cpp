@@ -274,9 +274,10 @@ void Tambrix::applyValues(const float* values) {
 void Tambrix::onSetProgram(int32_t n) {
     podoSyncCriticalFunc guard(getLock());
     if (n < 0 || n >= kTambrixPrograms) return;
-    if (n != curProgram && curProgram >= 0 && curProgram < kTambrixPrograms) {
+    if (curProgram >= 0 && curProgram < kTambrixPrograms) {
+        // Re-selecting the current program keeps what was learned into it.
         writeBackLive();
-        storeGlobalsInProgram(n);
+        if (n != curProgram) storeGlobalsInProgram(n);
     }
     curProgram = n;
     applyValues(programs_[n].values);
