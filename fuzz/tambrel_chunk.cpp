@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool preset = data[size - 1] & 1;
     static const int32_t sizes[] = {772, 980, 98816, 125440};
     std::vector<std::uint8_t> bytes(data, data + size - 1);
-    if (size >= 2 && (data[size - 1] & 2)) bytes.resize(static_cast<std::size_t>(sizes[(data[size - 1] >> 2) & 3]));
+    if (size >= 2 && (data[size - 1] & 2))
+        bytes.resize(static_cast<std::size_t>(sizes[(data[size - 1] >> 2) & 3]));
     t.setChunk(bytes.data(), static_cast<int32_t>(bytes.size()), preset);
     float l[64] = {}, r[64] = {};
     float* io[2] = {l, r};

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Tambrix& t = MvFuzz::tambrel();
-    static const std::string path = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Tambrel/Tambrel.con";
+    static const std::string path =
+        std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Tambrel/Tambrel.con";
     MvFuzz::writeScratch(path, data, size);
     t.readConfigFile();
     return 0;
