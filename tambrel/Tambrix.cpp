@@ -162,6 +162,8 @@ void Tambrix::defer(int kind, int a, int b, int c) {
 
 void Tambrix::flushDeferred() {
     if (podoOnAudioThread()) return;
+    if (!deferredCount_ && !deferredLost_ && !globalDirty_ && !saveGlobalsPending_ && !restockPending_)
+        return;
     podoSyncCriticalFunc guard(getLock());
     for (int i = 0; i < deferredCount_; ++i) {
         const Deferred& d = deferred_[i];
@@ -174,6 +176,9 @@ void Tambrix::flushDeferred() {
                 break;
             case kDeferCreateFailed:
                 report("effector", "initialize - kind");
+                break;
+            case kDeferUpdateDisplay:
+                updateDisplay();
                 break;
             case kDeferNoReadyEffect:
                 podoLog(2, true, "Tambrel::slot %d: no prepared effect of type %d", d.a + 1, d.b);
@@ -273,6 +278,7 @@ void Tambrix::applyValues(const float* values) {
 
 void Tambrix::onSetProgram(int32_t n) {
     podoSyncCriticalFunc guard(getLock());
+    flushDeferred();
     if (n < 0 || n >= kTambrixPrograms) return;
     if (curProgram >= 0 && curProgram < kTambrixPrograms) {
         // Re-selecting the current program keeps what was learned into it.
@@ -287,7 +293,10 @@ void Tambrix::onSetProgram(int32_t n) {
 void Tambrix::selectProgram(int32_t index) {
     if (index < 0 || index >= kTambrixPrograms) return;
     setProgram(index);
-    if (!podoOnAudioThread()) updateDisplay();
+    if (podoOnAudioThread())
+        defer(kDeferUpdateDisplay);
+    else
+        updateDisplay();
 }
 
 void Tambrix::copyProgramTo(int32_t destination) {

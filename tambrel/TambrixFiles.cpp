@@ -188,7 +188,7 @@ int32_t Tambrix::readFxFile(podoStr& path, bool bank) {
     storeGlobalsInProgram(curProgram);
     curProgram = 128;
     setProgram(select);
-    if (!podoOnAudioThread()) updateDisplay();
+    updateDisplay();
     return 0;
 }
 

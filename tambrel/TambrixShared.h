@@ -19,6 +19,7 @@ enum {
     kDeferEarlyFrame,
     kDeferCreateFailed,
     kDeferNoReadyEffect,
+    kDeferUpdateDisplay,
 };
 
 void tambrixMarkConstructionFailed();

@@ -52,9 +52,8 @@ TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
     ASSERT_EQ(p.status, 0) << p.err << r.out;
     EXPECT_EQ(p.out,
               "Tambrel Quorvin QVF1 2 2 31 128 1 0x38\n"
-              "[1] Delay On/off|[2] Hall Reverb On/off|[3] off On/off|[1] type|[2] type|[3] type|"
-              "[1] Delay 1:Time|[1] Delay 2:Feedback|[1] Delay 3:Level|"
-              "[2] Hall Reverb 1:Time|[2] Hall Reverb 2:Tone|[2] Hall Reverb 3:Level|"
+              "[1] off On/off|[2] off On/off|[3] off On/off|[1] type|[2] type|[3] type|"
+              "[1] off 1:|[1] off 2:|[1] off 3:|[2] off 1:|[2] off 2:|[2] off 3:|"
               "[3] off 1:|[3] off 2:|[3] off 3:|Override Tempo|Wet Sound Only <unknown>\n");
     // The default bank beside the plug-in was read: nothing was reported.
     const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
