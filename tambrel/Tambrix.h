@@ -187,7 +187,7 @@ class Tambrix : public qrvnVSTEffectAutomated {
     EffectSlot slots_[3];
     float tempoOverride_ = 0;
     uint8_t wetOnly_ = 0;
-    TambrixProgram programs_[kTambrixPrograms] = {};
+    alignas(8) TambrixProgram programs_[kTambrixPrograms] = {};
 
     // This instance's copy of the process-wide global layer.
     MidiAssignEntry global_[kTambrixAssignEntries] = {};

@@ -267,8 +267,10 @@ void Tambrix::setEntryMin(bool global, int i) {
     if (i < 0 || i >= kTambrixAssignEntries) return;
     podoSyncCriticalFunc guard(getLock());
     MidiAssignEntry& e = (global ? global_ : liveProgramAssignments_)[i];
-    e.min = i < kTambrixParams ? onGetParameter(i) : 0.0f;
-    if (e.min > e.max) std::swap(e.min, e.max);
+    const float v = i < kTambrixParams ? onGetParameter(i) : 0.0f, other = e.max;
+    // The record is packed: plain values, no references into it.
+    e.min = v > other ? other : v;
+    e.max = v > other ? v : other;
     if (global) editedGlobal();
 }
 
@@ -276,8 +278,9 @@ void Tambrix::setEntryMax(bool global, int i) {
     if (i < 0 || i >= kTambrixAssignEntries) return;
     podoSyncCriticalFunc guard(getLock());
     MidiAssignEntry& e = (global ? global_ : liveProgramAssignments_)[i];
-    e.max = i < kTambrixParams ? onGetParameter(i) : 0.0f;
-    if (e.max < e.min) std::swap(e.min, e.max);
+    const float v = i < kTambrixParams ? onGetParameter(i) : 0.0f, other = e.min;
+    e.max = v < other ? other : v;
+    e.min = v < other ? v : other;
     if (global) editedGlobal();
 }
 

@@ -147,7 +147,7 @@ TEST_F(TambrixTest, BlankStartShowsOneErrorAndCarriesTheFactoryAssignments) {
     }
     // Controllers 16..30 on the type, on/off and parameters of each slot.
     const int expect[15] = {3, 0, 6, 7, 8, 4, 1, 9, 10, 11, 5, 2, 12, 13, 14};
-    for (int k = 0; k < 15; ++k) EXPECT_EQ(t->globalLayer()[expect[k]].code, 16 + k) << k;
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(int(t->globalLayer()[expect[k]].code), 16 + k) << k;
 }
 
 TEST_F(TambrixTest, DestructionWritesSettingsAndAssignmentsThatPythonReads) {
@@ -210,7 +210,7 @@ open(sys.argv[2], 'wb').write(b''.join(leg))
     ASSERT_EQ(t->setChunk(in.data(), static_cast<int32_t>(in.size()), false), 1);
     for (int p = 0; p < 128; ++p) {
         ASSERT_EQ(std::string(t->program(p).name), "L" + std::to_string(p));
-        ASSERT_EQ(t->program(p).assignments[4].code, 41);
+        ASSERT_EQ(int(t->program(p).assignments[4].code), 41);
         ASSERT_EQ(t->program(p).assignments[4].state, 0);
     }
     // Program form: 772 and 980; other sizes refused with the message.
@@ -251,7 +251,7 @@ TEST_F(TambrixTest, ProgramsSwitchCopyAndNameWithinTwentyThreeCharacters) {
     EXPECT_EQ(t->getProgram(), 0);
     t->setProgram(7);
     EXPECT_EQ(t->slot(0).type, 26);
-    EXPECT_EQ(t->liveAssignments()[6].code, 50);
+    EXPECT_EQ(int(t->liveAssignments()[6].code), 50);
     EXPECT_TRUE(t->getProgramNameIndexed(0, 7, got));
     EXPECT_STREQ(got, "A name that is thirty c");
     EXPECT_FALSE(t->getProgramNameIndexed(0, 128, got));
@@ -282,8 +282,8 @@ TEST_F(TambrixTest, SlotClipboardIsSharedByTwoInstances) {
     EXPECT_EQ(b->slot(2).type, 26);
     EXPECT_EQ(b->slot(2).on, 1);
     EXPECT_EQ(b->getParameter(12), 0.45f);
-    EXPECT_EQ(b->liveAssignments()[12].code, 44);
-    EXPECT_EQ(b->liveAssignments()[6].code, 55);
+    EXPECT_EQ(int(b->liveAssignments()[12].code), 44);
+    EXPECT_EQ(int(b->liveAssignments()[6].code), 55);
     // Swap: slot 0 of b (off) goes to the clipboard, the clipboard to slot 0.
     b->swapSlot(0);
     EXPECT_EQ(b->slot(0).type, 26);
@@ -490,12 +490,12 @@ TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
     // set min above max exchanges them.
     t->setParameter(7, 0.9f);
     t->setEntryMin(true, 7);
-    EXPECT_FLOAT_EQ(t->globalLayer()[7].min, 0.9f);
-    EXPECT_FLOAT_EQ(t->globalLayer()[7].max, 1.0f);
+    EXPECT_FLOAT_EQ(float(t->globalLayer()[7].min), 0.9f);
+    EXPECT_FLOAT_EQ(float(t->globalLayer()[7].max), 1.0f);
     t->setParameter(7, 0.1f);
     t->setEntryMax(true, 7);
-    EXPECT_FLOAT_EQ(t->globalLayer()[7].min, 0.1f);
-    EXPECT_FLOAT_EQ(t->globalLayer()[7].max, 0.9f);
+    EXPECT_FLOAT_EQ(float(t->globalLayer()[7].min), 0.1f);
+    EXPECT_FLOAT_EQ(float(t->globalLayer()[7].max), 0.9f);
     // learn / cancel never drops the armed count below 0.
     t->toggleLearn(true, 2);
     EXPECT_EQ(t->armedGlobal(), 1);
@@ -520,8 +520,8 @@ TEST_F(TambrixTest, ArmedEntriesLearnTheNextControllerAndSave) {
         MvTest::AllocGuard guard;  // learning on the audio thread
         t->processReplacing(io, io, 64);
     }
-    EXPECT_EQ(t->globalLayer()[3].code, 40);
-    EXPECT_EQ(t->globalLayer()[9].code, 40);
+    EXPECT_EQ(int(t->globalLayer()[3].code), 40);
+    EXPECT_EQ(int(t->globalLayer()[9].code), 40);
     EXPECT_EQ(t->armedGlobal(), 0);
     EXPECT_FLOAT_EQ(t->getParameter(3), 100 / 127.0f);
     EXPECT_FLOAT_EQ(t->getParameter(9), 100 / 127.0f);
@@ -562,13 +562,13 @@ open(d + '/version.ma', 'wb').write(MIDI_HEADER + struct.pack('<II', 1051, 52) +
         t->resetMidiAssignments(true);
         ASSERT_EQ(read(name), 0) << name;
         const MidiAssignEntry* g = t->globalLayer();
-        EXPECT_EQ(g[0].code, 10) << name;
-        EXPECT_EQ(g[51].code, 61) << name;
+        EXPECT_EQ(int(g[0].code), 10) << name;
+        EXPECT_EQ(int(g[51].code), 61) << name;
         EXPECT_EQ(g[1].reversed, 1) << name;
-        EXPECT_EQ(g[2].min, 0.25f) << name;
-        EXPECT_EQ(g[2].max, 0.75f) << name;
-        EXPECT_EQ(g[5].code, 131) << name;
-        EXPECT_EQ(g[6].code, 0) << name;
+        EXPECT_EQ(float(g[2].min), 0.25f) << name;
+        EXPECT_EQ(float(g[2].max), 0.75f) << name;
+        EXPECT_EQ(int(g[5].code), 131) << name;
+        EXPECT_EQ(int(g[6].code), 0) << name;
     }
     EXPECT_EQ(t->armedGlobal(), 0);  // the older file has no state
     ASSERT_EQ(read("native.ma"), 0);
@@ -580,7 +580,7 @@ open(d + '/version.ma', 'wb').write(MIDI_HEADER + struct.pack('<II', 1051, 52) +
     } bad[] = {{"count53.ma", 6}, {"short.ma", 6}, {"header.ma", 4}, {"version.ma", 5}, {"missing.ma", 3}};
     for (const auto& b : bad) {
         EXPECT_EQ(read(b.name), b.code) << b.name;
-        EXPECT_EQ(t->globalLayer()[3].code, 16) << b.name;  // the layer is unchanged
+        EXPECT_EQ(int(t->globalLayer()[3].code), 16) << b.name;  // the layer is unchanged
     }
 }
 
@@ -696,7 +696,7 @@ print(h[:7], h[7].rstrip(b'\0'), h[8], struct.unpack('<BhffB', p[60 + 148 + 12 *
     EXPECT_EQ(u->getProgram(), 0);
     EXPECT_STREQ(u->program(0).name, "Echo");
     EXPECT_EQ(u->slot(0).type, 26);
-    EXPECT_EQ(u->liveAssignments()[6].code, 77);
+    EXPECT_EQ(int(u->liveAssignments()[6].code), 77);
     u->setProgram(3);
     ASSERT_EQ(u->loadProgram(prog), 0);
     EXPECT_EQ(u->getProgram(), 3);
@@ -794,7 +794,7 @@ TEST_F(TambrixTest, AudioThreadNeverAllocatesWithEventsPanicsAndTypeChanges) {
     }
     EXPECT_EQ(t->getProgram(), 5);
     EXPECT_EQ(t->program(0).values[3], 20 / 127.0f);
-    EXPECT_EQ(t->program(0).assignments[12].code, 16);  // the first controller of the block
+    EXPECT_EQ(int(t->program(0).assignments[12].code), 16);  // the first controller of the block
     for (float v : l) ASSERT_TRUE(std::isfinite(v));
     t->suspend();  // restocks the pool
     t->resume();
