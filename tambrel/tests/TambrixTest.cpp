@@ -590,6 +590,15 @@ TEST_F(TambrixTest, ReportListsAssignmentsOrSaysNone) {
         "========================================\n\n"
         " CC#                  Assign-Layer  Parameter                     Min       Max\n";
     const std::string rule = std::string(82, '-') + "\n";
+    // The desktop's opener, replaced by a recording fake first on PATH.
+    const fs::path fake = dir_ / "xdg-open";
+    {
+        std::ofstream f(fake);
+        f << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened").string() << "'\n";
+    }
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (dir_.path().string() + ":" + oldPath).c_str(), 1);
     auto t = make();
     t->resetMidiAssignments(false);
     ASSERT_EQ(t->writeMidiReport(), 0);
@@ -609,6 +618,10 @@ TEST_F(TambrixTest, ReportListsAssignmentsOrSaysNone) {
             "                      Performance   Override Tempo             0.000000  1.000000  (reversed)\n"
             " 128 (On Velocity)    Performance                              0.000000  1.000000\n" +
             rule);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    const auto opened = readAll(dir_ / "opened");
+    const std::string report = (app() / "Tambrel-MIDI.txt").string() + "\n";
+    EXPECT_EQ(std::string(opened.begin(), opened.end()), report + report);
     EXPECT_STREQ(midiCodeName(3), "ctrl 3");
     EXPECT_STREQ(midiCodeName(119), "ctrl 119");
     EXPECT_STREQ(midiCodeName(74), "Cutoff");
