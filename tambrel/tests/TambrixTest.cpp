@@ -819,4 +819,43 @@ TEST_F(TambrixTest, AudioThreadNeverAllocatesWithEventsPanicsAndTypeChanges) {
     ASSERT_NE(t->slot(0).effect, nullptr);
 }
 
+// The pool holds one ready instance a type: a second change to the same type
+// in one block finds none, and that slot passes its signal until a call off
+// the audio thread restocks the pool.
+TEST_F(TambrixTest, TypeChangesWithoutAReadyInstancePassTheSignal) {
+    auto t = make();
+    t->setParameter(0, 1);
+    t->setParameter(1, 1);
+    t->resume();
+    std::vector<float> l(64, 0.25f), r(64, 0.25f);
+    float* io[2] = {l.data(), r.data()};
+    Events ev;
+    ev.add(0, 0xB0, 16, 31);  // slot 1: Room Reverb
+    ev.add(0, 0xB0, 21, 31);  // slot 2: the same type
+    t->processEvents(&ev.head);
+    t->processReplacing(io, io, 64);
+    ASSERT_NE(t->slot(0).effect, nullptr);
+    EXPECT_EQ(t->slot(1).effect, nullptr);
+    EXPECT_EQ(t->slot(1).type, 31);
+    t->suspend();
+    t->resume();
+    Events ev2;
+    ev2.add(0, 0xB0, 21, 31);
+    t->processEvents(&ev2.head);
+    t->processReplacing(io, io, 64);
+    ASSERT_NE(t->slot(1).effect, nullptr);
+    EXPECT_EQ(t->slot(1).effect->type(), 31);
+
+    // The accumulating entry adds the input to what the output holds.
+    t->setParameter(0, 0);
+    t->setParameter(1, 0);
+    std::vector<float> in(64, 0.5f), out(64, 0.25f);
+    float* ins[2] = {in.data(), in.data()};
+    std::vector<float> out2(64, 0.25f);
+    float* outs[2] = {out.data(), out2.data()};
+    t->process(ins, outs, 64);
+    EXPECT_NEAR(out[10], 0.75f, 1e-6);
+    EXPECT_NEAR(out2[63], 0.75f, 1e-6);
+}
+
 }  // namespace
