@@ -281,3 +281,33 @@ if len(sys.argv) > 2:
         for i, (tag, body) in enumerate(records(data)):
             if tag in kinds:
                 put(kinds[tag], '%s-%d.xml' % (name, i), document_of(body))
+# The multi-effect: its host chunks, preset files, assignment and settings files.
+def tb_program(name, legacy=False):
+    v = [0.0] * 31
+    v[0] = 1.0; v[3] = 26 / 127; v[6] = 0.45
+    if legacy:
+        e = b''.join(struct.pack('<BBhffB3x', 0, 0, 16 + i % 15, 0.0, 1.0, i & 1) for i in range(52))
+    else:
+        e = b''.join(struct.pack('<BhffB', i == 3, 16 + i % 15, 0.0, 1.0, i & 1) for i in range(52))
+    return struct.pack('<24s31f', name, *v) + e
+def tb_fx(bank, chunk, cur=0):
+    if bank:
+        head = struct.pack('>4si4si4siii', b'CcnK', 0, b'FBCh', 1, b'QVF1', 1, 128, cur) + bytes(124)
+    else:
+        head = struct.pack('>4si4si4sii28s', b'CcnK', 0, b'FPCh', 1, b'QVF1', 1, 31, b'x')
+    body = head + struct.pack('>i', len(chunk)) + chunk
+    return body[:4] + struct.pack('>i', len(body) - 8) + body[8:]
+put('tambrel_chunk', 'program.bin', tb_program(b'P') + b'\x01')
+put('tambrel_chunk', 'legacy.bin', tb_program(b'L', True) + b'\x01')
+put('tambrel_chunk', 'bank.bin', tb_program(b'B') * 128 + b'\x00')
+put('tambrel_fx', 'bank.fxb', tb_fx(True, tb_program(b'B') * 128, 3))
+put('tambrel_fx', 'program.fxp', tb_fx(False, tb_program(b'P')))
+put('tambrel_fx', 'legacy.fxp', tb_fx(False, tb_program(b'L', True)))
+tb_ma = b'Quorvin -Tambrel   -MIDI Assign       \x1a\x00'
+put('tambrel_ma', 'native.ma', tb_ma + struct.pack('<II', 1050, 52) + tb_program(b'')[148:])
+put('tambrel_ma', 'swapped.ma', tb_ma + struct.pack('>II', 1050, 2) + struct.pack('>BhffB', 0, 7, 0.0, 1.0, 1) * 2)
+put('tambrel_ma', 'v1.ma', tb_ma + struct.pack('<II', 1, 52) + tb_program(b'', True)[148:])
+tb_con = b'Quorvin -Tambrel   -Configuration     \x1a\x00'
+put('tambrel_con', 'native.con', tb_con + struct.pack('<IIB', 0x1020000, 1, 1))
+put('tambrel_con', 'swapped.con', tb_con + struct.pack('>IIB', 0x1020000, 1, 1))
+put('tambrel_con', 'old.con', tb_con + struct.pack('<II2B', 1100, 2, 1, 0))

@@ -96,8 +96,9 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     p.sampleRate = o.rate;
     p.blockSize = o.block;
     p.transport.sampleRate = o.rate;
+    p.transport.tempo = o.tempo;
     p.open();
-    if (!o.chunk.empty() && !p.setChunk(readBytes(o.chunk)))
+    if (!o.chunk.empty() && !p.setChunk(readBytes(o.chunk), o.preset))
         throw std::runtime_error("the plug-in refused the chunk");
     if (o.program >= 0) p.dispatch(vst2::effSetProgram, 0, o.program);
     for (auto& [i, v] : o.params) {

@@ -22,7 +22,10 @@ struct RenderOptions {
     double tail = -1;     // seconds after the input and MIDI; -1: until the output is silent
     int outputs = -1;     // the first N output channels; -1: all
     std::string out;
+    double tempo = 120;   // the host's tempo, beats per minute
+    bool preset = false;  // chunks are the program form
 };
+
 
 struct RenderResult {
     long long frames = 0;

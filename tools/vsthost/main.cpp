@@ -1,5 +1,6 @@
 // vsthost: loads a VST 2.x plug-in and reports on it, renders through it, or
 // round-trips its state chunk.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,8 @@ const char* const kUsage =
     "usage: vsthost info PLUGIN.so\n"
     "       vsthost render PLUGIN.so [--in IN.wav] [--midi IN.mid] [--chunk FILE] [--program N]\n"
     "                      [--param I=V ...] [--rate R] [--block N] [--seconds S] [--tail S]\n"
-    "                      [--outputs N] -o OUT.wav\n"
-    "       vsthost chunk PLUGIN.so [--chunk IN] [--param I=V ...] -o OUT\n"
+    "                      [--outputs N] [--tempo BPM] [--preset] -o OUT.wav\n"
+    "       vsthost chunk PLUGIN.so [--chunk IN] [--preset] [--param I=V ...] -o OUT\n"
     "       vsthost edit PLUGIN.so [--chunk F] [--script S] [--screenshot OUT.png] [--save-chunk OUT]\n"
     "                    [--size WxH] [--midi M.mid] [--in IN.wav]\n"
     "       vsthost --help | --version\n"
@@ -32,6 +33,7 @@ const char* const kUsage =
     "chunk    restores a state chunk, sets parameters, and writes the plug-in's state chunk\n"
     "edit     opens the plug-in's editor in a window, plays the script as real input while\n"
     "         audio runs, then writes the screenshot and the state chunk\n"
+    "--preset chunks are in the program form (a host's preset) instead of the bank form\n"
     "-o -     writes to standard output\n";
 
 int usageError(const std::string& what) {
@@ -86,6 +88,12 @@ int main(int argc, char** argv) {
                 o.tail = vsthost::number(arg(), a);
             else if (cmd == "render" && a == "--outputs")
                 o.outputs = vsthost::integer(arg(), a);
+            else if (cmd == "render" && a == "--tempo") {
+                o.tempo = vsthost::number(arg(), a);
+                if (!(std::isfinite(o.tempo) && o.tempo > 0)) throw vsthost::UsageError("bad value for --tempo: " + args[i]);
+            }
+            else if ((cmd == "render" || cmd == "chunk") && a == "--preset")
+                o.preset = true;
             else if (takesOptions && cmd != "edit" && a == "-o")
                 o.out = arg();
             else if (cmd == "edit" && a == "--script")
@@ -160,10 +168,10 @@ int main(int argc, char** argv) {
             return vsthost::edit(*p, eo);
         } else {
             p->open();
-            if (!o.chunk.empty() && !p->setChunk(vsthost::readBytes(o.chunk)))
+            if (!o.chunk.empty() && !p->setChunk(vsthost::readBytes(o.chunk), o.preset))
                 throw std::runtime_error("the plug-in refused the chunk");
             for (auto& [i, v] : o.params) p->setParameter(i, v);
-            auto bytes = p->getChunk();
+            auto bytes = p->getChunk(o.preset);
             if (bytes.empty()) throw std::runtime_error("the plug-in gave no chunk");
             vsthost::writeBytes(o.out, bytes);
         }

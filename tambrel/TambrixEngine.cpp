@@ -1,0 +1,241 @@
+// Parameters and the audio path of the multi-effect.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "podo/Presenter.h"
+#include "podo/fx/CIFXTables.h"
+#include "podo/fx/CIFXTypes.h"
+#include "sys/vstsdk/AEffEditor.h"
+#include "tambrel/Tambrix.h"
+#include "tambrel/TambrixShared.h"
+
+namespace {
+
+std::atomic<bool> g_constructionFailed{false};
+
+int typeOf(float v) {
+    return cifxTruncSat(static_cast<double>(v) * 127.0 + 0.5);
+}
+
+}  // namespace
+
+void tambrixMarkConstructionFailed() {
+    g_constructionFailed = true;
+}
+void tambrixClearConstructionFailed() {
+    g_constructionFailed = false;
+}
+bool tambrixConstructionFailed() {
+    return g_constructionFailed;
+}
+
+void Tambrix::convertParameter(int32_t index, float value, float* asFloat, int32_t* asInt, bool* asBool) {
+    if (asFloat) *asFloat = value;
+    if (asInt) *asInt = index >= 3 && index <= 5 ? typeOf(value) : cifxTruncSat(value);
+    if (asBool) *asBool = value >= 0.5f;
+}
+
+void Tambrix::createSlotEffect(int s, int type) {
+    EffectSlot& slot = slots_[s];
+    const int mapped = mapEffectType(type);
+    slot.type = mapped;
+    if (podoOnAudioThread()) {
+        // A ready instance from the pool; none ready: the slot passes its
+        // signal until the pool is restocked off the audio thread.
+        if (!pool_ || !pool_->recreate(slot.effect, mapped)) {
+            if (slot.effect && pool_ && !pool_->giveBack(slot.effect)) slot.effect.reset();
+            slot.effect.reset();
+            defer(kDeferNoReadyEffect, s, mapped);
+        }
+        restockPending_ = true;
+    } else {
+        slot.effect.reset();
+        slot.effect = createCIFX(mapped, CIFXVariant::MultiEffect, sampleRate);
+        if (!slot.effect) report("effector", "initialize - kind");
+    }
+    if (slot.effect && slot.on) slot.effect->reset();
+}
+
+void Tambrix::onSetParameter(int32_t i, float v) {
+    if (i < 0 || i >= kTambrixParams || curProgram < 0 || curProgram >= kTambrixPrograms) return;
+    v = tambrixHoldValue(i, v);
+    programs_[curProgram].values[i] = v;
+    int32_t asInt = 0;
+    bool asBool = false;
+    convertParameter(i, v, nullptr, &asInt, &asBool);
+    if (i <= 2) {
+        slots_[i].on = asBool ? 1 : 0;
+        if (asBool && slots_[i].effect) slots_[i].effect->reset();
+    } else if (i <= 5) {
+        createSlotEffect(i - 3, asInt);
+    } else if (i <= 14) {
+        slots_[(i - 6) / 3].params[(i - 6) % 3] = v;
+    } else if (i == 15) {
+        tempoOverride_ = v;
+    } else if (i == 16) {
+        wetOnly_ = asBool ? 1 : 0;
+    }
+}
+
+void Tambrix::onGetParameterName(int32_t i, char* text) {
+    constexpr std::size_t room = 64;
+    std::snprintf(text, room, "<unknown>");
+    const long n = i <= 2 ? i + 1 : i <= 5 ? i - 2 : (i - 6) / 3 + 1;
+    if (i >= 0 && i <= 2) {
+        std::snprintf(text, room, "[%ld] %s On/off", n,
+                      effectTypeName(CIFXVariant::MultiEffect, slots_[i].type));
+    } else if (i <= 5) {
+        std::snprintf(text, room, "[%ld] type", n);
+    } else if (i <= 14) {
+        const int s = (i - 6) / 3, k = (i - 6) % 3;
+        std::snprintf(text, room, "[%ld] %s %ld:%s", n,
+                      effectTypeName(CIFXVariant::MultiEffect, slots_[s].type), static_cast<long>(k + 1),
+                      effectParamName(slots_[s].type, k));
+    } else if (i == 15) {
+        std::snprintf(text, room, "Override Tempo");
+    } else if (i == 16) {
+        std::snprintf(text, room, "Wet Sound Only");
+    }
+}
+
+bool Tambrix::formatParameter(int32_t i, float v, podoStr& text) {
+    char buf[kCIFXDisplaySize] = {};
+    if (i >= 0 && i <= 2) {
+        std::snprintf(buf, sizeof buf, "%s", slots_[i].on ? "On" : "off");
+    } else if (i >= 3 && i <= 5) {
+        std::snprintf(buf, sizeof buf, "%s", effectTypeName(CIFXVariant::MultiEffect, slots_[i - 3].type));
+    } else if (i >= 6 && i <= 14) {
+        const EffectSlot& s = slots_[(i - 6) / 3];
+        if (s.effect) s.effect->getParameterDisplay((i - 6) % 3, v, buf);
+    } else if (i == 15) {
+        if (tempoOverride_ == 0)
+            std::snprintf(buf, sizeof buf, "off");
+        else
+            std::snprintf(buf, 9, "%.3f", static_cast<double>(tempoOverride_));
+    } else if (i == 16) {
+        std::snprintf(buf, sizeof buf, "%s", wetOnly_ ? "Wet Only" : "Dry+Wet");
+    }
+    text.assign(buf, 0);
+    return buf[0] != 0;
+}
+
+void Tambrix::onSetSampleRate(float rate) {
+    // Off the audio thread: the slots' effects and the pool take the new rate
+    // here, so that no buffer is made while audio runs.
+    for (auto& s : slots_)
+        if (s.effect) s.effect->prepareForRate(rate);
+    if (pool_) pool_->setSampleRate(rate);
+    panic();
+    flushDeferred();
+}
+
+void Tambrix::onProcessReplacing(float** inputs, float** outputs, int32_t frames) {
+    if (!outputs || !outputs[0] || !outputs[1] || frames <= 0) return;
+    for (int c = 0; c < 2; ++c) {
+        if (inputs && inputs[c]) {
+            if (inputs[c] != outputs[c])
+                std::memmove(outputs[c], inputs[c], sizeof(float) * static_cast<std::size_t>(frames));
+        } else {
+            std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
+        }
+    }
+    render(outputs[0], outputs[1], frames);
+}
+
+void Tambrix::onProcess(float** inputs, float** outputs, int32_t frames) {
+    if (!outputs || !outputs[0] || !outputs[1] || frames <= 0) return;
+    for (int c = 0; c < 2; ++c)
+        if (inputs && inputs[c])
+            for (int32_t f = 0; f < frames; ++f) outputs[c][f] += inputs[c][f];
+    render(outputs[0], outputs[1], frames);
+}
+
+namespace {
+
+void addDenormalOffset(float* l, float* r, int32_t frames) {
+    const float* t = antiDenormalTable();
+    for (int32_t start = 0; start < frames; start += 1024) {
+        const int32_t n = frames - start < 1024 ? frames - start : 1024;
+        for (int32_t k = 0; k < n; ++k) {
+            l[start + k] += t[k];
+            r[start + k] += t[k];
+        }
+    }
+}
+
+float meter(float m, const float* l, const float* r, int32_t frames, float rate) {
+    m = m - (static_cast<float>(frames) / rate) * m * 25.0f;
+    if (m < 9.999999974752427e-07f) m = 0;
+    for (int32_t f = 0; f < frames; ++f)
+        if (l[f] + r[f] > m) m = l[f] + r[f];
+    return m;
+}
+
+}  // namespace
+
+void Tambrix::renderRun(float* left, float* right, int32_t from, int32_t to, double beatsPerSample,
+                        double bpm) {
+    while (from < to) {
+        const int32_t n = to - from < 64 ? to - from : 64;
+        if (subBlockCount_ < 64) subBlocks_.push_back(n);  // reserved: no allocation
+        ++subBlockCount_;
+        for (auto& s : slots_) {
+            if (!s.on || !s.effect) continue;
+            CIFX& fx = *s.effect;
+            fx.setSampleRate(sampleRate);
+            fx.setTempo(bpm);
+            fx.setSongPosition(ppqPosition);
+            fx.setParameters(s.params[0], s.params[1], s.params[2]);
+            fx.setWetOnly(wetOnly_);
+            fx.process(left + from, right + from, n);
+        }
+        ppqPosition += n * beatsPerSample;
+        from += n;
+    }
+}
+
+void Tambrix::render(float* left, float* right, int32_t frames) {
+    addDenormalOffset(left, right, frames);
+    subBlocks_.clear();
+    subBlockCount_ = 0;
+    // The process-wide layer, when nobody else holds it and nothing of ours
+    // waits to go back.
+    if (!globalDirty_) {
+        std::unique_lock<std::mutex> g(tambrix::sharedLock(), std::try_to_lock);
+        if (g.owns_lock()) std::memcpy(global_, tambrix::g_globalAssignments, sizeof global_);
+    }
+    double bpm = tempo > 0 ? tempo : 120.0;
+    if (tempoOverride_ != 0) bpm = tempoOverride_;
+    const float rate = sampleRate > 0 ? sampleRate : 44100.0f;
+    const double beatsPerSample = bpm / (60.0 * rate);
+    inputLevel_ = meter(inputLevel_, left, right, frames, rate);
+
+    int32_t p = 0;
+    if (vst2::VstEvents* list = getPendingEvents()) {
+        for (int32_t e = 0; e < list->numEvents; ++e) {
+            const vst2::VstEvent* ev = list->events[e];
+            if (!ev) continue;
+            int32_t d = ev->deltaFrames;  // the host's record stays as it came
+            if (d >= frames) {
+                defer(kDeferFutureFrame, d, frames);
+                continue;
+            }
+            if (d < p) {
+                defer(kDeferEarlyFrame, d, p, frames);
+                d = p;
+            } else {
+                renderRun(left, right, p, d, beatsPerSample, bpm);
+                p = d;
+            }
+            if (ev->type == vst2::kVstMidiType) {
+                const auto* m = reinterpret_cast<const vst2::VstMidiEvent*>(ev);
+                handleMidiMessage(static_cast<uint8_t>(m->midiData[0]), static_cast<uint8_t>(m->midiData[1]),
+                                  static_cast<uint8_t>(m->midiData[2]));
+            }
+        }
+    }
+    renderRun(left, right, p, frames, beatsPerSample, bpm);
+    outputLevel_ = meter(outputLevel_, left, right, frames, rate);
+}

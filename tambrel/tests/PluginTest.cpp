@@ -1,0 +1,137 @@
+// tambrel.so as hosts see it: its exports, the host tool's reports and
+// renders (measured by numpy), and a real host's scanner.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the host tool with the plug-in's user folder in dir.
+MvTest::RunResult host(const MvTest::TempDir& dir, std::vector<std::string> args) {
+    std::vector<std::string> cmd = {"env", "XDG_DATA_HOME=" + (dir / "data").string(), VSTHOST_EXE};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return MvTest::run(cmd);
+}
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(TambrelPlugin, ExportsExactlyItsThreeEntryNames) {
+    const auto r = MvTest::run({"nm", "-D", "--defined-only", TAMBREL_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) names.insert(line.substr(line.find_last_of(' ') + 1));
+    EXPECT_EQ(names, (std::set<std::string>{"MAIN", "VSTPluginMain", "main"}));
+}
+
+TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
+    MvTest::TempDir dir;
+    const auto r = host(dir, {"info", TAMBREL_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto p =
+        MvTest::run({"/usr/bin/python3", "-c",
+                     "import json,sys; d=json.loads(sys.stdin.read()); "
+                     "print(d['name'], d['vendor'], d['uniqueID'], d['numInputs'], d['numOutputs'], "
+                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags'])); "
+                     "print('|'.join(p['name'] for p in d['params'][:17]), d['params'][30]['name'])"},
+                    r.out);
+    ASSERT_EQ(p.status, 0) << p.err << r.out;
+    EXPECT_EQ(p.out,
+              "Tambrel Quorvin QVF1 2 2 31 128 1 0x38\n"
+              "[1] off On/off|[2] off On/off|[3] off On/off|[1] type|[2] type|[3] type|"
+              "[1] off 1:|[1] off 2:|[1] off 3:|[2] off 1:|[2] off 2:|[2] off 3:|"
+              "[3] off 1:|[3] off 2:|[3] off 3:|Override Tempo|Wet Sound Only <unknown>\n");
+    // The default bank beside the plug-in was read: nothing was reported.
+    const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+// An impulse through a Delay slot (Time 0.45: a quarter note at 120 bpm
+// from the host, and at 140 from the override or the host).
+TEST(TambrelPlugin, DelayEchoFollowsHostTempoAndOverride) {
+    MvTest::TempDir dir;
+    auto py = MvTest::python(
+        "import numpy as np, scipy.io.wavfile as w, sys\n"
+        "x = np.zeros((16000, 2), np.float32); x[0] = 1.0\n"
+        "w.write(sys.argv[1], 44100, x)\n",
+        {(dir / "imp.wav").string()});
+    ASSERT_EQ(py.status, 0) << py.err;
+    struct Case {
+        std::vector<std::string> extra;
+        int echo;
+    } cases[] = {{{}, 11025}, {{"--param", "15=140"}, 9450}, {{"--tempo", "140"}, 9450}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"render",    TAMBREL_SO,    "--in",    (dir / "imp.wav").string(),
+                                         "--param",   "0=1",         "--param", "1=0",
+                                         "--param",   "3=0.2047244", "--param", "6=0.45",
+                                         "--seconds", "0.4",         "-o",      (dir / "out.wav").string()};
+        args.insert(args.end() - 2, c.extra.begin(), c.extra.end());
+        const auto r = host(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto m = MvTest::python(
+            "import numpy as np, scipy.io.wavfile as w, sys, warnings\n"
+            "warnings.simplefilter('ignore')\n"
+            "r, y = w.read(sys.argv[1]); a = np.abs(y[:, 0]); a[:64] = 0\n"
+            "print(int(np.argmax(a)), bool(abs(y[0, 0]) > 0.5))\n",
+            {(dir / "out.wav").string()});
+        ASSERT_EQ(m.status, 0) << m.err;
+        EXPECT_EQ(m.out, std::to_string(c.echo) + " True\n") << c.extra.size();
+    }
+}
+
+TEST(TambrelPlugin, ProgramChunksThroughTheHostTool) {
+    MvTest::TempDir dir;
+    auto py = MvTest::python(
+        "import struct, sys\n"
+        "v = [0.0] * 31; v[0] = 1.0; v[3] = 27 / 127; v[6] = 0.3; v[20] = 0.125\n"
+        "e = b''.join(struct.pack('<BhffB', 0, 10 + i, 0.0, 1.0, 0) for i in range(52))\n"
+        "open(sys.argv[1], 'wb').write(struct.pack('<24s31f', b'Chunked', *v) + e)\n",
+        {(dir / "p.bin").string()});
+    ASSERT_EQ(py.status, 0) << py.err;
+    auto r = host(dir, {"chunk", TAMBREL_SO, "--preset", "--chunk", (dir / "p.bin").string(), "-o",
+                        (dir / "q.bin").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir / "p.bin"), readText(dir / "q.bin"));
+    r = host(dir, {"chunk", TAMBREL_SO, "-o", (dir / "bank.bin").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(dir / "bank.bin"), 98816u);
+    r = host(dir, {"chunk", TAMBREL_SO, "--chunk", (dir / "p.bin").string(), "-o", (dir / "x.bin").string()});
+    EXPECT_NE(r.status, 0);  // a program is no bank
+}
+
+TEST(TambrelPlugin, ArdoursScannerListsIt) {
+    const char* scanner = "/usr/lib/ardour7/ardour-vst-scanner";
+    if (!fs::exists(scanner)) GTEST_SKIP() << "ardour is not installed (scripts/setup installs it)";
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "the scanner runs in the plain build";
+#endif
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "home");
+    fs::create_directories(dir / "cache");
+    const auto r =
+        MvTest::run({"timeout", "60", "env", "HOME=" + (dir / "home").string(),
+                     "XDG_CACHE_HOME=" + (dir / "cache").string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+                     "LD_LIBRARY_PATH=/usr/lib/ardour7", scanner, "-f", "-v", TAMBREL_SO});
+    const std::string all = r.out + r.err;
+    EXPECT_NE(
+        all.find("<VST2Info id=\"1364608561\" name=\"Tambrel\" creator=\"Quorvin\" category=\"Effect\""),
+        std::string::npos)
+        << all;
+    EXPECT_NE(all.find("n_inputs=\"2\" n_outputs=\"2\""), std::string::npos) << all;
+}
+
+}  // namespace
