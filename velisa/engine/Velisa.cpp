@@ -179,6 +179,8 @@ Velisa::~Velisa() {
         if (--g_instances <= 0) {
             g_instances = 0;
             g_shared.reset();
+            velisaLibrary().freeSampleLibrary();
+            velisaLibrary().freeWavetableLibrary();
         }
     }
     chorus_.reset();
@@ -253,6 +255,12 @@ bool Velisa::initialize(int /*count*/) {
             VelisaTables::applyScale(g_config, g_config.tuningScale);
             applyDefaultSettings(s->defaultProgram);
             cifxSharedTablesReady();
+            // Samples first; start-up goes on whatever the loaders answer.
+            const VelisaErrorSink error = [this](const char* text, const char* detail) {
+                showError(text, detail);
+            };
+            velisaLibrary().loadSampleLibrary(userPath_, appPath_, error);
+            velisaLibrary().loadWavetableLibrary(userPath_, appPath_, error);
             g_shared = std::move(s);
             ++g_builds;
         }
@@ -285,9 +293,21 @@ void Velisa::resetPartControllers(int /*part*/) {
 void Velisa::allNotesOff(int /*part*/) {}
 void Velisa::killPartVoices(int /*part*/) {}
 
-bool Velisa::selectWavetable(int, int, int, int code) {
-    // No wavetable library is loaded yet: only "no wave" is accepted.
-    return code == 0;
+bool Velisa::selectWavetable(int part, int drumNote, int osc, int code) {
+    if (part < 0 || part >= kParts) return false;
+    if (drumNote >= 65 || (drumNote < 0 && (osc < 0 || osc > 1))) return false;
+    VelisaWaveRef& ref = drumNote >= 0 ? drumRef_[part][drumNote] : oscRef_[part][osc];
+    const bool held = ref.wave != 0;
+    VelisaWaveRef next;
+    const bool found = velisaLibrary().waveForCode(code, next);
+    // Stopping the part matters only when a wave was sounding.
+    if (held && voiceCount.load(std::memory_order_relaxed) > 0) allNotesOff(part);
+    ref = next;
+    return found;
+}
+
+const KeyZone* Velisa::findKeyZone(VelisaWaveRef ref, int key) {
+    return velisaLibrary().findKeyZone(ref, key);
 }
 
 // ---- host operations ----
