@@ -240,3 +240,20 @@ put('velisa_chunk', 'short.bin', b'\0L\1\0')
 con = b'Quorvin -Velisa    -Configuration    \x1a\0\0' + struct.pack('<ii', 1000, 415) + bytes(range(256)) + bytes(159)
 put('velisa_config', 'Velisa.con', con)
 put('velisa_config', 'long.con', con[:44] + struct.pack('<i', 900) + bytes(900))
+
+# Velisa's library banks, written by the library tool from sox's WAVs.
+here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+vlib = os.environ.get('VELISA_LIB') or next(
+    (p for p in (os.path.join(here, b, 'tools/velisa-lib/velisa-lib') for b in ('build-clang', 'build'))
+     if os.access(p, os.X_OK)), None)
+if vlib:
+    sox('vcycle.wav', '-b', '16', frames=40)
+    run(vlib, 'smp', os.path.join(tmp, 'v.smp'), '--loop', '1', os.path.join(tmp, 'vcycle.wav'),
+        os.path.join(tmp, 'vcycle.wav'))
+    put('velisa_samples', 'cycles.smp', open(os.path.join(tmp, 'v.smp'), 'rb').read())
+    run(vlib, 'wvt', os.path.join(tmp, 'v.wvt'), '--kind', '1', 'A:1:0,0,60,47/0,1,72,127', 'B:0:')
+    put('velisa_wavetables', 'kit.wvt', open(os.path.join(tmp, 'v.wvt'), 'rb').read())
+vs = b'Quorvin -Velisa    -Samples          \x1a\0B' + struct.pack('>iiiii', 1, 1, 8000, 2, 5) + b'\1\2\3\4\5'
+put('velisa_samples', 'swapped-odd.smp', vs)
+vw = b'Quorvin -Velisa    -Wavetables       \x1a\0B' + struct.pack('>iii', 1, 0, 1) + b'W'.ljust(24, b'\0')
+put('velisa_wavetables', 'swapped.wvt', vw + b'\1' + struct.pack('>h4h', 1, 0, 0, 60, 127))
