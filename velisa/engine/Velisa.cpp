@@ -18,6 +18,7 @@
 #include "sys/os/Module.h"
 #include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaPatches.h"
 #include "velisa/fx/SystemEffect.h"
 
 using namespace VelisaProgram;
@@ -173,6 +174,11 @@ Velisa::~Velisa() {
     if (constructed_) {
         const int32_t r = writeVelisaConfig(userPath_, g_config);
         if (r != kPodoFileOk) showError("Velisa.con", podoFileErrorText(r));
+        const VelisaErrorSink error = [this](const char* text, const char* detail) {
+            showError(text, detail);
+        };
+        std::lock_guard<std::mutex> g(sharedLock());
+        velisaPatches().savePatchColors(userPath_, error);
     }
     {
         std::lock_guard<std::mutex> g(sharedLock());
@@ -181,6 +187,7 @@ Velisa::~Velisa() {
             g_shared.reset();
             velisaLibrary().freeSampleLibrary();
             velisaLibrary().freeWavetableLibrary();
+            velisaPatches().freePatchLibrary();
         }
     }
     chorus_.reset();
@@ -261,6 +268,17 @@ bool Velisa::initialize(int /*count*/) {
             };
             velisaLibrary().loadSampleLibrary(userPath_, appPath_, error);
             velisaLibrary().loadWavetableLibrary(userPath_, appPath_, error);
+            VelisaPatchLibrary& patches = velisaPatches();
+            if (patches.loadPatchLibrary(appPath_, error) &&
+                patches.loadUserBanks(userPath_, appPath_, error)) {
+                if (static_cast<int>(patches.categories.size()) - patches.patchCategoryCount < 4) {
+                    float part[kPartParams], sends[8];
+                    for (int k = 0; k < kPartParams; ++k) part[k] = param(s->defaultProgram, kGlobals + k);
+                    for (int k = 0; k < 8; ++k) sends[k] = param(s->defaultProgram, 9 + k);
+                    patches.createDefaultUserBanks(part, sends, error);
+                }
+                patches.loadPatchColors(userPath_, error);
+            }
             g_shared = std::move(s);
             ++g_builds;
         }

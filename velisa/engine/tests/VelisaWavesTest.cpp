@@ -1,6 +1,6 @@
-// Wave codes against a library the first instance finds in the user folder:
-// a wave parameter keeps a code that names a loaded wave and falls back to 0
-// for one that does not; the last instance frees the library.
+// Start-up's user banks and colour file, and wave codes against a library the first instance finds in the
+// user folder: a wave parameter keeps a code that names a loaded wave and falls back to 0 for one that does
+// not; the last instance frees the library.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "tests/support/Fixtures.h"
 #include "velisa/engine/Velisa.h"
 #include "velisa/engine/tests/Support.h"
+#include "velisa/files/VelisaPatches.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ TEST(VelisaWaves, CodesSelectFromTheLoadedLibrary) {
     {
         StopCounting v;
         ASSERT_EQ(velisaLibrary().wavetableBanks.size(), 1u);
+        // No patch file or user bank here: the four user banks stand in memory.
+        ASSERT_EQ(velisaPatches().categories.size(), 4u);
+        EXPECT_EQ(velisaPatches().categories[3].number, 123);
+        EXPECT_EQ(velisaPatches().categories[0].patches[0].parts[0].values.size(), 1789u);
+        std::filesystem::remove(folder + "Velisa.plc");
         const int index = 17 + 712 - 17;  // part 0, oscillator 1's wave
         v.applyParameter(index, 644.0f / 16384.0f);
         EXPECT_EQ(v.target().part[0].melody.wave[0], 644);
@@ -56,6 +62,9 @@ TEST(VelisaWaves, CodesSelectFromTheLoadedLibrary) {
         EXPECT_EQ(v.waveRef(1, 64, 0).wave, 0);
     }
     EXPECT_TRUE(velisaLibrary().wavetableBanks.empty());
+    EXPECT_TRUE(velisaPatches().categories.empty());
+    // Each instance writes the colours as it goes: 4 categories of 128.
+    EXPECT_EQ(MvTest::readFile(folder + "Velisa.plc").size(), 48u + 4 * (8 + 2 * 128));
     std::filesystem::remove(folder + "005 Pianos.wvt");
 }
 
