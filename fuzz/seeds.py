@@ -257,3 +257,11 @@ vs = b'Quorvin -Velisa    -Samples          \x1a\0B' + struct.pack('>iiiii', 1, 
 put('velisa_samples', 'swapped-odd.smp', vs)
 vw = b'Quorvin -Velisa    -Wavetables       \x1a\0B' + struct.pack('>iii', 1, 0, 1) + b'W'.ljust(24, b'\0')
 put('velisa_wavetables', 'swapped.wvt', vw + b'\1' + struct.pack('>h4h', 1, 0, 0, 60, 127))
+vp = b'Quorvin -Velisa    -Patches          \x1a\0L' + struct.pack('<ii', 1, 2)
+vp += b'One'.ljust(24, b'\0') + struct.pack('<hhi', 1, 1, 28 + 8 + 4 + 36) + b'p'.ljust(24, b'\0')
+vp += struct.pack('<i2f', 2, 0.5, 1.0) + struct.pack('<i9f', 9, *([0.5] * 8 + [120.0]))
+vp += b'Two'.ljust(24, b'\0') + struct.pack('<hhi', 2, 2, 2 * 28 + 4) + (b'a'.ljust(24, b'\0') + struct.pack('<i', 0)) * 2
+vp += struct.pack('<i', 0)
+put('velisa_patches', 'two.pth', vp)
+put('velisa_patches', 'user.usr', vp[:20] + b'User             ' + vp[37:])
+put('velisa_patches', 'Velisa.plc', b'Quorvin -Velisa    -Patch Color      \x1a\0L' + struct.pack('<iiii3h', 1, 1, 7, 3, 7, 1, 2))
