@@ -103,6 +103,9 @@ class Velisa : public AudioEffectX {
     const uint8_t* programData() const { return program_; }
     int currentProgram() const { return curProgram; }
 
+    // Copies a patch of the process-wide list into parts from firstPart on; 0.
+    int loadPatch(int firstPart, int category, int patch);
+
     // ---- internal parameters ----
     static VelisaParamClass classifyParameter(int index);
     void applyParameter(int index, float value);

@@ -3,7 +3,9 @@
 // not; the last instance frees the library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -66,6 +68,80 @@ TEST(VelisaWaves, CodesSelectFromTheLoadedLibrary) {
     // Each instance writes the colours as it goes: 4 categories of 128.
     EXPECT_EQ(MvTest::readFile(folder + "Velisa.plc").size(), 48u + 4 * (8 + 2 * 128));
     std::filesystem::remove(folder + "005 Pianos.wvt");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace VelisaProgram;
+
+int pidx(int part, int local) {
+    return kGlobals + kPartParams * part + local - 17;
+}
+
+PatchRecord patchOf(const char* name, int parts, float value, float tempo) {
+    PatchRecord p;
+    std::strncpy(p.name, name, 23);
+    p.parts.resize(static_cast<std::size_t>(parts));
+    for (int j = 0; j < parts; ++j) {
+        std::snprintf(p.parts[static_cast<std::size_t>(j)].name, 24, "%s %d", name, j);
+        // Link, volume, pan, transpose, sends and Seq.Part all set to value.
+        p.parts[static_cast<std::size_t>(j)].values.assign(727, value);
+    }
+    p.globals.assign(8, 0.375f);
+    p.globals.push_back(tempo);
+    return p;
+}
+
+TEST(VelisaWaves, LoadPatchIntoTheParts) {
+    Velisa v(VelisaTest::host);
+    VelisaPatchLibrary& lib = velisaPatches();
+    for (int number : {0, 5}) {
+        PatchCategory c;
+        c.number = number;
+        c.patches.push_back(patchOf("Solo", 1, 0.8f, 0.0f));
+        c.patches.push_back(patchOf("Trio", 3, 0.6f, 90.0f));
+        lib.categories.push_back(std::move(c));
+    }
+    const int zero = static_cast<int>(lib.categories.size()) - 2, five = zero + 1;
+    const uint8_t* d = v.programData();
+    const int mixer[] = {20, 21, 25, 26};
+    float before[4];
+    for (int k = 0; k < 4; ++k) before[k] = param(d, pidx(0, mixer[k]));
+    // Category 0 keeps volume, pan and sends; the tempo comes along.
+    EXPECT_EQ(v.loadPatch(0, zero, 0), 0);
+    EXPECT_STREQ(v.getPartName(0), "Solo 0");
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(param(d, pidx(0, mixer[k])), before[k]) << mixer[k];
+    EXPECT_EQ(param(d, pidx(0, 30)), 0.8f);
+    EXPECT_EQ(param(d, pidx(0, 19)), 0.0f);  // the first part keeps its link state
+    EXPECT_EQ(getI16(d, partRecord(0) + 24), 0);
+    EXPECT_EQ(param(d, 9), 0.375f);  // loaded at part 1: the patch's sends
+    EXPECT_STREQ(reinterpret_cast<const char*>(d + kName), "Solo");
+    // Another category brings its own mixer values; a patch index past the end is the last.
+    v.loadPatch(2, five, 99);
+    EXPECT_EQ(param(d, pidx(2, 20)), 0.6f);
+    EXPECT_STREQ(v.getPartName(2), "Trio 0");
+    EXPECT_STREQ(v.getPartName(4), "Trio 2");
+    EXPECT_EQ(param(d, pidx(3, 19)), 0.6f);
+    EXPECT_EQ(param(d, pidx(5, 19)), 0.0f);  // part 6 is unlinked from the run
+    EXPECT_EQ(getI16(d, partRecord(4) + 24), 5);
+    EXPECT_EQ(getI16(d, partRecord(4) + 26), 1);
+    EXPECT_EQ(getF32(d, kTempo), 90.0f);
+    EXPECT_EQ(d[kFollowTempo], 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(d + kName), "Solo");  // not loaded at part 1
+    // At part 15 a three-part combi fills 15 and 16 only.
+    v.setPartName(13, "keep");
+    v.loadPatch(14, five, 1);
+    EXPECT_STREQ(v.getPartName(13), "keep");
+    EXPECT_STREQ(v.getPartName(14), "Trio 0");
+    EXPECT_STREQ(v.getPartName(15), "Trio 1");
+    // keepTempo leaves the program's tempo.
+    putF32(const_cast<uint8_t*>(d), kTempo, 120.0f);
+    VelisaShared::config().keepTempo = 1;
+    v.loadPatch(0, five, 1);
+    VelisaShared::config().keepTempo = 0;
+    EXPECT_EQ(getF32(d, kTempo), 120.0f);
 }
 
 }  // namespace
