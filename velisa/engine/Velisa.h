@@ -105,6 +105,9 @@ class Velisa : public AudioEffectX {
 
     // Copies a patch of the process-wide list into parts from firstPart on; 0.
     int loadPatch(int firstPart, int category, int patch);
+    // Stores the current part (or, combi, the run of used parts) as patch
+    // (-1 or past the end: a new one); the first part stored, or -1.
+    int storePatch(int category, int patch, bool combi);
 
     // ---- internal parameters ----
     static VelisaParamClass classifyParameter(int index);

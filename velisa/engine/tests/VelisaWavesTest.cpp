@@ -145,3 +145,42 @@ TEST(VelisaWaves, LoadPatchIntoTheParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VelisaWaves, StorePatchFromTheProgram) {
+    Velisa v(VelisaTest::host);
+    VelisaPatchLibrary& lib = velisaPatches();
+    ASSERT_GE(lib.categories.size(), 1u);
+    PatchCategory& bank = lib.categories[0];  // "User 1", 128 patches
+    const std::size_t before = bank.patches.size();
+    // A melody single: 727 values and colour 1, as a new patch at the end.
+    v.setPartName(0, "Lead");
+    bank.patches.pop_back();
+    EXPECT_EQ(v.storePatch(0, -1, false), 0);
+    ASSERT_EQ(bank.patches.size(), before);
+    const PatchRecord& single = bank.patches.back();
+    EXPECT_STREQ(single.name, "Lead");
+    EXPECT_EQ(single.colour, 1);
+    ASSERT_EQ(single.parts.size(), 1u);
+    EXPECT_EQ(single.parts[0].values.size(), 727u);
+    EXPECT_EQ(single.parts[0].values[3], param(v.programData(), pidx(0, 20)));
+    ASSERT_EQ(single.globals.size(), 9u);
+    EXPECT_EQ(single.globals[8], 0.0f);  // the program follows the host tempo
+    EXPECT_EQ(getI16(v.programData(), partRecord(0) + 26), 127);
+    // A combi with parts 2 and 5 on stores parts 2 to 5 over patch 3.
+    for (int p = 0; p < 16; ++p) v.applyParameter(pidx(p, 18), p == 1 || p == 4 ? 1.0f : 0.0f);
+    v.setPartName(0, "");
+    v.setProgramName("Set", 0, 0);
+    EXPECT_EQ(v.storePatch(0, 3, true), 1);
+    const PatchRecord& c = bank.patches[3];
+    EXPECT_STREQ(c.name, "Set");
+    EXPECT_EQ(c.colour, 2);
+    EXPECT_EQ(c.parts.size(), 4u);
+    EXPECT_EQ(bank.patches.size(), before);
+    // And it loads back into the same parts.
+    EXPECT_EQ(v.loadPatch(1, 0, 3), 0);
+    EXPECT_EQ(v.storePatch(0, -1, false), -1);  // the bank is full
+}
+
+}  // namespace
