@@ -4,6 +4,9 @@
 //                                              loop unless --loop; 0: one-shot)
 //   velisa-lib wvt OUT.wvt [--kind K] WAVE...  (WAVE: name:follow:zones, zones
 //                                              bank,index,root,high/...)
+//   velisa-lib pth|usr OUT PATCH...            (PATCH: name[;drum][;Param=v...],
+//                                              v a stored value or a fraction a/b)
+//   velisa-lib plc OUT NUMBER:c,c,...          (colours per category)
 //   velisa-lib dump FILE
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "velisa/engine/Velisa.h"
 #include "velisa/files/VelisaLibrary.h"
+#include "velisa/files/VelisaPatches.h"
 
 namespace {
 
@@ -167,6 +172,8 @@ std::string jsonText(const char* s) {
     return out + "\"";
 }
 
+int dumpPatches(const std::string& name, const std::vector<uint8_t>& b, bool user);
+
 int commandDump(const char* path) {
     std::vector<uint8_t> b;
     if (!readBytes(path, b)) return fail(std::string(path) + ": cannot be read");
@@ -207,7 +214,126 @@ int commandDump(const char* path) {
         std::printf("]}\n");
         return 0;
     }
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pth") == 0) return dumpPatches(name, b, false);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".usr") == 0) return dumpPatches(name, b, true);
     return fail(name + ": unknown kind of file");
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto end = s.find(sep, pos);
+        out.push_back(s.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos) return out;
+        pos = end + 1;
+    }
+}
+
+// One part patch from the engine's default part with named values set.
+bool makePatch(const std::string& spec, const uint8_t* program, PatchRecord& p, std::string& error) {
+    const auto fields = split(spec, ';');
+    if (fields[0].empty() || fields[0].size() > 23) return error = "bad patch name: " + spec, false;
+    std::strncpy(p.name, fields[0].c_str(), 23);
+    int mode = 0;
+    std::vector<std::pair<int, float>> sets;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        if (fields[i] == "drum") {
+            mode = 1;
+            continue;
+        }
+        const auto eq = fields[i].find('=');
+        if (eq == std::string::npos) return error = "bad setting: " + fields[i], false;
+        const std::string key = fields[i].substr(0, eq), text = fields[i].substr(eq + 1);
+        float v;
+        const auto slash = text.find('/');
+        if (slash != std::string::npos)
+            v = static_cast<float>(std::strtod(text.c_str(), nullptr) /
+                                   std::strtod(text.c_str() + slash + 1, nullptr));
+        else
+            v = std::strtof(text.c_str(), nullptr);
+        int local = 17;
+        while (local < 17 + kVelisaPartValues && key != Velisa::partParameterName(mode, local)) ++local;
+        if (local == 17 + kVelisaPartValues) return error = "no such parameter: " + key, false;
+        sets.emplace_back(local, v);
+    }
+    const int count = mode == 0 ? 727 : kVelisaPartValues;
+    p.colour = 1;
+    p.parts.resize(1);
+    std::memcpy(p.parts[0].name, p.name, sizeof p.name);
+    p.parts[0].values.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        p.parts[0].values[static_cast<std::size_t>(i)] =
+            VelisaProgram::param(program, VelisaProgram::kGlobals + i);
+    p.parts[0].values[0] = static_cast<float>(mode);
+    for (const auto& [local, v] : sets)
+        if (local - 17 < count) p.parts[0].values[static_cast<std::size_t>(local - 17)] = v;
+    for (int k = 0; k < 8; ++k) p.globals.push_back(VelisaProgram::param(program, 9 + k));
+    p.globals.push_back(0.0f);
+    return true;
+}
+
+int commandPatches(int argc, char** argv, bool user) {
+    if (argc < 3) return fail("pth|usr OUT PATCH...");
+    if (argc - 3 > kVelisaMaxPatches) return fail("too many patches in a category");
+    static uint8_t program[VelisaProgram::kSize];
+    Velisa::applyDefaultSettings(program);
+    PatchCategory c;
+    for (int i = 3; i < argc; ++i) {
+        PatchRecord p;
+        std::string error;
+        if (!makePatch(argv[i], program, p, error)) return fail(error);
+        c.patches.push_back(std::move(p));
+    }
+    if (!writeBytes(argv[2], writePatchCategory(c, user)))
+        return fail(std::string(argv[2]) + ": cannot be written");
+    return 0;
+}
+
+int commandColours(int argc, char** argv) {
+    if (argc < 3) return fail("plc OUT NUMBER:c,c...");
+    VelisaPatchLibrary lib;
+    for (int i = 3; i < argc; ++i) {
+        const auto parts = split(argv[i], ':');
+        PatchCategory c;
+        c.number = static_cast<int32_t>(std::strtol(parts[0].c_str(), nullptr, 10));
+        if (parts.size() > 1 && !parts[1].empty())
+            for (const std::string& v : split(parts[1], ',')) {
+                c.patches.emplace_back();
+                c.patches.back().colour = static_cast<int16_t>(std::strtol(v.c_str(), nullptr, 10));
+            }
+        lib.categories.push_back(std::move(c));
+    }
+    if (!writeBytes(argv[2], writePatchColors(lib)))
+        return fail(std::string(argv[2]) + ": cannot be written");
+    return 0;
+}
+
+int dumpPatches(const std::string& name, const std::vector<uint8_t>& b, bool user) {
+    PatchCategory c;
+    int item = -1;
+    bool swapped = false;
+    if (const char* e = parsePatchCategory(b.data(), b.size(), user, c, item, swapped))
+        return fail(name + ": " + e + (item >= 0 ? " (patch " + std::to_string(item) + ")" : ""));
+    std::printf("{\"kind\": \"%s\", \"swapped\": %s, \"patches\": [", user ? "user" : "patches",
+                swapped ? "true" : "false");
+    for (std::size_t i = 0; i < c.patches.size(); ++i) {
+        const PatchRecord& p = c.patches[i];
+        std::printf("%s{\"name\": %s, \"colour\": %d, \"parts\": [", i ? ", " : "", jsonText(p.name).c_str(),
+                    p.colour);
+        for (std::size_t j = 0; j < p.parts.size(); ++j) {
+            std::printf("%s{\"name\": %s, \"values\": [", j ? ", " : "", jsonText(p.parts[j].name).c_str());
+            for (std::size_t k = 0; k < p.parts[j].values.size(); ++k)
+                std::printf("%s%.9g", k ? ", " : "", static_cast<double>(p.parts[j].values[k]));
+            std::printf("]}");
+        }
+        std::printf("], \"globals\": [");
+        for (std::size_t k = 0; k < p.globals.size(); ++k)
+            std::printf("%s%.9g", k ? ", " : "", static_cast<double>(p.globals[k]));
+        std::printf("]}");
+    }
+    std::printf("]}\n");
+    return 0;
 }
 
 }  // namespace
@@ -215,6 +341,9 @@ int commandDump(const char* path) {
 int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "smp")) return commandSmp(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "wvt")) return commandWvt(argc, argv);
+    if (argc >= 2 && !std::strcmp(argv[1], "pth")) return commandPatches(argc, argv, false);
+    if (argc >= 2 && !std::strcmp(argv[1], "usr")) return commandPatches(argc, argv, true);
+    if (argc >= 2 && !std::strcmp(argv[1], "plc")) return commandColours(argc, argv);
     if (argc == 3 && !std::strcmp(argv[1], "dump")) return commandDump(argv[2]);
     return fail("usage: velisa-lib smp|wvt|dump ...");
 }

@@ -18,3 +18,12 @@ sox -q -r 44100 -n -c 1 -b 16 "$tmp/hat.wav" synth 0.08 noise gain -6 highpass 6
 "$tool" smp "$out/001 Drums.smp" --loop 0 "$tmp/kick.wav" --loop 0 "$tmp/snare.wav" --loop 0 "$tmp/hat.wav"
 "$tool" wvt "$out/000 Basic.wvt" --kind 0 "Sine:1:0,0,69,127" "Saw:1:0,1,69,127" "Square:1:0,2,69,127"
 "$tool" wvt "$out/001 Kit.wvt" --kind 1 "Kick:0:1,0,60,127" "Snare:0:1,1,60,127" "Hat:0:1,2,60,127"
+# Categories: 000 holds 128 melody patches so every program change finds one,
+# 001 a drum kit, 050 the start-up preset with an oscillator wave.
+set --
+for i in $(seq 0 127); do
+  set -- "$@" "Cycle $((i + 1));Osc.1.Wave=$((i % 3 + 1))/16384"
+done
+"$tool" pth "$out/000 Melody.pth" "$@"
+"$tool" pth "$out/001 Drums.pth" "Kit;drum"
+"$tool" pth "$out/050 Start.pth" "Init Sine;Osc.1.Wave=1/16384"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -163,7 +164,25 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
     // The editor object comes with the editor's own layer.
     for (int p = 0; p < kParts; ++p) resetPartControllers(p);
     setProgram(0);
-    // The start-up patch is loaded by the patch library's layer.
+    {
+        int number = 50, patch = 0;
+        for (bool user : {false, true}) {
+            char text[64] = {};
+            if (!readRegistryString(user, "Initial Preset", kProduct, kMaker, text, sizeof text - 1) ||
+                !text[0])
+                continue;
+            const long n = std::strtol(text, nullptr, 10);
+            if (n < 0 || n >= 1000L * kVelisaMaxCategories) continue;
+            number = static_cast<int>(n / 1000);
+            patch = static_cast<int>(n % 1000);
+            logMessage(3, "%s.Initial Preset: %03d/%03d", user ? "User" : "Com", number, patch);
+        }
+        std::unique_lock<std::mutex> g(sharedLock());
+        const int index = velisaPatches().categoryIndex[number];
+        if (static_cast<std::size_t>(index) < velisaPatches().categories.size() &&
+            velisaPatches().categories[static_cast<std::size_t>(index)].number == number)
+            loadPatch(0, index, patch);
+    }
     constructed_ = true;
     g_constructionFailed = false;
     logMessage(6, "}Velisa");

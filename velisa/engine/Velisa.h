@@ -111,6 +111,9 @@ class Velisa : public AudioEffectX {
 
     // ---- internal parameters ----
     static VelisaParamClass classifyParameter(int index);
+    // The name of part 1's local parameter in a mode, without a note prefix;
+    // empty for lanes and indexes outside the part.
+    static const char* partParameterName(int mode, int local);
     void applyParameter(int index, float value);
     float getParameterValue(int index) const;
     void formatParameterName(int index, char* text, bool prefix) const;

@@ -7,6 +7,7 @@
 
 #include "tests/support/Fixtures.h"
 #include "velisa/files/VelisaLibrary.h"
+#include "velisa/files/VelisaPatches.h"
 
 namespace {
 
@@ -24,6 +25,28 @@ def smp(path):
         pos += 12
         out.append((rate, loop, list(struct.unpack_from('<%dh' % (size // 2), b, pos))))
         pos += size
+    assert pos == len(b)
+    return out
+def pth(path):
+    b = open(path, 'rb').read()
+    assert b[:39] == b'Quorvin -Velisa    -Patches          \x1a\x00'
+    ver, n = struct.unpack_from('<ii', b, 40)
+    pos, out = 48, []
+    for i in range(n):
+        name = b[pos:pos + 24].rstrip(b'\0').decode()
+        colour, parts, size = struct.unpack_from('<hhi', b, pos + 24)
+        pos += 32
+        end = pos + size
+        ps = []
+        for j in range(parts):
+            cnt, = struct.unpack_from('<i', b, pos + 24)
+            ps.append(struct.unpack_from('<%df' % cnt, b, pos + 28))
+            pos += 28 + 4 * cnt
+        m, = struct.unpack_from('<i', b, pos)
+        gl = struct.unpack_from('<%df' % m, b, pos + 4)
+        pos += 4 + 4 * m
+        assert pos == end
+        out.append((name, colour, ps, gl))
     assert pos == len(b)
     return out
 def wvt(path):
@@ -82,6 +105,11 @@ TEST(VelisaLibTool, DefaultLibraryIsWhatTheReaderExpects) {
     ASSERT_NE(z, nullptr);
     ASSERT_NE(lib.zoneSample(*z), nullptr);
     EXPECT_EQ(lib.zoneSample(*z)->loopStart, 0);
+    VelisaPatchLibrary patches;
+    EXPECT_TRUE(patches.loadPatchLibrary(d.c_str(), sink));
+    ASSERT_EQ(patches.categories.size(), 3u);
+    EXPECT_EQ(patches.categories[static_cast<std::size_t>(patches.categoryIndex[50])].number, 50);
+    EXPECT_EQ(errors, "");
 }
 
 TEST(VelisaLibTool, LoopsFromTheWavOrTheOptionAndTheDump) {
