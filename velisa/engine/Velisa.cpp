@@ -19,6 +19,7 @@
 #include "sys/os/Module.h"
 #include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaPatches.h"
 #include "velisa/fx/SystemEffect.h"
 
@@ -198,6 +199,12 @@ Velisa::~Velisa() {
         };
         std::lock_guard<std::mutex> g(sharedLock());
         velisaPatches().savePatchColors(userPath_, error);
+        VelisaAssignments& a = velisaAssignments();
+        for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
+            a.automationMap[slot] = VelisaShared::automationSlot(slot);
+        const std::string atm = std::string(userPath_) + "Velisa.atm";
+        if (a.writeAutomationFile(atm.c_str()) != kPodoFileOk)
+            showError("Velisa.atm", podoFileErrorText(kPodoFileNoAccess));
     }
     {
         std::lock_guard<std::mutex> g(sharedLock());
@@ -287,6 +294,23 @@ bool Velisa::initialize(int /*count*/) {
             };
             velisaLibrary().loadSampleLibrary(userPath_, appPath_, error);
             velisaLibrary().loadWavetableLibrary(userPath_, appPath_, error);
+            {
+                VelisaAssignments& a = velisaAssignments();
+                VelisaShared::clearAutomation();
+                std::memset(a.automationMap, 0, sizeof a.automationMap);
+                std::memset(a.automationSlotOf, 0, sizeof a.automationSlotOf);
+                a.resetMidiAssignments(true);
+                const std::string atm = std::string(userPath_) + "Velisa.atm";
+                const int32_t r = a.readAutomationFile(atm.c_str());
+                if (r == kPodoFileNoAccess) {
+                    a.resetMidiAssignments(true);
+                } else if (r != kPodoFileOk) {
+                    showError("Velisa.atm", podoFileErrorText(r));
+                    return false;
+                }
+                for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
+                    VelisaShared::setAutomationSlot(slot, a.automationMap[slot]);
+            }
             VelisaPatchLibrary& patches = velisaPatches();
             if (patches.loadPatchLibrary(appPath_, error) &&
                 patches.loadUserBanks(userPath_, appPath_, error)) {

@@ -12,6 +12,7 @@
 #include "tests/support/Fixtures.h"
 #include "velisa/engine/Velisa.h"
 #include "velisa/engine/tests/Support.h"
+#include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaPatches.h"
 
 namespace {
@@ -181,6 +182,35 @@ TEST(VelisaWaves, StorePatchFromTheProgram) {
     // And it loads back into the same parts.
     EXPECT_EQ(v.loadPatch(1, 0, 3), 0);
     EXPECT_EQ(v.storePatch(0, -1, false), -1);  // the bank is full
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VelisaWaves, AutomationFileKeepsTheMapBetweenInstances) {
+    const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Velisa/";
+    std::filesystem::remove(folder + "Velisa.atm");
+    {
+        Velisa v(VelisaTest::host);
+        EXPECT_EQ(velisaAssignments().channelAssign[3].code, 7);  // factory, no file yet
+        VelisaShared::setAutomationSlot(5, 1234);
+    }
+    EXPECT_EQ(MvTest::readFile(folder + "Velisa.atm").size(), kVelisaAtmSize);
+    VelisaShared::clearAutomation();
+    {
+        Velisa v(VelisaTest::host);
+        EXPECT_EQ(VelisaShared::automationSlot(5), 1234);
+        EXPECT_EQ(VelisaShared::reverseSlot(1233), 6);
+        VelisaShared::clearAutomation();
+    }
+    // A damaged file fails the instance and is left as it was.
+    auto bytes = MvTest::readFile(folder + "Velisa.atm");
+    bytes[41] = 0x7f;
+    MvTest::writeFile(folder + "Velisa.atm", bytes);
+    EXPECT_EQ(Velisa::create(VelisaTest::host), nullptr);
+    EXPECT_EQ(MvTest::readFile(folder + "Velisa.atm"), bytes);
+    std::filesystem::remove(folder + "Velisa.atm");
 }
 
 }  // namespace
