@@ -265,3 +265,9 @@ vp += struct.pack('<i', 0)
 put('velisa_patches', 'two.pth', vp)
 put('velisa_patches', 'user.usr', vp[:20] + b'User             ' + vp[37:])
 put('velisa_patches', 'Velisa.plc', b'Quorvin -Velisa    -Patch Color      \x1a\0L' + struct.pack('<iiii3h', 1, 1, 7, 3, 7, 1, 2))
+atm = b'Quorvin -Velisa    -Automation       \x1a\0\0' + struct.pack('<i', 1000)
+for n in (17, 20, 661, 1108, 1108, 3):
+    atm += struct.pack('<i', n) + struct.pack('<Bhffb', 1, 7, 0.0, 1.0, 0) * n
+atm += struct.pack('<i', 128) + struct.pack('<128i', *range(30000, 30128))
+put('velisa_automation', 'Velisa.atm', atm)
+put('velisa_automation', 'short.atm', atm[:300])

@@ -193,7 +193,7 @@ TEST(VelisaWaves, AutomationFileKeepsTheMapBetweenInstances) {
     std::filesystem::remove(folder + "Velisa.atm");
     {
         Velisa v(VelisaTest::host);
-        EXPECT_EQ(velisaAssignments().channelAssign[3].code, 7);  // factory, no file yet
+        EXPECT_EQ(+velisaAssignments().channelAssign[3].code, 7);  // factory, no file yet
         VelisaShared::setAutomationSlot(5, 1234);
     }
     EXPECT_EQ(MvTest::readFile(folder + "Velisa.atm").size(), kVelisaAtmSize);

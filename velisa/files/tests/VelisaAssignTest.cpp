@@ -19,24 +19,24 @@ TEST(VelisaAssign, FactoryEntriesAndSetters) {
     for (int t = 0; t < 6; ++t)
         for (int i = 0; i < kVelisaAssignSizes[t]; ++i) entries += a->table(t)[i].code != 0;
     EXPECT_EQ(entries, 15);
-    EXPECT_EQ(a->channelAssign[20 - 17].code, 7);
-    EXPECT_EQ(a->channelAssign[20 - 17].max, 1.0f);
-    EXPECT_EQ(a->melodyLayerAssign[709 - 698].code, 1);
-    EXPECT_EQ(a->channelAssign[25 - 17].code, 93);
+    EXPECT_EQ(+a->channelAssign[20 - 17].code, 7);
+    EXPECT_EQ(+a->channelAssign[20 - 17].max, 1.0f);
+    EXPECT_EQ(+a->melodyLayerAssign[709 - 698].code, 1);
+    EXPECT_EQ(+a->channelAssign[25 - 17].code, 93);
     EXPECT_EQ(a->counters[kMelodyLayerAssign].useCount[74], 1);
     EXPECT_EQ(a->counters[kChannelAssign].useCount[7], 1);
 
     EXPECT_TRUE(a->assignSequencer(130, 37 + 5, 0.25f, 0.75f, true));
     EXPECT_EQ(a->sequencerAssign[5].reversed, 1);
     EXPECT_TRUE(a->assignLayer(1, 128, 698 + 1107, 1.0f, 0.0f, false));
-    EXPECT_EQ(a->drumLayerAssign[1107].code, 128);
+    EXPECT_EQ(+a->drumLayerAssign[1107].code, 128);
     EXPECT_TRUE(a->assignFunction(131, 28643, 0, 1, false));
     EXPECT_FALSE(a->assignFunction(131, 28644, 0, 1, false));
     EXPECT_FALSE(a->assignGlobal(1, 17, 0, 1, false));
     // Codes outside 0..131 never reach a counter.
     EXPECT_TRUE(a->assignGlobal(5000, 3, 0, 1, false));
     a->resetMidiAssignments(false);
-    EXPECT_EQ(a->channelAssign[3].code, 0);
+    EXPECT_EQ(+a->channelAssign[3].code, 0);
     EXPECT_EQ(a->counters[kChannelAssign].useCount[7], 0);
 }
 
@@ -72,7 +72,7 @@ TEST(VelisaAssign, FileRoundTripAndItsEdges) {
 
     auto b = std::make_unique<VelisaAssignments>();
     ASSERT_EQ(b->readAutomationFile(path.c_str()), 0);
-    EXPECT_EQ(b->globalAssign[4].code, 12);
+    EXPECT_EQ(+b->globalAssign[4].code, 12);
     EXPECT_EQ(b->globalAssign[4].state, 0);  // learning states are cleared
     EXPECT_EQ(b->counters[kGlobalAssign].useCount[12], 1);
     EXPECT_EQ(b->counters[kChannelAssign].useCount[7], 1);
@@ -112,11 +112,11 @@ TEST(VelisaAssign, FileRoundTripAndItsEdges) {
     auto c = std::make_unique<VelisaAssignments>();
     c->resetMidiAssignments(true);
     EXPECT_EQ(c->readAutomationFile((dir / "y.atm").string().c_str()), 0);
-    EXPECT_EQ(c->globalAssign[16].code, 9);
+    EXPECT_EQ(+c->globalAssign[16].code, 9);
     EXPECT_EQ(c->counters[kGlobalAssign].useCount[9], 17);
     // The 18th entry was skipped, so the next section starts at the right place.
-    EXPECT_EQ(c->channelAssign[0].code, 9);
-    EXPECT_EQ(c->channelAssign[3].code, 7);
+    EXPECT_EQ(+c->channelAssign[0].code, 9);
+    EXPECT_EQ(+c->channelAssign[3].code, 7);
     EXPECT_EQ(c->readAutomationFile((dir / "none.atm").string().c_str()), 3);
 }
 
