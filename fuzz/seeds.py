@@ -311,3 +311,33 @@ tb_con = b'Quorvin -Tambrel   -Configuration     \x1a\x00'
 put('tambrel_con', 'native.con', tb_con + struct.pack('<IIB', 0x1020000, 1, 1))
 put('tambrel_con', 'swapped.con', tb_con + struct.pack('>IIB', 0x1020000, 1, 1))
 put('tambrel_con', 'old.con', tb_con + struct.pack('<II2B', 1100, 2, 1, 0))
+# Velisa's library banks, written by the library tool from sox's WAVs.
+here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+vlib = os.environ.get('VELISA_LIB') or next(
+    (p for p in (os.path.join(here, b, 'tools/velisa-lib/velisa-lib') for b in ('build-clang', 'build'))
+     if os.access(p, os.X_OK)), None)
+if vlib:
+    sox('vcycle.wav', '-b', '16', frames=40)
+    run(vlib, 'smp', os.path.join(tmp, 'v.smp'), '--loop', '1', os.path.join(tmp, 'vcycle.wav'),
+        os.path.join(tmp, 'vcycle.wav'))
+    put('velisa_samples', 'cycles.smp', open(os.path.join(tmp, 'v.smp'), 'rb').read())
+    run(vlib, 'wvt', os.path.join(tmp, 'v.wvt'), '--kind', '1', 'A:1:0,0,60,47/0,1,72,127', 'B:0:')
+    put('velisa_wavetables', 'kit.wvt', open(os.path.join(tmp, 'v.wvt'), 'rb').read())
+vs = b'Quorvin -Velisa    -Samples          \x1a\0B' + struct.pack('>iiiii', 1, 1, 8000, 2, 5) + b'\1\2\3\4\5'
+put('velisa_samples', 'swapped-odd.smp', vs)
+vw = b'Quorvin -Velisa    -Wavetables       \x1a\0B' + struct.pack('>iii', 1, 0, 1) + b'W'.ljust(24, b'\0')
+put('velisa_wavetables', 'swapped.wvt', vw + b'\1' + struct.pack('>h4h', 1, 0, 0, 60, 127))
+vp = b'Quorvin -Velisa    -Patches          \x1a\0L' + struct.pack('<ii', 1, 2)
+vp += b'One'.ljust(24, b'\0') + struct.pack('<hhi', 1, 1, 28 + 8 + 4 + 36) + b'p'.ljust(24, b'\0')
+vp += struct.pack('<i2f', 2, 0.5, 1.0) + struct.pack('<i9f', 9, *([0.5] * 8 + [120.0]))
+vp += b'Two'.ljust(24, b'\0') + struct.pack('<hhi', 2, 2, 2 * 28 + 4) + (b'a'.ljust(24, b'\0') + struct.pack('<i', 0)) * 2
+vp += struct.pack('<i', 0)
+put('velisa_patches', 'two.pth', vp)
+put('velisa_patches', 'user.usr', vp[:20] + b'User             ' + vp[37:])
+put('velisa_patches', 'Velisa.plc', b'Quorvin -Velisa    -Patch Color      \x1a\0L' + struct.pack('<iiii3h', 1, 1, 7, 3, 7, 1, 2))
+atm = b'Quorvin -Velisa    -Automation       \x1a\0\0' + struct.pack('<i', 1000)
+for n in (17, 20, 661, 1108, 1108, 3):
+    atm += struct.pack('<i', n) + struct.pack('<Bhffb', 1, 7, 0.0, 1.0, 0) * n
+atm += struct.pack('<i', 128) + struct.pack('<128i', *range(30000, 30128))
+put('velisa_automation', 'Velisa.atm', atm)
+put('velisa_automation', 'short.atm', atm[:300])

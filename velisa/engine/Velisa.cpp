@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -18,6 +19,8 @@
 #include "sys/os/Module.h"
 #include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaAssign.h"
+#include "velisa/files/VelisaPatches.h"
 #include "velisa/fx/SystemEffect.h"
 
 using namespace VelisaProgram;
@@ -162,7 +165,25 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
     // The editor object comes with the editor's own layer.
     for (int p = 0; p < kParts; ++p) resetPartControllers(p);
     setProgram(0);
-    // The start-up patch is loaded by the patch library's layer.
+    {
+        int number = 50, patch = 0;
+        for (bool user : {false, true}) {
+            char text[64] = {};
+            if (!readRegistryString(user, "Initial Preset", kProduct, kMaker, text, sizeof text - 1) ||
+                !text[0])
+                continue;
+            const long n = std::strtol(text, nullptr, 10);
+            if (n < 0 || n >= 1000L * kVelisaMaxCategories) continue;
+            number = static_cast<int>(n / 1000);
+            patch = static_cast<int>(n % 1000);
+            logMessage(3, "%s.Initial Preset: %03d/%03d", user ? "User" : "Com", number, patch);
+        }
+        std::unique_lock<std::mutex> g(sharedLock());
+        const int index = velisaPatches().categoryIndex[number];
+        if (static_cast<std::size_t>(index) < velisaPatches().categories.size() &&
+            velisaPatches().categories[static_cast<std::size_t>(index)].number == number)
+            loadPatch(0, index, patch);
+    }
     constructed_ = true;
     g_constructionFailed = false;
     logMessage(6, "}Velisa");
@@ -173,12 +194,26 @@ Velisa::~Velisa() {
     if (constructed_) {
         const int32_t r = writeVelisaConfig(userPath_, g_config);
         if (r != kPodoFileOk) showError("Velisa.con", podoFileErrorText(r));
+        const VelisaErrorSink error = [this](const char* text, const char* detail) {
+            showError(text, detail);
+        };
+        std::lock_guard<std::mutex> g(sharedLock());
+        velisaPatches().savePatchColors(userPath_, error);
+        VelisaAssignments& a = velisaAssignments();
+        for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
+            a.automationMap[slot] = VelisaShared::automationSlot(slot);
+        const std::string atm = std::string(userPath_) + "Velisa.atm";
+        if (a.writeAutomationFile(atm.c_str()) != kPodoFileOk)
+            showError("Velisa.atm", podoFileErrorText(kPodoFileNoAccess));
     }
     {
         std::lock_guard<std::mutex> g(sharedLock());
         if (--g_instances <= 0) {
             g_instances = 0;
             g_shared.reset();
+            velisaLibrary().freeSampleLibrary();
+            velisaLibrary().freeWavetableLibrary();
+            velisaPatches().freePatchLibrary();
         }
     }
     chorus_.reset();
@@ -253,6 +288,40 @@ bool Velisa::initialize(int /*count*/) {
             VelisaTables::applyScale(g_config, g_config.tuningScale);
             applyDefaultSettings(s->defaultProgram);
             cifxSharedTablesReady();
+            // Samples first; start-up goes on whatever the loaders answer.
+            const VelisaErrorSink error = [this](const char* text, const char* detail) {
+                showError(text, detail);
+            };
+            velisaLibrary().loadSampleLibrary(userPath_, appPath_, error);
+            velisaLibrary().loadWavetableLibrary(userPath_, appPath_, error);
+            {
+                VelisaAssignments& a = velisaAssignments();
+                VelisaShared::clearAutomation();
+                std::memset(a.automationMap, 0, sizeof a.automationMap);
+                std::memset(a.automationSlotOf, 0, sizeof a.automationSlotOf);
+                a.resetMidiAssignments(true);
+                const std::string atm = std::string(userPath_) + "Velisa.atm";
+                const int32_t r = a.readAutomationFile(atm.c_str());
+                if (r == kPodoFileNoAccess) {
+                    a.resetMidiAssignments(true);
+                } else if (r != kPodoFileOk) {
+                    showError("Velisa.atm", podoFileErrorText(r));
+                    return false;
+                }
+                for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
+                    VelisaShared::setAutomationSlot(slot, a.automationMap[slot]);
+            }
+            VelisaPatchLibrary& patches = velisaPatches();
+            if (patches.loadPatchLibrary(appPath_, error) &&
+                patches.loadUserBanks(userPath_, appPath_, error)) {
+                if (static_cast<int>(patches.categories.size()) - patches.patchCategoryCount < 4) {
+                    float part[kPartParams], sends[8];
+                    for (int k = 0; k < kPartParams; ++k) part[k] = param(s->defaultProgram, kGlobals + k);
+                    for (int k = 0; k < 8; ++k) sends[k] = param(s->defaultProgram, 9 + k);
+                    patches.createDefaultUserBanks(part, sends, error);
+                }
+                patches.loadPatchColors(userPath_, error);
+            }
             g_shared = std::move(s);
             ++g_builds;
         }
@@ -285,9 +354,21 @@ void Velisa::resetPartControllers(int /*part*/) {
 void Velisa::allNotesOff(int /*part*/) {}
 void Velisa::killPartVoices(int /*part*/) {}
 
-bool Velisa::selectWavetable(int, int, int, int code) {
-    // No wavetable library is loaded yet: only "no wave" is accepted.
-    return code == 0;
+bool Velisa::selectWavetable(int part, int drumNote, int osc, int code) {
+    if (part < 0 || part >= kParts) return false;
+    if (drumNote >= 65 || (drumNote < 0 && (osc < 0 || osc > 1))) return false;
+    VelisaWaveRef& ref = drumNote >= 0 ? drumRef_[part][drumNote] : oscRef_[part][osc];
+    const bool held = ref.wave != 0;
+    VelisaWaveRef next;
+    const bool found = velisaLibrary().waveForCode(code, next);
+    // Stopping the part matters only when a wave was sounding.
+    if (held && voiceCount.load(std::memory_order_relaxed) > 0) allNotesOff(part);
+    ref = next;
+    return found;
+}
+
+const KeyZone* Velisa::findKeyZone(VelisaWaveRef ref, int key) {
+    return velisaLibrary().findKeyZone(ref, key);
 }
 
 // ---- host operations ----

@@ -11,6 +11,7 @@
 #include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaState.h"
 #include "velisa/files/VelisaConfig.h"
+#include "velisa/files/VelisaLibrary.h"
 
 class CIFXPool;
 class SystemChorus;
@@ -102,8 +103,17 @@ class Velisa : public AudioEffectX {
     const uint8_t* programData() const { return program_; }
     int currentProgram() const { return curProgram; }
 
+    // Copies a patch of the process-wide list into parts from firstPart on; 0.
+    int loadPatch(int firstPart, int category, int patch);
+    // Stores the current part (or, combi, the run of used parts) as patch
+    // (-1 or past the end: a new one); the first part stored, or -1.
+    int storePatch(int category, int patch, bool combi);
+
     // ---- internal parameters ----
     static VelisaParamClass classifyParameter(int index);
+    // The name of part 1's local parameter in a mode, without a note prefix;
+    // empty for lanes and indexes outside the part.
+    static const char* partParameterName(int mode, int local);
     void applyParameter(int index, float value);
     float getParameterValue(int index) const;
     void formatParameterName(int index, char* text, bool prefix) const;
@@ -133,7 +143,13 @@ class Velisa : public AudioEffectX {
     // ---- engine hooks the voice layer takes over ----
     virtual void allNotesOff(int part);
     virtual void killPartVoices(int part);
+    // drumNote -1: the melody oscillator osc; else that drum note's wave.
     virtual bool selectWavetable(int part, int drumNote, int osc, int code);
+    // The zone of the key in the referenced wave, or null.
+    static const KeyZone* findKeyZone(VelisaWaveRef ref, int key);
+    VelisaWaveRef waveRef(int part, int drumNote, int osc) const {
+        return drumNote >= 0 ? drumRef_[part][drumNote] : oscRef_[part][osc];
+    }
     void resetPartControllers(int part);
 
     // ---- state seen by tests and the later layers ----
@@ -198,6 +214,8 @@ class Velisa : public AudioEffectX {
     std::unique_ptr<CIFX> insert_[16][2];
     std::atomic<int> pendingType_[16][2];
     std::unique_ptr<CIFX> retired_[16][2];
+    VelisaWaveRef oscRef_[16][2] = {};
+    VelisaWaveRef drumRef_[16][65] = {};
     std::unique_ptr<SystemChorus> chorus_;
     std::unique_ptr<SystemReverb> reverb_;
 };

@@ -425,6 +425,13 @@ float Velisa::getParameterValue(int index) const {
     return index >= 0 && index < kStored ? param(program_, index) : 0.0f;
 }
 
+const char* Velisa::partParameterName(int mode, int local) {
+    if (local < 17 || local >= 17 + 1789) return "";
+    VelisaParamClass c = classifyParameter(local);
+    if (c.group == kVelisaLanes) return "";
+    return rowOf(c, mode).name;
+}
+
 void Velisa::formatParameterName(int index, char* text, bool prefix) const {
     text[0] = 0;
     const VelisaParamClass c = classifyParameter(index);
