@@ -352,8 +352,10 @@ TEST(LightScan, NothingPrintedNoXmlLibraryAndTheSettingsLeftAlone) {
     EXPECT_EQ(ldd.out.find("xerces"), std::string::npos) << ldd.out;
     // The "<none>" placeholders are no file to look for.
     if (MvTest::run({"strace", "-V"}).status == 0) {
+        // The leak checker cannot run under a tracer (sanitizer builds).
         r = MvTest::run({"strace", "-f", "-e", "trace=file", "env", "XDG_DATA_HOME=" + home.path().string(),
-                         "XDG_CONFIG_HOME=" + home.path().string(), vsthostExe(), "info", pluginSo()});
+                         "XDG_CONFIG_HOME=" + home.path().string(), "ASAN_OPTIONS=detect_leaks=0",
+                         vsthostExe(), "info", pluginSo()});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("none_"), std::string::npos);
         EXPECT_NE(r.err.find("zelvic.so"), std::string::npos);  // strace did trace
