@@ -197,6 +197,7 @@ void Tambrix::flushDeferred() {
     }
     if (restockPending_) {
         restockPending_ = false;
+        for (auto& r : retired_) r.reset();
         if (pool_ && !pool_->restock()) report("effector", "initialize - kind");
     }
 }

@@ -194,6 +194,8 @@ class Tambrix : public qrvnVSTEffectAutomated {
     bool globalDirty_ = false;
     bool saveGlobalsPending_ = false;
     bool restockPending_ = false;
+    // Instances the pool could not take back on the audio thread; freed off it.
+    std::unique_ptr<CIFX> retired_[3];
     bool constructed_ = false;
     std::unique_ptr<CIFXPool> pool_;
     std::vector<uint8_t> chunkCopy_;

@@ -45,7 +45,10 @@ void Tambrix::createSlotEffect(int s, int type) {
         // A ready instance from the pool; none ready: the slot passes its
         // signal until the pool is restocked off the audio thread.
         if (!pool_ || !pool_->recreate(slot.effect, mapped)) {
-            if (slot.effect && pool_ && !pool_->giveBack(slot.effect)) slot.effect.reset();
+            // An instance the pool cannot take back waits beside the slot
+            // (one a slot) to be freed off the audio thread.
+            if (slot.effect && (!pool_ || !pool_->giveBack(slot.effect)) && !retired_[s])
+                retired_[s] = std::move(slot.effect);
             slot.effect.reset();
             defer(kDeferNoReadyEffect, s, mapped);
         }
