@@ -160,7 +160,9 @@ class HostWindow {
         idleFor(100);
         int code = 0;
         try {
-            if (script.empty()) {
+            // Without --script the editor stays until it is closed; a script
+            // file, even an empty one, ends when its commands have run.
+            if (o_.script.empty()) {
                 while (!g_stop && !closed_) idleFor(33);
                 idleFor(100);  // input sent just before the signal
             } else {

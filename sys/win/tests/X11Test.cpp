@@ -938,6 +938,18 @@ TEST_F(VstHost, EditorResizesThroughTheHost) {
         << "the editor is drawn at the top left";
 }
 
+TEST_F(VstHost, AnEmptyScriptEndsOnceTheEditorIsShown) {
+    write("empty.txt", "");
+    int code = -1;
+    // A hang here is the fault: the timeout ends it as a failure.
+    const std::string log =
+        run("timeout 60 " + xvfbRun() + std::string(VSTHOST_EXE) + " edit " + WIN_TEST_PLUGIN + " --script " +
+                file("empty.txt").string() + " --screenshot " + file("empty.png").string() + " 2>&1",
+            &code);
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_TRUE(fs::exists(file("empty.png")));
+}
+
 TEST_F(VstHost, BadScriptsAreRefusedWithTheirLine) {
     write("s.txt", "click 1 1\nfly 3 4\n");
     int code = -1;
