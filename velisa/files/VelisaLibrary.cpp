@@ -160,6 +160,48 @@ VelisaLibrary& velisaLibrary() {
     return library;
 }
 
+namespace {
+
+// Reads every bank file found, in order, until one fails: parse fills a bank
+// from the file's bytes, keep takes a bank read whole. The texts name what
+// kind of bank it is ("smp", "Samples file open error.", "Sample").
+template <class Bank, class Parse, class Keep>
+bool readBanks(const std::vector<Found>& names, const char* ext, const char* openError, const char* kind,
+               const VelisaErrorSink& error, Parse parse, Keep keep) {
+    int kept = 0;
+    for (const Found& f : names) {
+        Bank bank;
+        if (!splitName(f.name, bank.number, bank.name)) {
+            logMessage(4, "%s.%s: bank number out of range, skipped", f.name.c_str(), ext);
+            continue;
+        }
+        const int i = kept;
+        const std::string path = f.folder + f.name + "." + ext;
+        std::vector<uint8_t> bytes;
+        if (!readWhole(path, bytes)) {
+            error(openError, path.c_str());
+            return false;
+        }
+        int item = -1;
+        bool swapped = false;
+        const char* text = parse(bytes.data(), bytes.size(), bank, item, swapped);
+        if (swapped) logMessage(5, "[%03d %s] %s endian doesn't matched.", i, bank.name, kind);
+        if (text) {
+            if (item >= 0)
+                logMessage(5, "%03d %s - %03d", i, bank.name, item);
+            else
+                logMessage(5, "%03d %s", i, bank.name);
+            error(text, path.c_str());
+            return false;
+        }
+        keep(i, std::move(bank));
+        ++kept;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool VelisaLibrary::loadSampleLibrary(const char* userFolder, const char* appFolder,
                                       const VelisaErrorSink& error) {
     freeSampleLibrary();
@@ -172,40 +214,15 @@ bool VelisaLibrary::loadSampleLibrary(const char* userFolder, const char* appFol
         return false;
     }
     int looped = 0, oneShot = 0, total = 0;
-    bool ok = true;
-    for (const Found& f : names) {
-        SampleBank bank;
-        if (!splitName(f.name, bank.number, bank.name)) {
-            logMessage(4, "%s.smp: bank number out of range, skipped", f.name.c_str());
-            continue;
-        }
-        const int i = static_cast<int>(sampleBanks.size());
-        const std::string path = f.folder + f.name + ".smp";
-        std::vector<uint8_t> bytes;
-        if (!readWhole(path, bytes)) {
-            error("Samples file open error.", path.c_str());
-            ok = false;
-            break;
-        }
-        int item = -1;
-        bool swapped = false;
-        const char* text = parseSampleBank(bytes.data(), bytes.size(), bank, item, swapped);
-        if (swapped) logMessage(5, "[%03d %s] Sample endian doesn't matched.", i, bank.name);
-        if (text) {
-            if (item >= 0)
-                logMessage(5, "%03d %s - %03d", i, bank.name, item);
-            else
-                logMessage(5, "%03d %s", i, bank.name);
-            error(text, path.c_str());
-            ok = false;
-            break;
-        }
-        for (int32_t k = 0; k < bank.count; ++k)
-            (bank.samples[static_cast<std::size_t>(k)].loopStart ? looped : oneShot)++;
-        total += bank.count;
-        sampleBankIndex[bank.number] = i;
-        sampleBanks.push_back(std::move(bank));
-    }
+    const bool ok = readBanks<SampleBank>(
+        names, "smp", "Samples file open error.", "Sample", error, parseSampleBank,
+        [&](int i, SampleBank&& bank) {
+            for (int32_t k = 0; k < bank.count; ++k)
+                (bank.samples[static_cast<std::size_t>(k)].loopStart ? looped : oneShot)++;
+            total += bank.count;
+            sampleBankIndex[bank.number] = i;
+            sampleBanks.push_back(std::move(bank));
+        });
     if (ok) logMessage(3, "Total %d Samples (Loop %d, 1shot %d)", total, looped, oneShot);
     return ok;
 }
@@ -222,38 +239,12 @@ bool VelisaLibrary::loadWavetableLibrary(const char* userFolder, const char* app
         return false;
     }
     int melody = 0, drum = 0;
-    bool ok = true;
-    for (const Found& f : names) {
-        WavetableBank bank;
-        if (!splitName(f.name, bank.number, bank.name)) {
-            logMessage(4, "%s.wvt: bank number out of range, skipped", f.name.c_str());
-            continue;
-        }
-        const int i = static_cast<int>(wavetableBanks.size());
-        const std::string path = f.folder + f.name + ".wvt";
-        std::vector<uint8_t> bytes;
-        if (!readWhole(path, bytes)) {
-            error("Wavetables file open error.", path.c_str());
-            ok = false;
-            break;
-        }
-        int item = -1;
-        bool swapped = false;
-        const char* text = parseWavetableBank(bytes.data(), bytes.size(), bank, item, swapped);
-        if (swapped) logMessage(5, "[%03d %s] Wavetable endian doesn't matched.", i, bank.name);
-        if (text) {
-            if (item >= 0)
-                logMessage(5, "%03d %s - %03d", i, bank.name, item);
-            else
-                logMessage(5, "%03d %s", i, bank.name);
-            error(text, path.c_str());
-            ok = false;
-            break;
-        }
-        (bank.kind == 0 ? melody : drum) += bank.count;
-        wavetableBankIndex[bank.number] = i;
-        wavetableBanks.push_back(std::move(bank));
-    }
+    const bool ok = readBanks<WavetableBank>(names, "wvt", "Wavetables file open error.", "Wavetable", error,
+                                             parseWavetableBank, [&](int i, WavetableBank&& bank) {
+                                                 (bank.kind == 0 ? melody : drum) += bank.count;
+                                                 wavetableBankIndex[bank.number] = i;
+                                                 wavetableBanks.push_back(std::move(bank));
+                                             });
     if (ok) logMessage(3, "Total %d Wavetables (Melody %d, Drum %d)", melody + drum, melody, drum);
     return ok;
 }
