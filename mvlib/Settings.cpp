@@ -12,6 +12,7 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvlib/TextFileStream.h"
+#include "sys/os/File.h"
 #include "sys/os/FileReplacement.h"
 #include "sys/os/KeyStore.h"
 #include "sys/os/System.h"
@@ -109,9 +110,8 @@ std::optional<std::pair<std::u16string_view, std::u16string_view>> keyOf(std::u1
     return std::make_pair(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
 }
 
-std::optional<std::u16string> lookUp(const FS::FileInfo& file, std::u16string_view section,
+std::optional<std::u16string> lookUp(const std::u16string& text, std::u16string_view section,
                                      std::u16string_view key) {
-    const std::u16string text = readText(file);
     bool in = false;
     for (const Line& l : splitLines(text)) {
         if (auto s = sectionOf(l.text)) {
@@ -149,6 +149,7 @@ void writeText(const FS::FileInfo& file, const std::u16string& text) {
 }  // namespace
 
 void Settings::open(std::u16string_view path) {
+    forget();
     file_ = FS::FileInfo(path);
     const std::u16string& p = file_.path;
     if (FS::isFolder(p))
@@ -166,15 +167,42 @@ void Settings::open(std::u16string_view path) {
     }
 }
 
+std::u16string Settings::text() const {
+    const auto native = FS::toNative(file_.path);
+    Sys::Os::FileStat st;
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    if (!native || !Sys::Os::stat(*native, st) || !st.isRegular) {
+        cache_.valid = false;
+        return readText(file_);
+    }
+    if (!cache_.valid || cache_.device != st.device || cache_.inode != st.inode || cache_.size != st.size ||
+        cache_.mtimeNs != st.mtimeNs || cache_.ctimeNs != st.ctimeNs) {
+        // Stat first: a file changing during the read is read again next time.
+        cache_.text = readText(file_);
+        cache_.valid = true;
+        cache_.device = st.device;
+        cache_.inode = st.inode;
+        cache_.size = st.size;
+        cache_.mtimeNs = st.mtimeNs;
+        cache_.ctimeNs = st.ctimeNs;
+    }
+    return cache_.text;
+}
+
+void Settings::forget() const {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    cache_.valid = false;
+}
+
 bool Settings::getString(std::u16string& out, std::u16string_view section, std::u16string_view key) const {
-    auto v = lookUp(file_, section, key);
+    auto v = lookUp(text(), section, key);
     if (!v || v->empty()) return false;
     out = v->substr(0, kMaxValue);
     return true;
 }
 
 int Settings::getInt(std::u16string_view section, std::u16string_view key, int def) const {
-    auto v = lookUp(file_, section, key);
+    auto v = lookUp(text(), section, key);
     if (!v) return def;
     long long n = 0;
     std::size_t i = 0;
@@ -240,7 +268,7 @@ bool Settings::setStrings(const std::vector<Value>& values) {
     const auto native = FS::toNative(file_.path);
     if (!native || !FS::isFile(file_.path)) fail();
 
-    const std::u16string text = readText(file_);
+    const std::u16string text = this->text();
     Lines lines;
     for (const Line& l : splitLines(text)) lines.emplace_back(l.text, l.end);
     for (const Value& v : values) setLine(lines, v.section, v.key, v.value);
@@ -250,6 +278,7 @@ bool Settings::setStrings(const std::vector<Value>& values) {
     // and closes instances, and each would rewrite it.
     if (out == text) return false;
     if (!Sys::Os::open(*native, Sys::Os::Access::Write, Sys::Os::Create::No)) fail();
+    forget();
     try {
         writeText(file_, out);
     } catch (const std::exception&) {

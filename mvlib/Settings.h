@@ -2,6 +2,8 @@
 // The settings store: one INI file kept in UTF-16LE with a byte order mark,
 // sections and keys compared without regard to case, each write going to
 // the file at once. Also the look-up of the install and data folders.
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +54,21 @@ class Settings {
                                             std::u16string_view fileName);
 
   private:
+    // The file's text as last read or written, kept while the file is the
+    // same (device, inode, size, times of the last write and change): a
+    // plug-in reads some two hundred values as it starts.
+    struct Cache {
+        bool valid = false;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t mtimeNs = 0, ctimeNs = 0;
+        std::u16string text;
+    };
+    std::u16string text() const;
+    void forget() const;
+
     FS::FileInfo file_;
+    mutable std::mutex cacheLock_;
+    mutable Cache cache_;
 };
 
 }  // namespace MvLib

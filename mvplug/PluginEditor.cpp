@@ -4,6 +4,7 @@
 
 #include "mvplug/AudioPlugin.h"
 #include "mvplug/ErrorReporter.h"
+#include "sys/gui/Gui.h"
 
 namespace MvPlug {
 
@@ -137,6 +138,9 @@ bool PluginEditorUi::onKeyUp(const MvUi::KeyCode& key) {
 }
 
 void PluginEditorUi::openUi(void* parent, int) {
+    // The window layer is loaded here, where a missing module can still be
+    // reported rather than end the host.
+    Sys::Gui::require();
     // closeUi withdraws the idle task, so every opening registers it again;
     // otherwise the editor's idle work would stop after its first close.
     MvUi::IdleTask::add(this);

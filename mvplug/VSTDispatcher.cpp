@@ -12,6 +12,7 @@
 #include "mvplug/HostParameters.h"
 #include "mvplug/PluginEditor.h"
 #include "mvplug/PluginFactory.h"
+#include "sys/gui/Gui.h"
 #include "sys/win/Win.h"
 
 namespace MvPlug {
@@ -275,7 +276,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 deliverQueuedReports();
                 // The host's idle calls are the only pump the editor's
                 // windows and timers get: the plug-in starts no threads.
-                if (p.editor()) Sys::Win::Platform::get().pump();
+                if (p.editor() && Sys::Gui::loaded()) Sys::Win::Platform::get().pump();
                 p.editIdle();
                 return 0;
             case effIdentify:

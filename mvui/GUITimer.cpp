@@ -1,10 +1,14 @@
 #include "mvui/GUITimer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "mvlib/Logger.h"
+#include "sys/gui/Gui.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {
@@ -14,6 +18,18 @@ std::unordered_map<uintptr_t, GUITimer*>& table() {
     static auto* t = new std::unordered_map<uintptr_t, GUITimer*>;
     return *t;
 }
+
+// Timers started before the window layer was loaded (a plug-in's editor
+// object made while a host scans): none could fire before a window exists.
+std::vector<GUITimer*>& waitingTimers() {
+    static auto* w = new std::vector<GUITimer*>;
+    return *w;
+}
+
+void startWaitingTimers() {
+    const std::vector<GUITimer*> timers = std::exchange(waitingTimers(), {});
+    for (GUITimer* t : timers) t->start();
+}
 }  // namespace
 
 GUITimer::~GUITimer() {
@@ -22,6 +38,17 @@ GUITimer::~GUITimer() {
 
 bool GUITimer::start() {
     if (timerId_) return true;
+    if (!waiting_ && !Sys::Gui::loaded()) {
+        if (waitingTimers().empty()) Sys::Gui::whenLoaded(startWaitingTimers);
+        waitingTimers().push_back(this);
+        waiting_ = true;
+        return true;
+    }
+    if (waiting_) {
+        auto& w = waitingTimers();
+        w.erase(std::remove(w.begin(), w.end(), this), w.end());
+        waiting_ = false;
+    }
     // The window layer gives the id only after the timer exists, so the
     // callback reads it from a slot filled in afterwards.
     auto slot = std::make_shared<uintptr_t>(0);
@@ -34,6 +61,12 @@ bool GUITimer::start() {
 }
 
 bool GUITimer::stop() {
+    if (waiting_) {
+        auto& w = waitingTimers();
+        w.erase(std::remove(w.begin(), w.end(), this), w.end());
+        waiting_ = false;
+        return true;
+    }
     if (!timerId_) return false;
     table().erase(timerId_);
     Sys::Win::Platform::get().stopTimer(timerId_);

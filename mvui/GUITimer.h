@@ -26,7 +26,7 @@ class GUITimer : public BaseObject {
 
     unsigned getPeriod() const { return period_; }
     uintptr_t getTimerId() const { return timerId_; }
-    bool isRunning() const { return timerId_ != 0; }
+    bool isRunning() const { return timerId_ != 0 || waiting_; }
 
     // The shared callback: an id no longer in the table (a tick that was
     // already due when its timer stopped) is dropped.
@@ -37,6 +37,8 @@ class GUITimer : public BaseObject {
     unsigned period_;
     Notified* target_;
     uintptr_t timerId_ = 0;
+    // Started before the window layer was loaded: it starts when it is.
+    bool waiting_ = false;
 };
 
 // The toolkit's clock: monotonic, in 100-ns units. A wall clock could step

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mvlib/Text.h"
+#include "sys/gui/Gui.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {
@@ -25,8 +26,9 @@ MessageAnswer messageBox(const MessageRequest& request) {
     }
     if (p) return p(request);
     // On screen while an editor is open, or answered by a headless run.
-    Sys::Win::Platform& platform = Sys::Win::Platform::get();
-    if (platform.hasDisplay()) {
+    // Before the window layer is loaded no window of ours is open.
+    Sys::Win::Platform* platform = Sys::Gui::loaded() ? &Sys::Win::Platform::get() : nullptr;
+    if (platform && platform->hasDisplay()) {
         Sys::Win::Question q;
         q.owner = reinterpret_cast<uintptr_t>(request.owner);
         q.title = request.title;
@@ -35,7 +37,7 @@ MessageAnswer messageBox(const MessageRequest& request) {
             q.choices = {u"&Yes", u"&No"};
         else
             q.choices = {u"Ok"};
-        const int choice = platform.ask(q).choice;
+        const int choice = platform->ask(q).choice;
         if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
         return choice == 0 ? MessageAnswer::Yes : MessageAnswer::No;
     }

@@ -234,3 +234,25 @@ TEST(Settings, DataFolderSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads come from the text last read while the file stays the same; another
+// writer's change is seen, even one of the same size made at once.
+TEST(Settings, ReadsSeeEveryOtherWritersChange) {
+    MvTest::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    Settings a, b;
+    a.open(w(file));
+    b.open(w(file));
+    a.setString(u"Main", u"Volume", u"1");
+    EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 1);
+    a.setString(u"Main", u"Volume", u"2");  // same size, renamed over the file
+    EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 2);
+    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    EXPECT_EQ(b.getInt(u"Main", u"Volume", 7), 7);
+    fs::remove(file);
+    EXPECT_EQ(b.getInt(u"Main", u"Volume", 7), 7);
+}
+
+}  // namespace

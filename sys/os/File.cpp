@@ -18,6 +18,9 @@ void fill(const struct ::stat& st, FileStat& out) {
     out.isRegular = S_ISREG(st.st_mode);
     out.size = out.isFolder ? 0 : static_cast<std::uint64_t>(st.st_size);
     out.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
 }
 }  // namespace
 

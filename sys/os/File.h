@@ -14,6 +14,8 @@ struct FileStat {
     bool isRegular = false;
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;  // last write, nanoseconds since 1970-01-01 UTC
+    std::int64_t ctimeNs = 0;  // last change of contents or attributes; cannot be set back
+    std::uint64_t device = 0, inode = 0;
 };
 
 // False when the path names nothing (links are followed).

@@ -1,7 +1,10 @@
-#include <algorithm>
-#include <cstring>
 #include <cairo.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
+#include "sys/gui/Gui.h"
 #include "sys/vstgui/VstGui.h"
 #include "sys/vstsdk/AEffGUIEditor.h"
 
@@ -346,11 +349,20 @@ namespace {
 
 // The host's idle also pumps the window events of our windows.
 void frameIdle(CFrame* f) {
-    Sys::Win::Platform::get().pump();
+    if (Sys::Gui::loaded()) Sys::Win::Platform::get().pump();
     f->idle();
 }
 bool frameWheel(CFrame* f, float d) {
     return f->onWheel(d);
+}
+bool windowLayer() {
+    try {
+        Sys::Gui::require();
+        return true;
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
 }
 
 }  // namespace
@@ -359,7 +371,13 @@ void installFrameCalls() {
     AEffGUIEditor::FrameCalls& c = AEffGUIEditor::frameCalls();
     c.idle = frameIdle;
     c.wheel = frameWheel;
+    c.windowLayer = windowLayer;
 }
+
+namespace {
+// Before any editor opens: the first asks for the window layer.
+const bool s_frameCallsInstalled = (installFrameCalls(), true);
+}  // namespace
 
 struct CFrame::Events : Sys::Win::WindowListener {
     explicit Events(CFrame& f) : frame(f) {}
@@ -391,6 +409,9 @@ CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed)
     // Dirty views are collected by the frame; redraw only them.
     mode = kOnlyDirtyUpdate;
     if (!systemWindow) return;
+    // A missing window layer leaves the frame without a window, as a
+    // refused window does.
+    if (!windowLayer()) return;
     Sys::Win::WindowSpec spec;
     spec.kind = Sys::Win::WindowKind::Child;
     spec.parent = reinterpret_cast<uintptr_t>(systemWindow);
@@ -498,9 +519,7 @@ Sys::Gfx::Surface CFrame::drawOffscreen() {
 void CFrame::onDraw(cairo_surface_t* buffer, const cairo_region_t* dirtyArea) {
     Sys::Gfx::Context gc(buffer);
     CDrawContext ctx(this, &gc);
-    for (int i = 0; i < cairo_region_num_rectangles(dirtyArea); ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(dirtyArea, i, &r);
+    for (const Sys::Win::Rect& r : Sys::Win::rectanglesOf(dirtyArea)) {
         const CRect cr(r.x, r.y, r.x + r.width, r.y + r.height);
         gc.setClip({double(cr.left), double(cr.top), double(cr.right), double(cr.bottom)});
         drawRect(&ctx, cr);

@@ -43,6 +43,10 @@ bool AEffGUIEditor::getRect(vst2::ERect** r) {
     return true;
 }
 
+bool AEffGUIEditor::canOpen() {
+    return !frameCalls().windowLayer || frameCalls().windowLayer();
+}
+
 bool AEffGUIEditor::open(void* parent) {
     systemWindow = parent;
     return true;

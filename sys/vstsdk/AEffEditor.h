@@ -26,6 +26,9 @@ class AEffEditor {
     virtual bool onKeyUp(vst2::VstKeyCode& /*key*/) { return false; }
     virtual bool onWheel(float /*distance*/) { return false; }
     virtual bool setKnobMode(int32_t /*mode*/) { return false; }
+    // Asked before open: false keeps the editor closed (what it needs cannot
+    // be had; the cause is reported).
+    virtual bool canOpen() { return true; }
 
   protected:
     AudioEffect* effect;

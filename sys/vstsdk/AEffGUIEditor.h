@@ -21,6 +21,8 @@ class AEffGUIEditor : public AEffEditor {
     // in opt): 1 when the editor used it. A plug-in's vendorSpecific calls it.
     intptr_t vendorWheel(int32_t index, intptr_t value, float opt);
     bool setKnobMode(int32_t mode) override;
+    // The kit's window layer can be had.
+    bool canOpen() override;
 
     // The plug-in pushes a parameter change to the editor.
     virtual void setParameter(int32_t /*index*/, float /*value*/) {}
@@ -37,6 +39,9 @@ class AEffGUIEditor : public AEffEditor {
     struct FrameCalls {
         void (*idle)(VSTGUI::CFrame*) = nullptr;
         bool (*wheel)(VSTGUI::CFrame*, float distance) = nullptr;
+        // Loads the window layer; false, with the cause reported, when it
+        // cannot be had.
+        bool (*windowLayer)() = nullptr;
     };
     static FrameCalls& frameCalls();
 

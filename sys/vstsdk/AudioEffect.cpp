@@ -197,7 +197,7 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             if (!editor || !ptr) return 0;
             return editor->getRect(static_cast<vst2::ERect**>(ptr)) ? 1 : 0;
         case vst2::effEditOpen:
-            return editor && editor->open(ptr) ? 1 : 0;
+            return editor && editor->canOpen() && editor->open(ptr) ? 1 : 0;
         case vst2::effEditClose:
             if (editor) editor->close();
             return 0;

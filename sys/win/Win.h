@@ -153,6 +153,9 @@ struct DragData {
     uint64_t token = 0;  // a live drag of this process: key into DragRegistry
 };
 
+// The rectangles of a dirty region, for code that does not see cairo.
+std::vector<Rect> rectanglesOf(const cairo_region_t* region);
+
 class WindowListener {
   public:
     virtual ~WindowListener() = default;

@@ -1,10 +1,22 @@
 #include "sys/win/WindowBase.h"
 
+#include <cairo.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cairo.h>
 
 namespace Sys::Win {
+
+std::vector<Rect> rectanglesOf(const cairo_region_t* region) {
+    std::vector<Rect> rects;
+    const int n = region ? cairo_region_num_rectangles(region) : 0;
+    rects.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        rects.push_back(Rect{r.x, r.y, r.width, r.height});
+    }
+    return rects;
+}
 
 WindowBase::WindowBase(Platform& platform, const WindowSpec& spec, WindowListener& listener)
     : platform_(platform),

@@ -105,3 +105,37 @@ TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window and drawing layers are a module of their own: a host's scan
+// loads none of it, and a module that cannot be loaded keeps the editor
+// closed and the host running, with the cause on stderr.
+TEST(KitOnX11, ScanLoadsNoWindowModuleAndABrokenModuleIsReported) {
+    const std::string ldd = run(std::string("ldd ") + KIT_TEST_PLUGIN);
+    for (const char* lib : {"libX11", "libcairo", "libpango", "libfontconfig"})
+        EXPECT_EQ(ldd.find(lib), std::string::npos) << lib << "\n" << ldd;
+    int code = -1;
+    const std::string scan =
+        run(std::string("LD_DEBUG=files ") + VSTHOST_EXE + " info " + KIT_TEST_PLUGIN + " 2>&1", &code);
+    ASSERT_EQ(code, 0) << scan;
+    EXPECT_EQ(scan.find("mvgui"), std::string::npos) << scan;
+
+    TempDir tmp;
+    fs::copy_file(KIT_TEST_PLUGIN, tmp.path / "kit.so");
+    std::ofstream(tmp.path / "mvgui.mod") << "not a module";
+    std::ofstream(tmp.path / "run.sh") << "\"$1\" edit kit.so --script /dev/null > out.txt 2> log.txt\n";
+    const std::string out =
+        run("cd " + tmp.path.string() + " && xvfb-run -a -n " + std::to_string(4700 + getpid() % 300) +
+                " sh run.sh " + VSTHOST_EXE + " 2>&1",
+            &code);
+    const std::string log = slurp(tmp.path / "log.txt");
+    // The editor stays closed and the host is told so; nothing aborts.
+    EXPECT_EQ(code, 1) << out << log;
+    EXPECT_NE(log.find("did not open its editor"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not load the window module " + (tmp.path / "mvgui.mod").string() + ": "),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace

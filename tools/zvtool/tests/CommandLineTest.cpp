@@ -315,8 +315,8 @@ TEST_F(CommandLine, OutputFilesGoWhereTheyBelong) {
 namespace {
 
 // A host's scan: load the library, make an instance, close it. It prints
-// nothing, loads no XML library and leaves the settings file alone once it
-// is there.
+// nothing, loads neither the XML module nor the window module and leaves
+// the settings file alone once it is there.
 TEST(LightScan, NothingPrintedNoXmlLibraryAndTheSettingsLeftAlone) {
     MvTest::TempDir home;
     const std::vector<std::string> scan = {"env",
@@ -346,10 +346,12 @@ TEST(LightScan, NothingPrintedNoXmlLibraryAndTheSettingsLeftAlone) {
         EXPECT_TRUE(pid != std::string::npos && pid > 0 && line[pid] == ':') << line;
         EXPECT_EQ(line.find("xerces"), std::string::npos) << line;
         EXPECT_EQ(line.find("mvxml"), std::string::npos) << line;
+        EXPECT_EQ(line.find("mvgui"), std::string::npos) << line;
         EXPECT_EQ(line.find("REX"), std::string::npos) << line;
     }
     const auto ldd = MvTest::run({"ldd", pluginSo()});
-    EXPECT_EQ(ldd.out.find("xerces"), std::string::npos) << ldd.out;
+    for (const char* lib : {"xerces", "libX11", "libcairo", "libpango", "libfontconfig", "libglib"})
+        EXPECT_EQ(ldd.out.find(lib), std::string::npos) << lib << "\n" << ldd.out;
     // The "<none>" placeholders are no file to look for.
     if (MvTest::run({"strace", "-V"}).status == 0) {
         // The leak checker cannot run under a tracer (sanitizer builds).
