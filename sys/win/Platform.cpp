@@ -33,8 +33,6 @@ uint32_t buttonBit(Button b) {
     return 0;
 }
 
-Platform::~Platform() = default;
-
 Platform& Platform::get() {
     return s_installed ? *s_installed : x11Platform();
 }

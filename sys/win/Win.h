@@ -274,7 +274,9 @@ struct Answer {
 
 class Platform {
   public:
-    virtual ~Platform();
+    // Inline, so that every library using the class has its type information
+    // (a plug-in's copy is checked against the window module's).
+    virtual ~Platform() = default;
 
     // The installed platform (tests install a headless one), else X11's.
     static Platform& get();
