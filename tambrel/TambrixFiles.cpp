@@ -56,6 +56,10 @@ int32_t Tambrix::readFileBytes(podoStr& path, std::vector<uint8_t>& out) {
 }
 
 int32_t Tambrix::writeFileBytes(podoStr& path, const std::vector<uint8_t>& bytes) {
+    // A file that holds these bytes already is left alone: every instance
+    // writes its settings as it goes, and a host's scan makes and closes many.
+    std::vector<uint8_t> present;
+    if (readFileBytes(path, present) == 0 && present == bytes) return 0;
     podoStr temp;
     temp.assign(path);
     temp.append(".tmp");

@@ -1,6 +1,8 @@
 // The plug-in class in the test process: each test gets its own install and
 // user folders (through the key store and XDG_DATA_HOME), fixtures are packed
 // by Python's struct, and written files are read back by it.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +168,18 @@ print(v, n, codes[3], codes[0], codes[14], codes[20])
 )",
                                   {(app() / "Tambrel.con").string(), (app() / "Tambrel.ma").string()});
     EXPECT_EQ(out, "(16908288, 1, 0)\n1050 52 16 17 30 0\n");
+
+    // Another instance with nothing changed (a host's scan) rewrites neither.
+    const auto inode = [](const fs::path& p) {
+        struct ::stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_ino;
+    };
+    const auto con = inode(app() / "Tambrel.con"), ma = inode(app() / "Tambrel.ma");
+    make().reset();
+    EXPECT_EQ(inode(app() / "Tambrel.con"), con);
+    EXPECT_EQ(inode(app() / "Tambrel.ma"), ma);
+    EXPECT_FALSE(fs::exists(app() / "Tambrel.ma.tmp"));
 }
 
 // --- chunks, programs, names, clipboard -----------------------------------
