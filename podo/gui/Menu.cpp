@@ -244,13 +244,13 @@ class Tracker {
     void openSubmenu(int depth, int row) {
         Level& l = *levels[std::size_t(depth)];
         const podoMenuRow& r = l.rows[std::size_t(row)];
-        const podoMenuItem& item = (*podoMenuItems(l.menu))[std::size_t(indexOf(l, row))];
+        const podoMenuItem& item = (*podoMenuItems(l.menu))[std::size_t(row)];
         if (int(levels.size()) > depth + 1 && levels[std::size_t(depth) + 1]->menu == item.submenu) return;
         closeFrom(std::size_t(depth) + 1);
         if (!choosable(item) || !podoIsMenu(item.submenu)) return;
-        open(item.submenu, {l.screen.x + r.rect.x + r.rect.width, l.screen.y + r.rect.y - 1});
+        // Beside the whole level, so that it covers none of the level's columns.
+        open(item.submenu, {l.screen.x + l.width - 1, l.screen.y + r.rect.y - 1});
     }
-    int indexOf(const Level&, int row) const { return row; }
 
     void moved(W::Point s) {
         armed = true;

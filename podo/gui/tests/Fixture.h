@@ -40,6 +40,7 @@ class Editor : public podoVSTEditor {
         rect = {0, 0, 200, 300};  // top, left, bottom, right
     }
     ~Editor() override { close(); }
+    void setSize(int16_t width, int16_t height) { rect = {0, 0, height, width}; }
     bool onOpen(void*) override {
         hooks.push_back("open");
         if (build) build(*frame);
