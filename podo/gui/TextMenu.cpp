@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "podo/Presenter.h"
 #include "podo/gui/VSTEditor.h"
 #include "sys/vstgui/MenuPopup.h"
 
@@ -57,8 +58,9 @@ void vgcTextEdit::mouse(CDrawContext* ctx, CPoint&, int32_t buttons) {
 }
 
 void vgcTextEdit::takeFocus(CDrawContext*) {
-    // Without a frame there is no focus to take and nothing to type into.
-    if (!frame || editing) return;
+    // Without a frame there is no focus to take and nothing to type into;
+    // and only the editor's events open a field, never the audio thread.
+    if (!frame || editing || podoOnAudioThread()) return;
     if (g_editing && g_editing != this) g_editing->looseFocus(nullptr);
     frame->setFocusView(this);
     setFlag(frame, kPodoTextEditingAttribute, 1);
@@ -145,6 +147,7 @@ void vgcOptionMenu::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
 }
 
 void vgcOptionMenu::takeFocus(CDrawContext* ctx) {
+    if (podoOnAudioThread()) return;
     std::vector<std::string> choices;
     std::vector<std::pair<COptionMenu*, int32_t>> map;
     flatten(choices, map, "");

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "podo/Presenter.h"
 #include "podo/gui/TextMenu.h"
 #include "podo/gui/tests/Fixture.h"
 
@@ -163,6 +164,63 @@ TEST_F(Text, AFieldWithoutAFrameDoesNotOpenAndOnlyOneFieldEdits) {
     EXPECT_EQ(vgcTextEdit::editingField(), theirs);
     second.close();
     EXPECT_EQ(vgcTextEdit::editingField(), nullptr);
+}
+
+TEST_F(Text, AModifiedClickTheListenerTakesEndsThere) {
+    struct Taker : CControlListener {
+        void valueChanged(CDrawContext*, CControl*) override { ++changes; }
+        int32_t controlModifierClicked(CDrawContext*, CControl*, int32_t buttons) override {
+            asked = buttons;
+            return 1;
+        }
+        int changes = 0;
+        int32_t asked = 0;
+    } taker;
+    field->setListener(&taker);
+    ui.platform.click(*win, {20, 15}, W::Button::Left, W::kShift);
+    ui.platform.pump();
+    EXPECT_EQ(taker.asked & (kShift | kLButton), kShift | kLButton);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(taker.changes, 0);
+    field->setListener(&editor);
+    // The editor base takes none: the field opens.
+    ui.platform.click(*win, {20, 15}, W::Button::Left, W::kShift);
+    ui.platform.pump();
+    EXPECT_TRUE(field->isEditing());
+}
+
+TEST_F(Text, NeitherTheFieldNorAMenuOpensOnTheAudioThread) {
+    auto* menu = new vgcOptionMenu(CRect(0, 30, 50, 40), &editor, 3);
+    menu->addEntry("one");
+    frame->addView(menu);
+    podoAudioThreadScope audio;
+    field->takeFocus();
+    EXPECT_FALSE(field->isEditing());
+    menu->takeFocus();  // would wait for a script step if it opened
+    EXPECT_EQ(ui.platform.grabbing(), nullptr);
+    EXPECT_TRUE(editor.reports.empty());
+}
+
+TEST_F(Text, TheFieldAndTheMenuDrawTheirOverlayLast) {
+    auto* menu = new vgcOptionMenu(CRect(0, 30, 50, 40), &editor, 3);
+    menu->addEntry("one");
+    menu->setValue(0);
+    for (vgcCommon* c : std::initializer_list<vgcCommon*>{field, menu}) {
+        c->makeOverlay(1, 10, 8);
+        c->getOverlay()->setLineText("o", 0);
+    }
+    std::vector<std::string> log;
+    frame->setRecorder(&log);
+    CDrawContext ctx(frame, nullptr);
+    field->draw(&ctx);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 6], "string \"gain\" 10,10,110,24 align 2");
+    EXPECT_EQ(log.back(), "string \"o\" 105,16,115,24 align 1");
+    log.clear();
+    menu->draw(&ctx);
+    EXPECT_EQ(log[log.size() - 6], "string \"one\" 0,30,50,40 align 1");
+    EXPECT_EQ(log.back(), "string \"o\" 45,32,55,40 align 1");
+    delete menu;
 }
 
 TEST_F(Text, TheFieldHoldsAt255Bytes) {
