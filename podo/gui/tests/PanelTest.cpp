@@ -55,31 +55,41 @@ TEST(Panel, TheHeadlessPictureMatchesTheReviewedOne) {
 // Runs the script text under Xvfb with the host tool and the panel plug-in.
 int underXvfb(const fs::path& dir, const std::string& script, std::string& out) {
     std::ofstream(dir / "run.sh") << script;
-    const MvTest::RunResult r =
-        MvTest::run({"sh", "-c",
-                     "cd '" + dir.string() + "' && xvfb-run -a -n " + std::to_string(4700 + getpid() % 250) +
-                         " sh run.sh " + VSTHOST_EXE + " " + PANEL_PLUGIN + " 2>&1"});
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && xvfb-run -a -n " + std::to_string(4700 + getpid() % 250) +
+             " sh run.sh " + VSTHOST_EXE + " " + PANEL_PLUGIN + " " + kReference.string() + " 2>&1"});
     out = r.out + r.err;
     return r.status;
 }
 
+// waitfor TEXT: until the log holds TEXT (at most 10 s, as a loaded machine may need).
 const char* const kOpen =
     "set -e\n"
+    "waitfor() { i=0; until grep -q \"$1\" log.txt; do i=$((i+1)); [ $i -lt 1000 ] || exit 3; sleep 0.01; "
+    "done; }\n"
     "\"$1\" edit \"$2\" 2> log.txt &\n"
     "pid=$!\n"
-    "i=0; until grep -q 'editor open' log.txt; do i=$((i+1)); [ $i -lt 500 ] || exit 3; sleep 0.01; done\n"
+    "waitfor 'editor open'\n"
     "host=$(sed -n 's/.*editor open in window \\(0x[0-9a-f]*\\).*/\\1/p' log.txt)\n"
     "child=$(xwininfo -children -id $host | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p' | head -1)\n"
-    "xwininfo -id $child > child.txt\n"
-    "sleep 0.3\n";
+    "xwininfo -id $child > child.txt\n";
 
-// The override-redirect window that is mapped: the open menu.
+// The picture once it is drawn: taken until it matches or 50 tries passed.
+const char* const kShot =
+    "i=0; while :; do import -window $child shot.png; i=$((i+1));\n"
+    "  n=$(compare -metric AE -fuzz 10% \"$3\" shot.png null: 2>&1 || true);\n"
+    "  [ \"${n%%.*}\" -le 40 ] 2>/dev/null && break; [ $i -lt 50 ] || break; sleep 0.1; done\n";
+
+// Until the override-redirect window that is mapped, the open menu, is found.
 const char* const kFindMenu =
-    "for w in $(xwininfo -root -children | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p'); do\n"
-    "  if xwininfo -id $w | grep -q 'Override Redirect State: yes' && xwininfo -id $w | grep -q IsViewable; "
+    "i=0; rm -f menu.txt; until [ -s menu.txt ]; do i=$((i+1)); [ $i -lt 200 ] || exit 4; sleep 0.05;\n"
+    "  for w in $(xwininfo -root -children | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p'); do\n"
+    "    if xwininfo -id $w | grep -q 'Override Redirect State: yes' && xwininfo -id $w | grep -q "
+    "IsViewable; "
     "then\n"
-    "    xwininfo -id $w > menu.txt; fi\n"
-    "done\n";
+    "      xwininfo -id $w > menu.txt; fi\n"
+    "  done; done\n";
 
 int field(const std::string& info, const std::string& name) {
     const std::size_t at = info.find(name);
@@ -88,23 +98,21 @@ int field(const std::string& info, const std::string& name) {
 
 TEST(PanelOnX11, ThePictureClicksAndTheMenuThroughTheServer) {
     MvTest::TempDir tmp;
-    const std::string script = std::string(kOpen) +
-                               "import -window $child shot.png\n"
+    const std::string script = std::string(kOpen) + kShot +
                                // Right click on the knob, then a double click on it.
                                "xdotool mousemove --window $child 30 70 click 3\n"
-                               "sleep 0.2\n"
+                               "waitfor 'value=-1.250'\n"
                                "xdotool mousemove --window $child 30 55 click --repeat 2 --delay 40 1\n"
-                               "sleep 0.2\n"
+                               "waitfor 'value=5.500'\n"
                                // A right click on the plain control opens the menu there.
-                               "xdotool mousemove --window $child 300 60 click 3\n"
-                               "sleep 0.4\n" +
+                               "xdotool mousemove --window $child 300 60 click 3\n" +
                                kFindMenu +
                                "xdotool key Down Return\n"
-                               "sleep 0.3\n"
-                               "xdotool mousemove --window $child 300 60 click 3\n"
-                               "sleep 0.4\n"
+                               "waitfor 'menu command=1'\n"
+                               "xdotool mousemove --window $child 300 60 click 3\n" +
+                               kFindMenu +
                                "xdotool key Escape\n"
-                               "sleep 0.3\n"
+                               "waitfor 'menu command=0'\n"
                                "kill -TERM $pid\n"
                                "wait $pid\n";
     std::string out;
