@@ -24,6 +24,7 @@ bool podoVSTEditor::open(void* parent) {
         // Nothing was made: the next open starts afresh.
         frame->forget();
         frame = nullptr;
+        systemWindow = nullptr;
         podoLog(3, true, "VST:ed:failed to create frame.");
         return false;
     }

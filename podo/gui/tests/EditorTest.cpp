@@ -73,7 +73,9 @@ TEST_F(EditorBase, AFrameWithoutAWindowIsNotKept) {
     EXPECT_EQ(logOf([&] { opened = editor.open(nullptr); }), "[ERROR] VST:ed:failed to create frame.\n");
     EXPECT_FALSE(opened);
     EXPECT_EQ(editor.getFrame(), nullptr);
+    EXPECT_FALSE(editor.isOpen());
     EXPECT_EQ(logOf([&] { opened = editor.open(kParent); }), "");
+    EXPECT_TRUE(editor.isOpen());
     EXPECT_TRUE(opened);
 }
 
