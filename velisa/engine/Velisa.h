@@ -203,7 +203,7 @@ class Velisa : public AudioEffectX {
     // the sample's guard values.
     static double interpolate(const SampleRecord& s, int32_t position, double t, bool reversed = false);
     static VelisaFilterCoefficients computeFilterCoefficients(float cutoff, float resonance, float sampleRate,
-                                                               int slope);
+                                                              int slope);
     static double envelopeCurve(double x);
     static double attackRate(float a, float sampleRate, int frames);
     static double decayRate(float d, float sampleRate, int frames);

@@ -632,3 +632,7 @@ void Velisa::noteOff(int firstPart, int lastPart, int key, bool fromSeq) {
         }
     }
 }
+
+VelisaVoiceEngine::~VelisaVoiceEngine() {
+    Velisa::voiceCount.fetch_sub(published, std::memory_order_relaxed);
+}

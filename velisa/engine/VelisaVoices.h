@@ -168,4 +168,5 @@ struct VelisaVoiceEngine {
     unsigned noise = 0;
     CIFXRandom random;
     VelisaNoticeQueue notices;
+    ~VelisaVoiceEngine();  // takes this instance's voices out of the process count
 };
