@@ -208,7 +208,8 @@ void Velisa::renderMelodyVoices(int part, int frames, float* busLeft, float* bus
                 v.amp.releaseLevel = v.amp.level;
                 v.filter.releaseLevel = v.filter.level;
             }
-            if (v.amp.stage == kEnvSustain && v.amp.level <= 0.0f) {
+            // A sustain of 0 ends the voice; the level may keep a rounding rest.
+            if (v.amp.stage == kEnvSustain && (v.amp.level <= 0.0f || c.ampEnv[2] <= 0.0f)) {
                 v.amp.stage = kEnvRelease;
                 v.amp.position = 0.0;
                 v.amp.increment = 0.0f;
