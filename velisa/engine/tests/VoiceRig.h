@@ -29,13 +29,14 @@ inline std::string folder() {
     return std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Velisa/";
 }
 
-// The samples as the tests' Python reads them back.
+// The samples as the tests' Python reads them back, and the banks made of them.
 inline std::string wavFolder() {
-    return folder() + "wav/";
+    return folder() + "voice-rig/";
 }
+constexpr const char* kBanks[] = {"001 Test.smp", "001 Test.wvt", "002 Kit.wvt"};
 
 inline void buildLibrary() {
-    const std::string d = folder();
+    const std::string d = wavFolder();
     if (std::filesystem::exists(d + "002 Kit.wvt")) return;
     std::filesystem::create_directories(wavFolder());
     const auto w = MvTest::python(
@@ -72,7 +73,17 @@ struct Rig {
 
     Rig() {
         buildLibrary();
+        // The banks lie in the user folder only while the instance loads
+        // them, so that other tests of the program find it as they left it.
+        std::vector<std::string> placed;
+        if (VelisaShared::instanceCount() == 0)
+            for (const char* b : kBanks) {
+                std::filesystem::copy_file(wavFolder() + b, folder() + b,
+                                           std::filesystem::copy_options::overwrite_existing);
+                placed.push_back(folder() + b);
+            }
         v = std::make_unique<Velisa>(VelisaTest::host);
+        for (const std::string& p : placed) std::filesystem::remove(p);
     }
     static int index(int part, int local) { return part * 1789 + local; }
     void set(int part, int local, float value) { v->applyParameter(index(part, local), value); }
