@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/AllocGuard.h"
+#include "velisa/engine/VelisaTables.h"
 #include "velisa/engine/tests/VoiceRig.h"
 
 namespace {
@@ -227,6 +228,21 @@ TEST(VelisaNotes, NoteFunctionsDoNotAllocate) {
     for (int k = 40; k < 100; k += 2) r.v->noteOff(0, 2, k, false);
     r.v->killPartVoices(-1);
     r.v->allNotesOff(-1, false);
+}
+
+TEST(VelisaNotes, AConfiguredVelocityCurveIsHeldToTheSevenCurves) {
+    Rig r;
+    VelisaConfig& cfg = VelisaShared::config();
+    const struct { int configured, used; } cases[] = {{99, 6}, {-7, 0}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        cfg.velocityCurve = c.configured;
+        r.v->allNotesOff(0, false);
+        r.v->noteOn(0, 0, 60, 90, false, false);
+        ASSERT_EQ(r.pv(0).count, 1);
+        EXPECT_EQ(r.pv(0).voice[0].velocity, VelisaTables::velocityCurve[c.used][90] / 127.0f);
+    }
+    cfg.velocityCurve = 3;
 }
 
 TEST(VelisaNotes, TheNoticeQueueDropsItsOldest) {

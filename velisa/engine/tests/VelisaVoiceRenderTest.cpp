@@ -139,10 +139,11 @@ TEST(VelisaVoiceRender, PitchFollowsKeysTuningBendAndLfo) {
     const int meantone[12] = {0, -14, -8, 12, -16, 4, -22, -4, -29, -12, -2, -18};
     VelisaTables::applyScale(cfg, 3);
     for (int k = 60; k < 72; ++k) play(k, et(k + meantone[k % 12] / 100.0));
-    const int user[12] = {0, 10, -10, 20, -20, 30, -30, 40, -40, 50, -50, 99};
+    // A user scale comes from a file: cents beyond the table are held to 99.
+    const int user[12] = {5000, 10, -10, 20, -20, 30, -30, 40, -40, 50, -50, -7000};
     for (int i = 0; i < 12; ++i) cfg.userScales[0][i] = user[i];
     VelisaTables::applyScale(cfg, 8);
-    for (int k = 60; k < 72; ++k) play(k, et(k + user[k % 12] / 100.0));
+    for (int k = 60; k < 72; ++k) play(k, et(k + std::clamp(user[k % 12], -99, 99) / 100.0));
     VelisaTables::applyScale(cfg, 0);
     r.setGlobal(1, 0.75f);  // "Master.Tune": half a semitone up
     play(69, et(69.5));
