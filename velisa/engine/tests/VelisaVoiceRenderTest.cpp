@@ -42,6 +42,7 @@ void checkModel(const char* mode, const Capture& c) {
     c.write(out);
     const auto r = MvTest::run({"/usr/bin/python3", modelScript(), mode, VoiceRig::wavFolder(), out});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::printf("%s peak and relative error per channel: %s", mode, r.out.c_str());
 }
 
 TEST(VelisaVoiceRender, AMelodyVoiceMatchesTheModel) {
