@@ -233,6 +233,7 @@ TEST(VelisaBlocks, LfoWavesAndTheirOwnRandomStream) {
 }
 
 TEST(VelisaBlocks, EnvelopeCurveAndRates) {
+    VelisaTables::buildEnvelopeCurve();  // no instance here builds the shared tables
     std::string text;
     for (double x : {0.0, 0.5, 1.0, 17.3, 100.0, 128.75, 254.5, 255.0})
         text += std::to_string(Velisa::envelopeCurve(x)) + " ";
@@ -261,6 +262,7 @@ TEST(VelisaBlocks, EnvelopeCurveAndRates) {
 }
 
 TEST(VelisaBlocks, MelodyAndDrumEnvelopes) {
+    VelisaTables::buildEnvelopeCurve();
     // Attack 0 goes straight to the decay in the first slice at level 1.
     const float adsr[4] = {0.0f, 0.2f, 0.5f, 0.3f};
     VelisaEnvelope e;
