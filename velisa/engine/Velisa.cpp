@@ -267,6 +267,8 @@ bool Velisa::initialize(int /*count*/) {
         current_->part[p].melody.oscKeyFollow[0] = current_->part[p].melody.oscKeyFollow[1] = true;
     }
     bulkApply_ = false;
+    voices_.reset(new (std::nothrow) VelisaVoiceEngine());
+    if (!voices_) return false;
     for (int p = 0; p < kParts; ++p) allNotesOff(p);
     events_ = nullptr;
     resumed_ = false;
@@ -350,9 +352,6 @@ void Velisa::showError(const char* text, const char* detail) {
 void Velisa::resetPartControllers(int /*part*/) {
     // The channel controllers are kept by the MIDI layer.
 }
-
-void Velisa::allNotesOff(int /*part*/) {}
-void Velisa::killPartVoices(int /*part*/) {}
 
 bool Velisa::selectWavetable(int part, int drumNote, int osc, int code) {
     if (part < 0 || part >= kParts) return false;

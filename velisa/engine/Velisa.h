@@ -10,6 +10,7 @@
 #include "sys/vstsdk/AudioEffectX.h"
 #include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaState.h"
+#include "velisa/engine/VelisaVoices.h"
 #include "velisa/files/VelisaConfig.h"
 #include "velisa/files/VelisaLibrary.h"
 
@@ -152,6 +153,69 @@ class Velisa : public AudioEffectX {
     }
     void resetPartControllers(int part);
 
+    // ---- notes and voices ----
+    // Returns the start stamp used. velocity -1 keeps the current velocity;
+    // velocityCurve -1 takes the configuration's.
+    int noteOn(int firstPart, int lastPart, int key, int velocity, bool fromArp, bool fromSeq,
+               int extraTranspose = 0, int velocityCurve = -1);
+    void noteOff(int firstPart, int lastPart, int key, bool fromSeq);
+    void allNotesOff(int part, bool keepEffects);
+    void removeVoice(int part, int index);
+    int countVoices(bool recount);
+    void updateVoiceActivity();
+    int findVoiceByAge(int part, int stamp) const;
+    void releaseVoiceByAge(int part, int stamp);
+    void pushHeldKey(int part, int key);
+    void popHeldKey(int part, int key);
+    void buildArpeggio(int part, int frames);
+    // One slice (at most 64 frames) of a part into the bus; null send buses
+    // receive nothing.
+    void renderMelodyVoices(int part, int frames, float* busLeft, float* busRight, float* chorusLeft,
+                            float* chorusRight, float* reverbLeft, float* reverbRight);
+    void renderDrumVoices(int part, int frames, float* busLeft, float* busRight, float* chorusLeft,
+                          float* chorusRight, float* reverbLeft, float* reverbRight);
+    // After a part's slice: volume, pan and sends of the current image one
+    // step toward their targets, the expression one step toward controller 11.
+    void stepPartMixer(int part);
+    // The host's time as render reads it.
+    void setTransport(double tempo, double beatPosition, bool playing);
+    double beatPosition() const { return beatPosition_; }
+    VelisaVoiceEngine& voices() { return *voices_; }
+    const VelisaVoiceEngine& voices() const { return *voices_; }
+    // The editor's side of the notices: one per call, under the lock.
+    bool takeNotice(VelisaNotice& out);
+
+    // ---- voice building blocks ----
+    static float clampFloat(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+    static double clampDouble(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+    static int clampRange(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+    static float clampUnit(float v) { return clampFloat(v, 0.0f, 1.0f); }
+    static double clampUnitDouble(double v) { return clampDouble(v, 0.0, 1.0); }
+    static float smoothedStep(float value, float target);
+    static void smoothToward(float& value, float target) { value = smoothedStep(value, target); }
+    // Folds the fraction into the position, wraps at a loop or stops the
+    // oscillator (ending the voice when the other one is off); the fraction.
+    static double advanceOsc(VelisaVoice& v, int osc, const SampleRecord& s, bool loop);
+    static double advanceOsc1(VelisaVoice& v, const SampleRecord& s) { return advanceOsc(v, 0, s, true); }
+    static double advanceOsc2(VelisaVoice& v, const SampleRecord& s) { return advanceOsc(v, 1, s, true); }
+    static double advanceDrumOsc(VelisaVoice& v, const SampleRecord& s) { return advanceOsc(v, 0, s, false); }
+    // Four-point cubic at position + t, in 16-bit units; reads stay inside
+    // the sample's guard values.
+    static double interpolate(const SampleRecord& s, int32_t position, double t, bool reversed = false);
+    static VelisaFilterCoefficients computeFilterCoefficients(float cutoff, float resonance, float sampleRate,
+                                                              int slope);
+    static double envelopeCurve(double x);
+    static double attackRate(float a, float sampleRate, int frames);
+    static double decayRate(float d, float sampleRate, int frames);
+    static double releaseRate(float r, float sampleRate, int frames);
+    static void advanceAmpEnvelope(const float adsr[4], VelisaEnvelope& env, double attack, double decay,
+                                   double release, int frames);
+    static void advanceDrumEnvelope(float attackTime, bool hold, VelisaEnvelope& env, double attack,
+                                    double release, int frames);
+    // One value of the part LFO from -1 to 1; the RND waves draw from this
+    // instance's generator.
+    float runLfo(int part);
+
     // ---- state seen by tests and the later layers ----
     const VelisaEngineImage& target() const { return *target_; }
     const VelisaEngineImage& current() const { return *current_; }
@@ -218,4 +282,20 @@ class Velisa : public AudioEffectX {
     VelisaWaveRef drumRef_[16][65] = {};
     std::unique_ptr<SystemChorus> chorus_;
     std::unique_ptr<SystemReverb> reverb_;
+
+    // ---- voices ----
+    void melodyNoteOn(int part, int key, int velocity, bool fromArp, bool fromSeq, int curve, int stamp);
+    void drumNoteOn(int part, int key, int velocity, bool triggered, bool fromSeq, int extraTranspose,
+                    int curve, int stamp);
+    void setUpMelodyVoice(int part, VelisaVoice& v, int key, int stamp);
+    void startMelodyPitch(int part, VelisaVoice& v, int key, int velocity, int curve, bool fromTrigger);
+    void restartLfo(int part);
+    void addGlobalVoice(int part, int stamp);
+    void dropGlobalVoice(int part, int stamp);
+    void killVoice(VelisaVoice& v);
+    void collectArpNote(int part, int key, int velocity);
+    void releaseArpNote(int part, int key);
+    bool anyArpOrSequenceRunning() const;
+    void runInsert(int part, int slot, float* left, float* right, int frames);
+    std::unique_ptr<VelisaVoiceEngine> voices_;
 };

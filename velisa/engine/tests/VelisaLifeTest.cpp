@@ -393,7 +393,8 @@ TEST_F(VelisaLife, VendorSpecificRequests) {
     EXPECT_NE(address, v.programData());
     EXPECT_EQ(0, std::memcmp(address, v.programData(), kSize));
     EXPECT_EQ(0, std::memcmp(buffer, v.programData(), kSize));
-    EXPECT_EQ(v.releases, 16);
+    // anof releases the 16 parts; every stop of asof and idle releases its part too.
+    EXPECT_EQ(v.releases, 48);
     EXPECT_GE(v.stops, 32);
     EXPECT_TRUE(v.singlePairOutput());
     EXPECT_EQ(v.hostParameterCallback(), buffer);

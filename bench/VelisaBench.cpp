@@ -1,0 +1,136 @@
+// Velisa's voices at 48 kHz: one slice after another of a part with one
+// voice, rendered straight through the slice renderers; the counter is
+// voice-samples per second. The instance lives in a scratch user folder
+// with a small library written by the library's own writers.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "velisa/engine/Velisa.h"
+#include "velisa/files/VelisaLibrary.h"
+
+namespace {
+
+intptr_t quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// A looped cycle (sample 0) and a one-second one-shot (sample 1); melody
+// wave 1 and drum wave 1 over them.
+std::unique_ptr<Velisa> makeInstance() {
+    static const std::string home = [] {
+        const std::string d =
+            std::filesystem::temp_directory_path() / ("velisa-voice-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d + "/data/Quorvin/Velisa");
+        std::filesystem::create_directories(d + "/config");
+        SampleBank s;
+        s.count = 2;
+        s.samples.reset(new SampleRecord[2]);
+        const int32_t lengths[2] = {100, 48000};
+        for (int i = 0; i < 2; ++i) {
+            SampleRecord& r = s.samples[i];
+            r.sampleRate = 48000;
+            r.length = lengths[i];
+            r.loopStart = i == 0 ? 1 : 0;
+            r.data.reset(new int16_t[static_cast<std::size_t>(r.length) + 3]());
+            for (int32_t k = 1; k <= r.length; ++k)
+                r.data[static_cast<std::size_t>(k)] =
+                    static_cast<int16_t>(20000 * std::sin(2 * M_PI * k / (i == 0 ? 100.0 : 37.0)));
+        }
+        const std::string lib = d + "/data/Quorvin/Velisa/";
+        writeFile(lib + "001 Bench.smp", writeSampleBank(s));
+        for (int kind = 0; kind < 2; ++kind) {
+            WavetableBank w;
+            w.kind = kind;
+            w.count = 1;
+            w.waves.reset(new WaveRecord[1]);
+            w.waves[0].zoneCount = 1;
+            w.waves[0].zones[0] = {1, static_cast<int16_t>(kind), 69, 127};
+            writeFile(lib + (kind ? "003 Kit.wvt" : "002 Lead.wvt"), writeWavetableBank(w));
+        }
+        std::atexit([] { std::filesystem::remove_all(home); });
+        return d;
+    }();
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    auto v = std::make_unique<Velisa>(quietHost);
+    v->setSampleRate(48000.0f);
+    return v;
+}
+
+void settle(Velisa& v, int part, bool drum) {
+    float l[64], r[64];
+    for (int i = 0; i < 60; ++i) {
+        if (drum)
+            v.renderDrumVoices(part, 64, l, r, nullptr, nullptr, nullptr, nullptr);
+        else
+            v.renderMelodyVoices(part, 64, l, r, nullptr, nullptr, nullptr, nullptr);
+        v.stepPartMixer(part);
+    }
+}
+
+void BM_VelisaMelodyVoice(benchmark::State& state) {
+    auto v = makeInstance();
+    const int b = 0;  // part 0's local parameters start at index 0
+    v->applyParameter(b + 712, (2 * 128 + 1) / 16384.0f);
+    v->applyParameter(b + 713, (2 * 128 + 1) / 16384.0f);
+    v->applyParameter(b + 715, 55.0f / 96);  // a fifth up
+    v->applyParameter(b + 718, 0.4f);
+    v->applyParameter(b + 720, 1.0f);  // 4-pole
+    v->applyParameter(b + 721, 0.6f);
+    v->applyParameter(b + 734, 1.0f);
+    settle(*v, 0, false);
+    v->noteOn(0, 0, 60, 100, false, false);
+    float l[64], r[64], cl[64], cr[64], rl[64], rr[64];
+    for (auto _ : state) {
+        v->renderMelodyVoices(0, 64, l, r, cl, cr, rl, rr);
+        v->stepPartMixer(0);
+        benchmark::DoNotOptimize(l[0]);
+    }
+    state.counters["voice_samples_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 64, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VelisaMelodyVoice);
+
+void BM_VelisaDrumVoice(benchmark::State& state) {
+    auto v = makeInstance();
+    const int part = 9;
+    const int b = part * 1789;
+    v->applyParameter(b + 18, 1.0f);
+    v->applyParameter(b + 698 + 17 * 12, (3 * 128 + 1) / 16384.0f);
+    v->applyParameter(b + 698 + 17 * 12 + 11, 1.0f);  // hold
+    settle(*v, part, true);
+    v->noteOn(part, part, 36, 100, false, false);
+    float l[64], r[64], cl[64], cr[64], rl[64], rr[64];
+    for (auto _ : state) {
+        v->renderDrumVoices(part, 64, l, r, cl, cr, rl, rr);
+        v->stepPartMixer(part);
+        VelisaPartVoices& p = v->voices().part[part];
+        if (p.count == 0 || p.voice[0].amp.stage == kEnvRelease) {
+            state.PauseTiming();
+            v->allNotesOff(part, true);
+            v->noteOn(part, part, 36, 100, false, false);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(l[0]);
+    }
+    state.counters["voice_samples_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 64, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VelisaDrumVoice);
+
+}  // namespace
