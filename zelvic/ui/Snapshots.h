@@ -359,19 +359,33 @@ class Editor::RestoreFX : public ModCountParentAction<Owner> {
     MvLib::SharedRef<Unit> unit;
 
   protected:
-    int count() const { return std::min(int(values.size()), unit->paramCount); }
+    // A group exchanged whole holds a new clone of its unit: the snapshot
+    // works on the unit the group has now, when it is of the recorded type.
+    Unit* liveUnit() const {
+        if constexpr (std::is_same_v<Owner, Group>) {
+            Unit* u = this->parent->insert();
+            return u && u->type == unit->type ? u : nullptr;
+        } else {
+            return unit.get();
+        }
+    }
+    int count(const Unit& u) const { return std::min(int(values.size()), u.paramCount); }
     // A NaN never equals its copy: such a unit counts as changed.
     bool valuesDiffer() const {
-        for (int i = 0; i < count(); ++i)
-            if (!(unit->param(i).value() == values[std::size_t(i)])) return true;
+        const Unit* u = liveUnit();
+        if (!u) return false;
+        for (int i = 0; i < count(*u); ++i)
+            if (!(u->param(i).value() == values[std::size_t(i)])) return true;
         return false;
     }
     virtual void exchangeState() {}
     void exchange(Editor& e) {
         MvPlug::AudioPlugin::Lock lock(*e.sampler);
+        Unit* u = liveUnit();
+        if (!u) return;
         exchangeState();
-        for (int i = 0; i < count(); ++i) {
-            auto& p = unit->param(i);
+        for (int i = 0; i < count(*u); ++i) {
+            auto& p = u->param(i);
             const double live = p.value();
             p.setValue(values[std::size_t(i)]);
             values[std::size_t(i)] = live;
