@@ -218,7 +218,8 @@ TEST_F(SnapshotEdge, GroupCopiesEqualTheirOriginal) {
     copy.switcher()->keyLo = 3;
     EXPECT_FALSE(copy == *f.groups[0]);
     copy = *f.groups[0];
-    copy.setInsert(FX::Insert::create(int(FX::InsertType::Chorus)));
+    copy.setInsert(
+        MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(int(FX::InsertType::Chorus))).get());
     EXPECT_FALSE(copy == *f.groups[0]);
 }
 
@@ -264,7 +265,7 @@ TEST_F(SnapshotEdge, ASwitcherSnapshotOfAGroupWithoutOneDoesNothing) {
     EXPECT_EQ(f.groups[0]->switcher(), nullptr);
     EXPECT_EQ(f.groups[0]->modCount(), count);
     // A new switcher of the group takes the recorded settings.
-    f.groups[0]->setSwitcher(new Switcher);
+    f.groups[0]->setSwitcher(MvLib::makeRef<Switcher>().get());
     e.redo();
     EXPECT_EQ(f.groups[0]->switcher()->rangeHi, 100);
 }

@@ -54,14 +54,16 @@ UndoFrame::UndoFrame() : z(*fixture.plugin), e(fixture.editor) {
     for (const char16_t* n : {u"G0", u"G1", u"G2", u"G3"}) groups.push_back(makeRef<Group>(n));
     groups[0]->setWave(*waves[0]);
     groups[0]->addWaveSplit(*waves[1], 60);
-    groups[0]->setSwitcher(new Switcher);
+    groups[0]->setSwitcher(MvLib::makeRef<Switcher>().get());
     groups[0]->switcher()->rangeHi = 100;
-    groups[0]->setInsert(FX::Insert::create(int(FX::InsertType::Bitcrusher)));
+    groups[0]->setInsert(
+        MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(int(FX::InsertType::Bitcrusher))).get());
     groups[1]->setWave(*waves[2]);
-    groups[1]->setInsert(FX::Insert::create(int(FX::InsertType::Compressor)));
+    groups[1]->setInsert(
+        MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(int(FX::InsertType::Compressor))).get());
     groups[2]->splits().front().setWaveMatrix(*matrix);
     groups[2]->addWaveSplit(*waves[0], 72);
-    groups[2]->setSwitcher(new Switcher);
+    groups[2]->setSwitcher(MvLib::makeRef<Switcher>().get());
     groups[3]->addSlices(*waves[1], 36, 96, 1);
     for (auto& g : groups) g->aeg.release = 0;
 
