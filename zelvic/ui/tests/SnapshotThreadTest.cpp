@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/AllocGuard.h"
+#include "zelvic/engine/Voice.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/Snapshots.h"
 #include "zelvic/ui/tests/UndoFrame.h"
@@ -89,4 +90,63 @@ TEST(SnapshotThreads, ScriptedEditsUndosAndRedosUnderRendering) {
         EXPECT_EQ(player.allocations.load(), 0u) << "the audio path allocated";
     }
     EXPECT_GT(f.e.undoActions().size(), 100u);
+}
+
+TEST(SnapshotVoices, VoicesFollowAnEditAfterAnUndoThatGaveBackTheCount) {
+    UiTest::UndoFrame f;
+    f.selectSlot(0, 0);
+    f.selectGroups({1}, 1);
+    Group& g = *f.groups[1];
+    EngineTest::Render r(64);
+    f.z.sendNoteOn(0, 60, 100);
+    r.block(f.z, 64);
+    auto voiceOf = [&]() -> Voice* {
+        for (Voice* v = f.z.voicesBegin(); v != f.z.activeVoiceEnd(); ++v)
+            if (v->isActive() && v->group == &g) return v;
+        return nullptr;
+    };
+    ASSERT_NE(voiceOf(), nullptr);
+    auto edit = [&](float amp) {
+        Editor::ChangeScope scope(f.e, Edit::GroupSoundParams);
+        g.amp = amp;
+    };
+    const int count = g.modCount();
+    edit(0.2f);
+    r.block(f.z, 64);
+    ASSERT_EQ(voiceOf()->groupChange, g.changeCount());
+    // Between two blocks: undo gives back the count, a new edit takes the
+    // same count again. The voice must still see a change.
+    f.e.undo();
+    edit(0.9f);
+    EXPECT_EQ(g.modCount(), count + 1);
+    EXPECT_NE(voiceOf()->groupChange, g.changeCount());
+    r.block(f.z, 64);
+    EXPECT_EQ(voiceOf()->groupChange, g.changeCount());
+}
+
+TEST(SnapshotVoices, UndoOfASampleEditStopsTheVoicesOfTheWave) {
+    UiTest::UndoFrame f;
+    f.selectSlot(0, 0);
+    f.selectWaves({0}, 0);
+    MvPlug::Wave& w = *f.waves[0];
+    EngineTest::Render r(64);
+    auto playing = [&](const MvPlug::Wave* wave) {
+        int n = 0;
+        for (Voice* v = f.z.voicesBegin(); v != f.z.activeVoiceEnd(); ++v)
+            n += v->isActive() && v->wave == wave;
+        return n;
+    };
+    {
+        Editor::ChangeScope scope(f.e, Edit::WaveData);
+        *w.samples.sampleAt(0, 5) = 0.75f;
+    }
+    f.z.sendNoteOn(0, 30, 100);  // G0's first split and G1
+    r.block(f.z, 64);
+    ASSERT_GT(playing(&w), 0);
+    const int others = playing(f.waves[2].get());
+    ASSERT_GT(others, 0);
+    f.e.undo();
+    EXPECT_EQ(playing(&w), 0);
+    EXPECT_EQ(playing(f.waves[2].get()), others);
+    EXPECT_NE(*w.samples.sampleAt(0, 5), 0.75f);
 }
