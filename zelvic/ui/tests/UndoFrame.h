@@ -5,6 +5,7 @@
 // and a wave matrix. Its state is the plug-in's state image with every wave
 // embedded (the documents of all items inside it) plus every item's
 // modified flag, so a test compares what undo gives back byte for byte.
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct EditRow {
     void (*edit)(UndoFrame&, std::mt19937&);
 };
 const std::vector<EditRow>& editRows();
+inline void PrintTo(const EditRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 // Selects, then runs the edit inside one edit group of its kind.
 void runRow(UndoFrame& f, const EditRow& row, std::mt19937& rng);
