@@ -153,14 +153,14 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     void clearActions(Actions& actions) { eraseActions(actions, actions.begin(), actions.end()); }
 
     // ---- Snapshots (Snapshots.h) -------------------------------------------
-    template <typename Sel, typename Part>
+    template <typename Sel, typename Block>
     class RestoreItems;
     template <typename Sel>
     class RestoreSet;
     template <typename Sel>
     class RestoreSubItem;
     class RestoreSubItems;
-    template <typename Item, typename Part>
+    template <typename Item, typename Block>
     class RestorePartial;
     class RestoreWaveData;
     template <typename Owner, typename Unit>

@@ -89,11 +89,11 @@ class ModCountParentAction : public UiAction, public ModCountCopy<T> {
 
 // ---- Item snapshots ----------------------------------------------------------
 
-template <typename Sel, typename Part>
+template <typename Sel, typename Block>
 class Editor::RestoreItems : public UiAction {
   public:
     using Item = std::remove_pointer_t<typename Sel::Item>;
-    static constexpr bool whole = std::is_same_v<Item, Part>;
+    static constexpr bool whole = std::is_same_v<Item, Block>;
 
     template <typename I, typename P, bool W = std::is_same_v<I, P>>
     struct _Copy : I {
@@ -104,7 +104,7 @@ class Editor::RestoreItems : public UiAction {
         // The group's count: undo must not make earlier unsaved edits read as saved.
         explicit _Copy(const I& item) : P(item) { setModCount(item.modCount()); }
     };
-    using Copy = _Copy<Item, Part>;
+    using Copy = _Copy<Item, Block>;
 
     RestoreItems(Edit kind, const Sel& selection) : UiAction(kind) {
         copies.reserve(selection.indices.size());
@@ -124,7 +124,7 @@ class Editor::RestoreItems : public UiAction {
     bool isUndoable(Editor&) override {
         bool changed = false;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (static_cast<const Part&>(copies[i]) == static_cast<const Part&>(*items[i])) continue;
+            if (static_cast<const Block&>(copies[i]) == static_cast<const Block&>(*items[i])) continue;
             items[i]->touch();
             changed = true;
         }
@@ -151,13 +151,13 @@ class Editor::RestoreItems : public UiAction {
                 static_cast<Item&>(stored) = live;
                 live = static_cast<const Item&>(temporary);
             } else {
-                const Part temporary(stored);
-                if constexpr (std::is_same_v<Part, GroupRangeParams>) {
+                const Block temporary(stored);
+                if constexpr (std::is_same_v<Block, GroupRangeParams>) {
                     stored.GroupRangeParams::assign(live);
                     live.assign(temporary);
                 } else {
-                    static_cast<Part&>(stored) = live;
-                    static_cast<Part&>(live) = temporary;
+                    static_cast<Block&>(stored) = live;
+                    static_cast<Block&>(live) = temporary;
                 }
                 live.swapModCount(stored);
                 live.noteChange();
@@ -295,15 +295,15 @@ class Editor::RestoreSubItems : public ModCountParentAction<MvLib::ModCounted> {
 
 // ---- Wave, effect and switcher snapshots ---------------------------------------
 
-template <typename Item, typename Part>
+template <typename Item, typename Block>
 class Editor::RestorePartial : public ModCountParentAction<Item> {
   public:
     RestorePartial(Edit kind, Item& item)
-        : ModCountParentAction<Item>(kind, item), saved(static_cast<const Part&>(item)), keep_(&item) {}
+        : ModCountParentAction<Item>(kind, item), saved(static_cast<const Block&>(item)), keep_(&item) {}
 
     void apply(Editor& e) override { exchange(e); }
     void revert(Editor& e) override { exchange(e); }
-    bool isUndoable(Editor&) override { return !(static_cast<const Part&>(*this->parent) == saved); }
+    bool isUndoable(Editor&) override { return !(static_cast<const Block&>(*this->parent) == saved); }
     void finish(Editor& e) override {
         this->parent->touch();
         notify(e);
@@ -314,14 +314,14 @@ class Editor::RestorePartial : public ModCountParentAction<Item> {
         e.notify(ev);
     }
 
-    Part saved;
+    Block saved;
 
   protected:
     virtual void exchange(Editor& e) {
         MvPlug::AudioPlugin::Lock lock(*e.sampler);
-        const Part temporary(saved);
-        saved = static_cast<const Part&>(*this->parent);
-        static_cast<Part&>(*this->parent) = temporary;
+        const Block temporary(saved);
+        saved = static_cast<const Block&>(*this->parent);
+        static_cast<Block&>(*this->parent) = temporary;
         this->exchangeCount();
     }
 
