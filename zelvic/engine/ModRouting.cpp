@@ -352,7 +352,7 @@ void Voice::updateModulators(Zelvic& plugin, bool atStart) {
     fs.type = std::int8_t(g.filter.type);
     fs.slope = std::int8_t(g.filter.slope);
     filter.setup(fs);
-    groupChange = std::uint32_t(g.modCount());
+    groupChange = g.changeCount();
     if (g.playMode == PlayOneshot || g.playMode == PlayRelease) {
         aeg.makeOneShot();
         env1.makeOneShot();

@@ -244,7 +244,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     }
     Group& g = *group;
     // 2.
-    if (!isFinished() && std::uint32_t(g.modCount()) != groupChange) updateModulators(plugin, false);
+    if (!isFinished() && g.changeCount() != groupChange) updateModulators(plugin, false);
     const auto& tr = plugin.transport();
     // 3.
     syncTempo(lfo1, g.lfo1, tr);

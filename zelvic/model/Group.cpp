@@ -49,6 +49,7 @@ Group& Group::operator=(const Group& o) {
     GroupRangeParams::assign(o);
     splits_ = o.splits_;
     copyExtras(o);
+    noteChange();
     return *this;
 }
 
@@ -60,10 +61,29 @@ void Group::copyExtras(const Group& o) {
 
 Group::~Group() = default;
 
+namespace {
+// Copies hold their own switcher and insert unit: compare what they hold.
+bool sameSwitcher(const Switcher* a, const Switcher* b) {
+    return a && b ? *a == *b : a == b;
+}
+bool sameInsert(const FX::Insert* a, const FX::Insert* b) {
+    if (!a || !b) return a == b;
+    if (a->type != b->type || a->paramCount != b->paramCount) return false;
+    for (int i = 0; i < a->paramCount; ++i)
+        if (!(a->param(i).value() == b->param(i).value())) return false;
+    return true;
+}
+}  // namespace
+
 bool Group::operator==(const Group& o) const {
     return GroupSoundParams::operator==(o) && GroupRangeParams::operator==(o) &&
            muteValue() == o.muteValue() && isSolo() == o.isSolo() && splits_ == o.splits_ &&
-           switcher_ == o.switcher_ && insert_ == o.insert_;
+           sameSwitcher(switcher_.get(), o.switcher_.get()) && sameInsert(insert_.get(), o.insert_.get());
+}
+
+void Group::touch() {
+    MvLib::ModCounted::touch();
+    noteChange();
 }
 
 Group& Group::newGroupDefaults() {

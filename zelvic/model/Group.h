@@ -2,6 +2,7 @@
 // The part of a program that maps a key and velocity range onto sound: its
 // parameters, mute and solo, switcher, insert unit and the splits that divide
 // its key range among waves and wave matrices.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,8 +46,14 @@ class Group : public MvLib::ModCounted,
     static Group& newGroupDefaults();
 
     bool isModified() const override;
+    void touch() override;
     std::size_t memUsage() const override;
     void assign(const GroupRangeParams& o) override;
+
+    // Grows with every change, also with one that gives back an earlier
+    // modification count: voices compare it to follow their group.
+    std::uint32_t changeCount() const { return changeCount_.load(std::memory_order_relaxed); }
+    void noteChange() { changeCount_.fetch_add(1, std::memory_order_relaxed); }
 
     // Range setters keep ranges, fades and the first split's key consistent;
     // each returns what it stored.
@@ -138,6 +145,7 @@ class Group : public MvLib::ModCounted,
     MvLib::SharedRef<Switcher> switcher_;
     MvLib::SharedRef<FX::Insert> insert_;
     Splits splits_;
+    std::atomic<std::uint32_t> changeCount_{0};
 };
 
 // Clamps both to 0..127 and orders them.

@@ -68,6 +68,8 @@ class Editor;
 using SnapshotMaker = void (*)(Editor&);
 // Indexed by kind; an empty entry takes none.
 std::array<SnapshotMaker, EditKindCount>& snapshotMakers();
+// The makers of every kind that takes snapshots.
+std::array<SnapshotMaker, EditKindCount> defaultSnapshotMakers();
 
 class Editor : public Notifier<const Event>, public Selection, public EditorObject, public SoundSetListener {
   public:
@@ -149,6 +151,39 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     // in the sound set have stopped.
     void eraseActions(Actions& actions, Actions::iterator first, Actions::iterator last);
     void clearActions(Actions& actions) { eraseActions(actions, actions.begin(), actions.end()); }
+
+    // ---- Snapshots (Snapshots.h) -------------------------------------------
+    template <typename Sel, typename Block>
+    class RestoreItems;
+    template <typename Sel>
+    class RestoreSet;
+    template <typename Sel>
+    class RestoreSubItem;
+    class RestoreSubItems;
+    template <typename Item, typename Block>
+    class RestorePartial;
+    class RestoreWaveData;
+    template <typename Owner, typename Unit>
+    class RestoreFX;
+    class RestoreEffect;
+    class RestoreGroupSwitch;
+
+    // The parent of lists and elements without an owner whose count is carried.
+    static MvLib::ModCounted noParent;
+    template <typename Sel>
+    static MvLib::ModCounted& currentOrNoParent(const Sel& selection) {
+        auto* item = selection.empty() ? nullptr : selection.currentElement();
+        if (!item) return noParent;
+        if constexpr (requires { item->isNotNone(); })
+            if (!item->isNotNone()) return noParent;
+        return *item;
+    }
+    template <typename Sel>
+    void snapshotItems(Edit kind, Sel& selection);
+    template <typename Sel>
+    void snapshotList(Edit kind, Sel& selection);
+    // Records the current wave's loop equal to loop, if it has one.
+    void recordLoop(const MvPlug::Loop& loop);
 
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }

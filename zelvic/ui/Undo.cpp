@@ -7,7 +7,7 @@
 namespace ZV::Ui {
 
 std::array<SnapshotMaker, EditKindCount>& snapshotMakers() {
-    static std::array<SnapshotMaker, EditKindCount> table{};
+    static std::array<SnapshotMaker, EditKindCount> table = defaultSnapshotMakers();
     return table;
 }
 

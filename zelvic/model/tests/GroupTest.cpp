@@ -4,6 +4,7 @@
 
 #include "TestWaves.h"
 #include "tests/support/AllocGuard.h"
+#include "zelvic/fx/Insert.h"
 #include "zelvic/model/WaveMatrix.h"
 
 using namespace ZV;
@@ -180,8 +181,24 @@ TEST(Group, CopiesAndEquality) {
     EXPECT_EQ(copy, g);
     g.setSwitcher(MvLib::makeRef<Switcher>().get());
     Group withSwitcher(g);
-    EXPECT_NE(withSwitcher, g);  // its own switcher object
-    EXPECT_EQ(*withSwitcher.switcher(), *g.switcher());
+    // Its own switcher object, equal by value.
+    EXPECT_NE(withSwitcher.switcher(), g.switcher());
+    EXPECT_EQ(withSwitcher, g);
+    withSwitcher.switcher()->seqLength = 4;
+    EXPECT_NE(withSwitcher, g);
+    withSwitcher.setSwitcher(nullptr);
+    EXPECT_NE(withSwitcher, g);
+    // The insert unit: by type and parameter values.
+    g.setInsert(
+        MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(int(FX::InsertType::Bitcrusher))).get());
+    Group withInsert(g);
+    EXPECT_NE(withInsert.insert(), g.insert());
+    EXPECT_EQ(withInsert, g);
+    withInsert.insert()->param(0).setNormalized(0.1);
+    EXPECT_NE(withInsert, g);
+    withInsert.setInsert(
+        MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(int(FX::InsertType::Compressor))).get());
+    EXPECT_NE(withInsert, g);
     g.roundRobin = 9;
     Group assigned;
     assigned.roundRobin = 3;
