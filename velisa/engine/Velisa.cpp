@@ -199,11 +199,7 @@ Velisa::~Velisa() {
         };
         std::lock_guard<std::mutex> g(sharedLock());
         velisaPatches().savePatchColors(userPath_, error);
-        VelisaAssignments& a = velisaAssignments();
-        for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
-            a.automationMap[slot] = VelisaShared::automationSlot(slot);
-        const std::string atm = std::string(userPath_) + "Velisa.atm";
-        if (a.writeAutomationFile(atm.c_str()) != kPodoFileOk)
+        if (saveAutomationFile() != kPodoFileOk)
             showError("Velisa.atm", podoFileErrorText(kPodoFileNoAccess));
     }
     {
@@ -299,17 +295,14 @@ bool Velisa::initialize(int /*count*/) {
                 VelisaShared::clearAutomation();
                 std::memset(a.automationMap, 0, sizeof a.automationMap);
                 std::memset(a.automationSlotOf, 0, sizeof a.automationSlotOf);
-                a.resetMidiAssignments(true);
-                const std::string atm = std::string(userPath_) + "Velisa.atm";
-                const int32_t r = a.readAutomationFile(atm.c_str());
+                resetMidiAssignments(true);
+                const int32_t r = loadAutomationFile();
                 if (r == kPodoFileNoAccess) {
-                    a.resetMidiAssignments(true);
+                    resetMidiAssignments(true);
                 } else if (r != kPodoFileOk) {
                     showError("Velisa.atm", podoFileErrorText(r));
                     return false;
                 }
-                for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
-                    VelisaShared::setAutomationSlot(slot, a.automationMap[slot]);
             }
             VelisaPatchLibrary& patches = velisaPatches();
             if (patches.loadPatchLibrary(appPath_, error) &&

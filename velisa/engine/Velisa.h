@@ -10,6 +10,7 @@
 #include "sys/vstsdk/AudioEffectX.h"
 #include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaState.h"
+#include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaConfig.h"
 #include "velisa/files/VelisaLibrary.h"
 
@@ -152,6 +153,26 @@ class Velisa : public AudioEffectX {
     }
     void resetPartControllers(int part);
 
+    // ---- MIDI assignments ----
+    // The tables and the automation map are process-wide; the counters are
+    // this instance's, rebuilt only by its own reset or file read.
+    void resetMidiAssignments(bool factory);
+    // x: the internal index (part tables: the local index of part 1); false
+    // when the table has no entry for it.
+    bool assignGlobal(int code, int x, float min, float max, bool reversed);
+    bool assignChannel(int code, int x, float min, float max, bool reversed);
+    bool assignSequencer(int code, int x, float min, float max, bool reversed);
+    bool assignLayer(int layer, int code, int x, float min, float max, bool reversed);
+    bool assignFunction(int code, int x, float min, float max, bool reversed);
+    // 0 or a file result code; the save and load use the user folder's Velisa.atm.
+    int32_t writeAutomationFile(const char* path);
+    int32_t readAutomationFile(const char* path);
+    int32_t saveAutomationFile();
+    int32_t loadAutomationFile();
+    // Writes Velisa-MIDI.txt into the user folder and opens it; 0 or 3.
+    int32_t writeMidiReport();
+    const AssignCounters& assignCounters(int table) const { return assignCounters_[table]; }
+
     // ---- state seen by tests and the later layers ----
     const VelisaEngineImage& target() const { return *target_; }
     const VelisaEngineImage& current() const { return *current_; }
@@ -218,4 +239,5 @@ class Velisa : public AudioEffectX {
     VelisaWaveRef drumRef_[16][65] = {};
     std::unique_ptr<SystemChorus> chorus_;
     std::unique_ptr<SystemReverb> reverb_;
+    AssignCounters assignCounters_[6];
 };

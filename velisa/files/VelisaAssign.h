@@ -31,6 +31,11 @@ enum VelisaAssignTable {
 };
 constexpr int kVelisaAssignSizes[6] = {17, 20, 661, 1108, 1108, 3};
 
+// The names of the codes for the report and the editor; short names of
+// codes 128..131 for the report's number column.
+extern const char* const midiCodeNames[kVelisaAssignCodes];
+extern const char* const midiCodeShortNames[4];
+
 struct AssignCounters {
     int32_t learnCount = 0;
     int32_t useCount[kVelisaAssignCodes] = {};
