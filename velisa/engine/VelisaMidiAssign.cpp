@@ -2,6 +2,7 @@
 // instance's counters, the file functions keep the host's automation map in
 // step with the tables, and the report lists every assignment.
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,41 +29,55 @@ void copyCounters(AssignCounters* to) {
 }  // namespace
 
 void Velisa::resetMidiAssignments(bool factory) {
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     velisaAssignments().resetMidiAssignments(factory);
     copyCounters(assignCounters_);
 }
 
 bool Velisa::assignGlobal(int code, int x, float min, float max, bool reversed) {
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     return counted(assignCounters_[kGlobalAssign], code,
                    velisaAssignments().assignGlobal(code, x, min, max, reversed));
 }
 bool Velisa::assignChannel(int code, int x, float min, float max, bool reversed) {
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     return counted(assignCounters_[kChannelAssign], code,
                    velisaAssignments().assignChannel(code, x, min, max, reversed));
 }
 bool Velisa::assignSequencer(int code, int x, float min, float max, bool reversed) {
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     return counted(assignCounters_[kSequencerAssign], code,
                    velisaAssignments().assignSequencer(code, x, min, max, reversed));
 }
 bool Velisa::assignLayer(int layer, int code, int x, float min, float max, bool reversed) {
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     return counted(assignCounters_[layer == 0 ? kMelodyLayerAssign : kDrumLayerAssign], code,
                    velisaAssignments().assignLayer(layer, code, x, min, max, reversed));
 }
 bool Velisa::assignFunction(int code, int x, float min, float max, bool reversed) {
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     return counted(assignCounters_[kFunctionAssign], code,
                    velisaAssignments().assignFunction(code, x, min, max, reversed));
 }
 
 int32_t Velisa::writeAutomationFile(const char* path) {
-    VelisaAssignments& a = velisaAssignments();
-    for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
-        a.automationMap[slot] = VelisaShared::automationSlot(slot);
-    return a.writeAutomationFile(path);
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> g(velisaAssignLock());
+        VelisaAssignments& a = velisaAssignments();
+        for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
+            a.automationMap[slot] = VelisaShared::automationSlot(slot);
+        bytes = a.automationFileBytes();
+    }
+    return VelisaIo::writeReplacing(path ? path : "", bytes) ? kPodoFileOk : kPodoFileNoAccess;
 }
 
 int32_t Velisa::readAutomationFile(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!VelisaIo::readWhole(path ? path : "", bytes)) return kPodoFileNoAccess;
+    std::lock_guard<std::mutex> g(velisaAssignLock());
     VelisaAssignments& a = velisaAssignments();
-    const int32_t r = a.readAutomationFile(path);
+    const int32_t r = a.parseAutomationFile(bytes.data(), bytes.size());
     if (r != kPodoFileOk) return r;
     copyCounters(assignCounters_);
     // In slot order, so that of two slots on one parameter the later one is found.
@@ -89,6 +104,7 @@ int32_t Velisa::writeMidiReport() {
     out += " CC#" + std::string(23, ' ') + "Parameter" + std::string(23, ' ') + "Min" + std::string(7, ' ') +
            "Max\n";
     out += std::string(88, '-') + "\n";
+    std::unique_lock<std::mutex> g(velisaAssignLock());
     VelisaAssignments& a = velisaAssignments();
     bool any = false;
     for (int code = 1; code < kVelisaAssignCodes; ++code) {
@@ -122,6 +138,7 @@ int32_t Velisa::writeMidiReport() {
             }
         }
     }
+    g.unlock();
     if (!any) out += " no MIDI control assigned#\n";
     out += std::string(88, '-') + "\n";
     const std::string path = std::string(userPath_) + kProduct + "-MIDI.txt";

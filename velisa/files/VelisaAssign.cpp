@@ -317,3 +317,8 @@ VelisaAssignments& velisaAssignments() {
     static VelisaAssignments a;
     return a;
 }
+
+std::mutex& velisaAssignLock() {
+    static std::mutex m;
+    return m;
+}

@@ -4,6 +4,7 @@
 // copy first so that a refused one changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #pragma pack(push, 1)
@@ -71,3 +72,6 @@ struct VelisaAssignments {
 };
 
 VelisaAssignments& velisaAssignments();
+// Held while the process-wide tables are read or changed off the audio
+// thread; the audio thread only tries it.
+std::mutex& velisaAssignLock();

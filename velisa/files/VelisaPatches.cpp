@@ -153,6 +153,7 @@ const char* readPatchColorEntries(const uint8_t* data, std::size_t size, std::si
                                   std::vector<PatchColorEntry>& entries, bool& swapped) {
     swapped = false;
     entries.clear();
+    std::vector<PatchColorEntry> read;
     if (size < 40 || std::memcmp(data, kVelisaPatchColorHeader, 39) != 0)
         return "Patch Color file ID is not correct.";
     swapped = data[39] != kThisMarker;
@@ -168,8 +169,9 @@ const char* readPatchColorEntries(const uint8_t* data, std::size_t size, std::si
         e.number = number;
         e.colours.resize(static_cast<std::size_t>(patches));
         for (int16_t& c : e.colours) r.i16(c);
-        entries.push_back(std::move(e));
+        read.push_back(std::move(e));
     }
+    entries = std::move(read);
     return nullptr;
 }
 

@@ -74,7 +74,7 @@ const char* parsePatchCategory(const uint8_t* data, std::size_t size, bool user,
                                int& failedPatch, bool& swapped);
 std::vector<uint8_t> writePatchCategory(const PatchCategory& category, bool user);
 // Velisa.plc's entries as the file holds them, at most limit of them; null
-// on success, else the error text.
+// on success, else the error text and no entry.
 struct PatchColorEntry {
     int32_t number = 0;
     std::vector<int16_t> colours;
