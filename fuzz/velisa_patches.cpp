@@ -1,7 +1,10 @@
 // A Velisa patch category or user bank as found on disk, then the same bytes
-// as a colour file over what was read: refused with a text or read, and a
-// category that was read writes back as bytes that read the same.
+// as a colour file over what was read and as a whole list: refused with a
+// text or read, and a category that was read writes back as bytes that read
+// the same.
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "velisa/files/VelisaPatches.h"
@@ -29,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsePatchColors(data, size, lib, swapped))
         for (const PatchRecord& p : lib.categories[1].patches)
             if (p.colour < 0 || p.colour > 4) std::abort();
+    // The whole list, as the library tool dumps it: a refused file yields no entry.
+    std::vector<PatchColorEntry> entries;
+    if (readPatchColorEntries(data, size, SIZE_MAX, entries, swapped) && !entries.empty()) std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 //                                              v a stored value or a fraction a/b)
 //   velisa-lib plc OUT NUMBER:c,c,...          (colours per category)
 //   velisa-lib dump FILE
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,20 @@ int commandDump(const char* path) {
     }
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pth") == 0) return dumpPatches(name, b, false);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".usr") == 0) return dumpPatches(name, b, true);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".plc") == 0) {
+        std::vector<PatchColorEntry> entries;
+        if (const char* e = readPatchColorEntries(b.data(), b.size(), SIZE_MAX, entries, swapped))
+            return fail(name + ": " + e);
+        std::printf("{\"kind\": \"colours\", \"swapped\": %s, \"categories\": [", swapped ? "true" : "false");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::printf("%s{\"number\": %d, \"colours\": [", i ? ", " : "", entries[i].number);
+            for (std::size_t k = 0; k < entries[i].colours.size(); ++k)
+                std::printf("%s%d", k ? ", " : "", entries[i].colours[k]);
+            std::printf("]}");
+        }
+        std::printf("]}\n");
+        return 0;
+    }
     return fail(name + ": unknown kind of file");
 }
 
@@ -345,5 +360,5 @@ int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "usr")) return commandPatches(argc, argv, true);
     if (argc >= 2 && !std::strcmp(argv[1], "plc")) return commandColours(argc, argv);
     if (argc == 3 && !std::strcmp(argv[1], "dump")) return commandDump(argv[2]);
-    return fail("usage: velisa-lib smp|wvt|dump ...");
+    return fail("usage: velisa-lib smp|wvt|pth|usr|plc|dump ...");
 }

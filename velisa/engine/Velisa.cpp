@@ -46,8 +46,10 @@ int g_instances = 0;
 int g_builds = 0;
 bool g_constructionFailed = false;
 VelisaConfig g_config;
-int32_t g_automation[kVelisaAutomationSlots];
-uint8_t g_reverse[kStored + 4];
+// Read on the audio thread while the editor or a file read changes them:
+// relaxed atomic entries.
+std::atomic<int32_t> g_automation[kVelisaAutomationSlots];
+std::atomic<uint8_t> g_reverse[kStored + 4];
 
 constexpr int32_t cc(const char (&s)[5]) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24 |
@@ -67,22 +69,25 @@ std::atomic<int> Velisa::voiceCount{0};
 
 namespace VelisaShared {
 int32_t automationSlot(int slot) {
-    return slot >= 0 && slot < kVelisaAutomationSlots ? g_automation[slot] : 0;
+    return slot >= 0 && slot < kVelisaAutomationSlots ? g_automation[slot].load(std::memory_order_relaxed)
+                                                      : 0;
 }
 void setAutomationSlot(int slot, int32_t indexPlusOne) {
     if (slot < 0 || slot >= kVelisaAutomationSlots) return;
-    const int32_t old = g_automation[slot];
-    if (old > 0 && old <= kStored + 4 && g_reverse[old - 1] == slot + 1) g_reverse[old - 1] = 0;
+    const int32_t old = g_automation[slot].load(std::memory_order_relaxed);
+    if (old > 0 && old <= kStored + 4 && g_reverse[old - 1].load(std::memory_order_relaxed) == slot + 1)
+        g_reverse[old - 1].store(0, std::memory_order_relaxed);
     if (indexPlusOne < 0 || indexPlusOne > kStored + 4) indexPlusOne = 0;
-    g_automation[slot] = indexPlusOne;
-    if (indexPlusOne > 0) g_reverse[indexPlusOne - 1] = static_cast<uint8_t>(slot + 1);
+    g_automation[slot].store(indexPlusOne, std::memory_order_relaxed);
+    if (indexPlusOne > 0)
+        g_reverse[indexPlusOne - 1].store(static_cast<uint8_t>(slot + 1), std::memory_order_relaxed);
 }
 void clearAutomation() {
-    std::memset(g_automation, 0, sizeof g_automation);
-    std::memset(g_reverse, 0, sizeof g_reverse);
+    for (auto& a : g_automation) a.store(0, std::memory_order_relaxed);
+    for (auto& r : g_reverse) r.store(0, std::memory_order_relaxed);
 }
 int reverseSlot(int index) {
-    return index >= 0 && index < kStored + 4 ? g_reverse[index] : 0;
+    return index >= 0 && index < kStored + 4 ? g_reverse[index].load(std::memory_order_relaxed) : 0;
 }
 VelisaConfig& config() {
     return g_config;
@@ -199,11 +204,7 @@ Velisa::~Velisa() {
         };
         std::lock_guard<std::mutex> g(sharedLock());
         velisaPatches().savePatchColors(userPath_, error);
-        VelisaAssignments& a = velisaAssignments();
-        for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
-            a.automationMap[slot] = VelisaShared::automationSlot(slot);
-        const std::string atm = std::string(userPath_) + "Velisa.atm";
-        if (a.writeAutomationFile(atm.c_str()) != kPodoFileOk)
+        if (saveAutomationFile() != kPodoFileOk)
             showError("Velisa.atm", podoFileErrorText(kPodoFileNoAccess));
     }
     {
@@ -301,17 +302,14 @@ bool Velisa::initialize(int /*count*/) {
                 VelisaShared::clearAutomation();
                 std::memset(a.automationMap, 0, sizeof a.automationMap);
                 std::memset(a.automationSlotOf, 0, sizeof a.automationSlotOf);
-                a.resetMidiAssignments(true);
-                const std::string atm = std::string(userPath_) + "Velisa.atm";
-                const int32_t r = a.readAutomationFile(atm.c_str());
+                resetMidiAssignments(true);
+                const int32_t r = loadAutomationFile();
                 if (r == kPodoFileNoAccess) {
-                    a.resetMidiAssignments(true);
+                    resetMidiAssignments(true);
                 } else if (r != kPodoFileOk) {
                     showError("Velisa.atm", podoFileErrorText(r));
                     return false;
                 }
-                for (int slot = 0; slot < kVelisaAutomationSlots; ++slot)
-                    VelisaShared::setAutomationSlot(slot, a.automationMap[slot]);
             }
             VelisaPatchLibrary& patches = velisaPatches();
             if (patches.loadPatchLibrary(appPath_, error) &&

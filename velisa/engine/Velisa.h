@@ -11,6 +11,7 @@
 #include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaState.h"
 #include "velisa/engine/VelisaVoices.h"
+#include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaConfig.h"
 #include "velisa/files/VelisaLibrary.h"
 
@@ -215,6 +216,25 @@ class Velisa : public AudioEffectX {
     // One value of the part LFO from -1 to 1; the RND waves draw from this
     // instance's generator.
     float runLfo(int part);
+    // ---- MIDI assignments ----
+    // The tables and the automation map are process-wide; the counters are
+    // this instance's, rebuilt only by its own reset or file read.
+    void resetMidiAssignments(bool factory);
+    // x: the internal index (part tables: the local index of part 1); false
+    // when the table has no entry for it.
+    bool assignGlobal(int code, int x, float min, float max, bool reversed);
+    bool assignChannel(int code, int x, float min, float max, bool reversed);
+    bool assignSequencer(int code, int x, float min, float max, bool reversed);
+    bool assignLayer(int layer, int code, int x, float min, float max, bool reversed);
+    bool assignFunction(int code, int x, float min, float max, bool reversed);
+    // 0 or a file result code; the save and load use the user folder's Velisa.atm.
+    int32_t writeAutomationFile(const char* path);
+    int32_t readAutomationFile(const char* path);
+    int32_t saveAutomationFile();
+    int32_t loadAutomationFile();
+    // Writes Velisa-MIDI.txt into the user folder and opens it; 0 or 3.
+    int32_t writeMidiReport();
+    const AssignCounters& assignCounters(int table) const { return assignCounters_[table]; }
 
     // ---- state seen by tests and the later layers ----
     const VelisaEngineImage& target() const { return *target_; }
@@ -298,4 +318,5 @@ class Velisa : public AudioEffectX {
     bool anyArpOrSequenceRunning() const;
     void runInsert(int part, int slot, float* left, float* right, int frames);
     std::unique_ptr<VelisaVoiceEngine> voices_;
+    AssignCounters assignCounters_[6];
 };

@@ -4,6 +4,7 @@
 // copy first so that a refused one changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #pragma pack(push, 1)
@@ -30,6 +31,11 @@ enum VelisaAssignTable {
     kFunctionAssign
 };
 constexpr int kVelisaAssignSizes[6] = {17, 20, 661, 1108, 1108, 3};
+
+// The names of the codes for the report and the editor; short names of
+// codes 128..131 for the report's number column.
+extern const char* const midiCodeNames[kVelisaAssignCodes];
+extern const char* const midiCodeShortNames[4];
 
 struct AssignCounters {
     int32_t learnCount = 0;
@@ -66,3 +72,6 @@ struct VelisaAssignments {
 };
 
 VelisaAssignments& velisaAssignments();
+// Held while the process-wide tables are read or changed off the audio
+// thread; the audio thread only tries it.
+std::mutex& velisaAssignLock();

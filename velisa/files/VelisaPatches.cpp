@@ -149,8 +149,11 @@ std::vector<uint8_t> writePatchCategory(const PatchCategory& c, bool user) {
     return out;
 }
 
-const char* parsePatchColors(const uint8_t* data, std::size_t size, VelisaPatchLibrary& lib, bool& swapped) {
+const char* readPatchColorEntries(const uint8_t* data, std::size_t size, std::size_t limit,
+                                  std::vector<PatchColorEntry>& entries, bool& swapped) {
     swapped = false;
+    entries.clear();
+    std::vector<PatchColorEntry> read;
     if (size < 40 || std::memcmp(data, kVelisaPatchColorHeader, 39) != 0)
         return "Patch Color file ID is not correct.";
     swapped = data[39] != kThisMarker;
@@ -158,25 +161,35 @@ const char* parsePatchColors(const uint8_t* data, std::size_t size, VelisaPatchL
     int32_t version = 0, count = 0;
     if (!r.i32(version) || version != 1) return "Patch Color file version is not supported.";
     if (!r.i32(count) || count < 0) return "Patch Color file invalid data.";
-    // Read whole before any colour changes.
-    std::vector<std::pair<PatchCategory*, std::vector<int16_t>>> found;
-    for (int32_t i = 0; i < count && static_cast<std::size_t>(i) < lib.categories.size(); ++i) {
+    for (int32_t i = 0; i < count && static_cast<std::size_t>(i) < limit; ++i) {
         int32_t number = 0, patches = 0;
         if (!r.i32(number) || !r.i32(patches) || patches < 0) return "Patch Color file invalid data.";
         if (!r.has(2 * static_cast<std::size_t>(patches))) return "Patch Color file invalid data.";
-        std::vector<int16_t> colours(static_cast<std::size_t>(patches));
-        for (int16_t& c : colours) r.i16(c);
-        // An unknown number is skipped with its colours, not read as the next category.
-        if (number < 0 || number >= kVelisaMaxCategories) continue;
-        const int32_t at = lib.categoryIndex[number];
-        if (at < 0 || static_cast<std::size_t>(at) >= lib.categories.size() ||
-            lib.categories[static_cast<std::size_t>(at)].number != number)
-            continue;
-        found.emplace_back(&lib.categories[static_cast<std::size_t>(at)], std::move(colours));
+        PatchColorEntry e;
+        e.number = number;
+        e.colours.resize(static_cast<std::size_t>(patches));
+        for (int16_t& c : e.colours) r.i16(c);
+        read.push_back(std::move(e));
     }
-    for (auto& [c, colours] : found)
-        for (std::size_t k = 0; k < colours.size() && k < c->patches.size(); ++k)
-            c->patches[k].colour = static_cast<int16_t>(((colours[k] % 5) + 5) % 5);
+    entries = std::move(read);
+    return nullptr;
+}
+
+const char* parsePatchColors(const uint8_t* data, std::size_t size, VelisaPatchLibrary& lib, bool& swapped) {
+    // Read whole before any colour changes.
+    std::vector<PatchColorEntry> entries;
+    if (const char* e = readPatchColorEntries(data, size, lib.categories.size(), entries, swapped)) return e;
+    for (const PatchColorEntry& e : entries) {
+        // An unknown number is skipped with its colours, not read as the next category.
+        if (e.number < 0 || e.number >= kVelisaMaxCategories) continue;
+        const int32_t at = lib.categoryIndex[e.number];
+        if (at < 0 || static_cast<std::size_t>(at) >= lib.categories.size() ||
+            lib.categories[static_cast<std::size_t>(at)].number != e.number)
+            continue;
+        PatchCategory& c = lib.categories[static_cast<std::size_t>(at)];
+        for (std::size_t k = 0; k < e.colours.size() && k < c.patches.size(); ++k)
+            c.patches[k].colour = static_cast<int16_t>(((e.colours[k] % 5) + 5) % 5);
+    }
     return nullptr;
 }
 

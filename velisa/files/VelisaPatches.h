@@ -73,6 +73,14 @@ VelisaPatchLibrary& velisaPatches();
 const char* parsePatchCategory(const uint8_t* data, std::size_t size, bool user, PatchCategory& category,
                                int& failedPatch, bool& swapped);
 std::vector<uint8_t> writePatchCategory(const PatchCategory& category, bool user);
+// Velisa.plc's entries as the file holds them, at most limit of them; null
+// on success, else the error text and no entry.
+struct PatchColorEntry {
+    int32_t number = 0;
+    std::vector<int16_t> colours;
+};
+const char* readPatchColorEntries(const uint8_t* data, std::size_t size, std::size_t limit,
+                                  std::vector<PatchColorEntry>& entries, bool& swapped);
 // Velisa.plc over the list as it is: a refused file changes no colour.
 const char* parsePatchColors(const uint8_t* data, std::size_t size, VelisaPatchLibrary& lib, bool& swapped);
 std::vector<uint8_t> writePatchColors(VelisaPatchLibrary& lib);

@@ -27,9 +27,10 @@ def smp(path):
         pos += size
     assert pos == len(b)
     return out
-def pth(path):
+def pth(path, head=b'Patches          '):
     b = open(path, 'rb').read()
-    assert b[:39] == b'Quorvin -Velisa    -Patches          \x1a\x00'
+    assert b[:39] == b'Quorvin -Velisa    -' + head + b'\x1a\x00', b[:40]
+    assert b[39:40] == b'L'
     ver, n = struct.unpack_from('<ii', b, 40)
     pos, out = 48, []
     for i in range(n):
@@ -63,6 +64,18 @@ def wvt(path):
         out.append((name, follow, zones))
     assert pos == len(b)
     return kind, out
+def plc(path):
+    b = open(path, 'rb').read()
+    assert b[:39] == b'Quorvin -Velisa    -Patch Color      \x1a\x00' and b[39:40] == b'L'
+    ver, n = struct.unpack_from('<ii', b, 40)
+    assert ver == 1
+    pos, out = 48, []
+    for i in range(n):
+        number, k = struct.unpack_from('<ii', b, pos)
+        out.append((number, list(struct.unpack_from('<%dh' % k, b, pos + 8))))
+        pos += 8 + 2 * k
+    assert pos == len(b)
+    return out
 )";
 
 void python(const std::string& body, const std::vector<std::string>& args) {
@@ -162,6 +175,61 @@ TEST(VelisaLibTool, LoopsFromTheWavOrTheOptionAndTheDump) {
     const auto c = MvTest::run({VELISA_LIB_EXE, "dump", d + "bad.smp"});
     EXPECT_NE(c.status, 0);
     EXPECT_NE(c.err.find("Samples file ID is not correct."), std::string::npos) << c.err;
+}
+
+TEST(VelisaLibTool, PatchesUserBanksAndColoursAndTheirDump) {
+    MvTest::TempDir dir;
+    const std::string d = dir.path().string() + "/";
+    auto r = MvTest::run({VELISA_LIB_EXE, "pth", d + "003 P.pth", "Bright;Osc.1.Wave=2/16384", "Kit;drum"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = MvTest::run({VELISA_LIB_EXE, "usr", d + "121 U.usr", "Mine;Filter.Cutoff=0.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = MvTest::run({VELISA_LIB_EXE, "plc", d + "Velisa.plc", "3:2,4", "121:0", "7:"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = MvTest::run({VELISA_LIB_EXE, "pth", d + "004 X.pth", "Bad;No.Such=1"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("no such parameter: No.Such"), std::string::npos) << r.err;
+    python(
+        "p = pth(sys.argv[1])\n"
+        "assert [(x[0], x[1], len(x[2]), len(x[3])) for x in p] == [('Bright', 1, 1, 9), ('Kit', 1, 1, 9)], "
+        "p\n"
+        "bright, kit = p[0][2][0], p[1][2][0]\n"
+        // melody: channel, sequencer, lanes and the 46 layer values; drum: all 1789
+        "assert len(bright) == 727 and len(kit) == 1789\n"
+        "assert bright[0] == 0.0 and kit[0] == 1.0\n"
+        "assert bright[712 - 17] == 2 / 16384, bright[712 - 17]\n"
+        "assert p[0][3][8] == 0.0\n"
+        "u = pth(sys.argv[2], b'User             ')\n"
+        "assert u[0][0] == 'Mine' and u[0][2][0][721 - 17] == 0.25\n"
+        "assert plc(sys.argv[3]) == [(3, [2, 4]), (121, [0]), (7, [])], plc(sys.argv[3])\n",
+        {d + "003 P.pth", d + "121 U.usr", d + "Velisa.plc"});
+    const auto a = MvTest::run({VELISA_LIB_EXE, "dump", d + "003 P.pth"});
+    const auto b = MvTest::run({VELISA_LIB_EXE, "dump", d + "Velisa.plc"});
+    const auto u = MvTest::run({VELISA_LIB_EXE, "dump", d + "121 U.usr"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(u.status, 0) << u.err;
+    python(
+        "import json\n"
+        "a, b, u = (json.loads(x) for x in sys.argv[1:4])\n"
+        "p = pth(sys.argv[4])\n"
+        "assert a['kind'] == 'patches' and u['kind'] == 'user' and not a['swapped']\n"
+        "assert [x['name'] for x in a['patches']] == ['Bright', 'Kit']\n"
+        // the dump's nine digits name each float exactly
+        "f32 = lambda v: tuple(struct.unpack('<%df' % len(v), struct.pack('<%df' % len(v), *v)))\n"
+        "assert [f32(x['parts'][0]['values']) for x in a['patches']] == [x[2][0] for x in p]\n"
+        "assert [f32(x['globals']) for x in a['patches']] == [x[3] for x in p]\n"
+        "assert b == {'kind': 'colours', 'swapped': False, 'categories': ["
+        "{'number': 3, 'colours': [2, 4]}, {'number': 121, 'colours': [0]}, {'number': 7, 'colours': []}]}, "
+        "b\n",
+        {a.out, b.out, u.out, d + "003 P.pth"});
+    // A colour file cut inside its colours is refused in the reader's words.
+    auto bytes = MvTest::readFile(d + "Velisa.plc");
+    bytes.resize(bytes.size() - 3);
+    MvTest::writeFile(dir / "cut.plc", bytes);
+    const auto c = MvTest::run({VELISA_LIB_EXE, "dump", d + "cut.plc"});
+    EXPECT_NE(c.status, 0);
+    EXPECT_NE(c.err.find("cut.plc: Patch Color file invalid data."), std::string::npos) << c.err;
 }
 
 }  // namespace

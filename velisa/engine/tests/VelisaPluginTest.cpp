@@ -131,4 +131,50 @@ TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
     EXPECT_NE(all.find("is_instrument=\"1\""), std::string::npos) << all;
 }
 
+// Installed as the build installs it, the default library beside the
+// plug-in: the host sees the initial preset by the program's name, from the
+// built-in choice, the machine's key store, then the user's.
+TEST(VelisaPlugin, StartsOnTheInitialPresetThroughTheHostTool) {
+    MvTest::TempDir dir;
+    const fs::path install = dir / "install";
+    fs::create_directories(install);
+    fs::copy_file(VELISA_SO, install / "velisa.so");
+    for (const auto& f : fs::directory_iterator(fs::path(MV_BINARY_DIR) / "tools" / "velisa-lib" / "default"))
+        fs::copy_file(f.path(), install / f.path().filename());
+    struct Case {
+        const char *machine, *user, *program, *log;
+    } cases[] = {
+        {nullptr, nullptr, "Init Sine", nullptr},
+        {"5", nullptr, "Cycle 6", "(i) Com.Initial Preset: 000/005\n"},
+        {"5", "1000", "Kit", "(i) User.Initial Preset: 001/000\n"},
+        {nullptr, "127", "Cycle 128", "(i) User.Initial Preset: 000/127\n"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const fs::path root = dir / ("run" + std::to_string(run++));
+        for (const auto& [text, folder] : {std::pair{c.machine, "machine"}, std::pair{c.user, "config"}}) {
+            fs::create_directories(root / folder / "Quorvin");
+            if (text)
+                MvTest::writeFile(root / folder / "Quorvin" / "Velisa.keys",
+                                  "Initial Preset=" + std::string(text) + "\n");
+        }
+        const auto r =
+            MvTest::run({"env", "QUORVIN_DEBUG_OUTPUT=1", "XDG_DATA_HOME=" + (root / "data").string(),
+                         "XDG_CONFIG_HOME=" + (root / "config").string(),
+                         "XDG_CONFIG_DIRS=" + (root / "machine").string(), VSTHOST_EXE, "info",
+                         (install / "velisa.so").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto name =
+            MvTest::run({"/usr/bin/python3", "-c",
+                         "import json,sys\nprint(json.loads(sys.stdin.read())['programName'])\n"},
+                        r.out);
+        ASSERT_EQ(name.status, 0) << name.err << r.out;
+        EXPECT_EQ(name.out, std::string(c.program) + "\n");
+        if (c.log) {
+            EXPECT_NE(r.err.find(c.log), std::string::npos) << r.err;
+        }
+    }
+}
+
 }  // namespace
