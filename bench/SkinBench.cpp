@@ -4,6 +4,8 @@
 #include <string>
 
 #include "mvui/Skin.h"
+#include "mvui/ViewContainer.h"
+#include "mvui/testing/Recording.h"
 
 namespace {
 
@@ -36,5 +38,85 @@ void BM_SkinParse1MB(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_SkinParse1MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// An editor-like tree of about 2,000 views: panes named as the built-in
+// skin names them, each holding labels, buttons, knobs and list boxes.
+MvUi::ViewPane* editorTree(int& count) {
+    using namespace MvUi;
+    static const char* panes[] = {
+        "main-upper-panel", "keymap-editor-panel", "sample-editor-panel", "soundcontrols",
+        "filebrowser",      "matrix-editor",       "slot-editor",         "fx-editor"};
+    static const char* buttons[] = {"undo",         "redo",     "wave-play", "loop-delete",
+                                    "sample-boost", "slot-add", nullptr};
+    static const char* leaves[] = {"label", "button",   "knob",    "listbox",
+                                   "text",  "checkbox", "vumeter", "combobox"};
+    auto* root = new ViewPane;
+    root->setStyleType("frame");
+    count = 1;
+    for (int p = 0; count < 2000; ++p) {
+        auto* pane = new ViewPane;
+        pane->setStyleType("foldingpane");
+        pane->setId(panes[p % 8]);
+        root->addView(pane);
+        pane->release();
+        ++count;
+        auto* header = new ViewPane;
+        header->setStyleType("header");
+        header->setStyleClass(p % 2 ? "vertical" : nullptr);
+        pane->addView(header);
+        header->release();
+        ++count;
+        for (int g = 0; g < 6 && count < 2000; ++g) {
+            auto* group = new ViewPane;
+            group->setStyleType("pane");
+            group->setStyleClass(g % 3 == 0 ? "volume-panel" : "group");
+            pane->addView(group);
+            group->release();
+            ++count;
+            for (int i = 0; i < 12 && count < 2000; ++i) {
+                auto* v = new View;
+                v->setStyleType(leaves[(p + g + i) % 8]);
+                if (i % 4 == 1) v->setId(buttons[(p + i) % 7]);
+                group->addView(v);
+                v->release();
+                ++count;
+            }
+        }
+    }
+    return root;
+}
+
+void styleTree(benchmark::State& state, bool warm) {
+    MvUiTest::ScopedTestSupport support;
+    int count = 0;
+    MvLib::SharedRef<MvUi::ViewPane> tree = MvLib::SharedRef<MvUi::ViewPane>::adopt(editorTree(count));
+    MvLib::ResourceInputData in(MvLib::ResourceName(u"DEFAULT.SKIN"));
+    auto skin = MvLib::SharedRef<MvUi::Skin>::adopt(new MvUi::Skin(in, {}));
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            skin = MvLib::SharedRef<MvUi::Skin>::adopt(new MvUi::Skin(in, {}));
+            state.ResumeTiming();
+        }
+        skin->apply(tree.get());
+    }
+    state.counters["views"] = count;
+    state.counters["paths"] = double(skin->context->matchCache.size());
+}
+
+// A new skin each time: every path is matched against the rules once.
+void BM_SkinStyle2000ViewsFirstTime(benchmark::State& state) {
+    styleTree(state, false);
+}
+// The same skin again: every path's rules come from the cache.
+void BM_SkinStyle2000ViewsAgain(benchmark::State& state) {
+    styleTree(state, true);
+}
+BENCHMARK(BM_SkinStyle2000ViewsFirstTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinStyle2000ViewsAgain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
