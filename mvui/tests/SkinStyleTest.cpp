@@ -163,6 +163,34 @@ TEST_F(StyleFixture, PrecedenceAndInheritance) {
     EXPECT_EQ(margins, Point(2, 2));  // the later of two equal rules
 }
 
+TEST_F(StyleFixture, InheritIsPerGroup) {
+    auto skin = skinOf(
+        "outer { weight: 5; frame: 3px; position: 1/1; style: shift; }\n"
+        "inner.pos { position: inherit; } inner.frame { frame: inherit; } inner { font: 2px; }\n");
+    Skin::Directive::Path path{part("outer")};
+    const Skin::StyleImpl outer(nullptr, &path, skin->context);
+    auto childOf = [&](const char* cls, auto check) {
+        Skin::PathScope scope(path, part("inner", cls));
+        const Skin::StyleImpl inner(&outer, &path, skin->context);
+        check(inner);
+    };
+    int w = 0, text = 0;
+    double width = 0;
+    childOf("pos", [&](const Style& s) {
+        EXPECT_TRUE(s.getWeight(w, 0));  // the weight belongs to the position group
+        EXPECT_EQ(w, 5);
+        EXPECT_EQ(s.margins(Point()), Point(1, 1));
+        EXPECT_FALSE(s.getFrameWidth(width, 0));
+        EXPECT_FALSE(s.getTextStyle(text, 0));  // the style group is never inherited
+    });
+    childOf("frame", [&](const Style& s) {
+        EXPECT_TRUE(s.getFrameWidth(width, 0));
+        EXPECT_EQ(width, 3);
+        EXPECT_FALSE(s.getWeight(w, 0));
+    });
+    childOf(nullptr, [&](const Style& s) { EXPECT_FALSE(s.getFrameWidth(width, 0)); });
+}
+
 TEST_F(StyleFixture, GettersAndTheirForms) {
     auto skin = skinOf(
         "a { style: shift; font: bold; frame: 7px rounded #444444; position: center middle 10/3 1/2/3/4 4; "
