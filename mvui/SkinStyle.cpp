@@ -123,8 +123,11 @@ bool Skin::StyleImpl::getFont(Font*& out, int state) const {
     std::string family;
     double size = 0;
     int style = 0;
-    const bool any = get(Attribute::kFontFamily, state, family) | get(Attribute::kFontSize, state, size) |
-                     get(Attribute::kFontStyle, state, style);
+    // Each of the three on its own: they may come from different rules.
+    const bool hasFamily = get(Attribute::kFontFamily, state, family);
+    const bool hasSize = get(Attribute::kFontSize, state, size);
+    const bool hasStyle = get(Attribute::kFontStyle, state, style);
+    const bool any = hasFamily || hasSize || hasStyle;
     if (!any) return false;
     out = context->font(family, style, size);
     return true;

@@ -171,10 +171,11 @@ TEST_F(SkinFixture, DeclarationsBecomeAttributes) {
         std::vector<std::string_view> tokens;
         std::vector<int> ids;
     };
+    const std::string tooLarge = "1" + std::string(400, '0') + "px";
     const Case cases[] = {
         {"font", {"Segoe UI", "9.5", "#cccccc"}, {Attr::kFontSize, Attr::kFontColor, Attr::kFontFamily}},
         {"font", {"9,5px", "bolder", "inherit"}, {Attr::kFontFamily}},
-        {"font", {"1" + std::string(400, '0') + "px"}, {Attr::kFontFamily}},  // too large to be a length
+        {"font", {tooLarge}, {Attr::kFontFamily}},  // too large to be a length
         {"frame",
          {"7px", "rounded", "#444444"},
          {Attr::kFrameWidth, Attr::kFrameColor, Attr::kFrameLineStyle}},
