@@ -220,7 +220,7 @@ def glyph(c, name, col, w, h):
                 c.rect(*P(x, y), *P(x + 3.2, y + 3.2), fill=col if on else None, outline=col, width=0.8)
     else:  # letters: mute, solo, mono, help, frozen, prefader, mod-enabled, midi-select
         letters = {"mute": "M", "solo": "S", "mono": "1", "help": "?", "frozen": "F", "prefader": "P",
-                   "mod-enabled": "~", "midi-select": "5"}
+                   "mod-enabled": "~", "midi-select": "\u266a"}
         c.text(cx, cy + 0.5, letters.get(name, name[:1].upper()), 11 * u, col)
 
 
