@@ -86,7 +86,12 @@ Skin::Skin(const MvLib::InputData& input, const std::vector<std::u16string>& sea
 
 void Skin::init(const MvLib::InputData& input) {
     std::string text(reinterpret_cast<const char*>(input.data()), input.size());
-    init(input.name(), text);
+    // A resource is known by its stored name, however the caller spelled it.
+    std::u16string name = input.name();
+    if (dynamic_cast<const MvLib::ResourceInputData*>(&input))
+        if (const MvRes::Entry* e = MvRes::findAnyCase("DATA", MvLib::toUtf8(name)))
+            name = MvLib::fromUtf8(e->name);
+    init(name, text);
 }
 
 void Skin::init(const std::u16string& name, std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "mvui/Skin.h"
 #include "mvui/SkinScanner.h"
 #include "mvui/testing/SkinReference.h"
 
@@ -247,13 +248,19 @@ void onSmallStack(F fn) {
 TEST(SkinScanner, HugeTextsScanOnASmallStack) {
     const std::string comment = "/*" + std::string(10 << 20, 'x') + "*/ a { b: c; }";
     const std::string noBrace = std::string(10 << 20, 'a') + "@import url(\"";
-    std::size_t rules = 0, braceless = 0;
+    std::size_t rules = 0, braceless = 0, parsed = 99, parsedBraceless = 99;
     onSmallStack([&] {
         rules = scanSkin(comment).rules.size();
         braceless = scanSkin(noBrace).rules.size();
+        MvLib::InputData a(u"comment.skin", comment.data(), uint32_t(comment.size()));
+        parsed = Skin(a, {}).context->directives.size();
+        MvLib::InputData b(u"braceless.skin", noBrace.data(), uint32_t(noBrace.size()));
+        parsedBraceless = Skin(b, {}).context->directives.size();
     });
     EXPECT_EQ(rules, 1u);
     EXPECT_EQ(braceless, 0u);
+    EXPECT_EQ(parsed, 1u);
+    EXPECT_EQ(parsedBraceless, 0u);
 }
 
 }  // namespace

@@ -295,7 +295,8 @@ TEST(SkinBuiltIn, Parses) {
     auto skin = MvLib::SharedRef<Skin>::adopt(new Skin(in, {}));
     const auto& c = *skin->context;
     EXPECT_EQ(c.directives.size(), 128u + 65u);
-    EXPECT_EQ(c.loadedFiles, (std::set<std::u16string>{u"default.skin", u"BUTTONS-DEFAULT.SKINC"}));
+    // Known by the names they are stored under, however they were asked for.
+    EXPECT_EQ(c.loadedFiles, (std::set<std::u16string>{u"DEFAULT.SKIN", u"BUTTONS-DEFAULT.SKINC"}));
     EXPECT_EQ(c.bitmaps.size(), 80u);
     // "#greypanel.png" found GREYPANEL.PNG.
     ASSERT_TRUE(c.bitmaps.count("#greypanel.png"));
