@@ -341,3 +341,17 @@ for n in (17, 20, 661, 1108, 1108, 3):
 atm += struct.pack('<i', 128) + struct.pack('<128i', *range(30000, 30128))
 put('velisa_automation', 'Velisa.atm', atm)
 put('velisa_automation', 'short.atm', atm[:300])
+
+# Skin texts: the built-in ones and the language's edge cases.
+data_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'resources', 'data')
+for name in ('DEFAULT.SKIN', 'BUTTONS-DEFAULT.SKINC'):
+    put('skin', name.lower(), open(os.path.join(data_dir, name), 'rb').read())
+for i, text in enumerate([
+        b'/* a */ b { font: bold; } // note',
+        b'@import "#buttons-default.skinc" // why\r\nx {} y { a: b; }',
+        b'a, , b { font: 9,5px; } a,,b { font: 9.5px rgb(300, 0, 0); } a > b { x: y; }',
+        b'listbox:active, foldingpane<header.vertical, button.name#x { frame: 7px rounded #444444; }',
+        b'a { background: url(#btn-undo.png?2, 1, 2, 3) url(#x.png?) url("#greypanel.png", 32, 26, 32, 26); }',
+        b'a { position: 0/0 2 left middle pack 1/2/3/4; style: shift; weight: 2 3; font: "Segoe UI" 9.5 #cccccc; }',
+        b'a { x: y; }\n@import "late.skin"\n']):
+    put('skin', 'edge%d.skin' % i, text)

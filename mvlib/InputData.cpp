@@ -21,7 +21,8 @@ std::u16string ResourceName::text() const {
 }
 
 ResourceInputData::ResourceInputData(const ResourceName& id) : InputData(id.text()) {
-    const MvRes::Entry* e = id.isId() ? MvRes::find("DATA", id.id()) : MvRes::find("DATA", toUtf8(id.name()));
+    const MvRes::Entry* e =
+        id.isId() ? MvRes::find("DATA", id.id()) : MvRes::findAnyCase("DATA", toUtf8(id.name()));
     if (!e || e->size > 0xFFFFFFFFu) throw std::runtime_error("No such resource: " + toUtf8(id.text()));
     setBlock(e->data, static_cast<std::uint32_t>(e->size));
 }

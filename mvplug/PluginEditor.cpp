@@ -118,7 +118,7 @@ void PluginEditorUi::applyKnobMode() {
             linear = true;
             break;
     }
-    frame_->setProperty(MvUi::kKnobModeProperty, linear);
+    frame_->setProperty(MvUi::kKnobModeProperty, linear ? 1 : 0);
 }
 
 void PluginEditorUi::hostKnobModeChanged() {
@@ -167,9 +167,10 @@ bool PluginEditorUi::getInitialSize(int& width, int& height) {
     height = 0;
     if (!frame_) frame_ = createFrame();
     if (!frame_) return false;
-    const MvUi::Size s = frame_->getPreferredSize();
-    width = int(s.width);
-    height = int(s.height);
+    MvUi::Point s;
+    frame_->getPreferredSize(s);
+    width = int(s.x);
+    height = int(s.y);
     return true;
 }
 
@@ -186,7 +187,7 @@ bool PluginEditorUi::resize(std::pair<double, double> s) {
     if (!setSize(int(s.first), int(s.second))) return false;
     if (!frame_) return true;
     try {
-        frame_->setViewSize(MvUi::Rect{0, 0, double(int(s.first)), double(int(s.second))});
+        frame_->setSize(double(int(s.first)), double(int(s.second)));
     } catch (...) {
         return false;
     }

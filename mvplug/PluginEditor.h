@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/ControlListener.h"
+#include "mvui/Control.h"
 #include "mvui/Frame.h"
 #include "mvui/IdleTask.h"
 #include "mvui/KeyCode.h"
@@ -101,9 +101,9 @@ class PluginEditorUi : public MvUi::IdleTask, public PluginEditor {
 class PluginEditorUiBase : public PluginEditorUi, public MvUi::ControlListener {
   public:
     using PluginEditorUi::PluginEditorUi;
-    void valueChanged(MvUi::Control& c) override { automate(c.tag); }
-    void beginEdit(MvUi::Control& c) override { PluginEditorUi::beginEdit(c.tag); }
-    void endEdit(MvUi::Control& c) override { PluginEditorUi::endEdit(c.tag); }
+    void valueChanged(MvUi::Control* c) override { automate(c->tag); }
+    void beginEdit(MvUi::Control* c) override { PluginEditorUi::beginEdit(c->tag); }
+    void endEdit(MvUi::Control* c) override { PluginEditorUi::endEdit(c->tag); }
     using PluginEditorUi::beginEdit;
     using PluginEditorUi::endEdit;
 };

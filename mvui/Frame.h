@@ -1,47 +1,89 @@
 #pragma once
-// The toolkit's top-level view as the editor base uses it: a child window of
-// the host's window with a property map, key handling and a preferred size.
-#include <any>
+// The root view of one window: a pane joined with a platform part, which
+// owns the window. The frame keeps the keyboard focus, the focus ring
+// settings, the cursor and a property map; its inner space is the
+// window's (frame coordinates).
 #include <map>
+#include <memory>
 
-#include "mvlib/RefCounted.h"
-#include "mvui/Geometry.h"
-#include "mvui/KeyCode.h"
+#include "mvui/FramePlatform.h"
+#include "mvui/ViewContainer.h"
 
 namespace MvUi {
 
-struct Size {
-    double width = 0, height = 0;
-};
-
-// Read by the toolkit's knobs: true makes them follow linear mouse movement.
+// Read by the toolkit's knobs: 1 makes them follow linear mouse movement.
 // Property keys compare by address.
 extern const char kKnobModeProperty[];
 
-class Frame : public MvLib::RefCounted {
+class Frame : public ViewPane {
   public:
-    // Opens the frame's window as a child of parent with the given rectangle.
-    virtual void open(void* parent, const Rect& rect) = 0;
-    // Destroys the window.
-    virtual void close() = 0;
-    // Results above 0: the key was used.
-    virtual int onKeyDown(const KeyCode& key) = 0;
-    virtual int onKeyUp(const KeyCode& key) = 0;
-    virtual void* nativeWindow() const = 0;
-    virtual Size getPreferredSize() = 0;
-    virtual void setViewSize(const Rect& rect) = 0;
+    // Without a platform part one is made at the first open.
+    explicit Frame(const Rect& size, std::unique_ptr<FramePlatform> platform = nullptr,
+                   Layout* layout = nullptr);
+    ~Frame() override;
 
-    void setProperty(const void* key, std::any value) { properties_[key] = std::move(value); }
-    template <typename T>
-    T getProperty(const void* key, T defaultValue) const {
-        auto it = properties_.find(key);
-        if (it == properties_.end()) return defaultValue;
-        if (const T* v = std::any_cast<T>(&it->second)) return *v;
-        return defaultValue;
+    // Opens the window as a child of parent and takes rect's size.
+    void open(void* parent, const Rect& rect);
+    // Closes the window, leaves idle updates, clears the focus and
+    // restores the arrow cursor.
+    void close();
+    bool isOpen() const { return platform_ && platform_->isOpen(); }
+    void* nativeWindow() const { return platform_ ? platform_->nativeWindow() : nullptr; }
+    FramePlatform* platform() const { return platform_.get(); }
+    // Resizes the window and the view; std::runtime_error "The host
+    // refused the window size" when the window keeps its size.
+    void setSize(double width, double height);
+
+    // The frame's versions of the view operations.
+    void invalidRect(const Rect& r) override;
+    int onKeyDown(const KeyCode& key) override;
+    int onKeyUp(const KeyCode& key) override;
+    int onMouseDown(const Point& where, const ButtonState& buttons) override;
+    int doDrag(DropSource* source, const Point& where, int flags) override;
+    bool advanceNextFocusView(View* oldFocus, bool backwards) override;
+    Animation::Animator* getAnimator() override { return nullptr; }
+    Rect& getVisibleRect(Rect& out, const Rect& r) override;
+    void applyStyle(const Style& style) override;
+    void onIdle() override;
+
+    // Null clears the focus; while the window is not open the view is only
+    // remembered for the next open.
+    void setFocusView(View* view);
+    View* getFocusView() const { return focusView_; }
+    // Drops every reference the frame holds to v as it leaves the tree.
+    void onViewRemoved(View* v);
+    // Redraws v at once unless the frame is painting.
+    void updateNow(View* v);
+    // What the platform part calls to draw; update in frame coordinates.
+    void paint(DrawContext& context, const Rect& update);
+    bool isPainting() const { return painting_; }
+
+    bool setCursor(int type);
+    int getCursor() const { return cursor_; }
+    ButtonState getButtonState() const { return platform_ ? platform_->getButtonState() : 0; }
+
+    // Values are pointer-sized (the editor stores addresses); 0 removes the key.
+    void setProperty(uintptr_t key, uintptr_t value);
+    void setProperty(const void* key, uintptr_t value) {
+        setProperty(reinterpret_cast<uintptr_t>(key), value);
+    }
+    uintptr_t getProperty(uintptr_t key, uintptr_t def = 0) const;
+    uintptr_t getProperty(const void* key, uintptr_t def = 0) const {
+        return getProperty(reinterpret_cast<uintptr_t>(key), def);
     }
 
+    bool showFocusRings = false;
+    Color focusColor = Color(255, 255, 255, 255);
+    double focusWidth = 0;
+
   private:
-    std::map<const void*, std::any> properties_;
+    std::unique_ptr<FramePlatform> platform_;
+    View* focusView_ = nullptr;
+    View* pendingFocus_ = nullptr;
+    bool changingFocus_ = false;
+    bool painting_ = false;
+    int cursor_ = kCursorDefault;
+    std::map<uintptr_t, uintptr_t> properties_;
 };
 
 }  // namespace MvUi

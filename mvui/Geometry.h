@@ -215,6 +215,9 @@ enum : uint32_t {
     kModifierClickMask = 0x4F,
 };
 
+// A mask of the bits above.
+using ButtonState = uint32_t;
+
 // Results of the mouse handlers.
 enum MouseResult : int {
     kMouseNotHandled = 1,

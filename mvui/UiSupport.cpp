@@ -32,6 +32,14 @@ PlatformBitmap* UiSupport::createBitmapFromResource(const MvLib::ResourceName& i
     return createBitmap(*data);
 }
 
+void GraphicsPath::addRect(const Rect& r) {
+    moveTo(r.getTopLeft());
+    lineTo(r.getTopRight());
+    lineTo(r.getBottomRight());
+    lineTo(r.getBottomLeft());
+    closeFigure();
+}
+
 void GraphicsPath::addRoundRect(const Rect& rect, double radius) {
     Rect r(std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
            std::max(rect.top, rect.bottom));

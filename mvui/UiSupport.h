@@ -42,6 +42,11 @@ class GraphicsPath : public BaseObject {
     // joined to the current point.
     virtual void addArc(const Rect& r, double startAngle, double endAngle) = 0;
     virtual void closeFigure() = 0;
+    // The smallest rectangle holding every point of the figures (an arc
+    // counts with its whole ellipse's rectangle); empty without figures.
+    virtual Rect getBounds() const = 0;
+    // A closed figure along the four edges, clockwise from the top left.
+    void addRect(const Rect& r);
     // A closed figure from (right − radius, top) with the four corner arcs
     // clockwise; the rectangle is normalised first.
     void addRoundRect(const Rect& r, double radius);

@@ -25,6 +25,9 @@ struct Registration {
 // Null when there is no such resource. Type and name compare exactly.
 const Entry* find(std::string_view type, std::string_view name);
 const Entry* find(std::string_view type, int id);
+// The exact name first, else the first whose name differs only in the case
+// of ASCII letters.
+const Entry* findAnyCase(std::string_view type, std::string_view name);
 
 inline std::span<const unsigned char> bytes(const Entry& e) { return {e.data, e.size}; }
 

@@ -8,27 +8,62 @@ using MvPlugTest::RecordingDispatcher;
 
 namespace {
 
-struct FakeFrame : MvUi::Frame {
+// The window part logs what the editor asks of it.
+struct LogPlatform : MvUi::FramePlatform {
     std::vector<std::string>* log;
-    MvUi::Size preferred{640, 480.7};
-    int keyResult = 1;
     bool throwOnResize = false;
-    explicit FakeFrame(std::vector<std::string>* l) : log(l) {}
-    void open(void* parent, const MvUi::Rect& r) override {
+    bool open_ = false;
+    explicit LogPlatform(std::vector<std::string>* l) : log(l) {}
+    void open(MvUi::Frame&, void* parent, const MvUi::Rect& r) override {
+        open_ = true;
         log->push_back("frame open " + std::to_string(reinterpret_cast<intptr_t>(parent)) + " " +
                        std::to_string(int(r.right)) + "x" + std::to_string(int(r.bottom)));
     }
-    void close() override { log->push_back("frame close"); }
+    void close() override {
+        if (open_) log->push_back("frame close");
+        open_ = false;
+    }
+    bool isOpen() const override { return open_; }
+    void* nativeWindow() const override { return open_ ? reinterpret_cast<void*>(0x77) : nullptr; }
+    bool resize(int w, int h) override {
+        if (throwOnResize) return false;
+        log->push_back("view " + std::to_string(w) + "x" + std::to_string(h));
+        return true;
+    }
+    void invalidRect(const MvUi::Rect&) override {}
+    void updateNow() override {}
+    void setCursor(int) override {}
+    int doDrag(MvUi::DropSource*) override { return 0; }
+    MvUi::ButtonState getButtonState() override { return 0; }
+};
+
+// Keys reach the frame's focus view.
+struct KeyView : MvUi::View {
+    int keyResult = 1;
+    std::vector<std::string>* log;
+    explicit KeyView(std::vector<std::string>* l) : log(l) { setFocusable(true); }
     int onKeyDown(const MvUi::KeyCode& k) override {
         log->push_back("down " + std::to_string(k.character));
         return keyResult;
     }
     int onKeyUp(const MvUi::KeyCode&) override { return keyResult; }
-    void* nativeWindow() const override { return reinterpret_cast<void*>(0x77); }
-    MvUi::Size getPreferredSize() override { return preferred; }
-    void setViewSize(const MvUi::Rect& r) override {
-        if (throwOnResize) throw std::runtime_error("no");
-        log->push_back("view " + std::to_string(int(r.right)) + "x" + std::to_string(int(r.bottom)));
+};
+
+struct FakeFrame : MvUi::Frame {
+    MvUi::Point preferred{640, 480.7};
+    LogPlatform* platform_;
+    MvLib::SharedRef<KeyView> keys;
+    explicit FakeFrame(std::vector<std::string>* l, LogPlatform* p = nullptr)
+        : Frame(MvUi::Rect(0, 0, 10, 10), std::unique_ptr<MvUi::FramePlatform>(p = new LogPlatform(l))),
+          platform_(p),
+          keys(MvLib::makeRef<KeyView>(l)) {
+        keys->setViewSize(MvUi::Rect(0, 0, 5, 5));
+        addView(keys.get());
+        setFocusView(keys.get());  // taken at the open
+    }
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override {
+        out = preferred;
+        return out;
     }
 };
 
@@ -69,7 +104,7 @@ struct EditorFixture : ::testing::Test {
     }
     ~EditorFixture() override { plugin->setEditor(nullptr); }
     std::vector<std::string>& log() { return plugin->log; }
-    bool linearKnobs() { return editor->frame()->getProperty(MvUi::kKnobModeProperty, false); }
+    bool linearKnobs() { return editor->frame()->getProperty(MvUi::kKnobModeProperty) == 1; }
 };
 
 }  // namespace
@@ -147,7 +182,7 @@ TEST_F(EditorFixture, SetSizeAsksTheHostOnlyWhileOpen) {
     EXPECT_TRUE(editor->resize({400.9, 250.2}));
     EXPECT_EQ(dispatcher.calls.back(), "size 400x250");
     EXPECT_EQ(log(), (std::vector<std::string>{"plugin resized", "view 400x250"}));
-    editor->lastFrame->throwOnResize = true;
+    editor->lastFrame->platform_->throwOnResize = true;
     EXPECT_FALSE(editor->resize({500, 300}));  // swallowed, not reported
 }
 
@@ -172,10 +207,10 @@ TEST_F(EditorFixture, KeysGoToTheFrame) {
     EXPECT_FALSE(editor->onKeyDown(k));  // no frame yet
     editor->open(nullptr);
     EXPECT_TRUE(editor->onKeyDown(k));
-    editor->lastFrame->keyResult = 0;
+    editor->lastFrame->keys->keyResult = 0;
     EXPECT_FALSE(editor->onKeyDown(k));
     EXPECT_FALSE(editor->onKeyUp(k));
-    editor->lastFrame->keyResult = -1;
+    editor->lastFrame->keys->keyResult = -1;
     EXPECT_FALSE(editor->onKeyUp(k));
 }
 
@@ -187,12 +222,8 @@ TEST_F(EditorFixture, ControlsEditParametersByTag) {
     param->value_ = 0.5;
     plugin->setParameterAt(9, param);
     dispatcher.calls.clear();
-    MvUi::Control c;
-    c.tag = 9;
-    MvUi::ControlListener& l = *editor;
-    l.beginEdit(c);
-    l.valueChanged(c);
-    l.endEdit(c);
+    MvUi::Control c(editor, 9);
+    c.bounceValueAndNotify();
     EXPECT_EQ(dispatcher.calls, (std::vector<std::string>{"begin 9", "automate 9 0.500000", "end 9"}));
     plugin->setParameter(9, 0.5);  // the base tells the editor
     EXPECT_EQ(editor->changed, std::vector<int>{9});

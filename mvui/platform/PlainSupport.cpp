@@ -190,6 +190,37 @@ void PlainDrawContext::drawString(std::u16string_view text, const Point& p, bool
     }
 }
 
+Rect PlainPath::getBounds() const {
+    bool any = false;
+    Rect b;
+    auto add = [&](double x, double y) {
+        if (!any) {
+            b = Rect(x, y, x, y);
+            any = true;
+            return;
+        }
+        b.unite(Rect(x, y, x, y));
+    };
+    for (const auto& e : path.elements()) {
+        switch (e.op) {
+            case Sys::Gfx::Path::Op::Move:
+            case Sys::Gfx::Path::Op::Line:
+                add(e.p[0].x, e.p[0].y);
+                break;
+            case Sys::Gfx::Path::Op::Cubic:
+                for (const auto& p : e.p) add(p.x, p.y);
+                break;
+            case Sys::Gfx::Path::Op::Arc:
+                add(e.bounds.left, e.bounds.top);
+                add(e.bounds.right, e.bounds.bottom);
+                break;
+            case Sys::Gfx::Path::Op::Close:
+                break;
+        }
+    }
+    return b;
+}
+
 void PlainDrawContext::drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, const Transform* t) {
     auto* p = dynamic_cast<PlainPath*>(&path);
     if (!p) return;

@@ -43,6 +43,7 @@ class PlainPath : public GraphicsPath {
         path.arc({r.left, r.top, r.right, r.bottom}, startAngle, endAngle, true);
     }
     void closeFigure() override { path.close(); }
+    Rect getBounds() const override;
     Sys::Gfx::Path path;
 };
 

@@ -15,6 +15,7 @@ void TestPath::addArc(const Rect& r, double a, double b) {
     char s[128];
     std::snprintf(s, sizeof s, "A %g,%g,%g,%g %g %g", r.left, r.top, r.right, r.bottom, a, b);
     ops.push_back(s);
+    extend(r);
 }
 
 RecordingContext::RecordingContext(const Rect& surface, bool windowTarget)
@@ -37,6 +38,7 @@ Call RecordingContext::record(const std::string& op) {
     c.fillColor = fillColor;
     c.fontColor = fontColor;
     c.lineWidth = lineWidth;
+    c.drawMode = drawMode;
     c.fontSize = font ? font->size : 0;
     c.rotation = rotation_;
     c.rotationCentre = centre_;
@@ -130,9 +132,13 @@ void RecordingContext::drawString(std::u16string_view text, const Point& p, bool
     calls.push_back(c);
 }
 
-void RecordingContext::drawGraphicsPath(GraphicsPath&, PathDrawMode mode, const Transform* t) {
+void RecordingContext::drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, const Transform* t) {
     Call c = record("drawGraphicsPath");
     c.style = mode;
+    if (auto* p = dynamic_cast<TestPath*>(&path)) {
+        c.pathOps = p->ops;
+        c.rect = p->bounds.offsetCopy(offset);
+    }
     c.points = {offset};
     if (t) {
         c.transform = *t;

@@ -25,6 +25,8 @@ struct Call {
     Rect clip;                  // device clip at the call
     float globalAlpha = 1;
     Color frameColor, fillColor, fontColor;
+    std::vector<std::string> pathOps;  // drawGraphicsPath: the path's figures (user coordinates)
+    DrawMode drawMode = kAntiAliasing;
     double lineWidth = 0;
     std::u16string text;
     double fontSize = 0;
@@ -39,11 +41,27 @@ struct Call {
 
 class TestPath : public GraphicsPath {
   public:
-    void moveTo(const Point& p) override { ops.push_back("M " + str(p)); }
-    void lineTo(const Point& p) override { ops.push_back("L " + str(p)); }
+    void moveTo(const Point& p) override {
+        ops.push_back("M " + str(p));
+        extend(Rect(p.x, p.y, p.x, p.y));
+    }
+    void lineTo(const Point& p) override {
+        ops.push_back("L " + str(p));
+        extend(Rect(p.x, p.y, p.x, p.y));
+    }
     void addArc(const Rect& r, double a, double b) override;
     void closeFigure() override { ops.push_back("Z"); }
+    Rect getBounds() const override { return bounds; }
     std::vector<std::string> ops;
+    Rect bounds;
+    bool hasPoints = false;
+    void extend(const Rect& r) {
+        if (hasPoints)
+            bounds.unite(r);
+        else
+            bounds = r;
+        hasPoints = true;
+    }
     static std::string str(const Point& p);
 };
 

@@ -21,6 +21,14 @@ TEST(ResourceTable, FindsByTypeAndNameOrIdWithTheFileBytes) {
     EXPECT_EQ(MvRes::find("BITMAP", "knob.bin"), b);
 }
 
+TEST(ResourceTable, NamesMayDifferInCase) {
+    auto* s = MvRes::find("SCHEMA", "probe.xsd");
+    EXPECT_EQ(MvRes::findAnyCase("SCHEMA", "PROBE.XSD"), s);
+    EXPECT_EQ(MvRes::findAnyCase("SCHEMA", "Probe.xsd"), s);
+    EXPECT_EQ(MvRes::findAnyCase("schema", "probe.xsd"), nullptr);  // the type is exact
+    EXPECT_EQ(MvRes::findAnyCase("SCHEMA", "probe.xs"), nullptr);
+}
+
 TEST(ResourceTable, MissingEntriesAnswerNull) {
     EXPECT_EQ(MvRes::find("SCHEMA", "absent.xsd"), nullptr);
     EXPECT_EQ(MvRes::find("schema", "probe.xsd"), nullptr);  // types compare exactly

@@ -3,9 +3,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "mvui/Frame.h"
 #include "mvui/IdleTask.h"
 #include "mvui/MessageBox.h"
-#include "mvui/WindowFrame.h"
+#include "mvui/platform/WindowFrame.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;
@@ -14,35 +15,64 @@ using Sys::Win::ScopedHeadless;
 
 namespace {
 
-struct KeyFrame : WindowFrame {
-    KeyFrame() : WindowFrame(Size{120, 80}) {}
+// Takes the focus at the open and records the keys and clicks it gets.
+struct KeyView : View {
     std::vector<KeyCode> keys;
+    std::vector<Point> presses;
     int draws = 0;
+    KeyView() { setFocusable(true); }
     int onKeyDown(const KeyCode& k) override {
         keys.push_back(k);
         return k.character == 'X' ? -1 : 1;
     }
-    void draw(cairo_surface_t*, const cairo_region_t*) override { ++draws; }
+    int onMouseDown(const Point& p, const ButtonState&) override {
+        presses.push_back(p);
+        return kMouseHandled;
+    }
+    void draw(DrawContext&) override { ++draws; }
+    // The frame's flow layout places it at (5, 5, 45, 35).
+    Point& getPreferredSize(Point& out) override {
+        out = Point(40, 30);
+        return out;
+    }
+};
+
+struct WindowFixture {
+    ScopedHeadless h;
+    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    MvLib::SharedRef<KeyView> view = MvLib::makeRef<KeyView>();
+    WindowFrame* window = new WindowFrame;
+    MvLib::SharedRef<Frame> frame = MvLib::SharedRef<Frame>::adopt(
+        new Frame(Rect(0, 0, 120, 80), std::unique_ptr<FramePlatform>(window)));
+    WindowFixture() {
+        frame->addView(view.get());
+        frame->setFocusView(view.get());
+    }
 };
 
 TEST(WindowFrame, OpensAChildOfTheParentAndClosesIt) {
-    ScopedHeadless h;
-    auto f = MvLib::makeRef<KeyFrame>();
-    EXPECT_EQ(f->nativeWindow(), nullptr);
-    f->open(reinterpret_cast<void*>(uintptr_t(77)), Rect{0, 0, 120.5, 80});
-    ASSERT_NE(f->nativeWindow(), nullptr);
-    EXPECT_EQ(f->window()->width(), 121);
-    EXPECT_EQ(f->window()->kind(), Sys::Win::WindowKind::Child);
-    h.platform.pump();
-    EXPECT_EQ(f->draws, 1);
-    f->setViewSize(Rect{0, 0, 200, 100});
-    EXPECT_EQ(f->window()->height(), 100);
-    f->close();
-    EXPECT_EQ(f->nativeWindow(), nullptr);
-    EXPECT_TRUE(h.platform.openWindows().empty());
+    WindowFixture x;
+    EXPECT_EQ(x.frame->nativeWindow(), nullptr);
+    x.frame->open(reinterpret_cast<void*>(uintptr_t(77)), Rect{0, 0, 120.5, 80});
+    ASSERT_NE(x.frame->nativeWindow(), nullptr);
+    EXPECT_EQ(x.window->window()->width(), 121);
+    EXPECT_EQ(x.window->window()->kind(), Sys::Win::WindowKind::Child);
+    x.h.platform.pump();
+    EXPECT_EQ(x.view->draws, 1);  // the first paint draws the tree
+    x.frame->setSize(200, 100);
+    EXPECT_EQ(x.window->window()->height(), 100);
+    EXPECT_EQ(x.frame->viewRect, Rect(0, 0, 200, 100));
+    // A press in window coordinates reaches the child in its parent's space.
+    x.h.platform.press(*x.window->window(), {20, 30}, Sys::Win::Button::Left);
+    x.h.platform.pump();
+    ASSERT_EQ(x.view->presses.size(), 1u);
+    EXPECT_EQ(x.view->presses[0], Point(20, 30));
+    x.frame->close();
+    EXPECT_EQ(x.frame->nativeWindow(), nullptr);
+    EXPECT_TRUE(x.h.platform.openWindows().empty());
     // No parent: the open fails with the toolkit's text.
     try {
-        f->open(nullptr, Rect{0, 0, 10, 10});
+        x.frame->open(nullptr, Rect{0, 0, 10, 10});
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Could not open window", 0), 0u) << e.what();
@@ -50,10 +80,11 @@ TEST(WindowFrame, OpensAChildOfTheParentAndClosesIt) {
 }
 
 TEST(WindowFrame, KeysBecomeTheToolkitsKeyCodes) {
-    ScopedHeadless h;
-    auto f = MvLib::makeRef<KeyFrame>();
-    f->open(reinterpret_cast<void*>(uintptr_t(5)), Rect{0, 0, 10, 10});
-    Sys::Win::Window& w = *f->window();
+    WindowFixture x;
+    x.frame->open(reinterpret_cast<void*>(uintptr_t(5)), Rect{0, 0, 10, 10});
+    KeyView* f = x.view.get();
+    auto& h = x.h;
+    Sys::Win::Window& w = *x.window->window();
     h.platform.key(w, XK_9);
     h.platform.key(w, XK_8);
     h.platform.key(w, XK_a, u"a", Sys::Win::kControl | Sys::Win::kShift);

@@ -1,0 +1,55 @@
+#pragma once
+// The frame's platform part: the window it shows in and what only the
+// window system can answer. The toolkit reaches the platform only through
+// this; the window back end and the tests' headless part implement it.
+#include <cstdint>
+
+#include "mvui/Geometry.h"
+
+namespace MvUi {
+
+class Frame;
+class DropSource;
+
+// Cursor types of setCursor; 0 and any other value give the arrow.
+enum CursorType : int {
+    kCursorDefault = 0,
+    kCursorWait = 1,
+    kCursorHSize = 2,
+    kCursorVSize = 3,
+    kCursorSizeAll = 4,
+    kCursorNESWSize = 5,
+    kCursorNWSESize = 6,
+    kCursorNotAllowed = 8,
+    kCursorHand = 9,
+};
+
+class FramePlatform {
+  public:
+    virtual ~FramePlatform() = default;
+    // Opens the window as a child of parent with rect's size; events go to
+    // frame in frame coordinates. Throws std::runtime_error "Could not open
+    // window" (with the reason).
+    virtual void open(Frame& frame, void* parent, const Rect& rect) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void* nativeWindow() const = 0;
+    // False when the host refused the size.
+    virtual bool resize(int width, int height) = 0;
+    // r in frame coordinates.
+    virtual void invalidRect(const Rect& r) = 0;
+    // Paints what is invalid now.
+    virtual void updateNow() = 0;
+    virtual void setCursor(int type) = 0;
+    // 0 nothing dropped, 1 moved, 2 any other drop.
+    virtual int doDrag(DropSource* source) = 0;
+    virtual ButtonState getButtonState() = 0;
+};
+
+// Makes the platform part of frames that were given none, at their first
+// open; the window back end installs it.
+using FramePlatformFactory = FramePlatform* (*)();
+void setFramePlatformFactory(FramePlatformFactory factory);
+FramePlatformFactory framePlatformFactory();
+
+}  // namespace MvUi

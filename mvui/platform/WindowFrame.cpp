@@ -1,0 +1,255 @@
+#include "mvui/platform/WindowFrame.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace MvUi {
+
+namespace {
+using Sys::Win::Key;
+
+uint8_t virtualKeyOf(Key k) {
+    switch (k) {
+        case Key::Backspace:
+            return 1;
+        case Key::Tab:
+            return 2;
+        case Key::Clear:
+            return 3;
+        case Key::Return:
+        case Key::Enter:
+            return 4;
+        case Key::Pause:
+            return 5;
+        case Key::Escape:
+            return 6;
+        case Key::Space:
+            return 7;
+        case Key::End:
+            return 9;
+        case Key::Home:
+            return 10;
+        case Key::Left:
+            return 11;
+        case Key::Up:
+            return 12;
+        case Key::Right:
+            return 13;
+        case Key::Down:
+            return 14;
+        case Key::PageUp:
+            return 15;
+        case Key::PageDown:
+            return 16;
+        case Key::Select:
+            return 17;
+        case Key::Print:
+            return 18;
+        case Key::PrintScreen:
+            return 20;
+        case Key::Insert:
+            return 21;
+        case Key::Delete:
+            return 22;
+        case Key::Help:
+            return 23;
+        case Key::Multiply:
+            return 34;
+        case Key::Add:
+            return 35;
+        case Key::Separator:
+            return 36;
+        case Key::Subtract:
+            return 37;
+        case Key::Decimal:
+            return 38;
+        case Key::Divide:
+            return 39;
+        case Key::NumLock:
+            return 52;
+        case Key::ScrollLock:
+            return 53;
+        case Key::Shift:
+            return 54;
+        case Key::Control:
+            return 55;
+        case Key::Alt:
+            return 56;
+        default:
+            break;
+    }
+    if (k >= Key::Numpad0 && k <= Key::Numpad9) return uint8_t(24 + (uint8_t(k) - uint8_t(Key::Numpad0)));
+    if (k >= Key::F1 && k <= Key::F12) return uint8_t(40 + (uint8_t(k) - uint8_t(Key::F1)));
+    return 0;
+}
+}  // namespace
+
+KeyCode keyCodeOf(const Sys::Win::KeyEvent& e) {
+    KeyCode k;
+    k.modifiers =
+        uint8_t(((e.modifiers & Sys::Win::kShift) ? 1 : 0) | ((e.modifiers & Sys::Win::kAlt) ? 2 : 0) |
+                ((e.modifiers & Sys::Win::kControl) ? 8 : 0));
+    k.virtualKey = virtualKeyOf(e.key);
+    if (k.virtualKey) return k;
+    if (e.key == Key::Character) {
+        if (e.character == '9') {
+            k.virtualKey = 57;
+            return k;
+        }
+        const uint32_t c = e.character;
+        k.character = c < 128 && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    }
+    return k;
+}
+
+WindowFrame::~WindowFrame() = default;
+
+void WindowFrame::install() {
+    setFramePlatformFactory([]() -> FramePlatform* { return new WindowFrame; });
+}
+
+void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
+    window_.reset();
+    frame_ = &frame;
+    Sys::Win::WindowSpec spec;
+    spec.kind = Sys::Win::WindowKind::Child;
+    spec.parent = reinterpret_cast<uintptr_t>(parent);
+    spec.rect =
+        Sys::Win::Rect{0, 0, int(std::ceil(rect.right - rect.left)), int(std::ceil(rect.bottom - rect.top))};
+    spec.hostResize = hostResize;
+    try {
+        window_ = Sys::Win::Platform::get().open(spec, events_);
+    } catch (const Sys::Win::OpenError& e) {
+        throw std::runtime_error(std::string("Could not open window: ") + e.what());
+    }
+}
+
+void WindowFrame::close() {
+    if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
+    window_.reset();
+}
+
+void* WindowFrame::nativeWindow() const {
+    return window_ ? reinterpret_cast<void*>(window_->nativeId()) : nullptr;
+}
+
+bool WindowFrame::resize(int width, int height) {
+    return !window_ || window_->resize(width, height);
+}
+
+void WindowFrame::invalidRect(const Rect& r) {
+    if (!window_) return;
+    const IntRect i = r.toIntRect();
+    window_->invalidate(Sys::Win::Rect{i.left, i.top, i.right - i.left, i.bottom - i.top});
+}
+
+void WindowFrame::updateNow() {
+    if (window_) window_->update();
+}
+
+void WindowFrame::setCursor(int type) {
+    if (!window_) return;
+    using C = Sys::Win::Cursor;
+    C c = C::Arrow;
+    switch (type) {
+        case kCursorWait:
+            c = C::Wait;
+            break;
+        case kCursorHSize:
+            c = C::SizeWE;
+            break;
+        case kCursorVSize:
+            c = C::SizeNS;
+            break;
+        case kCursorSizeAll:
+            c = C::SizeAll;
+            break;
+        case kCursorNESWSize:
+            c = C::SizeNESW;
+            break;
+        case kCursorNWSESize:
+            c = C::SizeNWSE;
+            break;
+        case kCursorNotAllowed:
+            c = C::NotAllowed;
+            break;
+        case kCursorHand:
+            c = C::Hand;
+            break;
+        default:
+            break;
+    }
+    window_->setCursor(c);
+}
+
+void WindowFrame::Events::onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty) {
+    Frame* f = owner.frame_;
+    if (!f || !owner.window_) return;
+    const Rect surface(0, 0, owner.window_->width(), owner.window_->height());
+    Rect update = surface;
+    if (dirty) {
+        cairo_rectangle_int_t e;
+        cairo_region_get_extents(dirty, &e);
+        update = Rect(e.x, e.y, e.x + e.width, e.y + e.height);
+    }
+    MvLib::SharedRef<DrawContext> context = MvLib::SharedRef<DrawContext>::adopt(
+        UiSupport::require("the editor's window")
+            .createDrawContext(owner.nativeWindow(), backBuffer, surface, true));
+    context->beginDraw();
+    context->setClipRect(update);
+    f->paint(*context, update);
+    context->endDraw();
+}
+
+void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
+    owner.buttons_ = e.state;
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        if (f->onMouseDown(Point(e.pos.x, e.pos.y), e.state) == kMouseHandledCapture && owner.window_)
+            owner.window_->grab();
+    }
+}
+
+void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
+    owner.buttons_ = e.state & ~Sys::Win::buttonBit(e.button);
+    if (owner.window_) owner.window_->releaseGrab();
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onMouseUp(Point(e.pos.x, e.pos.y), e.state);
+    }
+}
+
+void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
+    owner.buttons_ = e.state;
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onMouseMoved(Point(e.pos.x, e.pos.y), e.state);
+    }
+}
+
+void WindowFrame::Events::onWheel(const Sys::Win::WheelEvent& e) {
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        const int axis = e.axis;
+        f->onWheel(Point(e.pos.x, e.pos.y), axis, double(e.notches), e.state & Sys::Win::kModifierMask);
+    }
+}
+
+bool WindowFrame::Events::onKeyDown(const Sys::Win::KeyEvent& e) {
+    Frame* f = owner.frame_;
+    return f && f->onKeyDown(keyCodeOf(e)) > 0;
+}
+
+bool WindowFrame::Events::onKeyUp(const Sys::Win::KeyEvent& e) {
+    Frame* f = owner.frame_;
+    return f && f->onKeyUp(keyCodeOf(e)) > 0;
+}
+
+void WindowFrame::Events::onLost() {
+    std::fprintf(stderr, "The editor's window was destroyed before the editor was closed\n");
+}
+
+}  // namespace MvUi

@@ -1,0 +1,61 @@
+#pragma once
+// The frame's window on the window layer: a child of the host's window,
+// drawn through its back buffer, with mouse, wheel and keys turned into
+// the toolkit's events in frame coordinates.
+#include <functional>
+#include <memory>
+
+#include "mvui/Frame.h"
+#include "sys/win/Win.h"
+
+namespace MvUi {
+
+// The toolkit's key code of a key event: named keys get their number and
+// character 0; any other key its character (upper case below 128) and
+// virtual key 0. The 9 of the main keyboard is virtual key 57.
+KeyCode keyCodeOf(const Sys::Win::KeyEvent& e);
+
+class WindowFrame : public FramePlatform {
+  public:
+    WindowFrame() : events_(*this) {}
+    ~WindowFrame() override;
+
+    void open(Frame& frame, void* parent, const Rect& rect) override;
+    void close() override;
+    bool isOpen() const override { return window_ != nullptr; }
+    void* nativeWindow() const override;
+    bool resize(int width, int height) override;
+    void invalidRect(const Rect& r) override;
+    void updateNow() override;
+    void setCursor(int type) override;
+    // Drags out of the window are not offered yet: nothing is dropped.
+    int doDrag(DropSource*) override { return 0; }
+    ButtonState getButtonState() override { return buttons_; }
+
+    Sys::Win::Window* window() const { return window_.get(); }
+    // The host's answer to a size change; without one every size is taken.
+    std::function<bool(int, int)> hostResize;
+
+    // Makes frames without a platform part open windows of this kind.
+    static void install();
+
+  private:
+    struct Events : Sys::Win::WindowListener {
+        explicit Events(WindowFrame& w) : owner(w) {}
+        WindowFrame& owner;
+        void onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty) override;
+        void onMouseDown(const Sys::Win::MouseEvent& e) override;
+        void onMouseUp(const Sys::Win::MouseEvent& e) override;
+        void onMouseMove(const Sys::Win::MouseEvent& e) override;
+        void onWheel(const Sys::Win::WheelEvent& e) override;
+        bool onKeyDown(const Sys::Win::KeyEvent& e) override;
+        bool onKeyUp(const Sys::Win::KeyEvent& e) override;
+        void onLost() override;
+    } events_;
+
+    Frame* frame_ = nullptr;
+    std::unique_ptr<Sys::Win::Window> window_;
+    ButtonState buttons_ = 0;
+};
+
+}  // namespace MvUi
