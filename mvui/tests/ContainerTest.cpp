@@ -124,7 +124,7 @@ TEST_F(DrawFixture, FocusRingUnderAControlAndOverAllForAPlainView) {
     std::vector<Drawn> d = drawn(*c);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0].op, "drawGraphicsPath");
-    EXPECT_EQ(d[0].rect, Rect(8, 8, 32, 32));  // in device coordinates: the outer ring
+    EXPECT_EQ(d[0].rect, Rect(8, 8, 32, 32));    // in device coordinates: the outer ring
     EXPECT_EQ(d[0].clip, Rect(0, 0, 200, 100));  // C0
     EXPECT_EQ(d[1].rect, Rect(10, 10, 30, 30));
     EXPECT_EQ(d[2].rect, Rect(20, 20, 50, 50));

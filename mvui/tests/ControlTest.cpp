@@ -55,14 +55,15 @@ TEST(Control, NewControlAndDirtyByValue) {
 }
 
 TEST(Control, SetValueClampsAndTakesMaxForNaN) {
-    const std::pair<double, double> cases[] = {
-        {2.0, 1.0}, {-5.0, 0.0}, {0.25, 0.25}, {std::nan(""), 1.0}, {INFINITY, 1.0}, {-INFINITY, 0.0}};
+    const std::pair<double, double> cases[] = {{2.0, 1.0},          {-5.0, 0.0},     {0.25, 0.25},
+                                               {std::nan(""), 1.0}, {INFINITY, 1.0}, {-INFINITY, 0.0}};
     for (auto [given, stored] : cases) {
         auto c = make<Control>();
         c->setValue(given);
         EXPECT_EQ(c->value, stored) << given;
     }
-    const std::pair<double, double> normalized[] = {{1.5, 4.0}, {-0.2, 2.0}, {0.5, 3.0}, {1.0, 4.0}, {0, 2.0}};
+    const std::pair<double, double> normalized[] = {
+        {1.5, 4.0}, {-0.2, 2.0}, {0.5, 3.0}, {1.0, 4.0}, {0, 2.0}};
     for (auto [given, stored] : normalized) {
         auto c = make<Control>();
         c->min = 2;
@@ -107,7 +108,7 @@ TEST(Control, BounceIsOneWholeGesture) {
     c->bounceValueAndNotify();
     EXPECT_FALSE(c->isEditing());
     EXPECT_EQ(f.platform().invalidated, std::vector<Rect>{Rect(10, 10, 20, 20)});  // redrawn at once
-    c->bounceValueAndNotify();  // at max: to min
+    c->bounceValueAndNotify();                                                     // at max: to min
 }
 
 TEST(Control, ResetClickRestoresTheDefault) {
@@ -116,9 +117,9 @@ TEST(Control, ResetClickRestoresTheDefault) {
     struct Case {
         ButtonState buttons;
         bool matched;
-    } cases[] = {{kLButton | kControl, true},           {kLButton, false},
-                 {kRButton | kControl, false},          {kLButton | kRButton | kControl, false},
-                 {kLButton | kControl | kShift, true},  {kControl, false}};
+    } cases[] = {{kLButton | kControl, true},          {kLButton, false},
+                 {kRButton | kControl, false},         {kLButton | kRButton | kControl, false},
+                 {kLButton | kControl | kShift, true}, {kControl, false}};
     EXPECT_CALL(l, valueChanged(c.get())).Times(1);  // only the first match changes the value
     for (const Case& x : cases) EXPECT_EQ(c->resetOnDefaultClick(x.buttons), x.matched) << x.buttons;
     EXPECT_EQ(c->value, 0.5);

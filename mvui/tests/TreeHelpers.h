@@ -10,10 +10,12 @@
 #include <ostream>
 
 namespace MvUi {
-inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+inline std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
-inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const Point& p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}
 }  // namespace MvUi
 
 namespace MvUiTest {
@@ -27,7 +29,9 @@ inline std::string num(double v) {
     return s;
 }
 
-inline std::string describe(const Point& p) { return num(p.x) + "," + num(p.y); }
+inline std::string describe(const Point& p) {
+    return num(p.x) + "," + num(p.y);
+}
 
 struct Log {
     std::vector<std::string> lines;

@@ -36,8 +36,8 @@ TEST(View, FlagSettersChangeOnlyTheirBits) {
     struct Case {
         void (View::*set)(bool);
         uint32_t bit;
-    } cases[] = {{&View::setEnabled, 0x1},     {&View::setMouseEnabled, 0x2}, {&View::setTransparent, 0x4},
-                 {&View::setFocusable, 0x8},   {&View::setVisible, 0x20},     {&View::setSavesState, 0x200},
+    } cases[] = {{&View::setEnabled, 0x1},   {&View::setMouseEnabled, 0x2}, {&View::setTransparent, 0x4},
+                 {&View::setFocusable, 0x8}, {&View::setVisible, 0x20},     {&View::setSavesState, 0x200},
                  {&View::setWantsIdle, 0x80}};
     for (const Case& c : cases) {
         auto v = make<View>();
@@ -101,8 +101,8 @@ TEST(View, ShowViewWaitsForAFirstSize) {
     EXPECT_TRUE(log.take().empty());
     v->setViewSize(Rect(0, 0, 10, 10));
     EXPECT_FALSE(v->flags & View::kShowPending);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"inner kMsgViewSizeChanged", "inner ShowView",
-                                                    "outer ShowView"}));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"inner kMsgViewSizeChanged", "inner ShowView", "outer ShowView"}));
     // Only the first size runs it.
     v->setViewSize(Rect(0, 0, 20, 10));
     EXPECT_EQ(log.take(), std::vector<std::string>{"inner kMsgViewSizeChanged"});
@@ -192,7 +192,7 @@ TEST(View, AttachingTwiceIsAnIllegalState) {
     v->removed(a.get());
     EXPECT_FALSE(v->isAttached());
     EXPECT_EQ(v->parent, nullptr);
-    v->removed(a.get());  // not attached: nothing
+    v->removed(a.get());   // not attached: nothing
     v->attached(b.get());  // again, elsewhere
     EXPECT_EQ(v->parent, b.get());
     v->removed(b.get());
@@ -250,7 +250,8 @@ TEST(View, SaveAndRestoreVisitTaggedViewsThatSaveState) {
     };
     auto box = make<Box>();
     auto a = make<Saver>(1, true, 10), untagged = make<Saver>(0, true, 20), quiet = make<Saver>(3, false, 30);
-    for (View* v : {static_cast<View*>(a.get()), static_cast<View*>(untagged.get()), static_cast<View*>(quiet.get())})
+    for (View* v :
+         {static_cast<View*>(a.get()), static_cast<View*>(untagged.get()), static_cast<View*>(quiet.get())})
         box->addView(v);
     ViewState s;
     s.saveFrom(box.get());
@@ -300,7 +301,8 @@ TEST(View, HitTestIncludesEdgesAndHorizontalWheelIsNegated) {
     struct Case {
         Point p;
         bool hit;
-    } cases[] = {{{20, 15}, true}, {{10, 10}, true}, {{20, 20}, true}, {{20.01, 15}, false}, {{9.9, 15}, false}};
+    } cases[] = {
+        {{20, 15}, true}, {{10, 10}, true}, {{20, 20}, true}, {{20.01, 15}, false}, {{9.9, 15}, false}};
     for (const Case& c : cases) EXPECT_EQ(v->hitTest(c.p, 0), c.hit) << describe(c.p);
     const int horizontal = kHorizontalWheel, vertical = kVerticalWheel;
     v->onWheel(Point(1, 1), horizontal, 1.0, 0);
