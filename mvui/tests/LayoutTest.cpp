@@ -27,8 +27,9 @@ struct PaneFixture {
     MvLib::SharedRef<Layout> layout;
     MvLib::SharedRef<ViewPane> pane;
     std::vector<MvLib::SharedRef<Sized>> children;
-    PaneFixture(Layout* l, double w, double h) : layout(MvLib::SharedRef<Layout>::adopt(l)) {
-        pane = MvLib::SharedRef<ViewPane>::adopt(ViewPane::create(layout.get(), 0));
+    PaneFixture(Layout* l, double w, double h) {
+        pane = MvLib::SharedRef<ViewPane>::adopt(ViewPane::create(l, 0));  // the pane takes l's reference
+        layout = l;
         pane->setViewSize(Rect(0, 0, w, h));
     }
     Sized* add(double w, double h, int expand = 0, int weight = 0) {
@@ -202,6 +203,14 @@ TEST(ViewPane, DefaultsToAFlowLayout) {
     EXPECT_EQ(flow->spacing, 5.0);
     EXPECT_EQ(flow->alignment, 9);
     EXPECT_EQ(flow->refCount(), 1);
+    {
+        // A pane takes over the reference a new layout is made with.
+        StackLayout* stack = StackLayout::create(9, Point(), 0);
+        auto owner = MvLib::SharedRef<ViewPane>::adopt(ViewPane::create(stack, 2));
+        EXPECT_EQ(owner->getLayout(), stack);
+        EXPECT_EQ(stack->refCount(), 1);
+        EXPECT_EQ(owner->getExpandFlags(), 2);
+    }
     EXPECT_EQ(pane->getExpandFlags(), 0);
     EXPECT_STREQ(StyleNames::name(StyleNames::kTypes, pane->typeId), "pane");
     // The pane lays its children out at its first drawing.
