@@ -182,12 +182,8 @@ void Frame::onViewRemoved(View* v) {
 
 void Frame::updateNow(View* v) {
     if (!v || !isOpen()) return;
-    Point origin;
-    if (v->parent && v->parent != this)
-        v->parent->localToFrame(origin, Point());
-    else if (v == this)
-        origin = Point();
-    invalidRect(v->viewRect.offsetCopy(origin));
+    // Climbs the parents, so what they clip away is not painted.
+    v->invalidate();
     if (!painting_) platform_->updateNow();
 }
 

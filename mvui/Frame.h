@@ -17,7 +17,8 @@ extern const char kKnobModeProperty[];
 
 class Frame : public ViewPane {
   public:
-    // Without a platform part one is made at the first open.
+    // Without a platform part one is made at the first open; the layout
+    // is taken over as by the pane.
     explicit Frame(const Rect& size, std::unique_ptr<FramePlatform> platform = nullptr,
                    Layout* layout = nullptr);
     ~Frame() override;

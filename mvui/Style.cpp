@@ -48,7 +48,7 @@ int Style::alignment() const {
     getAlignment(out, 0);
     return out;
 }
-int Style::textAlignment(int def) const {
+int Style::textAlignment(const int& def) const {
     int flags = 0;
     return getAlignment(flags, 0) ? textAlignmentOf(flags) : def;
 }

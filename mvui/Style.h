@@ -46,8 +46,9 @@ class Style {
     Point offset(const Point& def) const;
     // 9 (left and top) when missing.
     int alignment() const;
-    // 0 left, 1 centre, 2 right.
-    int textAlignment(int def) const;
+    // 0 left, 1 centre, 2 right. The default is taken by const reference
+    // so that an int variable picks the form that writes it.
+    int textAlignment(const int& def) const;
     bool textAlignment(int& out) const;
     double spacing(double def) const;
     int textStyle(int value, int state = 0) const;

@@ -483,8 +483,7 @@ bool ViewContainer::advanceNextFocusView(View* old, bool backwards) {
 
 ViewPane::ViewPane(Layout* layout, int expandFlags_)
     : expandFlags(expandFlags_),
-      layout_(layout ? SharedRef<Layout>(layout)
-                     : SharedRef<Layout>::adopt(FlowLayout::create(9, Point(5.0, 5.0), 5.0))) {
+      layout_(SharedRef<Layout>::adopt(layout ? layout : FlowLayout::create(9, Point(5.0, 5.0), 5.0))) {
     typeId = StyleNames::intern(StyleNames::kTypes, "pane");
 }
 

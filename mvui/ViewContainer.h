@@ -93,8 +93,10 @@ class ViewContainer : public View {
 // A container that hands measuring and placing its children to a layout.
 class ViewPane : public ViewContainer {
   public:
-    // A null layout becomes a flow layout with margins 5/5, spacing 5 and
-    // alignment 9 (left and top).
+    // Takes over the caller's reference to the layout (the one a new
+    // layout is made with), so that a pane can be built from
+    // FlowLayout::create(...) directly. A null layout becomes a flow layout
+    // with margins 5/5, spacing 5 and alignment 9 (left and top).
     explicit ViewPane(Layout* layout = nullptr, int expandFlags = 0);
     ~ViewPane() override;
     // One reference, for the caller.

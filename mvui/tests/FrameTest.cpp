@@ -1,0 +1,292 @@
+// The frame over its headless part: focus changes and their messages,
+// property map, cursors, painting, closing; the name tables and the
+// convenience forms of styles.
+#include <gtest/gtest.h>
+
+#include "mvui/Control.h"
+#include "mvui/StyleNames.h"
+#include "mvui/testing/HeadlessFrame.h"
+#include "mvui/testing/TestStyle.h"
+#include "mvui/tests/TreeHelpers.h"
+
+using namespace MvUiTest;
+
+namespace {
+
+struct FrameFixture : ::testing::Test {
+    Log log;
+    HeadlessFrame f{200, 100};
+    MvLib::SharedRef<Box> outer = make<Box>(&log, "outer");
+    MvLib::SharedRef<Box> inner = make<Box>(&log, "inner");
+    MvLib::SharedRef<Leaf> a = make<Leaf>(&log, "a");
+    MvLib::SharedRef<Leaf> b = make<Leaf>(&log, "b");
+    FrameFixture() {
+        outer->setViewSize(Rect(0, 0, 200, 100));
+        inner->setViewSize(Rect(10, 10, 110, 90));
+        a->setViewSize(Rect(0, 0, 10, 10));
+        b->setViewSize(Rect(20, 0, 30, 10));
+        f->addView(outer.get());
+        outer->addView(inner.get());
+        inner->addView(a.get());
+        outer->addView(b.get());
+        a->setFocusable(true);
+        b->setFocusable(true);
+        log.take();
+    }
+};
+
+TEST_F(FrameFixture, FocusChangesTellEveryAncestor) {
+    f->setFocusView(a.get());
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"inner kMsgNewFocusView", "outer kMsgNewFocusView", "a takeFocus"}));
+    f->setFocusView(a.get());  // already: nothing
+    EXPECT_TRUE(log.take().empty());
+    f->setFocusView(b.get());
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"inner kMsgOldFocusView", "outer kMsgOldFocusView", "a looseFocus",
+                                        "outer kMsgNewFocusView", "b takeFocus"}));
+    f->setFocusView(nullptr);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"outer kMsgOldFocusView", "b looseFocus"}));
+    EXPECT_EQ(f->getFocusView(), nullptr);
+}
+
+TEST_F(FrameFixture, FocusChangesRedrawTheFocusableViews) {
+    f.platform().invalidated.clear();
+    f->setFocusView(a.get());
+    EXPECT_EQ(f.platform().invalidated, std::vector<Rect>{Rect(10, 10, 20, 20)});
+    // The ring's area is redrawn by the parent when rings are shown.
+    f->showFocusRings = true;
+    f->focusWidth = 2;
+    f.platform().invalidated.clear();
+    f->setFocusView(b.get());
+    EXPECT_EQ(f.platform().invalidated,
+              (std::vector<Rect>{Rect(10, 10, 20, 20), Rect(20, 0, 30, 10), Rect(18, 0, 32, 12)}));
+}
+
+TEST_F(FrameFixture, AHandlerThatMovesTheFocusDuringAChangeIsIgnored) {
+    struct Grabby : Leaf {
+        using Leaf::Leaf;
+        View* other = nullptr;
+        void takeFocus() override {
+            Leaf::takeFocus();
+            frame->setFocusView(other);
+        }
+    };
+    auto g = make<Grabby>(&log, "g");
+    g->setViewSize(Rect(40, 0, 50, 10));
+    g->other = b.get();
+    f->addView(g.get());
+    f->setFocusView(g.get());
+    EXPECT_EQ(f->getFocusView(), g.get());
+    // A handler that removes the new view during the change.
+    struct Leaving : Leaf {
+        using Leaf::Leaf;
+        void takeFocus() override { parent->removeView(this); }
+    };
+    auto l = make<Leaving>(&log, "l");
+    f->addView(l.get());
+    f->setFocusView(l.get());
+    EXPECT_EQ(f->getFocusView(), nullptr);
+    EXPECT_EQ(l->refCount(), 1);
+}
+
+TEST(Frame, FocusWaitsForTheWindow) {
+    auto frame =
+        MvLib::SharedRef<Frame>::adopt(new Frame(Rect(0, 0, 50, 50), std::make_unique<HeadlessPlatform>()));
+    Log log;
+    auto v = make<Leaf>(&log, "v");
+    v->setFocusable(true);
+    frame->addView(v.get());
+    frame->setFocusView(v.get());
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    EXPECT_TRUE(log.take().empty());
+    frame->open(nullptr, Rect(0, 0, 50, 50));
+    EXPECT_EQ(frame->getFocusView(), v.get());
+    EXPECT_EQ(log.take(), std::vector<std::string>{"v takeFocus"});
+    frame->close();
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    EXPECT_EQ(frame->nativeWindow(), nullptr);
+}
+
+TEST(Frame, WithoutAPlatformPartTheOpenFails) {
+    ASSERT_EQ(framePlatformFactory(), nullptr);
+    auto frame = MvLib::SharedRef<Frame>::adopt(new Frame(Rect(0, 0, 50, 50)));
+    try {
+        frame->open(nullptr, Rect(0, 0, 50, 50));
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Could not open window", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(frame->isOpen());
+    // A factory makes the part at the first open.
+    setFramePlatformFactory([]() -> FramePlatform* { return new HeadlessPlatform; });
+    frame->open(nullptr, Rect(0, 0, 40, 30));
+    setFramePlatformFactory(nullptr);
+    EXPECT_TRUE(frame->isOpen());
+    EXPECT_EQ(frame->viewRect, Rect(0, 0, 40, 30));
+}
+
+TEST(Frame, PropertiesArePointerSizedAndZeroRemoves) {
+    HeadlessFrame f;
+    static const char keyA[] = "a", keyB[] = "b";
+    int target = 0;
+    const auto address = reinterpret_cast<uintptr_t>(&target);
+    f->setProperty(keyA, address);
+    f->setProperty(keyB, 1);
+    EXPECT_EQ(f->getProperty(keyA), address);
+    EXPECT_EQ(f->getProperty(keyB), 1u);
+    // Two keys that share their low 32 bits stay apart.
+    const uintptr_t high = uintptr_t(1) << 40;
+    f->setProperty(high | 7, 3);
+    f->setProperty(uintptr_t(7), 4);
+    EXPECT_EQ(f->getProperty(high | 7), 3u);
+    EXPECT_EQ(f->getProperty(uintptr_t(7)), 4u);
+    f->setProperty(keyA, 0);
+    EXPECT_EQ(f->getProperty(keyA, 99), 99u);
+    EXPECT_EQ(f->getProperty(kKnobModeProperty), 0u);
+}
+
+TEST(Frame, CursorsGoToThePlatformPart) {
+    HeadlessFrame f;
+    const std::pair<int, bool> cases[] = {{2, true},  {3, true},  {4, true},  {9, true},
+                                          {0, false}, {7, false}, {42, false}};
+    for (auto [type, kept] : cases) {
+        EXPECT_EQ(f->setCursor(type), kept) << type;
+        EXPECT_EQ(f->getCursor(), kept ? type : 0) << type;
+    }
+    EXPECT_EQ(f.platform().cursors, (std::vector<int>{2, 3, 4, 9, 0, 0, 0}));
+    f->setCursor(kCursorHSize);
+    f->close();  // restores the arrow
+    EXPECT_EQ(f.platform().cursors.back(), 0);
+    EXPECT_EQ(f->getCursor(), 0);
+}
+
+TEST(Frame, ButtonStateAndSizeComeFromThePlatformPart) {
+    HeadlessFrame f;
+    f.platform().buttons = kLButton | kShift;
+    EXPECT_EQ(f->getButtonState(), kLButton | kShift);
+    f->setSize(300, 150);
+    EXPECT_EQ(f->viewRect, Rect(0, 0, 300, 150));
+    f.platform().refuseResize = true;
+    EXPECT_THROW(f->setSize(10, 10), std::runtime_error);
+    EXPECT_EQ(f->viewRect, Rect(0, 0, 300, 150));
+}
+
+TEST(Frame, PaintingDrawsTheTreeAndIdleTurnsDirtMarksIntoInvalidations) {
+    HeadlessFrame f(100, 50);
+    struct Knob : Control {
+        Point& getPreferredSize(Point& out) override {
+            out = Point(10, 10);
+            return out;
+        }
+    };
+    struct Watcher : Knob {
+        bool sawPainting = false;
+        void draw(DrawContext&) override {
+            sawPainting = frame->isPainting();
+            frame->updateNow(this);  // while painting: no repaint is asked
+        }
+    };
+    auto c = make<Knob>();
+    auto w = make<Watcher>();
+    f->addView(c.get());  // the frame's flow layout places them at the first paint
+    f->addView(w.get());
+    EXPECT_FALSE(f->isPainting());
+    f.platform().updates = 0;
+    f.paint();
+    EXPECT_TRUE(w->sawPainting);
+    EXPECT_EQ(f.platform().updates, 0);
+    EXPECT_FALSE(f->isPainting());
+    EXPECT_EQ(c->viewRect, Rect(5, 5, 15, 15));
+    EXPECT_FALSE(c->isDirty());  // drawn through a window context
+    f.platform().invalidated.clear();
+    c->setValue(0.5);  // dirty by value, nothing asked yet
+    EXPECT_TRUE(f.platform().invalidated.empty());
+    f->onIdle();
+    EXPECT_EQ(f.platform().invalidated, std::vector<Rect>{Rect(5, 5, 15, 15)});
+    // A paint through a context that is not the window's leaves the marks.
+    c->setValue(0.7);
+    f.paint(false);
+    EXPECT_TRUE(c->isDirty());
+}
+
+TEST(Frame, ApplyStyleSetsTheFocusRing) {
+    HeadlessFrame f;
+    EXPECT_FALSE(f->showFocusRings);
+    EXPECT_EQ(f->focusColor, Color(255, 255, 255, 255));
+    EXPECT_EQ(f->focusWidth, 0.0);
+    TestStyle none;
+    f->applyStyle(none);
+    EXPECT_EQ(f->focusColor, Color(255, 0, 0, 255));
+    EXPECT_EQ(f->focusWidth, 2.0);
+    TestStyle some;
+    some.frameColorValue = Color(1, 2, 3, 4);
+    some.frameWidthValue = 1.5;
+    f->applyStyle(some);
+    EXPECT_EQ(f->focusColor, Color(1, 2, 3, 4));
+    EXPECT_EQ(f->focusWidth, 1.5);
+}
+
+TEST(StyleNames, InternAndName) {
+    NameTable t;
+    EXPECT_EQ(t.intern(""), 0);
+    EXPECT_EQ(t.size(), 0u);
+    const uint16_t button = t.intern("button");
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(t.intern("button"), button);
+    EXPECT_EQ(t.count(button), 2);
+    EXPECT_NE(t.intern("Button"), button);  // case matters
+    EXPECT_STREQ(t.name(button), "button");
+    EXPECT_EQ(t.name(0), nullptr);
+    EXPECT_EQ(t.name(99), nullptr);
+    // The process-wide tables are independent of each other.
+    EXPECT_EQ(StyleNames::intern(StyleNames::kIds, static_cast<const char*>(nullptr)), 0);
+    EXPECT_EQ(StyleNames::intern(StyleNames::kIds, ""), 0);
+    const uint16_t id = StyleNames::intern(StyleNames::kIds, "only-an-id");
+    EXPECT_STREQ(StyleNames::name(StyleNames::kIds, id), "only-an-id");
+    EXPECT_NE(StyleNames::name(StyleNames::kClasses, id)
+                  ? std::string(StyleNames::name(StyleNames::kClasses, id))
+                  : std::string(),
+              "only-an-id");
+}
+
+TEST(StyleNames, AFullTableRefusesANewName) {
+    NameTable t;
+    for (std::size_t i = 0; i < NameTable::kMaxNames; ++i) t.intern(std::to_string(i));
+    EXPECT_EQ(t.size(), 65535u);
+    EXPECT_EQ(t.intern("65534"), 65535);  // known names still answer
+    try {
+        t.intern("one more");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Too many style names");
+    }
+    EXPECT_EQ(t.size(), 65535u);
+    EXPECT_STREQ(t.name(1), "0");
+}
+
+TEST(Style, ConvenienceFormsAnswerDefaultsWhenMissing) {
+    TestStyle none;
+    EXPECT_EQ(none.alignment(), 9);
+    EXPECT_EQ(none.textAlignment(7), 7);
+    int out = 5;
+    EXPECT_FALSE(none.textAlignment(out));
+    EXPECT_EQ(out, 5);
+    EXPECT_EQ(none.spacing(3.5), 3.5);
+    EXPECT_EQ(none.margins(Point(1, 2)), Point(1, 2));
+    EXPECT_EQ(none.weight(4), 4);
+    EXPECT_EQ(none.textStyle(0x30000), 0x30000);
+    EXPECT_EQ(none.frameColor(kRedColor), kRedColor);
+    EXPECT_EQ(none.lineStyle(kLineDotted), kLineDotted);
+    const std::pair<int, int> alignments[] = {{0x1, 0}, {0x5, 0}, {0x4, 2}, {0x2, 1}, {0x18, 1}};
+    for (auto [flags, text] : alignments) {
+        TestStyle s;
+        s.alignmentValue = flags;
+        EXPECT_EQ(s.textAlignment(9), text) << flags;
+    }
+    TestStyle shift;
+    shift.textStyleValue = 0x2001;
+    EXPECT_EQ(shift.textStyle(0x30000), 0x22001);
+}
+
+}  // namespace
