@@ -4,6 +4,7 @@
 
 #include "mvplug/AudioPlugin.h"
 #include "mvplug/ErrorReporter.h"
+#include "mvui/platform/WindowFrame.h"
 #include "sys/gui/Gui.h"
 
 namespace MvPlug {
@@ -141,6 +142,8 @@ void PluginEditorUi::openUi(void* parent, int) {
     // The window layer is loaded here, where a missing module can still be
     // reported rather than end the host.
     Sys::Gui::require();
+    // Frames made without a platform part open a window of the window layer.
+    if (!MvUi::framePlatformFactory()) MvUi::WindowFrame::install();
     // closeUi withdraws the idle task, so every opening registers it again;
     // otherwise the editor's idle work would stop after its first close.
     MvUi::IdleTask::add(this);

@@ -2,6 +2,7 @@
 
 #include "mvplug/PluginEditor.h"
 #include "mvplug/tests/TestPlugins.h"
+#include "sys/win/Headless.h"
 
 using namespace MvPlug;
 using MvPlugTest::RecordingDispatcher;
@@ -227,6 +228,36 @@ TEST_F(EditorFixture, ControlsEditParametersByTag) {
     EXPECT_EQ(dispatcher.calls, (std::vector<std::string>{"begin 9", "automate 9 0.500000", "end 9"}));
     plugin->setParameter(9, 0.5);  // the base tells the editor
     EXPECT_EQ(editor->changed, std::vector<int>{9});
+}
+
+// A frame made without a platform part opens a child of the host's window
+// in the window layer (here the headless one).
+TEST(PluginEditorUiWindow, AFrameWithoutAPlatformPartOpensAWindowOfTheWindowLayer) {
+    Sys::Win::Headless headless;
+    Sys::Win::Platform* previous = Sys::Win::Platform::install(&headless);
+    {
+        struct WindowEditor : PluginEditorUiBase {
+            using PluginEditorUiBase::PluginEditorUiBase;
+            MvLib::SharedRef<MvUi::Frame> createFrame() override {
+                return MvLib::makeRef<MvUi::Frame>(MvUi::Rect(0, 0, 200, 100));
+            }
+            void frameClosed() override {}
+        };
+        auto plugin = MvLib::makeRef<EditorPlugin>();
+        auto* editor = new WindowEditor(plugin.get());
+        plugin->setEditor(editor);
+        editor->release();
+        editor->open(reinterpret_cast<void*>(0x4400001));
+        ASSERT_TRUE(editor->isOpen());
+        ASSERT_EQ(headless.openWindows().size(), 1u);
+        EXPECT_EQ(headless.openWindows()[0]->kind(), Sys::Win::WindowKind::Child);
+        EXPECT_NE(editor->nativeWindow(), nullptr);
+        editor->close();
+        EXPECT_TRUE(headless.openWindows().empty());
+        plugin->setEditor(nullptr);
+    }
+    MvUi::setFramePlatformFactory(nullptr);
+    Sys::Win::Platform::install(previous);
 }
 
 TEST(PluginEditorUiBackEnd, EachEditorHoldsTheGraphicsBackEndForItsLife) {

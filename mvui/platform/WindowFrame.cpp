@@ -1,7 +1,5 @@
 #include "mvui/platform/WindowFrame.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -191,9 +189,15 @@ void WindowFrame::Events::onDraw(cairo_surface_t* backBuffer, const cairo_region
     const Rect surface(0, 0, owner.window_->width(), owner.window_->height());
     Rect update = surface;
     if (dirty) {
-        cairo_rectangle_int_t e;
-        cairo_region_get_extents(dirty, &e);
-        update = Rect(e.x, e.y, e.x + e.width, e.y + e.height);
+        // The window layer's functions only: plug-ins reach cairo through it.
+        update = Rect();
+        for (const Sys::Win::Rect& r : Sys::Win::rectanglesOf(dirty)) {
+            const Rect d(r.x, r.y, r.x + r.width, r.y + r.height);
+            if (update.isEmpty())
+                update = d;
+            else
+                update.unite(d);
+        }
     }
     MvLib::SharedRef<DrawContext> context = MvLib::SharedRef<DrawContext>::adopt(
         UiSupport::require("the editor's window")
