@@ -4,7 +4,8 @@
 // level of the signal (RMS over the whole render, both channels, in dB).
 // To find what differs: --channel N plays only channel N's events (0-15),
 // --without KIND drops one kind of channel message (bend, pressure,
-// controllers), and --per-channel prints each channel's figure alone.
+// controllers), --per-channel prints each channel's figure alone, and
+// --dump PREFIX writes both renders as raw stereo floats.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -117,8 +118,20 @@ vsthost::MidiFile filtered(const vsthost::MidiFile& midi, int channel, int witho
     return out;
 }
 
+// Where set, both renders are written there as raw interleaved floats.
+const char* g_dump = nullptr;
+
 double diffDb(ZvTool::Imported& in, const vsthost::MidiFile& midi, double rate, double* level = nullptr) {
     const std::vector<float> a = render(in, midi, rate, false), b = render(in, midi, rate, true);
+    if (g_dump) {
+        for (const auto& [suffix, v] : {std::pair{".control.f32", &a}, std::pair{".exact.f32", &b}}) {
+            std::FILE* f = std::fopen((std::string(g_dump) + suffix).c_str(), "wb");
+            if (f) {
+                std::fwrite(v->data(), sizeof(float), v->size(), f);
+                std::fclose(f);
+            }
+        }
+    }
     double signal = 0, diff = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         signal += double(b[i]) * b[i];
@@ -145,6 +158,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "render-diff: --without takes bend, pressure or controllers\n");
                 return 2;
             }
+        } else if (a == "--dump" && i + 1 < argc) {
+            g_dump = argv[++i];
         } else if (a == "--per-channel") {
             perChannel = true;
         } else {

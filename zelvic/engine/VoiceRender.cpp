@@ -15,6 +15,8 @@ namespace ZV {
 namespace {
 
 constexpr float kMaxOctaves = 16.0f;
+// How far an envelope's level may move in one control-rate stretch.
+constexpr float kEnvelopeSpan = 1.0f / 256;
 
 // One sample of glide toward the note's pitch.
 inline float glideToward(float at, float target, float step) {
@@ -117,8 +119,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
         int want = K;
-        if (live & 2) want = std::min(want, env1.stepsToTurn());
-        if (live & 4) want = std::min(want, env2.stepsToTurn());
+        if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
+        if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
         {

@@ -282,6 +282,58 @@ TEST(Render, VoicesWithAndWithoutPerSampleRowsSoundTheSame) {
     EXPECT_EQ(diff.first - out[0].begin(), out[0].end() - out[0].begin()) << "first differing sample";
 }
 
+// An envelope that jumps at the note's start and falls within a few
+// milliseconds, routed to pitch by most of an octave (as General MIDI sets
+// make their attacks): the stretches must follow its turns and its curve,
+// or the phase it leaves lasts for the rest of the note.
+TEST(Render, FastPitchEnvelopeAtControlRateKeepsThePhase) {
+    auto wave = sineWave(440, 400000);
+    std::vector<float> out[2];
+    for (int exact = 0; exact < 2; ++exact) {
+        Plugin z;
+        z->setSampleRate(48000);
+        z->setBlockSize(256);
+        z->exactModulation = exact != 0;
+        Bound s = install(*z, *wave);
+        Group& g = *s.group;
+        g.interpolation = 2;
+        g.env1.level0 = 0;
+        g.env1.time1 = 0;
+        g.env1.level1 = 1;
+        g.env1.time2 = 0.1f;
+        g.env1.level2 = 0;
+        g.aeg.release = 0.2f;
+        ModulationSlot& m = g.modulation[0];
+        m.source = 2;
+        m.destination = 19;
+        m.amount = -700;
+        m.enabled = true;
+        Render r(256);
+        for (int b = 0; b < 600; ++b) {
+            if (b % 100 == 0) {
+                const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(60 + b / 100), 100, b / 10);
+                z->processEvents(&e, 1);
+            }
+            if (b % 100 == 80) {
+                const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(60 + b / 100), 0, 7);
+                z->processEvents(&e, 1);
+            }
+            r.block(*z, 256);
+            for (int c = 0; c < 2; ++c)
+                out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
+                                  r.channels[std::size_t(c)].begin() + 256);
+        }
+    }
+    ASSERT_EQ(out[0].size(), out[1].size());
+    double sig = 0, diff = 0;
+    for (std::size_t i = 0; i < out[0].size(); ++i) {
+        sig += double(out[1][i]) * out[1][i];
+        diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
+    }
+    ASSERT_GT(sig, 1.0) << "the voices sound";
+    EXPECT_LT(10 * std::log10(diff / sig), -60.0);
+}
+
 // Control-rate modulation against the exact per-sample form: a voice whose
 // envelopes drive pitch and a resonant filter sweep, LFOs on pitch, pan,
 // volume and each other, chords with releases, stays within -60 dB of the
