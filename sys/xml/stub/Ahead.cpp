@@ -153,6 +153,15 @@ void addReport(Kept& k, Call call, Position at, const ParseError& e) {
 
 }  // namespace
 
+Recorder::Recorder(Kept& kept, Where where, const void* reader, std::size_t bytes)
+    : kept_(kept), where_(where), reader_(reader) {
+    // About what our documents hold a byte: growing the lists as they fill
+    // would copy them over and over.
+    kept_.chars.reserve(bytes / 2);
+    kept_.spans.reserve(bytes / 24);
+    kept_.entries.reserve(bytes / 96);
+}
+
 void Recorder::startDocument() {
     add(kept_, Call::StartDocument, where_(reader_));
 }

@@ -35,7 +35,8 @@ bool replay(const Kept& kept, ContentHandler* content, ErrorHandler* errors, Pos
 class Recorder final : public ContentHandler, public ErrorHandler {
   public:
     using Where = Position (*)(const void* reader);
-    Recorder(Kept& kept, Where where, const void* reader) : kept_(kept), where_(where), reader_(reader) {}
+    // bytes: the block's size, from which the lists are sized at once.
+    Recorder(Kept& kept, Where where, const void* reader, std::size_t bytes);
 
     void startDocument() override;
     void endDocument() override;

@@ -154,7 +154,7 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
             [](const void* r) {
                 return ahead::Position{api().readerLine(r), api().readerColumn(r)};
             },
-            d.reader);
+            d.reader, size);
         struct Restore {
             Impl& d;
             ~Restore() {
