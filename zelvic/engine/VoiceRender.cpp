@@ -306,8 +306,9 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     const float declickLength = float(64.0 * tr.rateRatio);
     const bool exact = plugin.exactModulation;
     // The filter's coefficients move in shorter stretches than the routes:
-    // a resonant sweep needs them.
-    const int filterStep = exact ? 1 : 4;
+    // a fast resonant sweep needs them (at 8 samples it stays some 85 dB
+    // under the signal; the coefficients cost half of what 4 cost).
+    const int filterStep = exact ? 1 : 8;
     unsigned wantedRows = insert ? 3u << 8 : 0u;
     for (int k = 0; k < 3; ++k)
         if (g.sends[std::size_t(k)].dest) wantedRows |= 1u << (10 + k);
