@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "mvplug/params/FreqParam.h"
 #include "mvplug/StartupTables.h"
+#include "mvplug/params/FreqParam.h"
 
 namespace ZV {
 
@@ -47,6 +47,7 @@ void SegmentEnvelope::trigger() {
     stepSize = steps[0];
     phase = 0;
     segment = 1;
+    turned = 1;
     recompute();
 }
 
@@ -58,6 +59,7 @@ void SegmentEnvelope::release() {
     phase = 0;
     segment = 3;
     stepSize = steps[2];
+    turned = 1;
 }
 
 // ---- LFOs and sequencers --------------------------------------------------------------------

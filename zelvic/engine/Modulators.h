@@ -73,6 +73,10 @@ struct SegmentEnvelope {
     float startLevel = 0;
     std::int32_t segment = 1;
     std::uint8_t oneShot = 0;
+    // Set where the level turns (trigger, release, a segment's end), cleared
+    // by the next step: the output lags the level by a step, so the next
+    // output still lies on the old course and the turn shows a step later.
+    std::uint8_t turned = 0;
 
     void setup(const MvPlug::Modulation::Context& c, const EnvelopeParams& p);
     void trigger();
@@ -97,9 +101,21 @@ struct SegmentEnvelope {
     // Steps until the output shows the next turn of the level (the end of a
     // segment), at least 1; a large number when the level holds.
     int stepsToTurn() const {
+        if (turned) return 1;
         if (!(stepSize > 0)) return 1 << 20;
         const float left = (1.0f - phase) / stepSize;
         return left < 1e6f ? int(std::ceil(left)) + 1 : 1 << 20;
+    }
+
+    // Steps to the next turn, fewer while the level moves by more than span
+    // in them: the output is the cube of the level, which a straight line
+    // between the ends of a stretch follows only over a short span.
+    int stepsWithin(float span) const {
+        const int turn = stepsToTurn();
+        const float per = std::fabs(delta * stepSize);
+        if (!(per > 0)) return turn;
+        const float k = span / per;
+        return k < float(turn) ? std::max(1, int(k)) : turn;
     }
 
     // Per-sample fraction of a segment of normalized time t.
@@ -357,12 +373,15 @@ inline void SegmentEnvelope::stepPair(SegmentEnvelope& a, SegmentEnvelope& b, in
 }
 
 inline void SegmentEnvelope::advance() {
+    turned = 0;
     phase += stepSize;
     level = clamp01(level + delta * stepSize);
     if (phase >= 1.0f) {
         if (segment >= 2 && (!oneShot || segment == 3)) {
+            turned = stepSize != 0;
             stepSize = 0;
         } else {
+            turned = 1;
             delta = deltas[segment];
             stepSize = steps[segment];
             phase = 0;

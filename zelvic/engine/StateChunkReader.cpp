@@ -1,9 +1,14 @@
 // Reading the state chunk into a scratch bank, which then replaces the sound
 // set (bank chunk) or joins it (program chunk). Framing errors and malformed
 // records end the load before anything of the plug-in changed.
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "mvlib/File.h"
 #include "mvlib/FileWriter.h"
@@ -15,6 +20,7 @@
 #include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/xml/Xml.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SoundFont.h"
@@ -164,12 +170,107 @@ class PendingImports final : public BankImporter {
     std::vector<Record> pending_;
 };
 
+// A document chunk's text as the parser gets it. A text that starts with
+// its byte-order mark or its declaration is parsed where it lies; a bare
+// element needs the mark put in front, in a copy.
+struct DocumentText {
+    explicit DocumentText(const RiffChunk& c) : body(c.bodyStart()) {
+        ByteReader b = c.body();
+        b.require(18);
+        const std::uint8_t* afterPath = afterText16(c.bodyStart() + 16, c.bodyEnd());
+        if (!afterPath) throw std::runtime_error("Malformed path info");
+        const std::uint64_t time = b.u64le();
+        const std::uint64_t size = b.u64le();
+        file = MvLib::FS::FileInfo(MvLib::FS::sanitizedPath(text16(c.bodyStart() + 16, c.bodyEnd())), time,
+                                   size);
+        ByteReader rest(afterPath, c.bodyEnd());
+        rest.require(2);
+        text = afterPath;
+        // Without its final zero unit.
+        units = std::size_t(c.bodyEnd() - afterPath) / 2;
+        if (units && text[2 * units - 2] == 0 && text[2 * units - 1] == 0) --units;
+        marked = (text[0] == 0xFF && text[1] == 0xFE) ||
+                 (units >= 2 && text[0] == '<' && text[1] == 0 && text[2] == '?' && text[3] == 0);
+        if (!marked) copy = copied();
+        // Errors name the document by the file it was saved from.
+        name = file.path.empty() ? std::u16string(u"the state's document") : file.path;
+    }
+    DocumentText(const DocumentText&) = delete;
+    DocumentText& operator=(const DocumentText&) = delete;
+
+    const void* data() const { return marked ? static_cast<const void*>(text) : copy.data(); }
+    std::size_t size() const { return marked ? 2 * units : 2 * copy.size(); }
+    std::u16string parsedText() const { return marked ? copied() : copy; }
+
+    std::u16string copied() const {
+        std::u16string t;
+        t.reserve(units + 1);
+        if (text[0] == '<' && text[1] == 0) t.push_back(u'\uFEFF');
+        for (std::size_t i = 0; i < units; ++i) t.push_back(char16_t(text[2 * i] | text[2 * i + 1] << 8));
+        return t;
+    }
+
+    const std::uint8_t* body;  // tells the chunk it came from
+    MvLib::FS::FileInfo file;
+    std::u16string name;
+    const std::uint8_t* text = nullptr;
+    std::size_t units = 0;
+    bool marked = false;
+    std::u16string copy;
+};
+
+// The documents of a chunk, validated on worker threads while the chunk is
+// read, so that only the readers' own work is left for the loading thread.
+class DocumentList {
+  public:
+    // Stops at the first chunk that cannot be framed or described: the
+    // reading in order meets it and fails there, as it would have anyway.
+    void collect(ByteReader r) {
+        try {
+            while (!r.atEnd()) {
+                const RiffChunk c(r);
+                if (c.is("mtrx") || c.is("prgm") || c.is("perf") || c.is("bank")) docs_.emplace_back(c);
+            }
+        } catch (const std::exception&) {
+        }
+        if (docs_.size() < 2) return;
+        std::vector<sysxml::ParseAhead::Block> blocks;
+        blocks.reserve(docs_.size());
+        for (const DocumentText& d : docs_) blocks.push_back({d.data(), d.size(), d.name});
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned threads = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxThreads);
+        ahead_.emplace(std::move(blocks), parseAhead, threads);
+    }
+
+    // The text of the document chunk with this body, when it was collected.
+    const DocumentText* take(const std::uint8_t* body) {
+        while (next_ < docs_.size() && docs_[next_].body < body) ++next_;
+        return next_ < docs_.size() && docs_[next_].body == body ? &docs_[next_++] : nullptr;
+    }
+
+  private:
+    static constexpr unsigned kMaxThreads = 4;
+
+    // The parse the loading thread will make, without a handler: the same
+    // schemas, features and name.
+    static void parseAhead(const sysxml::ParseAhead::Block& b) {
+        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
+        const MvLib::InputData data(b.name, b.data, std::uint32_t(b.size));
+        MvLib::XML::SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo{}, &data);
+    }
+
+    std::deque<DocumentText> docs_;
+    std::size_t next_ = 0;
+    std::optional<sysxml::ParseAhead> ahead_;  // last: stops before the texts go
+};
+
 struct Reader {
     Zelvic& plugin;
     Bank& scratch;
     ZVLoad& job;
     HeadlessMissing& missing;
     PendingImports imports;
+    DocumentList documents;
     std::uint32_t version = 0;
     std::string loadedId;
 
@@ -249,49 +350,21 @@ struct Reader {
 
     void readDocument(const RiffChunk& c) {
         imports.flush();
-        ByteReader body = c.body();
-        body.require(18);
-        const std::uint8_t* afterPath = afterText16(c.bodyStart() + 16, c.bodyEnd());
-        if (!afterPath) throw std::runtime_error("Malformed path info");
-        const std::uint64_t time = body.u64le();
-        const std::uint64_t size = body.u64le();
-        const MvLib::FS::FileInfo file(MvLib::FS::sanitizedPath(text16(c.bodyStart() + 16, c.bodyEnd())),
-                                       time, size);
-        ByteReader rest(afterPath, c.bodyEnd());
-        rest.require(2);
-        // The text as the chunk holds it, without its final zero unit.
-        std::size_t units = std::size_t(c.bodyEnd() - afterPath) / 2;
-        if (units && afterPath[2 * units - 2] == 0 && afterPath[2 * units - 1] == 0) --units;
-        // A text that starts with its byte-order mark or its declaration is
-        // parsed where it lies; a bare element needs the mark put in front.
-        const bool marked = (afterPath[0] == 0xFF && afterPath[1] == 0xFE) ||
-                            (units >= 2 && afterPath[0] == '<' && afterPath[1] == 0 && afterPath[2] == '?' &&
-                             afterPath[3] == 0);
-        auto copied = [&] {
-            std::u16string text;
-            text.reserve(units + 1);
-            if (afterPath[0] == '<' && afterPath[1] == 0) text.push_back(u'\uFEFF');
-            for (std::size_t i = 0; i < units; ++i)
-                text.push_back(char16_t(afterPath[2 * i] | afterPath[2 * i + 1] << 8));
-            return text;
-        };
-        // Errors name the document by the file it was saved from.
-        const std::u16string name = file.path.empty() ? std::u16string(u"the state's document") : file.path;
-        std::u16string text;
-        if (!marked) text = copied();
+        std::optional<DocumentText> own;
+        const DocumentText* doc = documents.take(c.bodyStart());
+        if (!doc) doc = &own.emplace(c);
         try {
-            const MvLib::InputData data = marked ? MvLib::InputData(name, afterPath, std::uint32_t(2 * units))
-                                                 : MvLib::StringInputData(name, text);
+            const MvLib::InputData data(doc->name, doc->data(), std::uint32_t(doc->size()));
             if (c.is("mtrx"))
-                loadWaveMatrixData(job, file, data);
+                loadWaveMatrixData(job, doc->file, data);
             else if (c.is("prgm"))
-                loadProgramData(job, file, data);
+                loadProgramData(job, doc->file, data);
             else if (c.is("perf"))
-                loadPerformanceData(job, file, data);
+                loadPerformanceData(job, doc->file, data);
             else
-                loadBankData(job, file, data);
+                loadBankData(job, doc->file, data);
         } catch (...) {
-            keepFailedText(file, marked ? copied() : text);
+            keepFailedText(doc->file, doc->parsedText());
         }
     }
 
@@ -334,6 +407,7 @@ struct Reader {
     }
 
     void read(ByteReader r) {
+        documents.collect(r);
         while (!r.atEnd()) {
             const RiffChunk c(r);
             ByteReader body = c.body();
@@ -383,7 +457,7 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         // A bank chunk replaces everything: nothing of the current set is reused.
         LoadFilter& filter = program ? static_cast<LoadFilter&>(*this) : LoadFilter::loadedNothing();
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
-        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), 0, {}};
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}};
         reader.read(range);
         scratch.removeNoneWaves();
         if (program) {

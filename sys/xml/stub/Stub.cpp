@@ -9,6 +9,7 @@
 
 #include "sys/xml/Xml.h"
 #include "sys/xml/module/Api.h"
+#include "sys/xml/stub/Ahead.h"
 
 namespace sysxml {
 
@@ -102,6 +103,9 @@ std::vector<std::u16string> SchemaCache::namespaces() const {
 struct Reader::Impl {
     std::shared_ptr<const SchemaCache> schemas;  // keeps the module's cache alive
     void* reader = nullptr;
+    ContentHandler* content = nullptr;
+    ErrorHandler* errors = nullptr;
+    const ahead::Position* replaying = nullptr;  // where a replay is, while it runs
 };
 
 Reader::Reader(std::shared_ptr<const SchemaCache> schemas) : impl_(std::make_unique<Impl>()) {
@@ -119,10 +123,12 @@ void Reader::setFeature(Feature feature, bool on) {
 }
 
 void Reader::setContentHandler(ContentHandler* handler) {
+    impl_->content = handler;
     api().readerSetContentHandler(impl_->reader, handler);
 }
 
 void Reader::setErrorHandler(ErrorHandler* handler) {
+    impl_->errors = handler;
     api().readerSetErrorHandler(impl_->reader, handler);
 }
 
@@ -131,15 +137,46 @@ void Reader::setEntityResolver(EntityResolver* resolver) {
 }
 
 bool Reader::parse(const void* data, std::size_t size, std::u16string_view name) {
-    return api().readerParse(impl_->reader, data, size, name);
+    Impl& d = *impl_;
+    if (const ahead::KeptPtr kept = ahead::take(data, size, name)) {
+        ahead::Position at;
+        struct Clear {
+            Impl& d;
+            ~Clear() { d.replaying = nullptr; }
+        } clear{d};
+        d.replaying = &at;
+        return ahead::replay(*kept, d.content, d.errors, at);
+    }
+    const module::Api& a = api();
+    if (ahead::Kept* kept = ahead::recordingFor(data, size, name)) {
+        ahead::Recorder recorder(
+            *kept,
+            [](const void* r) {
+                return ahead::Position{api().readerLine(r), api().readerColumn(r)};
+            },
+            d.reader, size);
+        struct Restore {
+            Impl& d;
+            ~Restore() {
+                api().readerSetContentHandler(d.reader, d.content);
+                api().readerSetErrorHandler(d.reader, d.errors);
+            }
+        } restore{d};
+        a.readerSetContentHandler(d.reader, &recorder);
+        a.readerSetErrorHandler(d.reader, &recorder);
+        const bool ok = a.readerParse(d.reader, data, size, name);
+        recorder.finish(ok);
+        return ok;
+    }
+    return a.readerParse(d.reader, data, size, name);
 }
 
 unsigned long Reader::line() const {
-    return api().readerLine(impl_->reader);
+    return impl_->replaying ? impl_->replaying->line : api().readerLine(impl_->reader);
 }
 
 unsigned long Reader::column() const {
-    return api().readerColumn(impl_->reader);
+    return impl_->replaying ? impl_->replaying->column : api().readerColumn(impl_->reader);
 }
 
 }  // namespace sysxml

@@ -545,4 +545,204 @@ TEST(SysXmlThreads, ReadersShareOneLockedCache) {
     EXPECT_EQ(f1 + f2 + f3, 0);
 }
 
+// --- parsing ahead ----------------------------------------------------------
+
+// Every call with the reader's position, and the problems with theirs.
+class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
+  public:
+    explicit Transcript(const sysxml::Reader& r) : reader_(r) {}
+    std::vector<std::string> lines;
+
+    void startDocument() override { log("startDocument"); }
+    void endDocument() override { log("endDocument"); }
+    void startPrefixMapping(std::u16string_view p, std::u16string_view u) override {
+        log("startPrefix " + narrow(p) + "=" + narrow(u));
+    }
+    void endPrefixMapping(std::u16string_view p) override { log("endPrefix " + narrow(p)); }
+    void startElement(std::u16string_view u, std::u16string_view l, std::u16string_view q,
+                      const sysxml::Attributes& a) override {
+        std::string e = "start {" + narrow(u) + "}" + narrow(l) + " " + narrow(q);
+        for (int i = 0; i < a.getLength(); ++i)
+            e += " [" + narrow(a.getQName(i)) + "|" + narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) +
+                 "|" + narrow(a.getType(i)) + "=" + narrow(a.getValue(i)) + "]";
+        // The look-ups by name, present and absent.
+        e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
+             " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
+             std::to_string(a.getIndex(u"urn:a", u"k")) + " none=" + narrow(a.getValue(u"none")) +
+             narrow(a.getType(u"none")) + narrow(a.getValue(9));
+        log(e);
+        if (stopAt == l) throw std::runtime_error("stopped at " + narrow(l));
+    }
+    void endElement(std::u16string_view u, std::u16string_view l, std::u16string_view q) override {
+        log("end {" + narrow(u) + "}" + narrow(l) + " " + narrow(q));
+    }
+    void characters(std::u16string_view t) override { log("text " + narrow(t)); }
+    void ignorableWhitespace(std::u16string_view t) override { log("space " + std::to_string(t.size())); }
+    void processingInstruction(std::u16string_view t, std::u16string_view d) override {
+        log("pi " + narrow(t) + " " + narrow(d));
+    }
+    void skippedEntity(std::u16string_view n) override { log("skipped " + narrow(n)); }
+    void warning(const sysxml::ParseError& e) override { problem("warning", e); }
+    void error(const sysxml::ParseError& e) override { problem("error", e); }
+    void fatalError(const sysxml::ParseError& e) override { problem("fatal", e); }
+
+    std::u16string_view stopAt;
+
+  private:
+    void log(const std::string& s) {
+        lines.push_back(std::to_string(reader_.line()) + ":" + std::to_string(reader_.column()) + " " + s);
+    }
+    void problem(const char* kind, const sysxml::ParseError& e) {
+        log(std::string(kind) + " " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " +
+            narrow(e.message) + " in " + narrow(e.systemId));
+    }
+    const sysxml::Reader& reader_;
+};
+
+struct AheadFixture {
+    AheadFixture() {
+        res.byLocation[u"shared.xsd"] = utf8(sharedXsd, u"shared.xsd");
+        auto c = std::make_shared<sysxml::SchemaCache>();
+        EXPECT_TRUE(c->add(u"urn:one", utf8(itemXsd), &res, nullptr));
+        c->lock();
+        cache = c;
+    }
+    std::unique_ptr<sysxml::Reader> reader() const {
+        auto r = std::make_unique<sysxml::Reader>(cache);
+        r->setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+        r->setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+        r->setEntityResolver(const_cast<MapResolver*>(&res));
+        return r;
+    }
+    struct Outcome {
+        bool ok = false;
+        std::string thrown;
+        std::vector<std::string> lines;
+    };
+    Outcome parse(sysxml::Reader& r, const std::string& doc, std::u16string_view stopAt = {}) const {
+        Transcript t(r);
+        t.stopAt = stopAt;
+        r.setContentHandler(&t);
+        r.setErrorHandler(&t);
+        Outcome o;
+        try {
+            o.ok = r.parse(doc.data(), doc.size(), u"doc");
+        } catch (const std::runtime_error& e) {
+            o.thrown = e.what();
+        }
+        o.lines = t.lines;
+        return o;
+    }
+    // A batch over the documents whose workers have all started: every
+    // block is then replayed, none parsed by the reader.
+    std::unique_ptr<sysxml::ParseAhead> batch(const std::vector<std::string>& docs,
+                                              std::atomic<int>& started) const {
+        std::vector<sysxml::ParseAhead::Block> blocks;
+        for (const std::string& d : docs) blocks.push_back({d.data(), d.size(), u"doc"});
+        auto b = std::make_unique<sysxml::ParseAhead>(
+            std::move(blocks),
+            [this, &started](const sysxml::ParseAhead::Block& block) {
+                ++started;
+                auto r = reader();
+                struct Ignored : Recorder {
+                } ignored;
+                r->setContentHandler(&ignored);
+                r->setErrorHandler(&ignored);
+                r->parse(block.data, block.size, block.name);
+                EXPECT_TRUE(ignored.events.empty()) << "the worker's handlers were called";
+            },
+            2);
+        while (started.load() < int(docs.size())) std::this_thread::yield();
+        return b;
+    }
+    MapResolver res;
+    std::shared_ptr<const sysxml::SchemaCache> cache;
+};
+
+const std::vector<std::string> aheadDocs = {
+    "<?xml version=\"1.0\"?>\n<item xmlns='urn:one' xmlns:p='urn:a' p:k='1'>\n  <v>3</v>\n  "
+    "<v>4</v>\n</item>",
+    "<item xmlns='urn:one'><v>3</v><?tgt some data?><v>x</v></item>",  // invalid
+    "<item xmlns='urn:one'><v>1</v><v>2</v><v>3</v><v>4</v></item>",   // invalid: too many
+    "<item xmlns='urn:one'><v>3</v><v>4</v>",                          // malformed
+    "<!DOCTYPE item [<!ENTITY e 'x'>]><item xmlns='urn:one'/>",        // refused
+    "<other xmlns='urn:two'/>",                                        // no schema
+    "<item xmlns='urn:one'><v>5</v></item>",
+};
+
+// A replay makes the calls and reports of the parse, at its positions.
+TEST(SysXmlParseAhead, ReplayIsTheParse) {
+    AheadFixture f;
+    auto direct = f.reader();
+    std::vector<AheadFixture::Outcome> want;
+    for (const std::string& d : aheadDocs) want.push_back(f.parse(*direct, d));
+    ASSERT_FALSE(want[1].ok);
+    ASSERT_TRUE(want[6].ok);
+
+    std::atomic<int> started{0};
+    auto batch = f.batch(aheadDocs, started);
+    auto r = f.reader();
+    for (std::size_t i = 0; i < aheadDocs.size(); ++i) {
+        const AheadFixture::Outcome got = f.parse(*r, aheadDocs[i]);
+        EXPECT_EQ(got.ok, want[i].ok) << i;
+        EXPECT_EQ(got.lines, want[i].lines) << i;
+        EXPECT_EQ(r->line(), 0u);
+    }
+    EXPECT_EQ(batch->replayed(), aheadDocs.size());
+}
+
+// A handler's exception ends a replay where it ends the parse; a block
+// passed over is dropped, and one not in the list is parsed.
+TEST(SysXmlParseAhead, ExceptionsOrderAndOtherBlocks) {
+    AheadFixture f;
+    auto direct = f.reader();
+    const AheadFixture::Outcome stopped = f.parse(*direct, aheadDocs[0], u"v");
+    ASSERT_EQ(stopped.thrown, "stopped at v");
+
+    std::atomic<int> started{0};
+    auto batch = f.batch(aheadDocs, started);
+    auto r = f.reader();
+    const AheadFixture::Outcome got = f.parse(*r, aheadDocs[0], u"v");
+    EXPECT_EQ(got.thrown, stopped.thrown);
+    EXPECT_EQ(got.lines, stopped.lines);
+    // A copy of a listed text is another block.
+    const std::string copy = aheadDocs[6];
+    EXPECT_EQ(f.parse(*r, copy).lines, f.parse(*direct, copy).lines);
+    EXPECT_EQ(batch->replayed(), 1u);
+    // Taking the last drops those between; they are parsed again when asked.
+    EXPECT_TRUE(f.parse(*r, aheadDocs[6]).ok);
+    EXPECT_EQ(f.parse(*r, aheadDocs[2]).lines, f.parse(*direct, aheadDocs[2]).lines);
+    EXPECT_EQ(batch->replayed(), 2u);
+    // Another thread's readers never replay this batch.
+    std::thread([&] {
+        auto other = f.reader();
+        EXPECT_TRUE(f.parse(*other, aheadDocs[6]).ok);
+    }).join();
+    EXPECT_EQ(batch->replayed(), 2u);
+}
+
+// A batch that goes with work left stops its workers; with no workers the
+// reader parses every block itself.
+TEST(SysXmlParseAhead, EndsEarlyAndWorksWithoutWorkers) {
+    AheadFixture f;
+    std::string big = "<item xmlns='urn:one'>";
+    for (int i = 0; i < 20000; ++i) big += "<v>1</v>";
+    big += "</item>";
+    std::vector<sysxml::ParseAhead::Block> blocks(200, {big.data(), big.size(), u"doc"});
+    std::atomic<int> parses{0};
+    auto parse = [&](const sysxml::ParseAhead::Block& b) {
+        ++parses;
+        f.reader()->parse(b.data, b.size, b.name);
+    };
+    { sysxml::ParseAhead batch(blocks, parse, 4); }
+    EXPECT_LT(parses.load(), 200);
+
+    std::vector<sysxml::ParseAhead::Block> listed;
+    for (const std::string& d : aheadDocs) listed.push_back({d.data(), d.size(), u"doc"});
+    sysxml::ParseAhead none(listed, parse, 0);
+    auto r = f.reader();
+    EXPECT_EQ(f.parse(*r, aheadDocs[0]).lines, f.parse(*f.reader(), aheadDocs[0]).lines);
+    EXPECT_EQ(none.replayed(), 0u);
+}
+
 }  // namespace

@@ -282,72 +282,138 @@ TEST(Render, VoicesWithAndWithoutPerSampleRowsSoundTheSame) {
     EXPECT_EQ(diff.first - out[0].begin(), out[0].end() - out[0].begin()) << "first differing sample";
 }
 
+// An envelope that jumps at the note's start and falls within a few
+// milliseconds, routed to pitch by most of an octave (as General MIDI sets
+// make their attacks): the stretches must follow its turns and its curve,
+// or the phase it leaves lasts for the rest of the note.
+TEST(Render, FastPitchEnvelopeAtControlRateKeepsThePhase) {
+    auto wave = sineWave(440, 400000);
+    // A fall of a few milliseconds, and one of tens that the stretches follow.
+    for (const float fall : {0.1f, 0.3f}) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(256);
+            z->exactModulation = exact != 0;
+            Bound s = install(*z, *wave);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.env1.level0 = 0;
+            g.env1.time1 = 0;
+            g.env1.level1 = 1;
+            g.env1.time2 = fall;
+            g.env1.level2 = 0;
+            g.aeg.release = 0.2f;
+            ModulationSlot& m = g.modulation[0];
+            m.source = 2;
+            m.destination = 19;
+            m.amount = -700;
+            m.enabled = true;
+            Render r(256);
+            for (int b = 0; b < 600; ++b) {
+                if (b % 100 == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(60 + b / 100), 100, b / 10);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 100 == 80) {
+                    const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(60 + b / 100), 0, 7);
+                    z->processEvents(&e, 1);
+                }
+                r.block(*z, 256);
+                for (int c = 0; c < 2; ++c)
+                    out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
+                                      r.channels[std::size_t(c)].begin() + 256);
+            }
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        double sig = 0, diff = 0;
+        for (std::size_t i = 0; i < out[0].size(); ++i) {
+            sig += double(out[1][i]) * out[1][i];
+            diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
+        }
+        ASSERT_GT(sig, 1.0) << "the voices sound";
+        EXPECT_LT(10 * std::log10(diff / sig), -60.0)
+            << "fall " << fall << ": " << 10 * std::log10(diff / sig);
+        if (fall > 0.2f) {
+            EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
+        }
+    }
+}
+
 // Control-rate modulation against the exact per-sample form: a voice whose
 // envelopes drive pitch and a resonant filter sweep, LFOs on pitch, pan,
 // volume and each other, chords with releases, stays within -60 dB of the
 // exact form (RMS of the difference against RMS of the signal).
 TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
     auto wave = sineWave(220, 200000);
-    std::vector<float> out[2];
-    for (int exact = 0; exact < 2; ++exact) {
-        Plugin z;
-        z->setSampleRate(48000);
-        z->setBlockSize(128);
-        z->exactModulation = exact != 0;
-        Bound s = install(*z, *wave);
-        Group& g = *s.group;
-        g.interpolation = 2;
-        g.filter.type = 1;
-        g.filter.slope = 0;
-        g.filter.freq = 0.3f;
-        g.filter.res = 0.6f;
-        g.env1.time1 = 0.3f;
-        g.env1.level1 = 1.0f;
-        g.env1.time2 = 0.4f;
-        g.env1.level2 = 0.2f;
-        g.aeg.release = 0.3f;
-        g.lfo1.rate = 0.3f;
-        g.lfo1.amp = 1;
-        g.lfo2.rate = 0.2f;
-        g.lfo2.amp = 1;
-        struct Route {
-            std::uint16_t source;
-            std::uint8_t destination;
-            float amount;
-        };
-        const Route routes[] = {{2, 16, 0.7f}, {2, 19, 50},  {4, 19, 30},   {5, 22, 0.5f},
-                                {4, 21, 0.2f}, {5, 7, 0.5f}, {3, 17, 0.2f}, {16, 9, 0.5f}};
-        for (std::size_t i = 0; i < std::size(routes); ++i) {
-            ModulationSlot& m = g.modulation[i];
-            m.source = routes[i].source;
-            m.destination = routes[i].destination;
-            m.amount = routes[i].amount;
-            m.enabled = true;
-        }
-        Render r(128);
-        for (int b = 0; b < 900; ++b) {
-            if (b % 150 == 0) {
-                const MidiEvent e[2] = {MidiEvent::make(0x90, std::uint8_t(48 + b / 150 * 3), 100, 5),
-                                        MidiEvent::make(0xB0, 1, std::uint8_t(b / 8), 9)};
-                z->processEvents(e, 2);
+    struct Sweep {
+        float resonance, attack;
+    };
+    // And a fast sweep of a filter on the edge of ringing, which the stepped
+    // coefficients must follow.
+    for (const Sweep sweep : {Sweep{0.6f, 0.3f}, Sweep{0.98f, 0.1f}}) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(128);
+            z->exactModulation = exact != 0;
+            Bound s = install(*z, *wave);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.filter.type = 1;
+            g.filter.slope = 0;
+            g.filter.freq = 0.3f;
+            g.filter.res = sweep.resonance;
+            g.env1.time1 = sweep.attack;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = 0.4f;
+            g.env1.level2 = 0.2f;
+            g.aeg.release = 0.3f;
+            g.lfo1.rate = 0.3f;
+            g.lfo1.amp = 1;
+            g.lfo2.rate = 0.2f;
+            g.lfo2.amp = 1;
+            struct Route {
+                std::uint16_t source;
+                std::uint8_t destination;
+                float amount;
+            };
+            const Route routes[] = {{2, 16, 0.7f}, {2, 19, 50},  {4, 19, 30},   {5, 22, 0.5f},
+                                    {4, 21, 0.2f}, {5, 7, 0.5f}, {3, 17, 0.2f}, {16, 9, 0.5f}};
+            for (std::size_t i = 0; i < std::size(routes); ++i) {
+                ModulationSlot& m = g.modulation[i];
+                m.source = routes[i].source;
+                m.destination = routes[i].destination;
+                m.amount = routes[i].amount;
+                m.enabled = true;
             }
-            if (b % 150 == 100) {
-                const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(48 + b / 150 * 3), 0, 50);
-                z->processEvents(&e, 1);
+            Render r(128);
+            for (int b = 0; b < 900; ++b) {
+                if (b % 150 == 0) {
+                    const MidiEvent e[2] = {MidiEvent::make(0x90, std::uint8_t(48 + b / 150 * 3), 100, 5),
+                                            MidiEvent::make(0xB0, 1, std::uint8_t(b / 8), 9)};
+                    z->processEvents(e, 2);
+                }
+                if (b % 150 == 100) {
+                    const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(48 + b / 150 * 3), 0, 50);
+                    z->processEvents(&e, 1);
+                }
+                r.block(*z, 128);
+                for (int c = 0; c < 2; ++c)
+                    out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
+                                      r.channels[std::size_t(c)].begin() + 128);
             }
-            r.block(*z, 128);
-            for (int c = 0; c < 2; ++c)
-                out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
-                                  r.channels[std::size_t(c)].begin() + 128);
         }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        double sig = 0, diff = 0;
+        for (std::size_t i = 0; i < out[0].size(); ++i) {
+            sig += double(out[1][i]) * out[1][i];
+            diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
+        }
+        ASSERT_GT(sig, 1.0) << "the voices sound";
+        EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
+        EXPECT_LT(10 * std::log10(diff / sig), -60.0) << "resonance " << sweep.resonance;
     }
-    ASSERT_EQ(out[0].size(), out[1].size());
-    double sig = 0, diff = 0;
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-        sig += double(out[1][i]) * out[1][i];
-        diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
-    }
-    ASSERT_GT(sig, 1.0) << "the voices sound";
-    EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
-    EXPECT_LT(10 * std::log10(diff / sig), -60.0);
 }

@@ -636,6 +636,9 @@ TEST_F(StateChunkTest, BrokenDocumentIsReportedAndTheRestLoads) {
     EngineTest::Plugin b;
     ASSERT_TRUE(load(*b, chunk));
     ASSERT_EQ(reported().size(), 1u);
+    // The same words and place whether the document was parsed ahead or here.
+    EXPECT_EQ(MvLib::toUtf8(reported()[0]),
+              "Could not read XML data 1:8 in Broken.zvprog; unexpected end of input");
     ASSERT_EQ(b->waves().size(), 1u);
     EXPECT_EQ(b->waves()[0]->name, u"W");
     for (const auto& p : b->programs()) EXPECT_NE(p->name, u"Broken");
