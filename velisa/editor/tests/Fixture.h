@@ -79,6 +79,7 @@ class Controls : public ::testing::Test {
             ui.platform.release(*win, moves.empty() ? from : moves.back());
         });
         ui.platform.pump();
+        EXPECT_EQ(ui.platform.scriptLeft(), 0u) << "the control did not track the drag";
     }
     std::vector<std::string> drawn(CView* v) {
         log.clear();

@@ -130,8 +130,12 @@ TEST_F(Controls, AHorizontalSliderTakesItsTrackFromTheEmptyAndFilledRows) {
     drag({50, 10}, {});
     EXPECT_NEAR(s->handlePosition() + 5, 50, 1);
     editor.reports.clear();
-    drag({80, 40}, {});
+    click({80, 40});
     EXPECT_TRUE(editor.reports.empty());
+    // Taken by its handle (0 to 11) five pixels in, it follows the drag.
+    drag({5, 40}, {{30, 40}, {50, 40}});
+    EXPECT_FALSE(editor.reports.empty());
+    EXPECT_EQ(timeSlider->handlePosition(), 45);
 }
 
 class Graph : public Controls {
