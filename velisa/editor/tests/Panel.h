@@ -71,6 +71,20 @@ inline void build(CFrame& f, CControlListener* l) {
     f.addView(new vgcKeyButton(CRect(kKeyX, kKeyTop + 45, kKeyX + 11, kKeyTop + 68), l, kKey, lower));
     f.addView(new vgcDrumPad(CRect(150, 95, 183, 106), l, kPad, pad));
     f.addView(new vgcHotSpot(CRect(200, 95, 233, 103), l, kSpot));
+    // The forms without overlay.
+    CBitmap *hPan = bmp(10422), *tPan = bmp(10412), *hWheel = bmp(10443), *tWheel = bmp(10433);
+    f.addView(new vgcSwitch(CRect(200, 115, 228, 131), l, 14, sw));
+    auto* plainMenu = new vgcDropList(CRect(200, 140, 260, 152), l, 15, field);
+    for (const char* e : {"main", "sub"}) plainMenu->addEntry(e);
+    plainMenu->setCurrent(0);
+    f.addView(plainMenu);
+    auto* wheel = new vgcVSlider(CRect(270, 100, 284, 150), l, 16, hWheel, tWheel);
+    wheel->setValue(0.5f);
+    f.addView(wheel);
+    auto* pan = new vgcHSlider(CRect(200, 160, 247, 168), l, 17, hPan, tPan);
+    pan->setValue(0.5f);
+    f.addView(pan);
+    for (CBitmap* b : {hPan, tPan, hWheel, tWheel}) b->forget();
     // The graph over its two time sliders, which it moves.
     auto* h0 = new vgcHSliderDragOv(CRect(10, 158, 42, 169), l, 12, attack, nullptr, 0);
     auto* h1 = new vgcHSliderDragOv(CRect(42, 158, 106, 169), l, 13, decay, nullptr, 0);
