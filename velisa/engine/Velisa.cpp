@@ -349,10 +349,6 @@ void Velisa::showError(const char* text, const char* detail) {
     showMessage(nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
 }
 
-void Velisa::resetPartControllers(int /*part*/) {
-    // The channel controllers are kept by the MIDI layer.
-}
-
 bool Velisa::selectWavetable(int part, int drumNote, int osc, int code) {
     if (part < 0 || part >= kParts) return false;
     if (drumNote >= 65 || (drumNote < 0 && (osc < 0 || osc > 1))) return false;
@@ -397,21 +393,6 @@ void Velisa::setSampleRate(float rate) {
             if (fx) fx->prepareForRate(rate);
     if (chorus_) chorus_->prepareForRate(rate);
     if (reverb_) reverb_->prepareForRate(rate);
-}
-
-void Velisa::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
-    // The render loop comes with the voices; until then the outputs are quiet.
-    podoAudioThreadScope audio;
-    if (outputs && frames > 0)
-        for (int c = 0; c < 4; ++c)
-            if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
-    events_ = nullptr;
-    hostTimeInfo_ = nullptr;
-}
-
-int32_t Velisa::processEvents(vst2::VstEvents* events) {
-    events_ = events;
-    return 1;
 }
 
 void Velisa::restockEffects() {
