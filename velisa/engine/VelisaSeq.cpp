@@ -1,7 +1,6 @@
 // The parts' step sequencer: five lanes of up to 64 steps on a grid locked
 // to the beat position, each step transposed by the lane's base key or by
 // one of the input notes. Runs once per render slice under the instance lock.
-#include <algorithm>
 #include <cmath>
 
 #include "velisa/engine/Velisa.h"
@@ -71,11 +70,15 @@ void Velisa::tickSequencer(int part, int frames) {
     const int count = clampRange(in.count, 0, kVelisaSeqInputs);
 
     if (!k.sorted) {
-        for (int i = 0; i < count; ++i) k.order[i] = i;
-        if (s.noteOrder == 1)
-            std::stable_sort(k.order, k.order + count, [&](int a, int b) { return in.key[a] < in.key[b]; });
-        else if (s.noteOrder == 2)
-            std::stable_sort(k.order, k.order + count, [&](int a, int b) { return in.key[a] > in.key[b]; });
+        // Insertion: stable, and std::stable_sort may take a buffer from the heap.
+        for (int i = 0; i < count; ++i) {
+            int j = i;
+            if (s.noteOrder == 1)
+                for (; j > 0 && in.key[k.order[j - 1]] > in.key[i]; --j) k.order[j] = k.order[j - 1];
+            else if (s.noteOrder == 2)
+                for (; j > 0 && in.key[k.order[j - 1]] < in.key[i]; --j) k.order[j] = k.order[j - 1];
+            k.order[j] = i;
+        }
         k.sorted = true;
     }
 
