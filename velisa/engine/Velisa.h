@@ -368,3 +368,5 @@ class Velisa : public AudioEffectX {
     alignas(16) float mainBus_[2][kVelisaSlice] = {}, subBus_[2][kVelisaSlice] = {};
     alignas(16) float chorusBus_[2][kVelisaSlice] = {}, reverbBus_[2][kVelisaSlice] = {};
 };
+
+#include "velisa/engine/VelisaSamplePlay.h"
