@@ -345,7 +345,9 @@ bool Velisa::initialize(int /*count*/) {
 }
 
 void Velisa::showError(const char* text, const char* detail) {
-    logMessage(5, "%s - %s", text, detail);
+    // Raised inside render: no file I/O there; the message itself is kept
+    // for the next call that may show it.
+    if (!podoOnAudioThread()) logMessage(5, "%s - %s", text, detail);
     showMessage(nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
 }
 
@@ -370,6 +372,7 @@ const KeyZone* Velisa::findKeyZone(VelisaWaveRef ref, int key) {
 
 void Velisa::suspend() {
     resumed_ = false;
+    flushDeferredWork();
     for (int p = 0; p < kParts; ++p) resetPartControllers(p);
 }
 
@@ -718,6 +721,7 @@ intptr_t Velisa::vendorSpecific(int32_t index, intptr_t value, void* ptr, float 
     if (index == cc("anof")) {
         for (int p = 0; p < kParts; ++p) killPartVoices(p);
     } else if (index == cc("asof") || index == cc("idle")) {
+        flushDeferredWork();
         for (int p = 0; p < kParts; ++p) allNotesOff(p);
     } else if (index == cc("chnk")) {
         if (!ptr) return 0;

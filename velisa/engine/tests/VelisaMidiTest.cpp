@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "podo/Presenter.h"
 #include "velisa/engine/tests/VoiceRig.h"
@@ -283,8 +285,17 @@ TEST(VelisaMidi, AssignmentsLearnAndApplyOverTheTables) {
     EXPECT_FLOAT_EQ(r.value(3, 26), 64 / 127.0f);
     EXPECT_FLOAT_EQ(r.value(3, 47), 64 / 127.0f);
     EXPECT_TRUE(r.v->automationSavePending());
-    r.v->flushDeferredWork();
+    const std::string atm = std::string(r.v->userPath()) + "Velisa.atm";
+    std::filesystem::remove(atm);
+    {
+        podoAudioThreadScope audio;
+        r.v->flushDeferredWork();
+    }
+    EXPECT_FALSE(std::filesystem::exists(atm));
+    // The host's idle call writes it.
+    r.v->vendorSpecific(VelisaTest::code("idle"), 0, nullptr, 0.0f);
     EXPECT_FALSE(r.v->automationSavePending());
+    EXPECT_TRUE(std::filesystem::exists(atm));
     // A parameter in an automation slot goes through the host.
     VelisaTest::automated().clear();
     VelisaShared::setAutomationSlot(7, Rig::index(3, 20) + 1);
