@@ -279,8 +279,8 @@ TEST(VelisaMidi, AssignmentsLearnAndApplyOverTheTables) {
         podoAudioThreadScope audio;
         r.cc(3, 30, 64);
     }
-    EXPECT_EQ(a.channelAssign[9].code, 30);
-    EXPECT_EQ(a.channelAssign[9].state & 1, 0);
+    EXPECT_EQ(static_cast<int>(a.channelAssign[9].code), 30);  // packed: read by value
+    EXPECT_EQ(static_cast<int>(a.channelAssign[9].state & 1), 0);
     EXPECT_EQ(a.counters[kChannelAssign].useCount[30], 1);
     EXPECT_FLOAT_EQ(r.value(3, 26), 64 / 127.0f);
     EXPECT_FLOAT_EQ(r.value(3, 47), 64 / 127.0f);

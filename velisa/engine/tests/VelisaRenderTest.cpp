@@ -210,6 +210,16 @@ TEST(VelisaRender, TheSubPairSendsNothingAndTheSinglePairMixesIt) {
     EXPECT_GT(r.peak(0), 1e-3f);
     EXPECT_EQ(r.peak(2), 0.0f);
     EXPECT_EQ(r.peak(3), 0.0f);
+    // Or by the configuration.
+    r.v->vendorSpecific(VelisaTest::code("host"), VelisaTest::code("bMtO"), nullptr, 1.0f);
+    VelisaShared::config().mixSubIntoMain = 1;
+    r.block(1024, nullptr, 0.25f);
+    VelisaShared::config().mixSubIntoMain = 0;
+    EXPECT_GT(r.peak(0), 1e-3f);
+    EXPECT_EQ(r.peak(2), 0.0f);
+    r.block(1024, nullptr, 0.25f);
+    EXPECT_LT(r.peak(0), 1e-9f);
+    EXPECT_GT(r.peak(2), 1e-3f);
 }
 
 TEST(VelisaRender, MasterGainRampsAndMetersFall) {
