@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -279,6 +280,7 @@ TEST(VelisaRender, ABusyBlockDoesNotAllocate) {
         for (int i = 0; i < 4; ++i) {
             PatchRecord p;
             p.parts.resize(1);
+            std::snprintf(p.parts[0].name, 24, "Loaded %d", number);
             p.parts[0].values.assign(number == 0 ? 727 : kVelisaPartValues, 0.5f);
             p.parts[0].values[0] = static_cast<float>(number);
             p.parts[0].values[1] = 1.0f;
@@ -323,6 +325,9 @@ TEST(VelisaRender, ABusyBlockDoesNotAllocate) {
             r.v->processReplacing(nullptr, o, b % 5 == 0 ? 256 : 100);
         }
     }
+    // The program changes inside render did load their patches.
+    EXPECT_STREQ(r.v->getPartName(0), "Loaded 0");
+    EXPECT_STREQ(r.v->getPartName(9), "Loaded 1");
     lib.categories = saved;
     std::memcpy(lib.categoryIndex, savedIndex, sizeof savedIndex);
 }
