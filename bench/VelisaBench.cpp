@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "velisa/engine/Velisa.h"
 #include "velisa/files/VelisaLibrary.h"
@@ -132,5 +133,61 @@ void BM_VelisaDrumVoice(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * 64, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VelisaDrumVoice);
+
+// The whole render loop at 48 kHz: 16 parts of 8 sounding voices each, both
+// oscillators, the 4-pole filter, one insert per part and both send
+// effects. "load" is CPU time over audio time.
+void BM_VelisaRender(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    auto v = makeInstance();
+    v->applyParameter(3, 127 / 1023.0f);  // 128 voices
+    v->applyParameter(4, 1.0f);           // inserts on
+    v->applyParameter(7, 1.0f);
+    v->applyParameter(8, 1.0f);
+    for (int p = 0; p < 16; ++p) {
+        const int b = p * 1789;
+        v->applyParameter(b + 17, 0.0f);
+        v->applyParameter(b + 18, 1.0f);
+        v->applyParameter(b + 19, 0.0f);
+        v->applyParameter(b + 22, 8 / 64.0f);
+        v->applyParameter(b + 25, 0.5f);
+        v->applyParameter(b + 26, 0.5f);
+        v->applyParameter(b + 27, 1.0f);
+        v->applyParameter(b + 29, 0.2f);
+        v->applyParameter(b + 37, 0.0f);
+        // Part 10 starts as a drum part: its key and velocity ranges are set here.
+        const float layer[] = {0, 1, 0, 1};
+        for (int k = 0; k < 4; ++k) v->applyParameter(b + 698 + k, layer[k]);
+        v->applyParameter(b + 712, (2 * 128 + 1) / 16384.0f);
+        v->applyParameter(b + 713, (2 * 128 + 1) / 16384.0f);
+        v->applyParameter(b + 715, 55.0f / 96);
+        v->applyParameter(b + 718, 0.4f);
+        v->applyParameter(b + 720, 1.0f);
+        v->applyParameter(b + 721, 0.6f);
+        v->applyParameter(b + 734, 1.0f);
+        v->applyParameter(b + 737, 0.0f);
+    }
+    v->resume();
+    std::vector<float> buffers(4 * static_cast<std::size_t>(frames));
+    float* out[4];
+    for (int c = 0; c < 4; ++c) out[c] = buffers.data() + static_cast<std::size_t>(c) * frames;
+    for (int i = 0; i < 100; ++i) v->processReplacing(nullptr, out, frames);
+    for (int p = 0; p < 16; ++p)
+        for (int k = 0; k < 8; ++k) v->noteOn(p, p, 48 + 3 * k, 100, false, false);
+    int sounding = 0, inserts = 0;
+    for (int p = 0; p < 16; ++p) {
+        sounding += v->voices().part[p].count;
+        inserts += v->insertEffect(p, 0) != nullptr;
+    }
+    for (auto _ : state) {
+        v->processReplacing(nullptr, out, frames);
+        benchmark::DoNotOptimize(out[0][0]);
+    }
+    state.counters["voices"] = sounding;
+    state.counters["inserts"] = inserts;
+    state.counters["load"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames / 48000.0,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VelisaRender)->Arg(256)->Arg(64);
 
 }  // namespace

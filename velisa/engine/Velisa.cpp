@@ -343,12 +343,10 @@ bool Velisa::initialize(int /*count*/) {
 }
 
 void Velisa::showError(const char* text, const char* detail) {
-    logMessage(5, "%s - %s", text, detail);
+    // Raised inside render: no file I/O there; the message itself is kept
+    // for the next call that may show it.
+    if (!podoOnAudioThread()) logMessage(5, "%s - %s", text, detail);
     showMessage(nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
-}
-
-void Velisa::resetPartControllers(int /*part*/) {
-    // The channel controllers are kept by the MIDI layer.
 }
 
 bool Velisa::selectWavetable(int part, int drumNote, int osc, int code) {
@@ -372,6 +370,7 @@ const KeyZone* Velisa::findKeyZone(VelisaWaveRef ref, int key) {
 
 void Velisa::suspend() {
     resumed_ = false;
+    flushDeferredWork();
     for (int p = 0; p < kParts; ++p) resetPartControllers(p);
 }
 
@@ -395,21 +394,6 @@ void Velisa::setSampleRate(float rate) {
             if (fx) fx->prepareForRate(rate);
     if (chorus_) chorus_->prepareForRate(rate);
     if (reverb_) reverb_->prepareForRate(rate);
-}
-
-void Velisa::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
-    // The render loop comes with the voices; until then the outputs are quiet.
-    podoAudioThreadScope audio;
-    if (outputs && frames > 0)
-        for (int c = 0; c < 4; ++c)
-            if (outputs[c]) std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
-    events_ = nullptr;
-    hostTimeInfo_ = nullptr;
-}
-
-int32_t Velisa::processEvents(vst2::VstEvents* events) {
-    events_ = events;
-    return 1;
 }
 
 void Velisa::restockEffects() {
@@ -735,6 +719,7 @@ intptr_t Velisa::vendorSpecific(int32_t index, intptr_t value, void* ptr, float 
     if (index == cc("anof")) {
         for (int p = 0; p < kParts; ++p) killPartVoices(p);
     } else if (index == cc("asof") || index == cc("idle")) {
+        flushDeferredWork();
         for (int p = 0; p < kParts; ++p) allNotesOff(p);
     } else if (index == cc("chnk")) {
         if (!ptr) return 0;

@@ -54,6 +54,30 @@ int buildCount();
 bool live();
 }  // namespace VelisaShared
 
+// One MIDI channel's controller state besides what the voices read.
+struct VelisaChannelState {
+    uint8_t drum = 0;
+    int bankMsb = 0, bankLsb = 0;
+    int nrpn = 0x7F7F, rpn = 0x7F7F;
+    int dataMsb = 0;
+};
+
+// Per part: the step sequencer's input order, clock and lanes.
+struct VelisaSeqLaneState {
+    int key = -1;
+    int velocity = 0;
+    int stamp = -1;
+    bool tie = false;
+};
+struct VelisaSeqClock {
+    bool sorted = false;
+    int order[kVelisaSeqInputs] = {};
+    double fraction = 0.0;
+    int current = -1, last = -1, startOffset = 0;
+    int shownStep = -1;
+    VelisaSeqLaneState lane[5];
+};
+
 class Velisa : public AudioEffectX {
   public:
     explicit Velisa(audioMasterCallback audioMaster);
@@ -235,6 +259,8 @@ class Velisa : public AudioEffectX {
     // Writes Velisa-MIDI.txt into the user folder and opens it; 0 or 3.
     int32_t writeMidiReport();
     const AssignCounters& assignCounters(int table) const { return assignCounters_[table]; }
+    // The assignment menu arms learning here (learnCount).
+    AssignCounters& assignCounters(int table) { return assignCounters_[table]; }
 
     // ---- state seen by tests and the later layers ----
     const VelisaEngineImage& target() const { return *target_; }
@@ -319,4 +345,54 @@ class Velisa : public AudioEffectX {
     void runInsert(int part, int slot, float* left, float* right, int frames);
     std::unique_ptr<VelisaVoiceEngine> voices_;
     AssignCounters assignCounters_[6];
+
+  public:
+    // ---- MIDI messages ----
+    void handleMidiEvent(const vst2::VstMidiEvent& event);
+    void handleMidiMessage(int channel, int type, int data1, int data2);
+    void getLinkRange(int part, int& first, int& last) const;
+    void releaseAllControllers();
+    const VelisaChannelState& channelState(int channel) const { return channel_[channel & 15]; }
+    // Work that waits for a call off the audio thread: the automation file
+    // after a learning.
+    void flushDeferredWork();
+    bool automationSavePending() const { return atmSavePending_.load(); }
+
+    // ---- render ----
+    void render(float** outputs, int frames);
+    // Main left, main right, sub left, sub right.
+    float outputMeter(int i) const { return outputMeter_[i & 3]; }
+    bool clipMain() const { return clipMain_; }
+    bool clipSub() const { return clipSub_; }
+    double seconds() const { return seconds_; }
+    // Slice lengths of the last render call, for tests; at most 64 kept.
+    int sliceCount() const { return sliceCount_; }
+    int sliceLength(int i) const { return i >= 0 && i < 64 ? sliceLog_[i] : 0; }
+
+    // ---- step sequencer ----
+    void tickSequencer(int part, int frames);
+    const VelisaSeqClock& sequencer(int part) const { return seq_[part & 15]; }
+
+  private:
+    void applyDataEntry(int part, int lsb);
+    void applyAssignments(int first, int last, int code, float u);
+    // Entries armed for learning take code; true when one did. Under the
+    // tables' lock.
+    bool learnAssignments(int code);
+    void renderStretch(float** outputs, int offset, int frames);
+    void renderSlice(float** outputs, int offset, int m);
+    void collectSeqNote(int part);
+    void resetSequencer(int part);
+    VelisaChannelState channel_[16];
+    std::atomic<bool> atmSavePending_{false};
+    float outputMeter_[4] = {};
+    bool clipMain_ = false, clipSub_ = false;
+    float masterVolume_ = 0.0f;
+    int sliceCount_ = 0;
+    int sliceLog_[64] = {};
+    VelisaSeqClock seq_[16];
+    alignas(16) float mainBus_[2][kVelisaSlice] = {}, subBus_[2][kVelisaSlice] = {};
+    alignas(16) float chorusBus_[2][kVelisaSlice] = {}, reverbBus_[2][kVelisaSlice] = {};
 };
+
+#include "velisa/engine/VelisaSamplePlay.h"

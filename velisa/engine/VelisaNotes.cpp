@@ -253,6 +253,7 @@ void Velisa::killPartVoices(int part) {
         pv.ring = 0;
         popHeldKey(p, -1);
         pv.seq = VelisaSeqInput();
+        resetSequencer(p);
         if (target_->part[p].mode == 0) {
             pv.arp.count = pv.arp.length = 0;
             pv.arp.built = false;
@@ -261,6 +262,7 @@ void Velisa::killPartVoices(int part) {
             pv.arp.fraction = 0.0;
         }
     }
+    for (float& m : outputMeter_) m = 0.0f;
     countVoices(true);
     updateVoiceActivity();
 }
@@ -303,7 +305,7 @@ int Velisa::noteOn(int firstPart, int lastPart, int key, int velocity, bool from
             ++q.count;
             q.lastKey = key;
             q.lastVelocity = velocity;
-            // The step position is set up by the sequencer's own layer.
+            collectSeqNote(p);
             pushHeldKey(p, key);
             updateVoiceActivity();
             continue;
@@ -626,6 +628,7 @@ void Velisa::noteOff(int firstPart, int lastPart, int key, bool fromSeq) {
                                      sizeof(int) * static_cast<std::size_t>(q.count - i - 1));
                         --q.count;
                     }
+                    seq_[p].sorted = false;
                     break;
                 }
             updateVoiceActivity();

@@ -181,7 +181,7 @@ void Velisa::renderMelodyVoices(int part, int frames, float* busLeft, float* bus
     for (int i = 0; i < m; ++i) buffer[i] = VelisaTables::noise[(e.noise + static_cast<unsigned>(i)) & 1023];
     e.noise += static_cast<unsigned>(m);
 
-    const bool sustainHolds = cfg.receiveSustain && pv.controls.sustain >= 64 && !ts.seqOn;
+    const bool sustainHolds = cfg.receiveSustain && pv.controls.sustain != 0 && !ts.seqOn;
     const bool sostenutoHolds = cfg.receiveSostenuto && pv.controls.sostenuto != 0 && !ts.seqOn;
     const int slope = t.slope4 ? 2 : 1;
     const float lfoAmount = c.oscLfo * c.oscLfo;

@@ -1,0 +1,134 @@
+// The plug-in played by the host tool with the default library beside it:
+// MIDI files written by Python, the output judged by numpy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder holding velisa.so and the default library, and a user folder of its own.
+struct Installed {
+    MvTest::TempDir dir;
+    std::string plugin;
+    Installed() {
+        const fs::path install = dir / "install";
+        fs::create_directories(install);
+        fs::copy_file(VELISA_SO, install / "velisa.so");
+        for (const auto& f : fs::directory_iterator(VELISA_DEFAULT_DIR))
+            fs::copy_file(f.path(), install / f.path().filename());
+        plugin = (install / "velisa.so").string();
+    }
+    std::string path(const char* name) { return (dir / name).string(); }
+    MvTest::RunResult host(std::vector<std::string> args) {
+        std::vector<std::string> argv = {"env", "XDG_DATA_HOME=" + path("data"),
+                                         "XDG_CONFIG_HOME=" + path("config"), VSTHOST_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return MvTest::run(argv);
+    }
+    void python(const std::string& script, const std::vector<std::string>& args) {
+        const auto r = MvTest::python(script, args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+};
+
+// Writes a standard MIDI file: argv[1] out, argv[2] the events as
+// "tick status d1 d2;..." (d2 may be absent for program changes).
+const char* kWriteMidi =
+    "import struct, sys\n"
+    "def vlq(v):\n"
+    "    b = [v & 0x7f]; v >>= 7\n"
+    "    while v: b.append(0x80 | (v & 0x7f)); v >>= 7\n"
+    "    return bytes(reversed(b))\n"
+    "ev = sorted([[int(x, 0) for x in e.split()] for e in sys.argv[2].split(';') if e.strip()],\n"
+    "            key=lambda e: e[0])\n"
+    "trk, t = b'', 0\n"
+    "for e in ev:\n"
+    "    trk += vlq(e[0] - t) + bytes(e[1:]); t = e[0]\n"
+    "trk += vlq(0) + bytes([0xff, 0x2f, 0])\n"
+    "open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +\n"
+    "                              struct.pack('>I', len(trk)) + trk)\n";
+
+TEST(VelisaEndToEnd, AnA4FromTheStartUpPresetIs440Hz) {
+    Installed in;
+    in.python(kWriteMidi, {in.path("a4.mid"), "0 0x90 69 100; 960 0x80 69 0"});
+    const auto r = in.host({"render", in.plugin, "--midi", in.path("a4.mid"), "--outputs", "4", "--seconds",
+                            "1.5", "-o", in.path("a4.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    in.python(
+        "import sys, warnings, numpy as np, scipy.io.wavfile as w\n"
+        "warnings.simplefilter('ignore')\n"
+        "r, d = w.read(sys.argv[1])\n"
+        "x = d[4410:44100, 0].astype(float)\n"
+        "X = np.abs(np.fft.rfft(x * np.hanning(len(x)), len(x) * 16))\n"
+        "f = np.argmax(X) * r / (len(x) * 16)\n"
+        "print(f, np.abs(d).max(axis=0))\n"
+        "assert abs(f - 440) <= 440 * 0.0005, f\n"
+        "assert np.abs(d[:, 0]).max() > 0.01\n"
+        "assert np.abs(d[:, 2:]).max() < 1e-9\n",
+        {in.path("a4.wav")});
+}
+
+TEST(VelisaEndToEnd, SixteenChannelsEachSoundAfterTheirProgramChange) {
+    Installed in;
+    // Channel c opens with a program change and plays one note in window c
+    // (a quarter note each); melody channels a pitch of their own.
+    std::string ev;
+    for (int c = 0; c < 16; ++c) {
+        const int t = 480 * c;
+        ev += std::to_string(0) + " " + std::to_string(0xC0 | c) + " " + std::to_string(c == 9 ? 0 : c) + ";";
+        const int key = c == 9 ? 36 : 48 + 2 * c;
+        ev += std::to_string(t + 10) + " " + std::to_string(0x90 | c) + " " + std::to_string(key) + " 110;";
+        ev += std::to_string(t + 300) + " " + std::to_string(0x80 | c) + " " + std::to_string(key) + " 0;";
+    }
+    in.python(kWriteMidi, {in.path("p.mid"), ev});
+    const auto r = in.host({"render", in.plugin, "--midi", in.path("p.mid"), "--outputs", "2", "--seconds",
+                            "8.2", "--tempo", "120", "-o", in.path("p.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    in.python(
+        "import sys, warnings, numpy as np, scipy.io.wavfile as w\n"
+        "warnings.simplefilter('ignore')\n"
+        "r, d = w.read(sys.argv[1])\n"
+        "x = d[:, 0].astype(float)\n"
+        "for c in range(16):\n"
+        "    a = int((0.5 * c + 0.05) * r); s = x[a:a + int(0.2 * r)]\n"
+        "    rms = np.sqrt(np.mean(s * s))\n"
+        "    assert rms > 1e-3, (c, rms)\n"
+        "    if c == 9: continue\n"
+        "    X = np.abs(np.fft.rfft(s * np.hanning(len(s)), len(s) * 8))\n"
+        "    f = np.argmax(X[:len(X) // 4]) * r / (len(s) * 8)\n"
+        "    want = 440 * 2 ** ((48 + 2 * c - 69) / 12)\n"
+        "    assert abs(f / want - 1) < 0.01, (c, f, want)\n",
+        {in.path("p.wav")});
+}
+
+TEST(VelisaEndToEnd, APartOnTheSubPairSoundsOnOutputs3And4Only) {
+    Installed in;
+    auto r = in.host({"chunk", in.plugin, "-o", in.path("state.bin")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Part 1's "Chan.OutputBus" (index 24) set to sub in the state.
+    in.python(
+        "import sys, struct\n"
+        "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "assert len(d) == 115184 and d[0] == ord('L')\n"
+        "struct.pack_into('<f', d, 29 + 4 * 24, 1.0)\n"
+        "open(sys.argv[1], 'wb').write(d)\n",
+        {in.path("state.bin")});
+    in.python(kWriteMidi, {in.path("a4.mid"), "0 0x90 69 100; 960 0x80 69 0"});
+    r = in.host({"render", in.plugin, "--chunk", in.path("state.bin"), "--midi", in.path("a4.mid"),
+                 "--outputs", "4", "--seconds", "1", "-o", in.path("sub.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    in.python(
+        "import sys, warnings, numpy as np, scipy.io.wavfile as w\n"
+        "warnings.simplefilter('ignore')\n"
+        "r, d = w.read(sys.argv[1])\n"
+        "p = np.abs(d).max(axis=0); print(p)\n"
+        "assert p[0] < 1e-9 and p[1] < 1e-9 and p[2] > 0.01 and p[3] > 0.01, p\n",
+        {in.path("sub.wav")});
+}
+
+}  // namespace
