@@ -608,6 +608,59 @@ TEST_F(TambrelEditor, TheAssignMenuOfEachKindOfControl) {
     EXPECT_NE(row(seen[0], "S&wap"), nullptr);
 }
 
+TEST_F(TambrelEditor, AssignCommandsChangeTheLayersAndTheirCounts) {
+    open();
+    setGlobal(9, 0);
+    Tambrix::setConfigSettings(1);
+    const int armed = t->armedGlobal();
+    choose({"&Learn"});
+    ed->showAssignMenu(9, 0, 0);
+    EXPECT_EQ(t->armedGlobal(), armed + 1);
+    EXPECT_NE(t->globalLayer()[9].state, 0);
+    choose({"&Cancel"});
+    ed->showAssignMenu(9, 0, 0);
+    EXPECT_EQ(t->armedGlobal(), armed);
+
+    // The Performance layer: its own choice, learn, reverse and forget.
+    choose({"Assign", "074 " + std::string(midiCodeName(74))});  // the first "Assign": WYSIWYC
+    ed->showAssignMenu(9, 0, 0);
+    EXPECT_STREQ(ed->knob(3)->getOverlay()->getLineText(0), "074");
+    const int programArmed = t->armedProgram();
+    choose({"Learn"});
+    ed->showAssignMenu(9, 0, 0);
+    EXPECT_EQ(t->armedProgram(), programArmed + 1);
+    EXPECT_EQ(t->liveAssignments()[9].code, 0);
+    choose({"&Reverse"});
+    ed->showAssignMenu(9, 0, 0);
+    EXPECT_NE(t->globalLayer()[9].reversed, 0);
+    choose({"&Forget"});
+    ed->showAssignMenu(9, 0, 0);
+    EXPECT_EQ(t->globalLayer()[9].code, 0);
+    EXPECT_STREQ(ed->knob(3)->getOverlay()->getLineText(0), "---");
+
+    // Copy slot 1, paste it over slot 3.
+    t->setParameter(3, 26 / 127.0f);
+    t->setParameter(0, 1);
+    choose({"Cop&y"});
+    ed->showAssignMenu(3, 0, 0);
+    choose({"&Paste"});
+    ed->showAssignMenu(5, 0, 0);
+    EXPECT_EQ(t->slot(2).type, 26);
+    EXPECT_EQ(t->slot(2).on, 1);
+}
+
+TEST_F(TambrelEditor, InfoLinesFollowTheMouseAtIdle) {
+    open();
+    t->setParameter(6, 0.3f);
+    t->setParameter(3, 26 / 127.0f);
+    ed->clearParameterInfo();
+    ui.platform.move(*ed->getFrame()->getWindow(), {300 + 22, 37});
+    ed->idle();
+    ed->idle();
+    EXPECT_STREQ(ed->infoLine(0)->getLineText(0), "[1] Delay");
+    EXPECT_EQ(std::string(ed->infoLine(1)->getLineText(0)).rfind("Time = ", 0), 0u);
+}
+
 // --- file dialogs ---------------------------------------------------------------------
 
 TEST_F(TambrelEditor, FileDialogsRememberTheirPlacesAndShowErrorsWithThePath) {
