@@ -560,8 +560,8 @@ TEST_F(TambrelEditor, TheAssignMenuOfEachKindOfControl) {
     seen.clear();
     choose({"Assign", "074 " + std::string(midiCodeName(74))}, &seen);
     ed->showAssignMenu(6, 10, 10);
-    EXPECT_EQ(t->globalLayer()[6].code, 74);
-    EXPECT_EQ(t->liveAssignments()[6].code, 0);
+    EXPECT_EQ(int(t->globalLayer()[6].code), 74);
+    EXPECT_EQ(int(t->liveAssignments()[6].code), 0);
     ASSERT_GE(seen.size(), 2u);
     const Rows& sub = seen[1];
     for (const auto& r : sub) {
@@ -584,8 +584,8 @@ TEST_F(TambrelEditor, TheAssignMenuOfEachKindOfControl) {
     t->setParameter(6, 0.9f);
     choose({"Set &Min  (0.000000)"});
     ed->showAssignMenu(6, 10, 10);
-    EXPECT_FLOAT_EQ(t->globalLayer()[6].min, 0.5f);
-    EXPECT_FLOAT_EQ(t->globalLayer()[6].max, 0.9f);
+    EXPECT_FLOAT_EQ(float(t->globalLayer()[6].min), 0.5f);
+    EXPECT_FLOAT_EQ(float(t->globalLayer()[6].max), 0.9f);
 
     // The wet-only button: no Set Min/Max, no Performance; a type list with
     // an empty clipboard: Clipboard and Copy only.
@@ -616,7 +616,7 @@ TEST_F(TambrelEditor, AssignCommandsChangeTheLayersAndTheirCounts) {
     choose({"&Learn"});
     ed->showAssignMenu(9, 0, 0);
     EXPECT_EQ(t->armedGlobal(), armed + 1);
-    EXPECT_NE(t->globalLayer()[9].state, 0);
+    EXPECT_NE(int(t->globalLayer()[9].state), 0);
     choose({"&Cancel"});
     ed->showAssignMenu(9, 0, 0);
     EXPECT_EQ(t->armedGlobal(), armed);
@@ -629,13 +629,13 @@ TEST_F(TambrelEditor, AssignCommandsChangeTheLayersAndTheirCounts) {
     choose({"Learn"});
     ed->showAssignMenu(9, 0, 0);
     EXPECT_EQ(t->armedProgram(), programArmed + 1);
-    EXPECT_EQ(t->liveAssignments()[9].code, 0);
+    EXPECT_EQ(int(t->liveAssignments()[9].code), 0);
     choose({"&Reverse"});
     ed->showAssignMenu(9, 0, 0);
-    EXPECT_NE(t->globalLayer()[9].reversed, 0);
+    EXPECT_NE(int(t->globalLayer()[9].reversed), 0);
     choose({"&Forget"});
     ed->showAssignMenu(9, 0, 0);
-    EXPECT_EQ(t->globalLayer()[9].code, 0);
+    EXPECT_EQ(int(t->globalLayer()[9].code), 0);
     EXPECT_STREQ(ed->knob(3)->getOverlay()->getLineText(0), "---");
 
     // Copy slot 1, paste it over slot 3.
