@@ -390,6 +390,14 @@ void Tambrix::onGetProgramName(char* text) {
         text[0] = 0;
         return;
     }
+    // A name typed into the editor's field is the program's from now on.
+    if (editor_ && !podoOnAudioThread()) {
+        char typed[256] = {};
+        editor_->getProgramNameText(typed);
+        char* name = programs_[curProgram].name;
+        std::memset(name, 0, 24);
+        copyName(name, typed);
+    }
     copyName(text, programs_[curProgram].name);
 }
 
@@ -498,6 +506,10 @@ void Tambrix::panic() {
         if (s.effect) s.effect->reset();
     inputLevel_ = 0;
     outputLevel_ = 0;
+    if (editor_) {
+        editor_->setInputLevel(0);
+        editor_->setOutputLevel(0);
+    }
 }
 
 bool Tambrix::getOutputProperties(int32_t index, vst2::VstPinProperties* props) {

@@ -441,7 +441,8 @@ void Tambrix_Editor::showProgramNumber(int32_t program) {
 }
 
 void Tambrix_Editor::getProgramNameText(char* text) {
-    const std::string t = programName ? std::string(programName->getText()) : nameText;
+    // text holds at least 256 bytes, as the field does.
+    const std::string t = cutUtf8(programName ? std::string(programName->getText()) : nameText, 255);
     std::memcpy(text, t.c_str(), t.size() + 1);
 }
 

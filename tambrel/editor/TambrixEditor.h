@@ -52,6 +52,7 @@ class Tambrix_Editor : public podoVSTEditor {
     virtual void clearParameterInfo();
     virtual void showParameterInfo(int32_t tag);
     virtual void showProgramNumber(int32_t program);
+    // text: at least 256 bytes.
     virtual void getProgramNameText(char* text);
     virtual void setProgramNameText(const char* text);
     virtual void refreshAssignOverlays();

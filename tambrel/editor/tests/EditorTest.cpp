@@ -314,6 +314,12 @@ TEST_F(TambrelEditor, ControlChangesBecomeParametersAndOddReportsAreIgnored) {
     change(ed->nameField(), 9);
     EXPECT_STREQ(ed->nameField()->getText(), "A very long program nam");
     EXPECT_STREQ(t->program(127).name, "A very long program nam");
+    // The host asking for the name takes what the field holds.
+    ed->nameField()->setText("Typed");
+    char name[64] = {};
+    t->getProgramName(name);
+    EXPECT_STREQ(name, "Typed");
+    EXPECT_STREQ(t->program(127).name, "Typed");
 }
 
 // --- meters and info ---------------------------------------------------------------
