@@ -726,6 +726,21 @@ TEST_F(TambrelEditor, MidiChangesDuringProcessShowAtTheNextIdle) {
     EXPECT_FLOAT_EQ(ed->knob(0)->getValue(), 0.1f);  // untouched by the audio thread
     ed->idle();
     EXPECT_FLOAT_EQ(ed->knob(0)->getValue(), 1.0f);
+
+    // A program change by MIDI: the panel follows at the next idle.
+    Events change;
+    change.add(0xC0, 1, 0);
+    t->processEvents(&change.head);
+    {
+        MvTest::AllocGuard guard;
+        t->processReplacing(io, io, 64);
+    }
+    EXPECT_EQ(t->getProgram(), 1);
+    EXPECT_STREQ(ed->programNumberLabel()->getLineText(0), "000:");
+    ed->idle();
+    EXPECT_STREQ(ed->programNumberLabel()->getLineText(0), "001:");
+    EXPECT_STREQ(ed->nameField()->getText(), t->program(1).name);
+    EXPECT_EQ(ed->slotSwitch(0)->getValue(), 1);  // "Delay + Hall" has slot 1 on
 }
 
 }  // namespace
