@@ -399,7 +399,6 @@ TEST_F(TambrelEditor, KeysOpenDialogsStepProgramsAndWetOnlyWithoutAutomation) {
         {VKEY_F10, true, false, false, true, "Export Tambrel MIDI Assign"},
         {VKEY_F9, false, false, true, false, nullptr},
     };
-    vst2::VstKeyCode k{};
     EXPECT_FALSE(ed->onKeyPressed(key(VKEY_F9), false, false, false, false));  // closed
     open();
     for (const auto& c : cases) {
@@ -437,7 +436,6 @@ TEST_F(TambrelEditor, KeysOpenDialogsStepProgramsAndWetOnlyWithoutAutomation) {
     ed->valueChanged(nullptr, ed->wetOnlyButton());
     EXPECT_FALSE(t->wetOnlyValue());
     EXPECT_EQ(g_automated, before + 1);
-    (void)k;
 }
 
 // --- menus ------------------------------------------------------------------------------
@@ -524,7 +522,6 @@ TEST_F(TambrelEditor, ProgramMenusHaveFourColumnsAndSaveAsksFirst) {
     EXPECT_EQ(items, 128);
     EXPECT_EQ(separators, 12);
 
-    ed->setProgramNameText("x");
     const std::string name17 = t->program(17).name;
     choose({"017 " + name17});
     answerMessage(1);  // Cancel
