@@ -12,6 +12,7 @@
 #include "sys/vstsdk/AEffEditor.h"
 #include "sys/vstsdk/Entry.h"
 #include "tambrel/TambrixShared.h"
+#include "tambrel/editor/TambrixEditor.h"
 
 namespace tambrix {
 
@@ -88,13 +89,19 @@ Tambrix::Tambrix(audioMasterCallback master)
         tambrixMarkConstructionFailed();
         return;
     }
-    // The editor comes with its own module; until then the plug-in has none.
+    // The editor lives as long as the plug-in; it loads nothing of the
+    // window and drawing layers before it opens.
+    editor_ = new Tambrix_Editor(this);
     constructed_ = true;
     podoSyncCriticalFunc guard(getLock());
     onSetProgram(0);
 }
 
 Tambrix::~Tambrix() {
+    // The editor goes first: it still calls the plug-in while it closes.
+    delete editor;
+    editor = nullptr;
+    editor_ = nullptr;
     if (!constructed_) return;
     flushDeferred();
     if (int32_t r = writeConfigFile()) reportCode("Tambrel.con", r);
@@ -216,10 +223,12 @@ void Tambrix::pushGlobals() {
 void Tambrix::onSuspend() {
     panic();
     flushDeferred();
+    if (editor_) editor_->suspendEditor();
 }
 
 void Tambrix::onResume() {
     flushDeferred();
+    if (editor_) editor_->resumeEditor();
 }
 
 void Tambrix::initProgram(int32_t index) {
@@ -243,7 +252,13 @@ void Tambrix::storeGlobalsInProgram(int32_t index) {
 }
 
 void Tambrix::updateEditorParameters() {
-    // The editor that takes the values comes with its own module.
+    if (!editor_) return;
+    for (int i = 0; i < kTambrixParams; ++i) editor_->setParameter(i, getParameter(i));
+    programShown();
+}
+
+void Tambrix::programShown() {
+    if (editor_) editor_->programChanged();
 }
 
 void Tambrix::writeBackLive() {
@@ -289,6 +304,7 @@ void Tambrix::onSetProgram(int32_t n) {
     curProgram = n;
     applyValues(programs_[n].values);
     loadLiveFromProgram();
+    programShown();
 }
 
 void Tambrix::selectProgram(int32_t index) {
@@ -365,6 +381,7 @@ void Tambrix::onSetProgramName(char* text) {
     char* name = programs_[curProgram].name;
     std::memset(name, 0, 24);
     copyName(name, text);
+    programShown();
 }
 
 void Tambrix::onGetProgramName(char* text) {
@@ -372,6 +389,14 @@ void Tambrix::onGetProgramName(char* text) {
     if (curProgram < 0 || curProgram >= kTambrixPrograms) {
         text[0] = 0;
         return;
+    }
+    // A name typed into the editor's field is the program's from now on.
+    if (editor_ && !podoOnAudioThread()) {
+        char typed[256] = {};
+        editor_->getProgramNameText(typed);
+        char* name = programs_[curProgram].name;
+        std::memset(name, 0, 24);
+        copyName(name, typed);
     }
     copyName(text, programs_[curProgram].name);
 }
@@ -481,6 +506,10 @@ void Tambrix::panic() {
         if (s.effect) s.effect->reset();
     inputLevel_ = 0;
     outputLevel_ = 0;
+    if (editor_) {
+        editor_->setInputLevel(0);
+        editor_->setOutputLevel(0);
+    }
 }
 
 bool Tambrix::getOutputProperties(int32_t index, vst2::VstPinProperties* props) {

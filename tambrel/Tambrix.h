@@ -15,6 +15,8 @@
 #include "podo/fx/CIFX.h"
 #include "podo/fx/CIFXPool.h"
 
+class Tambrix_Editor;
+
 constexpr int kTambrixPrograms = 128;
 constexpr int kTambrixParams = 31;
 constexpr int kTambrixAssignEntries = 52;
@@ -152,6 +154,7 @@ class Tambrix : public qrvnVSTEffectAutomated {
     static uint8_t configSettingsValue();
     static void setConfigSettings(uint8_t v);
     static void clearSlotClipboard();
+    Tambrix_Editor* tambrixEditor() const { return editor_; }
 
   private:
     struct Deferred {
@@ -179,6 +182,10 @@ class Tambrix : public qrvnVSTEffectAutomated {
     int32_t readFxFile(podoStr& path, bool bank);
     podoStr appFile(const char* name);
 
+    // Tells the editor the program changed (at its next idle from the audio thread).
+    void programShown();
+
+    Tambrix_Editor* editor_ = nullptr;
     MidiAssignEntry liveProgramAssignments_[kTambrixAssignEntries] = {};
     int32_t armedGlobalCount_ = 0;
     int32_t armedProgramCount_ = 0;

@@ -10,6 +10,7 @@
 #include "sys/vstsdk/AEffEditor.h"
 #include "tambrel/Tambrix.h"
 #include "tambrel/TambrixShared.h"
+#include "tambrel/editor/TambrixEditor.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void Tambrix::onSetParameter(int32_t i, float v) {
     } else if (i == 16) {
         wetOnly_ = asBool ? 1 : 0;
     }
+    if (editor_) editor_->parameterApplied(i, v);
 }
 
 void Tambrix::onGetParameterName(int32_t i, char* text) {
@@ -214,6 +216,7 @@ void Tambrix::render(float* left, float* right, int32_t frames) {
     const float rate = sampleRate > 0 ? sampleRate : 44100.0f;
     const double beatsPerSample = bpm / (60.0 * rate);
     inputLevel_ = meter(inputLevel_, left, right, frames, rate);
+    if (editor_) editor_->setInputLevel(inputLevel_);
 
     int32_t p = 0;
     if (vst2::VstEvents* list = getPendingEvents()) {
@@ -241,4 +244,5 @@ void Tambrix::render(float* left, float* right, int32_t frames) {
     }
     renderRun(left, right, p, frames, beatsPerSample, bpm);
     outputLevel_ = meter(outputLevel_, left, right, frames, rate);
+    if (editor_) editor_->setOutputLevel(outputLevel_);
 }

@@ -51,7 +51,7 @@ TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
                     r.out);
     ASSERT_EQ(p.status, 0) << p.err << r.out;
     EXPECT_EQ(p.out,
-              "Tambrel Quorvin QVF1 2 2 31 128 1 0x38\n"
+              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39\n"
               "[1] off On/off|[2] off On/off|[3] off On/off|[1] type|[2] type|[3] type|"
               "[1] off 1:|[1] off 2:|[1] off 3:|[2] off 1:|[2] off 2:|[2] off 3:|"
               "[3] off 1:|[3] off 2:|[3] off 3:|Override Tempo|Wet Sound Only <unknown>\n");
@@ -132,6 +132,7 @@ TEST(TambrelPlugin, ArdoursScannerListsIt) {
         std::string::npos)
         << all;
     EXPECT_NE(all.find("n_inputs=\"2\" n_outputs=\"2\""), std::string::npos) << all;
+    EXPECT_NE(all.find("has_editor=\"1\""), std::string::npos) << all;
 }
 
 }  // namespace
