@@ -172,13 +172,15 @@ Editor::ModifyLoops::ModifyLoops(Editor&, MvPlug::Wave& w, const LoopList& l)
     : ModifyMappings(Edit::LoopList), wave(&w), loops(l) {}
 
 void Editor::ModifyLoops::recordLoopUsers(Editor& editor, MvPlug::Wave& w, const LoopList& before,
-                                          const LoopList& after) {
+                                          const LoopList& after, bool everyUser) {
     std::unordered_set<const Split*> seen;
     editor.forEachSplit([&](Program*, Group* g, Split& s) {
         if (&s.wave() != &w || !seen.insert(&s).second) return;
         const std::int32_t sustain = remapLoopIndex(before, after, s.sustainLoop);
         const std::int32_t release = remapLoopIndex(before, after, s.releaseLoop);
-        if (sustain == s.sustainLoop && release == s.releaseLoop) return;
+        if (sustain == s.sustainLoop && release == s.releaseLoop &&
+            !(everyUser && (sustain != -1 || release != -1)))
+            return;
         Split& copy = record(*g, s);
         copy.sustainLoop = sustain;
         copy.releaseLoop = release;
@@ -187,7 +189,9 @@ void Editor::ModifyLoops::recordLoopUsers(Editor& editor, MvPlug::Wave& w, const
         if (&c.wave() != &w) return;
         const std::int32_t sustain = remapLoopIndex(before, after, c.sustainLoop);
         const std::int32_t release = remapLoopIndex(before, after, c.releaseLoop);
-        if (sustain == c.sustainLoop && release == c.releaseLoop) return;
+        if (sustain == c.sustainLoop && release == c.releaseLoop &&
+            !(everyUser && (sustain != -1 || release != -1)))
+            return;
         Cell& copy = recordCell(*m, p, c);
         copy.sustainLoop = sustain;
         copy.releaseLoop = release;
@@ -196,20 +200,30 @@ void Editor::ModifyLoops::recordLoopUsers(Editor& editor, MvPlug::Wave& w, const
 
 namespace {
 template <typename T>
-void remapPair(T& live, const T& recorded, const LoopList& before, const LoopList& after) {
-    if (live.sustainLoop != recorded.sustainLoop && recorded.sustainLoop != -1)
+void remapPair(T& live, const T& recorded, const LoopList& before, const LoopList& after, bool every) {
+    if ((every || live.sustainLoop != recorded.sustainLoop) && recorded.sustainLoop != -1)
         live.sustainLoop = remapLoopIndex(before, after, recorded.sustainLoop);
-    if (live.releaseLoop != recorded.releaseLoop && recorded.releaseLoop != -1)
+    if ((every || live.releaseLoop != recorded.releaseLoop) && recorded.releaseLoop != -1)
         live.releaseLoop = remapLoopIndex(before, after, recorded.releaseLoop);
 }
 }  // namespace
 
-void Editor::ModifyLoops::remapLoopIndices(const LoopList& before, const LoopList& after) {
+void Editor::ModifyLoops::remapLoopIndices(const LoopList& before, const LoopList& after, bool every) {
     for (auto& [group, r] : splits)
-        if (!group->splits().empty()) remapPair(group->splitAt(r.split.key), r.split, before, after);
+        if (!group->splits().empty()) remapPair(group->splitAt(r.split.key), r.split, before, after, every);
     for (auto& [matrix, r] : cells)
         if (r.position.column < matrix->columns() && r.position.row < matrix->rows())
-            remapPair(matrix->cell(r.position.column, r.position.row), r.cell, before, after);
+            remapPair(matrix->cell(r.position.column, r.position.row), r.cell, before, after, every);
+}
+
+bool Editor::ModifyLoops::anyRecordDiffers() const {
+    for (const auto& [group, r] : splits)
+        if (!group->splits().empty() && group->splitAt(r.split.key) != r.split) return true;
+    for (const auto& [matrix, r] : cells)
+        if (r.position.column < matrix->columns() && r.position.row < matrix->rows() &&
+            matrix->cell(r.position.column, r.position.row) != r.cell)
+            return true;
+    return false;
 }
 
 // ---- RedoLayout -----------------------------------------------------------------------------
@@ -511,8 +525,12 @@ void selectSliceResult(Editor& editor, MvPlug::Wave& wave, std::ptrdiff_t index)
     sel.notify();
 }
 
-void takeOverRecords(Editor::ModifyMappings& into, Editor::ModifyMappings& later) {
+void takeOverRecords(Editor::ModifyMappings& into, Editor::ModifyMappings& later,
+                     const Editor::RedoLayout::Records& layouts) {
     for (auto& [group, r] : later.splits) {
+        if (std::any_of(layouts.begin(), layouts.end(),
+                        [g = group](const auto& l) { return l.group.get() == g; }))
+            continue;
         const auto range = into.splits.equal_range(group);
         const bool known = std::any_of(range.first, range.second,
                                        [&](const auto& e) { return e.second.split.key == r.split.key; });

@@ -109,11 +109,16 @@ class Editor::ModifyLoops : public ModifyMappings {
     ModifyLoops(Editor& editor, MvPlug::Wave& wave, MvPlug::LoopList&& loops);
     ModifyLoops(Editor& editor, MvPlug::Wave& wave, const MvPlug::LoopList& loops);
 
-    // Records every split and cell on wave whose indices change from before to after.
+    // Records every split and cell on wave whose indices change from before
+    // to after; with everyUser, every one that uses a loop at all.
     void recordLoopUsers(Editor& editor, MvPlug::Wave& wave, const MvPlug::LoopList& before,
-                         const MvPlug::LoopList& after);
-    // Re-aims the live indices that moved away from their recorded values.
-    void remapLoopIndices(const MvPlug::LoopList& before, const MvPlug::LoopList& after);
+                         const MvPlug::LoopList& after, bool everyUser = false);
+    // Re-aims the live indices that moved away from their recorded values
+    // (with everyEntry, all recorded ones) from before into after.
+    void remapLoopIndices(const MvPlug::LoopList& before, const MvPlug::LoopList& after,
+                          bool everyEntry = false);
+    // Whether a recorded split or cell differs from its live one.
+    bool anyRecordDiffers() const;
     bool isUndoable(Editor& editor) override {
         return ModifyMappings::isUndoable(editor) || !sameLoops(loops, wave->loops);
     }
@@ -228,8 +233,10 @@ namespace Detail {
 // The loop selection after a slice action: index alone, or nothing when it
 // lies outside the list; the listeners hear it either way.
 void selectSliceResult(Editor& editor, MvPlug::Wave& wave, std::ptrdiff_t index);
-// Moves the entries of later that this action did not record into this one.
-void takeOverRecords(Editor::ModifyMappings& into, Editor::ModifyMappings& later);
+// Copies the entries of later that into did not record; the splits of the
+// layout groups stay out, since those groups are exchanged whole.
+void takeOverRecords(Editor::ModifyMappings& into, Editor::ModifyMappings& later,
+                     const Editor::RedoLayout::Records& layouts);
 void takeOverLayouts(Editor::RedoLayout::Records& into, Editor::RedoLayout::Records& later);
 }  // namespace Detail
 
@@ -239,7 +246,9 @@ class Editor::SliceWave : public ModifyLoops {
     SliceWave(Editor& editor, MvPlug::Wave& w, const P& parameters)
         : ModifyLoops(editor, w, MvPlug::LoopList{}), parameters(parameters) {
         layouts = RedoLayout::collect(editor, w);
-        recordLoopUsers(editor, w, w.loops, nonSliceLoops(w.loops));
+        // Every user is recorded, so that a reference follows its loop also
+        // where the new slices sort in before it.
+        recordLoopUsers(editor, w, w.loops, nonSliceLoops(w.loops), true);
     }
 
     void apply(Editor& editor) override {
@@ -249,7 +258,7 @@ class Editor::SliceWave : public ModifyLoops {
             swapAll(editor);
             loops = wave->loops;
             parameters.slice(*wave);
-            remapLoopIndices(loops, wave->loops);
+            remapLoopIndices(loops, wave->loops, true);
             const auto first = firstSliceLoop(wave->loops);
             editor.waves.selectItem(wave.get(), true);
             Detail::selectSliceResult(editor, *wave, first - wave->loops.begin());
@@ -265,7 +274,9 @@ class Editor::SliceWave : public ModifyLoops {
         editor.waves.selectItem(wave.get(), true);
         Detail::selectSliceResult(editor, *wave, 0);
     }
-    bool isUndoable(Editor& editor) override { return ModifyLoops::isUndoable(editor) || !layouts.empty(); }
+    bool isUndoable(Editor&) override {
+        return anyRecordDiffers() || !sameLoops(loops, wave->loops) || !layouts.empty();
+    }
     const char16_t* name() const override { return u"kossa"; }
     void notify(Editor& editor) override {
         notifySplits(editor);
@@ -281,8 +292,8 @@ class Editor::SliceWave : public ModifyLoops {
         auto& later = static_cast<SliceWave&>(other);
         if (later.wave.get() != wave.get()) return false;
         parameters = later.parameters;
-        Detail::takeOverRecords(*this, later);
         Detail::takeOverLayouts(layouts, later.layouts);
+        Detail::takeOverRecords(*this, later, layouts);
         return true;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "mvlib/Text.h"
 #include "tests/support/Fixtures.h"
@@ -518,4 +519,186 @@ TEST(SliceLayout, TheCurrentGroupGetsItsFirstSplitSelected) {
     EXPECT_EQ(heard, 2) << "told even when the selection stays";
     f.e.layoutSlicesInGroup(f.groups[1].get(), f.waves[2].get(), 0, 127);
     EXPECT_EQ(heard, 2) << "another group leaves the selection alone";
+}
+
+// ---- Slice actions ---------------------------------------------------------------------
+
+namespace {
+
+using SliceEvenly = Editor::SliceWave<Editor::_SliceEvenly>;
+using SliceOnsets = Editor::SliceWave<Editor::_Slice>;
+
+// Eight clicks half a second apart after a tenth of a second of silence
+// (120 BPM), and the frames where numpy finds them start.
+MvLib::SharedRef<MvPlug::Wave> clickTrack(UndoFrame& f, std::vector<std::uint32_t>& clicks) {
+    const auto path = (f.dir / "clicks.wav").string();
+    MvTest::sox({"-n",     "-r",   "44100", "-b", "16",    "-c",     "1", path,  "synth", "0.004",
+                 "square", "1500", "pad",   "0",  "0.496", "repeat", "7", "pad", "0.1",   "0.3"});
+    const auto r = MvTest::python(R"(
+import sys
+import numpy as np
+from scipy.io import wavfile
+rate, x = wavfile.read(sys.argv[1])
+loud = np.abs(x.astype(np.int32)) > 1000
+idx = np.flatnonzero(loud)
+starts = [int(i) for k, i in enumerate(idx) if k == 0 or i - idx[k - 1] > rate // 20]
+print(' '.join(map(str, starts)))
+)",
+                                  {path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    for (std::uint32_t v; in >> v;) clicks.push_back(v);
+    auto w = MvLib::SharedRef<MvPlug::Wave>::adopt(new MvPlug::Wave(MvLib::fromUtf8(path)));
+    w->name = u"clicks";
+    Lock lock(f.z);
+    f.z.addWave(w.get());
+    return w;
+}
+
+// The slice actions of one undo step.
+template <typename T>
+std::vector<T*> slicesOf(UiAction& step) {
+    std::vector<T*> out;
+    if (auto* bundle = dynamic_cast<Editor::RestoreMultiple*>(&step)) {
+        for (auto& a : bundle->actions)
+            if (auto* t = dynamic_cast<T*>(a.get())) out.push_back(t);
+    } else if (auto* t = dynamic_cast<T*>(&step)) {
+        out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SliceWave, OnsetsFollowTheClicksAndTheTempoReads120) {
+    UndoFrame f;
+    std::vector<std::uint32_t> clicks;
+    auto w = clickTrack(f, clicks);
+    ASSERT_EQ(clicks.size(), 8u);
+    const LoopList before = w->loops;
+    f.e.waves.selectItem(w.get(), true);
+    auto a = make<SliceOnsets>(f.e, *w, Editor::_Slice{0.0f, 0});
+    f.e.perform(a.get());
+    ASSERT_EQ(f.e.undoActions().size(), 1u);
+    ASSERT_EQ(w->loops.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(w->loops[i].mode, Loop::Slice);
+        EXPECT_LE(std::abs(std::int64_t(w->loops[i].start) - std::int64_t(clicks[i])), 4410) << i;
+    }
+    EXPECT_NEAR(w->tempo, 120.0f, 1.0f);
+    EXPECT_EQ(f.e.loops.current, 0) << "the first slice";
+    const LoopList sliced = w->loops;
+    f.e.undo();
+    EXPECT_TRUE(sameLoops(w->loops, before));
+    f.e.redo();
+    EXPECT_TRUE(sameLoops(w->loops, sliced)) << "the slicer gives the same slices again";
+}
+
+TEST(SliceWave, EvenSlicesStartAtTheirSteps) {
+    UndoFrame f;
+    std::vector<std::uint32_t> clicks;
+    auto w = clickTrack(f, clicks);
+    f.e.waves.selectItem(w.get(), true);
+    auto a = make<SliceEvenly>(f.e, *w, Editor::_SliceEvenly{16});
+    f.e.perform(a.get());
+    ASSERT_EQ(w->loops.size(), 16u);
+    const double step = double(w->end - w->start) / 16;
+    std::uint32_t pos = w->start;
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(w->loops[i].start, pos) << i;
+        EXPECT_EQ(w->loops[i].nameView(), "Slc" + std::to_string(i + 1));
+        pos = std::uint32_t(pos + step + 0.5);
+    }
+}
+
+// The sliced wave of the frame: G3 lays out its slices, G0 plays it from key
+// 60, here on an ordinary loop listed after the slices.
+TEST(SliceWave, ReferencesFollowTheirLoopsAndTheLayoutIsRedone) {
+    UndoFrame f;
+    MvPlug::Wave& w = *f.waves[1];
+    {
+        Lock lock(f.z);
+        w.loops.push_back(Loop("fw", 300, 500, Loop::Forward));
+        f.groups[0]->splits()[1].sustainLoop = 3;
+    }
+    f.selectWaves({1}, 1);
+    auto a = make<SliceEvenly>(f.e, w, Editor::_SliceEvenly{4});
+    ASSERT_EQ(a->layouts.size(), 1u);
+    roundTrip(f, *a);
+    EXPECT_EQ(f.groups[0]->splits()[1].sustainLoop, 3);
+    EXPECT_EQ(f.e.loops.current, 0) << "after undo the first loop";
+    f.e.redo();
+    const Split& s = f.groups[0]->splits()[1];
+    ASSERT_GE(s.sustainLoop, 0);
+    EXPECT_EQ(w.loops[std::size_t(s.sustainLoop)].nameView(), "fw");
+    EXPECT_EQ(s.releaseLoop, -1);
+    const auto& laid = f.groups[3]->splits();
+    ASSERT_EQ(laid.size(), 4u);
+    for (const Split& l : laid) EXPECT_EQ(w.loops[std::size_t(l.sustainLoop)].mode, Loop::Slice);
+    EXPECT_TRUE(f.groups[3]->matchesSlices(w));
+}
+
+// Two even slices of one wave inside one edit group: one step with the last
+// count, and its undo restores also what only the second one re-pointed
+// (the first slicing moved the loops that G0, G2 and a cell play).
+TEST(SliceWave, SlicesInOneGroupMergeIntoOneStep) {
+    UndoFrame f;
+    MvPlug::Wave& w = *f.waves[0];
+    f.selectWaves({0}, 0);
+    const BankState before = f.state();
+    {
+        Editor::ChangeScope scope(f.e, Edit::LoopList);
+        for (std::uint32_t n : {4u, 6u}) {
+            auto a = make<SliceEvenly>(f.e, w, Editor::_SliceEvenly{n});
+            f.e.perform(a.get());
+        }
+    }
+    ASSERT_EQ(f.e.undoActions().size(), 1u);
+    // The step also holds the edit group's own loop-list snapshot.
+    const auto slices = slicesOf<SliceEvenly>(*f.e.undoActions()[0]);
+    ASSERT_EQ(slices.size(), 1u);
+    EXPECT_EQ(slices[0]->parameters.count, 6u);
+    const BankState after = f.state();
+    f.e.undo();
+    EXPECT_TRUE(f.state() == before);
+    EXPECT_EQ(loopsOf(f.groups[0]->splits()[0]), std::make_pair(0, 0));
+    EXPECT_EQ(loopsOf(f.matrix->cell(0, 1)), std::make_pair(0, 1));
+    f.e.redo();
+    EXPECT_TRUE(f.state() == after);
+
+    // An even and an onset slice stay two actions of the step.
+    UndoFrame g;
+    g.selectWaves({0}, 0);
+    const BankState start = g.state();
+    {
+        Editor::ChangeScope scope(g.e, Edit::LoopList);
+        auto even = make<SliceEvenly>(g.e, *g.waves[0], Editor::_SliceEvenly{4});
+        g.e.perform(even.get());
+        auto onsets = make<SliceOnsets>(g.e, *g.waves[0], Editor::_Slice{0.0f, 0});
+        g.e.perform(onsets.get());
+    }
+    ASSERT_EQ(g.e.undoActions().size(), 1u);
+    EXPECT_EQ(slicesOf<SliceEvenly>(*g.e.undoActions()[0]).size(), 1u);
+    EXPECT_EQ(slicesOf<SliceOnsets>(*g.e.undoActions()[0]).size(), 1u);
+    g.e.undo();
+    EXPECT_TRUE(g.state().image == start.image);
+}
+
+TEST(SliceWave, CountZeroRemovesTheSlices) {
+    UndoFrame f;
+    MvPlug::Wave& w = *f.waves[1];
+    f.selectWaves({1}, 1);
+    auto a = make<SliceEvenly>(f.e, w, Editor::_SliceEvenly{0});
+    f.e.perform(a.get());
+    EXPECT_TRUE(w.loops.empty());
+    EXPECT_TRUE(f.e.loops.empty()) << "no slice left to select";
+    f.e.undo();
+    EXPECT_EQ(w.loops.size(), 3u);
+    EXPECT_EQ(f.e.loops.current, 0);
+
+    // Nothing to change: no step.
+    auto again = make<SliceEvenly>(f.e, *f.waves[2], Editor::_SliceEvenly{0});
+    const auto n = f.e.undoActions().size();
+    f.e.perform(again.get());
+    EXPECT_EQ(f.e.undoActions().size(), n);
 }
