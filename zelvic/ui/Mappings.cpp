@@ -292,8 +292,10 @@ void Editor::layoutSlicesInGroup(Group* group, MvPlug::Wave* w, int low, int hig
     group->addSlices(*w, std::int8_t(std::clamp(low, -128, 127)), std::int8_t(std::clamp(high, -128, 127)),
                      step);
     // Past key 127 the range ends at the last split's key.
-    const Split& last = group->splits().back();
-    if (last.key + step - 1 > 127) group->setHighKey(last.key);
+    if (!group->splits().empty()) {
+        const Split& last = group->splits().back();
+        if (last.key + step - 1 > 127) group->setHighKey(last.key);
+    }
     if (!groups.empty() && groups.currentElement() == group)
         splits.select(group->splits().empty() ? -1 : 0, true);
 }
