@@ -8,6 +8,9 @@
 
 #include "mvlib/Text.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/docs/BankWriter.h"
+#include "zelvic/docs/SaveContext.h"
+#include "zelvic/docs/tests/DocTestSupport.h"
 #include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
@@ -115,7 +118,8 @@ TEST(LoopQueries, NamesAreCutOnCharacterBoundaries) {
 }
 
 // A loop name of multi-byte text goes through a WAV file and comes back as
-// valid UTF-8 for an outside reader.
+// valid UTF-8 for an outside reader; a program document that declares the
+// wave validates.
 TEST(LoopQueries, MultiByteNameSurvivesAWavFile) {
     UndoFrame f;
     MvPlug::Wave& w = *f.waves[0];
@@ -145,6 +149,13 @@ print('|'.join(names))
                                   {path.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4|\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n");
+
+    SaveContext job(f.z, {}, u"", SaveFilter::overwriteNone(), false, false);
+    MvLib::IO::ucostringstream doc;
+    BankWriter::writeProgram(job, doc, *f.programs[0], false);
+    EXPECT_NE(doc.str().find(u"zv:name=\"\u00e4\u00e4\u00e4\u00e4\""), std::u16string::npos);
+    DocTest::SchemaCheck schemas;
+    EXPECT_EQ(schemas.errorsOfText(doc.str(), "program"), "");
 }
 
 TEST(GroupQueries, OverlapTotalAndStableOrders) {
