@@ -534,14 +534,15 @@ void takeOverRecords(Editor::ModifyMappings& into, Editor::ModifyMappings& later
                         [g = group](const auto& l) { return l.group.get() == g; }))
             continue;
         const auto range = into.splits.equal_range(group);
-        const bool known = std::any_of(range.first, range.second,
-                                       [&](const auto& e) { return e.second.split.key == r.split.key; });
+        const bool known = std::any_of(range.first, range.second, [key = r.split.key](const auto& e) {
+            return e.second.split.key == key;
+        });
         if (!known) into.splits.emplace(group, r);
     }
     for (auto& [matrix, r] : later.cells) {
         const auto range = into.cells.equal_range(matrix);
         const bool known = std::any_of(range.first, range.second,
-                                       [&](const auto& e) { return e.second.position == r.position; });
+                                       [at = r.position](const auto& e) { return e.second.position == at; });
         if (!known) into.cells.emplace(matrix, r);
     }
 }
