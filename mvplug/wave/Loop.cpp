@@ -1,5 +1,6 @@
 #include "mvplug/wave/Loop.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,12 +27,26 @@ void copyShortName(char (&field)[10], const char* text) {
     field[n] = 0;
 }
 
+void vformatLoopName(char (&field)[10], const char* format, va_list args) {
+    char text[64];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    if (n < 0) {
+        field[0] = 0;
+        return;
+    }
+    std::size_t length = std::min<std::size_t>(std::strlen(text), 9);
+    // A cut inside a multi-byte character would leave invalid text in files.
+    if (length < std::strlen(text))
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(field, text, length);
+    field[length] = 0;
+}
+
 void formatLoopName(char (&field)[10], const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(field, sizeof field, format, args);
+    vformatLoopName(field, format, args);
     va_end(args);
-    if (n < 0) field[0] = 0;
 }
 
 const char* const Loop::modeNames[Loop::ModeCount] = {"None",          "Forward", "Backward",

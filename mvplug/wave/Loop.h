@@ -1,5 +1,6 @@
 #pragma once
 // The 24-byte loop and slice record that waves, voices and the plug-in state share.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,8 +16,11 @@ void copyName10(char (&field)[10], std::string_view name);
 // Copies text up to its zero but at most 9 characters, then a zero byte.
 void copyShortName(char (&field)[10], const char* text);
 
-// printf-style text into a 10-byte field, cut to 9 characters, always terminated.
+// printf-style text into a 10-byte field, cut to 9 bytes on a UTF-8
+// character boundary, always terminated.
 void formatLoopName(char (&field)[10], const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vformatLoopName(char (&field)[10], const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 
 struct Loop {
     enum Mode : std::int32_t {

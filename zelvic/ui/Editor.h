@@ -5,6 +5,7 @@
 // queue outlive the window.
 #include <array>
 #include <bitset>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,6 +185,29 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     void snapshotList(Edit kind, Sel& selection);
     // Records the current wave's loop equal to loop, if it has one.
     void recordLoop(const MvPlug::Loop& loop);
+
+    // ---- Actions that re-point splits and cells (Mappings.h) ---------------
+    using SplitVisitor = std::function<void(Program*, Group*, Split&)>;
+    using CellVisitor = std::function<void(WaveMatrix*, CellPoint, Cell&)>;
+    // Visit the live bank in order; a visitor must not add or remove items.
+    void forEachSplit(SplitVisitor visitor);
+    void forEachCell(CellVisitor visitor);
+    // The caller holds the engine mutex.
+    void layoutSlicesInGroup(Group* group, MvPlug::Wave* wave, int low, int high);
+    void assignLoop();
+
+    class ModifySplits;
+    class ModifyMappings;
+    class ModifyLoops;
+    class DeleteLoops;
+    class DeleteWaves;
+    class DeleteMatrixes;
+    class RedoLayout;
+    class AddPerformance;
+    struct _SliceEvenly;
+    struct _Slice;
+    template <typename P>
+    class SliceWave;
 
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
