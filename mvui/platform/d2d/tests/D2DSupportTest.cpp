@@ -141,6 +141,15 @@ TEST(D2DSupportLife, TheOffscreenContextOwnsItsBitmapAlone) {
     EXPECT_TRUE(static_cast<D2DDrawContext&>(*ctx).hardwareAcceleration());
 }
 
+TEST(D2DSupportLife, TargetsThatCannotBeMadeThrowInOurWords) {
+    auto support = MvLib::SharedRef<UiSupport>::adopt(new D2DSupport);
+    EXPECT_EQ(MvTest::errorOf(
+                  [&] { delete support->createDrawContext(nullptr, nullptr, Rect(0, 0, 4, 4), false); }),
+              "System call failed, mvui/platform/d2d/D2DSupport:MvUi::D2DDrawContext::createRenderTarget");
+    EXPECT_EQ(MvTest::errorOf([&] { delete support->createOffscreenContext(Point(0, 0)); }),
+              "Could not aquire bitmap");
+}
+
 // ---- resources on a recording target -------------------------------------------
 
 struct Log {
