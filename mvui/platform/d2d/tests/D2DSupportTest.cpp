@@ -381,6 +381,39 @@ TEST_F(Pixels, PolygonsAreOpenUnlessTheLastPointRepeatsTheFirst) {
     EXPECT_EQ(r.out, "ok\n") << r.err;
 }
 
+TEST_F(Pixels, APaintSurfaceTargetDrawsInsideTheClipAndPointsAreOnePixel) {
+    // Another widget's paint: a surface handed over, the window flag clear.
+    Sys::Gfx::Surface s(16, 16);
+    auto ctx = MvLib::SharedRef<DrawContext>::adopt(
+        support->createDrawContext(nullptr, s.cairo(), Rect(0, 0, 16, 16), false));
+    ctx->beginDraw();
+    ctx->setOffset(Point(1, 1));
+    ctx->setClipRect(Rect(2, 2, 6, 6));
+    ctx->setFillColor(kGreenColor);
+    ctx->drawRect(Rect(0, 0, 14, 14), kDrawFilled);
+    ctx->resetClipRect();
+    const Color frame = ctx->frameColor;
+    ctx->drawPoint(Point(10, 12), kRedColor);
+    EXPECT_EQ(ctx->frameColor, frame);
+    ctx->endDraw();
+    s.flush();
+    int green = 0, red = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const Sys::Gfx::Color c = s.color(x, y);
+            if (c == Sys::Gfx::Color{0, 255, 0, 255}) {
+                ++green;
+                EXPECT_TRUE(x >= 3 && x < 7 && y >= 3 && y < 7) << x << ',' << y;
+            }
+            if (c == Sys::Gfx::Color{255, 0, 0, 255}) {
+                ++red;
+                EXPECT_TRUE(x == 11 && y == 13) << x << ',' << y;
+            }
+        }
+    EXPECT_EQ(green, 16);
+    EXPECT_EQ(red, 1);
+}
+
 TEST_F(Pixels, AWindowTargetDrawsIntoTheGivenSurface) {
     Sys::Gfx::Surface s(16, 16);
     auto ctx = MvLib::SharedRef<DrawContext>::adopt(
