@@ -328,6 +328,25 @@ TEST_F(Pixels, AWidthOneLineFillsItsRowAndWidthTwoIsNotShifted) {
     judge(save(*ctx, "lines.png"), "want[5, 2:12] = 255\nwant[11:13, 2:12] = 255", 20, 20);
 }
 
+TEST_F(Pixels, AWidthChangeDrawsSolidUntilTheDashesAreSetAgain) {
+    auto ctx = offscreen(20, 20);
+    const LineStyle dashed(LineStyle::kLineCapButt, LineStyle::kLineJoinMiter, {2, 2});
+    ctx->setLineStyle(dashed);
+    ctx->moveTo(Point(0, 2));
+    ctx->lineTo(Point(16, 2));
+    ctx->setLineWidth(3);
+    ctx->setLineWidth(1);
+    ctx->moveTo(Point(0, 8));
+    ctx->lineTo(Point(16, 8));
+    ctx->setLineStyle(dashed);
+    ctx->moveTo(Point(0, 14));
+    ctx->lineTo(Point(16, 14));
+    // Dashes of two widths on, two off.
+    judge(save(*ctx, "dashes.png"),
+          "for x in range(0, 16, 4): want[2, x:x + 2] = 255; want[14, x:x + 2] = 255\nwant[8, 0:16] = 255",
+          20, 20);
+}
+
 TEST_F(Pixels, AStrokedRectangleCoversItsOutermostPixels) {
     auto ctx = offscreen(30, 30);
     ctx->drawRect(Rect(10, 10, 20, 20), kDrawStroked);
