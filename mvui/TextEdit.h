@@ -84,6 +84,7 @@ class SlidingTextProxy : public SlidingTextEdit, private ControlListener {
     void draw(DrawContext& context) override;
     bool isDirty() override;
     void setValue(double v) override;
+    using SlidingTextEdit::modifierClicked;
 
     MvLib::SharedRef<Control> target;
 
