@@ -11,7 +11,8 @@ namespace MvUi {
 
 const char KnobBase::kKnobModeKey[] = "MvUi::KnobBase::knob-mode";
 
-KnobBase::KnobBase(ControlListener* l, int tag) : Control(l, tag, 0), FocusView<KnobBase>(static_cast<View&>(*this)) {
+KnobBase::KnobBase(ControlListener* l, int tag)
+    : Control(l, tag, 0), FocusView<KnobBase>(static_cast<View&>(*this)) {
     typeId = StyleNames::intern(StyleNames::kTypes, "knob");
 }
 
