@@ -4,6 +4,24 @@
 
 namespace MvUi {
 
+// Virtual key numbers.
+enum : uint8_t {
+    kVKeyBack = 1,
+    kVKeyTab = 2,
+    kVKeyReturn = 4,
+    kVKeyEscape = 6,
+    kVKeySpace = 7,
+    kVKeyEnd = 9,
+    kVKeyHome = 10,
+    kVKeyLeft = 11,
+    kVKeyUp = 12,
+    kVKeyRight = 13,
+    kVKeyDown = 14,
+    kVKeyPageUp = 15,
+    kVKeyPageDown = 16,
+    kVKeyDelete = 22,
+};
+
 struct KeyCode {
     uint32_t character = 0;  // 0 for a virtual key
     uint8_t virtualKey = 0;  // 0 for a character key
