@@ -93,28 +93,37 @@ KeyCode keyCodeOf(const Sys::Win::KeyEvent& e) {
     k.virtualKey = virtualKeyOf(e.key);
     if (k.virtualKey) return k;
     if (e.key == Key::Character) {
-        if (e.character == '9') {
-            k.virtualKey = 57;
-            return k;
-        }
         const uint32_t c = e.character;
         k.character = c < 128 && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
     }
     return k;
 }
 
-WindowFrame::~WindowFrame() = default;
+WindowFrame::~WindowFrame() {
+    close();
+}
 
 void WindowFrame::install() {
     setFramePlatformFactory([]() -> FramePlatform* { return new WindowFrame; });
 }
 
+namespace {
+Sys::Win::Window* windowOf(Frame* f) {
+    auto* w = f ? dynamic_cast<WindowFrame*>(f->platform()) : nullptr;
+    return w ? w->window() : nullptr;
+}
+}  // namespace
+
 void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
     window_.reset();
     frame_ = &frame;
     Sys::Win::WindowSpec spec;
-    spec.kind = Sys::Win::WindowKind::Child;
     spec.parent = reinterpret_cast<uintptr_t>(parent);
+    spec.owner = windowOf(frame.getOwner());
+    if ((frame.windowStyle() & kWindowChild) && parent)
+        spec.kind = Sys::Win::WindowKind::Child;
+    else
+        spec.kind = spec.owner ? Sys::Win::WindowKind::Dialog : Sys::Win::WindowKind::TopLevel;
     spec.rect =
         Sys::Win::Rect{0, 0, int(std::ceil(rect.right - rect.left)), int(std::ceil(rect.bottom - rect.top))};
     spec.hostResize = hostResize;
@@ -123,9 +132,51 @@ void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
     } catch (const Sys::Win::OpenError& e) {
         throw std::runtime_error(std::string("Could not open window: ") + e.what());
     }
+    if (spec.kind != Sys::Win::WindowKind::Child) window_->show(true);
+}
+
+namespace {
+class WindowModalSession : public ModalSession {
+  public:
+    explicit WindowModalSession(Frame& frame) : frame_(&frame), owner_(frame.getOwner()) {
+        if (Sys::Win::Window* w = windowOf(owner_.get())) w->setInputEnabled(false);
+    }
+    ~WindowModalSession() override {
+        if (Sys::Win::Window* w = windowOf(owner_.get())) w->setInputEnabled(true);
+    }
+    int run(bool blocking) override {
+        if (result_) return result_;
+        Sys::Win::Platform& p = Sys::Win::Platform::get();
+        if (!gone()) {
+            if (!blocking)
+                p.pump();
+            else if (p.runModal([this] { return result_ != 0 || gone(); }))
+                p.postQuit();  // the outer loop must still see it
+        }
+        if (result_) return result_;
+        return gone() ? 2 : 0;
+    }
+    void end(int code) override { result_ = code; }
+
+  private:
+    bool gone() const {
+        Sys::Win::Window* w = windowOf(frame_.get());
+        return !w || !w->alive();
+    }
+    MvLib::SharedRef<Frame> frame_;
+    MvLib::SharedRef<Frame> owner_;
+    int result_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<ModalSession> WindowFrame::beginModalSession() {
+    if (!window_ || !frame_) throw std::runtime_error("Window not open");
+    return std::make_unique<WindowModalSession>(*frame_);
 }
 
 void WindowFrame::close() {
+    // Nothing the window reports while it goes reaches the frame.
+    frame_ = nullptr;
     if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
     window_.reset();
 }
@@ -209,15 +260,20 @@ void WindowFrame::Events::onDraw(cairo_surface_t* backBuffer, const cairo_region
 }
 
 void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
+    owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state;
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
+        // X reports the focus later: the click counts as having it now.
+        if (owner.window_) owner.window_->takeFocus();
+        f->onWindowFocusChanged(true);
         if (f->onMouseDown(Point(e.pos.x, e.pos.y), e.state) == kMouseHandledCapture && owner.window_)
             owner.window_->grab();
     }
 }
 
 void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
+    owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state & ~Sys::Win::buttonBit(e.button);
     if (owner.window_) owner.window_->releaseGrab();
     if (Frame* f = owner.frame_) {
@@ -227,6 +283,7 @@ void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
 }
 
 void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
+    owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state;
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
@@ -250,6 +307,20 @@ bool WindowFrame::Events::onKeyDown(const Sys::Win::KeyEvent& e) {
 bool WindowFrame::Events::onKeyUp(const Sys::Win::KeyEvent& e) {
     Frame* f = owner.frame_;
     return f && f->onKeyUp(keyCodeOf(e)) > 0;
+}
+
+void WindowFrame::Events::onLeave() {
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onMouseExited(owner.cursor_, owner.buttons_);
+    }
+}
+
+void WindowFrame::Events::onFocus(bool gained) {
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onWindowFocusChanged(gained);
+    }
 }
 
 void WindowFrame::Events::onLost() {
