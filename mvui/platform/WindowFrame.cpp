@@ -177,6 +177,7 @@ std::unique_ptr<ModalSession> WindowFrame::beginModalSession() {
 void WindowFrame::close() {
     // Nothing the window reports while it goes reaches the frame.
     frame_ = nullptr;
+    context_ = nullptr;
     if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
     window_.reset();
 }
@@ -186,6 +187,7 @@ void* WindowFrame::nativeWindow() const {
 }
 
 bool WindowFrame::resize(int width, int height) {
+    context_ = nullptr;
     return !window_ || window_->resize(width, height);
 }
 
@@ -238,24 +240,33 @@ void WindowFrame::Events::onDraw(cairo_surface_t* backBuffer, const cairo_region
     Frame* f = owner.frame_;
     if (!f || !owner.window_) return;
     const Rect surface(0, 0, owner.window_->width(), owner.window_->height());
-    Rect update = surface;
-    if (dirty) {
-        // The window layer's functions only: plug-ins reach cairo through it.
-        update = Rect();
-        for (const Sys::Win::Rect& r : Sys::Win::rectanglesOf(dirty)) {
-            const Rect d(r.x, r.y, r.x + r.width, r.y + r.height);
-            if (update.isEmpty())
-                update = d;
-            else
-                update.unite(d);
-        }
+    // The context lives from paint to paint while the back buffer stays.
+    if (!owner.context_ || owner.contextSurface_ != backBuffer || owner.contextRect_ != surface) {
+        owner.context_ = MvLib::SharedRef<DrawContext>::adopt(
+            UiSupport::require("the editor's window")
+                .createDrawContext(owner.nativeWindow(), backBuffer, surface, true));
+        owner.contextSurface_ = backBuffer;
+        owner.contextRect_ = surface;
+        ++owner.contextsMade_;
     }
-    MvLib::SharedRef<DrawContext> context = MvLib::SharedRef<DrawContext>::adopt(
-        UiSupport::require("the editor's window")
-            .createDrawContext(owner.nativeWindow(), backBuffer, surface, true));
+    std::vector<Rect> update;
+    // The window layer's functions only: plug-ins reach cairo through it.
+    if (dirty)
+        for (const Sys::Win::Rect& r : Sys::Win::rectanglesOf(dirty))
+            update.push_back(Rect(r.x, r.y, r.x + r.width, r.y + r.height));
+    else
+        update.push_back(surface);
+    MvLib::SharedRef<DrawContext> context = owner.context_;
+    MvLib::SharedRef<Frame> hold = f;
     context->beginDraw();
-    context->setClipRect(update);
-    f->paint(*context, update);
+    // Each damaged rectangle is cleared and drawn on its own: nothing
+    // between them is touched.
+    for (const Rect& r : update) {
+        context->setClipRect(r);
+        context->clearRect(r);
+        f->paint(*context, r);
+    }
+    context->resetClipRect();
     context->endDraw();
 }
 

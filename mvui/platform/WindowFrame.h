@@ -35,6 +35,8 @@ class WindowFrame : public FramePlatform {
     std::unique_ptr<ModalSession> beginModalSession() override;
 
     Sys::Win::Window* window() const { return window_.get(); }
+    // Draw contexts made for paints so far (one until a size change).
+    int contextsMade() const { return contextsMade_; }
     // The host's answer to a size change; without one every size is taken.
     std::function<bool(int, int)> hostResize;
 
@@ -61,6 +63,10 @@ class WindowFrame : public FramePlatform {
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;
     Point cursor_;
+    MvLib::SharedRef<DrawContext> context_;
+    cairo_surface_t* contextSurface_ = nullptr;
+    Rect contextRect_;
+    int contextsMade_ = 0;
 };
 
 }  // namespace MvUi

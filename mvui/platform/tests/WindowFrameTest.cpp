@@ -5,6 +5,7 @@
 
 #include "mvui/Frame.h"
 #include "mvui/IdleTask.h"
+#include "mvui/Layout.h"
 #include "mvui/MessageBox.h"
 #include "mvui/platform/WindowFrame.h"
 #include "sys/win/Headless.h"
@@ -75,6 +76,53 @@ TEST(WindowFrame, OpensAChildOfTheParentAndClosesIt) {
     EXPECT_EQ(x.window->window()->kind(), Sys::Win::WindowKind::TopLevel);
     EXPECT_TRUE(x.window->window()->visible());
     x.frame->close();
+}
+
+// Counts its draws and the clip each one had.
+struct ClipView : View {
+    std::vector<Rect> clips;
+    void draw(DrawContext& c) override { clips.push_back(c.getClipRect()); }
+};
+
+// Keeps its children where they were put.
+struct Holder : ViewContainer {
+    void layout() override {}
+};
+
+TEST(WindowFrame, APaintDrawsOnlyTheDamagedRectanglesOnOneContext) {
+    ScopedHeadless h;
+    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    auto* window = new WindowFrame;
+    auto frame = MvLib::SharedRef<Frame>::adopt(new Frame(
+        Rect(0, 0, 120, 80), std::unique_ptr<FramePlatform>(window), FlowLayout::create(9, Point(), 0)));
+    auto a = MvLib::makeRef<ClipView>(), b = MvLib::makeRef<ClipView>(), c = MvLib::makeRef<ClipView>();
+    auto holder = MvLib::makeRef<Holder>();
+    frame->addView(holder.get());
+    holder->addView(a.get());
+    holder->addView(b.get());
+    holder->addView(c.get());
+    frame->open(reinterpret_cast<void*>(uintptr_t(9)), Rect(0, 0, 120, 80));
+    holder->setViewSize(Rect(0, 0, 120, 80));
+    a->setViewSize(Rect(0, 0, 10, 10));
+    b->setViewSize(Rect(50, 0, 60, 10));
+    c->setViewSize(Rect(100, 0, 110, 10));
+    h.platform.pump();
+    EXPECT_EQ(window->contextsMade(), 1);
+    a->clips.clear();
+    b->clips.clear();
+    c->clips.clear();
+    // Two damaged spots: the view between them is not drawn.
+    frame->invalidRect(Rect(0, 0, 10, 10));
+    frame->invalidRect(Rect(100, 0, 110, 10));
+    h.platform.pump();
+    EXPECT_EQ(a->clips, std::vector<Rect>{Rect(0, 0, 10, 10)});
+    EXPECT_TRUE(b->clips.empty());
+    EXPECT_EQ(c->clips, std::vector<Rect>{Rect(100, 0, 110, 10)});
+    EXPECT_EQ(window->contextsMade(), 1);  // reused
+    frame->setSize(130, 80);
+    h.platform.pump();
+    EXPECT_EQ(window->contextsMade(), 2);  // made again for the new size
+    frame->close();
 }
 
 // A dialog frame owned by an open one, with a session made for it.
