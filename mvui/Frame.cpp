@@ -1,5 +1,6 @@
 #include "mvui/Frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,6 +14,25 @@ const char kKnobModeProperty[] = "MvUi::KnobBase::knob-mode";
 namespace {
 FramePlatformFactory platformFactory = nullptr;
 constexpr uint8_t kTabKey = 2;
+// Shared by every frame: a view reacting to a focus change cannot move
+// the focus again.
+bool changingFocus = false;
+
+// True when v is inner or one of its ancestors.
+bool contains(const View* v, const View* inner) {
+    for (const View* p = inner; p; p = p->parent)
+        if (p == v) return true;
+    return false;
+}
+
+Point localOf(View* v, const Point& p) {
+    Point out;
+    return v->frameToLocal(out, p);
+}
+
+ButtonState modifiersOf(const ButtonState& b) {
+    return b & (kShift | kAlt | kControl);
+}
 }  // namespace
 
 void setFramePlatformFactory(FramePlatformFactory factory) {
@@ -34,13 +54,31 @@ Frame::Frame(const Rect& size, std::unique_ptr<FramePlatform> platform, Layout* 
 
 Frame::~Frame() {
     IdleTask::remove(this);
-    removeAll();
+    // Cleared first: a focus change now would hold and release the frame.
     focusView_ = pendingFocus_ = nullptr;
+    savedFocus_ = nullptr;
+    mouseOver_ = nullptr;
+    removeAll();
     if (platform_ && platform_->isOpen()) platform_->close();
     flags &= ~uint32_t(kAttached);
 }
 
-void Frame::open(void* parent, const Rect& rect) {
+std::unique_ptr<ModalSession> FramePlatform::beginModalSession() {
+    throw std::runtime_error("Window not open");
+}
+
+void Frame::openOwned(const Rect& rect, Frame* owner, int style) {
+    owner_ = owner;
+    open(owner ? owner->nativeWindow() : nullptr, rect, style & ~kWindowChild);
+}
+
+std::unique_ptr<ModalSession> Frame::beginModalSession() {
+    if (!isOpen()) throw std::runtime_error("Window not open");
+    return platform_->beginModalSession();
+}
+
+void Frame::open(void* parent, const Rect& rect, int style) {
+    style_ = style;
     if (!platform_) {
         if (!platformFactory) throw std::runtime_error("Could not open window: no window system");
         platform_.reset(platformFactory());
@@ -53,6 +91,12 @@ void Frame::open(void* parent, const Rect& rect) {
     pendingFocus_ = nullptr;
     if (pending) setFocusView(pending);
     invalidRect(viewRect);
+    if (style & kWindowModal) {
+        // A blocking run returns 0 only for a quit request, which it leaves
+        // pending: running again would take it at once forever.
+        MvLib::SharedRef<Frame> hold = this;
+        beginModalSession()->run(true);
+    }
 }
 
 void Frame::close() {
@@ -60,7 +104,10 @@ void Frame::close() {
     setFocusView(nullptr);
     pendingFocus_ = nullptr;
     setCursor(kCursorDefault);
+    mouseOver_ = nullptr;
+    dragTarget = nullptr;
     if (platform_) platform_->close();
+    owner_ = nullptr;
 }
 
 void Frame::setSize(double width, double height) {
@@ -78,33 +125,135 @@ void Frame::invalidRect(const Rect& r) {
 
 int Frame::onKeyDown(const KeyCode& key) {
     // From the focus view up until one answers.
-    MvLib::SharedRef<View> v = focusView_;
-    while (v && v.get() != this) {
-        const int r = v->onKeyDown(key);
-        if (r != -1) return r;
-        v = v->parent;
-    }
-    if (key.virtualKey == kTabKey && !key.isControl() && !key.isAlt()) {
-        advanceNextFocusView(focusView_, key.isShift());
-        return 1;
-    }
-    return -1;
+    int r = -1;
+    for (MvLib::SharedRef<View> v = focusView_; v && v.get() != this && r == -1; v = v->parent)
+        if (v->acceptsMouse()) r = v->onKeyDown(key);
+    if (r == -1 && keyboardHook_) r = keyboardHook_->onKeyDown(key, this);
+    if (r == -1 && key.virtualKey == kTabKey) r = advanceNextFocusView(focusView_, key.isShift()) ? 1 : -1;
+    return r;
 }
 
 int Frame::onKeyUp(const KeyCode& key) {
-    MvLib::SharedRef<View> v = focusView_;
-    while (v && v.get() != this) {
-        const int r = v->onKeyUp(key);
-        if (r != -1) return r;
-        v = v->parent;
-    }
-    return -1;
+    int r = -1;
+    for (MvLib::SharedRef<View> v = focusView_; v && v.get() != this && r == -1; v = v->parent)
+        if (v->acceptsMouse()) r = v->onKeyUp(key);
+    if (r == -1 && keyboardHook_) r = keyboardHook_->onKeyUp(key, this);
+    return r;
 }
 
 int Frame::onMouseDown(const Point& where, const ButtonState& buttons) {
     mouseCapture = nullptr;
     if (focusView_) focusView_->isTextEntry();
-    return ViewPane::onMouseDown(where, buttons);
+    int r = 1;
+    for (MouseObserver* o : observers_)
+        if (o->onMouseDown(this, where, buttons) == kMouseHandledCapture) r = kMouseHandledCapture;
+    if (r == 1) r = ViewPane::onMouseDown(where, buttons);
+    // Without the keyboard focus no drag may start.
+    if (!windowFocused_ && mouseCapture) onMouseUp(where, buttons);
+    return r;
+}
+
+int Frame::onMouseUp(const Point& where, const ButtonState& buttons) {
+    for (MouseObserver* o : observers_) o->onMouseUp(this, where, buttons);
+    const int r = ViewPane::onMouseUp(where, buttons);
+    updateMouseOver(where, modifiersOf(buttons));
+    return r;
+}
+
+int Frame::onMouseMoved(const Point& where, const ButtonState& buttons) {
+    updateMouseOver(where, buttons);
+    int r = 1;
+    for (MouseObserver* o : observers_)
+        if (o->onMouseMoved(this, where, buttons) == kMouseHandledCapture) r = kMouseHandledCapture;
+    if (r != 1) return r;
+    r = ViewPane::onMouseMoved(where, buttons);
+    if (r != 1) return r;
+    for (MvLib::SharedRef<View> v = mouseOver_; v && v.get() != this; v = v->parent) {
+        r = v->onMouseMoved(localOf(v.get(), where), modifiersOf(buttons));
+        if (r == kMouseHandledCapture) break;
+    }
+    return r;
+}
+
+int Frame::onMouseExited(const Point& where, const ButtonState& buttons) {
+    if (!mouseCapture) exitAll(where, buttons);
+    return 2;
+}
+
+bool Frame::onWheel(const Point& where, const int& axis, double distance, const ButtonState& buttons) {
+    bool seen = false;
+    for (MouseObserver* o : observers_) seen = o->onWheel(this, where, axis, distance, buttons) || seen;
+    if (seen) return true;
+    MvLib::SharedRef<View> child = getChildAt(where);
+    if (!child) return false;
+    const bool r = child->onWheel(where, axis, distance, buttons);
+    updateMouseOver(where, buttons);
+    return r;
+}
+
+bool Frame::onWheel(const Point& where, double distance, const ButtonState& buttons) {
+    const int axis = kVerticalWheel;
+    return onWheel(where, axis, distance, buttons);
+}
+
+void Frame::updateMouseOver(const Point& where, const ButtonState& buttons) {
+    if (mouseCapture) return;
+    MvLib::SharedRef<View> next = getViewAt(where);
+    if (next == mouseOver_) return;
+    if (!next || next.get() == this) {
+        exitAll(where, buttons);
+        return;
+    }
+    MvLib::SharedRef<View> old = mouseOver_;
+    for (MvLib::SharedRef<View> v = old; v && v.get() != this; v = v->parent) {
+        if (contains(v.get(), next.get())) break;
+        v->onMouseExited(localOf(v.get(), where), buttons);
+        for (MouseObserver* o : observers_) o->onViewExited(v.get(), this);
+    }
+    std::vector<MvLib::SharedRef<View>> entered;
+    for (MvLib::SharedRef<View> v = next; v && v.get() != this; v = v->parent) {
+        if (old && contains(v.get(), old.get())) break;
+        entered.push_back(v);
+    }
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
+        (*it)->onMouseEntered(localOf(it->get(), where), buttons);
+        for (MouseObserver* o : observers_) o->onViewEntered(it->get(), this);
+    }
+    mouseOver_ = next;
+}
+
+void Frame::exitAll(const Point& where, const ButtonState& buttons) {
+    MvLib::SharedRef<View> v = std::move(mouseOver_);
+    mouseOver_ = nullptr;
+    for (; v && v.get() != this; v = v->parent) {
+        v->onMouseExited(localOf(v.get(), where), buttons);
+        for (MouseObserver* o : observers_) o->onViewExited(v.get(), this);
+    }
+}
+
+void Frame::removeObserver(MouseObserver* observer) {
+    auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it != observers_.end()) observers_.erase(it);
+}
+
+void Frame::onWindowFocusChanged(bool focused) {
+    if (focused == windowFocused_) return;
+    if (focused) {
+        windowFocused_ = true;
+        if (MvLib::SharedRef<View> saved = std::move(savedFocus_)) {
+            savedFocus_ = nullptr;
+            setFocusView(saved.get());
+        }
+        return;
+    }
+    savedFocus_ = focusView_;
+    // No drag survives a focus loss.
+    if (mouseCapture) {
+        const Point where = platform_ ? platform_->cursorPosition() : Point();
+        onMouseUp(where, getButtonState());
+    }
+    setFocusView(nullptr);
+    windowFocused_ = false;
 }
 
 int Frame::doDrag(DropSource* source, const Point&, int) {
@@ -152,30 +301,51 @@ void Frame::setFocusView(View* view) {
         pendingFocus_ = view;
         return;
     }
-    if (changingFocus_ && focusView_) return;
-    changingFocus_ = true;
+    if (changingFocus && focusView_) return;
+    if (!windowFocused_) {
+        savedFocus_ = view;
+        return;
+    }
+    changingFocus = true;
     // Handlers may remove either view: hold both.
     MvLib::SharedRef<View> old = focusView_;
-    MvLib::SharedRef<View> next = view;
-    focusView_ = view;
+    MvLib::SharedRef<View> next = view && view->isAttached() ? view : nullptr;
+    focusView_ = next.get();
     if (old) {
-        if (old->isFocusable()) old->invalidate();
-        for (MvLib::SharedRef<ViewContainer> p = old->parent; p; p = p->parent)
-            p->notify(old.get(), kMsgOldFocusView);
+        if (old->isFocusable()) {
+            old->invalidate();
+            for (MvLib::SharedRef<ViewContainer> p = old->parent; p; p = p->parent)
+                p->notify(old.get(), kMsgOldFocusView);
+        }
         old->looseFocus();
     }
-    if (next) {
-        if (next->isFocusable()) next->invalidate();
+    if (next && next->isFocusable()) {
+        next->invalidate();
         for (MvLib::SharedRef<ViewContainer> p = next->parent; p; p = p->parent)
             p->notify(next.get(), kMsgNewFocusView);
         next->takeFocus();
     }
-    changingFocus_ = false;
+    changingFocus = false;
 }
 
 void Frame::onViewRemoved(View* v) {
-    if (focusView_ == v) focusView_ = nullptr;
+    if (mouseOver_ && contains(v, mouseOver_.get())) {
+        // The removed views get no exit event; the observers hear of them.
+        for (MvLib::SharedRef<View> h = mouseOver_; h; h = h->parent) {
+            for (MouseObserver* o : observers_) o->onViewExited(h.get(), this);
+            if (h.get() == v) break;
+        }
+        mouseOver_ = v == this ? nullptr : v->parent;
+        if (mouseOver_.get() == this) mouseOver_ = nullptr;
+    }
+    if (savedFocus_.get() == v) savedFocus_ = nullptr;
     if (pendingFocus_ == v) pendingFocus_ = nullptr;
+    if (focusView_ && contains(v, focusView_)) {
+        if (isOpen() && v != this && !changingFocus)
+            setFocusView(nullptr);
+        else
+            focusView_ = nullptr;
+    }
     if (dragTarget.get() == v) dragTarget = nullptr;
     if (mouseCapture.get() == v) mouseCapture = nullptr;
 }
@@ -221,7 +391,7 @@ void Frame::setProperty(uintptr_t key, uintptr_t value) {
     if (value == 0)
         properties_.erase(key);
     else
-        properties_[key] = value;
+        properties_.emplace(key, value);
 }
 
 uintptr_t Frame::getProperty(uintptr_t key, uintptr_t def) const {

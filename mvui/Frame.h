@@ -5,6 +5,7 @@
 // window's (frame coordinates).
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "mvui/FramePlatform.h"
 #include "mvui/ViewContainer.h"
@@ -15,6 +16,30 @@ namespace MvUi {
 // Property keys compare by address.
 extern const char kKnobModeProperty[];
 
+class Frame;
+
+// Sees every mouse event of a frame before its views.
+class MouseObserver {
+  public:
+    virtual ~MouseObserver() = default;
+    virtual void onViewEntered(View*, Frame*) {}
+    virtual void onViewExited(View*, Frame*) {}
+    virtual int onMouseMoved(Frame*, const Point&, const ButtonState&) { return 1; }
+    virtual int onMouseDown(Frame*, const Point&, const ButtonState&) { return 1; }
+    virtual int onMouseUp(Frame*, const Point&, const ButtonState&) { return 1; }
+    virtual bool onWheel(Frame*, const Point&, const int& /*axis*/, double /*distance*/, const ButtonState&) {
+        return false;
+    }
+};
+
+// Gets the keys no view of the focus chain took; -1 when not handled.
+class KeyboardHook {
+  public:
+    virtual ~KeyboardHook() = default;
+    virtual int onKeyDown(const KeyCode& key, Frame* frame) = 0;
+    virtual int onKeyUp(const KeyCode& key, Frame* frame) = 0;
+};
+
 class Frame : public ViewPane {
   public:
     // Without a platform part one is made at the first open; the layout
@@ -23,8 +48,16 @@ class Frame : public ViewPane {
                    Layout* layout = nullptr);
     ~Frame() override;
 
-    // Opens the window as a child of parent and takes rect's size.
-    void open(void* parent, const Rect& rect);
+    // Opens the window with rect's size: a child of parent with
+    // kWindowChild and a parent, else a window of its own. With
+    // kWindowModal it returns when the modal session ends.
+    void open(void* parent, const Rect& rect, int style = kWindowChild);
+    // A window of its own that belongs to owner (kept alive meanwhile).
+    void openOwned(const Rect& rect, Frame* owner, int style);
+    Frame* getOwner() const { return owner_.get(); }
+    int windowStyle() const { return style_; }
+    // std::runtime_error "Window not open" without a window.
+    std::unique_ptr<ModalSession> beginModalSession();
     // Closes the window, leaves idle updates, clears the focus and
     // restores the arrow cursor.
     void close();
@@ -40,6 +73,13 @@ class Frame : public ViewPane {
     int onKeyDown(const KeyCode& key) override;
     int onKeyUp(const KeyCode& key) override;
     int onMouseDown(const Point& where, const ButtonState& buttons) override;
+    int onMouseUp(const Point& where, const ButtonState& buttons) override;
+    int onMouseMoved(const Point& where, const ButtonState& buttons) override;
+    // The mouse left the window.
+    int onMouseExited(const Point& where, const ButtonState& buttons) override;
+    using ViewPane::onWheel;
+    bool onWheel(const Point& where, const int& axis, double distance, const ButtonState& buttons) override;
+    bool onWheel(const Point& where, double distance, const ButtonState& buttons) override;
     int doDrag(DropSource* source, const Point& where, int flags) override;
     bool advanceNextFocusView(View* oldFocus, bool backwards) override;
     Animation::Animator* getAnimator() override { return nullptr; }
@@ -51,6 +91,24 @@ class Frame : public ViewPane {
     // remembered for the next open.
     void setFocusView(View* view);
     View* getFocusView() const { return focusView_; }
+    // The view that gets the focus when the window gains it again.
+    View* getSavedFocusView() const { return savedFocus_.get(); }
+    // From the window: it gained (true) or lost the keyboard focus.
+    void onWindowFocusChanged(bool focused);
+    bool isWindowFocused() const { return windowFocused_; }
+
+    // The deepest view under the mouse, null when none.
+    View* getMouseOverView() const { return mouseOver_.get(); }
+    // Sends exit and enter events as the view under the point changes.
+    void updateMouseOver(const Point& where, const ButtonState& buttons);
+    // Exits every view from the mouse-over view up.
+    void exitAll(const Point& where, const ButtonState& buttons);
+
+    // Observers and the hook are not owned; the list must not change
+    // while the frame dispatches to it.
+    void pushObserver(MouseObserver* observer) { observers_.push_back(observer); }
+    void removeObserver(MouseObserver* observer);
+    void setKeyboardHook(KeyboardHook* hook) { keyboardHook_ = hook; }
     // Drops every reference the frame holds to v as it leaves the tree.
     void onViewRemoved(View* v);
     // Redraws v at once unless the frame is painting.
@@ -63,7 +121,8 @@ class Frame : public ViewPane {
     int getCursor() const { return cursor_; }
     ButtonState getButtonState() const { return platform_ ? platform_->getButtonState() : 0; }
 
-    // Values are pointer-sized (the editor stores addresses); 0 removes the key.
+    // Values are pointer-sized (the editor stores addresses). A key keeps
+    // the value it was first given until 0 removes it.
     void setProperty(uintptr_t key, uintptr_t value);
     void setProperty(const void* key, uintptr_t value) {
         setProperty(reinterpret_cast<uintptr_t>(key), value);
@@ -81,10 +140,16 @@ class Frame : public ViewPane {
     std::unique_ptr<FramePlatform> platform_;
     View* focusView_ = nullptr;
     View* pendingFocus_ = nullptr;
-    bool changingFocus_ = false;
+    MvLib::SharedRef<View> savedFocus_;
+    MvLib::SharedRef<View> mouseOver_;
+    std::vector<MouseObserver*> observers_;
+    KeyboardHook* keyboardHook_ = nullptr;
+    bool windowFocused_ = true;
     bool painting_ = false;
     int cursor_ = kCursorDefault;
     std::map<uintptr_t, uintptr_t> properties_;
+    MvLib::SharedRef<Frame> owner_;
+    int style_ = kWindowChild;
 };
 
 }  // namespace MvUi

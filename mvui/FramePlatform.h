@@ -3,6 +3,7 @@
 // window system can answer. The toolkit reaches the platform only through
 // this; the window back end and the tests' headless part implement it.
 #include <cstdint>
+#include <memory>
 
 #include "mvui/Geometry.h"
 
@@ -22,6 +23,31 @@ enum CursorType : int {
     kCursorNWSESize = 6,
     kCursorNotAllowed = 8,
     kCursorHand = 9,
+};
+
+// Style bits of Frame::open.
+enum WindowStyle : int {
+    kWindowCaption = 1,
+    kWindowMinimizeBox = 2,
+    kWindowMaximizeBox = 4,
+    kWindowSystemMenu = 8,
+    kWindowModal = 16,
+    kWindowChild = 64,  // only with a parent window
+    kWindowResizable = 128,
+};
+
+// Makes one frame's window modal over its owner, whose input stays off for
+// as long as the session exists.
+class ModalSession {
+  public:
+    virtual ~ModalSession() = default;
+    // Handles events until a code is set (blocking), or those pending. The
+    // code once set; 2 when the window is gone; 0 when it returned without
+    // either (nothing pending, or a quit request, which stays for the
+    // outer loop).
+    virtual int run(bool blocking) = 0;
+    // Codes are non-zero.
+    virtual void end(int code) = 0;
 };
 
 class FramePlatform {
@@ -44,6 +70,11 @@ class FramePlatform {
     // 0 nothing dropped, 1 moved, 2 any other drop.
     virtual int doDrag(DropSource* source) = 0;
     virtual ButtonState getButtonState() = 0;
+    // Where the mouse is now, in frame coordinates; parts that do not
+    // follow the mouse answer the origin.
+    virtual Point cursorPosition() { return Point(); }
+    // std::runtime_error "Window not open" without a window.
+    virtual std::unique_ptr<ModalSession> beginModalSession();
 };
 
 // Makes the platform part of frames that were given none, at their first

@@ -1,6 +1,7 @@
 #pragma once
 // Strategies that measure and place a pane's children: FlowLayout puts the
-// visible children in one row, StackLayout in one column.
+// visible children in one row, StackLayout in one column, GridLayout in
+// equal cells, GridBagLayout in rows and columns sized by their contents.
 #include <vector>
 
 #include "mvui/View.h"
@@ -51,6 +52,8 @@ class SimpleLayoutBase : public Layout {
     // main axis is x.
     Point& preferred(Point& out, ViewContainer* container, Child first, Child end, bool horizontal);
     void place(ViewContainer* container, Child first, Child end, bool horizontal);
+    // Places a visible child in a cell of the grid layouts.
+    void placeInCell(View& child, double x, double y, double width, double height) const;
 };
 
 class FlowLayout : public SimpleLayoutBase {
@@ -79,6 +82,49 @@ class StackLayout : public SimpleLayoutBase {
     void layout(ViewContainer* container, Child first, Child end) override {
         place(container, first, end, false);
     }
+};
+
+// Equal cells filled row by row; an invisible child keeps its cell count
+// but takes no room.
+class GridLayout : public SimpleLayoutBase {
+  public:
+    // std::invalid_argument "Size cannot be zero" without columns or rows.
+    GridLayout(int columns, int rows, const Point& margins = Point(5, 5));
+    Point& getPreferredSize(Point& out, ViewContainer* container, Child first, Child end) override;
+    void layout(ViewContainer* container, Child first, Child end) override;
+
+    const int columns, rows;
+};
+
+// Rows and columns sized by their contents; a cell may span a block of
+// them. Spans are set before the children are added.
+class GridBagLayout : public SimpleLayoutBase {
+  public:
+    // std::invalid_argument "Size cannot be zero" without columns or rows.
+    GridBagLayout(int columns, int rows, const Point& margins = Point(5, 5));
+    // The cell at (column, row) spans the block; the block's other cells
+    // are covered for good. std::out_of_range "Extent out of bounds:
+    // [column, row]" when the block leaves the grid.
+    void setExtent(int column, int row, int columnSpan, int rowSpan);
+    void addAt(int column, int row, int columnSpan, int rowSpan) {
+        setExtent(column, row, columnSpan, rowSpan);
+    }
+    // (column span, row span); (0, 0) for a covered cell.
+    std::pair<int, int> extent(int column, int row) const { return cells_[size_t(row) * columns + column]; }
+
+    Point& getPreferredSize(Point& out, ViewContainer* container, Child first, Child end) override;
+    void layout(ViewContainer* container, Child first, Child end) override;
+
+    const int columns, rows;
+
+  private:
+    struct Track {
+        double size = 0;
+        int flags = 0;
+    };
+    Point measure(std::vector<Track>& cols, std::vector<Track>& rowTracks, ViewContainer* container,
+                  Child first, Child end) const;
+    std::vector<std::pair<int, int>> cells_;
 };
 
 }  // namespace MvUi

@@ -93,28 +93,37 @@ KeyCode keyCodeOf(const Sys::Win::KeyEvent& e) {
     k.virtualKey = virtualKeyOf(e.key);
     if (k.virtualKey) return k;
     if (e.key == Key::Character) {
-        if (e.character == '9') {
-            k.virtualKey = 57;
-            return k;
-        }
         const uint32_t c = e.character;
         k.character = c < 128 && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
     }
     return k;
 }
 
-WindowFrame::~WindowFrame() = default;
+WindowFrame::~WindowFrame() {
+    close();
+}
 
 void WindowFrame::install() {
     setFramePlatformFactory([]() -> FramePlatform* { return new WindowFrame; });
 }
 
+namespace {
+Sys::Win::Window* windowOf(Frame* f) {
+    auto* w = f ? dynamic_cast<WindowFrame*>(f->platform()) : nullptr;
+    return w ? w->window() : nullptr;
+}
+}  // namespace
+
 void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
     window_.reset();
     frame_ = &frame;
     Sys::Win::WindowSpec spec;
-    spec.kind = Sys::Win::WindowKind::Child;
     spec.parent = reinterpret_cast<uintptr_t>(parent);
+    spec.owner = windowOf(frame.getOwner());
+    if ((frame.windowStyle() & kWindowChild) && parent)
+        spec.kind = Sys::Win::WindowKind::Child;
+    else
+        spec.kind = spec.owner ? Sys::Win::WindowKind::Dialog : Sys::Win::WindowKind::TopLevel;
     spec.rect =
         Sys::Win::Rect{0, 0, int(std::ceil(rect.right - rect.left)), int(std::ceil(rect.bottom - rect.top))};
     spec.hostResize = hostResize;
@@ -123,9 +132,52 @@ void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
     } catch (const Sys::Win::OpenError& e) {
         throw std::runtime_error(std::string("Could not open window: ") + e.what());
     }
+    if (spec.kind != Sys::Win::WindowKind::Child) window_->show(true);
+}
+
+namespace {
+class WindowModalSession : public ModalSession {
+  public:
+    explicit WindowModalSession(Frame& frame) : frame_(&frame), owner_(frame.getOwner()) {
+        if (Sys::Win::Window* w = windowOf(owner_.get())) w->setInputEnabled(false);
+    }
+    ~WindowModalSession() override {
+        if (Sys::Win::Window* w = windowOf(owner_.get())) w->setInputEnabled(true);
+    }
+    int run(bool blocking) override {
+        if (result_) return result_;
+        Sys::Win::Platform& p = Sys::Win::Platform::get();
+        if (!gone()) {
+            if (!blocking)
+                p.pump();
+            else if (p.runModal([this] { return result_ != 0 || gone(); }))
+                p.postQuit();  // the outer loop must still see it
+        }
+        if (result_) return result_;
+        return gone() ? 2 : 0;
+    }
+    void end(int code) override { result_ = code; }
+
+  private:
+    bool gone() const {
+        Sys::Win::Window* w = windowOf(frame_.get());
+        return !w || !w->alive();
+    }
+    MvLib::SharedRef<Frame> frame_;
+    MvLib::SharedRef<Frame> owner_;
+    int result_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<ModalSession> WindowFrame::beginModalSession() {
+    if (!window_ || !frame_) throw std::runtime_error("Window not open");
+    return std::make_unique<WindowModalSession>(*frame_);
 }
 
 void WindowFrame::close() {
+    // Nothing the window reports while it goes reaches the frame.
+    frame_ = nullptr;
+    context_ = nullptr;
     if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
     window_.reset();
 }
@@ -135,6 +187,7 @@ void* WindowFrame::nativeWindow() const {
 }
 
 bool WindowFrame::resize(int width, int height) {
+    context_ = nullptr;
     return !window_ || window_->resize(width, height);
 }
 
@@ -187,37 +240,51 @@ void WindowFrame::Events::onDraw(cairo_surface_t* backBuffer, const cairo_region
     Frame* f = owner.frame_;
     if (!f || !owner.window_) return;
     const Rect surface(0, 0, owner.window_->width(), owner.window_->height());
-    Rect update = surface;
-    if (dirty) {
-        // The window layer's functions only: plug-ins reach cairo through it.
-        update = Rect();
-        for (const Sys::Win::Rect& r : Sys::Win::rectanglesOf(dirty)) {
-            const Rect d(r.x, r.y, r.x + r.width, r.y + r.height);
-            if (update.isEmpty())
-                update = d;
-            else
-                update.unite(d);
-        }
+    // The context lives from paint to paint while the back buffer stays.
+    if (!owner.context_ || owner.contextSurface_ != backBuffer || owner.contextRect_ != surface) {
+        owner.context_ = MvLib::SharedRef<DrawContext>::adopt(
+            UiSupport::require("the editor's window")
+                .createDrawContext(owner.nativeWindow(), backBuffer, surface, true));
+        owner.contextSurface_ = backBuffer;
+        owner.contextRect_ = surface;
+        ++owner.contextsMade_;
     }
-    MvLib::SharedRef<DrawContext> context = MvLib::SharedRef<DrawContext>::adopt(
-        UiSupport::require("the editor's window")
-            .createDrawContext(owner.nativeWindow(), backBuffer, surface, true));
+    std::vector<Rect> update;
+    // The window layer's functions only: plug-ins reach cairo through it.
+    if (dirty)
+        for (const Sys::Win::Rect& r : Sys::Win::rectanglesOf(dirty))
+            update.push_back(Rect(r.x, r.y, r.x + r.width, r.y + r.height));
+    else
+        update.push_back(surface);
+    MvLib::SharedRef<DrawContext> context = owner.context_;
+    MvLib::SharedRef<Frame> hold = f;
     context->beginDraw();
-    context->setClipRect(update);
-    f->paint(*context, update);
+    // Each damaged rectangle is cleared and drawn on its own: nothing
+    // between them is touched.
+    for (const Rect& r : update) {
+        context->setClipRect(r);
+        context->clearRect(r);
+        f->paint(*context, r);
+    }
+    context->resetClipRect();
     context->endDraw();
 }
 
 void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
+    owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state;
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
+        // X reports the focus later: the click counts as having it now.
+        if (owner.window_) owner.window_->takeFocus();
+        f->onWindowFocusChanged(true);
         if (f->onMouseDown(Point(e.pos.x, e.pos.y), e.state) == kMouseHandledCapture && owner.window_)
             owner.window_->grab();
     }
 }
 
 void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
+    owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state & ~Sys::Win::buttonBit(e.button);
     if (owner.window_) owner.window_->releaseGrab();
     if (Frame* f = owner.frame_) {
@@ -227,6 +294,7 @@ void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
 }
 
 void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
+    owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state;
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
@@ -250,6 +318,20 @@ bool WindowFrame::Events::onKeyDown(const Sys::Win::KeyEvent& e) {
 bool WindowFrame::Events::onKeyUp(const Sys::Win::KeyEvent& e) {
     Frame* f = owner.frame_;
     return f && f->onKeyUp(keyCodeOf(e)) > 0;
+}
+
+void WindowFrame::Events::onLeave() {
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onMouseExited(owner.cursor_, owner.buttons_);
+    }
+}
+
+void WindowFrame::Events::onFocus(bool gained) {
+    if (Frame* f = owner.frame_) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onWindowFocusChanged(gained);
+    }
 }
 
 void WindowFrame::Events::onLost() {

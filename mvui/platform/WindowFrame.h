@@ -12,7 +12,7 @@ namespace MvUi {
 
 // The toolkit's key code of a key event: named keys get their number and
 // character 0; any other key its character (upper case below 128) and
-// virtual key 0. The 9 of the main keyboard is virtual key 57.
+// virtual key 0.
 KeyCode keyCodeOf(const Sys::Win::KeyEvent& e);
 
 class WindowFrame : public FramePlatform {
@@ -31,8 +31,12 @@ class WindowFrame : public FramePlatform {
     // Drags out of the window are not offered yet: nothing is dropped.
     int doDrag(DropSource*) override { return 0; }
     ButtonState getButtonState() override { return buttons_; }
+    Point cursorPosition() override { return cursor_; }
+    std::unique_ptr<ModalSession> beginModalSession() override;
 
     Sys::Win::Window* window() const { return window_.get(); }
+    // Draw contexts made for paints so far (one until a size change).
+    int contextsMade() const { return contextsMade_; }
     // The host's answer to a size change; without one every size is taken.
     std::function<bool(int, int)> hostResize;
 
@@ -50,12 +54,19 @@ class WindowFrame : public FramePlatform {
         void onWheel(const Sys::Win::WheelEvent& e) override;
         bool onKeyDown(const Sys::Win::KeyEvent& e) override;
         bool onKeyUp(const Sys::Win::KeyEvent& e) override;
+        void onLeave() override;
+        void onFocus(bool gained) override;
         void onLost() override;
     } events_;
 
     Frame* frame_ = nullptr;
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;
+    Point cursor_;
+    MvLib::SharedRef<DrawContext> context_;
+    cairo_surface_t* contextSurface_ = nullptr;
+    Rect contextRect_;
+    int contextsMade_ = 0;
 };
 
 }  // namespace MvUi

@@ -44,16 +44,24 @@ std::unique_ptr<RecordingContext> HeadlessFrame::paint(const Rect& update, bool 
 
 int HeadlessFrame::mouseDown(double x, double y, ButtonState b) {
     platform_->buttons = b;
+    platform_->cursor = Point(x, y);
     return frame->onMouseDown(Point(x, y), b);
 }
 
 int HeadlessFrame::mouseUp(double x, double y, ButtonState b) {
     platform_->buttons = 0;
+    platform_->cursor = Point(x, y);
     return frame->onMouseUp(Point(x, y), b);
 }
 
 int HeadlessFrame::mouseMoved(double x, double y, ButtonState b) {
+    platform_->cursor = Point(x, y);
     return frame->onMouseMoved(Point(x, y), b);
+}
+
+int HeadlessFrame::mouseExited(double x, double y) {
+    platform_->cursor = Point(x, y);
+    return frame->onMouseExited(Point(x, y), platform_->buttons);
 }
 
 int HeadlessFrame::click(double x, double y, ButtonState b) {

@@ -25,12 +25,14 @@ class HeadlessPlatform : public FramePlatform {
     // The next scripted answer, else 0 (nothing dropped).
     int doDrag(DropSource* source) override;
     ButtonState getButtonState() override { return buttons; }
+    Point cursorPosition() override { return cursor; }
 
     std::vector<Rect> invalidated;
     std::vector<int> cursors;
     std::deque<int> dragAnswers;
     std::vector<DropSource*> drags;
     ButtonState buttons = 0;
+    Point cursor;
     int updates = 0;
     bool refuseResize = false;
     Frame* frame = nullptr;
@@ -60,6 +62,8 @@ class HeadlessFrame {
     int mouseDown(double x, double y, ButtonState buttons = kLButton);
     int mouseUp(double x, double y, ButtonState buttons = kLButton);
     int mouseMoved(double x, double y, ButtonState buttons = kLButton);
+    // The mouse left the window.
+    int mouseExited(double x, double y);
     // A press and its release.
     int click(double x, double y, ButtonState buttons = kLButton);
     bool wheel(double x, double y, double distance, int axis = kVerticalWheel, ButtonState buttons = 0);

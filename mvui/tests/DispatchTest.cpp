@@ -77,24 +77,28 @@ TEST_F(DispatchFixture, PressesSkipChildrenThatCannotTakeThem) {
 
 TEST_F(DispatchFixture, CaptureAndItsEnd) {
     auto v = leaf("v", Rect(0, 0, 30, 30));
-    // Without a capture, releases and moves reach nobody.
+    // Without a capture, releases reach nobody; moves go to the view under
+    // the mouse.
     EXPECT_EQ(f.mouseUp(15, 15), 1);
-    EXPECT_EQ(f.mouseMoved(15, 15), 1);
     EXPECT_TRUE(log.take().empty());
+    EXPECT_EQ(f.mouseMoved(15, 15), 1);  // the last of the chain: the box
+    EXPECT_EQ(log.take(), std::vector<std::string>{"v move 5,5"});
     v->downAnswer = kMouseHandledCapture;
     v->moveAnswer = kMouseHandledCapture;
     EXPECT_EQ(f.mouseDown(15, 15), 2);
     EXPECT_EQ(f.mouseMoved(150, 95), 2);  // outside: still the captured child's
     EXPECT_EQ(f.mouseMoved(20, 20), 2);
     v->moveAnswer = kMouseHandled;
-    EXPECT_EQ(f.mouseMoved(21, 21), 1);  // the first other answer ends it
+    // The first other answer ends it; the move then goes to the view
+    // under the mouse too.
+    EXPECT_EQ(f.mouseMoved(21, 21), 1);
     EXPECT_EQ(f.mouseMoved(22, 22), 1);
-    EXPECT_EQ(log.take(),
-              (std::vector<std::string>{"v down 5,5", "v move 140,85", "v move 10,10", "v move 11,11"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"v down 5,5", "v move 140,85", "v move 10,10",
+                                                    "v move 11,11", "v move 11,11", "v move 12,12"}));
     v->moveAnswer = kMouseHandledCapture;
     f.mouseDown(15, 15);
-    EXPECT_EQ(f.mouseUp(16, 16), 2);  // the release always ends it
-    EXPECT_EQ(f.mouseMoved(17, 17), 1);
+    EXPECT_EQ(f.mouseUp(16, 16), 2);       // the release always ends it
+    EXPECT_EQ(f.mouseMoved(200, 200), 1);  // over nothing, no capture left
     EXPECT_EQ(log.take(), (std::vector<std::string>{"v down 5,5", "v up 6,6"}));
 }
 

@@ -84,6 +84,7 @@ TEST_F(FrameFixture, AHandlerThatMovesTheFocusDuringAChangeIsIgnored) {
         void takeFocus() override { parent->removeView(this); }
     };
     auto l = make<Leaving>(&log, "l");
+    l->setFocusable(true);
     f->addView(l.get());
     f->setFocusView(l.get());
     EXPECT_EQ(f->getFocusView(), nullptr);
@@ -290,3 +291,188 @@ TEST(Style, ConvenienceFormsAnswerDefaultsWhenMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs enter and exit too, with the point it got.
+struct Hover : Leaf {
+    using Leaf::Leaf;
+    int onMouseEntered(const Point& p, const ButtonState&) override {
+        say("entered " + describe(p));
+        return 1;
+    }
+    int onMouseExited(const Point& p, const ButtonState&) override {
+        say("exited " + describe(p));
+        return 1;
+    }
+};
+
+struct Watcher : MouseObserver {
+    Log* log;
+    int downAnswer = 1;
+    bool wheelAnswer = false;
+    explicit Watcher(Log* l) : log(l) {}
+    static std::string nameOf(View* v) {
+        auto* leaf = dynamic_cast<Leaf*>(v);
+        return leaf ? leaf->name : std::string("box");
+    }
+    void onViewEntered(View* v, Frame*) override { log->add("obs entered " + nameOf(v)); }
+    void onViewExited(View* v, Frame*) override { log->add("obs exited " + nameOf(v)); }
+    int onMouseDown(Frame*, const Point& p, const ButtonState&) override {
+        log->add("obs down " + describe(p));
+        return downAnswer;
+    }
+    bool onWheel(Frame*, const Point&, const int&, double d, const ButtonState&) override {
+        log->add("obs wheel " + num(d));
+        return wheelAnswer;
+    }
+};
+
+struct Hook : KeyboardHook {
+    int answer = -1;
+    int calls = 0;
+    int onKeyDown(const KeyCode&, Frame*) override { return ++calls, answer; }
+    int onKeyUp(const KeyCode&, Frame*) override { return ++calls, answer; }
+};
+
+}  // namespace
+
+TEST(Frame, PropertiesKeepTheFirstValueUntilRemoved) {
+    HeadlessFrame f;
+    static const char key[] = "ZVUI", sameText[] = "ZVUI";
+    f->setProperty(key, 1);
+    f->setProperty(key, 2);
+    EXPECT_EQ(f->getProperty(key), 1u);
+    EXPECT_EQ(f->getProperty(sameText, 5), 5u);  // keys compare by address
+    f->setProperty(key, 0);
+    f->setProperty(key, 2);
+    EXPECT_EQ(f->getProperty(key), 2u);
+}
+
+TEST_F(FrameFixture, WithoutTheWindowFocusARequestIsSavedForLater) {
+    f->setFocusView(a.get());
+    f->onWindowFocusChanged(false);
+    EXPECT_EQ(f->getFocusView(), nullptr);
+    EXPECT_EQ(f->getSavedFocusView(), a.get());
+    log.take();
+    f->setFocusView(b.get());  // only replaces the saved view
+    EXPECT_EQ(f->getFocusView(), nullptr);
+    EXPECT_TRUE(log.take().empty());
+    f->onWindowFocusChanged(true);
+    EXPECT_EQ(f->getFocusView(), b.get());
+    EXPECT_EQ(f->getSavedFocusView(), nullptr);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"outer kMsgNewFocusView", "b takeFocus"}));
+    // A saved view that leaves the tree is forgotten.
+    f->onWindowFocusChanged(false);
+    outer->removeView(b.get());
+    EXPECT_EQ(f->getSavedFocusView(), nullptr);
+    f->onWindowFocusChanged(true);
+    EXPECT_EQ(f->getFocusView(), nullptr);
+}
+
+TEST_F(FrameFixture, LosingTheWindowFocusEndsADragWithOneRelease) {
+    b->downAnswer = kMouseHandledCapture;
+    b->moveAnswer = kMouseHandledCapture;
+    EXPECT_EQ(f.mouseDown(25, 5), kMouseHandledCapture);
+    f.mouseMoved(26, 6);
+    log.take();
+    f->onWindowFocusChanged(false);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"b up 26,6", "outer kMsgOldFocusView", "b looseFocus"}));
+    f.mouseUp(26, 6);  // the window's own release finds no capture
+    EXPECT_TRUE(log.take().empty());
+    // Unfocused, a press that captures is released at once.
+    EXPECT_EQ(f.mouseDown(25, 5), kMouseHandledCapture);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"b down 25,5", "b up 25,5"}));
+}
+
+TEST(Frame, HoverEntersAndExitsChainsAndSurvivesRemoval) {
+    Log log;
+    HeadlessFrame f(200, 100);
+    Watcher watcher(&log);
+    f->pushObserver(&watcher);
+    auto box = make<Box>(&log, "box");
+    box->setViewSize(Rect(10, 10, 110, 90));
+    auto x = make<Hover>(&log, "x");
+    auto y = make<Hover>(&log, "y");
+    x->setViewSize(Rect(0, 0, 20, 20));
+    y->setViewSize(Rect(30, 0, 50, 20));
+    f->addView(box.get());
+    box->addView(x.get());
+    box->addView(y.get());
+    log.take();
+    f.mouseMoved(15, 15, 0);
+    EXPECT_EQ(f->getMouseOverView(), x.get());
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"obs entered box", "x entered 5,5", "obs entered x", "x move 5,5"}));
+    f.mouseMoved(45, 15, 0);  // to the sibling: the box stays entered
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"x exited 35,5", "obs exited x", "y entered 35,5",
+                                                    "obs entered y", "y move 35,5"}));
+    // The view under the mouse leaves: no exit for it, its parent is hovered.
+    box->removeView(y.get());
+    EXPECT_EQ(f->getMouseOverView(), box.get());
+    EXPECT_EQ(log.take(), std::vector<std::string>{"obs exited y"});
+    f.mouseMoved(15, 15, 0);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"x entered 5,5", "obs entered x", "x move 5,5"}));
+    // Leaving the window exits the whole chain.
+    EXPECT_EQ(f.mouseExited(300, 15), 2);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"x exited 290,5", "obs exited x", "obs exited box"}));
+    EXPECT_EQ(f->getMouseOverView(), nullptr);
+    f->removeObserver(&watcher);
+}
+
+TEST(Frame, ObserversSeePressesAndWheelsFirst) {
+    Log log;
+    HeadlessFrame f(200, 100);
+    Watcher first(&log), second(&log);
+    f->pushObserver(&first);
+    f->pushObserver(&second);
+    auto v = make<Leaf>(&log, "v");
+    v->setViewSize(Rect(0, 0, 50, 50));
+    f->addView(v.get());
+    first.downAnswer = kMouseHandledCapture;  // takes the press from the views, both still see it
+    EXPECT_EQ(f.mouseDown(5, 5), kMouseHandledCapture);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"obs down 5,5", "obs down 5,5"}));
+    first.downAnswer = 1;
+    EXPECT_EQ(f.mouseDown(5, 5), kMouseHandled);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"obs down 5,5", "obs down 5,5", "v down 5,5"}));
+    // A wheel over no child is not handled; the observers see it anyway.
+    EXPECT_FALSE(f.wheel(150, 80, 1));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"obs wheel 1", "obs wheel 1"}));
+    EXPECT_TRUE(f.wheel(10, 10, -2));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"obs wheel -2", "obs wheel -2", "v wheel 10,10 -2",
+                                                    "obs entered v", "obs entered v"}));
+    second.wheelAnswer = true;
+    EXPECT_TRUE(f.wheel(10, 10, 1));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"obs wheel 1", "obs wheel 1"}));
+}
+
+TEST(Frame, KeysNobodyTakesAreUnhandledAndTabNeedsSomewhereToGo) {
+    Log log;
+    HeadlessFrame f(200, 100);
+    auto v = make<Leaf>(&log, "v");
+    v->setViewSize(Rect(0, 0, 50, 50));
+    f->addView(v.get());
+    KeyCode z;
+    z.character = 'Z';
+    EXPECT_EQ(f.keyDown(z), -1);
+    EXPECT_EQ(f.keyUp(z), -1);
+    Hook hook;
+    f->setKeyboardHook(&hook);
+    EXPECT_EQ(f.keyDown(z), -1);
+    hook.answer = 1;
+    EXPECT_EQ(f.keyUp(z), 1);
+    EXPECT_EQ(hook.calls, 2);
+    hook.answer = -1;
+    // Nothing can take the focus: Tab is unhandled and the focus stays clear.
+    EXPECT_EQ(f.tab(), -1);
+    EXPECT_EQ(f->getFocusView(), nullptr);
+    v->setFocusable(true);
+    EXPECT_EQ(f.tab(), 1);
+    EXPECT_EQ(f->getFocusView(), v.get());
+    // A disabled focus view gets no keys.
+    v->keyAnswer = 1;
+    EXPECT_EQ(f.keyDown(z), 1);
+    v->setEnabled(false);
+    EXPECT_EQ(f.keyDown(z), -1);
+    f->setKeyboardHook(nullptr);
+}

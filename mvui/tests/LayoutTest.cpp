@@ -224,3 +224,136 @@ TEST(ViewPane, DefaultsToAFlowLayout) {
 }
 
 }  // namespace
+
+// One grid or grid bag case: the pane's size, the children and where they go.
+struct GridCase {
+    const char* name;
+    std::function<Layout*()> make;
+    double width, height;
+    std::vector<std::tuple<double, double, int, bool>> children;  // size, expand flags, visible
+    std::vector<Rect> want;
+    Point preferred;
+};
+
+TEST(GridLayouts, PlacingByTable) {
+    auto gridBag3x1 = [](int alignment) {
+        return [alignment]() -> Layout* {
+            auto* g = new GridBagLayout(3, 1);
+            g->setExtent(0, 0, 2, 1);
+            g->alignment = alignment;
+            return g;
+        };
+    };
+    const std::vector<GridCase> cases = {
+        {"a hidden child keeps its count but not its room",
+         [] { return new GridLayout(2, 2); },
+         100,
+         60,
+         {{20, 10, 0, false}, {20, 10, 0, true}, {20, 10, 0, true}},
+         {Rect(), Rect(5, 5, 25, 15), Rect(5, 33, 25, 43)},
+         Point(20 * 2 + 5 + 10, 10 * 2 + 5 + 10)},
+        {"centred in its cell",
+         [] {
+             auto* g = new GridLayout(1, 1);
+             g->alignment = SimpleLayoutBase::kCenter | SimpleLayoutBase::kMiddle;
+             return g;
+         },
+         100,
+         60,
+         {{20, 10, 0, true}},
+         {Rect(40, 25, 60, 35)},
+         Point(30, 20)},
+        {"an expanding child fills the cell's width, rounded up",
+         [] { return new GridLayout(2, 1); },
+         100,
+         60,
+         {{20, 10, 1, true}, {20, 10, 0, true}},
+         {Rect(5, 5, 48, 15), Rect(53, 5, 73, 15)},
+         Point(55, 20)},
+        {"more children than cells leave the extra ones alone",
+         [] { return new GridLayout(1, 1); },
+         100,
+         60,
+         {{20, 10, 0, true}, {20, 10, 0, true}},
+         {Rect(5, 5, 25, 15), Rect()},
+         Point(30, 20)},
+        {"an empty grid prefers its margins and spacing",
+         [] { return new GridLayout(3, 2); },
+         100,
+         60,
+         {},
+         {},
+         Point(20, 15)},
+        {"a grid bag cell spanning two columns",
+         gridBag3x1(9),
+         66,
+         20,
+         {{20, 10, 0, true}, {30, 10, 0, true}},
+         {Rect(5, 5, 25, 15), Rect(31, 5, 61, 15)},
+         Point(66, 20)},
+        {"the spanning child expands over both columns",
+         gridBag3x1(9),
+         66,
+         20,
+         {{20, 10, 1, true}, {30, 10, 0, true}},
+         {Rect(5, 5, 26, 15), Rect(31, 5, 61, 15)},
+         Point(66, 20)},
+        {"extra width goes to every column when none expands",
+         gridBag3x1(9),
+         96,
+         20,
+         {{20, 10, 0, true}, {30, 10, 0, true}},
+         {Rect(5, 5, 25, 15), Rect(51, 5, 81, 15)},
+         Point(66, 20)},
+        {"packed, the columns keep their measure",
+         gridBag3x1(9 | SimpleLayoutBase::kPack),
+         96,
+         20,
+         {{20, 10, 0, true}, {30, 10, 0, true}},
+         {Rect(5, 5, 25, 15), Rect(31, 5, 61, 15)},
+         Point(66, 20)},
+        {"an empty grid bag prefers its margins and spacing",
+         [] { return new GridBagLayout(3, 2); },
+         100,
+         60,
+         {},
+         {},
+         Point(20, 15)},
+    };
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneFixture p(c.make(), c.width, c.height);
+        for (const auto& [w, h, e, visible] : c.children) p.add(w, h, e)->setVisible(visible);
+        EXPECT_EQ(p.placed(), c.want);
+        Point size;
+        EXPECT_EQ(
+            p.layout->getPreferredSize(size, p.pane.get(), p.pane->children.begin(), p.pane->children.end()),
+            c.preferred);
+    }
+}
+
+TEST(GridLayouts, BadSizesAndExtentsAreRefusedByName) {
+    auto message = [](const std::function<void()>& fn) -> std::string {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(message([] { GridLayout(0, 2); }), "Size cannot be zero");
+    EXPECT_EQ(message([] { GridLayout(2, 0); }), "Size cannot be zero");
+    EXPECT_EQ(message([] { GridBagLayout(0, 1); }), "Size cannot be zero");
+    EXPECT_EQ(message([] { GridBagLayout(-1, 1); }), "Size cannot be negative");
+    GridBagLayout g(3, 2);
+    EXPECT_THROW(g.setExtent(2, 0, 2, 1), std::out_of_range);
+    EXPECT_EQ(message([&] { g.setExtent(2, 0, 2, 1); }), "Extent out of bounds: [2, 0]");
+    EXPECT_EQ(message([&] { g.addAt(0, 1, 1, 2); }), "Extent out of bounds: [0, 1]");
+    EXPECT_EQ(message([&] { g.setExtent(3, 0, 1, 1); }), "Extent out of bounds: [3, 0]");
+    EXPECT_EQ(message([&] { g.setExtent(0, 0, 0, 1); }), "Extent out of bounds: [0, 0]");
+    g.addAt(1, 0, 2, 2);
+    EXPECT_EQ(g.extent(1, 0), std::make_pair(2, 2));
+    EXPECT_EQ(g.extent(2, 0), std::make_pair(0, 0));
+    EXPECT_EQ(g.extent(2, 1), std::make_pair(0, 0));
+    EXPECT_EQ(g.extent(0, 1), std::make_pair(1, 1));
+}

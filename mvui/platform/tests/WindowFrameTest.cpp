@@ -5,6 +5,7 @@
 
 #include "mvui/Frame.h"
 #include "mvui/IdleTask.h"
+#include "mvui/Layout.h"
 #include "mvui/MessageBox.h"
 #include "mvui/platform/WindowFrame.h"
 #include "sys/win/Headless.h"
@@ -70,13 +71,123 @@ TEST(WindowFrame, OpensAChildOfTheParentAndClosesIt) {
     x.frame->close();
     EXPECT_EQ(x.frame->nativeWindow(), nullptr);
     EXPECT_TRUE(x.h.platform.openWindows().empty());
-    // No parent: the open fails with the toolkit's text.
-    try {
-        x.frame->open(nullptr, Rect{0, 0, 10, 10});
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Could not open window", 0), 0u) << e.what();
+    // No parent: a window of its own.
+    x.frame->open(nullptr, Rect{0, 0, 10, 10});
+    EXPECT_EQ(x.window->window()->kind(), Sys::Win::WindowKind::TopLevel);
+    EXPECT_TRUE(x.window->window()->visible());
+    x.frame->close();
+}
+
+// Counts its draws and the clip each one had.
+struct ClipView : View {
+    std::vector<Rect> clips;
+    void draw(DrawContext& c) override { clips.push_back(c.getClipRect()); }
+};
+
+// Keeps its children where they were put.
+struct Holder : ViewContainer {
+    void layout() override {}
+};
+
+TEST(WindowFrame, APaintDrawsOnlyTheDamagedRectanglesOnOneContext) {
+    ScopedHeadless h;
+    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    auto* window = new WindowFrame;
+    auto frame = MvLib::SharedRef<Frame>::adopt(new Frame(
+        Rect(0, 0, 120, 80), std::unique_ptr<FramePlatform>(window), FlowLayout::create(9, Point(), 0)));
+    auto a = MvLib::makeRef<ClipView>(), b = MvLib::makeRef<ClipView>(), c = MvLib::makeRef<ClipView>();
+    auto holder = MvLib::makeRef<Holder>();
+    frame->addView(holder.get());
+    holder->addView(a.get());
+    holder->addView(b.get());
+    holder->addView(c.get());
+    frame->open(reinterpret_cast<void*>(uintptr_t(9)), Rect(0, 0, 120, 80));
+    holder->setViewSize(Rect(0, 0, 120, 80));
+    a->setViewSize(Rect(0, 0, 10, 10));
+    b->setViewSize(Rect(50, 0, 60, 10));
+    c->setViewSize(Rect(100, 0, 110, 10));
+    h.platform.pump();
+    EXPECT_EQ(window->contextsMade(), 1);
+    a->clips.clear();
+    b->clips.clear();
+    c->clips.clear();
+    // Two damaged spots: the view between them is not drawn.
+    frame->invalidRect(Rect(0, 0, 10, 10));
+    frame->invalidRect(Rect(100, 0, 110, 10));
+    h.platform.pump();
+    EXPECT_EQ(a->clips, std::vector<Rect>{Rect(0, 0, 10, 10)});
+    EXPECT_TRUE(b->clips.empty());
+    EXPECT_EQ(c->clips, std::vector<Rect>{Rect(100, 0, 110, 10)});
+    EXPECT_EQ(window->contextsMade(), 1);  // reused
+    frame->setSize(130, 80);
+    h.platform.pump();
+    EXPECT_EQ(window->contextsMade(), 2);  // made again for the new size
+    frame->close();
+}
+
+// A dialog frame owned by an open one, with a session made for it.
+struct ModalFixture : WindowFixture {
+    MvLib::SharedRef<KeyView> button = MvLib::makeRef<KeyView>();
+    WindowFrame* dialogWindow = new WindowFrame;
+    MvLib::SharedRef<Frame> dialog = MvLib::SharedRef<Frame>::adopt(
+        new Frame(Rect(0, 0, 60, 40), std::unique_ptr<FramePlatform>(dialogWindow)));
+    ModalFixture() {
+        frame->open(reinterpret_cast<void*>(uintptr_t(77)), Rect(0, 0, 120, 80));
+        dialog->addView(button.get());
     }
+};
+
+TEST(ModalSession, RunsUntilEndedOrTheWindowGoes) {
+    ModalFixture x;
+    EXPECT_THROW(
+        try { x.dialog->beginModalSession(); } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Window not open");
+            throw;
+        },
+        std::runtime_error);
+    x.dialog->openOwned(Rect(0, 0, 60, 40), x.frame.get(), 0);
+    EXPECT_EQ(x.dialogWindow->window()->kind(), Sys::Win::WindowKind::Dialog);
+    Sys::Win::Window& owner = *x.window->window();
+    {
+        std::unique_ptr<ModalSession> s = x.dialog->beginModalSession();
+        EXPECT_EQ(s->run(false), 0);  // nothing pending
+        EXPECT_FALSE(owner.inputEnabled());
+        // A click on the disabled owner reaches no view.
+        x.h.platform.click(owner, {20, 30});
+        EXPECT_EQ(s->run(false), 0);
+        EXPECT_TRUE(x.view->presses.empty());
+        // A handler of the dialog ends it during a blocking run.
+        x.h.platform.step([&] { s->end(5); });
+        EXPECT_EQ(s->run(true), 5);
+        EXPECT_EQ(s->run(false), 5);
+        EXPECT_EQ(s->run(true), 5);
+        EXPECT_FALSE(owner.inputEnabled());  // until the session goes
+    }
+    EXPECT_TRUE(owner.inputEnabled());
+    {
+        std::unique_ptr<ModalSession> s = x.dialog->beginModalSession();
+        x.h.platform.step([&] { x.dialog->close(); });
+        EXPECT_EQ(s->run(true), 2);
+    }
+    // Without an owner nothing is disabled.
+    x.dialog->open(nullptr, Rect(0, 0, 60, 40), 0);
+    std::unique_ptr<ModalSession> s = x.dialog->beginModalSession();
+    EXPECT_TRUE(owner.inputEnabled());
+    EXPECT_EQ(x.dialogWindow->window()->kind(), Sys::Win::WindowKind::TopLevel);
+}
+
+TEST(ModalSession, AModalOpenEndsOnAQuitRequestAndLeavesIt) {
+    ModalFixture x;
+    x.h.platform.step([&] { x.h.platform.postQuit(); });
+    x.dialog->openOwned(Rect(0, 0, 60, 40), x.frame.get(), kWindowModal);
+    EXPECT_TRUE(x.window->window()->inputEnabled());  // the session is gone
+    // The outer loop still gets the request.
+    EXPECT_TRUE(x.h.platform.runModal([] { return false; }));
+    // A modal open ended by a handler.
+    x.dialog->close();
+    x.h.platform.step([&] { x.dialog->close(); });
+    x.dialog->openOwned(Rect(0, 0, 60, 40), x.frame.get(), kWindowModal);
+    EXPECT_FALSE(x.dialog->isOpen());
 }
 
 TEST(WindowFrame, KeysBecomeTheToolkitsKeyCodes) {
@@ -96,13 +207,14 @@ TEST(WindowFrame, KeysBecomeTheToolkitsKeyCodes) {
     h.platform.key(w, XK_Shift_L);
     h.platform.key(w, XK_adiaeresis, u"\u00e4");
     h.platform.key(w, XK_x, u"x");
+    h.platform.key(w, XK_Q, u"Q", Sys::Win::kShift);
     h.platform.pump();
     const std::vector<KeyCode> want = {
-        {0, 57, 0}, {0x38, 0, 0}, {'A', 0, 9}, {0, 4, 0},    {0, 4, 0},   {0, 27, 0},
-        {0, 40, 2}, {0, 22, 0},   {0, 54, 0},  {0xE4, 0, 0}, {'X', 0, 0},
+        {'9', 0, 0}, {'8', 0, 0}, {'A', 0, 9}, {0, 4, 0},    {0, 4, 0},   {0, 27, 0},
+        {0, 40, 2},  {0, 22, 0},  {0, 54, 0},  {0xE4, 0, 0}, {'X', 0, 0}, {'Q', 0, 1},
     };
     EXPECT_EQ(f->keys, want);
-    EXPECT_EQ(h.platform.keyResults.back(), false);  // the frame did not use X
+    EXPECT_EQ(h.platform.keyResults[10], false);  // the frame did not use X
     EXPECT_EQ(h.platform.keyResults.front(), true);
 }
 

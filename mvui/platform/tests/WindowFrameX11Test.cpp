@@ -1,0 +1,197 @@
+// The frame's window on a virtual X server: a child of a host's top-level
+// window with the rectangle given, and real input from xdotool reaching
+// the views with the toolkit's masks, results and capture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "mvui/Frame.h"
+#include "mvui/platform/WindowFrame.h"
+#include "sys/win/Win.h"
+// Last: Xlib defines None and Bool as macros.
+#include <X11/Xlib.h>
+
+using namespace MvUi;
+
+namespace {
+
+// Runs a shell command; its standard output, and the exit code in code.
+std::string run(const std::string& cmd, int* code = nullptr) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int st = pclose(p);
+    if (code) *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+// A virtual X server of this test's own for the in-process cases.
+class XServer {
+  public:
+    XServer() {
+        // Numbers of our own, well away from the low ones that other servers
+        // on the machine take; the next one when taken.
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt)
+            start(600 + (getpid() % 300) * 10 + attempt);
+        if (name_.empty()) return;
+        const char* old = std::getenv("DISPLAY");
+        hadDisplay_ = old != nullptr;
+        if (old) oldDisplay_ = old;
+        setenv("DISPLAY", name_.c_str(), 1);
+    }
+    void start(int number) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server ends with this process however it ends, and keeps
+            // none of its output pipes open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(number);
+            // No reset when the last client leaves: a client connecting meanwhile would be refused.
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        std::size_t got = 0;
+        while (got < sizeof buf - 1) {
+            const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
+            if (n <= 0) break;
+            got += std::size_t(n);
+            if (buf[got - 1] == '\n') break;
+        }
+        close(fds[0]);
+        if (got == 0) {  // taken: the server gave up
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return;
+        }
+        name_ = ":" + std::string(buf, got - 1);
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (hadDisplay_)
+            setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    bool ok() const { return !name_.empty(); }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_, oldDisplay_;
+    bool hadDisplay_ = false;
+};
+
+// Records what reaches it; captures the mouse on a press.
+struct Recorder : View {
+    std::vector<std::string> log;
+    int onMouseDown(const Point& p, const ButtonState& b) override {
+        log.push_back("down " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " " +
+                      std::to_string(b));
+        return kMouseHandledCapture;
+    }
+    int onMouseUp(const Point& p, const ButtonState&) override {
+        log.push_back("up " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+        return kMouseHandled;
+    }
+    int onMouseMoved(const Point& p, const ButtonState&) override {
+        if (mouseMoves) log.push_back("move " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+        return kMouseHandledCapture;
+    }
+    bool mouseMoves = false;
+};
+
+struct Holder : ViewContainer {
+    void layout() override {}
+};
+
+// Pumps until cond holds, two seconds at most.
+bool pumpUntil(const std::function<bool()>& cond) {
+    for (int i = 0; i < 200; ++i) {
+        Sys::Win::Platform::get().pump();
+        if (cond()) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(WindowFrameOnX11, AChildOfTheHostsWindowThatTakesRealInput) {
+    XServer server;
+    if (!server.ok()) GTEST_SKIP() << "Xvfb did not start";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d);
+    const ::Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    {
+        auto frame =
+            MvLib::SharedRef<Frame>::adopt(new Frame(Rect(0, 0, 160, 120), std::make_unique<WindowFrame>()));
+        auto holder = MvLib::makeRef<Holder>();
+        auto rec = MvLib::makeRef<Recorder>();
+        frame->addView(holder.get());
+        holder->addView(rec.get());
+        frame->open(reinterpret_cast<void*>(host), Rect(0, 0, 160, 120));
+        holder->setViewSize(Rect(0, 0, 160, 120));
+        rec->setViewSize(Rect(10, 10, 110, 90));
+        Sys::Win::Platform::get().pump();
+        const std::string id = std::to_string(reinterpret_cast<uintptr_t>(frame->nativeWindow()));
+        const std::string tree = run("xwininfo -children -id " + std::to_string(host));
+        EXPECT_NE(tree.find("1 child:"), std::string::npos) << tree;
+        EXPECT_NE(tree.find("160x120+0+0"), std::string::npos) << tree;
+        // The frame's layout puts the holder at its margins (5, 5). Buttons by mask; each press captures and
+        // its release ends it.
+        const std::vector<std::pair<std::string, std::string>> clicks = {
+            {"click 1", "down 25,35 16"},
+            {"click 2", "down 25,35 32"},
+            {"click 3", "down 25,35 64"},
+            {"keydown shift click 1 keyup shift", "down 25,35 17"},
+        };
+        for (const auto& [cmd, want] : clicks) {
+            rec->log.clear();
+            run("xdotool mousemove --window " + id + " 30 40 " + cmd);
+            EXPECT_TRUE(pumpUntil([&] { return rec->log.size() >= 2; })) << cmd;
+            ASSERT_GE(rec->log.size(), 2u) << cmd;
+            EXPECT_EQ(rec->log[0], want);
+            EXPECT_EQ(rec->log[1], "up 25,35");
+        }
+        // Captured, the moves outside the view still reach it.
+        rec->log.clear();
+        rec->mouseMoves = true;
+        run("xdotool mousemove --window " + id + " 30 40 mousedown 1 mousemove --window " + id +
+            " 150 110 mouseup 1");
+        EXPECT_TRUE(pumpUntil([&] { return !rec->log.empty() && rec->log.back().rfind("up", 0) == 0; }));
+        ASSERT_FALSE(rec->log.empty());
+        // Button 1 again soon after the last: a double click.
+        EXPECT_EQ(rec->log.front(), "down 25,35 528");
+        EXPECT_EQ(rec->log.back(), "up 145,105");
+        frame->close();
+    }
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
+}
+
+}  // namespace
