@@ -112,7 +112,9 @@ TEST_F(KnobFixture, AltChoosesTheOtherMode) {
     knob->onMouseMoved(Point(40, 21), kLButton | kAlt);
     EXPECT_NEAR(knob->value, 0.5, 1e-6);
     knob->onMouseUp(Point(40, 21), kLButton | kAlt);
-    // Any other mode value is circular.
+    // Any other mode value is circular (a property keeps its first value
+    // until it is removed).
+    f->setProperty(KnobBase::kKnobModeKey, 0);
     f->setProperty(KnobBase::kKnobModeKey, 5);
     knob->setValue(0);
     knob->onMouseDown(Point(40, 40), kLButton);
