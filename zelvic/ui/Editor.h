@@ -209,6 +209,35 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     template <typename P>
     class SliceWave;
 
+    // ---- Group, split and cell commands (GroupCommands.cpp) ----------------
+    void newGroup(const std::u16string& baseName);
+    void duplicateGroups();
+    void deleteGroups();
+    void addSplit(std::int8_t key);
+    void deleteSplit();
+    void assign(Group* group, Split& split, MvPlug::Wave* wave);
+    void assign(Group* group, Split& split, WaveMatrix* matrix);
+    // Gives the selected split's contents to split (and its contents back when both).
+    void copySplit(Group* group, Split& split, bool both);
+    void moveCells(std::int8_t dx, std::int8_t dy);
+
+    // ---- Program and performance commands (ProgramCommands.cpp) ------------
+    void newProgram();
+    void duplicateProgram();
+    void deleteSelectedProgram();
+    void deleteProgram(Program* program);
+    void newPerformance();
+    void duplicatePerformance();
+    void deleteCurrentPerformance();
+    void deletePerformance(Performance* performance);
+
+    // ---- Channel-slot and program-icon commands (SlotCommands.cpp) ---------
+    void addSlot();
+    void duplicateSlot();
+    void removeSlots();
+    // An icon name is a file path or "#" and a built-in icon's name; empty removes the icon.
+    void assignIcon(Program* program, const std::u16string& iconName);
+
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
     const Actions& pendingActions() const { return pending; }
