@@ -220,6 +220,9 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     // Gives the selected split's contents to split (and its contents back when both).
     void copySplit(Group* group, Split& split, bool both);
     void moveCells(std::int8_t dx, std::int8_t dy);
+    void resetFadeRegions();
+    // Copies the current split to the next key, growing the group when it must.
+    void duplicateSplit();
 
     // ---- Program and performance commands (ProgramCommands.cpp) ------------
     void newProgram();

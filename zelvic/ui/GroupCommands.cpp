@@ -158,4 +158,28 @@ void Editor::moveCells(std::int8_t dx, std::int8_t dy) {
     cells.notify();
 }
 
+void Editor::resetFadeRegions() {
+    ChangeScope scope(*this, Edit::GroupRangeParams);
+    for (const auto& g : groups.selected()) g->fade = g->range;
+}
+
+void Editor::duplicateSplit() {
+    if (!onlySetChangesPending()) return;
+    Group* g = groups.currentElement();
+    const Split* current = splits.currentElement();
+    if (!g || !current) return;
+    const int key = current->key + 1;
+    // Only into a key that no split starts at.
+    if (key > 127 || !(g->splitAt(key) == *current)) return;
+    Split copy = *current;
+    copy.key = std::int8_t(key);
+    Lock lock(*sampler);
+    ChangeScope scope(*this, Edit::SplitList);
+    g->addSplit(copy);
+    if (g->range.highKey < key) {
+        ChangeScope grow(*this, Edit::GroupRangeParams);
+        g->setHighKey(std::int8_t(key));
+    }
+}
+
 }  // namespace ZV::Ui

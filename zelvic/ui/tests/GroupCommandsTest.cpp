@@ -203,3 +203,27 @@ TEST(CellCommands, MoveCellsWrapsAround) {
     EXPECT_EQ(m.cell(0, 0), c10);
     EXPECT_EQ(m.cell(0, 1), c01);
 }
+
+TEST(GroupCommands, ResetFadesAndTheSplitCopyButton) {
+    UndoFrame f;
+    f.selectSlot(0, 0);
+    Group& g = *f.groups[0];  // splits at 0 and 60
+    g.fade = KeyRange{10, 100, 20, 110};
+    f.selectGroups({0}, 0);
+    oneStep(f, [&] { f.e.resetFadeRegions(); });
+    EXPECT_EQ(g.fade, g.range);
+
+    f.e.splits.select(1, true);
+    oneStep(f, [&] { f.e.duplicateSplit(); });
+    EXPECT_EQ(splitKeys(g), (std::vector<int>{0, 60, 61}));
+    EXPECT_EQ(&g.splits()[2].wave(), &g.splits()[1].wave());
+    f.e.splits.select(1, true);
+    refused(f, [&] { f.e.duplicateSplit(); });  // a split starts at 61 already
+
+    // At the group's high key the group grows by one key.
+    g.setHighKey(61);
+    f.e.splits.select(2, true);
+    oneStep(f, [&] { f.e.duplicateSplit(); });
+    EXPECT_EQ(splitKeys(g), (std::vector<int>{0, 60, 61, 62}));
+    EXPECT_EQ(g.range.highKey, 62);
+}
