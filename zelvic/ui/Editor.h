@@ -14,6 +14,7 @@
 #include "mvlib/SingletonSet.h"
 #include "zelvic/engine/Channel.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Program.h"
@@ -223,6 +224,32 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     void resetFadeRegions();
     // Copies the current split to the next key, growing the group when it must.
     void duplicateSplit();
+    // Cuts the current group in two; the upper part starts at key.
+    void separateGroup(std::int8_t key);
+    void splitsToGroups();
+    void combineGroups();
+    // Replaces the selected groups by what the token auto-mapper makes of them.
+    void autoMap(const AutoMapOptions& preset);
+
+    // ---- Layers to matrix and merge matrices (LayerCommands.cpp) ----------
+    void layersToMatrix();
+    void mergeMatrices();
+
+    // ---- Wave matrix commands (MatrixCommands.cpp) -------------------------
+    void newMatrix();
+    void duplicateMatrices();
+    void deleteMatrices();
+    // The row and column commands act on the rows or columns of the selected cells.
+    void deleteRows();
+    void deleteColumns();
+    void reverseRows();
+    void reverseColumns();
+    void swapRows();
+    void swapColumns();
+    void rotateRows();
+    void rotateColumns();
+    void distributeRows();
+    void distributeColumns();
 
     // ---- Program and performance commands (ProgramCommands.cpp) ------------
     void newProgram();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelvic/docs/AutoMapper.h"
 #include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/ValueEdits.h"
 
@@ -49,6 +50,55 @@ class SwapSplits : public Editor::ModifySplits {
     }
 };
 
+// The upper part of a cut group lives in the action, so undo and redo put the
+// same group back and forth.
+class Separate : public UiAction {
+  public:
+    Separate(Program& program, Group& group, std::int8_t key)
+        : UiAction(Edit::GroupList),
+          before(group),
+          part(MvLib::makeRef<Group>(group)),
+          group(&group),
+          program(&program) {
+        programCount.setModCount(program.modCount() + 1);
+        part->trimBelow(key);
+        const auto& list = program.groups();
+        part->name = makeUniqueName(part->splits().front().displayName(), list.begin(), list.end());
+        part->touch();
+    }
+
+    void apply(Editor& editor) override {
+        Lock lock(*editor.sampler);
+        editor.sampler->stopVoicesOfGroup(group);
+        group->trimAbove(std::int8_t(part->range.lowKey - 1));
+        group->touch();
+        program->groups().push_back(part);
+        program->swapModCount(programCount);
+        editor.groups.selectItem(part.get(), true);
+    }
+    void revert(Editor& editor) override {
+        Lock lock(*editor.sampler);
+        // The assignment below replaces the group's insert unit, which a voice may hold.
+        editor.sampler->stopVoicesOfGroup(group);
+        editor.groups.deselect(part.get());
+        std::erase_if(program->groups(), [this](const auto& g) { return g.get() == part.get(); });
+        program->swapModCount(programCount);
+        *group = before;
+    }
+    const char16_t* name() const override { return u"Separate"; }
+    void notify(Editor& editor) override {
+        editor.notify(Event{std::uint8_t(Edit::GroupList), 0, &program->groups()});
+        editor.notify(Event{std::uint8_t(Edit::SplitList), 0, &part->splits()});
+        editor.sampler->markSlotParams(*editor.currentSlot);
+    }
+
+    Group before;
+    MvLib::SharedRef<Group> part;
+    Group* group;
+    Program* program;
+    MvLib::ModCounted programCount;
+};
+
 bool sameSource(const Split& a, const Split& b) {
     return &a.source() == &b.source() && a.sustainLoop == b.sustainLoop && a.releaseLoop == b.releaseLoop;
 }
@@ -82,7 +132,8 @@ void Editor::deleteGroups() {
 }
 
 void Editor::addSplit(std::int8_t key) {
-    if (!onlySetChangesPending()) return;
+    // A deselected group can still sit at the current index.
+    if (!onlySetChangesPending() || groups.empty()) return;
     Group* g = groups.currentElement();
     if (!g) return;  // the menus offer it only on a selected group
     Split s = g->splitAt(key);
@@ -94,7 +145,7 @@ void Editor::addSplit(std::int8_t key) {
 }
 
 void Editor::deleteSplit() {
-    if (!onlySetChangesPending()) return;
+    if (!onlySetChangesPending() || groups.empty() || splits.empty()) return;
     Group* g = groups.currentElement();
     const Split* current = splits.currentElement();
     if (!g || !current) return;
@@ -119,8 +170,8 @@ void Editor::assign(Group* group, Split& split, WaveMatrix* matrix) {
 }
 
 void Editor::copySplit(Group* group, Split& split, bool both) {
-    Group* groupA = groups.currentElement();
-    const Split* a = splits.currentElement();
+    Group* groupA = groups.empty() ? nullptr : groups.currentElement();
+    const Split* a = splits.empty() ? nullptr : splits.currentElement();
     if (!groupA || !a || sameSource(*a, split)) return;
     UiActionRef action = UiActionRef::adopt(new SwapSplits(*groupA, *a, *group, split, both));
     perform(action.get());
@@ -160,11 +211,13 @@ void Editor::moveCells(std::int8_t dx, std::int8_t dy) {
 
 void Editor::resetFadeRegions() {
     ChangeScope scope(*this, Edit::GroupRangeParams);
+    // Notes read the fades when they start.
+    Lock lock(*sampler);
     for (const auto& g : groups.selected()) g->fade = g->range;
 }
 
 void Editor::duplicateSplit() {
-    if (!onlySetChangesPending()) return;
+    if (!onlySetChangesPending() || groups.empty() || splits.empty()) return;
     Group* g = groups.currentElement();
     const Split* current = splits.currentElement();
     if (!g || !current) return;
@@ -180,6 +233,71 @@ void Editor::duplicateSplit() {
         ChangeScope grow(*this, Edit::GroupRangeParams);
         g->setHighKey(std::int8_t(key));
     }
+}
+
+void Editor::separateGroup(std::int8_t key) {
+    if (!onlySetChangesPending() || groups.empty()) return;
+    Group* g = groups.currentElement();
+    // The lower half must keep at least one key.
+    if (!g || !(g->range.lowKey < key && key <= g->range.highKey)) return;
+    UiActionRef action = UiActionRef::adopt(new Separate(*currentProgram, *g, key));
+    perform(action.get());
+}
+
+void Editor::splitsToGroups() {
+    if (!onlySetChangesPending()) return;
+    const auto taken = groups.selected();
+    if (splitTotal(taken) == taken.size()) return;
+    ChangeScope scope(*this, Edit::GroupList);
+    Lock lock(*sampler);
+    groups.selectAfterRemoval();
+    auto& list = currentProgram->groups();
+    for (const auto& g : taken)
+        for (auto& part : g->separateSplits()) {
+            part->name = makeUniqueName(part->splits().front().displayName(), list.begin(), list.end());
+            list.push_back(part);
+        }
+}
+
+void Editor::combineGroups() {
+    if (!onlySetChangesPending() || groups.empty()) return;
+    auto taken = groups.selected();
+    sortForCombine(taken);
+    if (firstOverlap(taken) != taken.end() &&
+        !askYesNo(u"Really combine?", u"Groups overlap, really combine?", 0))
+        return;
+    ChangeScope scope(*this, Edit::GroupList);
+    Lock lock(*sampler);
+    groups.selectAfterRemoval();
+    auto combined = MvLib::makeRef<Group>(*taken.front());
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+        const Group& g = *taken[i];
+        if (g.range.highKey > combined->range.highKey) combined->setHighKey(g.range.highKey);
+        for (const Split& s : g.splits()) combined->addSplit(s);
+    }
+    combined->touch();
+    currentProgram->groups().push_back(combined);
+}
+
+void Editor::autoMap(const AutoMapOptions& preset) {
+    if (groups.empty()) return;
+    AutoMapper::Options options;
+    options.tokenRoles = preset.tokenRoles;
+    options.useWaveRoot = preset.useWaveRoot;
+    options.mergeGroups = preset.mergeGroups;
+    // Note-name tokens read as the keyboard shows them.
+    options.octaveOffset = sampler->settings().octaveOffset;
+    // Mapped before the step opens: a name the mapper refuses changes nothing.
+    const AutoMapper::Groups made = AutoMapper::map(options, groups.selected());
+    ChangeScope scope(*this, Edit::GroupList);
+    {
+        Lock lock(*sampler);
+        groups.selectAfterRemoval();
+        for (const auto& g : made) currentProgram->groups().push_back(g);
+    }
+    std::vector<Group*> items;
+    for (const auto& g : made) items.push_back(g.get());
+    groups.assign(items.begin(), items.end());
 }
 
 }  // namespace ZV::Ui

@@ -34,7 +34,9 @@ class DeleteProgram : public UiAction {
     void apply(Editor& editor) override {
         auto& list = editor.sampler->programs();
         ProgramSelection removal(list);
-        removal.setIndex(int(index), true);
+        const auto it =
+            std::find_if(list.begin(), list.end(), [this](const auto& p) { return p == program; });
+        removal.setIndex(it == list.end() ? -1 : int(it - list.begin()), true);
         Lock lock(*editor.sampler);
         editor.sampler->stopVoicesOfProgram(program.get());
         removal.selectAfterRemoval();

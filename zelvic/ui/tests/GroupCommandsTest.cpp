@@ -4,42 +4,19 @@
 
 #include <functional>
 
+#include "mvlib/Text.h"
+#include "zelvic/docs/AutoMapper.h"
 #include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/tests/UndoFrame.h"
+#include "zelvic/ui/tests/CommandSteps.h"
 
 using namespace ZV;
 using namespace ZV::Ui;
 using UiTest::BankState;
+using UiTest::oneStep;
+using UiTest::refused;
 using UiTest::UndoFrame;
 
 namespace {
-
-// Runs the command, then checks one new step, undo, redo and undo again.
-BankState oneStep(UndoFrame& f, const std::function<void()>& command,
-                  const std::function<void()>& check = {}) {
-    const BankState before = f.state();
-    const std::size_t steps = f.e.cursor();
-    command();
-    EXPECT_EQ(f.e.cursor(), steps + 1) << "one step";
-    EXPECT_EQ(f.e.undoActions().size(), steps + 1);
-    if (check) check();
-    const BankState after = f.state();
-    EXPECT_FALSE(after.image == before.image) << "the command shows in the state image";
-    f.e.undo();
-    EXPECT_TRUE(f.state() == before) << "undo";
-    f.e.redo();
-    EXPECT_TRUE(f.state() == after) << "redo";
-    return after;
-}
-
-// Runs a command that must be refused: no step, no change.
-void refused(UndoFrame& f, const std::function<void()>& command) {
-    const BankState before = f.state();
-    const std::size_t steps = f.e.cursor();
-    command();
-    EXPECT_EQ(f.e.cursor(), steps);
-    EXPECT_TRUE(f.state() == before);
-}
 
 std::vector<std::u16string> groupNames(const Program& p) {
     std::vector<std::u16string> out;
@@ -93,6 +70,13 @@ TEST(GroupCommands, RefusedWithoutProgramOrGroup) {
     f.e.groups.clear();
     refused(f, [&] { f.e.addSplit(40); });
     refused(f, [&] { f.e.deleteSplit(); });
+    // Deselected, but still at the current index.
+    f.selectGroups({0}, 0);
+    f.e.groups.deselect(f.groups[0].get());
+    ASSERT_NE(f.e.groups.currentElement(), nullptr);
+    refused(f, [&] { f.e.addSplit(40); });
+    refused(f, [&] { f.e.deleteSplit(); });
+    refused(f, [&] { f.e.duplicateSplit(); });
     refused(f, [&] { f.e.moveCells(1, 0); });
     f.e.currentProgram = &Program::none();
     refused(f, [&] { f.e.newGroup(u"New Group"); });
@@ -226,4 +210,192 @@ TEST(GroupCommands, ResetFadesAndTheSplitCopyButton) {
     oneStep(f, [&] { f.e.duplicateSplit(); });
     EXPECT_EQ(splitKeys(g), (std::vector<int>{0, 60, 61, 62}));
     EXPECT_EQ(g.range.highKey, 62);
+}
+
+namespace {
+
+// Puts a group of the given key range, playing wave from its low key, into P0.
+Group& addRangeGroup(UndoFrame& f, const char16_t* name, int low, int high, MvPlug::Wave& wave) {
+    auto g = MvLib::makeRef<Group>(name);
+    g->setWave(wave);
+    g->setHighKey(std::int8_t(high));
+    g->setLowKey(std::int8_t(low));
+    Zelvic::Lock lock(f.z);
+    f.programs[0]->addGroup(g.get());
+    return *g;
+}
+
+}  // namespace
+
+TEST(GroupCommands, SeparateCutsTheGroupAtTheKey) {
+    UndoFrame f;
+    f.selectSlot(0, 0);
+    Program& p = *f.programs[0];
+    Group& g = addRangeGroup(f, u"Keys", 36, 60, *f.waves[0]);
+    g.addWaveSplit(*f.waves[2], 48);
+    f.selectGroups({3}, 3);
+    const Group before = g;
+
+    for (int key : {36, 61, 20}) refused(f, [&] { f.e.separateGroup(std::int8_t(key)); });
+    oneStep(
+        f, [&] { f.e.separateGroup(40); },
+        [&] {
+            ASSERT_EQ(p.groups().size(), 5u);
+            EXPECT_EQ(f.e.groups.indices, (std::set<unsigned>{4})) << "the new part alone";
+        });
+    const Group& part = *p.groups()[4];
+    EXPECT_EQ(g.range.lowKey, 36);
+    EXPECT_EQ(g.range.highKey, 39);
+    EXPECT_EQ(splitKeys(g), (std::vector<int>{36}));
+    EXPECT_EQ(part.range.lowKey, 40);
+    EXPECT_EQ(part.range.highKey, 60);
+    EXPECT_EQ(splitKeys(part), (std::vector<int>{40, 48}));
+    EXPECT_EQ(&part.splits()[0].wave(), f.waves[0].get()) << "the split over the cut is in both halves";
+    EXPECT_EQ(part.name, u"looped");
+    f.e.undo();
+    EXPECT_EQ(p.groups().size(), 4u);
+    EXPECT_EQ(g, before);
+    EXPECT_EQ(splitKeys(g), (std::vector<int>{36, 48}));
+
+    f.e.groups.clear();
+    refused(f, [&] { f.e.separateGroup(40); });
+}
+
+TEST(GroupCommands, SplitsToGroupsNamesEachAfterItsSound) {
+    UndoFrame f;
+    f.selectSlot(0, 0);
+    Program& p = *f.programs[0];
+    Group& g = *f.groups[0];  // looped from 0, sliced from 60
+    g.addWaveSplit(*f.waves[0], 90);
+    f.selectGroups({0}, 0);
+    oneStep(
+        f, [&] { f.e.splitsToGroups(); },
+        [&] { EXPECT_TRUE(f.e.groups.empty()) << "the new groups are not selected"; });
+    EXPECT_EQ(groupNames(p),
+              (std::vector<std::u16string>{u"G1", u"G2", u"looped", u"sliced", u"looped (1)"}));
+    const std::vector<std::pair<int, int>> ranges{{0, 59}, {60, 89}, {90, 127}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Group& part = *p.groups()[2 + i];
+        EXPECT_EQ(part.range.lowKey, ranges[i].first) << i;
+        EXPECT_EQ(part.range.highKey, ranges[i].second) << i;
+        EXPECT_EQ(part.splits().size(), 1u);
+    }
+
+    // Groups of one split each: nothing to do.
+    f.selectGroups({0, 1}, 0);
+    refused(f, [&] { f.e.splitsToGroups(); });
+}
+
+TEST(GroupCommands, CombineAsksOnlyWhenGroupsOverlap) {
+    UndoFrame f;
+    f.selectSlot(0, 0);
+    Program& p = *f.programs[0];
+    Group& a = addRangeGroup(f, u"A", 36, 47, *f.waves[0]);
+    Group& b = addRangeGroup(f, u"B", 48, 60, *f.waves[2]);
+    a.setHighVelocity(100);
+    f.selectGroups({3, 4}, 4);
+    oneStep(f, [&] { f.e.combineGroups(); });
+    EXPECT_TRUE(f.e.asked.empty());
+    ASSERT_EQ(p.groups().size(), 4u);
+    const Group& c = *p.groups()[3];
+    EXPECT_EQ(c.name, u"A");
+    EXPECT_EQ(c.range.lowKey, 36);
+    EXPECT_EQ(c.range.highKey, 60);
+    EXPECT_EQ(c.range.highVelocity, 100) << "the first group's velocity range";
+    EXPECT_EQ(splitKeys(c), (std::vector<int>{36, 48}));
+    EXPECT_EQ(&c.splits()[1].wave(), f.waves[2].get());
+    f.e.undo();
+
+    b.setLowKey(47);
+    f.selectGroups({3, 4}, 3);
+    f.e.answers = {1};
+    refused(f, [&] { f.e.combineGroups(); });
+    EXPECT_EQ(f.e.asked, (std::vector<std::u16string>{u"Really combine?"}));
+    f.e.answers = {0};
+    oneStep(f, [&] { f.e.combineGroups(); });
+    EXPECT_EQ(splitKeys(*p.groups()[3]), (std::vector<int>{36, 47}));
+}
+
+TEST(GroupCommands, AutoMapWithAStoredPreset) {
+    UndoFrame f;
+    f.selectSlot(0, 0);
+    Program& p = *f.programs[0];
+    auto c4 = f.soxWave("Pad_C4", "sine 262", 1);
+    auto e4 = f.soxWave("Pad_E4", "sine 330", 1);
+    {
+        Zelvic::Lock lock(f.z);
+        f.z.addWave(c4.get());
+        f.z.addWave(e4.get());
+    }
+    Group& g = addRangeGroup(f, u"Pads", 0, 127, *c4);
+    g.addWaveSplit(*e4, 64);
+    const std::u16string path = MvLib::fromUtf8((f.dir / "pads.ini").string());
+    AutoMapOptions options;
+    options.tokenRoles = {AutoMapper::Ignore, AutoMapper::SetRoot};
+    options.mergeGroups = false;
+    AutoMapPreset(path, options).save();
+    AutoMapPreset stored(path);
+    stored.load();
+    ASSERT_EQ(stored.tokenRoles, options.tokenRoles);
+
+    f.z.settings().autoMapHighKey = 100;  // only the octave offset reads the note names
+    f.selectGroups({3}, 3);
+    oneStep(
+        f, [&] { f.e.autoMap(stored); },
+        [&] {
+            EXPECT_EQ(f.e.groups.indices, (std::set<unsigned>{3, 4})) << "exactly the new groups";
+        });
+    ASSERT_EQ(p.groups().size(), 5u);
+    EXPECT_EQ(p.groups()[3]->range.lowKey, 60);
+    EXPECT_EQ(p.groups()[3]->range.highKey, 62);
+    EXPECT_EQ(p.groups()[4]->range.lowKey, 63);
+    EXPECT_EQ(p.groups()[4]->range.highKey, 64);
+    EXPECT_EQ(&p.groups()[4]->splits()[0].wave(), e4.get());
+
+    f.e.groups.clear();
+    refused(f, [&] { f.e.autoMap(stored); });
+}
+
+namespace {
+bool playsGroup(Zelvic& z, const Group* g) {
+    Zelvic::Lock lock(z);
+    for (Voice* v = z.voicesBegin(); v != z.activeVoiceEnd(); ++v)
+        if (v->isActive() && v->group == g) return true;
+    return false;
+}
+}  // namespace
+
+// The groups that leave the program go on sounding while a step holds them;
+// once none does, the queue's release stops their voices before it frees them.
+TEST(GroupCommands, SplitsToGroupsWithNotesSounding) {
+    for (int size : {0, 1}) {
+        SCOPED_TRACE(size);
+        UiTest::Fixture fx;
+        Zelvic& z = *fx.plugin;
+        z.settings().undoQueueSize = size;
+        auto wave = EngineTest::sineWave(220, 44100);
+        auto bound = EngineTest::install(z, *wave, 0);
+        bound.group->addWaveSplit(*wave, 64);
+        fx.editor.performances.selectItem(bound.performance.get(), true);
+        fx.editor.slots.select(0, true);
+        fx.editor.groups.select(0, true);
+        Group* doomed = bound.group.get();
+        bound.group.reset();
+
+        EngineTest::Render r(64);
+        z.sendNoteOn(0, 60, 100);
+        z.sendNoteOn(0, 70, 100);
+        for (int i = 0; i < 4; ++i) r.block(z, 64);
+        ASSERT_GT(EngineTest::activeVoices(z), 0);
+        ASSERT_TRUE(playsGroup(z, doomed));
+        fx.editor.splitsToGroups();
+        EXPECT_EQ(fx.editor.undoActions().size(), std::size_t(size));
+        ASSERT_EQ(bound.program->groups().size(), 2u);
+        EXPECT_NE(bound.program->groups()[0].get(), doomed);
+        for (int i = 0; i < 8; ++i) r.block(z, 64);
+        EXPECT_EQ(playsGroup(z, doomed), size == 1);
+        z.sendNoteOn(0, 72, 100);
+        for (int i = 0; i < 4; ++i) r.block(z, 64);
+        EXPECT_TRUE(playsGroup(z, bound.program->groups()[1].get())) << "the new groups play";
+    }
 }

@@ -6,39 +6,16 @@
 
 #include "zelvic/docs/Icon.h"
 #include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/tests/UndoFrame.h"
+#include "zelvic/ui/tests/CommandSteps.h"
 
 using namespace ZV;
 using namespace ZV::Ui;
 using UiTest::BankState;
+using UiTest::oneStep;
+using UiTest::refused;
 using UiTest::UndoFrame;
 
 namespace {
-
-BankState oneStep(UndoFrame& f, const std::function<void()>& command,
-                  const std::function<void()>& check = {}) {
-    const BankState before = f.state();
-    const std::size_t steps = f.e.cursor();
-    command();
-    EXPECT_EQ(f.e.cursor(), steps + 1) << "one step";
-    EXPECT_EQ(f.e.undoActions().size(), steps + 1);
-    if (check) check();
-    const BankState after = f.state();
-    EXPECT_FALSE(after.image == before.image) << "the command shows in the state image";
-    f.e.undo();
-    EXPECT_TRUE(f.state() == before) << "undo";
-    f.e.redo();
-    EXPECT_TRUE(f.state() == after) << "redo";
-    return after;
-}
-
-void refused(UndoFrame& f, const std::function<void()>& command) {
-    const BankState before = f.state();
-    const std::size_t steps = f.e.cursor();
-    command();
-    EXPECT_EQ(f.e.cursor(), steps);
-    EXPECT_TRUE(f.state() == before);
-}
 
 // The frame's bank without the plug-in's own starting performance and program.
 void onlyFrameItems(UndoFrame& f) {
