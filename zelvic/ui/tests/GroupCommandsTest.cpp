@@ -270,7 +270,9 @@ TEST(GroupCommands, SplitsToGroupsNamesEachAfterItsSound) {
     f.selectGroups({0}, 0);
     oneStep(
         f, [&] { f.e.splitsToGroups(); },
-        [&] { EXPECT_TRUE(f.e.groups.empty()) << "the new groups are not selected"; });
+        [&] {
+            EXPECT_EQ(f.e.groups.indices, (std::set<unsigned>{0})) << "the group after it, not the new ones";
+        });
     EXPECT_EQ(groupNames(p),
               (std::vector<std::u16string>{u"G1", u"G2", u"looped", u"sliced", u"looped (1)"}));
     const std::vector<std::pair<int, int>> ranges{{0, 59}, {60, 89}, {90, 127}};
@@ -282,7 +284,7 @@ TEST(GroupCommands, SplitsToGroupsNamesEachAfterItsSound) {
     }
 
     // Groups of one split each: nothing to do.
-    f.selectGroups({0, 1}, 0);
+    f.selectGroups({2, 3}, 2);
     refused(f, [&] { f.e.splitsToGroups(); });
 }
 
