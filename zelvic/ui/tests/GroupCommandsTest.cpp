@@ -196,6 +196,7 @@ TEST(GroupCommands, ResetFadesAndTheSplitCopyButton) {
     f.selectGroups({0}, 0);
     oneStep(f, [&] { f.e.resetFadeRegions(); });
     EXPECT_EQ(g.fade, g.range);
+    refused(f, [&] { f.e.resetFadeRegions(); });  // no fades left
 
     f.e.splits.select(1, true);
     oneStep(f, [&] { f.e.duplicateSplit(); });
