@@ -111,7 +111,7 @@ void Editor::newGroup(const std::u16string& baseName) {
     ChangeScope scope(*this, Edit::GroupList);
     auto& list = currentProgram->groups();
     const std::u16string name = makeUniqueName(baseName, list.begin(), list.end());
-    currentProgram->addGroup(new Group(name));
+    currentProgram->addGroup(MvLib::makeRef<Group>(name).get());
     groups.select(int(list.size() - 1), true);
 }
 
