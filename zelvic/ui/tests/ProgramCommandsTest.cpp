@@ -97,6 +97,20 @@ TEST(ProgramCommands, DeleteRepointsSlotsAndUndoRestoresCounts) {
     EXPECT_EQ(f.slots[1]->modCount(), otherCount);
 }
 
+TEST(ProgramCommands, DeletingAProgramNoSlotPlaysKeepsItsPlace) {
+    UndoFrame f;
+    onlyFrameItems(f);
+    auto unused = MvLib::makeRef<Program>(u"Unused");
+    {
+        Zelvic::Lock lock(f.z);
+        f.z.programs().insert(f.z.programs().begin(), unused);
+    }
+    oneStep(f, [&] { f.e.deleteProgram(unused.get()); });
+    EXPECT_EQ(programNames(f.z), (std::vector<std::u16string>{u"P0", u"P1"}));
+    f.e.undo();
+    EXPECT_EQ(programNames(f.z), (std::vector<std::u16string>{u"Unused", u"P0", u"P1"}));
+}
+
 TEST(ProgramCommands, DeletingTheOnlyProgramLeavesNone) {
     UndoFrame f;
     onlyFrameItems(f);
