@@ -45,6 +45,7 @@ struct Context::Text {
     static constexpr std::size_t kMaxLines = 512;
 
     PangoContext* pango = nullptr;
+    PangoContext* natural = nullptr;  // for boxes: glyph positions not rounded
     bool antialias = true;
     std::unordered_map<std::string, Line> lines;
 
@@ -55,6 +56,7 @@ struct Context::Text {
     ~Text() {
         clearLines();
         if (pango) g_object_unref(pango);
+        if (natural) g_object_unref(natural);
     }
 };
 
@@ -408,18 +410,22 @@ void Context::drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& sr
     cairo_surface_destroy(sub);
 }
 
-PangoContext* Context::textContext() {
+PangoContext* Context::textContext(bool natural) {
     if (!text_) {
         text_ = std::make_unique<Text>();
         text_->pango = pango_font_map_create_context(FontLibrary::get().map);
         pango_cairo_context_set_font_options(text_->pango, FontLibrary::options(true));
+        text_->natural = pango_font_map_create_context(FontLibrary::get().map);
+        pango_cairo_context_set_font_options(text_->natural, FontLibrary::options(true));
+        pango_context_set_round_glyph_positions(text_->natural, FALSE);
     }
     Text& t = *text_;
     if (t.antialias != state_.antialias) {
         pango_cairo_context_set_font_options(t.pango, FontLibrary::options(state_.antialias));
+        pango_cairo_context_set_font_options(t.natural, FontLibrary::options(state_.antialias));
         t.antialias = state_.antialias;
     }
-    return t.pango;
+    return natural ? t.natural : t.pango;
 }
 
 void Context::drawTextBox(std::u16string_view text, const Font& font, const TextBox& box,
@@ -428,7 +434,7 @@ void Context::drawTextBox(std::u16string_view text, const Font& font, const Text
     const std::string utf8 = toUtf8(text);
     FontLibrary& lib = FontLibrary::get();
     std::lock_guard<std::recursive_mutex> g(lib.lock);
-    PangoContext* pango = textContext();
+    PangoContext* pango = textContext(true);
     applyMatrix(0, 0, t);
     pango_cairo_update_context(cr_, pango);
     PangoLayout* layout = pango_layout_new(pango);

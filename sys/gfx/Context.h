@@ -127,7 +127,8 @@ class Context {
 
     // One line of text in the text colour laid out in the box: aligned
     // across it, centred down it or at its top, never wrapped or cut short
-    // with an ellipsis, and clipped to the box. The transform, when given,
+    // with an ellipsis, and clipped to the box. Glyph positions are not
+    // rounded (Font::naturalWidth measures such lines). The transform, when given,
     // maps box coordinates before the offset and rotation.
     void drawTextBox(std::u16string_view text, const Font& font, const TextBox& box,
                      const Transform* t = nullptr);
@@ -161,7 +162,7 @@ class Context {
     void source(Color c);
     void strokeCurrent();
     bool oddWidth() const;
-    PangoContext* textContext();
+    PangoContext* textContext(bool natural = false);
     template <class Build>
     void shapeWith(DrawStyle style, FillRule rule, double strokeShift, Build&& build);
 

@@ -71,6 +71,37 @@ struct Table {
     int s16(std::size_t at) const { return static_cast<std::int16_t>(u16(at)); }
 };
 
+// The top of the "H" glyph's box in its glyf entry; 0 when the font has
+// no such glyph there (a CFF font, say).
+int glyphTopOfH(const Sys::Gfx::Font& font, const Table& head) {
+    const Table cmap{font.table(Sys::Gfx::tableTag("cmap"))};
+    int glyph = -1;
+    for (int i = 0, n = cmap.u16(2); i < n && glyph < 0; ++i) {
+        const std::size_t at = 4 + 8 * std::size_t(i);
+        const std::size_t sub = std::size_t(cmap.u16(at + 4)) << 16 | std::size_t(cmap.u16(at + 6));
+        if (cmap.u16(at) != 3 || cmap.u16(at + 2) != 1 || cmap.u16(sub) != 4) continue;
+        const std::size_t segs = std::size_t(cmap.u16(sub + 6)) / 2;
+        const std::size_t ends = sub + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs,
+                          ranges = deltas + 2 * segs;
+        for (std::size_t k = 0; k < segs; ++k) {
+            const int start = cmap.u16(starts + 2 * k);
+            if (start > 'H' || cmap.u16(ends + 2 * k) < 'H') continue;
+            const int range = cmap.u16(ranges + 2 * k), delta = cmap.s16(deltas + 2 * k);
+            const int id = range == 0 ? 'H' : cmap.u16(ranges + 2 * k + range + 2 * ('H' - start));
+            glyph = (id + delta) & 0xffff;
+            break;
+        }
+    }
+    if (glyph < 0) return 0;
+    const Table loca{font.table(Sys::Gfx::tableTag("loca"))};
+    const Table glyf{font.table(Sys::Gfx::tableTag("glyf"))};
+    const std::size_t g = std::size_t(glyph);
+    const std::size_t at = head.s16(50) == 1
+                               ? (std::size_t(loca.u16(4 * g)) << 16 | std::size_t(loca.u16(4 * g + 2)))
+                               : 2 * std::size_t(loca.u16(2 * g));
+    return glyf.s16(at + 8);
+}
+
 }  // namespace
 
 FontResourceKey fontResourceKey(const MvLib::ResourceName& name) {
@@ -171,7 +202,8 @@ MvLib::HRESULT DWriteFactory::CreateCustomFontCollection(IDWriteFontCollectionLo
                     const std::string label =
                         resourceOfKey(readKey(file->key().data()), &name) ? MvLib::toUtf8(name.text()) : "";
                     for (const std::string& f : Sys::Gfx::addPrivateFont(
-                             std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(start), size), label))
+                             std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(start), size),
+                             label))
                         families->push_back(f);
                 } catch (const std::exception&) {
                     hr = E_FONT_FAIL;
@@ -366,15 +398,19 @@ D2DFont::D2DFont(const Font& font, FontResourceKey resource) {
     ascent_ = ascent * unitScale_;
     descent_ = descent * unitScale_;
     lineHeight_ = (gap + ascent + descent) * unitScale_;
-    // Tables before version 2 give no cap height: the drawing layer
-    // measures the "H" then.
-    capHeight_ = os2.u16(0) >= 2 && os2.bytes.size() >= 90 ? os2.s16(88) * unitScale_ : font_->capHeight();
+    // Tables before version 2 give no cap height: the "H" gives it then.
+    if (os2.u16(0) >= 2 && os2.bytes.size() >= 90) {
+        capHeight_ = os2.s16(88) * unitScale_;
+    } else {
+        const int top = glyphTopOfH(*font_, head);
+        capHeight_ = top > 0 ? top * unitScale_ : font_->capHeight();
+    }
     valid_ = true;
 }
 
 double D2DFont::calculateWidth(std::u16string_view text, bool) const {
     try {
-        return font_->textWidth(text);
+        return font_->naturalWidth(text);
     } catch (const std::exception&) {
         throw std::runtime_error(kWidthFailed);
     }
