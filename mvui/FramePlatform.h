@@ -7,12 +7,12 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvui/Geometry.h"
+#include "mvui/Tooltips.h"
 
 namespace MvUi {
 
 class Frame;
 class DropSource;
-class Tooltips;
 
 // Cursor types of setCursor; 0 and any other value give the arrow.
 enum CursorType : int {
