@@ -272,7 +272,7 @@ int Bubble::notify(Notified* sender, const char* message) {
 }
 
 void Bubble::ownerMouseMoved(uintptr_t owner, const Point* p) {
-    // Copied: a hide may make or drop nothing, but stays safe if it did.
+    // A copy: the walk stays valid whatever a hide leads to.
     const std::vector<Bubble*> live = liveBubbles();
     for (Bubble* b : live)
         if (!b->tracking_ && b->owner_ == owner && b->isShown() &&
