@@ -209,6 +209,24 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     template <typename P>
     class SliceWave;
 
+    // ---- Wave and loop commands (WaveCommands.cpp) -------------------------
+    // Refused commands return silently and record nothing; so do those that
+    // need a real current wave or a selected loop without one.
+    void unloadWaves();
+    void replaceWave(MvPlug::Wave* old, MvPlug::Wave* replacement, bool unloadOld);
+    // Moves the mappings of every other selected wave to the current wave.
+    void replaceMappings();
+    void copyLoops(bool replace);
+    // position: a frame, or unsigned(-1) for none.
+    void addLoop(unsigned position);
+    void deleteLoops();
+    void duplicateLoop();
+    void mergeLoops(MvPlug::Loop& keep, MvPlug::Loop& other);
+    void dropLoop(MvPlug::Wave* targetWave, MvPlug::Loop& targetLoop, bool swap);
+    void redoLayout();
+    // Whether a wave is one of the bank, not the "<none>" placeholder.
+    static bool isRealWave(const MvPlug::Wave* wave) { return wave && wave != &MvPlug::Wave::none(); }
+
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
     const Actions& pendingActions() const { return pending; }
