@@ -227,6 +227,14 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     // Whether a wave is one of the bank, not the "<none>" placeholder.
     static bool isRealWave(const MvPlug::Wave* wave) { return wave && wave != &MvPlug::Wave::none(); }
 
+    // ---- Slice commands (SliceCommands.cpp) --------------------------------
+    // One split per slice of the current wave in a group of the current program.
+    void layoutSlices(std::int8_t low, std::int8_t high);
+    // The slices leave the wave and their layout groups every program.
+    void deleteSlices();
+    void slice(unsigned count);
+    void slice(float threshold, unsigned frequency);
+
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
     const Actions& pendingActions() const { return pending; }
