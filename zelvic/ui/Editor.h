@@ -235,6 +235,12 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     void slice(unsigned count);
     void slice(float threshold, unsigned frequency);
 
+    // ---- Deleting unused items (DeleteUnused.cpp) --------------------------
+    // level 0: waves, 1: wave matrices, 2: programs, then matrices, then
+    // waves. Cannot be undone: it empties the undo queue first, whose
+    // references would keep unused items alive.
+    void deleteUnused(int level);
+
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
     const Actions& pendingActions() const { return pending; }

@@ -101,6 +101,9 @@ TEST(SliceCommands, NoRoomAsksAndYesOverlapsFromTheLowKey) {
         f.e.layoutSlices(48, 59);
         ASSERT_EQ(f.e.asked.size(), 1u);
         EXPECT_EQ(f.e.asked[0], u"No room for slice layout");
+        EXPECT_EQ(
+            f.e.texts[0],
+            u"Not enough free space available in the keyboard range C3-B3. Create overlapping mapping?");
         if (answer == 1) {
             EXPECT_TRUE(f.state() == before) << "no changes nothing";
             continue;

@@ -82,6 +82,7 @@ TEST(WaveCommands, ReplaceAsksOnceAndTheRememberTickSetsTheSetting) {
         oneStep(f, [&] { f.e.replaceWave(looped, plain, true); });
         ASSERT_EQ(f.e.asked.size(), 1u);
         EXPECT_EQ(f.e.asked[0], u"Copy loops?");
+        EXPECT_EQ(f.e.texts[0], u"Wave looped has loops. Copy to replacement wave plain?");
         EXPECT_EQ(f.z.settings().copyLoopsWhenReplacingWave, r.setting);
         EXPECT_EQ(plain->loops.size(), r.copied ? 2u : 0u);
         EXPECT_EQ(f.z.waves().size(), 3u) << "the old wave left the bank";
