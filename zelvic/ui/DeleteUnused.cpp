@@ -14,6 +14,10 @@ void Editor::deleteUnused(int level) {
     clearUndoQueue();
 
     MvPlug::AudioPlugin::Lock lock(*sampler);
+    // The mutex is held: the audition stops at once instead of waiting for
+    // its release, and lets go of its wave so that the wave can count as unused.
+    stopAudition();
+    releaseAuditionWave();
     sampler->stopAllVoices();
     const auto programCount = sampler->programs().size();
     const auto waveCount = sampler->waves().size();

@@ -2,6 +2,7 @@
 // deleting them with their layout groups, each one undo step.
 #include <gtest/gtest.h>
 
+#include "mvlib/Text.h"
 #include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
@@ -134,4 +135,39 @@ TEST(SliceCommands, DeleteAllSlicesTakesTheLayoutGroupsAlong) {
     const auto queued = f.e.undoActions().size();
     f.e.deleteSlices();
     EXPECT_EQ(f.e.undoActions().size(), queued);
+}
+
+TEST(SliceCommands, SliceByOnsetsIsOneStep) {
+    UndoFrame f;
+    // Four clicks 0.3 s apart from 0.1 s on, written by sox.
+    const auto path = f.dir / "clicks.wav";
+    MvTest::sox({"-n",  "-r", "44100",       "-b",     "32",    "-e",     "floating-point",
+                 "-c",  "1",  path.string(), "synth",  "0.004", "square", "1500",
+                 "pad", "0",  "0.296",       "repeat", "3",     "pad",    "0.1",
+                 "0.3"});
+    auto clicks = MvLib::SharedRef<MvPlug::Wave>::adopt(new MvPlug::Wave(MvLib::fromUtf8(path.string())));
+    // A tempo from the file: the slicer leaves it, and undo does not record it.
+    clicks->flags |= MvPlug::Wave::TempoFromFile;
+    clicks->tempo = 97.0f;
+    {
+        Lock lock(f.z);
+        f.z.addWave(clicks.get());
+    }
+    f.e.waves.selectItem(clicks.get(), true);
+    oneStep(f, [&] { f.e.slice(0.0f, 0u); });
+    ASSERT_EQ(clicks->loops.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clicks->loops[i].mode, Loop::Slice);
+        const std::uint32_t click = 4410 + i * 13230;
+        EXPECT_LE(clicks->loops[i].start, click + 128);
+        EXPECT_GE(clicks->loops[i].start + 700, click);
+    }
+    // Without a real wave both forms do nothing.
+    f.e.waves.clear();
+    const auto queued = f.e.undoActions().size();
+    f.e.slice(4u);
+    f.e.slice(0.0f, 0u);
+    EXPECT_EQ(f.e.undoActions().size(), queued);
+    EXPECT_TRUE(MvPlug::Wave::none().loops.empty());
 }
