@@ -220,3 +220,37 @@ TEST(Audition, DeleteUnusedStopsItAtOnceWithTheMutexHeld) {
     f.render(2);
     EXPECT_EQ(AuditionFrame::loudest(f.heard[0]), 0.0f);
 }
+
+TEST(Audition, StopsWhenItsWaveIsRebuiltOrTheSoundSetGoes) {
+    {
+        SCOPED_TRACE("a cut rebuilds the frames it plays");
+        AuditionFrame f;
+        f.e.waves.selectItem(f.wave.get(), true);
+        f.wave->start = 100;
+        f.wave->end = 4000;
+        f.e.playWave(f.wave.get(), 0, -1);
+        f.render(1);
+        f.e.normalizeWaves();
+        EXPECT_TRUE(f.e.playVoice.isActive()) << "a gain change keeps the positions";
+        f.e.cutRegion();
+        EXPECT_FALSE(f.e.playVoice.isActive());
+        EXPECT_EQ(f.wave->frames(), 8820u - 3900u);
+        // So does the undo that gives the frames back.
+        f.e.playWave(f.wave.get(), 0, -1);
+        f.render(1);
+        f.e.undo();
+        EXPECT_FALSE(f.e.playVoice.isActive());
+        EXPECT_EQ(f.wave->frames(), 8820u);
+    }
+    {
+        SCOPED_TRACE("a new bank");
+        AuditionFrame f;
+        f.e.previewGroup.aeg.release = 1.0f;
+        f.e.playWave(f.wave.get(), 0, -1);
+        f.render(1);
+        f.z.newBank();
+        EXPECT_FALSE(f.e.playVoice.isActive());
+        f.e.releaseAuditionWave();
+        EXPECT_EQ(&f.e.auditionSplit().wave(), &Wave::none());
+    }
+}
