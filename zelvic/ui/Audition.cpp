@@ -36,7 +36,8 @@ void Editor::playWave(MvPlug::Wave* wave, unsigned start, int loop) {
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!wave) return;
+    // The placeholder has nothing to play: it only stops.
+    if (!wave || wave == &MvPlug::Wave::none()) return;
 
     // Registered before the lock: the list may grow, and a listener whose
     // voice is silent renders nothing.

@@ -132,6 +132,9 @@ TEST(Audition, TheIdleStepLetsGoOfTheWaveOnceTheSoundEnded) {
     AuditionFrame f;
     const int before = f.wave->refCount();
     f.e.playWave(nullptr, 0, -1);  // nothing plays: nothing happens
+    f.e.playWave(&Wave::none(), 0, -1);
+    EXPECT_FALSE(f.e.playVoice.isActive());
+    EXPECT_EQ(&f.e.auditionSplit().wave(), &Wave::none());
     f.e.releaseAuditionWave();
     EXPECT_EQ(f.wave->refCount(), before);
 
