@@ -4,14 +4,8 @@
 
 #include "mvui/Frame.h"
 #include "mvui/StyleNames.h"
-#include "sys/win/Win.h"
 
 namespace MvUi {
-
-int64_t buttonClockNow() {
-    // Milliseconds of the window layer; never 0, which means no press.
-    return int64_t(Sys::Win::Platform::get().now()) * 10000 + 1;
-}
 
 _BitmapButton::_BitmapButton(ControlListener* l, int tag) : Control(l, tag, 0) {
     typeId = StyleNames::intern(StyleNames::kTypes, "button");

@@ -14,12 +14,9 @@
 #include "mvui/Font.h"
 #include "mvui/GUITimer.h"
 #include "mvui/Style.h"
+#include "mvui/UiClock.h"
 
 namespace MvUi {
-
-// The window layer's clock in 100-ns units: the headless layer's manual
-// clock in tests.
-int64_t buttonClockNow();
 
 class _BitmapButton : public Control {
   public:
@@ -147,7 +144,7 @@ class _TimedToggle : public _Toggle<Base> {
         if (!(buttons & kLButton)) return kMouseNotHandled;
         this->bounceValueAndNotify();
         if (holdTime == 0) return kMouseHandled;
-        pressTime = buttonClockNow();
+        pressTime = uiClockNow();
         return kMouseHandledCapture;
     }
     int onMouseUp(const Point&, const ButtonState&) override {
@@ -157,7 +154,7 @@ class _TimedToggle : public _Toggle<Base> {
     int onKeyDown(const KeyCode& key) override {
         if (pressTime != 0 || !this->isToggleKey(key)) return -1;
         this->bounceValueAndNotify();
-        if (holdTime > 0) pressTime = buttonClockNow();
+        if (holdTime > 0) pressTime = uiClockNow();
         return 1;
     }
     int onKeyUp(const KeyCode& key) override {
@@ -172,7 +169,7 @@ class _TimedToggle : public _Toggle<Base> {
   private:
     void endHold() {
         if (holdTime > 0 && pressTime != 0) {
-            const int64_t ms = (buttonClockNow() - pressTime) / 10000;
+            const int64_t ms = (uiClockNow() - pressTime) / 10000;
             if (ms >= 0 && ms >= int64_t(holdTime)) this->bounceValueAndNotify();
         }
         pressTime = 0;
