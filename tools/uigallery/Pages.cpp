@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "mvui/Button.h"
 #include "mvui/Knob.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/ParamDisplay.h"
+#include "mvui/ScrollPane.h"
+#include "mvui/Sliders.h"
 #include "mvui/Switch.h"
 #include "mvui/TextEdit.h"
 
@@ -139,13 +142,130 @@ void menus(Board& b) {
     b.place(10, 50, u"disabled", off.get(), 90, 16);
 }
 
+void buttons(Board& b) {
+    // Two-frame pictures show off and on; three-frame ones also the
+    // frames under the mouse.
+    struct State {
+        const char16_t* caption;
+        double value;
+        bool hovered;
+    };
+    const State two[] = {{u"off", 0, false}, {u"on", 1, false}, {u"hover", 0, true}};
+    for (int i = 0; i < 3; ++i) {
+        auto k = KickButton::create(nullptr, i);
+        k->setStyleId("undo");
+        k->value = two[i].value;
+        k->hovered = two[i].hovered;
+        b.place(10 + i * 40, 10, two[i].caption, k.get(), 0, 0, 36);
+    }
+    const State three[] = {{u"off", 0, false}, {u"hover", 0, true}, {u"on", 1, false}, {u"on+hov", 1, true}};
+    for (int i = 0; i < 4; ++i) {
+        auto t = ToggleButton::create(nullptr, 10 + i);
+        t->setStyleId("program-mute");
+        t->value = three[i].value;
+        t->hovered = three[i].hovered;
+        b.place(140 + i * 40, 10, three[i].caption, t.get(), 0, 0, 36);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto timed = TimedToggleButton::create(nullptr, 20 + i);
+        timed->setStyleId("program-solo");
+        timed->value = i;
+        b.place(305 + i * 50, 10, i ? u"timed on" : u"timed", timed.get(), 0, 0, 48);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto kick = TextKickButton::create(nullptr, 30 + i, u"Apply");
+        kick->value = i;
+        b.place(10 + i * 70, 60, i ? u"text, held" : u"text kick", kick.get(), 0, 0, 64);
+        auto toggle = TextToggleButton::create(nullptr, 40 + i, u"Mono");
+        toggle->value = i;
+        b.place(150 + i * 70, 60, i ? u"text, on" : u"text toggle", toggle.get(), 0, 0, 64);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto check = CheckBox::create(nullptr, 50 + i, i ? u"Loop on" : u"Loop off");
+        check->value = i;
+        b.place(10 + i * 90, 110, i ? u"checked" : u"check box", check.get(), 0, 0, 80);
+    }
+    auto trigg = TriggButton::create(nullptr, 60, 500);
+    trigg->setStyleId("slot-add");
+    b.place(200, 110, u"repeat", trigg.get(), 0, 0, 40);
+    auto held = TriggButton::create(nullptr, 61, 500);
+    held->setStyleId("slot-add");
+    held->value = 1;
+    b.place(250, 110, u"held", held.get(), 0, 0, 40);
+}
+
+void sliders(Board& b) {
+    const double values[] = {0.0, 0.5, 1.0};
+    const char16_t* captions[] = {u"0", u"0.5", u"1"};
+    for (int i = 0; i < 3; ++i) {
+        auto s = Slider::create(nullptr, i);
+        s->setStyleId("sampler-threshold-level");
+        s->value = values[i];
+        b.place(10 + i * 30, 10, captions[i], s.get(), 10, 80, 24);
+        auto strip = MvLib::makeRef<AnimSlider>(nullptr, 10 + i);
+        strip->setStyleId("program-volume");
+        strip->value = values[i];
+        b.place(110 + i * 40, 10, captions[i], strip.get(), 0, 0, 36);
+    }
+    auto numeric = MvLib::makeRef<NumericAnimSlider>(nullptr, 20);
+    numeric->setStyleId("program-volume");
+    numeric->value = 0.5;
+    b.place(250, 10, u"dragged", numeric.get(), 0, 0, 50);
+}
+
+// Squares of two greys, so that the part shown can be told.
+class Checkers : public View {
+  public:
+    explicit Checkers(Point size) : size_(size) {}
+    Point& getPreferredSize(Point& out) override { return out = size_; }
+    void draw(DrawContext& context) override {
+        // Over the whole view: a pane gives the content at least the viewport.
+        for (int y = 0; y * 20 < viewRect.getHeight(); ++y)
+            for (int x = 0; x * 20 < viewRect.getWidth(); ++x) {
+                const bool dark = (x + y) % 2;
+                context.setFillColor(dark ? Color(70, 70, 76, 255) : Color(110, 110, 118, 255));
+                const Rect r(viewRect.left + x * 20, viewRect.top + y * 20, viewRect.left + x * 20 + 20,
+                             viewRect.top + y * 20 + 20);
+                context.drawRect(r, kDrawFilled);
+            }
+    }
+
+  private:
+    Point size_;
+};
+
+void scrollPanes(Board& b) {
+    const uint32_t both = ScrollPane::kHorizontalBar | ScrollPane::kVerticalBar;
+    auto top = MvLib::makeRef<Checkers>(Point(300, 400));
+    auto atTop = MvLib::makeRef<ScrollPane>(top.get(), both);
+    b.place(10, 10, u"both bars", atTop.get(), 100, 100);
+    auto mid = MvLib::makeRef<Checkers>(Point(300, 400));
+    auto middle = MvLib::makeRef<ScrollPane>(mid.get(), both);
+    middle->makeRectVisible(Rect(140, 190, 160, 210));
+    b.place(130, 10, u"scrolled", middle.get(), 100, 100);
+    auto fits = MvLib::makeRef<Checkers>(Point(80, 50));
+    auto hidden = MvLib::makeRef<ScrollPane>(fits.get(), both | ScrollPane::kAutoHideBars);
+    b.place(250, 10, u"fits, hidden", hidden.get(), 100, 100);
+}
+
+void dragNumeric(Frame&, Board& board) {
+    // The numeric slider, last on the page, held down in its middle. Sent
+    // to the slider itself: a frame whose window lacks the keyboard focus
+    // (no window manager gives it one) ends every drag at once.
+    View* slider = board.children.back().get();
+    const Rect& r = slider->viewRect;
+    slider->onMouseDown(Point(r.left + 11, (r.top + r.bottom) / 2), kLButton);  // 11 of 22 px: 0.50
+    slider->invalidate();
+}
+
 }  // namespace
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
-        {"knobs", 320, 120, knobs, nullptr},   {"switches", 330, 110, switches, nullptr},
-        {"meters", 330, 150, meters, nullptr}, {"displays", 330, 140, displays, nullptr},
-        {"menus", 310, 90, menus, nullptr},
+        {"knobs", 320, 120, knobs, nullptr},         {"switches", 330, 110, switches, nullptr},
+        {"meters", 330, 150, meters, nullptr},       {"displays", 330, 140, displays, nullptr},
+        {"menus", 310, 90, menus, nullptr},          {"buttons", 410, 150, buttons, nullptr},
+        {"sliders", 310, 110, sliders, dragNumeric}, {"scrollpanes", 360, 130, scrollPanes, nullptr},
     };
     return all;
 }
