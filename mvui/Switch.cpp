@@ -1,8 +1,7 @@
 #include "mvui/Switch.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 #include "mvui/KeyCode.h"
 #include "mvui/StyleNames.h"

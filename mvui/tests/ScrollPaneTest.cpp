@@ -344,6 +344,26 @@ TEST_F(PaneFixture, ARectangleAskedBeforeTheFirstLayoutIsShownAfterIt) {
     EXPECT_FALSE(pane->pendingRect);
 }
 
+TEST_F(PaneFixture, BarsMoveTheContent) {
+    build(Point(50, 1000), ScrollPane::kVerticalBar);
+    pane->getVerticalScrollerArea()->layout();  // places the bar in its area
+    Bar* bar = pane->getVerticalScrollbar();
+    EXPECT_DOUBLE_EQ(bar->visibleFraction, 0.1);
+    ASSERT_GT(bar->trackRect.getHeight(), 20);
+    // Paging once from below the thumb: 0.9 of a tenth of the 900-pixel scroll.
+    const Rect t = bar->getThumbRect();
+    bar->onMouseDown(Point(t.getCenter().x, t.bottom + 20), kLButton);
+    bar->onMouseUp(Point(t.getCenter().x, t.bottom + 20), kLButton);
+    EXPECT_EQ(box->offset.y, 81);
+    // Dragging the thumb to the end of its track shows the end of the content.
+    const Rect now = bar->getThumbRect();
+    bar->onMouseDown(now.getCenter(), kLButton);
+    bar->onMouseMoved(Point(now.getCenter().x, 1000), kLButton);
+    bar->onMouseUp(Point(now.getCenter().x, 1000), kLButton);
+    EXPECT_EQ(box->offset.y, 900);
+    EXPECT_EQ(pane->getVisibleArea(), Rect(0, 900, 90, 1000));
+}
+
 TEST_F(PaneFixture, WheelGoesToTheBarOfItsAxis) {
     build(Point(1000, 50), ScrollPane::kHorizontalBar);
     EXPECT_FALSE(pane->onWheel(Point(50, 20), kVerticalWheel, 1.0, 0));

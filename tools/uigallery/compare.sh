@@ -26,9 +26,12 @@ for ref in "$refs"/*.png; do
         status=1
         continue
     fi
+    # compare answers 0 (alike) or 1 (different) with the count on stderr, 2 on an error.
     diff=$(compare -metric AE -fuzz 5% "$ref" "$out/$name" "$out/diff-$name" 2>&1 >/dev/null)
+    code=$?
     limit=$(echo "$size" | awk '{ print int($1 * $2 / 100) }')
-    if ! [ "${diff%%.*}" -le "$limit" ] 2>/dev/null; then
+    within=$(echo "$diff $limit" | awk '$1 ~ /^[0-9.e+]+$/ { print ($1 + 0 <= $2) ? "yes" : "no"; next } { print "no" }')
+    if [ $code -gt 1 ] || [ "$within" != yes ]; then
         echo "$name: $diff pixels differ (at most $limit); see $out/diff-$name"
         status=1
     fi
