@@ -215,9 +215,11 @@ TEST_F(ButtonFixture, ThreeFrameButtonsRedrawOnEnterAndExit) {
 }
 
 TEST_F(ButtonFixture, TextOverlayFontsColoursAndSize) {
+    // Counted and made first: the button keeps a reference to its font.
+    auto bigRef = MvLib::makeRef<Font>(u"Arial", 20, 0);
+    Font& big = *bigRef;
     auto b = TextToggleButton::create(&l, 4, u"Play");
     b->setViewSize(Rect(10, 10, 90, 40));
-    Font big(u"Arial", 20, 0);
     TestStyle style;
     style.fontValue = &big;
     style.fontColorValue = Color(1, 2, 3, 255);

@@ -263,7 +263,9 @@ TEST_F(NumericFixture, DoubleClickOpensTheEditBoxAndATypedValueIsReported) {
 }
 
 TEST_F(NumericFixture, StyleGivesFontColourAndTheEditorsBackground) {
-    Font big(u"Arial", 20, 0);
+    // Counted: the slider keeps a reference to its font.
+    auto bigRef = MvLib::makeRef<Font>(u"Arial", 20, 0);
+    Font& big = *bigRef;
     auto bg = testBitmap(5, 5);
     TestStyle style;
     style.fontValue = &big;
