@@ -1,6 +1,7 @@
 #include "mvui/Switch.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "mvui/KeyCode.h"
 #include "mvui/StyleNames.h"
@@ -235,7 +236,9 @@ void VuMeter::draw(DrawContext& context) {
     setValue(value);
     const double p = getNormalizedValue();
     const double h = background->getSize().y;
-    const double unlit = segments > 0 ? double(int(segments * (1 - p) + 0.5)) / segments * h : h;
+    double unlit = segments > 0 ? double(int(segments * (1 - p) + 0.5)) / segments * h : h;
+    // On a whole row: a step inside a row would resample the whole lit part.
+    unlit = std::floor(unlit + 0.5);
     const Rect& r = viewRect;
     // An empty part is not drawn.
     if (unlit > 0)

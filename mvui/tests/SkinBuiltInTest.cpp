@@ -90,7 +90,7 @@ TEST(SkinBuiltIn, HoldsTheTypeWideRules) {
         "scroller { frame: 7px rounded #444444; background: #161616; position: 2/2; }",
         "scroller:active { frame: #666666; }",
         "knob { background: url(#blueknob.png?31); }",
-        ".checkbox, checkbox { background: url(#btn-check.png?2); }",
+        ".checkbox, checkbox { background: url(#btn-check.png?2); font: rgb(200, 200, 200); }",
     };
     for (const char* row : table) {
         const auto want = scanSkin(row);

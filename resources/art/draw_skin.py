@@ -86,7 +86,8 @@ def panel(w, h, fill, edge, radius, top=None):
 
 
 def button_face(w, h, state):
-    fills = [(170, 172, 180), (120, 122, 130), (150, 200, 250)]
+    # The on face is dark: the skin writes light text on it.
+    fills = [(170, 172, 180), (120, 122, 130), (46, 92, 146)]
     c = Canvas(w, h)
     c.rect(0.5, 0.5, w - 0.5, h - 0.5, fill=fills[state], outline=(40, 40, 44), radius=4)
     c.rect(2, 1.5, w - 2, h / 2, fill=tuple(min(255, v + 25) for v in fills[state]), radius=3)
@@ -181,9 +182,10 @@ def glyph(c, name, col, w, h):
         c.line([P(-6, -5), P(6, 5)], col, 1.5 if name == "crossfade" else 0.8)
     elif name == "doit":
         c.line([P(-5, 0), P(-1, 4), P(6, -5)], col, 2)
-    elif name == "check":
+    elif name in ("check", "check-off"):
         c.rect(*P(-6, -6), *P(6, 6), outline=col, width=1.2, radius=2)
-        c.line([P(-3.5, 0), P(-1, 3), P(4, -3.5)], col, 1.8)
+        if name == "check":  # an unchecked box is empty
+            c.line([P(-3.5, 0), P(-1, 3), P(4, -3.5)], col, 1.8)
     elif name == "favorite":
         pts = []
         for k in range(10):
@@ -228,14 +230,40 @@ def icon_strip(name, w, h, frames, drawer=None):
     out = []
     for state in range(frames):
         c = Canvas(w, h)
-        on = state == frames - 1
-        pressed = frames == 3 and state == 1
-        bg = (58, 60, 66) if not on else (44, 70, 98)
-        if pressed:
-            bg = (40, 40, 44)
+        # Three frames: off, on (also an off button under the mouse), and
+        # on under the mouse, brighter.
+        on = state >= 1
+        bright = frames == 3 and state == 2
+        bg = (58, 60, 66) if not on else ((64, 100, 140) if bright else (44, 70, 98))
         c.rect(0.5, 0.5, w - 0.5, h - 0.5, fill=bg, outline=(22, 22, 24), radius=3)
-        col = BLUE if on else (LIGHT if not pressed else (150, 150, 150))
-        (drawer or glyph)(c, name, col, w, h)
+        col = ((190, 225, 255) if bright else BLUE) if on else LIGHT
+        shown = name + "-off" if name == "check" and not on else name
+        (drawer or glyph)(c, shown, col, w, h)
+        out.append(c.done())
+    return strip(out)
+
+
+def rocker(w, h, horizontal):
+    """Three frames: the first half pressed (-1), at rest (0), the second half
+    pressed (+1); the pressed half lights up with its arrow."""
+    out = []
+    cx, cy = w / 2, h / 2
+    if horizontal:
+        arrows = [[(cx - 11, cy), (cx - 5, cy - 4), (cx - 5, cy + 4)],
+                  [(cx + 11, cy), (cx + 5, cy - 4), (cx + 5, cy + 4)]]
+        halves = [(1, 1, cx, h - 1), (cx, 1, w - 1, h - 1)]
+    else:
+        arrows = [[(cx, cy - 7), (cx + 4, cy - 2), (cx - 4, cy - 2)],
+                  [(cx, cy + 7), (cx + 4, cy + 2), (cx - 4, cy + 2)]]
+        halves = [(1, 1, w - 1, cy), (1, cy, w - 1, h - 1)]
+    for state in range(3):
+        c = Canvas(w, h)
+        c.rect(0.5, 0.5, w - 0.5, h - 0.5, fill=(58, 60, 66), outline=(22, 22, 24), radius=3)
+        lit = {0: 0, 2: 1}.get(state)
+        if lit is not None:
+            c.rect(*halves[lit], fill=(44, 70, 98), radius=2)
+        for i, pts in enumerate(arrows):
+            c.poly(pts, BLUE if i == lit else LIGHT)
         out.append(c.done())
     return strip(out)
 
@@ -345,8 +373,8 @@ def images():
         "simplevolume": knob(24, (70, 72, 78), (30, 30, 34), BLUE),
         "simplepan": knob(24, (70, 72, 78), (30, 30, 34), BLUE, arc_from_centre=True),
         "minivolume": knob(16, (70, 72, 78), (30, 30, 34), BLUE),
-        "vumeter": vu(8, 64, (False, True)),
-        "largevu": vu(12, 120, (False, True)),
+        "vumeter": vu(8, 64, (True, False)),
+        "largevu": vu(12, 120, (True, False)),
         "logo": logo(),
         "exclaim": exclaim(),
         "thresholdhandle": handle(),
@@ -355,8 +383,8 @@ def images():
         "upload": icon_strip("upload", 16, 16, 2, arrow("up")),
         "blue-updown-arrow": icon_strip("updown", 12, 16, 2, arrow("updown")),
         "vexpand": icon_strip("vexpand", 14, 14, 2, arrow("vexpand")),
-        "rocker-leftright": icon_strip("leftright", 28, 14, 3, arrow("leftright")),
-        "rocker-updown": icon_strip("updown", 14, 28, 3, arrow("updown")),
+        "rocker-leftright": rocker(28, 14, True),
+        "rocker-updown": rocker(14, 28, False),
         "zoom-plus": icon_strip("zoom-plus", 14, 14, 2, signs("plus")),
         "zoom-minus": icon_strip("zoom-minus", 14, 14, 2, signs("minus")),
         "plusminus": icon_strip("plusminus", 14, 14, 2, signs("plusminus")),

@@ -13,31 +13,33 @@ using namespace MvUi;
 
 namespace {
 
-TEST(VuMeterPixels, UnlitTenthsMatchTheCropsOfTheStrip) {
-    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
-    MvTest::TempDir dir;
-    const std::string strip = std::string(MV_SOURCE_DIR) + "/resources/data/VUMETER.PNG";
+// The meter at each value into a PNG per value, in dir; the paths in order.
+std::vector<std::string> drawMeter(const std::string& strip, const MvTest::TempDir& dir) {
     auto source = MvLib::makeRef<Bitmap>(MvLib::FS::FileInfo(MvLib::fromUtf8(strip)));
     auto frames = MvLib::makeRef<MultiBitmap>(source.get(), 2);
     const Point size = frames->getSize();
     auto vu = VuMeter::create(0);
     vu->setViewSize(Rect(0, 0, size.x, size.y));
     vu->setBackground(frames.get());
-    std::vector<std::string> args{strip};
+    std::vector<std::string> paths;
     for (double v : {0.5, 0.6, 0.64, 0.66, 0.95, 0.96, 1.0, 0.0, 0.05}) {
-        auto ctx = MvLib::SharedRef<OffscreenContext>::adopt(support->createOffscreenContext(size));
+        auto ctx = MvLib::SharedRef<OffscreenContext>::adopt(
+            UiSupport::require("meter").createOffscreenContext(size));
         vu->value = v;
         vu->draw(*ctx);
         ctx->endDraw();
         auto* p = static_cast<PlainBitmap*>(ctx->getBitmap()->getPlatformBitmap());
-        const std::string path = (dir / ("vu" + std::to_string(args.size()) + ".png")).string();
-        MvTest::writeFile(path, Sys::Gfx::encodePng(p->surface));
-        args.push_back(path);
+        paths.push_back((dir / ("vu" + std::to_string(paths.size()) + ".png")).string());
+        MvTest::writeFile(paths.back(), Sys::Gfx::encodePng(p->surface));
     }
-    // Unlit tenths for each value, in order. The strip's 64-pixel frames put
-    // only the steps of 0, 5 and 10 tenths on whole rows.
-    const MvTest::RunResult r = MvTest::python(R"PY(
-import sys
+    return paths;
+}
+
+// Judges the drawn meters (argv[2:]) against crops of the strip (argv[1]):
+// the unlit frame above the step, the lit frame below it. A step inside a
+// pixel row is drawn on the nearest whole row.
+const char* const kJudge = R"PY(
+import math, sys
 import numpy as np
 from PIL import Image
 strip = Image.open(sys.argv[1]).convert('RGBA')
@@ -49,17 +51,39 @@ tenths = [5, 4, 4, 3, 1, 0, 0, 10, 10]
 bad = []
 for path, t in zip(sys.argv[2:], tenths):
     got = np.asarray(Image.open(path).convert('RGBA')).astype(int)
-    u = h * t / 10
-    if u != int(u):
-        continue  # a step inside a pixel row: resampled, not judged here
-    u = int(u)
+    u = math.floor(h * t / 10 + 0.5)
     if np.abs(got[:u] - unlit[:u]).max(initial=0) > 2 or np.abs(got[u:] - lit[u:]).max(initial=0) > 2:
         bad.append(t)
 print('ok' if not bad else bad)
+)PY";
+
+TEST(VuMeterPixels, UnlitTenthsMatchTheCropsOfTheStrip) {
+    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    MvTest::TempDir dir;
+    // The built-in strip, and one of 80-row frames whose every row differs
+    // from its neighbours and from the other frame's, so that every tenth
+    // falls on a row boundary and a step one row off shows.
+    const std::string builtIn = std::string(MV_SOURCE_DIR) + "/resources/data/VUMETER.PNG";
+    const std::string striped = (dir / "striped.png").string();
+    const MvTest::RunResult made = MvTest::python(R"PY(
+import sys
+from PIL import Image
+im = Image.new('RGBA', (6, 160))
+for y in range(80):
+    for x in range(6):
+        im.putpixel((x, y), (40 + 2 * y, 200 - y, 30 + (y % 2) * 90, 255))
+        im.putpixel((x, 80 + y), (200 - 2 * y, 20 + y, 150 + (y % 3) * 30, 255))
+im.save(sys.argv[1])
 )PY",
-                                               args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "ok\n") << r.err;
+                                                  {striped});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const std::string& strip : {builtIn, striped}) {
+        std::vector<std::string> args{strip};
+        for (const std::string& p : drawMeter(strip, dir)) args.push_back(p);
+        const MvTest::RunResult r = MvTest::python(kJudge, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n") << strip << "\n" << r.err;
+    }
 }
 
 }  // namespace
