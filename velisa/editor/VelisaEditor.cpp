@@ -34,7 +34,12 @@ enum Command : int32_t {
     kCmdPanic = 28641,
     kCmdPrevious = 28642,
     kCmdNext = 28643,
+    kCmdPatchRow = 28677,
     kCmdActivity = 28821,
+    kCmdLoadPattern = 28837,
+    kCmdSection = 28839,
+    kCmdLoadLane = 28843,
+    kCmdSaveLane = 28848,
     kCmdPartName = 28805,
     kCmdPitchBend = 28935,
     kCmdModWheel = 28936,
@@ -50,6 +55,7 @@ enum Command : int32_t {
     kCmdGmDefault = 29037,
     kCmdStatusValue = 29038,
     kCmdDefaultConfig = 29039,
+    kCmdLoadOnSelect = 29052,
     kCmdVelocityCurve = 29040,
     kCmdSwitches = 29047,
     kCmdKeyboardControl = 29053,
@@ -66,6 +72,10 @@ const CColor kTransparent{255, 0, 0, 255};
 // Size of one frame of b at (x, y).
 CRect frameAt(CBitmap* b, CCoord x, CCoord y, int frames) {
     return CRect(x, y, x + b->getWidth(), y + b->getHeight() / frames);
+}
+// A vertical track holds its empty and filled columns side by side.
+CRect vtrackAt(CBitmap* b, CCoord x, CCoord y) {
+    return CRect(x, y, x + b->getWidth() / 2, y + b->getHeight());
 }
 CRect sized(CCoord x, CCoord y, CCoord w, CCoord h) {
     return CRect(x, y, x + w, y + h);
@@ -177,6 +187,8 @@ void VelisaEditor::buildControls() {
     VelisaTables::buildEnvelopeCurve();
     buildStrips();
     buildMixer();
+    buildBrowser();
+    buildSequencer();
     buildSetup();
     built = true;
 }
@@ -231,9 +243,9 @@ void VelisaEditor::buildStrips() {
     CBitmap* save = bitmap(10119);
     keep(kb, new vgcPushButtonOv(frameAt(save, 612, 45, 2), this, kCmdSave, save, 0));
     CBitmap *wheelHandle = bitmap(10443), *wheelBack = bitmap(10433);
-    keep(kb, new vgcVSlider(frameAt(wheelBack, 106, 94, 1), this, kCmdPitchBend, wheelHandle, wheelBack));
+    keep(kb, new vgcVSlider(vtrackAt(wheelBack, 106, 94), this, kCmdPitchBend, wheelHandle, wheelBack));
     auto* mod =
-        keep(kb, new vgcVSlider(frameAt(wheelBack, 123, 94, 1), this, kCmdModWheel, wheelHandle, wheelBack));
+        keep(kb, new vgcVSlider(vtrackAt(wheelBack, 123, 94), this, kCmdModWheel, wheelHandle, wheelBack));
     mod->setDefaultValue(0);
 
     // The keyboard: notes 21 to 108; a white key has an upper and a lower part.
@@ -350,6 +362,81 @@ void VelisaEditor::buildMixer() {
     keep(list, new vgcPushButtonOv(frameAt(gm, 509, 222, 2), this, kCmdGmDefault, gm, 0));
     // The EditPanel pages share a channel row at y 419, re-tagged to the current part.
     for (int page : {kEditMelody, kEditDrum}) buildMixerRow(panelViews[page], 0, 419, true);
+}
+
+void VelisaEditor::buildBrowser() {
+    auto& list = panelViews[kBrowser];
+    // The category rows come with the library the browser shows.
+    for (int e = 0; e < 128; ++e) {
+        const CCoord x = 4 + 110 * (e / 32), y = 25 + 13 * (e % 32);
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", e);
+        // The rows lie on the panel's own art.
+        auto* num = keep(list, new vgcLabel(sized(x, y, 20, 12), this, kCmdPatchRow + e, nullptr, number));
+        num->setHoriAlign(kRightText);
+        num->setTransparency(true);
+        auto* name = keep(list, new vgcLabel(sized(x + 20, y, 89, 12), this, kCmdPatchRow + e, nullptr, ""));
+        name->setFont(4);
+        name->setHoriAlign(kLeftText);
+        name->setTransparency(true);
+    }
+    CBitmap* box = bitmap(10157);
+    keep(list, new COnOffButton(frameAt(box, 452, 430, 2), this, kCmdLoadOnSelect, box));
+}
+
+void VelisaEditor::buildSequencer() {
+    auto& list = panelViews[kSequencer];
+    CBitmap *field = bitmap(10503), *knob = bitmap(10301);
+    auto toggle = [&](int32_t id, CCoord x, CCoord y, int32_t tag) {
+        CBitmap* b = bitmap(id);
+        keep(list, new vgcToggleButtonOv(frameAt(b, x, y, 2), this, tag, b, 1));
+    };
+    auto push = [&](int32_t id, CCoord x, CCoord y, int32_t tag) {
+        CBitmap* b = bitmap(id);
+        keep(list, new vgcPushButtonOv(frameAt(b, x, y, 2), this, tag, b, 0));
+    };
+    auto menu = [&](CCoord x, CCoord y, CCoord w, int32_t tag, std::initializer_list<const char*> entries) {
+        auto* m = keep(list, new vgcDropListOv(sized(x, y, w, 11), this, tag, field, 1));
+        for (const char* e : entries) m->addEntry(e);
+        return m;
+    };
+    toggle(10141, 10, 30, 37);
+    push(10142, 61, 30, kCmdLoadPattern);
+    push(10143, 112, 30, kCmdLoadPattern + 1);
+    menu(10, 50, 60, 38, {"As Played", "Note Up", "Note Down"})->setFont(6);
+    menu(118, 50, 38, 39, {"1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128"});
+    toggle(10144, 161, 50, 40);
+    keep(list, new vgcKnobOv(frameAt(knob, 214, 32, 57), this, 41, 57, knob, 1));
+    auto* length = menu(289, 50, 38, 42, {});
+    for (int i = 1; i <= 64; ++i) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%d", i);
+        length->addEntry(text);
+    }
+    for (int i = 0; i < 4; ++i) {
+        CBitmap* b = bitmap(10145 + i);
+        keep(list, new COnOffButton(frameAt(b, 332 + 45 * i, 50, 2), this, kCmdSection + i, b));
+    }
+    menu(282, 30, 53, 44, {"BPM", "FIRST", "RETRIG"});
+    toggle(10132, 341, 30, 45);
+    keep(list, new vgcLabelOv(sized(434, 30, 37, 11), this, 46, field, "", 1));
+    keep(list, new vgcKnobOv(frameAt(knob, 526, 32, 57), this, 47, 57, knob, 1));
+    CBitmap *stepHandle = bitmap(10441), *stepTrack = bitmap(10431), *stepNote = bitmap(10505);
+    for (int lane = 0; lane < 5; ++lane) {
+        const CCoord y = 76 + 74 * lane;
+        const int32_t first = 48 + 130 * lane;
+        toggle(10154, 10, y + 13, 176 + 130 * lane);
+        push(10155, 70, y, kCmdLoadLane + lane);
+        push(10156, 104, y, kCmdSaveLane + lane);
+        auto* note = keep(list, new vgcLabel(sized(10, y + 52, 27, 11), this, 177 + 130 * lane, field, ""));
+        note->setFont(6);
+        for (int step = 0; step < 16; ++step) {
+            const CCoord x = 46 + 32 * step;
+            keep(list, new vgcVSlider(vtrackAt(stepTrack, x, y + 13), this, first + 1 + 2 * step, stepHandle,
+                                      stepTrack));
+            keep(list, new vgcLabel(frameAt(stepNote, x, y + 52, 1), this, first + 2 * step, stepNote, ""));
+        }
+    }
 }
 
 void VelisaEditor::buildSetup() {

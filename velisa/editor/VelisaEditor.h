@@ -50,6 +50,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void buildStatusBlock(std::vector<VSTGUI::CView*>& list);
     void buildMixerRow(std::vector<VSTGUI::CView*>& list, int part, int y, bool untaggedLabels);
     void buildMixer();
+    void buildBrowser();
+    void buildSequencer();
     void buildSetup();
     // Puts the plug-in's stored values on the parameter controls.
     void refreshValues();

@@ -54,6 +54,13 @@ TEST_F(EditorLayout, ProbePointsFindTheirControls) {
         {"Mixer row 1 volume spot", 0, 157 + 68, 29 + 13, is<vgcHotSpot>, 20, CRect(67, 41, 94, 49)},
         {"reverb time in the Mixer", 0, 157 + 464, 395 + 19, is<vgcKnobOv>, 14, CRect(463, 394, 488, 419)},
         {"EditPanel channel volume", 3, 157 + 9, 420, is<vgcHSliderOv>, 20, CRect(8, 419, 91, 427)},
+        {"pitch-bend wheel", 0, 107, kKeys + 100, is<vgcVSlider>, 28935, CRect(106, 94, 120, 144)},
+        {"patch 33 name", 1, 157 + 140, 26, is<vgcLabel>, 28677 + 32, CRect(134, 25, 223, 37)},
+        {"load on select", 1, 157 + 453, 431, is<COnOffButton>, 29052, CRect(452, 430, 0, 0)},
+        {"sequencer swing", 2, 157 + 215, 33, is<vgcKnobOv>, 41, CRect(214, 32, 239, 57)},
+        {"lane 3 step 16 volume", 2, 157 + 46 + 32 * 15 + 1, 76 + 74 * 2 + 14, is<vgcVSlider>,
+         48 + 130 * 2 + 1 + 30, CRect(526, 237, 540, 275)},
+        {"lane 1 step 1 note", 2, 157 + 47, 76 + 53, is<vgcLabel>, 48, CRect(46, 128, 73, 139)},
         {"Setup C# cent field", 5, 157 + 349, 96, is<vgcTextFieldOv>, 29071, CRect(348, 95, 0, 0)},
         {"Setup keyboard control", 5, 157 + 145, 176, is<COnOffButton>, 29053, CRect(144, 175, 0, 0)},
     };
