@@ -41,6 +41,7 @@ enum Command : int32_t {
     kCmdLoadLane = 28843,
     kCmdSaveLane = 28848,
     kCmdPartName = 28805,
+    kCmdDrumKey = 28870,
     kCmdPitchBend = 28935,
     kCmdModWheel = 28936,
     kCmdKey = 28937,
@@ -189,6 +190,7 @@ void VelisaEditor::buildControls() {
     buildMixer();
     buildBrowser();
     buildSequencer();
+    buildEditPanel();
     buildSetup();
     built = true;
 }
@@ -436,6 +438,72 @@ void VelisaEditor::buildSequencer() {
                                       stepTrack));
             keep(list, new vgcLabel(frameAt(stepNote, x, y + 52, 1), this, first + 2 * step, stepNote, ""));
         }
+    }
+}
+
+void VelisaEditor::buildInsertEffects(std::vector<CView*>& list) {
+    static const char* const kTypes[] = {"OFF",
+                                         "-",
+                                         "S'FILTER 12",
+                                         "S'FILTER 24",
+                                         "3-BAND EQ",
+                                         "-",
+                                         "PEAK COMPRESSOR",
+                                         "RMS COMPRESSOR",
+                                         "-",
+                                         "OVERDRIVE",
+                                         "DISTORTION",
+                                         "AMP DISTORTION",
+                                         "-",
+                                         "CRUSHER",
+                                         "LP NOISE",
+                                         "-",
+                                         "STEREO IMAGE",
+                                         "AUTO WAH",
+                                         "-",
+                                         "CHORUS",
+                                         "FLANGER",
+                                         "PHASER",
+                                         "-",
+                                         "TREMOLO",
+                                         "AUTO PAN",
+                                         "-",
+                                         "DELAY",
+                                         "STEREO DELAY",
+                                         "PING-PONG DELAY",
+                                         "-",
+                                         "GATE REVERB",
+                                         "ROOM REVERB",
+                                         "HALL REVERB",
+                                         "SPRING REVERB"};
+    CBitmap *field = bitmap(10503), *knob = bitmap(10301);
+    for (int slot = 0; slot < 2; ++slot) {
+        const CCoord y = slot ? 156 : 88;
+        CBitmap* on = bitmap(10126 + slot);
+        keep(list, new vgcToggleButtonOv(frameAt(on, 386, y, 2), this, 27 + slot, on, 1));
+        auto* type = keep(list, new vgcDropListOv(sized(433, y + 1, 105, 9), this, 29 + slot, field, 1));
+        type->setFont(6);
+        for (const char* t : kTypes) type->addEntry(t);
+        for (int i = 0; i < 3; ++i) {
+            keep(list, new vgcKnobOv(frameAt(knob, 404 + 47 * i, y + 19, 57), this, 31 + 3 * slot + i, 57,
+                                     knob, 1));
+            auto* value =
+                keep(list, new vgcLabel(sized(400 + 47 * i, y + 49, 33, 9), nullptr, -1, field, ""));
+            value->setFont(6);
+        }
+    }
+}
+
+void VelisaEditor::buildEditPanel() {
+    for (int page : {kEditMelody, kEditDrum}) buildInsertEffects(panelViews[page]);
+    auto& drum = panelViews[kEditDrum];
+    CBitmap *white = bitmap(10149), *black = bitmap(10150), *light = bitmap(10202);
+    for (int i = 0; i < 65; ++i) {
+        const int n = (24 + i) % 12;
+        const bool isBlack = n == 1 || n == 3 || n == 6 || n == 8 || n == 10;
+        const CCoord x = 26 + 55 * (i / 24), y = 392 - 14 * (i % 24);
+        keep(drum, new vgcDrumPad(sized(x, y, 33, 11), this, kCmdDrumKey + i, isBlack ? black : white));
+        keep(drum, new vgcSwitch(frameAt(light, x + 3, y + 2, 4), nullptr, -1, light));
     }
 }
 

@@ -52,6 +52,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void buildMixer();
     void buildBrowser();
     void buildSequencer();
+    void buildInsertEffects(std::vector<VSTGUI::CView*>& list);
+    void buildEditPanel();
     void buildSetup();
     // Puts the plug-in's stored values on the parameter controls.
     void refreshValues();

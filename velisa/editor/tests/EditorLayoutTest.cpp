@@ -61,6 +61,12 @@ TEST_F(EditorLayout, ProbePointsFindTheirControls) {
         {"lane 3 step 16 volume", 2, 157 + 46 + 32 * 15 + 1, 76 + 74 * 2 + 14, is<vgcVSlider>,
          48 + 130 * 2 + 1 + 30, CRect(526, 237, 540, 275)},
         {"lane 1 step 1 note", 2, 157 + 47, 76 + 53, is<vgcLabel>, 48, CRect(46, 128, 73, 139)},
+        {"insert 2 type", 3, 157 + 434, 158, is<vgcDropListOv>, 30, CRect(433, 157, 538, 166)},
+        {"insert 1 parameter 3", 4, 157 + 404 + 94 + 1, 88 + 20, is<vgcKnobOv>, 33,
+         CRect(498, 107, 523, 132)},
+        {"drum pad of note 24", 4, 157 + 27, 392 + 1, is<vgcDrumPad>, 28870, CRect(26, 392, 59, 403)},
+        {"drum pad of note 88", 4, 157 + 26 + 110 + 20, 392 - 14 * 16 + 1, is<vgcDrumPad>, 28870 + 64,
+         CRect(136, 168, 169, 179)},
         {"Setup C# cent field", 5, 157 + 349, 96, is<vgcTextFieldOv>, 29071, CRect(348, 95, 0, 0)},
         {"Setup keyboard control", 5, 157 + 145, 176, is<COnOffButton>, 29053, CRect(144, 175, 0, 0)},
     };
