@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "podo/Log.h"
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/engine/Velisa.h"
@@ -180,8 +181,64 @@ void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
     const int32_t tag = control->getTag();
     if (tag >= kCmdPage && tag < kCmdPage + 5) {
         const int page = tag - kCmdPage;
-        showPanel(page < 3 ? page : page == 3 ? kEditMelody : kSetup);
+        setGlobal(6, 0.25f * float(page));
+        showPage(page);
     }
+}
+
+void VelisaEditor::setGlobal(int32_t index, float value) {
+    if (plugin) plugin->applyParameter(index, value);
+}
+
+float VelisaEditor::global(int32_t index) const {
+    return plugin ? plugin->getParameterValue(index) : 0.0f;
+}
+
+void VelisaEditor::showPage(int page) {
+    if (page == 3 && plugin && plugin->getParameterValue(partTag(plugin->selectedPart(), kChanMode)) >= 0.5f)
+        showPanel(kEditDrum);
+    else
+        showPanel(page < 3 ? page : page == 3 ? kEditMelody : kSetup);
+}
+
+bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
+    if (!VelisaShared::config().keyboardControl) return false;
+    if (key.virt >= VKEY_NUMPAD0 && key.virt <= VKEY_NUMPAD9) return false;
+    if (key.modifier != 0) return false;
+    const char c = char(key.character);
+    int page = -1;
+    switch (c) {
+        case 'm':
+            page = 0;
+            break;
+        case 'p':
+            page = 1;
+            break;
+        case 's':
+            page = 2;
+            break;
+        case 'e':
+            page = 3;
+            break;
+        case 'u':
+            page = 4;
+            break;
+        case 'a':
+        case 't':
+            break;
+        default:
+            return false;
+    }
+    podoLog(1, true, "onKeyDown: %d %d(%c)", key.virt, key.character, c);
+    if (page >= 0) {
+        setGlobal(6, 0.25f * float(page));
+        showPage(page);
+    } else if (c == 'a') {
+        setGlobal(5, 1.0f - global(5));
+    } else {
+        setGlobal(4, global(4) >= 0.5f ? 0.0f : 1.0f);
+    }
+    return true;
 }
 
 void VelisaEditor::buildControls() {

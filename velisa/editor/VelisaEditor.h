@@ -24,9 +24,14 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
 
     bool open(void* parent) override;
     void close() override;
+    // The plain page and toggle keys; nothing with the keyboard control off.
+    bool onKeyDown(vst2::VstKeyCode& key) override;
     void valueChanged(VSTGUI::CDrawContext* ctx, VSTGUI::CControl* control) override;
     int32_t controlModifierClicked(VSTGUI::CDrawContext*, VSTGUI::CControl*, int32_t) override { return 0; }
 
+    // Page 0 to 4 as the page buttons count; the EditPanel follows the
+    // current part's mode.
+    void showPage(int page);
     // Shows panel p in the right-hand region (while open).
     void showPanel(int p);
     int shownPanel() const { return shown; }
@@ -39,6 +44,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
 
   private:
     VSTGUI::CBitmap* bitmap(int32_t id);
+    void setGlobal(int32_t index, float value);
+    float global(int32_t index) const;
     // Takes the control into a region's or panel's list; the editor keeps it.
     template <class T>
     T* keep(std::vector<VSTGUI::CView*>& list, T* view) {

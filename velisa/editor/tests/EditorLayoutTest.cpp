@@ -6,6 +6,7 @@
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaEditor.h"
 #include "velisa/editor/VelisaSliders.h"
+#include "velisa/engine/Velisa.h"
 
 namespace {
 
@@ -120,6 +121,38 @@ TEST_F(EditorLayout, PageButtonsChooseThePanel) {
         editor.valueChanged(nullptr, button);
         EXPECT_EQ(editor.panel()->getBackground()->getResourceID(), backgrounds[i]) << i;
     }
+}
+
+TEST_F(EditorLayout, PageKeysChooseThePanelOnlyWithKeyboardControl) {
+    const uint8_t saved = VelisaShared::config().keyboardControl;
+    struct Row {
+        char key;
+        uint8_t virt, modifier;
+        bool taken;
+        int panel;
+    };
+    const Row rows[] = {
+        {'u', 0, 0, true, VelisaEditor::kSetup},
+        {'s', 0, 0, true, VelisaEditor::kSequencer},
+        {'p', 0, 0, true, VelisaEditor::kBrowser},
+        {'e', 0, 0, true, VelisaEditor::kEditMelody},
+        {'m', 0, MODIFIER_SHIFT, false, VelisaEditor::kEditMelody},
+        {'u', VKEY_NUMPAD5, 0, false, VelisaEditor::kEditMelody},
+        {'x', 0, 0, false, VelisaEditor::kEditMelody},
+        {'m', 0, 0, true, VelisaEditor::kMixer},
+    };
+    VelisaShared::config().keyboardControl = 1;
+    for (const Row& r : rows) {
+        vst2::VstKeyCode k{r.key, r.virt, r.modifier};
+        EXPECT_EQ(editor.onKeyDown(k), r.taken) << r.key;
+        EXPECT_EQ(editor.shownPanel(), r.panel) << r.key;
+    }
+    VelisaShared::config().keyboardControl = 0;
+    vst2::VstKeyCode escape{0, VKEY_ESCAPE, 0}, page{'u', 0, 0};
+    EXPECT_FALSE(editor.onKeyDown(escape));
+    EXPECT_FALSE(editor.onKeyDown(page));
+    EXPECT_EQ(editor.shownPanel(), VelisaEditor::kMixer);
+    VelisaShared::config().keyboardControl = saved;
 }
 
 }  // namespace
