@@ -1,12 +1,20 @@
 #include "velisa/editor/VelisaEditor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
 
+#include "podo/Dialogs.h"
+#include "podo/File.h"
 #include "podo/Log.h"
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/engine/Velisa.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaPatches.h"
 
 using namespace VSTGUI;
 
@@ -35,6 +43,7 @@ enum Command : int32_t {
     kCmdPanic = 28641,
     kCmdPrevious = 28642,
     kCmdNext = 28643,
+    kCmdCategoryRow = 28645,
     kCmdPatchRow = 28677,
     kCmdActivity = 28821,
     kCmdLoadPattern = 28837,
@@ -42,6 +51,12 @@ enum Command : int32_t {
     kCmdLoadLane = 28843,
     kCmdSaveLane = 28848,
     kCmdPartName = 28805,
+    kCmdWavePrevious = 28853,  // osc 1, osc 2; next: + 2
+    kCmdSemitoneDown = 28857,  // osc 1, osc 2; up: + 2
+    kCmdDrumWavePrevious = 28861,
+    kCmdDrumSemitoneDown = 28863,
+    kCmdMuteGroup = 28865,
+    kCmdToInsert = 28867,
     kCmdDrumKey = 28870,
     kCmdPitchBend = 28935,
     kCmdModWheel = 28936,
@@ -69,6 +84,42 @@ enum Command : int32_t {
 };
 
 const CColor kNameColour{72, 56, 104, 255};
+const CColor kDimmed{133, 133, 186, 255};
+const CColor kPlain{10, 22, 71, 255};
+constexpr int32_t kSeqOn = 37, kSeqPart = 43;
+
+// Meter values of a peak and of a part level.
+float outputMeterValue(float peak) {
+    if (peak <= 0) return 0;
+    const float v = (20.0f * std::log10(peak) + 72.0f) / 72.0f;
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
+float partMeterValue(float level) {
+    if (level <= 0) return 0;
+    const float v = (20.0f * std::log10(level * 0.5f) + 66.0f) / 72.0f;
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
+// The tempo light over the beat position in quarter notes.
+float tempoLightValue(double beat) {
+    const long n = long(std::floor(2.0 * beat));
+    return n % 8 == 0 ? 1.0f : n % 2 == 0 ? 0.67f : 0.0f;
+}
+// Keys 0 to 87 from A0; the white ones have a lower part.
+bool keyHasLowerPart(int k) {
+    const int n = (21 + k) % 12;
+    return !(n == 1 || n == 3 || n == 6 || n == 8 || n == 10);
+}
+bool trimmedEqual(const char* a, const char* b) {
+    auto trim = [](const char*& s, const char*& e) {
+        e = s + std::strlen(s);
+        while (s < e && *s == ' ') ++s;
+        while (e > s && e[-1] == ' ') --e;
+    };
+    const char *ea, *eb;
+    trim(a, ea);
+    trim(b, eb);
+    return ea - a == eb - b && std::strncmp(a, b, std::size_t(ea - a)) == 0;
+}
 const CColor kTransparent{255, 0, 0, 255};
 
 // Size of one frame of b at (x, y).
@@ -86,7 +137,14 @@ CRect sized(CCoord x, CCoord y, CCoord w, CCoord h) {
 }  // namespace
 
 VelisaEditor::VelisaEditor(Velisa* p) : AEffGUIEditor(p), plugin(p) {
+    logMessage(6, "{Editor");
+    for (auto& w : wheels) {
+        w[0] = 0.5f;
+        w[1] = 0.0f;
+    }
+    logMessage(6, "zero");
     rect = {0, 0, kHeight, kWidth};
+    logMessage(6, "}Editor");
 }
 
 VelisaEditor::~VelisaEditor() {
@@ -108,52 +166,111 @@ CBitmap* VelisaEditor::bitmap(int32_t id) {
 }
 
 bool VelisaEditor::open(void* parent) {
+    logMessage(6, "{Editor:open");
     if (opened) return false;
     if (!AEffGUIEditor::open(parent)) return false;
-    // A frame a failed open left behind goes first.
-    if (frame) close();
-    if (!built) buildControls();
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), parent, this);
-    channelBox = new CViewContainer(CRect(0, 0, kChannelWidth, kChannelHeight), frame, bitmap(10001));
-    keyboardBox = new CViewContainer(CRect(0, kChannelHeight, kWidth, kHeight), frame, bitmap(10002));
-    panelBox = new CViewContainer(CRect(kPanelX, 0, kWidth, kChannelHeight), frame, bitmap(10003));
-    frame->addView(channelBox);
-    frame->addView(keyboardBox);
-    frame->addView(panelBox);
-    fill(channelBox, channelViews);
-    fill(keyboardBox, keyboardViews);
-    opened = true;
-    showPanel(shown);
-    refreshValues();
-    return true;
-}
-
-void VelisaEditor::refreshValues() {
-    if (!plugin) return;
-    auto refresh = [this](const std::vector<CView*>& list) {
-        for (CView* v : list) {
-            auto* c = dynamic_cast<CControl*>(v);
-            // Labels and fields show texts; the commands have no stored value here.
-            if (!c || c->getTag() < 0 || c->getTag() >= kCmdPanic || dynamic_cast<vgcLabel*>(v) ||
-                dynamic_cast<CTextEdit*>(v))
-                continue;
-            c->setValue(plugin->getParameterValue(c->getTag()));
-        }
-    };
-    for (auto* list : {&channelViews, &keyboardViews, &statusViews}) refresh(*list);
-    for (auto& list : panelViews) refresh(list);
-}
-
-void VelisaEditor::close() {
+    // A frame a failed open left behind goes first; its controls stay.
     if (frame) {
-        // The controls stay with the editor for the next open.
-        for (CViewContainer* box : {channelBox, keyboardBox, panelBox})
+        for (CViewContainer* box : boxes)
             if (box) box->removeAll(false);
-        frame->removeAll(true);
+        frame->removeAll(false);
+        for (CViewContainer*& box : boxes)
+            if (box) {
+                box->forget();
+                box = nullptr;
+            }
         delete frame;
         frame = nullptr;
     }
-    channelBox = keyboardBox = panelBox = nullptr;
+    opened = true;
+    if (!built) {
+        buildControls();
+        logMessage(6, "prepare");
+    }
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), frameFails ? nullptr : parent, this);
+    if (frameFails || (parent && !frame->isOpen())) {
+        frameFails = false;
+        logMessage(5, "Memory allocation for the frame is failed.");
+        delete frame;
+        frame = nullptr;
+        // The host's next open may try again.
+        opened = false;
+        return false;
+    }
+    openPanels();
+    logMessage(6, "attach");
+    frame->addView(boxes[kChannelBox]);
+    frame->addView(boxes[kKeyboardBox]);
+    refreshAll(true);
+    redrawPending = true;
+    shown = -1;
+    if (plugin) part = plugin->selectedPart();
+    retagChannelRows();
+    showPage(plugin ? plugin->programPage() : wanted);
+    logMessage(6, "open");
+    showEverything();
+    logMessage(6, "update");
+    logMessage(6, "}Editor:open");
+    return true;
+}
+
+void VelisaEditor::openBox(int box, const char* duplicate) {
+    static constexpr int32_t kBackgrounds[kBoxes] = {10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008};
+    if (boxes[box]) {
+        logMessage(5, "%s", duplicate);
+        if (frame) frame->removeView(boxes[box], false);
+        boxes[box]->removeAll(false);
+        boxes[box]->forget();
+    }
+    CRect r = box == kChannelBox    ? CRect(0, 0, kChannelWidth, kChannelHeight)
+              : box == kKeyboardBox ? CRect(0, kChannelHeight, kWidth, kHeight)
+                                    : CRect(kPanelX, 0, kWidth, kChannelHeight);
+    boxes[box] = new CViewContainer(r, frame, bitmap(kBackgrounds[box]));
+    const std::vector<CView*>& list = box == kChannelBox    ? channelViews
+                                      : box == kKeyboardBox ? keyboardViews
+                                                            : panelViews[box - kFirstPanelBox];
+    fill(boxes[box], list);
+}
+
+void VelisaEditor::openPanels() {
+    if (boxes[kChannelBox] || boxes[kKeyboardBox]) logMessage(5, "Duplicate Channel/Keyboard");
+    openBox(kChannelBox, "");
+    openBox(kKeyboardBox, "");
+    openBox(kFirstPanelBox + kMixer, "Duplicate Mixer");
+    openBox(kFirstPanelBox + kBrowser, "Duplicate PresetBrowser");
+    openBox(kFirstPanelBox + kSequencer, "Duplicate Sequencer");
+    if (boxes[kFirstPanelBox + kEditMelody] || boxes[kFirstPanelBox + kEditDrum]) {
+        char text[80];
+        std::snprintf(text, sizeof text, "Duplicate EditPanel %p %p",
+                      static_cast<void*>(boxes[kFirstPanelBox + kEditMelody]),
+                      static_cast<void*>(boxes[kFirstPanelBox + kEditDrum]));
+        logMessage(5, "%s", text);
+    }
+    openBox(kFirstPanelBox + kEditMelody, "");
+    openBox(kFirstPanelBox + kEditDrum, "");
+    openBox(kFirstPanelBox + kSetup, "Duplicate Setup");
+}
+
+void VelisaEditor::close() {
+    if (!opened && !frame) return;
+    if (frame) {
+        clearDrumLights();
+        for (int p : {kSetup, kSequencer, kEditMelody, kEditDrum, kBrowser, kMixer}) hidePanel(p);
+        frame->removeView(boxes[kChannelBox], false);
+        frame->removeView(boxes[kKeyboardBox], false);
+        // The controls stay with the editor for the next open.
+        for (CViewContainer*& box : boxes)
+            if (box) {
+                box->removeAll(false);
+                box->forget();
+                box = nullptr;
+            }
+        frame->removeAll(false);
+        delete frame;
+        frame = nullptr;
+    }
+    shown = -1;
+    heldKey = -1;
     opened = false;
     AEffGUIEditor::close();
 }
@@ -162,27 +279,108 @@ void VelisaEditor::fill(CViewContainer* box, const std::vector<CView*>& list) {
     for (CView* v : list) box->addView(v);
 }
 
+void VelisaEditor::hidePanel(int p) {
+    if (p != shown || !frame) return;
+    CViewContainer* box = boxes[kFirstPanelBox + p];
+    if (box) {
+        frame->removeView(box, false);
+        if (p == kMixer || p == kEditMelody || p == kEditDrum)
+            for (CView* v : statusViews) box->removeView(v, false);
+    }
+    shown = -1;
+    redrawPending = true;
+    if (p == kSetup) saveConfig();
+}
+
+void VelisaEditor::saveConfig() {
+    if (!plugin) return;
+    const int32_t r = writeVelisaConfig(plugin->userPath(), VelisaShared::config());
+    if (r != 0) logMessage(5, "Velisa.con: %s", podoFileErrorText(r));
+}
+
 void VelisaEditor::showPanel(int p) {
     if (p < 0 || p >= kPanels) return;
+    wanted = p;
+    if (!frame || p == shown) return;
+    for (int q = 0; q < kPanels; ++q)
+        if (q != p) hidePanel(q);
+    CViewContainer* box = boxes[kFirstPanelBox + p];
+    if (p == kMixer || p == kEditMelody || p == kEditDrum) fill(box, statusViews);
+    frame->addView(box);
     shown = p;
-    if (!panelBox) return;
-    static constexpr int32_t kBackgrounds[kPanels] = {10003, 10004, 10005, 10006, 10007, 10008};
+    redrawPending = true;
     static constexpr int kPageOf[kPanels] = {0, 1, 2, 3, 3, 4};
     for (int i = 0; i < 5; ++i)
         if (pageButtons[i]) pageButtons[i]->setValue(i == kPageOf[p] ? 1.0f : 0.0f);
-    panelBox->removeAll(false);
-    panelBox->setBackground(bitmap(kBackgrounds[p]));
-    fill(panelBox, panelViews[p]);
-    if (p == kMixer || p == kEditMelody || p == kEditDrum) fill(panelBox, statusViews);
-    panelBox->setDirty();
+    if (!plugin) return;
+    auto pushRange = [this](int first, int last) {
+        for (int i = first; i <= last; ++i) showParameter(i, plugin->getParameterValue(i));
+    };
+    const int base = kPartStride * part;
+    switch (p) {
+        case kMixer:
+            updatesEnabled = false;
+            pushRange(0, 16);
+            for (int q = 0; q < 16; ++q) pushRange(partTag(q, 17), partTag(q, 36));
+            updatesEnabled = true;
+            break;
+        case kBrowser:
+            if (loadOnSelect) loadOnSelect->setValue(VelisaShared::config().loadOnSelect ? 1.0f : 0.0f);
+            break;
+        case kSequencer:
+            if (!plugin->bulkApplying()) pushRange(base + 37, base + 697);
+            break;
+        case kEditMelody:
+        case kEditDrum: {
+            updatesEnabled = false;
+            pushRange(base + 17, base + 36);
+            updatesEnabled = true;
+            if (p == kEditMelody) {
+                const CColor c = partValue(kSeqOn) >= 0.5f ? kDimmed : kPlain;
+                for (COptionMenu* m : arpMenus)
+                    if (m) m->setFontColor(c);
+            } else {
+                for (CControl* light : drumLights)
+                    if (light) light->setValue(0);
+            }
+            pushRange(base + 698, base + 1805);
+            if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
+            if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
+            break;
+        }
+        case kSetup:
+            showSetup();
+            break;
+    }
 }
 
-void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
-    const int32_t tag = control->getTag();
-    if (tag >= kCmdPage && tag < kCmdPage + 5) {
-        const int page = tag - kCmdPage;
-        setGlobal(6, 0.25f * float(page));
-        showPage(page);
+void VelisaEditor::showSetup() {
+    const VelisaConfig& c = VelisaShared::config();
+    auto set = [this](int32_t tag, bool on) {
+        auto range = absolute.equal_range(tag);
+        for (auto it = range.first; it != range.second; ++it) it->second->setValue(on ? 1.0f : 0.0f);
+    };
+    for (int i = 0; i < 7; ++i) set(kCmdVelocityCurve + i, c.velocityCurve == i);
+    const uint8_t switches[] = {c.drumFollowTranspose, c.drumFollowTune, c.keepTempo,      c.mixSubIntoMain,
+                                c.stepLoads,           c.loadOnSelect,   c.keyboardControl};
+    for (int i = 0; i < 7; ++i) set(kCmdSwitches + i, switches[i] != 0);
+    set(kCmdChoices, c.choiceA == 0);
+    set(kCmdChoices + 1, c.choiceA == 1);
+    set(kCmdChoices + 2, c.showCaptions == 0);
+    set(kCmdChoices + 3, c.showCaptions == 1);
+    const uint8_t reception[] = {
+        c.receiveProgramChange, c.switchB,     c.receiveExpression, c.receiveSustain,
+        c.receiveSostenuto,     c.receiveNrpn, c.receiveRpn,        c.receiveModeMessages};
+    for (int i = 0; i < 8; ++i) set(kCmdMidiReception + i, reception[i] != 0);
+    auto scale = absolute.equal_range(kCmdScale);
+    for (auto it = scale.first; it != scale.second; ++it)
+        static_cast<vgcLabel*>(it->second)->setText(VelisaTables::scaleName(c.tuningScale));
+    for (int i = 0; i < 12; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", int(VelisaTables::currentTuning[i]));
+        auto cents = absolute.equal_range(kCmdUserScale + i);
+        for (auto it = cents.first; it != cents.second; ++it)
+            static_cast<CTextEdit*>(it->second)->setText(text);
     }
 }
 
@@ -194,61 +392,573 @@ float VelisaEditor::global(int32_t index) const {
     return plugin ? plugin->getParameterValue(index) : 0.0f;
 }
 
+float VelisaEditor::partValue(int32_t local) const {
+    return plugin ? plugin->getParameterValue(partTag(part, local)) : 0.0f;
+}
+
 void VelisaEditor::showPage(int page) {
-    if (page == 3 && plugin && plugin->getParameterValue(partTag(plugin->selectedPart(), kChanMode)) >= 0.5f)
-        showPanel(kEditDrum);
+    if (page < 0 || page > 4) return;
+    if (page == 3)
+        showPanel(partValue(kChanMode) >= 0.5f ? kEditDrum : kEditMelody);
     else
-        showPanel(page < 3 ? page : page == 3 ? kEditMelody : kSetup);
+        showPanel(page < 3 ? page : kSetup);
+}
+
+void VelisaEditor::beginEdit(int32_t index) {
+    gesture = true;
+    AEffGUIEditor::beginEdit(index);
+}
+
+void VelisaEditor::endEdit(int32_t index) {
+    gesture = false;
+    AEffGUIEditor::endEdit(index);
+}
+
+// ---- what the controls show ----
+
+void VelisaEditor::indexControls() {
+    auto add = [](std::multimap<int32_t, CControl*>& map, const std::vector<CView*>& list) {
+        for (CView* v : list)
+            if (auto* c = dynamic_cast<CControl*>(v); c && c->getTag() >= 0) map.emplace(c->getTag(), c);
+    };
+    add(absolute, channelViews);
+    add(absolute, keyboardViews);
+    add(absolute, statusViews);
+    add(absolute, panelViews[kMixer]);
+    add(absolute, panelViews[kBrowser]);
+    add(absolute, panelViews[kSetup]);
+    add(sequencerTags, panelViews[kSequencer]);
+    // The pages' channel rows are re-tagged; their inserts are part 0's.
+    for (int page : {kEditMelody, kEditDrum})
+        for (CView* v : panelViews[page]) {
+            auto* c = dynamic_cast<CControl*>(v);
+            if (!c || c->getTag() < 0) continue;
+            const int32_t t = c->getTag();
+            if (t >= kChanVolume && t <= kChanReverb && v->getViewSize().top >= 419)
+                channelRow.emplace_back(c, t);
+            else if (t >= 27 && t <= 36)
+                insertTags.emplace(t, c);
+            else
+                (page == kEditMelody ? melodyTags : drumTags).emplace(t, c);
+        }
+}
+
+void VelisaEditor::retagChannelRows() {
+    for (auto& [c, local] : channelRow) {
+        auto range = absolute.equal_range(c->getTag());
+        for (auto it = range.first; it != range.second;)
+            it = it->second == c ? absolute.erase(it) : std::next(it);
+        c->setTag(partTag(part, local));
+        absolute.emplace(c->getTag(), c);
+    }
+}
+
+void VelisaEditor::showControl(CControl* c, int index, float value) {
+    char text[kVelisaTextSize] = {};
+    if (auto* menu = dynamic_cast<COptionMenu*>(c)) {
+        // The entry whose text the value formats to; else by position.
+        if (plugin) plugin->formatParameterValue(index, text);
+        const int n = menu->getNbEntries();
+        int pick = -1;
+        for (int i = 0; i < n && pick < 0; ++i) {
+            const char* entry = menu->getEntry(i);
+            if (text[0] && entry && trimmedEqual(entry, text)) pick = i;
+        }
+        if (pick < 0 && n > 1) pick = int(value * float(n - 1) + 0.5f);
+        menu->setCurrent(pick < 0 ? 0 : pick);
+    } else if (auto* label = dynamic_cast<vgcLabel*>(c)) {
+        if (plugin) plugin->formatParameterValue(index, text);
+        label->setText(text);
+    } else if (auto* field = dynamic_cast<CTextEdit*>(c)) {
+        if (plugin) plugin->formatParameterValue(index, text);
+        field->setText(text);
+    } else if (auto* graphHandle = dynamic_cast<vgcHSlider*>(c)) {
+        graphHandle->setValue(value);
+    } else {
+        c->setValue(value);
+    }
+    c->setDirty();
+}
+
+void VelisaEditor::showParameter(int index, float value) {
+    if (!built || index < 0 || index >= kCmdPanic) return;
+    auto each = [&](std::multimap<int32_t, CControl*>& map, int32_t tag) {
+        auto range = map.equal_range(tag);
+        for (auto it = range.first; it != range.second; ++it) showControl(it->second, index, value);
+    };
+    each(absolute, index);
+    if (index == 6 && plugin) {
+        const int page = plugin->programPage();
+        static constexpr int kPageOf[kPanels] = {0, 1, 2, 3, 3, 4};
+        if (shown < 0 || kPageOf[shown] != page) showPage(page);
+    }
+    if (index < 17) return;
+    const int p = (index - 17) / kPartStride;
+    const int32_t local = 17 + (index - 17) % kPartStride;
+    if (p != part) return;
+    if (local >= 27 && local <= 36) each(insertTags, local);
+    if (local >= 37 && local <= 697) {
+        // Steps show in the 16 columns of the section Seq.Part selects.
+        if (local >= 48 && local < 48 + 130 * 5 && (local - 48) % 130 < 128) {
+            const int lane = (local - 48) / 130, step = ((local - 48) % 130) / 2;
+            const int section = int(partValue(kSeqPart) * 3.0f + 0.5f);
+            if (step / 16 == section)
+                each(sequencerTags, 48 + 130 * lane + 2 * (step % 16) + (local - 48) % 2);
+        } else {
+            each(sequencerTags, local);
+        }
+        if (local == kSeqOn && shown == kEditMelody) {
+            const CColor c = value >= 0.5f ? kDimmed : kPlain;
+            for (COptionMenu* m : arpMenus)
+                if (m) m->setFontColor(c);
+        }
+    }
+    if (local >= 698) {
+        if (partValue(kChanMode) < 0.5f) {
+            each(melodyTags, local);
+        } else if (local >= 1803) {
+            each(drumTags, local);
+        } else {
+            const int key = (local - 698) / 17;
+            if (key == drumKey) each(drumTags, 698 + (local - 698) % 17);
+        }
+    }
+}
+
+void VelisaEditor::showEverything() {
+    if (!plugin) return;
+    updatesEnabled = false;
+    for (int i = 0; i < kCmdPanic; ++i) {
+        if (i >= 17 && (i - 17) / kPartStride != part) {
+            // Other parts show only on their strip and Mixer rows.
+            const int32_t local = 17 + (i - 17) % kPartStride;
+            if (local > kChanReverb) continue;
+        }
+        showParameter(i, plugin->getParameterValue(i));
+    }
+    updatesEnabled = true;
+    // What came through the feed meanwhile is shown already.
+    plugin->display().drain([](int, float) {});
+    showNames();
+}
+
+void VelisaEditor::showNames() {
+    if (!plugin) return;
+    shownGeneration = plugin->display().generation();
+    char name[kVelisaTextSize] = {};
+    plugin->copyProgramName(name);
+    showProgramName(name, plugin->programCategory(), plugin->programPatch());
+    for (int p = 0; p < 16; ++p) showPartName(p, plugin->getPartName(p));
+    showTempo(plugin->programTempo());
+    showTempoFollow(plugin->followsHostTempo());
+    if (plugin->selectedPart() != part) setCurrentPart(plugin->selectedPart());
+    if (plugin->selectedDrumNote(part) != drumKey) showDrumKey(plugin->selectedDrumNote(part));
+}
+
+void VelisaEditor::showTempo(double tempo) {
+    if (!tempoField) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", tempo);
+    static_cast<CTextEdit*>(tempoField)->setText(text);
+}
+
+void VelisaEditor::showTempoFollow(bool on) {
+    if (followButton) followButton->setValue(on ? 1.0f : 0.0f);
+    if (tempoField) static_cast<CTextEdit*>(tempoField)->setFontColor(on ? kDimmed : kPlain);
+}
+
+void VelisaEditor::setCurrentPart(int p) {
+    if (p < 0 || p > 15) return;
+    part = p;
+    if (plugin && plugin->selectedPart() != p) plugin->selectPart(p);
+    if (plugin) drumKey = plugin->selectedDrumNote(p);
+    retagChannelRows();
+    if (!plugin || !built) return;
+    // The EditPanel's page follows the new part's mode.
+    if (shown == kEditMelody || shown == kEditDrum) showPage(3);
+    updatesEnabled = false;
+    const int base = kPartStride * p;
+    for (int i = base + 17; i <= base + 1805; ++i) showParameter(i, plugin->getParameterValue(i));
+    updatesEnabled = true;
+    for (CControl* light : drumLights)
+        if (light) light->setValue(0);
+    if (pitchWheel) pitchWheel->setValue(wheels[p][0]);
+    if (modWheel) modWheel->setValue(wheels[p][1]);
+    redrawPending = true;
+}
+
+void VelisaEditor::showDrumKey(int key) {
+    if (key < 0 || key > 64) return;
+    drumKey = key;
+    if (plugin && plugin->selectedDrumNote(part) != key) plugin->selectDrumNote(part, key);
+    for (int i = 0; i < 65; ++i)
+        if (drumPads[i]) drumPads[i]->setValue(i == key ? 1.0f : 0.0f);
+    if (!plugin || !built) return;
+    const int base = kPartStride * part + 698 + 17 * key - 17;
+    for (int j = 0; j < 17; ++j) showParameter(base + 17 + j, plugin->getParameterValue(base + 17 + j));
+}
+
+void VelisaEditor::showProgramName(const char* name, int category, int /*patch*/) {
+    if (programName) static_cast<CTextEdit*>(programName)->setText(name ? name : "");
+    if (!categoryName || category < 0) return;
+    const VelisaPatchLibrary& lib = velisaPatches();
+    for (const PatchCategory& c : lib.categories)
+        if (c.number == category || &c - lib.categories.data() == category) {
+            static_cast<vgcLabel*>(categoryName)->setText(c.name);
+            return;
+        }
+}
+
+void VelisaEditor::showPartName(int p, const char* name) {
+    if (p >= 0 && p < 16 && partNames[p]) static_cast<CTextEdit*>(partNames[p])->setText(name ? name : "");
+}
+
+void VelisaEditor::getProgramNameText(char* buffer) const {
+    buffer[0] = 0;
+    if (programName) static_cast<CTextEdit*>(programName)->getText(buffer);
+}
+
+void VelisaEditor::refreshAll(bool /*midiLines*/) {
+    if (!opened) return;
+    // The assignment captions come with the caption mode; here the redraw.
+    redrawPending = true;
+}
+
+void VelisaEditor::suspended() {
+    if (frame) frame->setDirty();
+    clearDrumLights();
+}
+
+void VelisaEditor::resumed() {
+    if (!built) return;
+    for (int p = 0; p < 16; ++p)
+        for (int32_t local = 17; local <= kChanReverb; ++local)
+            if (plugin) showParameter(partTag(p, local), plugin->getParameterValue(partTag(p, local)));
+    if (pitchWheel) pitchWheel->setValue(wheels[part][0]);
+    if (modWheel) modWheel->setValue(wheels[part][1]);
+    auto voices = absolute.equal_range(kCmdVoices);
+    int i = 0;
+    for (auto it = voices.first; it != voices.second; ++it, ++i) {
+        auto* label = static_cast<vgcLabel*>(it->second);
+        if (i == 1)
+            label->setText("0");
+        else if (plugin)
+            label->setNumber(plugin->countVoices(true));
+    }
+    if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
+    if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
+    clearDrumLights();
+    if (opened && shown == kSetup) showSetup();
+    if (frame) frame->setDirty();
+}
+
+void VelisaEditor::clearDrumLights() {
+    for (auto& timers : drumTimer)
+        for (float& t : timers) t = 0;
+    for (auto& held : drumHeld)
+        for (int& n : held) n = 0;
+    for (CControl* light : drumLights)
+        if (light) light->setValue(0);
+}
+
+// ---- idle ----
+
+void VelisaEditor::idle() {
+    if (!frame) return;
+    double elapsed = 0.0;
+    if (plugin) {
+        VelisaDisplayFeed& feed = plugin->display();
+        const double now = feed.seconds.load(std::memory_order_relaxed);
+        elapsed = now - lastSeconds;
+        lastSeconds = now;
+        feed.drain([this](int index, float value) { showParameter(index, value); });
+        if (feed.generation() != shownGeneration) showNames();
+        drainNotices();
+        updateMeters();
+        updateTempoLight();
+    }
+    updateGlissando();
+    if (redrawPending) {
+        refreshAll(true);
+        frame->setDirty();
+        redrawPending = false;
+    }
+    AEffGUIEditor::idle();
+    decayLights(float(elapsed));
+}
+
+void VelisaEditor::updateMeters() {
+    VelisaDisplayFeed& feed = plugin->display();
+    for (int i = 0; i < 4; ++i)
+        if (outputMeters[i])
+            outputMeters[i]->setValue(outputMeterValue(feed.output[i].load(std::memory_order_relaxed)));
+    if (feed.clipMain.load(std::memory_order_relaxed) && clipLights[0]) clipLights[0]->setValue(1);
+    if (feed.clipSub.load(std::memory_order_relaxed) && clipLights[1]) clipLights[1]->setValue(1);
+    for (int p = 0; p < 16; ++p)
+        if (partMeters[p])
+            partMeters[p]->setValue(partMeterValue(feed.partLevel[p].load(std::memory_order_relaxed)));
+    if (shown == kEditMelody && partValue(kChanMode) < 0.5f)
+        for (int i = 0; i < 2; ++i) {
+            float v = (feed.lfo[part][i].load(std::memory_order_relaxed) + 1.0f) * 0.5f;
+            v = v < 0 ? 0 : v > 1 ? 1 : v;
+            if (lfoBars[i] && v != lfoShown[i]) {
+                lfoShown[i] = v;
+                lfoBars[i]->setValue(v);
+                lfoBars[i]->setDirty();
+            }
+        }
+}
+
+void VelisaEditor::updateTempoLight() {
+    if (!tempoLight) return;
+    VelisaDisplayFeed& feed = plugin->display();
+    if (feed.running.load(std::memory_order_relaxed)) {
+        tempoLight->setValue(tempoLightValue(feed.beat.load(std::memory_order_relaxed)));
+    } else if (!gesture) {
+        tempoLight->setValue(0);
+    }
+}
+
+void VelisaEditor::drainNotices() {
+    VelisaNotice n;
+    while (plugin->takeNotice(n)) {
+        const int p = n.part & 15;
+        switch (n.kind) {
+            case VelisaNoticeKind::Activity:
+                partTimer[p] = 0.05f;
+                if (activityLights[p]) activityLights[p]->setValue(1);
+                break;
+            case VelisaNoticeKind::PadOn:
+                if (n.value >= 0 && n.value < 65) {
+                    ++drumHeld[p][n.value];
+                    drumTimer[p][n.value] = 0.05f;
+                    if (p == part && drumLights[n.value]) drumLights[n.value]->setValue(1);
+                }
+                break;
+            case VelisaNoticeKind::PadOff:
+                if (n.value >= 0 && n.value < 65 && drumHeld[p][n.value] > 0) --drumHeld[p][n.value];
+                break;
+            case VelisaNoticeKind::ClearPart:
+                for (int k = 0; k < 65; ++k) {
+                    drumHeld[p][k] = 0;
+                    drumTimer[p][k] = 0;
+                    if (p == part && drumLights[k]) drumLights[k]->setValue(0);
+                }
+                break;
+            case VelisaNoticeKind::VoiceCount: {
+                auto voices = absolute.equal_range(kCmdVoices);
+                if (voices.first != voices.second)
+                    static_cast<vgcLabel*>(voices.first->second)->setNumber(n.value);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void VelisaEditor::decayLights(float elapsed) {
+    if (elapsed < 0) elapsed = 0.05f;  // the engine's counter wrapped
+    if (elapsed == 0) return;
+    auto decay = [elapsed](float& t) {
+        if (t == 0) return false;
+        t -= elapsed;
+        if (t <= 0 || t > 0.05f) {
+            t = 0;
+            return true;
+        }
+        return false;
+    };
+    for (int p = 0; p < 16; ++p)
+        if (decay(partTimer[p]) && activityLights[p]) activityLights[p]->setValue(0);
+    if (shown == kEditDrum)
+        for (int k = 0; k < 65; ++k)
+            if (decay(drumTimer[part][k]) && drumLights[k]) drumLights[k]->setValue(0);
+}
+
+void VelisaEditor::playKey(int key, float height) {
+    if (!plugin || key < 0 || key > 87) return;
+    int velocity = int(height * 127.0f + 0.5f);
+    velocity = velocity < 1 ? 1 : velocity > 127 ? 127 : velocity;
+    plugin->noteOn(part, part, key + 21, velocity, false, false);
+}
+
+void VelisaEditor::updateGlissando() {
+    if (heldKey < 0 || !frame) return;
+    CPoint where;
+    frame->getCurrentLocation(where);
+    auto* key = dynamic_cast<vgcKeyButton*>(frame->getViewAt(where, true));
+    if (!key) return;
+    const int k = key->getTag() - kCmdKey;
+    if (k == heldKey || k < 0 || k > 87) return;
+    const CPoint local = key->fromFrame(where);
+    const float position = key->positionValue(local);
+    const bool lower = key->getViewSize().top >= 123;
+    const bool white = lower || keyHasLowerPart(k);
+    const float height = !white  ? position
+                         : lower ? 0.3382353f * position + 0.6617647f
+                                 : 0.6617647f * position;
+    const int previous = heldKey;
+    heldKey = k;
+    playKey(k, height);
+    plugin->noteOff(part, part, previous + 21, false);
+}
+
+// ---- commands ----
+
+void VelisaEditor::panic() {
+    if (!plugin) return;
+    plugin->releaseAllControllers();
+    resumed();
+}
+
+void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
+    const int32_t tag = control->getTag();
+    if (tag >= kCmdPage && tag < kCmdPage + 5) {
+        const int page = tag - kCmdPage;
+        setGlobal(6, 0.25f * float(page));
+        showPage(page);
+    } else if (tag >= kCmdKey && tag < kCmdKey + 88 && plugin) {
+        // The keyboard: a press plays with the height as velocity, the release stops.
+        const int k = tag - kCmdKey;
+        const float v = control->getValue();
+        if (v > 0) {
+            auto* key = static_cast<vgcKeyButton*>(control);
+            const bool lower = key->getViewSize().top >= 123;
+            const bool white = lower || keyHasLowerPart(k);
+            heldKey = k;
+            playKey(k, !white ? v : lower ? 0.3382353f * v + 0.6617647f : 0.6617647f * v);
+        } else if (heldKey >= 0) {
+            plugin->noteOff(part, part, heldKey + 21, false);
+            heldKey = -1;
+        }
+    } else if (tag == kCmdPanic && control->getValue() > 0) {
+        panic();
+    }
+}
+
+bool VelisaEditor::onKeyUp(vst2::VstKeyCode& key) {
+    if (!VelisaShared::config().keyboardControl || shown != kBrowser || key.modifier != 0) return false;
+    const uint8_t v = key.virt;
+    if (v != VKEY_LEFT && v != VKEY_RIGHT && v != VKEY_UP && v != VKEY_DOWN && v != VKEY_PAGEUP &&
+        v != VKEY_PAGEDOWN)
+        return false;
+    // Loading the selected patch comes with the browser's selection.
+    return true;
 }
 
 bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
     if (!VelisaShared::config().keyboardControl) return false;
     if (key.virt >= VKEY_NUMPAD0 && key.virt <= VKEY_NUMPAD9) return false;
-    if (key.modifier != 0) return false;
     const char c = char(key.character);
-    int page = -1;
-    switch (c) {
-        case 'm':
-            page = 0;
-            break;
-        case 'p':
-            page = 1;
-            break;
-        case 's':
-            page = 2;
-            break;
-        case 'e':
-            page = 3;
-            break;
-        case 'u':
-            page = 4;
-            break;
-        case 'a':
-        case 't':
-            break;
-        default:
-            return false;
+    const uint8_t mod = key.modifier & (MODIFIER_SHIFT | MODIFIER_ALTERNATE | MODIFIER_CONTROL);
+    auto taken = [&] {
+        podoLog(1, true, "onKeyDown: %d %d(%c)", key.virt, key.character, c);
+        return true;
+    };
+    if (!opened) return false;
+    if (mod == 0) {
+        if (key.virt == VKEY_ESCAPE || (key.virt == 0 && c == 'z')) {
+            taken();
+            panic();
+            return true;
+        }
+        if (key.virt == VKEY_F1) {
+            taken();
+            std::string manual = plugin ? plugin->appPath() : "";
+            openUrl((manual + "Velisa.pdf").c_str());
+            return true;
+        }
+        if (key.virt == 0) {
+            int page = -1;
+            switch (c) {
+                case 'm':
+                    page = 0;
+                    break;
+                case 'p':
+                    page = 1;
+                    break;
+                case 's':
+                    page = 2;
+                    break;
+                case 'e':
+                    page = 3;
+                    break;
+                case 'u':
+                    page = 4;
+                    break;
+                case 'a':
+                    taken();
+                    setGlobal(5, 1.0f - global(5));
+                    return true;
+                case 't':
+                    taken();
+                    setGlobal(4, global(4) >= 0.5f ? 0.0f : 1.0f);
+                    return true;
+                case 'q':
+                    taken();
+                    if (plugin)
+                        plugin->applyParameter(partTag(part, kSeqOn),
+                                               partValue(kSeqOn) >= 0.5f ? 0.0f : 1.0f);
+                    return true;
+                case 'i': {
+                    taken();
+                    VelisaConfig& cfg = VelisaShared::config();
+                    cfg.showCaptions = cfg.showCaptions ? 0 : 1;
+                    saveConfig();
+                    refreshAll(true);
+                    if (shown == kSetup) showSetup();
+                    return true;
+                }
+                case '0':
+                case '9':
+                    if (shown != kMixer || !plugin) break;
+                    taken();
+                    for (int p = 0; p < 16; ++p) {
+                        if (plugin->getParameterValue(partTag(p, kChanOn)) < 0.5f) continue;
+                        float v = plugin->getParameterValue(partTag(p, kChanVolume)) *
+                                  (c == '0' ? 1.0050251f : 0.995f);
+                        plugin->applyParameter(partTag(p, kChanVolume), v < 0 ? 0 : v > 1 ? 1 : v);
+                    }
+                    return true;
+                default:
+                    break;
+            }
+            if (page >= 0) {
+                taken();
+                setGlobal(6, 0.25f * float(page));
+                showPage(page);
+                return true;
+            }
+        }
     }
-    podoLog(1, true, "onKeyDown: %d %d(%c)", key.virt, key.character, c);
-    if (page >= 0) {
-        setGlobal(6, 0.25f * float(page));
-        showPage(page);
-    } else if (c == 'a') {
-        setGlobal(5, 1.0f - global(5));
-    } else {
-        setGlobal(4, global(4) >= 0.5f ? 0.0f : 1.0f);
+    if (mod == MODIFIER_CONTROL && (key.virt == VKEY_UP || key.virt == VKEY_DOWN)) {
+        taken();
+        const int p = part + (key.virt == VKEY_UP ? -1 : 1);
+        setCurrentPart(p < 0 ? 0 : p > 15 ? 15 : p);
+        return true;
     }
-    return true;
+    return false;
 }
 
 void VelisaEditor::buildControls() {
     VelisaTables::buildEnvelopeCurve();
+    logMessage(6, "init");
+    // Every bitmap of the table, so that a missing one shows at once.
+    for (int32_t id : {10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008}) bitmap(id);
+    for (int32_t id = 10101; id <= 10194; ++id) bitmap(id);
+    for (int32_t id : {10201, 10202, 10301, 10302, 10303, 10401, 10402, 10403, 10404, 10405}) bitmap(id);
+    for (int32_t id = 10411; id <= 10414; ++id) bitmap(id), bitmap(id + 10), bitmap(id + 20), bitmap(id + 30);
+    for (int32_t id = 10501; id <= 10518; ++id) bitmap(id);
+    logMessage(6, "bmp");
+    logMessage(6, "zero2");
     buildStrips();
     buildMixer();
     buildBrowser();
     buildSequencer();
     buildEditPanel();
     buildSetup();
+    indexControls();
     built = true;
 }
 
@@ -259,7 +969,8 @@ void VelisaEditor::buildStrips() {
         CBitmap* part = bitmap(10101 + p);
         keep(ch, new COnOffButton(frameAt(part, 31, y + 26, 2), this, partTag(p, kChanOn), part));
         CBitmap* light = bitmap(10117);
-        keep(ch, new vgcPushButtonOv(frameAt(light, 47, y + 36, 2), this, kCmdActivity + p, light, 0));
+        activityLights[p] =
+            keep(ch, new vgcPushButtonOv(frameAt(light, 47, y + 36, 2), this, kCmdActivity + p, light, 0));
         CBitmap* link = bitmap(10118);
         keep(ch, new COnOffButton(frameAt(link, 46, y + 15, 2), this, partTag(p, kChanLink), link));
         CBitmap* mode = bitmap(10179);
@@ -269,8 +980,9 @@ void VelisaEditor::buildStrips() {
             keep(ch, new vgcTextFieldOv(frameAt(name, 69, y + 29, 1), this, kCmdPartName + p, "", name, 0));
         field->setHoriAlign(kLeftText);
         field->setFont(4);
+        partNames[p] = field;
         CBitmap* meter = bitmap(10401);
-        keep(ch, new vgcLevelMeter(frameAt(meter, 57, y + 45, 2), nullptr, -1, meter));
+        partMeters[p] = keep(ch, new vgcLevelMeter(frameAt(meter, 57, y + 45, 2), nullptr, -1, meter));
     }
 
     auto& kb = keyboardViews;
@@ -278,22 +990,24 @@ void VelisaEditor::buildStrips() {
     keep(kb, new vgcSwitchOv(frameAt(sw, 20, 45, 4), this, 5, sw, 1));
     for (int i = 0; i < 4; ++i) {
         CBitmap* m = bitmap(i < 2 ? 10402 : 10403);
-        keep(kb, new vgcLevelMeter(frameAt(m, 58, 47 + 2 * i, 2), this, kCmdMeters, m));
+        outputMeters[i] = keep(kb, new vgcLevelMeter(frameAt(m, 58, 47 + 2 * i, 2), this, kCmdMeters, m));
     }
     CBitmap* clip = bitmap(10125);
-    keep(kb, new vgcPushButtonOv(frameAt(clip, 147, 47, 2), this, kCmdMeters, clip, 0));
-    keep(kb, new vgcPushButtonOv(frameAt(clip, 147, 51, 2), this, kCmdMeters, clip, 0));
+    clipLights[0] = keep(kb, new vgcPushButtonOv(frameAt(clip, 147, 47, 2), this, kCmdMeters, clip, 0));
+    clipLights[1] = keep(kb, new vgcPushButtonOv(frameAt(clip, 147, 51, 2), this, kCmdMeters, clip, 0));
     auto* master =
         keep(kb, new vgcHSliderOv(sized(164, 46, 85, 13), this, 0, bitmap(10424), bitmap(10414), 1));
     master->setDefaultValue(0.7071068f);
-    keep(kb, new vgcSwitchOv(frameAt(sw, 265, 45, 4), this, kCmdPanic, sw, 0));
+    tempoLight = keep(kb, new vgcSwitchOv(frameAt(sw, 265, 45, 4), this, kCmdPanic, sw, 0));
     CBitmap* category = bitmap(10509);
     auto* cat = keep(kb, new vgcLabel(frameAt(category, 326, 43, 1), this, kCmdCategory, category, ""));
     cat->setFontColor(kNameColour);
+    categoryName = cat;
     CBitmap* program = bitmap(10510);
     auto* prog =
         keep(kb, new vgcTextFieldOv(frameAt(program, 326, 54, 1), this, kCmdProgramName, "", program, 0));
     prog->setFontColor(kNameColour);
+    programName = prog;
     CBitmap *prev = bitmap(10152), *next = bitmap(10153);
     keep(kb, new vgcPushButtonOv(frameAt(prev, 305, 43, 2), this, kCmdPrevious, prev, 0));
     keep(kb, new vgcPushButtonOv(frameAt(next, 423, 43, 2), this, kCmdNext, next, 0));
@@ -302,10 +1016,14 @@ void VelisaEditor::buildStrips() {
     CBitmap* save = bitmap(10119);
     keep(kb, new vgcPushButtonOv(frameAt(save, 612, 45, 2), this, kCmdSave, save, 0));
     CBitmap *wheelHandle = bitmap(10443), *wheelBack = bitmap(10433);
-    keep(kb, new vgcVSlider(vtrackAt(wheelBack, 106, 94), this, kCmdPitchBend, wheelHandle, wheelBack));
+    pitchWheel =
+        keep(kb, new vgcVSlider(vtrackAt(wheelBack, 106, 94), this, kCmdPitchBend, wheelHandle, wheelBack));
+    pitchWheel->setValue(0.5f);
+    pitchWheel->setDefaultValue(0.5f);
     auto* mod =
         keep(kb, new vgcVSlider(vtrackAt(wheelBack, 123, 94), this, kCmdModWheel, wheelHandle, wheelBack));
     mod->setDefaultValue(0);
+    modWheel = mod;
 
     // The keyboard: notes 21 to 108; a white key has an upper and a lower part.
     static constexpr int kUpperX[12] = {0, 7, 13, 20, 26, 33, 40, 46, 52, 58, 64, 70};
@@ -339,11 +1057,12 @@ void VelisaEditor::buildStrips() {
 
 void VelisaEditor::buildStatusBlock(std::vector<CView*>& list) {
     CBitmap *statusName = bitmap(10504), *statusValue = bitmap(10503);
-    keep(list, new vgcLabel(sized(399, 260, 154, 11), nullptr, -1, statusName, ""));
+    this->statusName = keep(list, new vgcLabel(sized(399, 260, 154, 11), nullptr, -1, statusName, ""));
     auto* value =
         keep(list, new vgcTextFieldOv(sized(398, 272, 142, 11), this, kCmdStatusValue, "", statusValue, 0));
     value->setHoriAlign(kRightText);
     value->setMouseEnabled(false);
+    this->statusValue = value;
     CBitmap *knob = bitmap(10301), *handle = bitmap(10423), *track = bitmap(10413);
     struct Effect {
         int32_t onTag, onImage, firstKnob, levelTag;
@@ -407,9 +1126,9 @@ void VelisaEditor::buildMixer() {
     auto& list = panelViews[kMixer];
     for (int p = 0; p < 16; ++p) buildMixerRow(list, p, 29 + 26 * p, false);
     CBitmap* field = bitmap(10503);
-    keep(list, new vgcTextFieldOv(sized(432, 168, 51, 11), this, kCmdTempo, "", field, 0));
+    tempoField = keep(list, new vgcTextFieldOv(sized(432, 168, 51, 11), this, kCmdTempo, "", field, 0));
     CBitmap* follow = bitmap(10122);
-    keep(list, new COnOffButton(frameAt(follow, 509, 168, 2), this, kCmdFollowTempo, follow));
+    followButton = keep(list, new COnOffButton(frameAt(follow, 509, 168, 2), this, kCmdFollowTempo, follow));
     keep(list, new vgcLabel(sized(432, 186, 43, 11), this, 3, field, ""));
     keep(list, new vgcLabel(sized(491, 186, 26, 11), this, kCmdVoices, field, ""));
     keep(list, new vgcLabel(sized(527, 186, 26, 11), this, kCmdVoices, field, ""));
@@ -433,14 +1152,32 @@ void VelisaEditor::buildBrowser() {
         // The rows lie on the panel's own art.
         auto* num = keep(list, new vgcLabel(sized(x, y, 20, 12), this, kCmdPatchRow + e, nullptr, number));
         num->setHoriAlign(kRightText);
+        num->setFont(4);
         num->setTransparency(true);
         auto* name = keep(list, new vgcLabel(sized(x + 20, y, 89, 12), this, kCmdPatchRow + e, nullptr, ""));
         name->setFont(4);
         name->setHoriAlign(kLeftText);
         name->setTransparency(true);
     }
+    // One category row per category of the library, at most 32.
+    const VelisaPatchLibrary& lib = velisaPatches();
+    for (std::size_t i = 0; i < lib.categories.size() && i < 32; ++i) {
+        const CCoord y = 42 + 14 * CCoord(i);
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", int(lib.categories[i].number));
+        const int32_t tag = kCmdCategoryRow + int32_t(i);
+        auto* num = keep(list, new vgcLabel(sized(452, y, 20, 13), this, tag, nullptr, number));
+        num->setHoriAlign(kRightText);
+        num->setFont(4);
+        num->setTransparency(true);
+        auto* name =
+            keep(list, new vgcLabel(sized(472, y, 76, 13), this, tag, nullptr, lib.categories[i].name));
+        name->setHoriAlign(kLeftText);
+        name->setFont(4);
+        name->setTransparency(true);
+    }
     CBitmap* box = bitmap(10157);
-    keep(list, new COnOffButton(frameAt(box, 452, 430, 2), this, kCmdLoadOnSelect, box));
+    loadOnSelect = keep(list, new COnOffButton(frameAt(box, 452, 430, 2), this, kCmdLoadOnSelect, box));
 }
 
 void VelisaEditor::buildSequencer() {
@@ -467,6 +1204,7 @@ void VelisaEditor::buildSequencer() {
     toggle(10144, 161, 50, 40);
     keep(list, new vgcKnobOv(frameAt(knob, 214, 32, 57), this, 41, 57, knob, 1));
     auto* length = menu(289, 50, 38, 42, {});
+    length->setNbItemsPerColumn(16);
     for (int i = 1; i <= 64; ++i) {
         char text[4];
         std::snprintf(text, sizeof text, "%d", i);
@@ -540,6 +1278,7 @@ void VelisaEditor::buildInsertEffects(std::vector<CView*>& list) {
         keep(list, new vgcToggleButtonOv(frameAt(on, 386, y, 2), this, 27 + slot, on, 1));
         auto* type = keep(list, new vgcDropListOv(sized(433, y + 1, 105, 9), this, 29 + slot, field, 1));
         type->setFont(6);
+        type->setNbItemsPerColumn(17);
         for (const char* t : kTypes) type->addEntry(t);
         for (int i = 0; i < 3; ++i) {
             keep(list, new vgcKnobOv(frameAt(knob, 404 + 47 * i, y + 19, 57), this, 31 + 3 * slot + i, 57,
@@ -553,14 +1292,215 @@ void VelisaEditor::buildInsertEffects(std::vector<CView*>& list) {
 
 void VelisaEditor::buildEditPanel() {
     for (int page : {kEditMelody, kEditDrum}) buildInsertEffects(panelViews[page]);
+    buildMelodyPage();
+    buildDrumPage();
+}
+
+namespace {
+
+// Builds the controls of one panel list in the panel's coordinates.
+struct PanelBuilder {
+    VelisaEditor* editor;
+    std::vector<CView*>& list;
+    std::function<CBitmap*(int32_t)> bitmap;
+
+    template <class T>
+    T* keep(T* v) {
+        list.push_back(v);
+        return v;
+    }
+    COnOffButton* toggle(int32_t id, CCoord x, CCoord y, int32_t tag) {
+        CBitmap* b = bitmap(id);
+        return keep(new vgcToggleButtonOv(frameAt(b, x, y, 2), editor, tag, b, 1));
+    }
+    COnOffButton* onOff(int32_t id, CCoord x, CCoord y, int32_t tag) {
+        CBitmap* b = bitmap(id);
+        return keep(new COnOffButton(frameAt(b, x, y, 2), editor, tag, b));
+    }
+    CControl* push(int32_t id, CCoord x, CCoord y, int32_t tag) {
+        CBitmap* b = bitmap(id);
+        return keep(new vgcPushButtonOv(frameAt(b, x, y, 2), editor, tag, b, 0));
+    }
+    vgcKnobOv* knob(int32_t id, CCoord x, CCoord y, int32_t tag) {
+        CBitmap* b = bitmap(id);
+        return keep(new vgcKnobOv(frameAt(b, x, y, 57), editor, tag, 57, b, 1));
+    }
+    vgcDropListOv* menu(CCoord x, CCoord y, CCoord w, CCoord h, int32_t tag,
+                        std::initializer_list<const char*> entries) {
+        auto* m = keep(new vgcDropListOv(sized(x, y, w, h), editor, tag, bitmap(10503), 1));
+        for (const char* e : entries) m->addEntry(e);
+        return m;
+    }
+    vgcDropListOv* numbers(CCoord x, CCoord y, CCoord w, int32_t tag, int first, int last) {
+        auto* m = menu(x, y, w, 11, tag, {});
+        for (int i = first; i <= last; ++i) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%d", i);
+            m->addEntry(text);
+        }
+        return m;
+    }
+    vgcLabel* label(CCoord x, CCoord y, CCoord w, CCoord h, int32_t tag, bool small = false) {
+        auto* l = keep(new vgcLabel(sized(x, y, w, h), tag >= 0 ? editor : nullptr, tag, bitmap(10503), ""));
+        if (small) l->setFont(6);
+        return l;
+    }
+    vgcLabelOv* overlayLabel(CCoord x, CCoord y, CCoord w, int32_t tag) {
+        return keep(new vgcLabelOv(sized(x, y, w, 11), editor, tag, bitmap(10503), "", 1));
+    }
+    vgcHSliderDragOv* time(int32_t id, CCoord x, CCoord y, CCoord w, CCoord h, int32_t tag) {
+        return keep(new vgcHSliderDragOv(sized(x, y, w, h), editor, tag, bitmap(id), nullptr, 1));
+    }
+    void spot(CCoord x, CCoord y, int32_t tag, CCoord w = 33, CCoord h = 8) {
+        keep(new vgcHotSpot(sized(x, y, w, h), editor, tag));
+    }
+};
+
+}  // namespace
+
+void VelisaEditor::buildMelodyPage() {
+    PanelBuilder b{this, panelViews[kEditMelody], [this](int32_t id) { return bitmap(id); }};
+    b.label(469, 52, 30, 11, 698);
+    b.label(509, 52, 30, 11, 699);
+    b.numbers(328, 52, 30, 700, 0, 127)->setNbItemsPerColumn(16);
+    b.numbers(368, 52, 30, 701, 0, 127)->setNbItemsPerColumn(16);
+    b.numbers(235, 52, 22, 704, 0, 24)->setNbItemsPerColumn(12);
+    b.knob(10301, 35, 371, 702);
+    b.toggle(10128, 69, 369, 703);
+    b.menu(58, 88, 62, 11, 705,
+           {"SIN hi-lo", "SIN lo-hi", "TRI hi-lo", "TRI lo-hi", "SAW up", "SAW down", "SQR hi-lo",
+            "SQR lo-hi", "RND glide", "RND hold"});
+    for (int i = 0; i < 2; ++i) {
+        CBitmap* bar = bitmap(10404 + i);
+        lfoBars[i] = b.keep(new vgcLevelMeter(frameAt(bar, 24, 104 + 6 * i, 2), nullptr, -1, bar));
+    }
+    b.knob(10301, 37, 122, 709);
+    b.knob(10301, 84, 122, 710);
+    b.knob(10301, 37, 160, 706);
+    b.knob(10301, 84, 160, 711);
+    b.toggle(10129, 24, 202, 707);
+    b.toggle(10130, 78, 202, 708);
+    for (int osc = 0; osc < 2; ++osc) {
+        const CCoord y = osc ? 136 : 88;
+        b.label(182, y, 88, 11, 712 + osc, true);
+        b.push(10133, 174, y + 1, kCmdWavePrevious + osc);
+        b.push(10134, 270, y + 1, kCmdWavePrevious + 2 + osc);
+        b.overlayLabel(217, y + 18, 24, 714 + osc);
+        b.push(10133, 209, y + 19, kCmdSemitoneDown + osc);
+        b.push(10134, 241, y + 19, kCmdSemitoneDown + 2 + osc);
+        b.knob(10302, 290, y + 2, 716 + osc);
+    }
+    b.knob(10302, 335, 90, 718);
+    b.knob(10301, 335, 138, 719);
+    b.menu(157, 232, 30, 9, 720, {" -12 ", " -24 "});
+    b.knob(10301, 153, 192, 721);
+    b.knob(10301, 197, 192, 722);
+    b.knob(10301, 241, 192, 723);
+    b.knob(10302, 285, 192, 728);
+    b.knob(10302, 329, 192, 731);
+    b.knob(10301, 329, 232, 730);
+    b.knob(10301, 329, 272, 729);
+    // Filter envelope (tags from 724) and amplifier envelope (from 732), 94 lower.
+    for (int env = 0; env < 2; ++env) {
+        const int32_t first = env ? 732 : 724;
+        const CCoord dy = env ? 94 : 0;
+        const std::size_t under = b.list.size();
+        auto* attack = b.time(10513, 156, 292 + dy, 32, 11, first);
+        auto* decay = b.time(10514, 188, 292 + dy, 64, 11, first + 1);
+        auto* release = b.time(10515, 265, 292 + dy, 41, 11, first + 3);
+        CBitmap *handle = bitmap(10444), *track = bitmap(10434);
+        b.keep(new vgcVSlider(sized(254, 245 + dy, 11, 59), this, first + 2, handle, track));
+        b.keep(new vgcEnvelopeGraph(sized(156, 245 + dy, 98, 59), bitmap(10511), attack, decay));
+        b.keep(new vgcEnvelopeGraph(sized(265, 245 + dy, 42, 59), bitmap(10511), release, nullptr));
+        // The graphs lie under the sliders they move.
+        std::rotate(b.list.begin() + long(under), b.list.end() - 2, b.list.end());
+    }
+    b.knob(10301, 329, 366, 736);
+    b.toggle(10131, 24, 238, 737);
+    b.toggle(10129, 24, 256, 738);
+    b.toggle(10132, 24, 274, 740);
+    b.knob(10301, 87, 246, 739);
+    arpMenus[0] =
+        b.menu(58, 292, 62, 11, 741,
+               {"Up", "Down", "Up-Down", "Up-Down 2", "Down-Up", "Down-Up 2", "As Played", "Random"});
+    arpMenus[1] = b.menu(58, 310, 62, 11, 742,
+                         {"1/1D", "1/2D", "1/4D", "1/8D", "1/16D", "1/32D", "1/1", "1/2", "1/4", "1/8",
+                          "1/16", "1/32", "1/1T", "1/2T", "1/4T", "1/8T", "1/16T", "1/32T"});
+    arpMenus[2] = b.numbers(58, 328, 62, 743, 1, 6);
+    b.spot(67, 387, 702, 32, 10);
+    b.spot(33, 187, 706);
+    b.spot(33, 149, 709);
+    b.spot(80, 149, 710);
+    b.spot(80, 187, 711);
+    b.spot(175, 106, 714, 31, 11);
+    b.spot(175, 154, 715, 31, 11);
+    b.spot(258, 106, 716, 29, 10);
+    b.spot(258, 154, 717, 29, 10);
+    b.spot(331, 117, 718);
+    b.spot(331, 128, 719);
+    b.spot(149, 219, 721);
+    b.spot(193, 219, 722);
+    b.spot(237, 219, 723);
+    b.spot(281, 219, 728);
+    b.spot(325, 219, 731);
+    b.spot(325, 259, 730);
+    b.spot(325, 299, 729);
+    b.spot(325, 393, 736);
+    b.spot(83, 273, 739);
+    b.spot(25, 310, 742, 31, 11);
+    b.spot(25, 328, 743, 31, 11);
+}
+
+void VelisaEditor::buildDrumPage() {
     auto& drum = panelViews[kEditDrum];
+    PanelBuilder b{this, drum, [this](int32_t id) { return bitmap(id); }};
+    b.label(469, 52, 30, 11, 1803);
+    b.label(509, 52, 30, 11, 1804);
+    b.toggle(10135, 137, 150, 1805);
+    b.label(260, 156, 88, 11, 698, true);
+    b.push(10133, 252, 157, kCmdDrumWavePrevious);
+    b.push(10134, 348, 157, kCmdDrumWavePrevious + 1);
+    b.toggle(10136, 217, 192, 699);
+    b.overlayLabel(260, 174, 24, 700);
+    b.push(10133, 252, 175, kCmdDrumSemitoneDown);
+    b.push(10134, 284, 175, kCmdDrumSemitoneDown + 1);
+    b.knob(10302, 330, 176, 701);
+    b.knob(10301, 227, 231, 702);
+    b.knob(10301, 274, 231, 703);
+    b.knob(10301, 321, 231, 704);
+    b.knob(10301, 227, 295, 705);
+    b.knob(10301, 274, 295, 706);
+    const std::size_t under = b.list.size();
+    auto* attack = b.time(10513, 222, 382, 44, 11, 707);
+    auto* release = b.time(10515, 266, 382, 85, 7, 708);
+    b.keep(new vgcEnvelopeGraph(sized(222, 349, 130, 45), bitmap(10512), attack, release));
+    std::rotate(b.list.begin() + long(under), b.list.end() - 1, b.list.end());
+    b.toggle(10151, 221, 334, 709);
+    b.knob(10301, 321, 295, 710);
+    b.onOff(10139, 150, 102, kCmdMuteGroup);
+    b.onOff(10140, 150, 120, kCmdMuteGroup + 1);
+    b.onOff(10137, 321, 102, kCmdToInsert);
+    b.onOff(10138, 321, 120, kCmdToInsert + 1);
+    b.knob(10301, 211, 104, 713);
+    b.knob(10301, 279, 104, 714);
+    b.spot(218, 174, 700, 31, 11);
+    b.spot(300, 174, 701, 26, 10);
+    b.spot(223, 258, 702);
+    b.spot(270, 258, 703);
+    b.spot(317, 258, 704);
+    b.spot(223, 322, 705);
+    b.spot(270, 322, 706);
+    b.spot(317, 322, 710);
+    b.spot(237, 102, 713, 32, 10);
+    b.spot(245, 120, 714, 32, 10);
     CBitmap *white = bitmap(10149), *black = bitmap(10150), *light = bitmap(10202);
     for (int i = 0; i < 65; ++i) {
         const int n = (24 + i) % 12;
         const bool isBlack = n == 1 || n == 3 || n == 6 || n == 8 || n == 10;
         const CCoord x = 26 + 55 * (i / 24), y = 392 - 14 * (i % 24);
-        keep(drum, new vgcDrumPad(sized(x, y, 33, 11), this, kCmdDrumKey + i, isBlack ? black : white));
-        keep(drum, new vgcSwitch(frameAt(light, x + 3, y + 2, 4), nullptr, -1, light));
+        drumPads[i] =
+            keep(drum, new vgcDrumPad(sized(x, y, 33, 11), this, kCmdDrumKey + i, isBlack ? black : white));
+        drumLights[i] = keep(drum, new vgcSwitch(frameAt(light, x + 3, y + 2, 4), nullptr, -1, light));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The synthesizer's window: the channel strip, the keyboard strip and one
 // right-hand panel at a time. Made with the plug-in, it keeps its controls
-// while the host's window is closed; bitmaps and controls are made at the
-// first open, since a host's scan must not load the window and drawing layers.
+// while the host's window is closed; bitmaps and controls are made once, at
+// the first open, since a host's scan must not load the window and drawing
+// layers. Values from other threads arrive through the engine's display
+// feed and reach the controls only in idle.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -24,28 +26,55 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
 
     bool open(void* parent) override;
     void close() override;
-    // The plain page and toggle keys; nothing with the keyboard control off.
+    void idle() override;
+    // The key commands; nothing with the keyboard control off.
     bool onKeyDown(vst2::VstKeyCode& key) override;
+    bool onKeyUp(vst2::VstKeyCode& key) override;
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
     void valueChanged(VSTGUI::CDrawContext* ctx, VSTGUI::CControl* control) override;
     int32_t controlModifierClicked(VSTGUI::CDrawContext*, VSTGUI::CControl*, int32_t) override { return 0; }
 
+    // The plug-in's suspend and resume.
+    void suspended();
+    void resumed();
+    bool hasFrame() const { return frame != nullptr; }
+
+    // Display operations, on the editor's thread.
+    void showParameter(int index, float value);
+    void showTempo(double tempo);
+    void showTempoFollow(bool on);
     // Page 0 to 4 as the page buttons count; the EditPanel follows the
     // current part's mode.
     void showPage(int page);
+    void setCurrentPart(int part);
+    void showDrumKey(int key);
+    void showProgramName(const char* name, int category, int patch);
+    void showPartName(int part, const char* name);
+    void getProgramNameText(char* buffer) const;  // 64 bytes
+    void refreshAll(bool midiLines);
+
     // Shows panel p in the right-hand region (while open).
     void showPanel(int p);
     int shownPanel() const { return shown; }
+    int currentPart() const { return part; }
     bool controlsBuilt() const { return built; }
     bool isOpened() const { return opened; }
+    bool gestureMark() const { return gesture; }
     // The region containers exist only while open.
-    VSTGUI::CViewContainer* channelStrip() const { return channelBox; }
-    VSTGUI::CViewContainer* keyboardStrip() const { return keyboardBox; }
-    VSTGUI::CViewContainer* panel() const { return panelBox; }
+    VSTGUI::CViewContainer* channelStrip() const { return boxes[kChannelBox]; }
+    VSTGUI::CViewContainer* keyboardStrip() const { return boxes[kKeyboardBox]; }
+    VSTGUI::CViewContainer* panel() const { return shown >= 0 ? boxes[kFirstPanelBox + shown] : nullptr; }
+    // Tests: the frame the next open makes fails.
+    void failNextFrame() { frameFails = true; }
 
   private:
+    static constexpr int kChannelBox = 0, kKeyboardBox = 1, kFirstPanelBox = 2,
+                         kBoxes = kFirstPanelBox + int(kPanels);
     VSTGUI::CBitmap* bitmap(int32_t id);
     void setGlobal(int32_t index, float value);
     float global(int32_t index) const;
+    float partValue(int32_t local) const;
     // Takes the control into a region's or panel's list; the editor keeps it.
     template <class T>
     T* keep(std::vector<VSTGUI::CView*>& list, T* view) {
@@ -61,16 +90,54 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void buildSequencer();
     void buildInsertEffects(std::vector<VSTGUI::CView*>& list);
     void buildEditPanel();
+    void buildMelodyPage();
+    void buildDrumPage();
     void buildSetup();
-    // Puts the plug-in's stored values on the parameter controls.
-    void refreshValues();
+    void indexControls();
     void fill(VSTGUI::CViewContainer* box, const std::vector<VSTGUI::CView*>& list);
+    void openPanels();
+    void openBox(int box, const char* duplicate);
+    void hidePanel(int p);
+    void retagChannelRows();
+    void showControl(VSTGUI::CControl* c, int index, float value);
+    void showEverything();
+    void showNames();
+    void clearDrumLights();
+    void drainNotices();
+    void decayLights(float elapsed);
+    void updateMeters();
+    void updateTempoLight();
+    void updateGlissando();
+    void panic();
+    void saveConfig();
+    void playKey(int key, float height);
+    void showSetup();
 
     Velisa* plugin;
-    bool built = false, opened = false;
-    int shown = kMixer;
+    bool built = false, opened = false, frameFails = false;
+    bool redrawPending = false, gesture = false, updatesEnabled = true;
+    int shown = -1, wanted = kMixer, part = 0, drumKey = 0;
+    uint32_t shownGeneration = ~0u;
     std::map<int32_t, VSTGUI::CBitmap*> bitmaps;
     std::vector<VSTGUI::CView*> channelViews, keyboardViews, statusViews, panelViews[kPanels];
+    VSTGUI::CViewContainer* boxes[kBoxes] = {};
+    // The controls of each tag: absolute ones, and per page the relative ones.
+    std::multimap<int32_t, VSTGUI::CControl*> absolute, sequencerTags, melodyTags, drumTags, insertTags;
     VSTGUI::CControl* pageButtons[5] = {};
-    VSTGUI::CViewContainer *channelBox = nullptr, *keyboardBox = nullptr, *panelBox = nullptr;
+    VSTGUI::CControl* lfoBars[2] = {};
+    VSTGUI::COptionMenu* arpMenus[3] = {};
+    VSTGUI::CControl *outputMeters[4] = {}, *clipLights[2] = {}, *tempoLight = nullptr;
+    VSTGUI::CControl *partMeters[16] = {}, *activityLights[16] = {}, *partNames[16] = {};
+    VSTGUI::CControl *drumLights[65] = {}, *drumPads[65] = {};
+    VSTGUI::CControl *programName = nullptr, *categoryName = nullptr, *tempoField = nullptr;
+    VSTGUI::CControl *followButton = nullptr, *statusName = nullptr, *statusValue = nullptr;
+    VSTGUI::CControl *pitchWheel = nullptr, *modWheel = nullptr, *loadOnSelect = nullptr;
+    // The EditPanel pages' channel rows, tagged as part 0's.
+    std::vector<std::pair<VSTGUI::CControl*, int32_t>> channelRow;
+    float partTimer[16] = {}, drumTimer[16][65] = {};
+    int drumHeld[16][65] = {};
+    float wheels[16][2] = {};
+    double lastSeconds = 0.0;
+    int heldKey = -1;
+    float lfoShown[2] = {-1.0f, -1.0f};
 };

@@ -104,6 +104,19 @@ void Velisa::render(float** outputs, int n) {
     hostTimeInfo_ = nullptr;
     seconds_ += n / static_cast<double>(fs);
     while (seconds_ >= 20.0) seconds_ -= 20.0;
+
+    VelisaDisplayFeed& d = *display_;
+    for (int c = 0; c < 4; ++c) d.output[c].store(outputMeter_[c], std::memory_order_relaxed);
+    d.clipMain.store(clipMain_, std::memory_order_relaxed);
+    d.clipSub.store(clipSub_, std::memory_order_relaxed);
+    for (int p = 0; p < 16; ++p) {
+        d.partLevel[p].store(voices_->part[p].meter, std::memory_order_relaxed);
+        for (int i = 0; i < 2; ++i)
+            d.lfo[p][i].store(target_->part[p].melody.lfoLast[i], std::memory_order_relaxed);
+    }
+    d.seconds.store(seconds_, std::memory_order_relaxed);
+    d.beat.store(beatPosition_, std::memory_order_relaxed);
+    d.running.store(hostPlaying_ || anyArpOrSequenceRunning(), std::memory_order_relaxed);
 }
 
 void Velisa::renderStretch(float** outputs, int offset, int frames) {
