@@ -10,6 +10,9 @@
 #include "podo/Dialogs.h"
 #include "podo/File.h"
 #include "podo/Log.h"
+#include "podo/Presenter.h"
+#include "podo/gui/Presenter.h"
+#include "podo/gui/Wnd.h"
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/engine/Velisa.h"
@@ -86,6 +89,7 @@ enum Command : int32_t {
 const CColor kNameColour{72, 56, 104, 255};
 const CColor kDimmed{133, 133, 186, 255};
 const CColor kPlain{10, 22, 71, 255};
+const CColor kRowNumber{119, 136, 170, 255};
 constexpr int32_t kSeqOn = 37, kSeqPart = 43;
 
 // Meter values of a peak and of a part level.
@@ -210,6 +214,13 @@ bool VelisaEditor::open(void* parent) {
     logMessage(6, "open");
     showEverything();
     logMessage(6, "update");
+    if (frame->getWindow()) {
+        window = std::make_unique<podoWnd>();
+        window->attach(frame->getWindow());
+        presenter = std::make_unique<podoScreenPresenter>(window.get());
+        podoSetPresenter(presenter.get());
+        showKept = true;
+    }
     logMessage(6, "}Editor:open");
     return true;
 }
@@ -266,6 +277,10 @@ void VelisaEditor::close() {
                 box = nullptr;
             }
         frame->removeAll(false);
+        if (presenter && podoGetPresenter() == presenter.get()) podoSetPresenter(nullptr);
+        presenter.reset();
+        window.reset();
+        showKept = false;
         delete frame;
         frame = nullptr;
     }
@@ -678,6 +693,11 @@ void VelisaEditor::idle() {
         updateTempoLight();
     }
     updateGlissando();
+    if (showKept) {
+        // What the engine could not show while the window was closed.
+        showKept = false;
+        podoShowPendingMessages();
+    }
     if (redrawPending) {
         refreshAll(true);
         frame->setDirty();
@@ -1152,6 +1172,7 @@ void VelisaEditor::buildBrowser() {
         // The rows lie on the panel's own art.
         auto* num = keep(list, new vgcLabel(sized(x, y, 20, 12), this, kCmdPatchRow + e, nullptr, number));
         num->setHoriAlign(kRightText);
+        num->setFontColor(kRowNumber);
         num->setFont(4);
         num->setTransparency(true);
         auto* name = keep(list, new vgcLabel(sized(x + 20, y, 89, 12), this, kCmdPatchRow + e, nullptr, ""));
@@ -1168,6 +1189,7 @@ void VelisaEditor::buildBrowser() {
         const int32_t tag = kCmdCategoryRow + int32_t(i);
         auto* num = keep(list, new vgcLabel(sized(452, y, 20, 13), this, tag, nullptr, number));
         num->setHoriAlign(kRightText);
+        num->setFontColor(kRowNumber);
         num->setFont(4);
         num->setTransparency(true);
         auto* name =

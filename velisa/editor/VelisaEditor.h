@@ -7,12 +7,15 @@
 // feed and reach the controls only in idle.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "sys/vstgui/VstGui.h"
 #include "sys/vstsdk/AEffGUIEditor.h"
 
 class Velisa;
+class podoWnd;
+class podoScreenPresenter;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -114,6 +117,10 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void showSetup();
 
     Velisa* plugin;
+    // The owner of message boxes while open; kept messages show at the first idle.
+    std::unique_ptr<podoWnd> window;
+    std::unique_ptr<podoScreenPresenter> presenter;
+    bool showKept = false;
     bool built = false, opened = false, frameFails = false;
     bool redrawPending = false, gesture = false, updatesEnabled = true;
     int shown = -1, wanted = kMixer, part = 0, drumKey = 0;

@@ -138,6 +138,7 @@ TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
         << all;
     EXPECT_NE(all.find("n_inputs=\"0\" n_outputs=\"4\""), std::string::npos) << all;
     EXPECT_NE(all.find("is_instrument=\"1\""), std::string::npos) << all;
+    EXPECT_NE(all.find("has_editor=\"1\""), std::string::npos) << all;
 }
 
 // Installed as the build installs it, the default library beside the
