@@ -17,6 +17,7 @@
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/engine/Velisa.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaLibrary.h"
 #include "velisa/files/VelisaPatches.h"
 
 using namespace VSTGUI;
@@ -112,17 +113,6 @@ float tempoLightValue(double beat) {
 bool keyHasLowerPart(int k) {
     const int n = (21 + k) % 12;
     return !(n == 1 || n == 3 || n == 6 || n == 8 || n == 10);
-}
-bool trimmedEqual(const char* a, const char* b) {
-    auto trim = [](const char*& s, const char*& e) {
-        e = s + std::strlen(s);
-        while (s < e && *s == ' ') ++s;
-        while (e > s && e[-1] == ' ') --e;
-    };
-    const char *ea, *eb;
-    trim(a, ea);
-    trim(b, eb);
-    return ea - a == eb - b && std::strncmp(a, b, std::size_t(ea - a)) == 0;
 }
 const CColor kTransparent{255, 0, 0, 255};
 
@@ -468,80 +458,401 @@ void VelisaEditor::retagChannelRows() {
     }
 }
 
-void VelisaEditor::showControl(CControl* c, int index, float value) {
-    char text[kVelisaTextSize] = {};
-    if (auto* menu = dynamic_cast<COptionMenu*>(c)) {
-        // The entry whose text the value formats to; else by position.
-        if (plugin) plugin->formatParameterValue(index, text);
-        const int n = menu->getNbEntries();
-        int pick = -1;
-        for (int i = 0; i < n && pick < 0; ++i) {
-            const char* entry = menu->getEntry(i);
-            if (text[0] && entry && trimmedEqual(entry, text)) pick = i;
+void VelisaEditor::showParameter(int index, float value) {
+    if (!built || index < 0) return;
+    if (index >= kCmdPanic) {
+        if (index == kCmdPanic) {
+            if (plugin) plugin->releaseAllControllers();
+            if (tempoLight) tempoLight->setValue(0);
         }
-        if (pick < 0 && n > 1) pick = int(value * float(n - 1) + 0.5f);
-        menu->setCurrent(pick < 0 ? 0 : pick);
-    } else if (auto* label = dynamic_cast<vgcLabel*>(c)) {
-        if (plugin) plugin->formatParameterValue(index, text);
-        label->setText(text);
-    } else if (auto* field = dynamic_cast<CTextEdit*>(c)) {
-        if (plugin) plugin->formatParameterValue(index, text);
-        field->setText(text);
-    } else if (auto* graphHandle = dynamic_cast<vgcHSlider*>(c)) {
-        graphHandle->setValue(value);
-    } else {
-        c->setValue(value);
+        return;
     }
-    c->setDirty();
+    updateControl(index, value);
 }
 
-void VelisaEditor::showParameter(int index, float value) {
-    if (!built || index < 0 || index >= kCmdPanic) return;
-    auto each = [&](std::multimap<int32_t, CControl*>& map, int32_t tag) {
-        auto range = map.equal_range(tag);
-        for (auto it = range.first; it != range.second; ++it) showControl(it->second, index, value);
+void VelisaEditor::showStatus(int index) {
+    lastTouched = index;
+    if (!statusName || !statusValue || !plugin) return;
+    char name[kVelisaTextSize] = {}, value[kVelisaTextSize] = {}, unit[kVelisaTextSize] = {};
+    plugin->formatParameterName(index, name, true);
+    plugin->formatParameterValue(index, value);
+    plugin->getParameterUnit(index, unit);
+    static_cast<vgcLabel*>(statusName)->setText(name);
+    char text[2 * kVelisaTextSize + 2];
+    if (unit[0])
+        std::snprintf(text, sizeof text, "%s %s", value, unit);
+    else
+        std::snprintf(text, sizeof text, "%s", value);
+    static_cast<CTextEdit*>(statusValue)->setText(text);
+}
+
+namespace {
+
+void noteName(int n, char* text, std::size_t size) {
+    static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    if (n < 0) n = 0;
+    std::snprintf(text, size, "%s%d", kNames[n % 12], n / 12 - 2);
+}
+void semitoneText(int n, char* text, std::size_t size) {
+    if (n == 0)
+        std::snprintf(text, size, "0");
+    else
+        std::snprintf(text, size, "%+d", n);
+}
+int nearest(float v, int scale) {
+    return int(std::lround(double(v) * scale));
+}
+
+// The three parameter names of an insert type entry.
+const char* const* insertNames(int entry) {
+    static const char* const kNone[3] = {"", "", ""};
+    static const char* const kRows[][3] = {
+        {"CUT", "RES", "MIX"},      {"LOW", "MID", "HIGH"},     {"THRSH", "RATIO", "REL"},
+        {"DRIVE", "TONE", "LEVEL"}, {"RATE", "BITS", "TONE"},   {"CRCKL", "DIRTY", "YEAR"},
+        {"TIME", "BAL", "WIDE"},    {"RATE", "WIDTH", "CENTR"}, {"RATE", "WIDTH", "DEPTH"},
+        {"RATE", "WIDTH", "FBK"},   {"WAVE", "RATE", "DEPTH"},  {"TIME", "FBK", "LEVEL"},
+        {"TIME", "TONE", "LEVEL"},
     };
-    each(absolute, index);
-    if (index == 6 && plugin) {
-        const int page = plugin->programPage();
-        static constexpr int kPageOf[kPanels] = {0, 1, 2, 3, 3, 4};
-        if (shown < 0 || kPageOf[shown] != page) showPage(page);
+    // Entry index to row, separators and "OFF" to none.
+    static const int kRowOf[34] = {-1, -1, 0, 0, 1, -1, 2,  2,  -1, 3,  3,  3,  -1, 4,  5,  -1, 6,
+                                   7,  -1, 8, 9, 9, -1, 10, 10, -1, 11, 11, 11, -1, 12, 12, 12, 12};
+    return entry >= 0 && entry < 34 && kRowOf[entry] >= 0 ? kRows[kRowOf[entry]] : kNone;
+}
+
+}  // namespace
+
+void VelisaEditor::setTagValue(const std::multimap<int32_t, CControl*>& map, int32_t tag, float v) {
+    auto range = map.equal_range(tag);
+    for (auto it = range.first; it != range.second; ++it) {
+        it->second->setValue(v);
+        it->second->setDirty();
     }
-    if (index < 17) return;
+}
+
+void VelisaEditor::setTagText(const std::multimap<int32_t, CControl*>& map, int32_t tag, const char* text) {
+    auto range = map.equal_range(tag);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (auto* l = dynamic_cast<vgcLabel*>(it->second))
+            l->setText(text);
+        else if (auto* f = dynamic_cast<CTextEdit*>(it->second))
+            f->setText(text);
+        it->second->setDirty();
+    }
+}
+
+void VelisaEditor::setTagFormatted(const std::multimap<int32_t, CControl*>& map, int32_t tag, int index,
+                                   float v) {
+    char text[kVelisaTextSize] = {};
+    auto range = map.equal_range(tag);
+    for (auto it = range.first; it != range.second; ++it) {
+        CControl* c = it->second;
+        if (dynamic_cast<vgcLabel*>(c) || dynamic_cast<CTextEdit*>(c)) {
+            if (!text[0] && plugin) plugin->formatParameterValue(index, text);
+            setTagText(map, tag, text);
+            break;
+        }
+    }
+    for (auto it = range.first; it != range.second; ++it)
+        if (!dynamic_cast<vgcLabel*>(it->second) && !dynamic_cast<CTextEdit*>(it->second)) {
+            it->second->setValue(v);
+            it->second->setDirty();
+        }
+}
+
+void VelisaEditor::setMenu(const std::multimap<int32_t, CControl*>& map, int32_t tag, float v) {
+    auto range = map.equal_range(tag);
+    for (auto it = range.first; it != range.second; ++it)
+        if (auto* m = dynamic_cast<COptionMenu*>(it->second)) {
+            const int n = m->getNbEntries();
+            m->setCurrent(n > 1 ? nearest(v, n - 1) : 0);
+        } else {
+            it->second->setValue(v);
+        }
+}
+
+void VelisaEditor::showChannelValue(const std::multimap<int32_t, CControl*>& map, int32_t tag, int32_t local,
+                                    int index, float v) {
+    char text[32];
+    switch (local) {
+        case kChanVoiceLimit: {
+            const int n = nearest(v, 64);
+            std::snprintf(text, sizeof text, n == 0 ? "LEG " : n == 1 ? "RET " : "%d", n);
+            setTagText(map, tag, text);
+            break;
+        }
+        case kChanTranspose:
+            semitoneText(nearest(v, 96) - 48, text, sizeof text);
+            setTagText(map, tag, text);
+            break;
+        case kChanOutputBus:
+            setMenu(map, tag, v);
+            break;
+        default:
+            setTagFormatted(map, tag, index, v);
+    }
+}
+
+void VelisaEditor::updateControl(int index, float v) {
+    char text[kVelisaTextSize] = {};
+    const bool mixer = shown == kMixer, edit = shown == kEditMelody || shown == kEditDrum;
+    if (index < 17) {
+        switch (index) {
+            case 1:
+                if (mixer) {
+                    std::snprintf(text, sizeof text, "%.1f", VelisaTables::tuneFrequency(v));
+                    setTagText(absolute, 1, text);
+                }
+                return;
+            case 2:
+                if (mixer) {
+                    semitoneText(nearest(v, 96) - 48, text, sizeof text);
+                    setTagText(absolute, 2, text);
+                }
+                return;
+            case 3:
+                if (mixer) {
+                    std::snprintf(text, sizeof text, "%d", nearest(v, 1023) + 1);
+                    setTagText(absolute, 3, text);
+                }
+                return;
+            case 4: {
+                const CColor c = v >= 0.5f ? kPlain : kDimmed;
+                for (CControl* l : insertTypes) static_cast<COptionMenu*>(l)->setFontColor(c);
+                for (CControl* l : insertNameLabels) static_cast<vgcLabel*>(l)->setFontColor(c);
+                if (mixer) setTagValue(absolute, 4, v >= 0.5f ? 1.0f : 0.0f);
+                return;
+            }
+            case 6: {
+                for (int i = 0; i < 5; ++i)
+                    if (pageButtons[i]) pageButtons[i]->setValue(0);
+                const int page = nearest(v, 4) < 0 ? 0 : nearest(v, 4) > 4 ? 4 : nearest(v, 4);
+                if (pageButtons[page]) pageButtons[page]->setValue(1);
+                static constexpr int kPageOf[kPanels] = {0, 1, 2, 3, 3, 4};
+                if (shown < 0 || kPageOf[shown] != page) showPage(page);
+                return;
+            }
+            case 7:
+            case 8:
+                setTagValue(absolute, index, v >= 0.5f ? 1.0f : 0.0f);
+                return;
+            default:
+                setTagValue(absolute, index, v);
+                return;
+        }
+    }
     const int p = (index - 17) / kPartStride;
     const int32_t local = 17 + (index - 17) % kPartStride;
-    if (p != part) return;
-    if (local >= 27 && local <= 36) each(insertTags, local);
-    if (local >= 37 && local <= 697) {
-        // Steps show in the 16 columns of the section Seq.Part selects.
-        if (local >= 48 && local < 48 + 130 * 5 && (local - 48) % 130 < 128) {
-            const int lane = (local - 48) / 130, step = ((local - 48) % 130) / 2;
-            const int section = int(partValue(kSeqPart) * 3.0f + 0.5f);
-            if (step / 16 == section)
-                each(sequencerTags, 48 + 130 * lane + 2 * (step % 16) + (local - 48) % 2);
-        } else {
-            each(sequencerTags, local);
+    const bool current = p == part;
+    if (local <= 36) {
+        switch (local) {
+            case kChanMode:
+                if (current && edit && (shown == kEditDrum) != (v >= 0.5f)) {
+                    hidePanel(shown);
+                    showPage(3);
+                }
+                if (channelStrip()) channelStrip()->setDirty();
+                return;
+            case kChanOn:
+            case kChanLink:
+                setTagValue(absolute, index, v >= 0.5f ? 1.0f : 0.0f);
+                return;
+            default:
+                break;
         }
-        if (local == kSeqOn && shown == kEditMelody) {
-            const CColor c = value >= 0.5f ? kDimmed : kPlain;
+        if (local <= kChanReverb) {
+            // The Mixer's row and, for the current part, the EditPanel's row.
+            if (mixer || (edit && current)) showChannelValue(absolute, index, local, index, v);
+            return;
+        }
+        if (!current || !edit) return;
+        if (local == 27 || local == 28) {
+            setTagValue(insertTags, local, v >= 0.5f ? 1.0f : 0.0f);
+        } else if (local == 29 || local == 30) {
+            const int t = nearest(v, 33);
+            auto range = insertTags.equal_range(local);
+            for (auto it = range.first; it != range.second; ++it)
+                static_cast<COptionMenu*>(it->second)->setCurrent(t);
+            const char* const* names = insertNames(t);
+            const std::size_t slot = std::size_t(local - 29);
+            for (std::size_t i = 0; i < insertNameLabels.size(); ++i)
+                if ((i / 3) % 2 == slot) static_cast<vgcLabel*>(insertNameLabels[i])->setText(names[i % 3]);
+        } else {
+            setTagValue(insertTags, local, v);
+        }
+        return;
+    }
+    if (local == kSeqOn) {
+        // The strip's sequencer switch carries the part's Chan.Mode tag.
+        setTagValue(absolute, partTag(p, kChanMode), v >= 0.5f ? 1.0f : 0.0f);
+        if (current && shown == kEditMelody) {
+            const CColor c = v >= 0.5f ? kDimmed : kPlain;
             for (COptionMenu* m : arpMenus)
                 if (m) m->setFontColor(c);
         }
     }
-    if (local >= 698) {
-        if (partValue(kChanMode) < 0.5f) {
-            each(melodyTags, local);
-        } else if (local >= 1803) {
-            each(drumTags, local);
+    if (!current) return;
+    if (local <= 697) {
+        if (shown != kSequencer) return;
+        if (local == kSeqOn || local == 40 || local == 45) {
+            setTagValue(sequencerTags, local, v >= 0.5f ? 1.0f : 0.0f);
+        } else if (local == kSeqPart) {
+            const int section = nearest(v, 3);
+            for (int i = 0; i < 4; ++i)
+                setTagValue(sequencerTags, kCmdSection + i, i == section ? 1.0f : 0.0f);
+            // The 16 columns now show another section.
+            const int base = kPartStride * part;
+            for (int lane = 0; lane < 5; ++lane)
+                for (int s = 0; s < 16; ++s)
+                    for (int k = 0; k < 2; ++k) {
+                        const int i = base + 48 + 130 * lane + 2 * (16 * section + s) + k;
+                        showStep(48 + 130 * lane + 2 * s + k, i, plugin ? plugin->getParameterValue(i) : 0);
+                    }
+        } else if (local == 46) {
+            const int n = nearest(v, 128);
+            if (n > 127)
+                std::snprintf(text, sizeof text, "OFF");
+            else
+                noteName(n, text, sizeof text);
+            setTagText(sequencerTags, local, text);
+        } else if (local < 48) {
+            setMenu(sequencerTags, local, v);
         } else {
-            const int key = (local - 698) / 17;
-            if (key == drumKey) each(drumTags, 698 + (local - 698) % 17);
+            const int lane = (local - 48) / 130, offset = (local - 48) % 130;
+            if (offset == 128) {
+                setTagValue(sequencerTags, local, v >= 0.5f ? 1.0f : 0.0f);
+            } else if (offset == 129) {
+                const int n = nearest(v, 132);
+                if (n > 127)
+                    std::snprintf(text, sizeof text, "IN%d", n - 127);
+                else
+                    noteName(n, text, sizeof text);
+                setTagText(sequencerTags, local, text);
+            } else {
+                const int step = offset / 2, section = nearest(partValue(kSeqPart), 3);
+                if (step / 16 == section) showStep(48 + 130 * lane + 2 * (step % 16) + offset % 2, index, v);
+            }
+        }
+        return;
+    }
+    if (!edit) return;
+    const bool drum = partValue(kChanMode) >= 0.5f;
+    if (!drum) {
+        switch (local) {
+            case 698:
+            case 699:
+                noteName(nearest(v, 127), text, sizeof text);
+                setTagText(melodyTags, local, text);
+                return;
+            case 712:
+            case 713:
+                showWaveName(melodyTags, local, -1, local - 712);
+                return;
+            case 714:
+            case 715:
+                semitoneText(nearest(v, 96) - 48, text, sizeof text);
+                setTagText(melodyTags, local, text);
+                return;
+            case 703:
+            case 707:
+            case 708:
+            case 737:
+            case 738:
+            case 740:
+                setTagValue(melodyTags, local, v >= 0.5f ? 1.0f : 0.0f);
+                return;
+            case 724:
+            case 725:
+            case 727:
+            case 732:
+            case 733:
+            case 735: {
+                const int env = local >= 732 ? 1 : 0, which = local - (env ? 732 : 724);
+                vgcEnvelopeGraph* g = envelopeGraphs[env][which == 3 ? 1 : 0];
+                if (g) g->setHandleValue(which == 1 ? 1 : 0, v);
+                return;
+            }
+            case 726:
+            case 734: {
+                const int env = local == 734 ? 1 : 0;
+                setTagValue(melodyTags, local, v);
+                for (vgcEnvelopeGraph* g : envelopeGraphs[env])
+                    if (g) g->setHandleLevel(g == envelopeGraphs[env][0] ? 1 : 0, v);
+                return;
+            }
+            default:
+                setMenu(melodyTags, local, v);
+                return;
         }
     }
+    if (local >= 1803) {
+        if (local == 1805)
+            setTagValue(drumTags, local, v >= 0.5f ? 1.0f : 0.0f);
+        else {
+            noteName(nearest(v, 127), text, sizeof text);
+            setTagText(drumTags, local, text);
+        }
+        return;
+    }
+    const int key = (local - 698) / 17, j = (local - 698) % 17;
+    if (key != drumKey) return;
+    const int32_t tag = 698 + j;
+    switch (j) {
+        case 0:
+            showWaveName(drumTags, tag, key, 0);
+            break;
+        case 1:
+        case 11:
+            setTagValue(drumTags, tag, v >= 0.5f ? 1.0f : 0.0f);
+            break;
+        case 2:
+            semitoneText(nearest(v, 96) - 48, text, sizeof text);
+            setTagText(drumTags, tag, text);
+            break;
+        case 9:
+        case 10:
+            if (drumGraph) drumGraph->setHandleValue(j - 9, v);
+            break;
+        case 13:
+        case 14: {
+            const int32_t first = j == 13 ? kCmdMuteGroup : kCmdToInsert;
+            const int n = nearest(v, 2);
+            for (int i = 0; i < 2; ++i) setTagValue(drumTags, first + i, n == i + 1 ? 1.0f : 0.0f);
+            break;
+        }
+        default:
+            setTagValue(drumTags, tag, v);
+    }
+}
+
+void VelisaEditor::showStep(int32_t tag, int index, float v) {
+    auto range = sequencerTags.equal_range(tag);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (auto* l = dynamic_cast<vgcLabel*>(it->second)) {
+            char text[kVelisaTextSize] = {};
+            if (plugin) plugin->formatParameterValue(index, text);
+            l->setText(text);
+        } else {
+            it->second->setValue(v);
+        }
+        it->second->setDirty();
+    }
+}
+
+void VelisaEditor::showWaveName(const std::multimap<int32_t, CControl*>& map, int32_t tag, int drumNote,
+                                int osc) {
+    const char* name = "";
+    if (plugin)
+        if (const WaveRecord* w = velisaLibrary().wave(plugin->waveRef(part, drumNote, osc))) name = w->name;
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.23s", name);
+    setTagText(map, tag, text);
 }
 
 void VelisaEditor::showEverything() {
     if (!plugin) return;
+    // What comes through the feed from now on is shown at the next idle.
+    plugin->display().drain([](int, float) {});
+    seenTouch = plugin->display().touchedStamp();
     updatesEnabled = false;
     for (int i = 0; i < kCmdPanic; ++i) {
         if (i >= 17 && (i - 17) / kPartStride != part) {
@@ -552,8 +863,6 @@ void VelisaEditor::showEverything() {
         showParameter(i, plugin->getParameterValue(i));
     }
     updatesEnabled = true;
-    // What came through the feed meanwhile is shown already.
-    plugin->display().drain([](int, float) {});
     showNames();
 }
 
@@ -687,6 +996,12 @@ void VelisaEditor::idle() {
         elapsed = now - lastSeconds;
         lastSeconds = now;
         feed.drain([this](int index, float value) { showParameter(index, value); });
+        // The status display follows single changes while the Mixer or the EditPanel is shown.
+        if (feed.touchedStamp() != seenTouch) {
+            seenTouch = feed.touchedStamp();
+            if (updatesEnabled && (shown == kMixer || shown == kEditMelody || shown == kEditDrum))
+                showStatus(feed.touchedIndex());
+        }
         if (feed.generation() != shownGeneration) showNames();
         drainNotices();
         updateMeters();
@@ -1299,6 +1614,7 @@ void VelisaEditor::buildInsertEffects(std::vector<CView*>& list) {
         CBitmap* on = bitmap(10126 + slot);
         keep(list, new vgcToggleButtonOv(frameAt(on, 386, y, 2), this, 27 + slot, on, 1));
         auto* type = keep(list, new vgcDropListOv(sized(433, y + 1, 105, 9), this, 29 + slot, field, 1));
+        insertTypes.push_back(type);
         type->setFont(6);
         type->setNbItemsPerColumn(17);
         for (const char* t : kTypes) type->addEntry(t);
@@ -1308,6 +1624,7 @@ void VelisaEditor::buildInsertEffects(std::vector<CView*>& list) {
             auto* value =
                 keep(list, new vgcLabel(sized(400 + 47 * i, y + 49, 33, 9), nullptr, -1, field, ""));
             value->setFont(6);
+            insertNameLabels.push_back(value);
         }
     }
 }
@@ -1432,8 +1749,10 @@ void VelisaEditor::buildMelodyPage() {
         auto* release = b.time(10515, 265, 292 + dy, 41, 11, first + 3);
         CBitmap *handle = bitmap(10444), *track = bitmap(10434);
         b.keep(new vgcVSlider(sized(254, 245 + dy, 11, 59), this, first + 2, handle, track));
-        b.keep(new vgcEnvelopeGraph(sized(156, 245 + dy, 98, 59), bitmap(10511), attack, decay));
-        b.keep(new vgcEnvelopeGraph(sized(265, 245 + dy, 42, 59), bitmap(10511), release, nullptr));
+        envelopeGraphs[env][0] =
+            b.keep(new vgcEnvelopeGraph(sized(156, 245 + dy, 98, 59), bitmap(10511), attack, decay));
+        envelopeGraphs[env][1] =
+            b.keep(new vgcEnvelopeGraph(sized(265, 245 + dy, 42, 59), bitmap(10511), release, nullptr));
         // The graphs lie under the sliders they move.
         std::rotate(b.list.begin() + long(under), b.list.end() - 2, b.list.end());
     }
@@ -1495,7 +1814,7 @@ void VelisaEditor::buildDrumPage() {
     const std::size_t under = b.list.size();
     auto* attack = b.time(10513, 222, 382, 44, 11, 707);
     auto* release = b.time(10515, 266, 382, 85, 7, 708);
-    b.keep(new vgcEnvelopeGraph(sized(222, 349, 130, 45), bitmap(10512), attack, release));
+    drumGraph = b.keep(new vgcEnvelopeGraph(sized(222, 349, 130, 45), bitmap(10512), attack, release));
     std::rotate(b.list.begin() + long(under), b.list.end() - 1, b.list.end());
     b.toggle(10151, 221, 334, 709);
     b.knob(10301, 321, 295, 710);

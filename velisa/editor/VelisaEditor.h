@@ -16,6 +16,7 @@
 class Velisa;
 class podoWnd;
 class podoScreenPresenter;
+class vgcEnvelopeGraph;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -64,6 +65,7 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     bool controlsBuilt() const { return built; }
     bool isOpened() const { return opened; }
     bool gestureMark() const { return gesture; }
+    int lastTouchedParameter() const { return lastTouched; }
     // The region containers exist only while open.
     VSTGUI::CViewContainer* channelStrip() const { return boxes[kChannelBox]; }
     VSTGUI::CViewContainer* keyboardStrip() const { return boxes[kKeyboardBox]; }
@@ -102,7 +104,19 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void openBox(int box, const char* duplicate);
     void hidePanel(int p);
     void retagChannelRows();
-    void showControl(VSTGUI::CControl* c, int index, float value);
+    // One parameter's value on the controls that show it, by the panel shown.
+    void updateControl(int index, float value);
+    void showStatus(int index);
+    void setTagValue(const std::multimap<int32_t, VSTGUI::CControl*>& map, int32_t tag, float v);
+    void setTagText(const std::multimap<int32_t, VSTGUI::CControl*>& map, int32_t tag, const char* text);
+    void setTagFormatted(const std::multimap<int32_t, VSTGUI::CControl*>& map, int32_t tag, int index,
+                         float v);
+    void setMenu(const std::multimap<int32_t, VSTGUI::CControl*>& map, int32_t tag, float v);
+    void showChannelValue(const std::multimap<int32_t, VSTGUI::CControl*>& map, int32_t tag, int32_t local,
+                          int index, float v);
+    void showStep(int32_t tag, int index, float v);
+    void showWaveName(const std::multimap<int32_t, VSTGUI::CControl*>& map, int32_t tag, int drumNote,
+                      int osc);
     void showEverything();
     void showNames();
     void clearDrumLights();
@@ -141,6 +155,11 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CControl *pitchWheel = nullptr, *modWheel = nullptr, *loadOnSelect = nullptr;
     // The EditPanel pages' channel rows, tagged as part 0's.
     std::vector<std::pair<VSTGUI::CControl*, int32_t>> channelRow;
+    std::vector<VSTGUI::CControl*> insertTypes, insertNameLabels;
+    vgcEnvelopeGraph* envelopeGraphs[2][2] = {};
+    vgcEnvelopeGraph* drumGraph = nullptr;
+    int lastTouched = -1;
+    uint64_t seenTouch = 0;
     float partTimer[16] = {}, drumTimer[16][65] = {};
     int drumHeld[16][65] = {};
     float wheels[16][2] = {};

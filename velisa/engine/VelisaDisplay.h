@@ -38,6 +38,14 @@ class VelisaDisplayFeed {
             if (w.load(std::memory_order_relaxed)) return true;
         return false;
     }
+    // The last parameter changed on its own, outside a whole program's load.
+    void touchParameter(int index) {
+        touchedIndex_.store(index, std::memory_order_relaxed);
+        touchedStamp_.fetch_add(1, std::memory_order_release);
+    }
+    uint64_t touchedStamp() const { return touchedStamp_.load(std::memory_order_acquire); }
+    int touchedIndex() const { return touchedIndex_.load(std::memory_order_relaxed); }
+
     // Names, tempo, page, part and drum-key selection: the editor rereads
     // them when the count moved.
     void touch() { generation_.fetch_add(1, std::memory_order_release); }
@@ -55,4 +63,6 @@ class VelisaDisplayFeed {
     std::atomic<float> values_[kCount] = {};
     std::atomic<uint64_t> dirty_[kWords] = {};
     std::atomic<uint32_t> generation_{0};
+    std::atomic<uint64_t> touchedStamp_{0};
+    std::atomic<int> touchedIndex_{-1};
 };

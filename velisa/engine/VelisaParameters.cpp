@@ -769,7 +769,10 @@ void Velisa::applyParameter(int index, float value) {
         }
     }
     // The editor reads the value in its idle, whatever thread set it.
-    if (index < kStored) display_->post(index, getParameterValue(index));
+    if (index < kStored) {
+        display_->post(index, getParameterValue(index));
+        if (!bulkApply_) display_->touchParameter(index);
+    }
 }
 
 void Velisa::applyStored(int index, float v, VelisaParamClass c) {

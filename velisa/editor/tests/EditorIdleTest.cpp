@@ -15,6 +15,7 @@
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaEditor.h"
 #include "velisa/editor/VelisaSliders.h"
+#include "velisa/editor/tests/EditorRig.h"
 #include "velisa/engine/Velisa.h"
 
 namespace {
@@ -22,35 +23,9 @@ namespace {
 using namespace VSTGUI;
 namespace W = Sys::Win;
 
-intptr_t host(vst2::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
-    return 0;
-}
-
-constexpr int32_t kPart = 1789;
-void* const kParent = reinterpret_cast<void*>(uintptr_t(0x42));
-
-class EditorIdle : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(synth->constructed());
-        editor = new VelisaEditor(synth.get());
-        savedKeyboardControl = VelisaShared::config().keyboardControl;
-        VelisaShared::config().keyboardControl = 1;
-    }
-    void TearDown() override { VelisaShared::config().keyboardControl = savedKeyboardControl; }
-    CView* at(CCoord x, CCoord y) { return editor->getFrame()->getViewAt(CPoint(x, y), true); }
-    CControl* control(CCoord x, CCoord y) { return dynamic_cast<CControl*>(at(x, y)); }
-    VelisaDisplayFeed& feed() { return synth->display(); }
-    bool key(char c, uint8_t virt = 0, uint8_t modifier = 0) {
-        vst2::VstKeyCode k{c, virt, modifier};
-        return editor->onKeyDown(k);
-    }
-
-    W::ScopedHeadless ui;
-    std::unique_ptr<Velisa> synth = std::make_unique<Velisa>(host);
-    VelisaEditor* editor = nullptr;  // the synthesizer owns it
-    uint8_t savedKeyboardControl = 0;
-};
+using EditorIdle = VelisaEditorRig::Rig;
+using VelisaEditorRig::kParent;
+using VelisaEditorRig::kPart;
 
 TEST_F(EditorIdle, OpenAndCloseKeepTheOpenFlagHonest) {
     editor->failNextFrame();
