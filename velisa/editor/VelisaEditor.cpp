@@ -1,6 +1,7 @@
 #include "velisa/editor/VelisaEditor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,7 @@ enum Command : int32_t {
     kCmdUserScale = 29070,
 };
 
+constexpr const char* kTitle = "Quorvin Velisa";
 const CColor kNameColour{72, 56, 104, 255};
 const CColor kDimmed{133, 133, 186, 255};
 const CColor kPlain{10, 22, 71, 255};
@@ -204,13 +206,13 @@ bool VelisaEditor::open(void* parent) {
     logMessage(6, "open");
     showEverything();
     logMessage(6, "update");
-    if (frame->getWindow()) {
+    if (frame->getWindow() && !podoGetPresenter()) {
         window = std::make_unique<podoWnd>();
         window->attach(frame->getWindow());
         presenter = std::make_unique<podoScreenPresenter>(window.get());
         podoSetPresenter(presenter.get());
-        showKept = true;
     }
+    showKept = true;
     logMessage(6, "}Editor:open");
     return true;
 }
@@ -1113,8 +1115,7 @@ void VelisaEditor::decayLights(float elapsed) {
 
 void VelisaEditor::playKey(int key, float height) {
     if (!plugin || key < 0 || key > 87) return;
-    int velocity = int(height * 127.0f + 0.5f);
-    velocity = velocity < 1 ? 1 : velocity > 127 ? 127 : velocity;
+    const int velocity = int(96.0f * height + 0.5f) + 31;
     plugin->noteOn(part, part, key + 21, velocity, false, false);
 }
 
@@ -1147,29 +1148,354 @@ void VelisaEditor::panic() {
     resumed();
 }
 
+VelisaEditor::TagClass VelisaEditor::classifyTag(int32_t tag) const {
+    TagClass k;
+    k.effective = tag;
+    k.base = tag;
+    k.part = part;
+    if (tag >= 0 && tag < kCmdPanic) {
+        const VelisaParamClass c = Velisa::classifyParameter(tag);
+        const int32_t local = tag < 17 ? tag : 17 + (tag - 17) % kPartStride;
+        k.kind = c.group;
+        k.base = local;
+        if (tag < 17) {
+            k.kind = 1;
+            return k;
+        }
+        const int cur = kPartStride * part;
+        if (local <= 36) {
+            k.kind = 2;
+            if (local >= 27)
+                k.effective = tag + cur;
+            else
+                k.part = (tag - 17) / kPartStride;
+        } else if (local <= 47) {
+            k.kind = 3;
+            k.effective = tag + cur;
+        } else if (local <= 697) {
+            k.kind = 4;
+            k.effective = tag + cur;
+            k.lane = (local - 48) / 130;
+            const int offset = (local - 48) % 130;
+            if (offset < 128) {
+                const int section = plugin ? int(std::lround(partValue(kSeqPart) * 3.0f)) : 0;
+                k.step = offset / 2 + 16 * section;
+                k.effective += 32 * section;
+            }
+        } else {
+            k.kind = 6;
+            k.effective = tag + cur;
+            if (partValue(kChanMode) >= 0.5f && local <= 1802) {
+                k.key = drumKey;
+                k.effective += 17 * drumKey;
+            }
+        }
+        return k;
+    }
+    if (tag >= kCmdPanic && tag <= 28644) {
+        k.kind = 11;
+    } else if (tag >= kCmdCategoryRow && tag < kCmdPartName) {
+        k.kind = 12;
+        k.base = tag < kCmdPatchRow ? kCmdCategoryRow : kCmdPatchRow;
+    } else if (tag >= kCmdPartName && tag < kCmdLoadPattern) {
+        k.kind = 13;
+        k.base = tag < kCmdActivity ? kCmdPartName : kCmdActivity;
+        k.part = (tag - kCmdPartName) % 16;
+    } else if (tag >= kCmdLoadPattern && tag <= 28852) {
+        k.kind = 15;
+    } else if (tag >= kCmdWavePrevious && tag <= 28860) {
+        k.kind = 16;
+    } else if (tag >= kCmdDrumWavePrevious && tag <= 28868) {
+        k.kind = 17;
+    } else {
+        k.kind = 0;
+    }
+    return k;
+}
+
+void VelisaEditor::setParam(int index, float v) {
+    if (plugin && index >= 0 && index < kCmdPanic)
+        plugin->setParameterFromMidi(index, v < 0 ? 0 : v > 1 ? 1 : v);
+}
+
+bool VelisaEditor::confirm(const char* text) {
+    refreshAll(true);
+    if (frame) frame->setDirty();
+    return showMessage(window.get(), kTitle, "Are you sure?", text, kPodoMbOkCancel | kPodoMbIconQuestion) ==
+           kPodoIdOk;
+}
+
+namespace {
+// A number in the C locale's form, whatever the host set.
+bool readNumber(const char* text, double& out) {
+    while (*text == ' ') ++text;
+    const char* end = text + std::strlen(text);
+    while (end > text && end[-1] == ' ') --end;
+    if (*text == '+') ++text;
+    const auto r = std::from_chars(text, end, out);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
+}
+std::string fieldText(CControl* c) {
+    char text[256] = {};
+    if (auto* f = dynamic_cast<CTextEdit*>(c)) f->getText(text);
+    return text;
+}
+}  // namespace
+
 void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
     const int32_t tag = control->getTag();
-    if (tag >= kCmdPage && tag < kCmdPage + 5) {
-        const int page = tag - kCmdPage;
-        setGlobal(6, 0.25f * float(page));
-        showPage(page);
-    } else if (tag >= kCmdKey && tag < kCmdKey + 88 && plugin) {
-        // The keyboard: a press plays with the height as velocity, the release stops.
-        const int k = tag - kCmdKey;
-        const float v = control->getValue();
-        if (v > 0) {
-            auto* key = static_cast<vgcKeyButton*>(control);
-            const bool lower = key->getViewSize().top >= 123;
-            const bool white = lower || keyHasLowerPart(k);
-            heldKey = k;
-            playKey(k, !white ? v : lower ? 0.3382353f * v + 0.6617647f : 0.6617647f * v);
-        } else if (heldKey >= 0) {
-            plugin->noteOff(part, part, heldKey + 21, false);
-            heldKey = -1;
+    float v = control->getValue();
+    const TagClass k = classifyTag(tag);
+    if (v < 0) {
+        // A right click: the value stays; the assignment and patch menus open here.
+        v = -1.0f - v;
+        control->setValue(v);
+    } else if (v == 2.0f && dynamic_cast<vgcHotSpot*>(control)) {
+        const bool insertKnob = k.kind == 2 && k.base >= 31 && k.base <= 36;
+        if ((shown == kMixer || shown == kEditMelody || shown == kEditDrum) && !insertKnob && plugin) {
+            showParameter(k.effective, plugin->getParameterValue(k.effective));
+            showStatus(k.effective);
+            refreshAll(true);
+            if (statusValue) {
+                statusValue->setMouseEnabled(true);
+                statusValue->takeFocus();
+            }
         }
-    } else if (tag == kCmdPanic && control->getValue() > 0) {
-        panic();
+    } else {
+        dispatch(k, control, v);
     }
+    // The host hears of a control that moved a parameter in an automation slot.
+    if (plugin && plugin->hostParameterCallback() && k.effective >= 0 && k.effective < kCmdPanic) {
+        const int slot = VelisaShared::reverseSlot(k.effective);
+        if (slot > 0) {
+            using Callback = void (*)(intptr_t, int32_t, float);
+            reinterpret_cast<Callback>(plugin->hostParameterCallback())(plugin->hostContext(), slot - 1,
+                                                                        control->getValue());
+        }
+    }
+    control->setDirty();
+}
+
+void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
+    const int32_t tag = control->getTag();
+    if (auto* menu = dynamic_cast<COptionMenu*>(control)) {
+        // A list reports its entry; the parameter holds it as a fraction.
+        const int n = menu->getNbEntries();
+        v = n > 1 ? float(menu->getCurrent()) / float(n - 1) : 0.0f;
+    }
+    const bool pressed = v == 1.0f;
+    switch (k.kind) {
+        case 1:
+            if (tag == 1) {
+                if (!pressed) return;
+                double f = 0;
+                if (!readNumber(fieldText(control).c_str(), f) || f <= 0) {
+                    showParameter(1, global(1));
+                    return;
+                }
+                f = f < 415.3 ? 415.3 : f > 466.2 ? 466.2 : f;
+                const double u = 0.5 + 6.0 * std::log2(f / 440.0);
+                setGlobal(1, float(u < 0 ? 0 : u > 1 ? 1 : u));
+                showParameter(1, global(1));
+            } else if (tag != 2 && tag != 3) {
+                setParam(tag, v);
+            }
+            return;
+        case 2:
+            if (k.base == kChanMode) {
+                setParam(partTag(k.part, kSeqOn), v >= 0.5f ? 1.0f : 0.0f);
+            } else if (k.base == 29 || k.base == 30) {
+                const int n = dynamic_cast<COptionMenu*>(control)
+                                  ? static_cast<COptionMenu*>(control)->getCurrent()
+                                  : int(std::lround(v * 33));
+                setParam(partTag(part, k.base - 2), n != 0 ? 1.0f : 0.0f);
+                setParam(k.effective, float(n) / 33.0f);
+                redrawPending = true;
+            } else if (k.base != kChanVoiceLimit && k.base != kChanTranspose) {
+                setParam(k.effective, v);
+            }
+            return;
+        case 3:
+            if (k.base != 46) setParam(k.effective, v);
+            return;
+        case 4: {
+            const int offset = (k.base - 48) % 130;
+            if (offset < 128 && offset % 2 == 1) {
+                // A rest's volume brings its note back to the offset 0.
+                const int note = k.effective - 1;
+                if (plugin && std::lround(plugin->getParameterValue(note) * 100.0f) - 48 == 52)
+                    setParam(note, 0.48f);
+                setParam(k.effective, v);
+            } else if (offset == 128) {
+                setParam(k.effective, v);
+            }
+            return;
+        }
+        case 6: {
+            const bool drum = partValue(kChanMode) >= 0.5f;
+            const int32_t b = k.base;
+            const bool menu = drum ? (b == 698 || b == 700 || b == 1803 || b == 1804)
+                                   : (b == 698 || b == 699 || (b >= 712 && b <= 715));
+            if (!menu) setParam(k.effective, v);
+            return;
+        }
+        case 11:
+            if (tag == kCmdPanic || tag == 28644) showParameter(tag, v);
+            return;
+        case 13:
+            if (k.base == kCmdPartName) {
+                if (!pressed)
+                    setCurrentPart(k.part);
+                else if (plugin)
+                    plugin->setPartName(k.part, fieldText(control).c_str());
+            } else if (plugin) {
+                plugin->killPartVoices(k.part);
+            }
+            return;
+        case 15:
+            if (pressed && tag >= kCmdSection && tag < kCmdSection + 4)
+                setGlobalDirect(partTag(part, kSeqPart), float(tag - kCmdSection) / 3.0f);
+            return;
+        case 16:
+            if (pressed && tag >= kCmdSemitoneDown) {
+                const int osc = (tag - kCmdSemitoneDown) % 2, step = tag - kCmdSemitoneDown < 2 ? -1 : 1;
+                stepSemitone(partTag(part, 714 + osc), step);
+            }
+            return;
+        case 17: {
+            const int32_t base = partTag(part, 698 + 17 * drumKey);
+            if (pressed && (tag == kCmdDrumSemitoneDown || tag == kCmdDrumSemitoneDown + 1))
+                stepSemitone(base + 2, tag == kCmdDrumSemitoneDown ? -1 : 1);
+            else if (tag == kCmdMuteGroup || tag == kCmdMuteGroup + 1)
+                setParam(base + 13, v >= 0.5f ? (tag == kCmdMuteGroup ? 0.5f : 1.0f) : 0.0f);
+            else if (tag == kCmdToInsert || tag == kCmdToInsert + 1)
+                setParam(base + 14, v >= 0.5f ? (tag == kCmdToInsert ? 0.5f : 1.0f) : 0.0f);
+            return;
+        }
+        default:
+            break;
+    }
+    if (k.kind != 0) return;
+    if (tag >= kCmdPage && tag < kCmdPage + 5) {
+        // Applied directly: the host's automation does not record a page switch.
+        const int page = tag - kCmdPage;
+        setGlobalDirect(6, 0.25f * float(page));
+        showPage(page);
+        return;
+    }
+    if (!plugin) return;
+    if (tag >= kCmdDrumKey && tag < kCmdDrumKey + 65) {
+        const int key = tag - kCmdDrumKey;
+        control->setValue(1);
+        showDrumKey(key);
+        if (frame && (frame->getCurrentButtons() & kShift)) return;
+        const int transpose = int(std::lround(partValue(kChanTranspose) * 96.0f)) - 48;
+        const int note = 24 + key - transpose;
+        if (v > 0)
+            plugin->noteOn(part, part, note, 15 + int(std::lround(v * 112.0f)), false, false);
+        else
+            plugin->noteOff(part, part, note, false);
+    } else if (tag == kCmdPitchBend) {
+        const int bend = int(std::lround(v * 16383.0f));
+        wheels[part][0] = v;
+        plugin->handleMidiMessage(part, 0xE0, bend & 0x7F, bend >> 7);
+    } else if (tag == kCmdModWheel) {
+        wheels[part][1] = v;
+        plugin->handleMidiMessage(part, 0xB0, 1, int(std::lround(v * 127.0f)));
+    } else if (tag >= kCmdKey && tag < kCmdKey + 88) {
+        const int key = tag - kCmdKey;
+        if (heldKey >= 0) plugin->noteOff(part, part, heldKey + 21, false);
+        heldKey = -1;
+        if (v > 0) {
+            auto* button = static_cast<vgcKeyButton*>(control);
+            const bool lower = button->getViewSize().top >= 123;
+            const bool white = lower || keyHasLowerPart(key);
+            heldKey = key;
+            playKey(key, !white ? v : lower ? 0.3382353f * v + 0.6617647f : 0.6617647f * v);
+        }
+    } else if (tag == kCmdMeters) {
+        plugin->requestClipReset();
+        for (CControl* c : clipLights)
+            if (c) c->setValue(0);
+    } else if (tag == kCmdProgramName) {
+        if (pressed) plugin->setProgramName(fieldText(control).c_str(), -1, -1);
+    } else if (tag == kCmdTempo) {
+        if (!pressed) return;
+        double t = 0;
+        if (readNumber(fieldText(control).c_str(), t) && t > 0) plugin->setProgramTempo(t);
+        showTempo(plugin->programTempo());
+    } else if (tag == kCmdFollowTempo) {
+        plugin->setFollowHostTempo(v >= 0.5f);
+        showTempoFollow(v >= 0.5f);
+    } else if (tag == kCmdVoices) {
+        auto voices = absolute.equal_range(kCmdVoices);
+        int i = 0;
+        for (auto it = voices.first; it != voices.second; ++it, ++i)
+            static_cast<vgcLabel*>(it->second)->setNumber(i == 1 ? 0 : plugin->countVoices(true));
+    } else if (tag == kCmdGmDefault) {
+        if (pressed && confirm("Reset all channels to GM default setting?")) plugin->loadGMDefault();
+    } else if (tag == kCmdStatusValue) {
+        if (pressed && lastTouched >= 0 && lastTouched < kCmdPanic)
+            plugin->parseParameterText(lastTouched, fieldText(control).c_str());
+    } else if (tag == kCmdDefaultConfig) {
+        if (confirm("Load Default Configurations")) {
+            resetVelisaConfig(VelisaShared::config());
+            showSetup();
+        }
+    } else if (tag >= kCmdVelocityCurve && tag < kCmdVelocityCurve + 7) {
+        VelisaShared::config().velocityCurve = tag - kCmdVelocityCurve;
+        showSetup();
+    } else if ((tag >= kCmdSwitches + 1 && tag <= kCmdKeyboardControl) ||
+               (tag >= kCmdMidiReception && tag < kCmdMidiReception + 8)) {
+        VelisaConfig& c = VelisaShared::config();
+        uint8_t* fields[] = {
+            &c.drumFollowTune,    &c.keepTempo,          &c.mixSubIntoMain,       &c.stepLoads,
+            &c.loadOnSelect,      &c.keyboardControl,    &c.receiveProgramChange, &c.switchB,
+            &c.receiveExpression, &c.receiveSustain,     &c.receiveSostenuto,     &c.receiveNrpn,
+            &c.receiveRpn,        &c.receiveModeMessages};
+        const int i = tag <= kCmdKeyboardControl ? tag - kCmdSwitches - 1 : 6 + tag - kCmdMidiReception;
+        *fields[i] = v >= 0.5f ? 1 : 0;
+        showSetup();
+    } else if (tag == kCmdChoices || tag == kCmdChoices + 1) {
+        VelisaShared::config().choiceA = tag - kCmdChoices;
+        showSetup();
+    } else if (tag == kCmdChoices + 2 || tag == kCmdChoices + 3) {
+        VelisaShared::config().showCaptions = tag - kCmdChoices - 2;
+        showSetup();
+        refreshAll(true);
+    } else if (tag >= kCmdResetAssign && tag < kCmdResetAssign + 3) {
+        if (!pressed) return;
+        if (tag == kCmdResetAssign)
+            plugin->resetMidiAssignments(true);
+        else if (tag == kCmdResetAssign + 1)
+            plugin->resetMidiAssignments(false);
+        else
+            plugin->writeMidiReport();
+        showSetup();
+    } else if (tag >= kCmdUserScale && tag < kCmdUserScale + 12) {
+        if (!pressed) return;
+        double cents = 0;
+        if (readNumber(fieldText(control).c_str(), cents) && cents == std::floor(cents) && cents >= -99 &&
+            cents <= 99) {
+            const int note = tag - kCmdUserScale;
+            VelisaTables::currentTuning[note] = int32_t(cents);
+            VelisaConfig& c = VelisaShared::config();
+            if (c.tuningScale > 7 && c.tuningScale < 16)
+                c.userScales[c.tuningScale - 8][note] = int32_t(cents);
+        }
+        showSetup();
+    }
+}
+
+void VelisaEditor::setGlobalDirect(int index, float v) {
+    if (plugin) plugin->applyParameter(index, v);
+}
+
+void VelisaEditor::stepSemitone(int index, int step) {
+    if (!plugin) return;
+    int n = int(std::lround(plugin->getParameterValue(index) * 96.0f)) - 48 + step;
+    n = n < -48 ? -48 : n > 48 ? 48 : n;
+    setParam(index, float(n + 48) / 96.0f);
 }
 
 bool VelisaEditor::onKeyUp(vst2::VstKeyCode& key) {

@@ -129,6 +129,20 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void saveConfig();
     void playKey(int key, float height);
     void showSetup();
+    // A tag as the dispatcher sees it: kind, the parameter after re-targeting
+    // to the current part (section, drum key), part and base.
+    struct TagClass {
+        int kind = 0;
+        int32_t effective = -1, base = -1;
+        int part = 0, lane = -1, step = -1, key = -1;
+    };
+    TagClass classifyTag(int32_t tag) const;
+    void dispatch(const TagClass& k, VSTGUI::CControl* control, float v);
+    // Through the host's automation when the parameter sits in a slot.
+    void setParam(int index, float v);
+    void setGlobalDirect(int index, float v);
+    void stepSemitone(int index, int step);
+    bool confirm(const char* text);
 
     Velisa* plugin;
     // The owner of message boxes while open; kept messages show at the first idle.

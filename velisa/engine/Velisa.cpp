@@ -628,6 +628,23 @@ int Velisa::selectedDrumNote(int part) const {
     return n >= 0 && n < kDrumNotes ? n : 0;
 }
 
+void Velisa::setProgramTempo(double tempo) {
+    if (!std::isfinite(tempo) || tempo <= 0.0) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        putF32(program_, kTempo, static_cast<float>(tempo));
+    }
+    display_->touch();
+}
+
+void Velisa::setFollowHostTempo(bool on) {
+    {
+        podoSyncCriticalFunc guard(lock_);
+        program_[kFollowTempo] = on ? 1 : 0;
+    }
+    display_->touch();
+}
+
 void Velisa::selectPart(int part) {
     if (part < 0 || part >= kParts) return;
     {

@@ -219,6 +219,11 @@ class Velisa : public AudioEffectX {
     void copyProgramName(char* text) const;  // kVelisaTextSize bytes
     bool followsHostTempo() const;
     int selectedDrumNote(int part) const;
+    // The program's own tempo and whether the host's tempo is followed.
+    void setProgramTempo(double tempo);
+    void setFollowHostTempo(bool on);
+    // The next block sets the peaks to 1 and clears the clip flags.
+    void requestClipReset() { clipReset_.store(true, std::memory_order_relaxed); }
     // The part and drum key the editor works on, kept in the program.
     void selectPart(int part);
     void selectDrumNote(int part, int note);
@@ -318,6 +323,7 @@ class Velisa : public AudioEffectX {
     podoSyncCritical* lock_ = nullptr;
     std::unique_ptr<VelisaDisplayFeed> display_ = std::make_unique<VelisaDisplayFeed>();
     std::atomic<int> programCategory_{-1}, programPatch_{-1};
+    std::atomic<bool> clipReset_{false};
     bool constructed_ = false;
     bool bulkApply_ = false;
     bool resumed_ = false;

@@ -68,8 +68,12 @@ void Velisa::render(float** outputs, int n) {
     }
     if (program_[kFollowTempo] == 0) tempo_ = programTempo();
 
-    // Meters.
+    // Meters; the editor's clip light click sets the peaks to 1 and clears the flags.
     const float fs = engineRate_ > 0.0f ? engineRate_ : 44100.0f;
+    if (clipReset_.exchange(false, std::memory_order_relaxed)) {
+        for (float& m : outputMeter_) m = 1.0f;
+        clipMain_ = clipSub_ = false;
+    }
     if (outputMeter_[0] > 1.0f || outputMeter_[1] > 1.0f) clipMain_ = true;
     if (outputMeter_[2] > 1.0f || outputMeter_[3] > 1.0f) clipSub_ = true;
     const float decay = static_cast<float>(n) * 10.0f / fs;
