@@ -368,8 +368,11 @@ void VelisaEditor::showSetup() {
         for (auto it = range.first; it != range.second; ++it) it->second->setValue(on ? 1.0f : 0.0f);
     };
     for (int i = 0; i < 7; ++i) set(kCmdVelocityCurve + i, c.velocityCurve == i);
-    const uint8_t switches[] = {c.drumFollowTranspose, c.drumFollowTune, c.keepTempo,      c.mixSubIntoMain,
-                                c.stepLoads,           c.loadOnSelect,   c.keyboardControl};
+    // The mix switch also shows a host that asked for one output pair; the
+    // step-load switch always shows on.
+    const bool mix = c.mixSubIntoMain || (plugin && plugin->singlePairOutput());
+    const uint8_t switches[] = {c.drumFollowTranspose, c.drumFollowTune, c.keepTempo, uint8_t(mix), 1,
+                                c.loadOnSelect,        c.keyboardControl};
     for (int i = 0; i < 7; ++i) set(kCmdSwitches + i, switches[i] != 0);
     set(kCmdChoices, c.choiceA == 0);
     set(kCmdChoices + 1, c.choiceA == 1);
@@ -382,12 +385,20 @@ void VelisaEditor::showSetup() {
     auto scale = absolute.equal_range(kCmdScale);
     for (auto it = scale.first; it != scale.second; ++it)
         static_cast<vgcLabel*>(it->second)->setText(VelisaTables::scaleName(c.tuningScale));
+    // The cents of the tuning in use; typed only into a user scale.
+    const bool user = c.tuningScale > 7;
     for (int i = 0; i < 12; ++i) {
         char text[16];
-        std::snprintf(text, sizeof text, "%d", int(VelisaTables::currentTuning[i]));
-        auto cents = absolute.equal_range(kCmdUserScale + i);
-        for (auto it = cents.first; it != cents.second; ++it)
+        const int cents = int(VelisaTables::currentTuning[i]);
+        if (cents == 0)
+            std::snprintf(text, sizeof text, "00");
+        else
+            std::snprintf(text, sizeof text, "%+02d", cents);
+        auto fields = absolute.equal_range(kCmdUserScale + i);
+        for (auto it = fields.first; it != fields.second; ++it) {
             static_cast<CTextEdit*>(it->second)->setText(text);
+            it->second->setMouseEnabled(user);
+        }
     }
 }
 
@@ -895,6 +906,13 @@ void VelisaEditor::showTempoFollow(bool on) {
 
 void VelisaEditor::setCurrentPart(int p) {
     if (p < 0 || p > 15) return;
+    if (plugin && p != part && global(5) >= 0.5f) {
+        // In single-part mode the old part's link group falls silent.
+        int first = part, last = part;
+        plugin->getLinkRange(part, first, last);
+        for (int q = first; q <= last; ++q)
+            if (plugin->voices().part[q].count > 0) plugin->killPartVoices(q);
+    }
     part = p;
     if (plugin && plugin->selectedPart() != p) plugin->selectPart(p);
     if (plugin) drumKey = plugin->selectedDrumNote(p);
@@ -910,6 +928,7 @@ void VelisaEditor::setCurrentPart(int p) {
         if (light) light->setValue(0);
     if (pitchWheel) pitchWheel->setValue(wheels[p][0]);
     if (modWheel) modWheel->setValue(wheels[p][1]);
+    refreshKeyboard();
     redrawPending = true;
 }
 
@@ -1069,11 +1088,12 @@ void VelisaEditor::drainNotices() {
                 if (n.value >= 0 && n.value < 65) {
                     ++drumHeld[p][n.value];
                     drumTimer[p][n.value] = 0.05f;
-                    if (p == part && drumLights[n.value]) drumLights[n.value]->setValue(1);
+                    if (p == part) refreshDrumPads(n.value);
                 }
                 break;
             case VelisaNoticeKind::PadOff:
                 if (n.value >= 0 && n.value < 65 && drumHeld[p][n.value] > 0) --drumHeld[p][n.value];
+                if (p == part && n.value >= 0 && n.value < 65) refreshDrumPads(n.value);
                 break;
             case VelisaNoticeKind::ClearPart:
                 for (int k = 0; k < 65; ++k) {
@@ -1082,15 +1102,70 @@ void VelisaEditor::drainNotices() {
                     if (p == part && drumLights[k]) drumLights[k]->setValue(0);
                 }
                 break;
-            case VelisaNoticeKind::VoiceCount: {
-                auto voices = absolute.equal_range(kCmdVoices);
-                if (voices.first != voices.second)
-                    static_cast<vgcLabel*>(voices.first->second)->setNumber(n.value);
+            case VelisaNoticeKind::VoiceCount:
+                showVoiceCount(n.value);
                 break;
-            }
+            case VelisaNoticeKind::KeyOn:
+            case VelisaNoticeKind::KeyOff:
+                showKey(p, n.value, n.kind == VelisaNoticeKind::KeyOn);
+                break;
+            case VelisaNoticeKind::ClearKeyboard:
+                for (auto& states : keyStates)
+                    for (bool& k : states) k = false;
+                refreshKeyboard();
+                break;
             default:
                 break;
         }
+    }
+}
+
+void VelisaEditor::showVoiceCount(int n) {
+    auto voices = absolute.equal_range(kCmdVoices);
+    if (voices.first == voices.second) return;
+    static_cast<vgcLabel*>(voices.first->second)->setNumber(n);
+    if (n > peakVoices) {
+        peakVoices = n;
+        auto peak = std::next(voices.first);
+        if (peak != voices.second) static_cast<vgcLabel*>(peak->second)->setNumber(n);
+    }
+}
+
+void VelisaEditor::showKey(int p, int note, bool on) {
+    if (p < 0 || p > 15 || note < 21 || note > 108) return;
+    keyStates[p][note - 21] = on;
+    if (p != part) return;
+    auto keys = absolute.equal_range(kCmdKey + note - 21);
+    for (auto it = keys.first; it != keys.second; ++it) it->second->setValue(on ? 1.0f : 0.0f);
+    if (note >= 24 && note < 24 + 65 && drumPads[note - 24]) drumPads[note - 24]->setValue(on ? 1.0f : 0.0f);
+}
+
+void VelisaEditor::refreshKeyboard() {
+    for (int k = 0; k < 88; ++k) {
+        auto keys = absolute.equal_range(kCmdKey + k);
+        for (auto it = keys.first; it != keys.second; ++it)
+            it->second->setValue(keyStates[part][k] ? 1.0f : 0.0f);
+    }
+}
+
+void VelisaEditor::refreshDrumPads(int note) {
+    const int first = note < 0 ? 0 : note, last = note < 0 ? 64 : note;
+    if (first > 64) return;
+    // Running timer, held, the selected key's mute group, off.
+    const float selectedGroup =
+        plugin ? plugin->getParameterValue(partTag(part, 698 + 17 * drumKey + 13)) : 0.0f;
+    for (int k = first; k <= last; ++k) {
+        if (!drumLights[k]) continue;
+        float v = 0.0f;
+        if (drumTimer[part][k] > 0) {
+            v = 1.0f;
+        } else if (drumHeld[part][k] > 0) {
+            v = 0.67f;
+        } else if (plugin) {
+            const long group = std::lround(plugin->getParameterValue(partTag(part, 698 + 17 * k + 13)) * 2);
+            if (group != 0 && group == std::lround(selectedGroup * 2)) v = 0.33f;
+        }
+        drumLights[k]->setValue(v);
     }
 }
 
@@ -1110,7 +1185,7 @@ void VelisaEditor::decayLights(float elapsed) {
         if (decay(partTimer[p]) && activityLights[p]) activityLights[p]->setValue(0);
     if (shown == kEditDrum)
         for (int k = 0; k < 65; ++k)
-            if (decay(drumTimer[part][k]) && drumLights[k]) drumLights[k]->setValue(0);
+            if (decay(drumTimer[part][k])) refreshDrumPads(k);
 }
 
 void VelisaEditor::playKey(int key, float height) {

@@ -129,6 +129,12 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void saveConfig();
     void playKey(int key, float height);
     void showSetup();
+    void showVoiceCount(int n);
+    // A key held or released on part p (notes 21 to 108); the current part's keys show it.
+    void showKey(int p, int note, bool on);
+    void refreshKeyboard();
+    // Pad lights: 1 while lit, 0.67 while held, 0.33 in the selected key's mute group.
+    void refreshDrumPads(int note);
     // A tag as the dispatcher sees it: kind, the parameter after re-targeting
     // to the current part (section, drum key), part and base.
     struct TagClass {
@@ -172,7 +178,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     std::vector<VSTGUI::CControl*> insertTypes, insertNameLabels;
     vgcEnvelopeGraph* envelopeGraphs[2][2] = {};
     vgcEnvelopeGraph* drumGraph = nullptr;
-    int lastTouched = -1;
+    int lastTouched = -1, peakVoices = 0;
+    bool keyStates[16][88] = {};
     uint64_t seenTouch = 0;
     float partTimer[16] = {}, drumTimer[16][65] = {};
     int drumHeld[16][65] = {};

@@ -8,6 +8,7 @@
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/editor/tests/EditorRig.h"
+#include "velisa/engine/VelisaTables.h"
 
 namespace {
 
@@ -197,6 +198,84 @@ TEST_F(EditorUpdate, TheStatusFollowsTheLastSingleChange) {
     synth->reapplyProgram();
     editor->idle();
     EXPECT_EQ(editor->lastTouchedParameter(), 20 + kPart * 3);
+}
+
+TEST_F(EditorUpdate, KeysPadsAndTheVoiceCountFromTheEnginesNotices) {
+    auto& notices = synth->voices().notices;
+    auto* c4 = control(149 + 11 * 23 + 2, 446 + 125);  // white key 23 from A0: C4, note 60
+    ASSERT_EQ(c4->getTag(), 28937 + 39);
+    notices.push(VelisaNoticeKind::KeyOn, 0, 60);
+    notices.push(VelisaNoticeKind::KeyOn, 0, 20);  // outside the keyboard
+    notices.push(VelisaNoticeKind::KeyOn, 1, 62);  // another part
+    editor->idle();
+    EXPECT_EQ(c4->getValue(), 1.0f);
+    EXPECT_EQ(value(149 + 11 * 24 + 2, 446 + 125), 0.0f);
+    editor->setCurrentPart(1);
+    EXPECT_EQ(c4->getValue(), 0.0f);
+    EXPECT_EQ(value(149 + 11 * 24 + 2, 446 + 125), 1.0f);
+    editor->setCurrentPart(0);
+    notices.push(VelisaNoticeKind::KeyOff, 0, 60);
+    // The voice display and its peak.
+    notices.push(VelisaNoticeKind::VoiceCount, -1, 7);
+    notices.push(VelisaNoticeKind::VoiceCount, -1, 3);
+    editor->idle();
+    EXPECT_EQ(c4->getValue(), 0.0f);
+    editor->showPage(0);
+    EXPECT_EQ(text(kP + 492, 187), "3");
+    EXPECT_EQ(text(kP + 528, 187), "7");
+}
+
+TEST_F(EditorUpdate, DrumPadLightsByTimerCountAndMuteGroup) {
+    synth->applyParameter(17, 1.0f);
+    synth->applyParameter(711, 0.5f);           // key 0 (selected): group A
+    synth->applyParameter(711 + 17 * 3, 0.5f);  // key 3: group A
+    synth->applyParameter(711 + 17 * 4, 1.0f);  // key 4: group B
+    editor->showPage(3);
+    ASSERT_EQ(editor->shownPanel(), VelisaEditor::kEditDrum);
+    auto light = [&](int k) { return value(kP + 26 + 3 + 1, 392 - 14 * k + 2 + 1); };
+    auto& notices = synth->voices().notices;
+    feed().seconds.store(1.0);
+    editor->idle();
+    notices.push(VelisaNoticeKind::PadOn, 0, 2);
+    editor->idle();
+    EXPECT_EQ(light(2), 1.0f);
+    feed().seconds.store(1.1);
+    editor->idle();
+    EXPECT_FLOAT_EQ(light(2), 0.67f);  // still held
+    notices.push(VelisaNoticeKind::PadOff, 0, 2);
+    editor->idle();
+    EXPECT_EQ(light(2), 0.0f);
+    notices.push(VelisaNoticeKind::PadOn, 0, 3);
+    notices.push(VelisaNoticeKind::PadOff, 0, 3);
+    notices.push(VelisaNoticeKind::PadOn, 0, 4);
+    notices.push(VelisaNoticeKind::PadOff, 0, 4);
+    editor->idle();
+    feed().seconds.store(1.2);
+    editor->idle();
+    EXPECT_FLOAT_EQ(light(3), 0.33f);  // the selected key's group
+    EXPECT_EQ(light(4), 0.0f);
+}
+
+TEST_F(EditorUpdate, SetupCentsShowSignedAndAreTypedOnlyIntoAUserScale) {
+    VelisaConfig& c = VelisaShared::config();
+    const VelisaConfig saved = c;
+    const int32_t tuning[2] = {VelisaTables::currentTuning[0], VelisaTables::currentTuning[1]};
+    VelisaTables::currentTuning[0] = 0;
+    VelisaTables::currentTuning[1] = -7;
+    c.tuningScale = 0;
+    c.stepLoads = 0;
+    editor->showPage(4);
+    EXPECT_EQ(text(kP + 338, 114), "00");
+    EXPECT_EQ(text(kP + 349, 96), "-7");
+    EXPECT_FALSE(at(kP + 349, 96)->getMouseEnabled());
+    EXPECT_EQ(value(kP + 146, 84 + 48 + 3), 1.0f);  // step loads shows on
+    editor->showPage(0);
+    c.tuningScale = 9;
+    editor->showPage(4);
+    EXPECT_TRUE(at(kP + 349, 96)->getMouseEnabled());
+    VelisaTables::currentTuning[0] = tuning[0];
+    VelisaTables::currentTuning[1] = tuning[1];
+    c = saved;
 }
 
 }  // namespace
