@@ -144,6 +144,9 @@ VelisaEditor::VelisaEditor(Velisa* p) : AEffGUIEditor(p), plugin(p) {
 }
 
 VelisaEditor::~VelisaEditor() {
+    // The plug-in deletes its editor from its base's destructor, when its
+    // own members are gone (it writes the configuration itself).
+    plugin = nullptr;
     close();
     for (auto* list : {&channelViews, &keyboardViews, &statusViews})
         for (CView* v : *list) v->forget();

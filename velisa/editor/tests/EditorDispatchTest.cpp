@@ -249,7 +249,7 @@ TEST_F(EditorDispatch, SetupRowsChangeTheConfiguration) {
     click(kP + 146, 296 + 36 + 3);  // 29061
     EXPECT_EQ(VelisaShared::config().receiveSustain, sustain ? 0 : 1);
     click(kP + 34, 256);  // captions shown
-    EXPECT_EQ(VelisaShared::config().showCaptions, 1);
+    EXPECT_EQ(int(VelisaShared::config().showCaptions), 1);
     // Cent offsets within -99..99 only.
     type(kP + 349, 96, "+12");
     EXPECT_EQ(VelisaTables::currentTuning[1], 12);
