@@ -12,6 +12,7 @@
 #include "podo/File.h"
 #include "podo/Log.h"
 #include "podo/Presenter.h"
+#include "podo/gui/Menu.h"
 #include "podo/gui/Presenter.h"
 #include "podo/gui/Wnd.h"
 #include "velisa/editor/VelisaControls.h"
@@ -1375,7 +1376,11 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
                 const double u = 0.5 + 6.0 * std::log2(f / 440.0);
                 setGlobal(1, float(u < 0 ? 0 : u > 1 ? 1 : u));
                 showParameter(1, global(1));
-            } else if (tag != 2 && tag != 3) {
+            } else if (tag == 2) {
+                showValueMenu(MenuKind::Semitones, control, 2);
+            } else if (tag == 3) {
+                showValueMenu(MenuKind::VoiceLimit, control, 3);
+            } else {
                 setParam(tag, v);
             }
             return;
@@ -1389,7 +1394,11 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
                 setParam(partTag(part, k.base - 2), n != 0 ? 1.0f : 0.0f);
                 setParam(k.effective, float(n) / 33.0f);
                 redrawPending = true;
-            } else if (k.base != kChanVoiceLimit && k.base != kChanTranspose) {
+            } else if (k.base == kChanVoiceLimit) {
+                showValueMenu(MenuKind::PartVoices, control, k.effective);
+            } else if (k.base == kChanTranspose) {
+                showValueMenu(MenuKind::Semitones, control, k.effective);
+            } else {
                 setParam(k.effective, v);
             }
             return;
@@ -1414,7 +1423,13 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
             const int32_t b = k.base;
             const bool menu = drum ? (b == 698 || b == 700 || b == 1803 || b == 1804)
                                    : (b == 698 || b == 699 || (b >= 712 && b <= 715));
-            if (!menu) setParam(k.effective, v);
+            if (!menu) {
+                setParam(k.effective, v);
+            } else if (b == 700 || b == 714 || b == 715) {
+                showValueMenu(MenuKind::Semitones, control, k.effective);
+            } else if (b != 698 || !drum) {
+                if (b != 712 && b != 713) showValueMenu(MenuKind::Notes, control, k.effective);
+            }
             return;
         }
         case 11:
@@ -1550,6 +1565,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         else
             plugin->writeMidiReport();
         showSetup();
+    } else if (tag == kCmdScale) {
+        showTuningMenu(control);
     } else if (tag >= kCmdUserScale && tag < kCmdUserScale + 12) {
         if (!pressed) return;
         double cents = 0;
@@ -1563,6 +1580,107 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         }
         showSetup();
     }
+}
+
+int32_t VelisaEditor::trackMenu(podoPlainMenu& menu, CControl* at) {
+    if (!frame || !frame->getWindow()) return 0;
+    const CRect r = at ? at->frameRect() : CRect();
+    refreshAll(true);
+    return menu.track(int32_t(r.left), int32_t(r.bottom));
+}
+
+void VelisaEditor::showValueMenu(MenuKind kind, CControl* at, int index) {
+    if (!plugin || !frame) return;
+    podoPlainMenu menu(frame->getWindow());
+    const float v = plugin->getParameterValue(index);
+    char text[32];
+    int32_t checked = 0;
+    float scale = 1.0f;
+    int32_t offset = 0;
+    switch (kind) {
+        case MenuKind::VoiceLimit:
+            for (int n : {16, 32, 48, 64, 96, 128, 160, 256, 512, 768, 1024}) {
+                std::snprintf(text, sizeof text, "%d", n);
+                menu.append(0, n + 1, text);
+            }
+            checked = int32_t(std::lround(v * 1023.0f)) + 2;
+            scale = 1023.0f;
+            offset = 2;
+            break;
+        case MenuKind::PartVoices:
+            // The part whose row was clicked, which need not be the current one.
+            if (plugin->getParameterValue(partTag((index - 17) / kPartStride, kChanMode)) >= 0.5f) {
+                menu.append(0, 2, "1");
+            } else {
+                menu.append(0, 1, "Mono Legato");
+                menu.append(0, 2, "Mono Retrigger");
+                menu.appendSeparator();
+            }
+            for (int n : {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64}) {
+                std::snprintf(text, sizeof text, "%d", n);
+                menu.append(0, n + 1, text);
+            }
+            checked = int32_t(std::lround(v * 64.0f)) + 1;
+            scale = 64.0f;
+            offset = 1;
+            break;
+        case MenuKind::Semitones:
+            // Four columns from -37 down, "0" alone, then four columns up to 48.
+            for (int column = 0; column < 4; ++column)
+                for (int i = 0; i < 12; ++i) {
+                    const int s = -37 + 12 * column - i;
+                    std::snprintf(text, sizeof text, "%+d", s);
+                    menu.append(i == 0 && column > 0 ? uint32_t(kPodoMfMenuBarBreak) : 0u, s + 49, text);
+                }
+            menu.append(kPodoMfMenuBarBreak, 49, "0");
+            for (int s = 1; s <= 48; ++s) {
+                std::snprintf(text, sizeof text, "%+d", s);
+                menu.append(s % 12 == 1 ? uint32_t(kPodoMfMenuBarBreak) : 0u, s + 49, text);
+            }
+            checked = int32_t(std::lround(v * 96.0f)) + 1;
+            scale = 96.0f;
+            offset = 1;
+            break;
+        case MenuKind::Notes:
+            // One column per octave, B at the top; 128 to 131 hold blank places.
+            for (int octave = 0; octave < 11; ++octave)
+                for (int i = 0; i < 12; ++i) {
+                    const int note = 12 * octave + 11 - i;
+                    const uint32_t flags = i == 0 && octave > 0 ? uint32_t(kPodoMfMenuBarBreak) : 0u;
+                    if (note > 127) {
+                        menu.append(flags | kPodoMfDisabled, 0, " ");
+                        continue;
+                    }
+                    noteName(note, text, sizeof text);
+                    menu.append(flags, note + 1, text);
+                }
+            checked = int32_t(std::lround(v * 127.0f)) + 1;
+            scale = 127.0f;
+            offset = 1;
+            break;
+    }
+    menu.check(checked, true);
+    const int32_t id = trackMenu(menu, at);
+    // A menu closed without a choice changes nothing.
+    if (id <= 0) return;
+    setParam(index, float(id - offset) / scale);
+}
+
+void VelisaEditor::showTuningMenu(CControl* at) {
+    if (!frame) return;
+    podoPlainMenu menu(frame->getWindow());
+    for (int i = 0; i < 8; ++i) menu.append(0, i + 1, VelisaTables::scaleName(i));
+    menu.appendSeparator();
+    char text[32];
+    for (int i = 0; i < 8; ++i) {
+        std::snprintf(text, sizeof text, "User Tuning Scale %d", i + 1);
+        menu.append(0, i + 9, text);
+    }
+    menu.check(VelisaShared::config().tuningScale + 1, true);
+    const int32_t id = trackMenu(menu, at);
+    if (id <= 0) return;
+    VelisaTables::applyScale(VelisaShared::config(), id - 1);
+    showSetup();
 }
 
 void VelisaEditor::setGlobalDirect(int index, float v) {

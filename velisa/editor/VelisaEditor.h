@@ -17,6 +17,7 @@ class Velisa;
 class podoWnd;
 class podoScreenPresenter;
 class vgcEnvelopeGraph;
+class podoPlainMenu;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -149,6 +150,11 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void setGlobalDirect(int index, float v);
     void stepSemitone(int index, int step);
     bool confirm(const char* text);
+    // Popup menus that set one value; nothing when closed without a choice.
+    enum class MenuKind { VoiceLimit, PartVoices, Semitones, Notes };
+    void showValueMenu(MenuKind kind, VSTGUI::CControl* at, int index);
+    void showTuningMenu(VSTGUI::CControl* at);
+    int32_t trackMenu(podoPlainMenu& menu, VSTGUI::CControl* at);
 
     Velisa* plugin;
     // The owner of message boxes while open; kept messages show at the first idle.

@@ -2,13 +2,16 @@
 // typed values, the host's automation and parameter callback, commands and
 // their confirmations, the Setup rows. Clicks go through the headless
 // window layer; texts and list choices are set as the controls report them.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "podo/Presenter.h"
+#include "podo/gui/Menu.h"
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/editor/tests/EditorRig.h"
@@ -107,6 +110,28 @@ class EditorDispatch : public VelisaEditorRig::Rig {
         editor->idle();
     }
     float param(int i) { return synth->getParameterValue(i); }
+    using Rows = std::vector<podoMenuRow>;
+    // Script: records the open menu's rows, then clicks the row with this
+    // text, or presses Escape when it is empty.
+    void choose(const std::string& text, Rows* seen) {
+        ui.platform.step([this, text, seen] {
+            std::vector<podoMenuLevel> levels = podoOpenMenuLevels();
+            ASSERT_FALSE(levels.empty());
+            if (seen) *seen = levels.front().rows;
+            if (text.empty()) {
+                ui.platform.key(*ui.platform.grabbing(), XK_Escape);
+                return;
+            }
+            for (const podoMenuRow& r : levels.front().rows)
+                if (r.text == text) {
+                    ui.platform.click(*levels.front().window,
+                                      W::Point{r.rect.x + r.rect.width / 2, r.rect.y + r.rect.height / 2});
+                    return;
+                }
+            ADD_FAILURE() << "no row " << text;
+            ui.platform.key(*ui.platform.grabbing(), XK_Escape);
+        });
+    }
     Answers answers;
 };
 
@@ -268,6 +293,42 @@ TEST_F(EditorDispatch, PartNameFieldsSelectAndName) {
     static_cast<CTextEdit*>(field)->setText("Pad Six");
     report(field, 1.0f);
     EXPECT_STREQ(synth->getPartName(6), "Pad Six");
+}
+
+TEST_F(EditorDispatch, ValueMenusSetOneValueAndNothingWhenClosed) {
+    editor->showPage(0);
+    const CCoord y = 29 + 26 * 2 + 1;
+    auto* voices = control(kP + 158, y);
+    ASSERT_EQ(voices->getTag(), 22 + kPart * 2);
+    Rows rows;
+    choose("8", &rows);
+    report(voices, 0.0f);
+    EXPECT_FLOAT_EQ(param(22 + kPart * 2), 8.0f / 64);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, "Mono Legato");
+    EXPECT_EQ(rows.back().text, "64");
+    // Escape leaves the value.
+    choose("", nullptr);
+    report(voices, 0.0f);
+    EXPECT_FLOAT_EQ(param(22 + kPart * 2), 8.0f / 64);
+    // A drum part offers no mono entries and begins with "1".
+    synth->applyParameter(17 + kPart * 2, 1.0f);
+    choose("1", &rows);
+    report(voices, 0.0f);
+    EXPECT_EQ(rows[0].text, "1");
+    EXPECT_FLOAT_EQ(param(22 + kPart * 2), 1.0f / 64);
+    // The transpose menu: -37 first, 0 alone at a column's head, +48 last.
+    auto* transpose = control(kP + 198, y);
+    choose("+7", &rows);
+    report(transpose, 0.0f);
+    EXPECT_FLOAT_EQ(param(23 + kPart * 2), 55.0f / 96);
+    ASSERT_EQ(rows.size(), 97u);
+    EXPECT_EQ(rows.front().text, "-37");
+    EXPECT_EQ(rows[11].text, "-48");
+    EXPECT_EQ(rows[48].text, "0");
+    EXPECT_NE(rows[48].flags & kPodoMfMenuBarBreak, 0u);
+    EXPECT_EQ(rows.back().text, "+48");
+    EXPECT_EQ(ui.platform.scriptLeft(), 0u);
 }
 
 }  // namespace
