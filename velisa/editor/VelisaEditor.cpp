@@ -491,7 +491,7 @@ void VelisaEditor::showStatus(int index) {
     lastTouched = index;
     if (!statusName || !statusValue || !plugin) return;
     char name[kVelisaTextSize] = {}, value[kVelisaTextSize] = {}, unit[kVelisaTextSize] = {};
-    plugin->formatParameterName(index, name, true);
+    plugin->formatParameterName(index, name, false);
     plugin->formatParameterValue(index, value);
     plugin->getParameterUnit(index, unit);
     static_cast<vgcLabel*>(statusName)->setText(name);
@@ -933,6 +933,7 @@ void VelisaEditor::setCurrentPart(int p) {
     if (pitchWheel) pitchWheel->setValue(wheels[p][0]);
     if (modWheel) modWheel->setValue(wheels[p][1]);
     refreshKeyboard();
+    clearStatus();
     redrawPending = true;
 }
 
@@ -994,11 +995,20 @@ void VelisaEditor::resumed() {
         else if (plugin)
             label->setNumber(plugin->countVoices(true));
     }
+    peakVoices = 0;
+    for (auto& states : keyStates)
+        for (bool& k : states) k = false;
+    refreshKeyboard();
+    clearStatus();
+    clearDrumLights();
+    showSetup();
+    if (frame) frame->setDirty();
+}
+
+void VelisaEditor::clearStatus() {
     if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
     if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
-    clearDrumLights();
-    if (opened && shown == kSetup) showSetup();
-    if (frame) frame->setDirty();
+    lastTouched = -1;
 }
 
 void VelisaEditor::clearDrumLights() {

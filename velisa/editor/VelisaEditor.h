@@ -130,6 +130,7 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void saveConfig();
     void playKey(int key, float height);
     void showSetup();
+    void clearStatus();
     void showVoiceCount(int n);
     // A key held or released on part p (notes 21 to 108); the current part's keys show it.
     void showKey(int p, int note, bool on);

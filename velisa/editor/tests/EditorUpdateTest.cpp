@@ -188,7 +188,7 @@ TEST_F(EditorUpdate, TheStatusFollowsTheLastSingleChange) {
     set(20 + kPart * 3, 0.5f);
     EXPECT_EQ(editor->lastTouchedParameter(), 20 + kPart * 3);
     char name[64], value[64], unit[64];
-    synth->formatParameterName(20 + kPart * 3, name, true);
+    synth->formatParameterName(20 + kPart * 3, name, false);
     synth->formatParameterValue(20 + kPart * 3, value);
     synth->getParameterUnit(20 + kPart * 3, unit);
     ASSERT_STRNE(unit, "");
