@@ -667,11 +667,12 @@ void VelisaEditor::updateControl(int index, float v) {
                     hidePanel(shown);
                     showPage(3);
                 }
-                if (channelStrip()) channelStrip()->setDirty();
+                refreshStrips(p);
                 return;
             case kChanOn:
             case kChanLink:
                 setTagValue(absolute, index, v >= 0.5f ? 1.0f : 0.0f);
+                if (local == kChanOn) refreshStrips(p);
                 return;
             default:
                 break;
@@ -881,6 +882,7 @@ void VelisaEditor::showEverything() {
     }
     updatesEnabled = true;
     showNames();
+    refreshStrips(-1);
 }
 
 void VelisaEditor::showNames() {
@@ -934,6 +936,7 @@ void VelisaEditor::setCurrentPart(int p) {
     if (modWheel) modWheel->setValue(wheels[p][1]);
     refreshKeyboard();
     clearStatus();
+    refreshStrips(-1);
     redrawPending = true;
 }
 
@@ -1003,6 +1006,26 @@ void VelisaEditor::resumed() {
     clearDrumLights();
     showSetup();
     if (frame) frame->setDirty();
+}
+
+void VelisaEditor::refreshStrips(int only) {
+    if (!plugin) return;
+    for (int p = only < 0 ? 0 : only; p <= (only < 0 ? 15 : only); ++p) {
+        const bool on = plugin->getParameterValue(partTag(p, kChanOn)) >= 0.5f;
+        const bool drum = plugin->getParameterValue(partTag(p, kChanMode)) >= 0.5f;
+        // The part display: off, on, or the current part.
+        const int frame = p == part ? 2 : on ? 1 : 0;
+        if (modeButtons[p]) modeButtons[p]->setBackground(bitmap((drum ? 10184 : 10179) + frame));
+        const CColor text = on ? kPlain : kDimmed;
+        if (partNames[p]) static_cast<CTextEdit*>(partNames[p])->setFontColor(text);
+        for (int32_t local : {kChanVolume, kChanPan, kChanVoiceLimit, kChanTranspose, kChanOutputBus,
+                              kChanChorus, kChanReverb}) {
+            auto range = absolute.equal_range(partTag(p, local));
+            for (auto it = range.first; it != range.second; ++it)
+                if (auto* d = dynamic_cast<CParamDisplay*>(it->second)) d->setFontColor(text);
+        }
+    }
+    if (channelStrip()) channelStrip()->setDirty();
 }
 
 void VelisaEditor::clearStatus() {
@@ -1825,6 +1848,16 @@ void VelisaEditor::buildControls() {
     buildSequencer();
     buildEditPanel();
     buildSetup();
+    // Buttons on bitmaps with a key colour leave it out.
+    auto keyed = [](const std::vector<CView*>& list) {
+        for (CView* v : list)
+            if (auto* c = dynamic_cast<CControl*>(v);
+                c && c->getBackground() && c->getBackground()->getResourceID() > 10008 &&
+                (dynamic_cast<COnOffButton*>(v) || dynamic_cast<CKickButton*>(v)))
+                c->setTransparency(true);
+    };
+    for (auto* list : {&channelViews, &keyboardViews, &statusViews}) keyed(*list);
+    for (auto& list : panelViews) keyed(list);
     indexControls();
     built = true;
 }
@@ -1841,7 +1874,8 @@ void VelisaEditor::buildStrips() {
         CBitmap* link = bitmap(10118);
         keep(ch, new COnOffButton(frameAt(link, 46, y + 15, 2), this, partTag(p, kChanLink), link));
         CBitmap* mode = bitmap(10179);
-        keep(ch, new COnOffButton(frameAt(mode, 57, y + 29, 2), this, partTag(p, kChanMode), mode));
+        modeButtons[p] =
+            keep(ch, new COnOffButton(frameAt(mode, 57, y + 29, 2), this, partTag(p, kChanMode), mode));
         CBitmap* name = bitmap(10501);
         auto* field =
             keep(ch, new vgcTextFieldOv(frameAt(name, 69, y + 29, 1), this, kCmdPartName + p, "", name, 0));

@@ -131,6 +131,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void playKey(int key, float height);
     void showSetup();
     void clearStatus();
+    // The part displays and the rows' text colours: off, on, current.
+    void refreshStrips(int part);
     void showVoiceCount(int n);
     // A key held or released on part p (notes 21 to 108); the current part's keys show it.
     void showKey(int p, int note, bool on);
@@ -175,7 +177,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CControl* lfoBars[2] = {};
     VSTGUI::COptionMenu* arpMenus[3] = {};
     VSTGUI::CControl *outputMeters[4] = {}, *clipLights[2] = {}, *tempoLight = nullptr;
-    VSTGUI::CControl *partMeters[16] = {}, *activityLights[16] = {}, *partNames[16] = {};
+    VSTGUI::CControl *partMeters[16] = {}, *activityLights[16] = {}, *partNames[16] = {},
+                     *modeButtons[16] = {};
     VSTGUI::CControl *drumLights[65] = {}, *drumPads[65] = {};
     VSTGUI::CControl *programName = nullptr, *categoryName = nullptr, *tempoField = nullptr;
     VSTGUI::CControl *followButton = nullptr, *statusName = nullptr, *statusValue = nullptr;

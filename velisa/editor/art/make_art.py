@@ -123,6 +123,17 @@ def button(e):
             if "lower" in name:
                 d.line([0, top + fh - 1, w - 1, top + fh - 1], fill=(90, 90, 100))
             continue
+        if name.startswith("mode"):
+            # The part display: five states (off, on, current, and the two of a
+            # combi's rows), round for melody parts, square for drum parts; the
+            # second frame marks a running sequencer.
+            index = int(name[4:])
+            fill = [GROOVE, TEAL, LIT, LIT_DIM, mix(GROOVE, LIT_DIM, 0.5)][index % 5]
+            shape = d.ellipse if index < 5 else d.rectangle
+            shape([1, top + 3, w - 2, top + fh - 4], fill=fill, outline=EDGE)
+            if on:
+                d.rectangle([w // 2 - 1, top + fh // 2 - 1, w // 2 + 1, top + fh // 2 + 1], fill=IVORY)
+            continue
         if w <= 12 and fh <= 12 or name in ("activity", "clip", "drum_light"):
             # A lamp.
             d.ellipse([0, top, w - 1, top + fh - 1], fill=LIT if on else LIT_DIM if pressed else GROOVE,

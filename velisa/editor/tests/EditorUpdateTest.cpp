@@ -256,6 +256,27 @@ TEST_F(EditorUpdate, DrumPadLightsByTimerCountAndMuteGroup) {
     EXPECT_EQ(light(4), 0.0f);
 }
 
+TEST_F(EditorUpdate, ThePartDisplaysShowOffOnAndTheCurrentPart) {
+    auto image = [&](int p) { return control(58, 26 * p + 30)->getBackground()->getResourceID(); };
+    synth->applyParameter(18 + kPart * 1, 1.0f);
+    synth->applyParameter(18 + kPart * 2, 0.0f);
+    synth->applyParameter(17 + kPart * 3, 1.0f);
+    synth->applyParameter(18 + kPart * 3, 1.0f);
+    editor->idle();
+    EXPECT_EQ(image(0), 10181);  // current
+    EXPECT_EQ(image(1), 10180);  // on
+    EXPECT_EQ(image(2), 10179);  // off
+    EXPECT_EQ(image(3), 10185);  // a drum part, on
+    editor->setCurrentPart(3);
+    EXPECT_EQ(image(3), 10186);
+    EXPECT_NE(image(0), 10181);
+    // An off part's Mixer texts are dimmed.
+    editor->showPage(0);
+    auto* voices = dynamic_cast<CParamDisplay*>(at(kP + 158, 29 + 26 * 2 + 1));
+    ASSERT_NE(voices, nullptr);
+    EXPECT_EQ(voices->getFontColor(), (CColor{133, 133, 186, 255}));
+}
+
 TEST_F(EditorUpdate, SetupCentsShowSignedAndAreTypedOnlyIntoAUserScale) {
     VelisaConfig& c = VelisaShared::config();
     const VelisaConfig saved = c;
