@@ -491,6 +491,7 @@ void Velisa::reapplyProgram() {
     bulkApply_ = true;
     for (int i = 0; i < kStored; ++i) applyParameter(i, param(program_, i));
     bulkApply_ = previous;
+    display_->touch();
 }
 
 namespace {
@@ -589,17 +590,82 @@ void Velisa::storeGlobals(int /*program*/, bool withSends) {
     }
 }
 
-void Velisa::setProgramName(const char* name, int /*category*/, int /*number*/) {
-    podoSyncCriticalFunc guard(lock_);
-    std::memset(program_ + kName, 0, kNameBytes);
-    std::strncpy(reinterpret_cast<char*>(program_ + kName), name ? name : "", 23);
+void Velisa::setProgramName(const char* name, int category, int number) {
+    {
+        podoSyncCriticalFunc guard(lock_);
+        std::memset(program_ + kName, 0, kNameBytes);
+        std::strncpy(reinterpret_cast<char*>(program_ + kName), name ? name : "", 23);
+    }
+    programCategory_.store(category, std::memory_order_relaxed);
+    programPatch_.store(number, std::memory_order_relaxed);
+    display_->touch();
 }
 
 void Velisa::setPartName(int part, const char* name) {
     if (part < 0 || part >= kParts) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        std::memset(program_ + partRecord(part), 0, 24);
+        std::strncpy(reinterpret_cast<char*>(program_ + partRecord(part)), name ? name : "", 23);
+    }
+    display_->touch();
+}
+
+void Velisa::copyProgramName(char* text) const {
     podoSyncCriticalFunc guard(lock_);
-    std::memset(program_ + partRecord(part), 0, 24);
-    std::strncpy(reinterpret_cast<char*>(program_ + partRecord(part)), name ? name : "", 23);
+    std::memcpy(text, program_ + kName, kNameBytes);
+    text[kNameBytes - 1] = 0;
+}
+
+bool Velisa::followsHostTempo() const {
+    podoSyncCriticalFunc guard(lock_);
+    return program_[kFollowTempo] != 0;
+}
+
+int Velisa::selectedDrumNote(int part) const {
+    podoSyncCriticalFunc guard(lock_);
+    const int32_t n = getI32(program_, kDrumNoteSel + 4 * (part & 15));
+    return n >= 0 && n < kDrumNotes ? n : 0;
+}
+
+void Velisa::setProgramTempo(double tempo) {
+    if (!std::isfinite(tempo) || tempo <= 0.0) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        putF32(program_, kTempo, static_cast<float>(tempo));
+    }
+    display_->touch();
+}
+
+void Velisa::setFollowHostTempo(bool on) {
+    {
+        podoSyncCriticalFunc guard(lock_);
+        program_[kFollowTempo] = on ? 1 : 0;
+    }
+    display_->touch();
+}
+
+void Velisa::selectPart(int part) {
+    if (part < 0 || part >= kParts) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        putI32(program_, kSelectedPart, part);
+    }
+    display_->touch();
+}
+
+void Velisa::selectDrumNote(int part, int note) {
+    if (part < 0 || part >= kParts || note < 0 || note >= kDrumNotes) return;
+    {
+        podoSyncCriticalFunc guard(lock_);
+        putI32(program_, kDrumNoteSel + 4 * part, note);
+    }
+    display_->touch();
+}
+
+int Velisa::programPage() const {
+    const int page = int(getParameterValue(6) * 4.0f + 0.5f);
+    return page < 0 ? 0 : page > 4 ? 4 : page;
 }
 
 const char* Velisa::getPartName(int part) const {

@@ -8,6 +8,7 @@
 #include "podo/SyncCritical.h"
 #include "podo/fx/CIFX.h"
 #include "sys/vstsdk/AudioEffectX.h"
+#include "velisa/engine/VelisaDisplay.h"
 #include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaState.h"
 #include "velisa/engine/VelisaVoices.h"
@@ -209,6 +210,24 @@ class Velisa : public AudioEffectX {
     const VelisaVoiceEngine& voices() const { return *voices_; }
     // The editor's side of the notices: one per call, under the lock.
     bool takeNotice(VelisaNotice& out);
+    // What the editor reads in its idle, from any thread.
+    VelisaDisplayFeed& display() { return *display_; }
+    // The category and patch the program's name came from; -1 when none.
+    int programCategory() const { return programCategory_.load(std::memory_order_relaxed); }
+    int programPatch() const { return programPatch_.load(std::memory_order_relaxed); }
+    // Copies of the program's own fields, under the lock.
+    void copyProgramName(char* text) const;  // kVelisaTextSize bytes
+    bool followsHostTempo() const;
+    int selectedDrumNote(int part) const;
+    // The program's own tempo and whether the host's tempo is followed.
+    void setProgramTempo(double tempo);
+    void setFollowHostTempo(bool on);
+    // The next block sets the peaks to 1 and clears the clip flags.
+    void requestClipReset() { clipReset_.store(true, std::memory_order_relaxed); }
+    // The part and drum key the editor works on, kept in the program.
+    void selectPart(int part);
+    void selectDrumNote(int part, int note);
+    int programPage() const;
 
     // ---- voice building blocks ----
     static float clampFloat(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -302,6 +321,9 @@ class Velisa : public AudioEffectX {
     void formatValueText(int index, char* text);
 
     podoSyncCritical* lock_ = nullptr;
+    std::unique_ptr<VelisaDisplayFeed> display_ = std::make_unique<VelisaDisplayFeed>();
+    std::atomic<int> programCategory_{-1}, programPatch_{-1};
+    std::atomic<bool> clipReset_{false};
     bool constructed_ = false;
     bool bulkApply_ = false;
     bool resumed_ = false;

@@ -768,8 +768,11 @@ void Velisa::applyParameter(int index, float value) {
             applyStored(index, v, c);
         }
     }
-    // The editor is told here, after the lock, once it exists; code 28641
-    // releases every voice there.
+    // The editor reads the value in its idle, whatever thread set it.
+    if (index < kStored) {
+        display_->post(index, getParameterValue(index));
+        if (!bulkApply_) display_->touchParameter(index);
+    }
 }
 
 void Velisa::applyStored(int index, float v, VelisaParamClass c) {

@@ -68,8 +68,12 @@ void Velisa::render(float** outputs, int n) {
     }
     if (program_[kFollowTempo] == 0) tempo_ = programTempo();
 
-    // Meters.
+    // Meters; the editor's clip light click sets the peaks to 1 and clears the flags.
     const float fs = engineRate_ > 0.0f ? engineRate_ : 44100.0f;
+    if (clipReset_.exchange(false, std::memory_order_relaxed)) {
+        for (float& m : outputMeter_) m = 1.0f;
+        clipMain_ = clipSub_ = false;
+    }
     if (outputMeter_[0] > 1.0f || outputMeter_[1] > 1.0f) clipMain_ = true;
     if (outputMeter_[2] > 1.0f || outputMeter_[3] > 1.0f) clipSub_ = true;
     const float decay = static_cast<float>(n) * 10.0f / fs;
@@ -104,6 +108,19 @@ void Velisa::render(float** outputs, int n) {
     hostTimeInfo_ = nullptr;
     seconds_ += n / static_cast<double>(fs);
     while (seconds_ >= 20.0) seconds_ -= 20.0;
+
+    VelisaDisplayFeed& d = *display_;
+    for (int c = 0; c < 4; ++c) d.output[c].store(outputMeter_[c], std::memory_order_relaxed);
+    d.clipMain.store(clipMain_, std::memory_order_relaxed);
+    d.clipSub.store(clipSub_, std::memory_order_relaxed);
+    for (int p = 0; p < 16; ++p) {
+        d.partLevel[p].store(voices_->part[p].meter, std::memory_order_relaxed);
+        for (int i = 0; i < 2; ++i)
+            d.lfo[p][i].store(target_->part[p].melody.lfoLast[i], std::memory_order_relaxed);
+    }
+    d.seconds.store(seconds_, std::memory_order_relaxed);
+    d.beat.store(beatPosition_, std::memory_order_relaxed);
+    d.running.store(hostPlaying_ || anyArpOrSequenceRunning(), std::memory_order_relaxed);
 }
 
 void Velisa::renderStretch(float** outputs, int offset, int frames) {

@@ -44,6 +44,41 @@ def mix(a, b, t):
     return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
 
 
+# Captions that fit their buttons (six pixels a letter); none on the pads.
+CAPTIONS = dict(gm_default="GM", key_sync="KSYNC", bpm_sync="BPM", arp_on="ARP", midi_select="MIDI",
+                reverse="REV", to_insert1="IFX 1", to_insert2="IFX 2", mute_group1="GRP A", mute_group2="GRP B",
+                load_pattern="LOAD", save_pattern="SAVE", triplet="TRIP", section1="SEC 1", section2="SEC 2",
+                section3="SEC 3", section4="SEC 4", pad_white="", pad_black="", lane_on="LANE", load_lane="LOAD",
+                save_lane="SAVE", load_default="DEFAULT", reset_midi="RESET", clear_midi="CLEAR",
+                midi_report="REPORT", function1="FN 1", function2="FN 2")
+
+# Texts on the panels beside the controls they name, in panel coordinates.
+PANEL_TEXTS = {
+    "mixer": [(8, 18, "VOLUME"), (100, 18, "PAN"), (157, 18, "VOICES"), (197, 18, "TRANS"), (237, 18, "OUT"),
+              (276, 18, "CHORUS"), (334, 18, "REVERB"), (400, 154, "GLOBAL"), (400, 169, "BPM"),
+              (400, 187, "POLY"), (400, 205, "TRANS"), (400, 223, "TUNE"), (400, 246, "STATUS"),
+              (420, 298, "SYSTEM CHORUS"), (420, 363, "SYSTEM REVERB")],
+    "edit_melody": [(24, 76, "LFO"), (160, 76, "OSCILLATORS"), (153, 180, "FILTER"), (156, 324, "AMPLIFIER"),
+                    (24, 226, "ARPEGGIATOR"), (24, 358, "GLIDE"), (235, 40, "BEND"), (328, 40, "VELOCITY"),
+                    (469, 40, "KEYS"), (386, 76, "INSERT 1"), (386, 144, "INSERT 2"), (400, 246, "STATUS"),
+                    (420, 298, "SYSTEM CHORUS"), (420, 363, "SYSTEM REVERB")],
+    "edit_drum": [(26, 40, "DRUM KEYS"), (217, 144, "WAVE"), (211, 92, "SENDS"), (222, 219, "FILTER"),
+                  (227, 283, "LEVEL"), (222, 322, "ENVELOPE"), (469, 40, "KEYS"), (386, 76, "INSERT 1"),
+                  (386, 144, "INSERT 2"), (400, 246, "STATUS"), (420, 298, "SYSTEM CHORUS"),
+                  (420, 363, "SYSTEM REVERB")],
+    "setup": [(31, 53, "VELOCITY CURVE"), (20, 85, "DRUM TRANSPOSE"), (20, 97, "DRUM TUNE"), (20, 109, "KEEP TEMPO"),
+              (20, 121, "MIX SUB TO MAIN"), (20, 133, "STEP LOADS"), (20, 176, "KEYBOARD KEYS"),
+              (20, 190, "CHOICE"), (48, 203, "A"), (48, 215, "B"), (20, 229, "CAPTIONS"), (48, 242, "HIDE"),
+              (48, 254, "SHOW"), (20, 284, "MIDI RECEPTION"), (20, 297, "PROGRAM"), (20, 309, "SWITCH B"),
+              (20, 321, "EXPRESSION"), (20, 333, "SUSTAIN"), (20, 345, "SOSTENUTO"), (20, 357, "NRPN"),
+              (20, 369, "RPN"), (20, 381, "MODE MSGS"), (300, 55, "TUNING"), (300, 80, "CENTS")],
+}
+
+
+PAPER_FILL = (222, 224, 234)
+PAPER = {"browser": [(2, 22, 443, 443), (448, 39, 550, 423)], "setup": [(406, 345, 544, 359)]}
+
+
 def background(e):
     w, h = e["w"], e["h"]
     img = Image.new("RGB", (w, h))
@@ -57,6 +92,11 @@ def background(e):
     for y in range(26, h - 8, 26):
         d.line([8, y, w - 9, y], fill=mix(GROOVE, PANEL_BOTTOM, 0.5))
     d.text((10, 6), e["name"].replace("_", " ").upper(), fill=PALE)
+    # Lists and the version line carry dark text: they sit on pale paper.
+    for x0, y0, x1, y1 in PAPER.get(e["name"], []):
+        d.rectangle([x0, y0, x1, y1], fill=PAPER_FILL, outline=EDGE)
+    for x, y, text in PANEL_TEXTS.get(e["name"], []):
+        d.text((x, y), text, fill=EDGE if e["name"] != "setup" else PALE)
     if e["bits"] == 24:
         # The setup page: a smooth diagonal sheen only 24 bits can hold.
         for x in range(0, w, 2):
@@ -75,13 +115,24 @@ def button(e):
         on = f >= n // 2
         pressed = n == 4 and f in (1, 2)
         face = FACE_DOWN if pressed else FACE
-        if name.startswith("key_"):
+        if name.startswith("key_") and name != "key_sync":
             black = name == "key_black"
             colour = (EBONY_DOWN if f else EBONY) if black else (IVORY_DOWN if f else IVORY)
             d.rectangle([0, top, w - 1, top + fh - 1], fill=colour)
             d.line([w - 1, top, w - 1, top + fh - 1], fill=(90, 90, 100))
             if "lower" in name:
                 d.line([0, top + fh - 1, w - 1, top + fh - 1], fill=(90, 90, 100))
+            continue
+        if name.startswith("mode"):
+            # The part display: five states (off, on, current, and the two of a
+            # combi's rows), round for melody parts, square for drum parts; the
+            # second frame marks a running sequencer.
+            index = int(name[4:])
+            fill = [GROOVE, TEAL, LIT, LIT_DIM, mix(GROOVE, LIT_DIM, 0.5)][index % 5]
+            shape = d.ellipse if index < 5 else d.rectangle
+            shape([1, top + 3, w - 2, top + fh - 4], fill=fill, outline=EDGE)
+            if on:
+                d.rectangle([w // 2 - 1, top + fh // 2 - 1, w // 2 + 1, top + fh // 2 + 1], fill=IVORY)
             continue
         if w <= 12 and fh <= 12 or name in ("activity", "clip", "drum_light"):
             # A lamp.
@@ -100,7 +151,7 @@ def button(e):
         if w >= 16:
             d.rectangle([2, top + 2, 4, top + fh - 4], fill=LIT if on else GROOVE)
         if w >= 30 and fh >= 10:
-            label = name.replace("_", " ").upper()[: max(1, (w - 8) // 6)]
+            label = CAPTIONS.get(name, name.replace("_", " ").upper())[: max(1, (w - 8) // 6)]
             d.text((7, top + (fh - 11) // 2), label, fill=LIT if on else PALE)
         elif fh >= 8:
             d.rectangle([w // 2 - 1, top + fh // 2 - 1, w // 2 + 1, top + fh // 2 + 1],

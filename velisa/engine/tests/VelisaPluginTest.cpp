@@ -40,11 +40,20 @@ TEST(VelisaPlugin, InfoThroughTheHostTool) {
                     r.out);
     ASSERT_EQ(run.status, 0) << run.err << r.out;
     EXPECT_EQ(run.out,
-              "Velisa Quorvin Velisa QVCR 0x130 2 0 4 128 1 2400\n"
+              "Velisa Quorvin Velisa QVCR 0x131 2 0 4 128 1 2400\n"
               "000:<not assigned> 127:<not assigned> True\n"
               "bypass=-1 midiKeyBasedInstrumentControl=-1 midiProgramNames=-1 offline=-1 receiveVstEvents=1 "
               "receiveVstMidiEvent=1 receiveVstTimeInfo=1 sendVstEvents=-1 sendVstMidiEvent=-1 "
               "sendVstMidiEventFlagIsRealtime=-1\n");
+}
+
+// The editor comes with the plug-in, but a scan maps none of the window layer.
+TEST(VelisaPlugin, AScanLoadsNoWindowModule) {
+    const auto r = MvTest::run(
+        {"sh", "-c", std::string("LD_DEBUG=files ") + VSTHOST_EXE + " info " + VELISA_SO + " 2>&1"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"flags\""), std::string::npos);
+    EXPECT_EQ(r.out.find("mvgui"), std::string::npos);
 }
 
 TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
@@ -129,6 +138,7 @@ TEST(VelisaPlugin, ArdoursScannerListsAnInstrument) {
         << all;
     EXPECT_NE(all.find("n_inputs=\"0\" n_outputs=\"4\""), std::string::npos) << all;
     EXPECT_NE(all.find("is_instrument=\"1\""), std::string::npos) << all;
+    EXPECT_NE(all.find("has_editor=\"1\""), std::string::npos) << all;
 }
 
 // Installed as the build installs it, the default library beside the

@@ -1,0 +1,68 @@
+#pragma once
+// What the editor shows of the engine, written by whichever thread changes
+// it and read in the editor's idle: the latest value of every internal
+// parameter with a dirty set, a count of name and program changes, and the
+// meters and clocks render leaves once per block. Lock-free throughout, so
+// the audio thread may write it.
+#include <atomic>
+#include <cstdint>
+
+#include "velisa/engine/VelisaProgram.h"
+
+class VelisaDisplayFeed {
+  public:
+    static constexpr int kCount = VelisaProgram::kStored;
+    static constexpr int kWords = (kCount + 63) / 64;
+
+    void post(int index, float value) {
+        if (index < 0 || index >= kCount) return;
+        values_[index].store(value, std::memory_order_relaxed);
+        dirty_[index >> 6].fetch_or(uint64_t(1) << (index & 63), std::memory_order_release);
+    }
+    // Calls f(index, value) once for every index posted since the last drain.
+    template <class F>
+    void drain(F&& f) {
+        for (int w = 0; w < kWords; ++w) {
+            if (dirty_[w].load(std::memory_order_relaxed) == 0) continue;
+            uint64_t bits = dirty_[w].exchange(0, std::memory_order_acquire);
+            while (bits) {
+                const int b = __builtin_ctzll(bits);
+                bits &= bits - 1;
+                const int index = 64 * w + b;
+                f(index, values_[index].load(std::memory_order_relaxed));
+            }
+        }
+    }
+    bool anyDirty() const {
+        for (const auto& w : dirty_)
+            if (w.load(std::memory_order_relaxed)) return true;
+        return false;
+    }
+    // The last parameter changed on its own, outside a whole program's load.
+    void touchParameter(int index) {
+        touchedIndex_.store(index, std::memory_order_relaxed);
+        touchedStamp_.fetch_add(1, std::memory_order_release);
+    }
+    uint64_t touchedStamp() const { return touchedStamp_.load(std::memory_order_acquire); }
+    int touchedIndex() const { return touchedIndex_.load(std::memory_order_relaxed); }
+
+    // Names, tempo, page, part and drum-key selection: the editor rereads
+    // them when the count moved.
+    void touch() { generation_.fetch_add(1, std::memory_order_release); }
+    uint32_t generation() const { return generation_.load(std::memory_order_acquire); }
+
+    // Render's record, relaxed: each value stands alone.
+    std::atomic<float> output[4] = {};
+    std::atomic<bool> clipMain{false}, clipSub{false};
+    std::atomic<float> partLevel[16] = {};
+    std::atomic<float> lfo[16][2] = {};
+    std::atomic<double> seconds{0.0}, beat{0.0};
+    std::atomic<bool> running{false};
+
+  private:
+    std::atomic<float> values_[kCount] = {};
+    std::atomic<uint64_t> dirty_[kWords] = {};
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<uint64_t> touchedStamp_{0};
+    std::atomic<int> touchedIndex_{-1};
+};
