@@ -277,6 +277,31 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
     // Right after set-up the coefficients are another filter's: the first
     // frame gets its own, as in the exact form.
     bool fresh = lc == 0 && lr == 0 && ld == 0;
+    // Frames [from, to) with the coefficients that hold there, taken into
+    // vectors once: the same operations in the same order as below.
+    auto still = [&](int from, int to) {
+        const V vb0 = V{} + cb0, vb1 = V{} + cb1, vb2 = V{} + cb2, va1 = V{} + ca1, va2 = V{} + ca2;
+        for (int i = from; i < to; ++i) {
+            V x = {p0[i], p1[i], 0, 0};
+            const float d = drv + mod.d(i);
+            if (!usesDrive && d != 0) {
+                const V ax = {std::fabs(x[0]), std::fabs(x[1]), 0, 0};
+                const V g = (2 - ax) * d + (1 - d);
+                x = g * x * g;
+            }
+            for (int s = 0; s < Sections; ++s) {
+                V* q = m[s];
+                const V y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
+                q[1] = q[0];
+                q[0] = x;
+                q[3] = q[2];
+                q[2] = y;
+                x = y;
+            }
+            p0[i] = x[0];
+            if constexpr (Channels > 1) p1[i] = x[1];
+        }
+    };
     for (int k0 = 0, k1; k0 < frames; k0 = k1) {
         k1 = fresh ? k0 + 1 : frames - k0 < step ? frames : k0 + step;
         bool moves = false;
@@ -284,6 +309,13 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
             const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
             moves = !(c == lc && r == lr && (!usesDrive || drv + mod.d(k) == ld));
+        }
+        if (!moves) {
+            // Still targets the smoothing has reached stay reached: with
+            // constant targets the rest of the block holds too.
+            if constexpr (Mod::constant) k1 = frames;
+            still(k0, k1);
+            continue;
         }
         float d0 = 0, d1 = 0, d2 = 0, e1 = 0, e2 = 0;
         if (moves) {

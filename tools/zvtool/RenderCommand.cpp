@@ -102,12 +102,13 @@ int render(const std::vector<std::string>& args) {
         z->setSampleRate(o.rate);
         z->setBlockSize(o.block);
         setUp(*z, in, o.choice);
+        // The override lasts one block (the plug-in clears it): it is set before each.
+        std::int8_t forced = 0;
         if (!o.interpolation.empty()) {
             const auto& names = ZV::interpolationNames;
             const auto it = std::find(names.begin(), names.end(), MvLib::fromUtf8(o.interpolation));
             if (it == names.end()) throw std::runtime_error("Unknown interpolation " + o.interpolation);
-            ZV::Zelvic::Lock lock(*z);
-            z->interpolationOverride = std::int8_t(it - names.begin());
+            forced = std::int8_t(it - names.begin());
         }
         z->resume();
 
@@ -144,6 +145,7 @@ int render(const std::vector<std::string>& args) {
             transport.ppqPosition = midi.quartersAt(double(pos) / o.rate);
             transport.samplePosition = double(pos);
             transport.playing = true;
+            if (forced) z->interpolationOverride.store(forced, std::memory_order_relaxed);
             if (!events.empty()) z->processEvents(events.data(), unsigned(events.size()));
             z->process(nullptr, outs, n);
             out.write(outs, n, gain);

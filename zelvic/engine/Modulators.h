@@ -266,7 +266,9 @@ inline void AmpEnvelope::step() {
 }
 
 inline int AmpEnvelope::run(float* amp, int n, float g) {
-    auto out = [this] { return clamp01(float((gain + pendingLevel) * level * level)); };
+    // The sum in a local: a float member would be read again after every store to amp.
+    const double k = gain + pendingLevel;
+    auto out = [this, k] { return clamp01(float(k * level * level)); };
     int i = 0;
     while (i < n) {
         switch (stage) {

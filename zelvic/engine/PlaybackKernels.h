@@ -4,6 +4,10 @@
 // routines of the voice render.
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZV_PLAYBACK_LANES 1
+#endif
 
 #include "zelvic/engine/Modulators.h"
 
@@ -37,12 +41,31 @@ struct State {
     float direction = 0;  // 0 forward, -1 backward
 };
 
-// Single-precision forms on s[n-1..n+2] with t in [0, 1).
+#if ZV_PLAYBACK_LANES
+// s[n[j]-1..n[j]+2] of four positions, by tap: m[0] holds the four s[n-1].
+inline void taps4(const float* s, const std::int64_t* n, __m128 (&m)[4]) {
+    m[0] = _mm_loadu_ps(s + n[0] - 1);
+    m[1] = _mm_loadu_ps(s + n[1] - 1);
+    m[2] = _mm_loadu_ps(s + n[2] - 1);
+    m[3] = _mm_loadu_ps(s + n[3] - 1);
+    _MM_TRANSPOSE4_PS(m[0], m[1], m[2], m[3]);
+}
+#endif
+
+// Single-precision forms on s[n-1..n+2] with t in [0, 1). four() takes four
+// positions at once, lane by lane the same arithmetic as the single form.
 struct Draft {
     float operator()(const float* s, std::int64_t n, double position, double, std::uint32_t) const {
         const float t = float(position - double(n));
         return s[n] * (1.0f - t) + s[n + 1] * t;
     }
+#if ZV_PLAYBACK_LANES
+    static __m128 four(const float* s, const std::int64_t* n, __m128 t) {
+        __m128 m[4];
+        taps4(s, n, m);
+        return _mm_add_ps(_mm_mul_ps(m[1], _mm_sub_ps(_mm_set1_ps(1.0f), t)), _mm_mul_ps(m[2], t));
+    }
+#endif
 };
 
 struct Hermite {
@@ -55,6 +78,20 @@ struct Hermite {
         const float b = w + a;
         return ((a * t - b) * t + c1) * t + s[n];
     }
+#if ZV_PLAYBACK_LANES
+    static __m128 four(const float* s, const std::int64_t* n, __m128 t) {
+        __m128 m[4];
+        taps4(s, n, m);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 c1 = _mm_mul_ps(_mm_sub_ps(m[2], m[0]), half);
+        const __m128 v = _mm_sub_ps(m[1], m[2]);
+        const __m128 w = _mm_add_ps(c1, v);
+        const __m128 a = _mm_add_ps(_mm_add_ps(w, v), _mm_mul_ps(_mm_sub_ps(m[3], m[1]), half));
+        const __m128 b = _mm_add_ps(w, a);
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, t), b), t), c1);
+        return _mm_add_ps(_mm_mul_ps(x, t), m[1]);
+    }
+#endif
 };
 
 // Hann-windowed sinc of half width N over the channel, in double precision.
@@ -103,6 +140,15 @@ double sincReference(const float* s, std::int64_t n, double t, double increment,
 
 namespace detail {
 
+template <typename Interp, typename = void>
+struct HasFour {
+    static constexpr bool value = false;
+};
+template <typename Interp>
+struct HasFour<Interp, decltype(void(&Interp::four))> {
+    static constexpr bool value = true;
+};
+
 template <int Chans, bool Fixed, typename Interp>
 int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
              bool& ended, Interp interp, bool silent) {
@@ -145,6 +191,25 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                 const double room = (mode >= Forward && mode <= PinnedSlice ? le : end) - pos;
                 const double fit = room / stepMax - 1;
                 int k = fit < double(n - i) ? int(fit) : n - i;
+#if ZV_PLAYBACK_LANES
+                if constexpr (HasFour<Interp>::value) {
+                    // Four samples at a time: the positions step one by one as below.
+                    for (; k >= 4; k -= 4, i += 4) {
+                        std::int64_t p[4];
+                        alignas(16) float t[4];
+                        for (int j = 0; j < 4; ++j) {
+                            const double inc = double(rows.ratio[i + j]) * base;
+                            p[j] = std::int64_t(pos);
+                            t[j] = float(pos - double(p[j]));
+                            pos += inc;
+                        }
+                        const __m128 tv = _mm_load_ps(t);
+                        const __m128 amp = _mm_loadu_ps(rows.amplitude + i);
+                        _mm_storeu_ps(o0 + i, _mm_mul_ps(Interp::four(s0, p, tv), amp));
+                        if (Chans > 1) _mm_storeu_ps(o1 + i, _mm_mul_ps(Interp::four(s1, p, tv), amp));
+                    }
+                }
+#endif
                 for (; k > 0; --k, ++i) {
                     const double inc = double(rows.ratio[i]) * base;
                     const std::int64_t p = std::int64_t(pos);

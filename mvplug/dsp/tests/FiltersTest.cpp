@@ -338,6 +338,17 @@ TEST(FilterStage, SteppedCoefficientsFollowTheExactForm) {
                 b.process(ctx, g2, 4096, 1, 0.1f, 0.0f, 0.0f, 4);
                 EXPECT_EQ(a.b0, b.b0);
                 EXPECT_EQ(0, std::memcmp(s1.data(), s2.data(), sizeof(float) * s1.size()));
+                // The same targets given as rows, over both channels, in stretches of 8.
+                for (auto& h : a.history) h[0] = h[1] = {};
+                for (auto& h : b.history) h[0] = h[1] = {};
+                std::vector<float> t1 = noise(4096, 8), u1 = noise(4096, 9), t2 = t1, u2 = u1;
+                std::vector<float> held(4096, 0.1f), zero(4096, 0.0f);
+                float* h1[2] = {t1.data(), u1.data()};
+                float* h2[2] = {t2.data(), u2.data()};
+                a.process(ctx, h1, 4096, 2, held.data(), zero.data(), zero.data());
+                b.process(ctx, h2, 4096, 2, held.data(), zero.data(), zero.data(), 8);
+                EXPECT_EQ(t1, t2);
+                EXPECT_EQ(u1, u2);
             }
 }
 

@@ -108,4 +108,47 @@ TEST(ZvToolRender, SfzAndBadArguments) {
                          "): Unsupported format\n");
 }
 
+// --interpolation holds for notes that start after the first block, not only in it.
+TEST(ZvToolRender, InterpolationHoldsThroughTheRender) {
+    MvTest::TempDir dir;
+    MvTest::sox(
+        {"-n", "-r", "44100", "-b", "16", (dir / "s.wav").string(), "synth", "2", "square", "261.6256"});
+    MvTest::writeFile(dir / "i.sfz", "<region> sample=s.wav pitch_keycenter=60 loop_mode=one_shot\n");
+    const auto mid = dir / "late.mid";
+    // The note starts half a second in: 480 ticks at 120 beats a minute.
+    const auto w = MvTest::python(
+        "import struct\n"
+        "ev = bytes([0x83, 0x60, 0x90, 61, 100, 0x83, 0x60, 0x80, 61, 0, 0, 0xff, 0x2f, 0])\n"
+        "open('" +
+        mid.string() +
+        "', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + "
+        "struct.pack('>I', len(ev)) + ev)\n");
+    ASSERT_EQ(w.status, 0) << w.err;
+    const char* names[2] = {"Draft", "Hermite"};
+    for (const char* name : names) {
+        const auto r = zvtool({"render", "--import", (dir / "i.sfz").string(), "--midi", mid.string(), "-o",
+                               (dir / (std::string(name) + ".wav")).string(), "--rate", "48000", "--block",
+                               "256", "--interpolation", name, "--tail", "0.1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // Both silent before the note, which then differs by its interpolation.
+    const auto r = MvTest::python(
+        "import numpy as np, scipy.io.wavfile as w\n"
+        "a = w.read('" +
+        (dir / "Draft.wav").string() +
+        "')[1].astype(float)\n"
+        "b = w.read('" +
+        (dir / "Hermite.wav").string() +
+        "')[1].astype(float)\n"
+        "h = 24000\n"
+        "print(np.abs(a[:h]).max(), np.abs(a[h:]).max(), np.abs(a[h:] - b[h:]).max())\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    double before = -1, note = 0, diff = 0;
+    in >> before >> note >> diff;
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(note, 0.01);
+    EXPECT_GT(diff, note * 1e-3);
+}
+
 }  // namespace
