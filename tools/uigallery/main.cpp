@@ -12,6 +12,7 @@
 #include "mvlib/InputData.h"
 #include "mvui/Skin.h"
 #include "mvui/UiSupport.h"
+#include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/WindowFrame.h"
 #include "sys/win/Win.h"
 #include "tools/uigallery/Pages.h"
@@ -79,7 +80,10 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(out);
         Display* d = XOpenDisplay(nullptr);
         if (!d) throw std::runtime_error("Cannot open the X display");
-        MvLib::SharedRef<MvUi::UiSupport> support = MvUi::UiSupport::acquire();
+        // The plain back end, whatever the selectable one would answer: the
+        // references are its pictures.
+        MvLib::SharedRef<MvUi::UiSupport> support =
+            MvLib::SharedRef<MvUi::UiSupport>::adopt(new MvUi::PlainSupport);
         MvLib::ResourceInputData in(MvLib::ResourceName(u"default.skin"));
         auto skin = MvLib::SharedRef<MvUi::Skin>::adopt(new MvUi::Skin(in, {}));
         int shown = 0;

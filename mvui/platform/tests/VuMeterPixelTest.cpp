@@ -58,7 +58,7 @@ print('ok' if not bad else bad)
 )PY";
 
 TEST(VuMeterPixels, UnlitTenthsMatchTheCropsOfTheStrip) {
-    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    MvLib::SharedRef<UiSupport> support = MvLib::SharedRef<UiSupport>::adopt(new PlainSupport);
     MvTest::TempDir dir;
     // The built-in strip, and one of 80-row frames whose every row differs
     // from its neighbours and from the other frame's, so that every tenth
