@@ -14,6 +14,7 @@
 #include "mvlib/SingletonSet.h"
 #include "zelvic/engine/Channel.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Program.h"
@@ -208,6 +209,64 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     struct _Slice;
     template <typename P>
     class SliceWave;
+
+    // ---- Group, split and cell commands (GroupCommands.cpp) ----------------
+    void newGroup(const std::u16string& baseName);
+    void duplicateGroups();
+    void deleteGroups();
+    void addSplit(std::int8_t key);
+    void deleteSplit();
+    void assign(Group* group, Split& split, MvPlug::Wave* wave);
+    void assign(Group* group, Split& split, WaveMatrix* matrix);
+    // Gives the selected split's contents to split (and its contents back when both).
+    void copySplit(Group* group, Split& split, bool both);
+    void moveCells(std::int8_t dx, std::int8_t dy);
+    void resetFadeRegions();
+    // Copies the current split to the next key, growing the group when it must.
+    void duplicateSplit();
+    // Cuts the current group in two; the upper part starts at key.
+    void separateGroup(std::int8_t key);
+    void splitsToGroups();
+    void combineGroups();
+    // Replaces the selected groups by what the token auto-mapper makes of them.
+    void autoMap(const AutoMapOptions& preset);
+
+    // ---- Layers to matrix and merge matrices (LayerCommands.cpp) ----------
+    void layersToMatrix();
+    void mergeMatrices();
+
+    // ---- Wave matrix commands (MatrixCommands.cpp) -------------------------
+    void newMatrix();
+    void duplicateMatrices();
+    void deleteMatrices();
+    // The row and column commands act on the rows or columns of the selected cells.
+    void deleteRows();
+    void deleteColumns();
+    void reverseRows();
+    void reverseColumns();
+    void swapRows();
+    void swapColumns();
+    void rotateRows();
+    void rotateColumns();
+    void distributeRows();
+    void distributeColumns();
+
+    // ---- Program and performance commands (ProgramCommands.cpp) ------------
+    void newProgram();
+    void duplicateProgram();
+    void deleteSelectedProgram();
+    void deleteProgram(Program* program);
+    void newPerformance();
+    void duplicatePerformance();
+    void deleteCurrentPerformance();
+    void deletePerformance(Performance* performance);
+
+    // ---- Channel-slot and program-icon commands (SlotCommands.cpp) ---------
+    void addSlot();
+    void duplicateSlot();
+    void removeSlots();
+    // An icon name is a file path or "#" and a built-in icon's name; empty removes the icon.
+    void assignIcon(Program* program, const std::u16string& iconName);
 
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
