@@ -5,14 +5,47 @@
 // creates it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+namespace Sys::Gfx {
+class Context;
+class Font;
+}  // namespace Sys::Gfx
 
 namespace rfqd {
 
 // The widget a control or dialog shows itself through; opaque here, made by
-// the dialog window.
+// the dialog window (Widget.h).
 class native_window;
 using window_handle = native_window*;
+
+// The dialog font, shared by the window and what measures with it.
+using font_handle = std::shared_ptr<const Sys::Gfx::Font>;
+
+// Style bits a control gives its widget.
+constexpr uint32_t ws_tabstop = 0x00010000;
+constexpr uint32_t bs_defpushbutton = 0x1;
+
+// What a widget is, for the dialog's keys and clicks.
+enum class widget_kind { paragraph, link, image, push_button, check_box };
+
+// What a widget delivers to its control object.
+struct widget_message {
+    enum kind_value { paint, click, destroy } kind = paint;
+    Sys::Gfx::Context* context = nullptr;  // paint: at the widget's origin, clipped to it
+    bool focused = false;
+    bool pressed = false;
+};
+
+// Ties a widget to the control object its events go to.
+class atom_base {
+  public:
+    virtual ~atom_base() = default;
+    virtual intptr_t handle_message(window_handle sender, const widget_message& message) = 0;
+    // The widget is going away: forget it.
+    virtual void detach() = 0;
+};
 
 struct size {
     int32_t cx = 0;
@@ -41,6 +74,30 @@ class abstractwindow {
     // Registers a child whose notifications or commands are sent back to it.
     virtual void reflect_notify(window_handle child) = 0;
     virtual void reflect_command(window_handle child) = 0;
+};
+
+class abstractdialogwindow : public abstractwindow {
+  public:
+    // Owner: the native id of the window it belongs to, or 0. The result.
+    virtual int32_t run_modal(uintptr_t owner) = 0;
+    virtual margin_set margins() const = 0;
+    virtual font_handle font() const = 0;
+    virtual void set_client_rect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void set_default_button(window_handle window) = 0;
+    virtual void set_cancel_button(window_handle window) = 0;
+    // Ends the modal loop with the result.
+    virtual void end_dialog(int32_t result) = 0;
+    // A drawn widget of this window for a control; it lives as long as the
+    // window and delivers its events to object.
+    virtual window_handle create_widget(atom_base& object, widget_kind kind, uint32_t style,
+                                        const std::u16string& text) = 0;
+
+    window_handle default_button() const { return default_button_; }
+    window_handle cancel_button() const { return cancel_button_; }
+
+  protected:
+    window_handle default_button_ = nullptr;
+    window_handle cancel_button_ = nullptr;
 };
 
 class abstractcontrol : public abstractwindow {
