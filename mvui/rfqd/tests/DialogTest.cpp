@@ -188,9 +188,9 @@ TEST(DialogWindow, ATitleWiderThanTheContentWidensTheDialogAndStretchesItsSectio
     // The button row's column takes what the spacer's column leaves of the
     // stretched width, and the row is centred in it.
     const native_window& ok = f.widget(1);
-    const int32_t w = outer - 16, row = ok.width + 4;
-    const int32_t spacerColumn = w / (1 + 2 + row + 2);
-    EXPECT_EQ(ok.x, 8 + spacerColumn + 2 + (w - spacerColumn - row) / 2);
+    const int32_t w = outer - 16, rowWidth = ok.width + 4;
+    const int32_t spacerColumn = w / (1 + 2 + rowWidth + 2);
+    EXPECT_EQ(ok.x, 8 + spacerColumn + 2 + (w - spacerColumn - rowWidth) / 2);
     // Minimize and maximize boxes widen the caption by two buttons.
     l.window_flags |= layout_engine::minimize_box;
     EXPECT_EQ(f.make(l).title_width(), outer + 72);
