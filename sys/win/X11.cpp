@@ -326,9 +326,7 @@ class X11Window : public WindowBase {
     }
 
   public:
-    bool fixed_ = false;
-
-  protected:
+    bool fixed_ = false;  // a dialog the window manager keeps at its size
 
   private:
     X11Platform& x_;
@@ -522,12 +520,13 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
     if (spec.kind == WindowKind::Dialog && (spec.fixedSize || !spec.closable)) {
         // Motif hints: the functions the window manager offers.
         constexpr long kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
-        long hints[5] = {kFunctions, kMove | kMinimize | (spec.fixedSize ? 0L : kResize | kMaximize) |
-                                         (spec.closable ? kClose : 0L),
-                         0, 0, 0};
+        long hints[5] = {
+            kFunctions,
+            kMove | kMinimize | (spec.fixedSize ? 0L : kResize | kMaximize) | (spec.closable ? kClose : 0L),
+            0, 0, 0};
         const Atom motif = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
-        XChangeProperty(display_, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
-                        5);
+        XChangeProperty(display_, id, motif, motif, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(hints), 5);
     }
     if (spec.kind == WindowKind::Dialog && spec.fixedSize) fixSize(display_, id, w, h);
     auto win = std::make_unique<X11Window>(*this, spec, listener, id, depth);

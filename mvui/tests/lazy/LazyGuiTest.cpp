@@ -42,7 +42,8 @@ TEST(LazyWindowLayer, NothingLoadsBeforeTheFirstNeedAndWaitingTimersStartThen) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MvUi::messageBox(nullptr, u"Zelvic", u"a warning", {u"Ok"}, MvUi::kMessageWarning), 0);
     // A question takes its last, safe answer.
-    EXPECT_EQ(MvUi::messageBox(nullptr, u"Zelvic", u"Replace?", {u"&Yes", u"&No"}, MvUi::kMessageQuestion), 1);
+    EXPECT_EQ(MvUi::messageBox(nullptr, u"Zelvic", u"Replace?", {u"&Yes", u"&No"}, MvUi::kMessageQuestion),
+              1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zelvic: a warning\nZelvic: Replace?\n");
     EXPECT_FALSE(Sys::Gui::loaded());
     EXPECT_FALSE(moduleMapped());
