@@ -313,3 +313,34 @@ TEST(DialogWindow, ControlsForgetTheirWidgetsWhenTheWindowGoes) {
     f.h.platform.step([&] { f.key('y'); });
     EXPECT_EQ(d.run_modal(0), 0);
 }
+
+TEST(DialogControls, ALinkOpensTheHrefOfItsTag) {
+    const struct {
+        std::u16string text;
+        std::u16string url;
+    } cases[] = {
+        {u"See <a href=\"https://example.org/x\">here</a>", u"https://example.org/x"},
+        {u"<A HREF='http://a.org'>a</A>", u"http://a.org"},
+        {u"<a id=\"1\" href=https://b.org title=\"t\">b</a>", u"https://b.org"},
+        {u"<a id=\"1\">no target</a>", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(basic_syslink(c.text).url(), c.url);
+}
+
+TEST(DialogWindow, AnExceptionInsideTheLoopLeavesNoWindowAndNoBoundControl) {
+    Fixture f;
+    struct Quiet : Sys::Win::WindowListener {
+        void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
+    } quiet;
+    Sys::Win::WindowSpec spec;
+    spec.kind = Sys::Win::WindowKind::TopLevel;
+    auto owner = f.h.platform.open(spec, quiet);
+    layout_engine l = buttons({{u"&Yes", 0}});
+    l.append(u"Text");
+    f.h.platform.step([] { throw std::runtime_error("gone"); });
+    EXPECT_THROW(l.run(owner->nativeId()), std::runtime_error);
+    EXPECT_EQ(f.h.platform.openWindows().size(), 1u);
+    EXPECT_TRUE(owner->inputEnabled());
+    EXPECT_EQ(l.controls[1]->hwnd(), nullptr);
+    EXPECT_EQ(std::static_pointer_cast<group>(l.controls[0])->children()[0]->hwnd(), nullptr);
+}
