@@ -269,6 +269,8 @@ TEST(MessageBoxOnScreen, AYesNoBoxWithACheckBoxLooksAsReviewedAndSitsCentred) {
                                              (dir / "shot.png").string(), "null:"});
     EXPECT_LE(std::atoi(c.err.c_str()), 40)
         << "differing pixels: " << c.err << " (" << (dir / "shot.png") << ")";
+    // 2: no comparison was made (sizes differ, a picture missing).
+    EXPECT_TRUE(c.status == 0 || c.status == 1) << c.err;
     EXPECT_FALSE(c.err.empty());
     if (!HasFailure()) fs::remove_all(dir);
 }
