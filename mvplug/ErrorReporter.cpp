@@ -56,12 +56,7 @@ void show(const std::u16string& title, const std::u16string& message) {
     // Without a screen the dialog would only repeat the log line on standard
     // error: the report has been made.
     if (!MvUi::hasMessagePresenter()) return;
-    MvUi::MessageRequest r;
-    r.title = title;
-    r.text = message;
-    r.icon = MvUi::MessageIcon::Warning;
-    r.buttons = MvUi::MessageButtons::Ok;
-    MvUi::messageBox(r);
+    MvUi::messageBox(nullptr, title, message, {u"Ok"}, MvUi::kMessageWarning);
 }
 
 // Never waits on the audio thread: a busy queue counts as full.

@@ -30,7 +30,7 @@ struct ReporterFixture : ::testing::Test {
         deliverQueuedReports();
         saved = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
             dialogs.push_back(r);
-            return MvUi::MessageAnswer::Ok;
+            return MvUi::MessageReply{0, {}, {}};
         });
     }
     ~ReporterFixture() override {
@@ -90,8 +90,8 @@ TEST_F(ReporterFixture, WithoutAHandlerTheDialogShowsIt) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, u"Warning");
     EXPECT_EQ(dialogs[0].text, u"Invalid host sample rate:");
-    EXPECT_EQ(dialogs[0].icon, MvUi::MessageIcon::Warning);
-    EXPECT_EQ(dialogs[0].buttons, MvUi::MessageButtons::Ok);
+    EXPECT_EQ(dialogs[0].flags & MvUi::kMessageIconMask, MvUi::kMessageWarning);
+    EXPECT_EQ(dialogs[0].buttons, std::vector<std::u16string>{u"Ok"});
     EXPECT_EQ(dialogs[0].owner, nullptr);
 }
 

@@ -150,7 +150,7 @@ struct Glue : ::testing::Test {
         g_host = &host;
         savedPresenter = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
             dialogs.push_back(r);
-            return MvUi::MessageAnswer::Ok;
+            return MvUi::MessageReply{0, {}, {}};
         });
         e = vstPluginMain(&hostEntry);
     }
@@ -192,7 +192,7 @@ TEST(GlueEntry, AFailingConstructorIsReportedAndGivesNull) {
     std::vector<std::u16string> texts;
     auto old = MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
         texts.push_back(r.text);
-        return MvUi::MessageAnswer::Ok;
+        return MvUi::MessageReply{0, {}, {}};
     });
     {
         VSTInit<Throws> init;

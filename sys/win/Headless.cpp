@@ -70,6 +70,11 @@ HeadlessWindow* Headless::find(uintptr_t id) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
+Window* Headless::windowOf(uintptr_t id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
 std::vector<Window*> Headless::openWindows() const {
     std::vector<Window*> out;
     for (auto& [id, w] : windows_) out.push_back(w);

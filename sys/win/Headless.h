@@ -21,6 +21,8 @@ class Headless : public Platform {
     void pump() override;
     bool hasDisplay() const override { return true; }
     bool isOurWindow(uintptr_t id) const override { return windows_.count(id) != 0; }
+    Window* windowOf(uintptr_t id) const override;
+    Rect screen() const override { return Rect{0, 0, 1280, 1024}; }
     void postQuit() override;
     uint64_t now() const override { return clock_; }
     void setClipboardText(const std::u16string& text) override { clipboard_ = text; }

@@ -202,6 +202,10 @@ struct WindowSpec {
     // Asked before the window's size changes (the host's audioMasterSizeWindow);
     // false refuses. Without it a resize always goes ahead.
     std::function<bool(int width, int height)> hostResize;
+    // Dialog: the window manager offers no resizing, and no closing when
+    // closable is false (a dialog without a cancel button).
+    bool fixedSize = false;
+    bool closable = true;
 };
 
 struct OpenError : std::runtime_error {
@@ -292,6 +296,10 @@ class Platform {
     virtual bool hasDisplay() const = 0;
     // Whether id is one of this process's windows.
     virtual bool isOurWindow(uintptr_t id) const = 0;
+    // The window of ours with that id, or null.
+    virtual Window* windowOf(uintptr_t id) const = 0;
+    // The primary screen's size in pixels; zero without a display.
+    virtual Rect screen() const = 0;
 
     // A nested loop: pumps and waits for events and timers until done answers
     // true or a quit request arrives (true then).

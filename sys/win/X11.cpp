@@ -96,6 +96,12 @@ class X11Platform : public Platform {
     void pump() override;
     bool hasDisplay() const override { return display_ != nullptr; }
     bool isOurWindow(uintptr_t id) const override { return windows_.count(::Window(id)) != 0; }
+    Window* windowOf(uintptr_t id) const override;
+    Rect screen() const override {
+        if (!display_) return {};
+        const int s = DefaultScreen(display_);
+        return Rect{0, 0, DisplayWidth(display_, s), DisplayHeight(display_, s)};
+    }
     void postQuit() override;
     uint64_t now() const override {
         using namespace std::chrono;
@@ -160,6 +166,17 @@ class X11Platform : public Platform {
 };
 
 X11Platform* s_platform = nullptr;
+
+// The window manager keeps the window at this size.
+void fixSize(Display* d, ::Window id, int w, int h) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = std::max(1, w);
+    hints->min_height = hints->max_height = std::max(1, h);
+    XSetWMNormalHints(d, id, hints);
+    XFree(hints);
+}
 
 class X11Window : public WindowBase {
   public:
@@ -303,7 +320,13 @@ class X11Window : public WindowBase {
                       unsigned(r.height));
         }
     }
-    void resizeNative(int w, int h) override { XResizeWindow(x_.display(), id_, unsigned(w), unsigned(h)); }
+    void resizeNative(int w, int h) override {
+        if (fixed_) fixSize(x_.display(), id_, w, h);
+        XResizeWindow(x_.display(), id_, unsigned(w), unsigned(h));
+    }
+
+  public:
+    bool fixed_ = false;  // a dialog the window manager keeps at its size
 
   private:
     X11Platform& x_;
@@ -494,7 +517,20 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
         if (spec.owner && spec.owner->alive())
             XSetTransientForHint(display_, id, topLevelOf(::Window(spec.owner->nativeId())));
     }
+    if (spec.kind == WindowKind::Dialog && (spec.fixedSize || !spec.closable)) {
+        // Motif hints: the functions the window manager offers.
+        constexpr long kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+        long hints[5] = {
+            kFunctions,
+            kMove | kMinimize | (spec.fixedSize ? 0L : kResize | kMaximize) | (spec.closable ? kClose : 0L),
+            0, 0, 0};
+        const Atom motif = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(display_, id, motif, motif, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(hints), 5);
+    }
+    if (spec.kind == WindowKind::Dialog && spec.fixedSize) fixSize(display_, id, w, h);
     auto win = std::make_unique<X11Window>(*this, spec, listener, id, depth);
+    win->fixed_ = spec.kind == WindowKind::Dialog && spec.fixedSize;
     guard.keep = true;
     if (!spec.title.empty()) win->setTitle(spec.title);
     if (win->ic()) {
@@ -505,6 +541,11 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
     if (spec.kind == WindowKind::Child) win->show(true);
     XFlush(display_);
     return win;
+}
+
+Window* X11Platform::windowOf(uintptr_t id) const {
+    auto it = windows_.find(::Window(id));
+    return it == windows_.end() ? nullptr : it->second;
 }
 
 void X11Platform::handleLostWindows() {

@@ -55,12 +55,8 @@ void PresetList<T>::rescan() {
             throw;  // the scan cannot go on; nothing is wrong with the file
         } catch (const std::exception& e) {
             // The user learns why, not only which file.
-            MvUi::MessageRequest r;
-            r.title = u"Warning";
-            r.text = u"Could not read " + path + u": " + MvLib::fromUtf8(e.what());
-            r.icon = MvUi::MessageIcon::Warning;
-            r.buttons = MvUi::MessageButtons::Ok;
-            MvUi::messageBox(r);
+            MvUi::messageBox(nullptr, u"Warning", u"Could not read " + path + u": " + MvLib::fromUtf8(e.what()),
+                             {u"Ok"}, MvUi::kMessageWarning);
         }
     }
 }

@@ -304,23 +304,26 @@ TEST(WindowFrame, KeysBecomeTheToolkitsKeyCodes) {
     EXPECT_EQ(h.platform.keyResults.front(), true);
 }
 
-TEST(MessageBoxOnTheWindowLayer, AnsweredByTheHeadlessScript) {
-    ScopedHeadless h;
-    Sys::Win::Answer no;
-    no.choice = 1;
-    h.platform.answer(Sys::Win::Question::Kind::Message, no);
-    MessageRequest r;
-    r.title = u"Warning";
-    r.text = u"Replace it?";
-    r.buttons = MessageButtons::YesNo;
-    EXPECT_EQ(messageBox(r), MessageAnswer::No);
-    ASSERT_EQ(h.platform.asked.size(), 1u);
-    EXPECT_EQ(h.platform.asked[0].choices, (std::vector<std::u16string>{u"&Yes", u"&No"}));
-    EXPECT_EQ(h.platform.asked[0].text, u"Replace it?");
-    // A presenter, when set, still comes first.
-    auto old = setMessagePresenter([](const MessageRequest&) { return MessageAnswer::Yes; });
-    EXPECT_EQ(messageBox(r), MessageAnswer::Yes);
+TEST(MessageBoxOnTheWindowLayer, ShownOverTheFramesWindowWhichTakesNoInputMeanwhile) {
+    WindowFixture x;
+    x.frame->open(reinterpret_cast<void*>(uintptr_t(77)), Rect{0, 0, 120, 80});
+    Sys::Win::Window* owner = x.window->window();
+    bool ownerOff = false;
+    x.h.platform.step([&] {
+        ownerOff = !owner->inputEnabled();
+        Sys::Win::Window* dialog = x.h.platform.openWindows().back();
+        EXPECT_EQ(dialog->kind(), Sys::Win::WindowKind::Dialog);
+        x.h.platform.key(*dialog, 'n');  // the mnemonic of "&No"
+    });
+    EXPECT_EQ(messageBox(x.frame.get(), u"Warning", u"Replace it?", {u"&Yes", u"&No"}, kMessageQuestion), 1);
+    EXPECT_TRUE(ownerOff);
+    EXPECT_TRUE(owner->inputEnabled());
+    EXPECT_EQ(x.h.platform.openWindows().size(), 1u);
+    // A presenter, when set, comes first.
+    auto old = setMessagePresenter([](const MessageRequest&) { return MessageReply{0, {}, {}}; });
+    EXPECT_EQ(messageBox(x.frame.get(), u"Warning", u"Replace it?", {u"&Yes", u"&No"}, kMessageQuestion), 0);
     setMessagePresenter(old);
+    x.frame->close();
 }
 
 TEST(IdleTaskOnTheWindowLayer, TheUpdatersTimerTicksFromThePump) {

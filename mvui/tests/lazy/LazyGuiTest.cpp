@@ -39,12 +39,12 @@ TEST(LazyWindowLayer, NothingLoadsBeforeTheFirstNeedAndWaitingTimersStartThen) {
     EXPECT_TRUE(stopped->stop());
     EXPECT_FALSE(stopped->isRunning());
 
-    MvUi::MessageRequest r;
-    r.title = u"Zelvic";
-    r.text = u"a warning";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(MvUi::messageBox(r), MvUi::MessageAnswer::Ok);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zelvic: a warning\n");
+    EXPECT_EQ(MvUi::messageBox(nullptr, u"Zelvic", u"a warning", {u"Ok"}, MvUi::kMessageWarning), 0);
+    // A question takes its last, safe answer.
+    EXPECT_EQ(MvUi::messageBox(nullptr, u"Zelvic", u"Replace?", {u"&Yes", u"&No"}, MvUi::kMessageQuestion),
+              1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zelvic: a warning\nZelvic: Replace?\n");
     EXPECT_FALSE(Sys::Gui::loaded());
     EXPECT_FALSE(moduleMapped());
 

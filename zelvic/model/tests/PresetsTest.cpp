@@ -28,7 +28,7 @@ struct CapturedMessages {
     CapturedMessages() {
         previous = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
             shown.push_back(r);
-            return MvUi::MessageAnswer::Ok;
+            return MvUi::MessageReply{0, {}, {}};
         });
     }
     ~CapturedMessages() { MvUi::setMessagePresenter(previous); }
@@ -220,7 +220,7 @@ TEST(ModulationPresets, ReadingFilesOfOtherHands) {
             EXPECT_EQ(found, nullptr);
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].title, u"Warning");
-            EXPECT_EQ(messages.shown[0].buttons, MvUi::MessageButtons::Ok);
+            EXPECT_EQ(messages.shown[0].buttons, std::vector<std::u16string>{u"Ok"});
             // The file, then why.
             const std::u16string prefix = u"Could not read " + u16(folder / "Test.modulation") + u": ";
             EXPECT_EQ(messages.shown[0].text.rfind(prefix, 0), 0u);
