@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "mvui/Animation.h"
 #include "mvui/Style.h"
 #include "mvui/StyleNames.h"
 
@@ -66,9 +67,16 @@ Frame::~Frame() {
     focusView_ = pendingFocus_ = nullptr;
     savedFocus_ = nullptr;
     mouseOver_ = nullptr;
+    // Running animations end cancelled while their views still stand.
+    animator_.reset();
     removeAll();
     if (platform_ && platform_->isOpen()) platform_->close();
     flags &= ~uint32_t(kAttached);
+}
+
+Animation::Animator* Frame::getAnimator() {
+    if (!animator_) animator_ = MvLib::SharedRef<Animation::Animator>::adopt(new Animation::Animator());
+    return animator_.get();
 }
 
 std::unique_ptr<ModalSession> FramePlatform::beginModalSession() {

@@ -83,7 +83,8 @@ class Frame : public ViewPane {
     bool onWheel(const Point& where, double distance, const ButtonState& buttons) override;
     int doDrag(DropSource* source, const Point& where, int flags) override;
     bool advanceNextFocusView(View* oldFocus, bool backwards) override;
-    Animation::Animator* getAnimator() override { return nullptr; }
+    // Made at the first request; destroyed with the frame.
+    Animation::Animator* getAnimator() override;
     Rect& getVisibleRect(Rect& out, const Rect& r) override;
     void applyStyle(const Style& style) override;
     void onIdle() override;
@@ -159,6 +160,7 @@ class Frame : public ViewPane {
     MvLib::SharedRef<Frame> owner_;
     int style_ = kWindowChild;
     std::shared_ptr<Frame*> selfToken_;
+    MvLib::SharedRef<Animation::Animator> animator_;
 };
 
 }  // namespace MvUi
