@@ -7,6 +7,7 @@
 #include "mvui/Animation.h"
 #include "mvui/Style.h"
 #include "mvui/StyleNames.h"
+#include "mvui/TooltipSupport.h"
 
 namespace MvUi {
 
@@ -67,11 +68,19 @@ Frame::~Frame() {
     focusView_ = pendingFocus_ = nullptr;
     savedFocus_ = nullptr;
     mouseOver_ = nullptr;
+    tooltipSupport_.reset();
     // Running animations end cancelled while their views still stand.
     animator_.reset();
     removeAll();
     if (platform_ && platform_->isOpen()) platform_->close();
     flags &= ~uint32_t(kAttached);
+}
+
+void Frame::enableTooltips(bool on) {
+    if (!on)
+        tooltipSupport_.reset();
+    else if (!tooltipSupport_)
+        tooltipSupport_ = MvLib::SharedRef<TooltipSupport>::adopt(new TooltipSupport(this));
 }
 
 Animation::Animator* Frame::getAnimator() {
@@ -158,6 +167,7 @@ int Frame::onKeyUp(const KeyCode& key) {
 }
 
 int Frame::onMouseDown(const Point& where, const ButtonState& buttons) {
+    if (tooltipSupport_ && tooltipSupport_->getState() != TooltipSupport::kIdle) tooltipSupport_->cancel();
     mouseCapture = nullptr;
     if (focusView_) focusView_->isTextEntry();
     int r = 1;
@@ -177,6 +187,7 @@ int Frame::onMouseUp(const Point& where, const ButtonState& buttons) {
 }
 
 int Frame::onMouseMoved(const Point& where, const ButtonState& buttons) {
+    if (tooltipSupport_) tooltipSupport_->mouseMoved(where);
     updateMouseOver(where, buttons);
     int r = 1;
     for (MouseObserver* o : observers_)
@@ -192,6 +203,7 @@ int Frame::onMouseMoved(const Point& where, const ButtonState& buttons) {
 }
 
 int Frame::onMouseExited(const Point& where, const ButtonState& buttons) {
+    if (tooltipSupport_) tooltipSupport_->hideNow();
     if (!mouseCapture) exitAll(where, buttons);
     return 2;
 }
@@ -225,6 +237,7 @@ void Frame::updateMouseOver(const Point& where, const ButtonState& buttons) {
         if (contains(v.get(), next.get())) break;
         v->onMouseExited(localOf(v.get(), where), buttons);
         for (MouseObserver* o : observers_) o->onViewExited(v.get(), this);
+        if (tooltipSupport_ && tooltipSupport_->getView() == v.get()) tooltipSupport_->restartHoverTimer();
     }
     std::vector<MvLib::SharedRef<View>> entered;
     for (MvLib::SharedRef<View> v = next; v && v.get() != this; v = v->parent) {
@@ -236,6 +249,7 @@ void Frame::updateMouseOver(const Point& where, const ButtonState& buttons) {
         for (MouseObserver* o : observers_) o->onViewEntered(it->get(), this);
     }
     mouseOver_ = next;
+    if (tooltipSupport_) tooltipSupport_->viewEntered(next.get());
 }
 
 void Frame::exitAll(const Point& where, const ButtonState& buttons) {
@@ -244,6 +258,7 @@ void Frame::exitAll(const Point& where, const ButtonState& buttons) {
     for (; v && v.get() != this; v = v->parent) {
         v->onMouseExited(localOf(v.get(), where), buttons);
         for (MouseObserver* o : observers_) o->onViewExited(v.get(), this);
+        if (tooltipSupport_ && tooltipSupport_->getView() == v.get()) tooltipSupport_->restartHoverTimer();
     }
 }
 
@@ -263,6 +278,7 @@ void Frame::onWindowFocusChanged(bool focused) {
         return;
     }
     savedFocus_ = focusView_;
+    if (tooltipSupport_) tooltipSupport_->hideNow();
     // No drag survives a focus loss.
     if (mouseCapture) {
         const Point where = platform_ ? platform_->cursorPosition() : Point();
@@ -345,6 +361,10 @@ void Frame::setFocusView(View* view) {
 }
 
 void Frame::onViewRemoved(View* v) {
+    // The support's view pointer is plain: forget it with the subtree,
+    // under the mouse or not.
+    if (tooltipSupport_ && tooltipSupport_->getView() && contains(v, tooltipSupport_->getView()))
+        tooltipSupport_->restartHoverTimer();
     if (mouseOver_ && contains(v, mouseOver_.get())) {
         // The removed views get no exit event; the observers hear of them.
         for (MvLib::SharedRef<View> h = mouseOver_; h; h = h->parent) {

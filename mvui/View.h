@@ -24,7 +24,7 @@ namespace Animation {
 class Animator;
 class AnimationTarget;
 class TimingFunction;
-}
+}  // namespace Animation
 
 // The saved state of a view tree: integers reserved under view tags.
 class ViewState {
