@@ -10,6 +10,7 @@
 #include "mvui/Sliders.h"
 #include "mvui/Switch.h"
 #include "mvui/TextEdit.h"
+#include "tools/uigallery/PanePages.h"
 
 namespace Gallery {
 
@@ -262,10 +263,17 @@ void dragNumeric(Frame&, Board& board) {
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
-        {"knobs", 320, 120, knobs, nullptr},         {"switches", 330, 110, switches, nullptr},
-        {"meters", 330, 150, meters, nullptr},       {"displays", 330, 140, displays, nullptr},
-        {"menus", 310, 90, menus, nullptr},          {"buttons", 410, 150, buttons, nullptr},
-        {"sliders", 310, 110, sliders, dragNumeric}, {"scrollpanes", 360, 130, scrollPanes, nullptr},
+        {"knobs", 320, 120, knobs, nullptr},
+        {"switches", 330, 110, switches, nullptr},
+        {"meters", 330, 150, meters, nullptr},
+        {"displays", 330, 140, displays, nullptr},
+        {"menus", 310, 90, menus, nullptr},
+        {"buttons", 410, 150, buttons, nullptr},
+        {"sliders", 310, 110, sliders, dragNumeric},
+        {"scrollpanes", 360, 130, scrollPanes, nullptr},
+        {"splitpanes", 330, 150, splitPanes, nullptr},
+        {"tabbedpanes", 350, 150, tabbedPanes, nullptr},
+        {"foldingpanes", 340, 230, foldingPanes, foldSecond},
     };
     return all;
 }
