@@ -263,17 +263,12 @@ void dragNumeric(Frame&, Board& board) {
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
-        {"knobs", 320, 120, knobs, nullptr},
-        {"switches", 330, 110, switches, nullptr},
-        {"meters", 330, 150, meters, nullptr},
-        {"displays", 330, 140, displays, nullptr},
-        {"menus", 310, 90, menus, nullptr},
-        {"buttons", 410, 150, buttons, nullptr},
-        {"sliders", 310, 110, sliders, dragNumeric},
-        {"scrollpanes", 360, 130, scrollPanes, nullptr},
-        {"splitpanes", 330, 150, splitPanes, nullptr},
-        {"tabbedpanes", 350, 150, tabbedPanes, nullptr},
-        {"foldingpanes", 340, 230, foldingPanes, foldSecond},
+        {"knobs", 320, 120, knobs, nullptr},         {"switches", 330, 110, switches, nullptr},
+        {"meters", 330, 150, meters, nullptr},       {"displays", 330, 140, displays, nullptr},
+        {"menus", 310, 90, menus, nullptr},          {"buttons", 410, 150, buttons, nullptr},
+        {"sliders", 310, 110, sliders, dragNumeric}, {"scrollpanes", 360, 130, scrollPanes, nullptr},
+        {"splitpanes", 330, 150, splits, nullptr},   {"tabbedpanes", 350, 150, tabs, nullptr},
+        {"foldingpanes", 340, 230, folds, foldOne},
     };
     return all;
 }

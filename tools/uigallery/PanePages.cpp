@@ -42,7 +42,7 @@ MvLib::SharedRef<Panel> panel(uint8_t r, uint8_t g, uint8_t b, const char16_t* w
 
 }  // namespace
 
-void splitPanes(Board& b) {
+void splits(Board& b) {
     auto stacked = MvLib::SharedRef<SplitPane>::adopt(
         SplitPane::create(panel(190, 210, 230, u"first").get(), panel(230, 210, 170, u"second").get(), 0.6));
     b.place(10, 10, u"stacked, 0.6", stacked.get(), 140, 120);
@@ -53,7 +53,7 @@ void splitPanes(Board& b) {
     b.place(170, 10, u"side by side, 0.3", side.get(), 150, 120);
 }
 
-void tabbedPanes(Board& b) {
+void tabs(Board& b) {
     auto top = TabbedPane::create(TabbedPane::kHeaderTop);
     top->addTab(panel(190, 210, 230, u"first page").get(), u"One");
     top->addTab(panel(230, 210, 170, u"second page").get(), u"Two");
@@ -66,7 +66,7 @@ void tabbedPanes(Board& b) {
     b.place(210, 10, u"header on the left", left.get(), 130, 120);
 }
 
-void foldingPanes(Board& b) {
+void folds(Board& b) {
     auto open = MvLib::SharedRef<FoldingPane>::adopt(
         FoldingPane::create(panel(190, 210, 230, u"content").get(), u"Expanded", FoldingPane::kHeaderLeft));
     b.place(10, 10, u"expanded", open.get(), 150, 120);
@@ -78,7 +78,7 @@ void foldingPanes(Board& b) {
     b.place(10, 150, u"header on top", topHeader.get(), 320, 70);
 }
 
-void foldSecond(Frame& frame, Board& board) {
+void foldOne(Frame& frame, Board& board) {
     int seen = 0;
     for (auto& child : board.children) {
         auto* pane = dynamic_cast<FoldingPane*>(child.get());

@@ -4,11 +4,11 @@
 
 namespace Gallery {
 
-void splitPanes(Board& board);
-void tabbedPanes(Board& board);
-void foldingPanes(Board& board);
+void splits(Board& board);
+void tabs(Board& board);
+void folds(Board& board);
 // Folds the page's second folding pane and runs the animator's step at
 // once, as its first tick would.
-void foldSecond(MvUi::Frame& frame, Board& board);
+void foldOne(MvUi::Frame& frame, Board& board);
 
 }  // namespace Gallery
