@@ -2,10 +2,15 @@
 // File-type records of the file dialogs: a display name, extension patterns
 // and an optional MIME type. Records live in static storage and are told
 // apart by identity.
+#include <cstdint>
+
 namespace MvUi {
 
 class FileSelector {
   public:
+    // The runner of one dialog (FileSelectorHook.h).
+    class Impl;
+
     struct Filter {
         const char16_t* name;
         // Patterns, each ended by a zero, the list ended by an empty pattern.
@@ -25,8 +30,17 @@ class FileSelector {
     // Exact length, ASCII letters compared without case, "?" any one character.
     static bool matchPattern(const char16_t* pattern, const char16_t* ext);
 
+    FileSelector() = default;
     FileSelector(const FileSelector&) = delete;
     FileSelector& operator=(const FileSelector&) = delete;
+
+    // The dialog's own controls: 0x1 "Auto play" with the play button and
+    // its progress, 0x2 "Preview", 0x4 "Copy content".
+    uint32_t customControls = 0;
+    // The check boxes, 0 or 1, shown at the start and kept from clicks.
+    uint8_t autoPlay = 0;
+    uint8_t preview = 0;
+    uint8_t copyContent = 0;
 };
 
 }  // namespace MvUi

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "mvui/Animation.h"
 #include "mvui/Style.h"
 #include "mvui/StyleNames.h"
+#include "mvui/TooltipSupport.h"
 
 namespace MvUi {
 
@@ -66,9 +68,24 @@ Frame::~Frame() {
     focusView_ = pendingFocus_ = nullptr;
     savedFocus_ = nullptr;
     mouseOver_ = nullptr;
+    tooltipSupport_.reset();
+    // Running animations end cancelled while their views still stand.
+    animator_.reset();
     removeAll();
     if (platform_ && platform_->isOpen()) platform_->close();
     flags &= ~uint32_t(kAttached);
+}
+
+void Frame::enableTooltips(bool on) {
+    if (!on)
+        tooltipSupport_.reset();
+    else if (!tooltipSupport_)
+        tooltipSupport_ = MvLib::SharedRef<TooltipSupport>::adopt(new TooltipSupport(this));
+}
+
+Animation::Animator* Frame::getAnimator() {
+    if (!animator_) animator_ = MvLib::SharedRef<Animation::Animator>::adopt(new Animation::Animator());
+    return animator_.get();
 }
 
 std::unique_ptr<ModalSession> FramePlatform::beginModalSession() {
@@ -150,6 +167,7 @@ int Frame::onKeyUp(const KeyCode& key) {
 }
 
 int Frame::onMouseDown(const Point& where, const ButtonState& buttons) {
+    if (tooltipSupport_ && tooltipSupport_->getState() != TooltipSupport::kIdle) tooltipSupport_->cancel();
     mouseCapture = nullptr;
     if (focusView_) focusView_->isTextEntry();
     int r = 1;
@@ -169,6 +187,7 @@ int Frame::onMouseUp(const Point& where, const ButtonState& buttons) {
 }
 
 int Frame::onMouseMoved(const Point& where, const ButtonState& buttons) {
+    if (tooltipSupport_) tooltipSupport_->mouseMoved(where);
     updateMouseOver(where, buttons);
     int r = 1;
     for (MouseObserver* o : observers_)
@@ -184,6 +203,7 @@ int Frame::onMouseMoved(const Point& where, const ButtonState& buttons) {
 }
 
 int Frame::onMouseExited(const Point& where, const ButtonState& buttons) {
+    if (tooltipSupport_) tooltipSupport_->hideNow();
     if (!mouseCapture) exitAll(where, buttons);
     return 2;
 }
@@ -217,6 +237,7 @@ void Frame::updateMouseOver(const Point& where, const ButtonState& buttons) {
         if (contains(v.get(), next.get())) break;
         v->onMouseExited(localOf(v.get(), where), buttons);
         for (MouseObserver* o : observers_) o->onViewExited(v.get(), this);
+        if (tooltipSupport_ && tooltipSupport_->getView() == v.get()) tooltipSupport_->restartHoverTimer();
     }
     std::vector<MvLib::SharedRef<View>> entered;
     for (MvLib::SharedRef<View> v = next; v && v.get() != this; v = v->parent) {
@@ -228,6 +249,7 @@ void Frame::updateMouseOver(const Point& where, const ButtonState& buttons) {
         for (MouseObserver* o : observers_) o->onViewEntered(it->get(), this);
     }
     mouseOver_ = next;
+    if (tooltipSupport_) tooltipSupport_->viewEntered(next.get());
 }
 
 void Frame::exitAll(const Point& where, const ButtonState& buttons) {
@@ -236,6 +258,7 @@ void Frame::exitAll(const Point& where, const ButtonState& buttons) {
     for (; v && v.get() != this; v = v->parent) {
         v->onMouseExited(localOf(v.get(), where), buttons);
         for (MouseObserver* o : observers_) o->onViewExited(v.get(), this);
+        if (tooltipSupport_ && tooltipSupport_->getView() == v.get()) tooltipSupport_->restartHoverTimer();
     }
 }
 
@@ -255,6 +278,7 @@ void Frame::onWindowFocusChanged(bool focused) {
         return;
     }
     savedFocus_ = focusView_;
+    if (tooltipSupport_) tooltipSupport_->hideNow();
     // No drag survives a focus loss.
     if (mouseCapture) {
         const Point where = platform_ ? platform_->cursorPosition() : Point();
@@ -337,6 +361,10 @@ void Frame::setFocusView(View* view) {
 }
 
 void Frame::onViewRemoved(View* v) {
+    // The support's view pointer is plain: forget it with the subtree,
+    // under the mouse or not.
+    if (tooltipSupport_ && tooltipSupport_->getView() && contains(v, tooltipSupport_->getView()))
+        tooltipSupport_->restartHoverTimer();
     if (mouseOver_ && contains(v, mouseOver_.get())) {
         // The removed views get no exit event; the observers hear of them.
         for (MvLib::SharedRef<View> h = mouseOver_; h; h = h->parent) {

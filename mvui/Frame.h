@@ -18,6 +18,7 @@ namespace MvUi {
 extern const char kKnobModeProperty[];
 
 class Frame;
+class TooltipSupport;
 
 // Sees every mouse event of a frame before its views.
 class MouseObserver {
@@ -83,7 +84,8 @@ class Frame : public ViewPane {
     bool onWheel(const Point& where, double distance, const ButtonState& buttons) override;
     int doDrag(DropSource* source, const Point& where, int flags) override;
     bool advanceNextFocusView(View* oldFocus, bool backwards) override;
-    Animation::Animator* getAnimator() override { return nullptr; }
+    // Made at the first request; destroyed with the frame.
+    Animation::Animator* getAnimator() override;
     Rect& getVisibleRect(Rect& out, const Rect& r) override;
     void applyStyle(const Style& style) override;
     void onIdle() override;
@@ -111,6 +113,9 @@ class Frame : public ViewPane {
     // A new bubble for the frame's window with the window's next tool id;
     // null without a platform part that makes them.
     MvLib::SharedRef<Tooltips> createTooltips(bool tracking, bool closeButton);
+    // Shows the tooltips of the views under the mouse while on.
+    void enableTooltips(bool on);
+    TooltipSupport* getTooltipSupport() const { return tooltipSupport_.get(); }
 
     // Observers and the hook are not owned; the list must not change
     // while the frame dispatches to it.
@@ -159,6 +164,8 @@ class Frame : public ViewPane {
     MvLib::SharedRef<Frame> owner_;
     int style_ = kWindowChild;
     std::shared_ptr<Frame*> selfToken_;
+    MvLib::SharedRef<Animation::Animator> animator_;
+    MvLib::SharedRef<TooltipSupport> tooltipSupport_;
 };
 
 }  // namespace MvUi

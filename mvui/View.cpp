@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "mvui/Animation.h"
 #include "mvui/Frame.h"
 #include "mvui/Style.h"
 #include "mvui/StyleNames.h"
@@ -228,6 +229,20 @@ View* View::findChildByTag(int) {
 }
 Animation::Animator* View::getAnimator() {
     return isAttached() && frame ? frame->getAnimator() : nullptr;
+}
+
+void View::animate(const char* name, Animation::AnimationTarget* effect, Animation::TimingFunction* timing,
+                   BaseObject* listener) {
+    if (Animation::Animator* a = getAnimator()) a->add(this, name, effect, timing, listener);
+}
+
+void View::removeAnimation(const char* name) {
+    if (Animation::Animator* a = getAnimator()) a->remove(this, name);
+}
+
+int View::removeAllAnimations() {
+    Animation::Animator* a = getAnimator();
+    return a ? a->removeAll(this) : 0;
 }
 bool View::getFocusPath(GraphicsPath&) {
     return false;

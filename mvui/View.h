@@ -22,7 +22,9 @@ class DropSource;
 class GraphicsPath;
 namespace Animation {
 class Animator;
-}
+class AnimationTarget;
+class TimingFunction;
+}  // namespace Animation
 
 // The saved state of a view tree: integers reserved under view tags.
 class ViewState {
@@ -177,6 +179,12 @@ class View : public BaseObject, public DropTarget, public IdleTask {
 
     void grabFocus();
     bool hasFocus();
+
+    // On the frame's animator; nothing (0) while not attached.
+    void animate(const char* name, Animation::AnimationTarget* effect, Animation::TimingFunction* timing,
+                 BaseObject* listener = nullptr);
+    void removeAnimation(const char* name);
+    int removeAllAnimations();
 
     ViewContainer* getParent() const { return parent; }
     Frame* getFrame() const { return frame; }

@@ -8,6 +8,11 @@ void HeadlessPlatform::open(Frame& f, void* parent, const Rect&) {
     open_ = true;
 }
 
+MvLib::SharedRef<Tooltips> HeadlessPlatform::createTooltips(Frame& f, bool, bool) {
+    tooltips.push_back(MvLib::makeRef<RecordingTooltips>(f));
+    return tooltips.back();
+}
+
 bool HeadlessPlatform::resize(int, int) {
     return !refuseResize;
 }

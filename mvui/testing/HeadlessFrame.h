@@ -9,6 +9,7 @@
 
 #include "mvui/Frame.h"
 #include "mvui/testing/Recording.h"
+#include "mvui/testing/RecordingTooltips.h"
 
 namespace MvUiTest {
 
@@ -26,11 +27,14 @@ class HeadlessPlatform : public FramePlatform {
     int doDrag(DropSource* source) override;
     ButtonState getButtonState() override { return buttons; }
     Point cursorPosition() override { return cursor; }
+    // Recording bubbles, kept in tooltips.
+    MvLib::SharedRef<Tooltips> createTooltips(Frame& frame, bool tracking, bool closeButton) override;
 
     std::vector<Rect> invalidated;
     std::vector<int> cursors;
     std::deque<int> dragAnswers;
     std::vector<DropSource*> drags;
+    std::vector<MvLib::SharedRef<RecordingTooltips>> tooltips;
     ButtonState buttons = 0;
     Point cursor;
     int updates = 0;
