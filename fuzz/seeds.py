@@ -220,6 +220,12 @@ for bits in (1, 4, 8, 24, 32):
     put('bmp', 'd%d-top.bmp' % bits, bmp(5, 3, bits, topdown=True))
 put('bmp', 'core8.bmp', bmp(5, 3, 8, header=12))
 put('bmp', 'fields40.bmp', bmp(5, 3, 32, compression=3, masks=struct.pack('<3I', 0xff0000, 0xff00, 0xff)))
+put('image_header', 'd24.bmp', bmp(5, 3, 24))
+put('image_header', 'core8.bmp', bmp(5, 3, 8, header=12))
+put('image_header', 'top.bmp', bmp(5, 3, 8, topdown=True))
+put('image_header', 'head.png', b'\x89PNG\r\n\x1a\n' + struct.pack('>I4sIIBBBBB', 13, b'IHDR', 7, 3, 8, 6, 0, 0, 0))
+put('image_header', 'head.jpg', b'\xff\xd8\xff\xe0' + struct.pack('>H', 4) + b'JF' +
+    b'\xff\xc0' + struct.pack('>HBHHB', 11, 8, 3, 7, 1) + b'\x01\x11\x00')
 put('bmp', 'fields124.bmp', bmp(5, 3, 32, header=124, compression=3,
                                 masks=struct.pack('<4I', 0xff, 0xff00, 0xff0000, 0xff000000)))
 

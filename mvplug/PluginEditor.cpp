@@ -138,10 +138,15 @@ bool PluginEditorUi::onKeyUp(const MvUi::KeyCode& key) {
     return frame_ && frame_->onKeyUp(key) > 0;
 }
 
-void PluginEditorUi::openUi(void* parent, int) {
+void PluginEditorUi::needUi() {
     // The window layer is loaded here, where a missing module can still be
     // reported rather than end the host.
     Sys::Gui::require();
+    if (!uiSupport_) uiSupport_ = MvUi::UiSupport::acquire();
+}
+
+void PluginEditorUi::openUi(void* parent, int) {
+    needUi();
     // Frames made without a platform part open a window of the window layer.
     if (!MvUi::framePlatformFactory()) MvUi::WindowFrame::install();
     // closeUi withdraws the idle task, so every opening registers it again;
@@ -168,7 +173,10 @@ void PluginEditorUi::closeUi() {
 bool PluginEditorUi::getInitialSize(int& width, int& height) {
     width = 0;
     height = 0;
-    if (!frame_) frame_ = createFrame();
+    if (!frame_) {
+        needUi();
+        frame_ = createFrame();
+    }
     if (!frame_) return false;
     MvUi::Point s;
     frame_->getPreferredSize(s);

@@ -85,14 +85,19 @@ class PluginEditorUi : public MvUi::IdleTask, public PluginEditor {
     void setKnobMode(KnobMode mode);
     KnobMode knobMode() const { return knobMode_; }
     MvUi::Frame* frame() const { return frame_.get(); }
+    // Null until the editor first opens or is asked its size.
     MvUi::UiSupport* uiSupport() const { return uiSupport_.get(); }
 
   private:
     void applyKnobMode();
 
-    // The graphics back end lives as long as any editor object; making it
-    // opens no display.
-    MvLib::SharedRef<MvUi::UiSupport> uiSupport_ = MvUi::UiSupport::acquire();
+    // Loads the window layer and takes the graphics back end, once.
+    void needUi();
+
+    // Taken at the first open or size request, not with the editor object:
+    // choosing the back end loads the window layer, which a host's scan
+    // must not. From then on it lives as long as the editor object.
+    MvLib::SharedRef<MvUi::UiSupport> uiSupport_;
     MvLib::SharedRef<MvUi::Frame> frame_;
     KnobMode knobMode_ = KnobMode::UseHost;
 };

@@ -50,9 +50,17 @@ Frame::Frame(const Rect& size, std::unique_ptr<FramePlatform> platform, Layout* 
     // it are attached at once.
     frame = this;
     flags |= kAttached;
+    selfToken_ = std::make_shared<Frame*>(this);
+}
+
+MvLib::SharedRef<Tooltips> Frame::createTooltips(bool tracking, bool closeButton) {
+    return platform_ ? platform_->createTooltips(*this, tracking, closeButton) : nullptr;
 }
 
 Frame::~Frame() {
+    // Bubbles that outlive the frame see it gone from here on.
+    *selfToken_ = nullptr;
+    selfToken_.reset();
     IdleTask::remove(this);
     // Cleared first: a focus change now would hold and release the frame.
     focusView_ = pendingFocus_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mvui/FramePlatform.h"
+#include "mvui/Tooltips.h"
 #include "mvui/ViewContainer.h"
 
 namespace MvUi {
@@ -104,6 +105,13 @@ class Frame : public ViewPane {
     // Exits every view from the mouse-over view up.
     void exitAll(const Point& where, const ButtonState& buttons);
 
+    // A cell holding the frame's address while the frame exists, for
+    // objects that may outlive it.
+    std::weak_ptr<Frame*> selfToken() const { return selfToken_; }
+    // A new bubble for the frame's window with the window's next tool id;
+    // null without a platform part that makes them.
+    MvLib::SharedRef<Tooltips> createTooltips(bool tracking, bool closeButton);
+
     // Observers and the hook are not owned; the list must not change
     // while the frame dispatches to it.
     void pushObserver(MouseObserver* observer) { observers_.push_back(observer); }
@@ -150,6 +158,7 @@ class Frame : public ViewPane {
     std::map<uintptr_t, uintptr_t> properties_;
     MvLib::SharedRef<Frame> owner_;
     int style_ = kWindowChild;
+    std::shared_ptr<Frame*> selfToken_;
 };
 
 }  // namespace MvUi

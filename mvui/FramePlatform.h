@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "mvlib/RefCounted.h"
 #include "mvui/Geometry.h"
+#include "mvui/Tooltips.h"
 
 namespace MvUi {
 
@@ -75,6 +77,16 @@ class FramePlatform {
     virtual Point cursorPosition() { return Point(); }
     // std::runtime_error "Window not open" without a window.
     virtual std::unique_ptr<ModalSession> beginModalSession();
+    // A bubble of this window (its tool id from nextToolId), or null where
+    // the platform has none.
+    virtual MvLib::SharedRef<Tooltips> createTooltips(Frame&, bool /*tracking*/, bool /*closeButton*/) {
+        return nullptr;
+    }
+    // Each bubble of the window takes the next tool id.
+    uint32_t nextToolId() { return ++toolIds_; }
+
+  private:
+    uint32_t toolIds_ = 0;
 };
 
 // Makes the platform part of frames that were given none, at their first

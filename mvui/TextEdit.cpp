@@ -1,7 +1,9 @@
 #include "mvui/TextEdit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "mvui/Frame.h"
@@ -197,6 +199,54 @@ void TextEdit::setDecimalFormat(TextEdit& edit) {
         return true;
     };
     edit.valueParser = parseDecimal;
+}
+
+bool TextEdit::formatByte(double v, std::u16string& out) {
+    // Wraps as a signed byte; a value beyond any integer wraps by its
+    // remainder instead of overflowing the conversion.
+    const double t = std::trunc(v);
+    const int n = std::isfinite(t) ? int(std::fmod(t, 256.0)) : 0;
+    char buf[8];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, int(static_cast<int8_t>(static_cast<uint8_t>(n & 0xFF))));
+    out.assign(buf, res.ptr);
+    return true;
+}
+
+bool TextEdit::formatInt(double v, std::u16string& out) {
+    const double t = std::trunc(v);
+    const long long n = std::isfinite(t) ? static_cast<long long>(std::clamp(t, -9.2e18, 9.2e18)) : 0;
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, n);
+    out.assign(buf, res.ptr);
+    return true;
+}
+
+bool TextEdit::parseInt(const std::u16string& text, double& value) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i >= text.size() || text[i] < u'0' || text[i] > u'9') return false;
+    int64_t n = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        n = n * 10 + (text[i] - u'0');
+        if (n > int64_t(INT32_MAX) + 1) return false;
+    }
+    if (negative) n = -n;
+    if (n < INT32_MIN || n > INT32_MAX) return false;
+    value = double(n);
+    return true;
+}
+
+void TextEdit::setByteFormat(TextEdit& edit) {
+    edit.valueFormatter = formatByte;
+    edit.valueParser = parseInt;
+}
+
+void TextEdit::setIntFormat(TextEdit& edit) {
+    edit.valueFormatter = formatInt;
+    edit.valueParser = parseInt;
 }
 
 SlidingTextEdit::SlidingTextEdit(ControlListener* l, int tag, std::u16string text, int width)

@@ -35,6 +35,14 @@ class TextEdit : public TextLabel, public FocusView<TextEdit> {
     // from the start of the text and ignores the rest.
     static void setDecimalFormat(TextEdit& edit);
     static bool parseDecimal(const std::u16string& text, double& value);
+    // The value truncated toward zero as a signed byte, or as a whole
+    // number; both read a 32-bit whole number from the start of the text
+    // (leading blanks skipped, the rest ignored) and clamp nothing.
+    static void setByteFormat(TextEdit& edit);
+    static void setIntFormat(TextEdit& edit);
+    static bool formatByte(double value, std::u16string& text);
+    static bool formatInt(double value, std::u16string& text);
+    static bool parseInt(const std::u16string& text, double& value);
 
     void openNativeEdit();
     // From the native edit: ends the edit, committing when accepted.

@@ -80,8 +80,11 @@ class UiSupport : public MvLib::_RefCounted<int, int> {
     // A new bitmap of that size and a context that holds its only reference.
     virtual OffscreenContext* createOffscreenContext(const Point& size) = 0;
 
-    // The plain back end over the drawing layer (defined with it, in the
-    // platform target, which every program that makes back ends links).
+    // The selectable back end when it is available, else the plain one
+    // (defined in the platform target, which every program that makes back
+    // ends links). The choice probes the drawing layer, which loads the
+    // window module in a plug-in: call it at the first window or draw
+    // context, never while a host scans.
     static UiSupport* create();
     // One more reference to the process-wide back end, made when there is none.
     static MvLib::SharedRef<UiSupport> acquire();

@@ -4,12 +4,17 @@
 #include "mvplug/PluginFactory.h"
 #include "mvplug/VSTDispatcher.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/DialogEditor.h"
 
 #define MV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 const MvPlug::VSTInit<ZV::Zelvic> s_registration;
+
+// Every instance is made with its editor object; the engine knows only the
+// factory.
+[[maybe_unused]] const bool s_editorFactory = (ZV::Zelvic::setEditorFactory(ZV::Ui::makeEditor), true);
 
 }  // namespace
 

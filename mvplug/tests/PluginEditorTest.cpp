@@ -2,6 +2,7 @@
 
 #include "mvplug/PluginEditor.h"
 #include "mvplug/tests/TestPlugins.h"
+#include "mvui/platform/d2d/D2DSupport.h"
 #include "sys/win/Headless.h"
 
 using namespace MvPlug;
@@ -260,20 +261,53 @@ TEST(PluginEditorUiWindow, AFrameWithoutAPlatformPartOpensAWindowOfTheWindowLaye
     Sys::Win::Platform::install(previous);
 }
 
-TEST(PluginEditorUiBackEnd, EachEditorHoldsTheGraphicsBackEndForItsLife) {
+// The back end is chosen at the first open or size request, where the
+// window layer may load, not when the host makes the editor object.
+TEST(PluginEditorUiBackEnd, TakenAtTheFirstOpenAndHeldForTheEditorsLife) {
     ASSERT_EQ(MvUi::UiSupport::instance(), nullptr);
+    int probes = 0;
+    MvUi::D2DSupport::factoryProbe() = [&] {
+        ++probes;
+        return true;
+    };
     {
-        // Making the back end opens no display: scanners make editors without one.
         auto plugin = MvLib::makeRef<EditorPlugin>();
         auto* first = new TestEditor(plugin.get());
         auto* second = new TestEditor(plugin.get());
-        ASSERT_NE(MvUi::UiSupport::instance(), nullptr);
+        EXPECT_EQ(MvUi::UiSupport::instance(), nullptr);
+        EXPECT_EQ(first->uiSupport(), nullptr);
+        EXPECT_EQ(probes, 0);
+        first->open(reinterpret_cast<void*>(0x11));
+        EXPECT_EQ(probes, 1);
+        ASSERT_NE(first->uiSupport(), nullptr);
         EXPECT_EQ(first->uiSupport(), MvUi::UiSupport::instance());
+        EXPECT_NE(dynamic_cast<MvUi::D2DSupport*>(first->uiSupport()), nullptr);
+        first->close();
+        EXPECT_EQ(first->uiSupport(), MvUi::UiSupport::instance());  // kept after the close
+        int w = 0, h = 0;
+        EXPECT_TRUE(second->getSize(w, h));  // the size request builds the frame
         EXPECT_EQ(second->uiSupport(), first->uiSupport());
         EXPECT_EQ(first->uiSupport()->refCount(), 2);
+        EXPECT_EQ(probes, 1);
         first->release();
         EXPECT_NE(MvUi::UiSupport::instance(), nullptr);
         second->release();
     }
     EXPECT_EQ(MvUi::UiSupport::instance(), nullptr);
+    MvUi::D2DSupport::factoryProbe() = nullptr;
+    MvUi::setFramePlatformFactory(nullptr);
+}
+
+TEST(PluginEditorUiBackEnd, AFailingProbeAtTheFirstOpenChoosesThePlainBackEnd) {
+    MvUi::D2DSupport::factoryProbe() = [] { return false; };
+    auto plugin = MvLib::makeRef<EditorPlugin>();
+    auto* editor = new TestEditor(plugin.get());
+    editor->open(reinterpret_cast<void*>(0x11));
+    ASSERT_NE(editor->uiSupport(), nullptr);
+    EXPECT_EQ(dynamic_cast<MvUi::D2DSupport*>(editor->uiSupport()), nullptr);
+    EXPECT_NE(dynamic_cast<MvUi::PlainSupport*>(editor->uiSupport()), nullptr);
+    editor->close();
+    editor->release();
+    MvUi::D2DSupport::factoryProbe() = nullptr;
+    MvUi::setFramePlatformFactory(nullptr);
 }

@@ -314,14 +314,4 @@ OffscreenContext* PlainSupport::createOffscreenContext(const Point& size) {
     return context;
 }
 
-// The platform layer's selectable back ends replace this choice.
-UiSupport* UiSupport::create() {
-    return new PlainSupport;
-}
-
-MvLib::SharedRef<UiSupport> UiSupport::acquire() {
-    if (UiSupport* u = instance()) return MvLib::SharedRef<UiSupport>(u);
-    return MvLib::SharedRef<UiSupport>::adopt(create());
-}
-
 }  // namespace MvUi

@@ -54,6 +54,9 @@ class WndProc {
 
 class PlatformFrame : public WndProc {
   public:
+    // A tooltip bubble of a frame's window (Tooltip.h).
+    class Win32Tooltips;
+
     // Looks the window's handler up at delivery time.
     static intptr_t windowProc(uintptr_t window, const WindowMessage& message);
     // What a window without a handler answers: nothing used, nothing accepted.

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "mvui/Brush.h"
+#include "mvui/platform/Tooltip.h"
+#include "mvui/platform/d2d/D2DSupport.h"
+
 namespace MvUi {
 
 namespace {
@@ -127,9 +131,16 @@ void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
     spec.rect =
         Sys::Win::Rect{0, 0, int(std::ceil(rect.right - rect.left)), int(std::ceil(rect.bottom - rect.top))};
     spec.hostResize = hostResize;
+    support_ = UiSupport::acquire();
+    backBuffer_ = nullptr;
+    // Systems older than composition draw into a buffer of their own first.
+    if (!D2DSupport::isAvailable() && D2DSupport::emulatedMajorVersion() < 6)
+        backBuffer_ = MvLib::SharedRef<OffscreenContext>::adopt(
+            support_->createOffscreenContext(Point(spec.rect.width, spec.rect.height)));
     try {
         window_ = Sys::Win::Platform::get().open(spec, events_);
     } catch (const Sys::Win::OpenError& e) {
+        backBuffer_ = nullptr;
         throw std::runtime_error(std::string("Could not open window: ") + e.what());
     }
     if (spec.kind != Sys::Win::WindowKind::Child) window_->show(true);
@@ -174,12 +185,19 @@ std::unique_ptr<ModalSession> WindowFrame::beginModalSession() {
     return std::make_unique<WindowModalSession>(*frame_);
 }
 
+MvLib::SharedRef<Tooltips> WindowFrame::createTooltips(Frame& frame, bool tracking, bool closeButton) {
+    return MvLib::SharedRef<Tooltips>::adopt(
+        new PlatformFrame::Win32Tooltips(frame, nextToolId(), tracking, closeButton));
+}
+
 void WindowFrame::close() {
     // Nothing the window reports while it goes reaches the frame.
     frame_ = nullptr;
     context_ = nullptr;
+    backBuffer_ = nullptr;
     if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
     window_.reset();
+    support_ = nullptr;
 }
 
 void* WindowFrame::nativeWindow() const {
@@ -187,7 +205,9 @@ void* WindowFrame::nativeWindow() const {
 }
 
 bool WindowFrame::resize(int width, int height) {
+    // Only an open makes the back buffer again.
     context_ = nullptr;
+    backBuffer_ = nullptr;
     return !window_ || window_->resize(width, height);
 }
 
@@ -257,17 +277,29 @@ void WindowFrame::Events::onDraw(cairo_surface_t* backBuffer, const cairo_region
     else
         update.push_back(surface);
     MvLib::SharedRef<DrawContext> context = owner.context_;
+    MvLib::SharedRef<OffscreenContext> buffer = owner.backBuffer_;
     MvLib::SharedRef<Frame> hold = f;
-    context->beginDraw();
+    DrawContext& target = buffer ? *buffer : *context;
+    Rect paintRect = update.front();
+    for (const Rect& r : update) paintRect.unite(r);
+    target.beginDraw();
     // Each damaged rectangle is cleared and drawn on its own: nothing
     // between them is touched.
     for (const Rect& r : update) {
-        context->setClipRect(r);
-        context->clearRect(r);
-        f->paint(*context, r);
+        target.setClipRect(r);
+        target.clearRect(r);
+        f->paint(target, r);
     }
-    context->resetClipRect();
-    context->endDraw();
+    target.resetClipRect();
+    target.endDraw();
+    if (buffer && buffer->getBitmap()) {
+        context->beginDraw();
+        context->setClipRect(paintRect);
+        context->clearRect(paintRect);
+        context->drawBitmap(*buffer->getBitmap(), paintRect, paintRect, 1.0f);
+        context->resetClipRect();
+        context->endDraw();
+    }
 }
 
 void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
@@ -296,6 +328,8 @@ void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
 void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
     owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state;
+    if (owner.window_)
+        PlatformFrame::Win32Tooltips::ownerMouseMoved(owner.window_->nativeId(), &owner.cursor_);
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
         f->onMouseMoved(Point(e.pos.x, e.pos.y), e.state);
@@ -321,6 +355,7 @@ bool WindowFrame::Events::onKeyUp(const Sys::Win::KeyEvent& e) {
 }
 
 void WindowFrame::Events::onLeave() {
+    if (owner.window_) PlatformFrame::Win32Tooltips::ownerMouseMoved(owner.window_->nativeId(), nullptr);
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
         f->onMouseExited(owner.cursor_, owner.buttons_);

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "mvui/DrawContext.h"
 #include "mvui/Frame.h"
+#include "mvui/UiSupport.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {
@@ -33,10 +35,15 @@ class WindowFrame : public FramePlatform {
     ButtonState getButtonState() override { return buttons_; }
     Point cursorPosition() override { return cursor_; }
     std::unique_ptr<ModalSession> beginModalSession() override;
+    MvLib::SharedRef<Tooltips> createTooltips(Frame& frame, bool tracking, bool closeButton) override;
 
     Sys::Win::Window* window() const { return window_.get(); }
     // Draw contexts made for paints so far (one until a size change).
     int contextsMade() const { return contextsMade_; }
+    // The off-screen context paints go through before the window's, made
+    // at the open on systems that draw with neither the selectable back end
+    // nor composition; null otherwise and after a size change.
+    OffscreenContext* backBuffer() const { return backBuffer_.get(); }
     // The host's answer to a size change; without one every size is taken.
     std::function<bool(int, int)> hostResize;
 
@@ -63,7 +70,10 @@ class WindowFrame : public FramePlatform {
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;
     Point cursor_;
+    // Held while the window is open; the first open chooses the back end.
+    MvLib::SharedRef<UiSupport> support_;
     MvLib::SharedRef<DrawContext> context_;
+    MvLib::SharedRef<OffscreenContext> backBuffer_;
     cairo_surface_t* contextSurface_ = nullptr;
     Rect contextRect_;
     int contextsMade_ = 0;

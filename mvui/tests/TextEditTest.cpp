@@ -162,6 +162,33 @@ TEST_F(EditFixture, DecimalFormatKeepsTheTextAndClamps) {
     EXPECT_EQ(fakes.last()->getText(), u"0.25");
 }
 
+TEST_F(EditFixture, ByteAndIntegerFormats) {
+    auto e = edit(0, u"");
+    e->min = -1000;
+    e->max = 1000;
+    TextEdit::setByteFormat(*e);
+    e->setValue(200.7);
+    EXPECT_EQ(e->getText(), u"-56");
+    TextEdit::setIntFormat(*e);
+    e->setValue(-200.7);
+    EXPECT_EQ(e->getText(), u"-200");
+    f->setFocusView(e.get());
+    fakes.last()->replaceAll(u" 5000 left");
+    fakes.last()->pressReturn();
+    EXPECT_EQ(e->value, 1000.0);  // the control clamps, the parser does not
+    struct Case {
+        std::u16string text;
+        bool read;
+        double value;
+    } cases[] = {{u"\t-12x", true, -12},    {u"+7", true, 7},   {u"-2147483648", true, -2147483648.0},
+                 {u"2147483648", false, 0}, {u"- 1", false, 0}, {u"", false, 0}};
+    for (const Case& c : cases) {
+        double v = 0;
+        EXPECT_EQ(TextEdit::parseInt(c.text, v), c.read);
+        EXPECT_EQ(v, c.value);
+    }
+}
+
 TEST_F(EditFixture, DrawShowsTextOrDashesAndNothingWhileEditing) {
     auto e = edit(0);
     auto draw = [&] {

@@ -45,6 +45,7 @@ struct Context::Text {
     static constexpr std::size_t kMaxLines = 512;
 
     PangoContext* pango = nullptr;
+    PangoContext* natural = nullptr;  // for boxes: glyph positions not rounded
     bool antialias = true;
     std::unordered_map<std::string, Line> lines;
 
@@ -55,6 +56,7 @@ struct Context::Text {
     ~Text() {
         clearLines();
         if (pango) g_object_unref(pango);
+        if (natural) g_object_unref(natural);
     }
 };
 
@@ -370,7 +372,8 @@ void Context::fillLinearGradient(const Path& path, std::span<const GradientStop>
     cairo_fill(cr_);
 }
 
-void Context::drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& srcIn, double alpha) {
+void Context::drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& srcIn, double alpha,
+                         const Transform* t) {
     if (!bitmap || !finite(dest) || !finite(srcIn) || dest.empty() || !std::isfinite(alpha)) return;
     // The part of the source inside the bitmap, and the matching part of
     // the destination.
@@ -385,7 +388,7 @@ void Context::drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& sr
                  dest.top + (cb - st) * ky};
     bitmap.flush();
     cairo_surface_t* sub = cairo_surface_create_for_rectangle(bitmap.cairo(), cl, ct, cr - cl, cb - ct);
-    applyMatrix();
+    applyMatrix(0, 0, t);
     cairo_translate(cr_, d.left, d.top);
     const bool scaled = kx != 1 || ky != 1;
     if (scaled) cairo_scale(cr_, kx, ky);
@@ -407,6 +410,62 @@ void Context::drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& sr
     cairo_surface_destroy(sub);
 }
 
+PangoContext* Context::textContext(bool natural) {
+    if (!text_) {
+        text_ = std::make_unique<Text>();
+        text_->pango = pango_font_map_create_context(FontLibrary::get().map);
+        pango_cairo_context_set_font_options(text_->pango, FontLibrary::options(true));
+        text_->natural = pango_font_map_create_context(FontLibrary::get().map);
+        pango_cairo_context_set_font_options(text_->natural, FontLibrary::options(true));
+        pango_context_set_round_glyph_positions(text_->natural, FALSE);
+    }
+    Text& t = *text_;
+    if (t.antialias != state_.antialias) {
+        pango_cairo_context_set_font_options(t.pango, FontLibrary::options(state_.antialias));
+        pango_cairo_context_set_font_options(t.natural, FontLibrary::options(state_.antialias));
+        t.antialias = state_.antialias;
+    }
+    return natural ? t.natural : t.pango;
+}
+
+void Context::drawTextBox(std::u16string_view text, const Font& font, const TextBox& box,
+                          const Transform* t) {
+    if (text.empty() || !finite(box.rect)) return;
+    const std::string utf8 = toUtf8(text);
+    FontLibrary& lib = FontLibrary::get();
+    std::lock_guard<std::recursive_mutex> g(lib.lock);
+    PangoContext* pango = textContext(true);
+    applyMatrix(0, 0, t);
+    pango_cairo_update_context(cr_, pango);
+    PangoLayout* layout = pango_layout_new(pango);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_font_description(layout, font.impl().desc);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    if (box.underline || box.strikethrough) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        if (box.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (box.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
+    const Rect& r = box.rect;
+    double x = r.left;
+    if (box.align == TextAlign::Center) x = r.left + (r.width() - w) / 2;
+    if (box.align == TextAlign::Right) x = r.right - w;
+    const double y = box.centreVertically ? r.top + (r.height() - h) / 2 : r.top;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+    cairo_clip(cr_);
+    cairo_move_to(cr_, x - double(logical.x) / PANGO_SCALE, y - double(logical.y) / PANGO_SCALE);
+    source(state_.text);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+}
+
 void Context::drawText(std::u16string_view text, const Font& font, Point baseline, int underlineIndex) {
     if (text.empty()) return;
     if (underlineIndex < 0 || static_cast<std::size_t>(underlineIndex) >= text.size()) underlineIndex = -1;
@@ -419,16 +478,8 @@ void Context::drawText(std::u16string_view text, const Font& font, Point baselin
 
     FontLibrary& lib = FontLibrary::get();
     std::lock_guard<std::recursive_mutex> g(lib.lock);
-    if (!text_) {
-        text_ = std::make_unique<Text>();
-        text_->pango = pango_font_map_create_context(lib.map);
-        pango_cairo_context_set_font_options(text_->pango, FontLibrary::options(true));
-    }
+    textContext();
     Text& t = *text_;
-    if (t.antialias != state_.antialias) {
-        pango_cairo_context_set_font_options(t.pango, FontLibrary::options(state_.antialias));
-        t.antialias = state_.antialias;
-    }
     applyMatrix();
     pango_cairo_update_context(cr_, t.pango);
     auto it = t.lines.find(key);

@@ -23,6 +23,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
 
 namespace Sys::Gfx {
 
@@ -31,6 +32,17 @@ enum class LineCap { Butt, Round, Square };
 enum class LineJoin { Miter, Round, Bevel };
 enum class FillRule { NonZero, EvenOdd };
 enum class PathMode { FillNonZero, FillEvenOdd, Stroke };
+
+enum class TextAlign { Left, Center, Right };
+
+// Where drawTextBox lays its one line out.
+struct TextBox {
+    Rect rect;  // in the coordinates the transform maps
+    TextAlign align = TextAlign::Left;
+    bool centreVertically = true;  // else the line's top at the box's top
+    bool underline = false;
+    bool strikethrough = false;
+};
 
 struct GradientStop {
     double offset = 0;  // 0 to 1 along the gradient line
@@ -105,11 +117,21 @@ class Context {
     // The source rectangle of the bitmap (whole pixels; the part inside the
     // bitmap) scaled into the destination; pixels next to the source
     // rectangle never bleed in.
-    void drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& src, double alpha = 1);
+    // The transform, when given, maps dest before the offset and rotation.
+    void drawBitmap(const Surface& bitmap, const Rect& dest, const Rect& src, double alpha = 1,
+                    const Transform* t = nullptr);
 
     // One line of text in the text colour with its baseline's left end at
     // the point; underlineIndex underlines that UTF-16 unit (a mnemonic).
     void drawText(std::u16string_view text, const Font& font, Point baseline, int underlineIndex = -1);
+
+    // One line of text in the text colour laid out in the box: aligned
+    // across it, centred down it or at its top, never wrapped or cut short
+    // with an ellipsis, and clipped to the box. Glyph positions are not
+    // rounded (Font::naturalWidth measures such lines). The transform, when given,
+    // maps box coordinates before the offset and rotation.
+    void drawTextBox(std::u16string_view text, const Font& font, const TextBox& box,
+                     const Transform* t = nullptr);
 
     // Finishes pending drawing into the target.
     void flush();
@@ -140,6 +162,7 @@ class Context {
     void source(Color c);
     void strokeCurrent();
     bool oddWidth() const;
+    PangoContext* textContext(bool natural = false);
     template <class Build>
     void shapeWith(DrawStyle style, FillRule rule, double strokeShift, Build&& build);
 

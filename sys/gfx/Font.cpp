@@ -60,6 +60,9 @@ FontLibrary& FontLibrary::get() {
         FcConfigDestroy(config);
         l->measure = pango_font_map_create_context(l->map);
         pango_cairo_context_set_font_options(l->measure, options(true));
+        l->natural = pango_font_map_create_context(l->map);
+        pango_cairo_context_set_font_options(l->natural, options(true));
+        pango_context_set_round_glyph_positions(l->natural, FALSE);
         return l;
     }();
     return *lib;
@@ -151,11 +154,19 @@ double Font::unitScale() const {
 }
 
 double Font::textWidth(std::u16string_view text) const {
+    return width(text, false);
+}
+
+double Font::naturalWidth(std::u16string_view text) const {
+    return width(text, true);
+}
+
+double Font::width(std::u16string_view text, bool natural) const {
     if (text.empty()) return 0;
     const std::string utf8 = toUtf8(text);
     FontLibrary& lib = FontLibrary::get();
     std::lock_guard<std::recursive_mutex> g(lib.lock);
-    PangoLayout* layout = pango_layout_new(lib.measure);
+    PangoLayout* layout = pango_layout_new(natural ? lib.natural : lib.measure);
     pango_layout_set_single_paragraph_mode(layout, TRUE);  // a line break is a glyph, as when drawn
     pango_layout_set_font_description(layout, impl_->desc);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));

@@ -40,6 +40,9 @@ class Font {
     double unitScale() const;   // pixels per design unit
     // Advance width of one line, trailing white space included.
     double textWidth(std::u16string_view text) const;
+    // The same with glyph positions left unrounded, as Context::drawTextBox
+    // lays them out.
+    double naturalWidth(std::u16string_view text) const;
     // Raw bytes of an OpenType table ('OS/2', 'head', 'hhea', ...); empty
     // when the font has none.
     std::vector<std::uint8_t> table(std::uint32_t tag) const;
@@ -51,6 +54,7 @@ class Font {
     const std::shared_ptr<const Impl>& shared() const { return impl_; }
 
   private:
+    double width(std::u16string_view text, bool natural) const;
     std::shared_ptr<const Impl> impl_;
 };
 

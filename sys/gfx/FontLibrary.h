@@ -14,6 +14,7 @@ struct FontLibrary {
     std::recursive_mutex lock;
     PangoFontMap* map = nullptr;
     PangoContext* measure = nullptr;        // for widths: no hinting of metrics
+    PangoContext* natural = nullptr;        // the same, glyph positions not rounded
     std::vector<std::string> privateFiles;  // memory files, open for the process's life
 
     // A fresh configuration: the system's fonts and rules, our family

@@ -218,6 +218,60 @@ Surface decodeImage(Bytes data, const std::string& name, std::optional<Color> bm
     fail(name, "not a PNG, JPEG or BMP file");
 }
 
+ImageInfo imageInfo(Bytes data, const std::string& name) {
+    auto be16 = [&](std::size_t at) { return unsigned(data[at]) << 8 | data[at + 1]; };
+    auto be32 = [&](std::size_t at) { return std::uint64_t(be16(at)) << 16 | be16(at + 2); };
+    auto le32 = [&](std::size_t at) {
+        return std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 |
+               std::uint32_t(data[at + 2]) << 16 | std::uint32_t(data[at + 3]) << 24;
+    };
+    std::int64_t w = -1, h = -1;
+    static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (data.size() >= 8 && std::memcmp(data.data(), sig, 8) == 0) {
+        if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+            fail(name, "PNG the file has no header chunk");
+        w = std::int64_t(be32(16));
+        h = std::int64_t(be32(20));
+    } else if (data.size() >= 2 && data[0] == 0xff && data[1] == 0xd8) {
+        std::size_t pos = 2;
+        while (w < 0) {
+            while (pos < data.size() && data[pos] == 0xff && pos + 1 < data.size() && data[pos + 1] == 0xff)
+                ++pos;
+            if (pos + 4 > data.size() || data[pos] != 0xff) fail(name, "JPEG the file has no frame header");
+            const unsigned m = data[pos + 1];
+            if (m == 0x01 || (m >= 0xd0 && m <= 0xd8)) {
+                pos += 2;
+                continue;
+            }
+            if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
+                if (pos + 9 > data.size()) fail(name, "JPEG the file is truncated");
+                h = be16(pos + 5);
+                w = be16(pos + 7);
+                break;
+            }
+            if (m == 0xd9 || m == 0xda) fail(name, "JPEG the file has no frame header");
+            pos += 2 + be16(pos + 2);
+        }
+    } else if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+        if (data.size() < 26) fail(name, "BMP the file is truncated");
+        if (le32(14) == 12) {
+            w = data[18] | data[19] << 8;
+            h = data[20] | data[21] << 8;
+        } else {
+            w = std::int32_t(le32(18));
+            h = std::int32_t(le32(22));
+            if (h < 0) h = -h;
+        }
+    } else {
+        fail(name, "not a PNG, JPEG or BMP file");
+    }
+    if (w < 1 || h < 1 || w > Surface::kMaxSide || h > Surface::kMaxSide ||
+        std::uint64_t(w) * std::uint64_t(h) > kMaxPixels)
+        fail(name, sizeProblem(std::uint64_t(std::max<std::int64_t>(w, 0)),
+                               std::uint64_t(std::max<std::int64_t>(h, 0))));
+    return ImageInfo{int(w), int(h)};
+}
+
 std::vector<std::uint8_t> encodePng(const Surface& s) {
     std::vector<std::uint8_t> out;
     if (!s) throw Error("Cannot write an empty image as PNG");

@@ -26,6 +26,12 @@ Surface decodeJpeg(Bytes data, const std::string& name);
 // as alpha only when the header gives an alpha mask, as Windows reads them.
 // Pixels of the key colour, when given, become transparent.
 Surface decodeBmp(Bytes data, const std::string& name, std::optional<Color> key = std::nullopt);
+// Width and height from the header alone (PNG, JPEG or BMP), checked as
+// the decoders check them; the pixels are not read.
+struct ImageInfo {
+    int width = 0, height = 0;
+};
+ImageInfo imageInfo(Bytes data, const std::string& name);
 // Chooses the decoder by the file's signature.
 Surface decodeImage(Bytes data, const std::string& name, std::optional<Color> bmpKey = std::nullopt);
 

@@ -130,12 +130,16 @@ Editor::Editor(Zelvic& z)
 }
 
 Editor::~Editor() {
+    sampler->removeSampleListener(&playVoice);
+    stopAudition();
     sampler->removeSoundSetListener(this);
     clearActions(undoQueue);
     clearActions(pending);
 }
 
 void Editor::soundSetReplacing(Zelvic&) {
+    // The engine may hold its mutex here: no waiting for a release.
+    stopAudition();
     // Actions hold plain pointers into the sound set that goes.
     clearActions(pending);
     pendingKinds.reset();

@@ -4,6 +4,7 @@
 // with the plug-in and lives as long as it, so the selections and the undo
 // queue outlive the window.
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <functional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "mvlib/SingletonSet.h"
 #include "zelvic/engine/Channel.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Program.h"
@@ -209,6 +211,130 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     template <typename P>
     class SliceWave;
 
+    // ---- Group, split and cell commands (GroupCommands.cpp) ----------------
+    void newGroup(const std::u16string& baseName);
+    void duplicateGroups();
+    void deleteGroups();
+    void addSplit(std::int8_t key);
+    void deleteSplit();
+    void assign(Group* group, Split& split, MvPlug::Wave* wave);
+    void assign(Group* group, Split& split, WaveMatrix* matrix);
+    // Gives the selected split's contents to split (and its contents back when both).
+    void copySplit(Group* group, Split& split, bool both);
+    void moveCells(std::int8_t dx, std::int8_t dy);
+    void resetFadeRegions();
+    // Copies the current split to the next key, growing the group when it must.
+    void duplicateSplit();
+    // Cuts the current group in two; the upper part starts at key.
+    void separateGroup(std::int8_t key);
+    void splitsToGroups();
+    void combineGroups();
+    // Replaces the selected groups by what the token auto-mapper makes of them.
+    void autoMap(const AutoMapOptions& preset);
+
+    // ---- Layers to matrix and merge matrices (LayerCommands.cpp) ----------
+    void layersToMatrix();
+    void mergeMatrices();
+
+    // ---- Wave matrix commands (MatrixCommands.cpp) -------------------------
+    void newMatrix();
+    void duplicateMatrices();
+    void deleteMatrices();
+    // The row and column commands act on the rows or columns of the selected cells.
+    void deleteRows();
+    void deleteColumns();
+    void reverseRows();
+    void reverseColumns();
+    void swapRows();
+    void swapColumns();
+    void rotateRows();
+    void rotateColumns();
+    void distributeRows();
+    void distributeColumns();
+
+    // ---- Program and performance commands (ProgramCommands.cpp) ------------
+    void newProgram();
+    void duplicateProgram();
+    void deleteSelectedProgram();
+    void deleteProgram(Program* program);
+    void newPerformance();
+    void duplicatePerformance();
+    void deleteCurrentPerformance();
+    void deletePerformance(Performance* performance);
+
+    // ---- Channel-slot and program-icon commands (SlotCommands.cpp) ---------
+    void addSlot();
+    void duplicateSlot();
+    void removeSlots();
+    // An icon name is a file path or "#" and a built-in icon's name; empty removes the icon.
+    void assignIcon(Program* program, const std::u16string& iconName);
+    // ---- Wave processing commands (WaveProcessing.cpp) ---------------------
+    // Each is one undo step; they do nothing without a real current wave.
+    // The range is the frames from the start marker up to the end marker.
+    void reverseRange();
+    // Each selected wave from frame 0 up to its end marker.
+    void reverseWaves();
+    // A copy of the current wave's range (or of its selected loop) joins the bank.
+    void duplicateRange();
+    void cutRegion();
+    void trimWaves();
+    void removeDC();
+    void normalizeWaves();
+
+    // ---- Wave and loop commands (WaveCommands.cpp) -------------------------
+    // Refused commands return silently and record nothing; so do those that
+    // need a real current wave or a selected loop without one.
+    void unloadWaves();
+    void replaceWave(MvPlug::Wave* old, MvPlug::Wave* replacement, bool unloadOld);
+    // Moves the mappings of every other selected wave to the current wave.
+    void replaceMappings();
+    void copyLoops(bool replace);
+    // position: a frame, or unsigned(-1) for none.
+    void addLoop(unsigned position);
+    void deleteLoops();
+    void duplicateLoop();
+    void mergeLoops(MvPlug::Loop& keep, MvPlug::Loop& other);
+    void dropLoop(MvPlug::Wave* targetWave, MvPlug::Loop& targetLoop, bool swap);
+    void redoLayout();
+    // Whether a wave is one of the bank, not the "<none>" placeholder.
+    static bool isRealWave(const MvPlug::Wave* wave) { return wave && wave != &MvPlug::Wave::none(); }
+
+    // ---- Slice commands (SliceCommands.cpp) --------------------------------
+    // One split per slice of the current wave in a group of the current program.
+    void layoutSlices(std::int8_t low, std::int8_t high);
+    // The slices leave the wave and their layout groups every program.
+    void deleteSlices();
+    void slice(unsigned count);
+    void slice(float threshold, unsigned frequency);
+
+    // ---- Deleting unused items (DeleteUnused.cpp) --------------------------
+    // level 0: waves, 1: wave matrices, 2: programs, then matrices, then
+    // waves. Cannot be undone: it empties the undo queue first, whose
+    // references would keep unused items alive.
+    void deleteUnused(int level);
+
+    // ---- Audition (Audition.cpp) -------------------------------------------
+    // The editor's own voice, outside every program: rendered by the audio
+    // thread as a sample listener, through the preview group, slot and channel.
+    class PlayVoice : public Voice, public SampleListener {
+      public:
+        void processBlock(Zelvic& plugin, float** inputs, float** outputs, int frames) override;
+        // Set by the audio thread when the voice stops sounding; the editor
+        // thread waits for it with the engine mutex free.
+        std::atomic<bool> ended{true};
+    };
+    // Plays the wave from start (a frame; 0 the start marker) with loop as
+    // its sustain loop; a null wave only stops. A playing voice is released
+    // first and given up to 2 s to end, with the engine mutex free, so this
+    // must not be called while this thread holds the mutex.
+    void playWave(MvPlug::Wave* wave, unsigned start, int loop);
+    // Silences the audition at once; safe while holding the engine mutex.
+    void stopAudition();
+    // Idle step: once the voice has ended it leaves the listeners and lets go
+    // of the wave.
+    void releaseAuditionWave();
+    Split& auditionSplit() { return previewGroup.splits().front(); }
+
     // ---- Read access -----------------------------------------------------
     Zelvic& engine() const { return *sampler; }
     const Actions& pendingActions() const { return pending; }
@@ -242,6 +368,7 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
   public:
     Channel previewChannel;
     ProgramSlot previewSlot;
+    PlayVoice playVoice;
 
   private:
     std::bitset<EditKindCount> pendingKinds;

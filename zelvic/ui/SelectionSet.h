@@ -146,6 +146,47 @@ class SelectionSet {
         if (changed) notify();
         return changed;
     }
+    // A Control click on a row: a selected position is removed (the current
+    // index stays), another is added as by a non-exclusive select. Notifies
+    // when the result is true. A position outside the container changes nothing.
+    bool toggle(Index index) {
+        if (!A::valid(*container, index)) return false;
+        if (indices.erase(key(index)) == 0) return select(index, false);
+        if (singleSelection) current = A::none();
+        notify();
+        return true;
+    }
+    // A Shift click on a row: the selection becomes the run of positions
+    // from the anchor to the index, and the index the current one. A
+    // single selection keeps only the run's upper end. Notifies; false only
+    // for a position outside the container.
+    bool extendTo(Index index) requires std::is_same_v<Index, int> {
+        if (!A::valid(*container, index)) return false;
+        if (indices.empty()) return toggle(index);
+        const int lo = int(*indices.begin()), hi = int(*std::prev(indices.end()));
+        // Without a current index the run starts at the first selected one.
+        const int c = current < 0 ? lo : current;
+        int from, to;
+        if (index < lo) {
+            from = index;
+            to = c == lo ? hi : c;
+        } else if (index > hi) {
+            from = c == hi ? lo : c;
+            to = index;
+        } else {
+            from = c < index ? index : lo;
+            to = index < c ? index : hi;
+        }
+        // A current index that a toggle left outside the selection can put
+        // the ends the wrong way round, or past the container's end.
+        if (from > to) std::swap(from, to);
+        to = std::min(to, int(A::size(*container)) - 1);
+        indices.clear();
+        for (int i = from; i <= to; ++i) indices.insert(key(i));
+        current = index;
+        notify();
+        return true;
+    }
     template <typename U>
     bool deselect(const U& item) {
         const Index i = A::indexOf(*container, item);

@@ -56,6 +56,8 @@ void Editor::RestoreSubItems::exchange(Editor& e) {
 void Editor::RestoreWaveData::exchange(Editor& e) {
     MvPlug::AudioPlugin::Lock lock(*e.sampler);
     e.sampler->stopVoicesOfWave(parent);
+    // The audition is no voice of the engine's.
+    if (e.playVoice.wave == parent) e.stopAudition();
     // The moves carry the modification count with the rest of the wave: that
     // is the one exchange of the count.
     MvPlug::Wave temporary(std::move(*parent));

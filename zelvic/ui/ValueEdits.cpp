@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "mvplug/params/NoteNames.h"
 
@@ -30,23 +29,6 @@ std::size_t skipBlanks(const std::u16string& t) {
     std::size_t i = 0;
     while (i < t.size() && isBlank(t[i])) ++i;
     return i;
-}
-
-bool readInt(const std::u16string& t, std::int32_t& out) {
-    std::size_t i = skipBlanks(t);
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-    if (i >= t.size() || !isDigit(t[i])) return false;
-    std::int64_t v = 0;
-    for (; i < t.size() && isDigit(t[i]); ++i) {
-        v = v * 10 + (t[i] - u'0');
-        if (v > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) return false;
-    }
-    if (negative) v = -v;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        return false;
-    out = std::int32_t(v);
-    return true;
 }
 
 bool readFloat(const std::u16string& t, float& out) {
@@ -77,9 +59,9 @@ bool readFloat(const std::u16string& t, float& out) {
 }
 
 bool clampedInt(const std::u16string& t, double& v, double lo, double hi) {
-    std::int32_t n;
-    if (!readInt(t, n)) return false;
-    v = std::clamp(double(n), lo, hi);
+    double n;
+    if (!MvUi::TextEdit::parseInt(t, n)) return false;
+    v = std::clamp(n, lo, hi);
     return true;
 }
 
@@ -92,16 +74,13 @@ bool clampedFloat(const std::u16string& t, double& v, float lo, float hi) {
 
 }  // namespace
 
+// The toolkit's integer forms are these pairs.
 bool byteToText(double v, std::u16string& text) {
-    text = widen(std::to_string(int(static_cast<signed char>(static_cast<int>(v)))).c_str());
-    return true;
+    return MvUi::TextEdit::formatByte(v, text);
 }
 
 bool intToText(double v, std::u16string& text) {
-    const double t = std::trunc(v);
-    const long long n = std::isfinite(t) ? static_cast<long long>(std::clamp(t, -9.2e18, 9.2e18)) : 0;
-    text = widen(std::to_string(n).c_str());
-    return true;
+    return MvUi::TextEdit::formatInt(v, text);
 }
 
 bool floatToText(double v, std::u16string& text) {
@@ -122,10 +101,7 @@ bool textToByte(const std::u16string& t, double& v) {
 }
 
 bool textToInt(const std::u16string& t, double& v) {
-    std::int32_t n;
-    if (!readInt(t, n)) return false;
-    v = n;
-    return true;
+    return MvUi::TextEdit::parseInt(t, v);
 }
 
 bool textToFloat(const std::u16string& t, double& v) {
@@ -196,6 +172,111 @@ const ValueEditForm& valueEditForm(ValueEditKind kind) {
         {0, 100, 0, 1.0, 0.1f, intToText, textToPercent},              // Percent
     };
     return forms[int(kind)];
+}
+
+namespace {
+
+void setRange(MvUi::SlidingTextEdit& e, double minimum, double maximum, double defaultValue) {
+    e.min = minimum;
+    e.max = maximum;
+    e.defaultValue = defaultValue;
+    e.setValue(defaultValue);
+}
+
+// The whole-number steps of the integer edits.
+void setIntSteps(MvUi::SlidingTextEdit& e) {
+    e.increment = 1.0;
+    e.fineDivisor = 0.1f;
+}
+
+// Replaces the pair and shows the value in the new form.
+template <typename F, typename P>
+void replacePair(MvUi::SlidingTextEdit& e, F format, P parse) {
+    e.valueFormatter = std::move(format);
+    e.valueParser = std::move(parse);
+    e.setValue(e.value);
+}
+
+// Enters the edit, then the integer setup of the kind's range with its pair.
+template <typename F, typename P>
+void setupByteKind(MvUi::SlidingTextEdit*& edit, EditTable* table, signed char minimum, signed char maximum,
+                   signed char defaultValue, F format, P parse) {
+    if (!edit) return;
+    if (table) table->add(edit);
+    setupIntEdit(edit, minimum, maximum, defaultValue);
+    replacePair(*edit, std::move(format), std::move(parse));
+}
+
+template <typename F, typename P>
+void setupFloatKind(MvUi::SlidingTextEdit*& edit, EditTable* table, float maximum, F format, P parse) {
+    if (!edit) return;
+    if (table) table->add(edit);
+    setupFloatEdit(edit, 0.0f, 0.0f, maximum);
+    replacePair(*edit, std::move(format), std::move(parse));
+}
+
+}  // namespace
+
+void setupIntEdit(MvUi::SlidingTextEdit*& edit, signed char minimum, signed char maximum,
+                  signed char defaultValue) {
+    if (!edit) return;
+    MvUi::TextEdit::setByteFormat(*edit);
+    setRange(*edit, minimum, maximum, defaultValue);
+    setIntSteps(*edit);
+}
+
+void setupInt32Edit(MvUi::SlidingTextEdit*& edit, int minimum, int maximum, int defaultValue) {
+    if (!edit) return;
+    MvUi::TextEdit::setIntFormat(*edit);
+    setRange(*edit, minimum, maximum, defaultValue);
+    setIntSteps(*edit);
+}
+
+void setupFloatEdit(MvUi::SlidingTextEdit*& edit, float defaultValue, float minimum, float maximum) {
+    if (!edit) return;
+    MvUi::TextEdit::setDecimalFormat(*edit);
+    setRange(*edit, minimum, maximum, defaultValue);
+}
+
+void setupKeyEdit(MvUi::SlidingTextEdit*& edit, const MvPlug::Uix::UixContext& context, EditTable* table) {
+    setupByteKind(edit, table, 0, 127, 0, keyFormatter(context), keyParser(context));
+}
+
+void setupOptionalKeyEdit(MvUi::SlidingTextEdit*& edit, const MvPlug::Uix::UixContext& context,
+                          EditTable* table) {
+    setupByteKind(edit, table, -1, 127, 0, optionalKeyFormatter(context), optionalKeyParser(context));
+}
+
+void setupMidiValueEdit(MvUi::SlidingTextEdit*& edit, EditTable* table) {
+    setupMidiValueEdit(edit, 0, 127, 0, table);
+}
+
+void setupMidiValueEdit(MvUi::SlidingTextEdit*& edit, signed char minimum, signed char maximum,
+                        signed char defaultValue, EditTable* table) {
+    setupByteKind(edit, table, minimum, maximum, defaultValue, byteToText, textToMidiValue);
+}
+
+void setupSignedMidiValueEdit(MvUi::SlidingTextEdit*& edit, EditTable* table) {
+    setupByteKind(edit, table, -127, 127, 0, byteToText, textToSignedMidiValue);
+}
+
+void setupOffsetEdit(MvUi::SlidingTextEdit*& edit, EditTable* table) {
+    setupByteKind(edit, table, -50, 50, 0, byteToText, textToOffset);
+}
+
+void setupUnitEdit(MvUi::SlidingTextEdit*& edit, EditTable* table) {
+    setupFloatKind(edit, table, 1.0f, floatToText, textToUnit);
+}
+
+void setupFloat500Edit(MvUi::SlidingTextEdit*& edit, EditTable* table) {
+    setupFloatKind(edit, table, 500.0f, floatToText, textToFloat500);
+}
+
+void setupPercentEdit(MvUi::SlidingTextEdit*& edit, EditTable* table) {
+    if (!edit) return;
+    if (table) table->add(edit);
+    setupInt32Edit(edit, 0, 100, 0);
+    replacePair(*edit, intToText, textToPercent);
 }
 
 bool splitNumberedName(const std::u16string& name, std::u16string& stem) {

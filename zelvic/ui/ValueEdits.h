@@ -8,6 +8,8 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvplug/params/UixContext.h"
+#include "mvplug/params/UixControls.h"
+#include "mvui/TextEdit.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Program.h"
 
@@ -56,6 +58,36 @@ struct ValueEditForm {
 };
 enum class ValueEditKind { Key, OptionalKey, MidiValue, SignedMidiValue, Offset, Unit, Float500, Percent };
 const ValueEditForm& valueEditForm(ValueEditKind kind);
+
+// ---- Setups of sliding edits --------------------------------------------
+// A pane's control table, as the setups see it.
+using EditTable = MvPlug::Uix::ControlTable<MvUi::Control>;
+
+// The byte or whole-number pair, the range and default, the value moved to
+// the default, wheel step 1 and fine divisor 0.1 (so Shift moves 10 a notch).
+// A null edit is left alone.
+void setupIntEdit(MvUi::SlidingTextEdit*& edit, signed char minimum, signed char maximum,
+                  signed char defaultValue);
+void setupInt32Edit(MvUi::SlidingTextEdit*& edit, int minimum, int maximum, int defaultValue);
+// The toolkit's decimal pair, the range and default; the wheel keeps the
+// control's own step and divisor.
+void setupFloatEdit(MvUi::SlidingTextEdit*& edit, float defaultValue, float minimum, float maximum);
+
+// The kinds of value edit: each first enters the edit into the pane's table
+// when one is given, then sets it up as valueEditForm gives the kind.
+void setupKeyEdit(MvUi::SlidingTextEdit*& edit, const MvPlug::Uix::UixContext& context,
+                  EditTable* table = nullptr);
+void setupOptionalKeyEdit(MvUi::SlidingTextEdit*& edit, const MvPlug::Uix::UixContext& context,
+                          EditTable* table = nullptr);
+void setupMidiValueEdit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
+// With the caller's range and default.
+void setupMidiValueEdit(MvUi::SlidingTextEdit*& edit, signed char minimum, signed char maximum,
+                        signed char defaultValue, EditTable* table = nullptr);
+void setupSignedMidiValueEdit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
+void setupOffsetEdit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
+void setupUnitEdit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
+void setupFloat500Edit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
+void setupPercentEdit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
 
 // Ends in " (digits)": the part before it; whole-string match, like the
 // pattern "(.*) \((\d+)\)".

@@ -66,9 +66,25 @@ Sys::Gfx::Path ellipsePath(const Point& c, double rx, double ry) {
 }
 
 Sys::Gfx::Surface& bitmapSurface(Bitmap* bitmap) {
-    auto* p = bitmap ? dynamic_cast<PlainBitmap*>(bitmap->getPlatformBitmap()) : nullptr;
+    PlatformBitmap* pb = bitmap ? bitmap->getPlatformBitmap() : nullptr;
+    if (auto* d = dynamic_cast<D2DBitmap*>(pb)) {
+        // The bitmap keeps the pixels in memory from now on.
+        IWICBitmap* wic = nullptr;
+        if (d->acquireWicBitmap(&wic)) {
+            Sys::Gfx::Surface& s = wic->surface();
+            wic->Release();
+            return s;
+        }
+    }
+    auto* p = dynamic_cast<PlainBitmap*>(pb);
     if (!p || !p->surface) throw std::runtime_error("Could not aquire bitmap");
     return p->surface;
+}
+
+Sys::Gfx::TextAlign textAlign(int a) {
+    return a == 1   ? Sys::Gfx::TextAlign::Center
+           : a == 2 ? Sys::Gfx::TextAlign::Right
+                    : Sys::Gfx::TextAlign::Left;
 }
 
 const char kTargetFailed[] =
@@ -161,6 +177,27 @@ void D2DRenderTarget::drawGeometry(const Sys::Gfx::Path& p, D2DBrush* brush, flo
     stroke(p, brush, width, style);
 }
 
+D2DDeviceBitmap* D2DRenderTarget::createBitmapFromWicBitmap(IWICBitmapSource& source) {
+    Sys::Gfx::Surface pixels = copySource(source);
+    if (!pixels) return nullptr;
+    return new D2DDeviceBitmap(std::move(pixels));
+}
+
+void D2DRenderTarget::drawBitmap(D2DDeviceBitmap& bitmap, const Rect& dest, float opacity, const Rect& src) {
+    gfx_.setGlobalAlpha(1);
+    gfx_.drawBitmap(bitmap.pixels, gr(dest), gr(src), opacity, &transform_);
+}
+
+void D2DRenderTarget::drawText(std::u16string_view text, const D2DFont& font, const Sys::Gfx::TextBox& box,
+                               D2DBrush* brush) {
+    if (!brush) return;
+    const bool shapes = gfx_.antialias();
+    gfx_.setAntialias(textAntialias_ != TextAntialias::Aliased);
+    gfx_.setTextColor(gc(brush->color));
+    gfx_.drawTextBox(text, font.font(), box, &transform_);
+    gfx_.setAntialias(shapes);
+}
+
 void D2DRenderTarget::clear(const ColorF&) {
     Rect r = clip_;
     r.intersect(Rect(0, 0, gfx_.width(), gfx_.height()));
@@ -201,7 +238,7 @@ D2DDrawContext::D2DDrawContext(D2DTargetMaker maker, const Rect& surface, bool h
 }
 
 D2DDrawContext::~D2DDrawContext() {
-    if (D2DSupport* s = D2DSupport::instance(); s && target_) s->forgetTarget(target_.get());
+    if (D2DSupport* s = D2DSupport::instance(); s && target_) s->forgetRenderTarget(target_.get());
     strokeStyle_ = nullptr;
     fontBrush_ = nullptr;
     frameBrush_ = nullptr;
@@ -217,7 +254,7 @@ void D2DDrawContext::createRenderTarget() {
 }
 
 void D2DDrawContext::discardDeviceResources() {
-    if (D2DSupport* s = D2DSupport::instance(); s && target_) s->forgetTarget(target_.get());
+    if (D2DSupport* s = D2DSupport::instance(); s && target_) s->forgetRenderTarget(target_.get());
     fillBrush_ = nullptr;
     frameBrush_ = nullptr;
     fontBrush_ = nullptr;
@@ -237,6 +274,9 @@ void D2DDrawContext::beginDraw() {
 void D2DDrawContext::endDraw() {
     if (!target_) return;
     target_->flush();
+    // Device bitmaps made from this bitmap before show the old pixels.
+    if (D2DSupport* s = D2DSupport::instance(); s && bitmap_)
+        if (auto* d = dynamic_cast<D2DBitmap*>(bitmap_->getPlatformBitmap())) s->forgetBitmap(d);
     if (target_->endDraw() == kRecreateTarget) {
         discardDeviceResources();
         createRenderTarget();
@@ -445,25 +485,87 @@ GraphicsPath* D2DDrawContext::createGraphicsPath() {
 }
 
 void D2DDrawContext::drawBitmap(Bitmap& bitmap, const Rect& dest, const Rect& src, float alpha) {
-    auto* p = dynamic_cast<PlainBitmap*>(bitmap.getPlatformBitmap());
-    if (!p || !p->surface || alpha * globalAlpha == 0) return;
+    if (!target_) return;
+    auto* d = dynamic_cast<D2DBitmap*>(bitmap.getPlatformBitmap());
+    D2DSupport* support = D2DSupport::instance();
+    if (!d || !support) {
+        // A bitmap of the plain back end still draws.
+        auto* p = dynamic_cast<PlainBitmap*>(bitmap.getPlatformBitmap());
+        if (!p || !p->surface || alpha * globalAlpha == 0) return;
+        clipped([&](D2DRenderTarget& t) {
+            t.gfx().setGlobalAlpha(1);
+            t.gfx().drawBitmap(p->surface, gr(dest.offsetCopy(offset)), gr(src), globalAlpha * alpha,
+                               &t.transform());
+        });
+        return;
+    }
+    D2DDeviceBitmap* device = support->getDeviceBitmap(d, target_.get());
+    if (!device) return;
     clipped([&](D2DRenderTarget& t) {
-        t.gfx().setGlobalAlpha(globalAlpha);
-        t.gfx().drawBitmap(p->surface, gr(dest.offsetCopy(offset)), gr(src), alpha);
-        t.gfx().setGlobalAlpha(1);
+        t.drawBitmap(*device, dest.offsetCopy(offset), globalAlpha * alpha, src);
     });
 }
 
+D2DFont* D2DDrawContext::d2dFont() const {
+    return font ? dynamic_cast<D2DFont*>(&font->getPlatformFont()) : nullptr;
+}
+
 void D2DDrawContext::drawString(std::u16string_view text, const Point& p, bool antialias) {
-    if (text.empty() || !font || !fontBrush_) return;
-    auto* f = dynamic_cast<PlainFont*>(&font->getPlatformFont());
-    if (!f) return;
+    D2DFont* f = d2dFont();
+    if (!f || !target_) return;
+    // The line at the top left of its box, whatever the font's alignment.
+    Sys::Gfx::TextBox box;
+    const double x = p.x + offset.x, y = p.y + offset.y + 1 - f->request().pixelSize;
+    box.rect = Sys::Gfx::Rect{x, y, x + 10000.0, y + 1000.0};
+    box.centreVertically = false;
+    box.underline = (font->style & Font::kUnderline) != 0;
+    box.strikethrough = (font->style & Font::kStrikethrough) != 0;
     clipped([&](D2DRenderTarget& t) {
-        t.gfx().setAntialias(antialias);
-        t.gfx().setTextColor(gc(fontBrush_->color));
-        t.gfx().drawText(text, f->font, gp(p + offset));
-        t.gfx().setAntialias(drawMode == kAntiAliasing);
+        t.setTextAntialiasMode(antialias ? TextAntialias::Default : TextAntialias::Aliased);
+        t.drawText(text, *f, box, fontBrush_.get());
     });
+}
+
+void D2DDrawContext::drawString(std::u16string_view text, const Rect& r, TextAlign align, bool antialias) {
+    D2DFont* f = d2dFont();
+    if (text.empty() || !f || !target_) return;
+    if (align >= 0 && align <= 2) f->textAlignment = align;
+    Sys::Gfx::TextBox box;
+    box.rect = gr(r.offsetCopy(offset));
+    box.align = textAlign(f->textAlignment);
+    clipped([&](D2DRenderTarget& t) {
+        t.setTextAntialiasMode(antialias ? TextAntialias::ClearType : TextAntialias::Aliased);
+        t.drawText(text, *f, box, fontBrush_.get());
+    });
+}
+
+void D2DDrawContext::drawStringFormatted(std::u16string_view text, const Rect& r, TextAlign align,
+                                         bool antialias) {
+    D2DFont* f = d2dFont();
+    if (!f || !target_) return;
+    const Rect kept = getClipRect();
+    Rect clip = r;
+    clip.intersect(kept);
+    setClipRect(clip);
+    clipped([&](D2DRenderTarget& t) {
+        if (align >= 0 && align <= 2) f->textAlignment = align;
+        // A quarter turn clockwise about the rectangle's top right corner.
+        Sys::Gfx::Transform turn;
+        turn.xx = 0;
+        turn.yx = 1;
+        turn.xy = -1;
+        turn.yy = 0;
+        turn.x0 = r.right + offset.x;
+        turn.y0 = r.top + offset.y;
+        t.setTransform(turn);
+        t.setTextAntialiasMode(antialias ? TextAntialias::ClearType : TextAntialias::Aliased);
+        Sys::Gfx::TextBox box;
+        box.rect = Sys::Gfx::Rect{0, 0, r.getHeight(), r.getWidth()};
+        box.align = textAlign(f->textAlignment);
+        t.drawText(text, *f, box, fontBrush_.get());
+        t.setTransform({});
+    });
+    setClipRect(kept);
 }
 
 void D2DDrawContext::drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, const Transform* t) {
@@ -579,9 +681,38 @@ D2DSupport::D2DSupport() {
         const bool made = factoryMaker() ? factoryMaker()(i) : true;
         if (!made) throw std::runtime_error(kFactoryFailed);
     }
+    textFactory_ = new DWriteFactory;
 }
 
-D2DSupport::~D2DSupport() = default;
+D2DSupport::~D2DSupport() {
+    resourceFonts_.reset();
+    deviceBitmaps_.clear();
+    textFactory_->Release();
+}
+
+PlatformBitmap* D2DSupport::createBitmap(const MvLib::FS::FileInfo& file) {
+    return new D2DBitmap(file);
+}
+
+PlatformBitmap* D2DSupport::createBitmap(const MvLib::InputData& data) {
+    return new D2DBitmap(data);
+}
+
+PlatformBitmap* D2DSupport::createBitmap(const Point& size) {
+    return new D2DBitmap(size.x, size.y);
+}
+
+PlatformFont* D2DSupport::createFont(const Font& font) {
+    const FontResourceKey key = font.resource && *font.resource
+                                    ? fontResourceKey(MvLib::ResourceName(font.resource))
+                                    : kNoFontResource;
+    return new D2DFont(font, key);
+}
+
+ResourceFontContext* D2DSupport::getResourceFontContext() {
+    if (!resourceFonts_) resourceFonts_ = std::make_unique<ResourceFontContext>(textFactory_);
+    return resourceFonts_.get();
+}
 
 D2DSupport* D2DSupport::instance() {
     return dynamic_cast<D2DSupport*>(UiSupport::instance());
@@ -611,18 +742,35 @@ OffscreenContext* D2DSupport::createOffscreenContext(const Point& size) {
     return context;
 }
 
-void D2DSupport::rememberDeviceBitmap(const D2DRenderTarget* target, PlatformBitmap* bitmap) {
-    ++bitmapCache_[target][bitmap];
+D2DDeviceBitmap* D2DSupport::getDeviceBitmap(D2DBitmap* bitmap, D2DRenderTarget* target) {
+    auto& perTarget = deviceBitmaps_[bitmap];
+    if (auto it = perTarget.find(target); it != perTarget.end()) return it->second.get();
+    if (!bitmap->source()) return nullptr;
+    D2DDeviceBitmap* made = target->createBitmapFromWicBitmap(*bitmap->source());
+    if (!made) return nullptr;
+    ++uploads_;
+    perTarget[target] = MvLib::SharedRef<D2DDeviceBitmap>::adopt(made);
+    return made;
 }
 
-void D2DSupport::forgetTarget(const D2DRenderTarget* target) {
+void D2DSupport::forgetBitmap(const D2DBitmap* bitmap) {
+    deviceBitmaps_.erase(bitmap);
+}
+
+void D2DSupport::forgetRenderTarget(const D2DRenderTarget* target) {
     ++forgets_;
-    bitmapCache_.erase(target);
+    for (auto& [bitmap, perTarget] : deviceBitmaps_) perTarget.erase(target);
 }
 
 std::size_t D2DSupport::deviceBitmapCount(const D2DRenderTarget* target) const {
-    auto it = bitmapCache_.find(target);
-    return it == bitmapCache_.end() ? 0 : it->second.size();
+    std::size_t n = 0;
+    for (const auto& [bitmap, perTarget] : deviceBitmaps_) n += perTarget.count(target);
+    return n;
+}
+
+std::size_t D2DSupport::deviceBitmapCount(const D2DBitmap* bitmap) const {
+    auto it = deviceBitmaps_.find(bitmap);
+    return it == deviceBitmaps_.end() ? 0 : it->second.size();
 }
 
 }  // namespace MvUi

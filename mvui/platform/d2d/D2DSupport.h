@@ -11,6 +11,8 @@
 
 #include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/d2d/ComInterfaceBase.h"
+#include "mvui/platform/d2d/D2DBitmap.h"
+#include "mvui/platform/d2d/D2DFont.h"
 
 namespace MvUi {
 
@@ -40,6 +42,8 @@ class D2DStrokeStyle : public MvLib::RefCounted {
     const D2DStrokeProperties properties;
 };
 
+enum class TextAntialias { Default, ClearType, Aliased };
+
 inline constexpr MvLib::HRESULT kRecreateTarget = static_cast<MvLib::HRESULT>(0x8899000cu);
 
 // What the draw context draws on: the drawing layer over one surface (a
@@ -68,6 +72,14 @@ class D2DRenderTarget {
     // Fills or strokes a path of the drawing layer (the geometries).
     virtual void fillGeometry(const Sys::Gfx::Path& p, bool evenOdd, D2DBrush* brush);
     virtual void drawGeometry(const Sys::Gfx::Path& p, D2DBrush* brush, float width, D2DStrokeStyle* style);
+    // The target's copy of a bitmap's pixels (count 1), or null.
+    virtual D2DDeviceBitmap* createBitmapFromWicBitmap(IWICBitmapSource& source);
+    virtual void drawBitmap(D2DDeviceBitmap& bitmap, const Rect& dest, float opacity, const Rect& src);
+    virtual void setTextAntialiasMode(TextAntialias m) { textAntialias_ = m; }
+    TextAntialias textAntialiasMode() const { return textAntialias_; }
+    // One line in the box, under the transform in force.
+    virtual void drawText(std::u16string_view text, const D2DFont& font, const Sys::Gfx::TextBox& box,
+                          D2DBrush* brush);
     // Makes the current clip fully transparent (the colour's alpha is 0 here).
     virtual void clear(const ColorF& c);
     virtual void beginDraw() {}
@@ -81,6 +93,7 @@ class D2DRenderTarget {
 
     Sys::Gfx::Context gfx_;
     Sys::Gfx::Transform transform_;
+    TextAntialias textAntialias_ = TextAntialias::Default;
     Rect clip_;
     int clipDepth_ = 0;
 };
@@ -117,8 +130,10 @@ class D2DDrawContext : public OffscreenContext {
     void setFillColor(Color c) override;
     void setFrameColor(Color c) override;
     void setFontColor(Color c) override;
-    using DrawContext::drawString;
     void drawString(std::u16string_view text, const Point& p, bool antialias) override;
+    void drawString(std::u16string_view text, const Rect& r, TextAlign align, bool antialias) override;
+    void drawStringFormatted(std::u16string_view text, const Rect& r, TextAlign align,
+                             bool antialias) override;
     void setGlobalAlpha(float a) override;
     GraphicsPath* createGraphicsPath() override;
     void drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, const Transform* t) override;
@@ -147,6 +162,7 @@ class D2DDrawContext : public OffscreenContext {
     template <class Draw>
     void clipped(Draw&& draw);
     void drawPath(const Sys::Gfx::Path& p, bool fill, bool evenOdd, bool stroke);
+    D2DFont* d2dFont() const;
 
     void* window_ = nullptr;
     cairo_surface_t* device_ = nullptr;
@@ -180,12 +196,27 @@ class D2DSupport : public PlainSupport {
     DrawContext* createDrawContext(void* window, void* device, const Rect& surface,
                                    bool windowTarget) override;
     OffscreenContext* createOffscreenContext(const Point& size) override;
+    PlatformBitmap* createBitmap(const MvLib::FS::FileInfo& file) override;
+    PlatformBitmap* createBitmap(const MvLib::InputData& data) override;
+    PlatformBitmap* createBitmap(const Point& size) override;
+    // A font that names a resource comes from it.
+    PlatformFont* createFont(const Font& font) override;
 
-    // Device bitmaps made per render target; a lost target's are dropped.
-    void rememberDeviceBitmap(const D2DRenderTarget* target, PlatformBitmap* bitmap);
-    void forgetTarget(const D2DRenderTarget* target);
+    // The device bitmap of a bitmap for a render target, made on the first
+    // request (borrowed), or null when the target cannot make it.
+    D2DDeviceBitmap* getDeviceBitmap(D2DBitmap* bitmap, D2DRenderTarget* target);
+    void forgetBitmap(const D2DBitmap* bitmap);
+    // A lost or closed target's device bitmaps are dropped.
+    void forgetRenderTarget(const D2DRenderTarget* target);
     std::size_t deviceBitmapCount(const D2DRenderTarget* target) const;
+    std::size_t deviceBitmapCount(const D2DBitmap* bitmap) const;
+    bool hasEntry(const D2DBitmap* bitmap) const { return deviceBitmaps_.count(bitmap) != 0; }
     int forgetCount() const { return forgets_; }
+    int uploads() const { return uploads_; }
+
+    DWriteFactory* textFactory() const { return textFactory_; }
+    // Made on first need; lives as long as the back end.
+    ResourceFontContext* getResourceFontContext();
     // Stroke styles come from the drawing factory (counted for tests).
     D2DStrokeStyle* createStrokeStyle(D2DStrokeProperties p);
     int strokeStylesMade() const { return strokeStylesMade_; }
@@ -193,8 +224,12 @@ class D2DSupport : public PlainSupport {
     static D2DSupport* instance();
 
   private:
-    std::map<const D2DRenderTarget*, std::map<PlatformBitmap*, int>> bitmapCache_;
+    std::map<const D2DBitmap*, std::map<const D2DRenderTarget*, MvLib::SharedRef<D2DDeviceBitmap>>>
+        deviceBitmaps_;
     int forgets_ = 0;
+    int uploads_ = 0;
+    DWriteFactory* textFactory_ = nullptr;
+    std::unique_ptr<ResourceFontContext> resourceFonts_;
     int strokeStylesMade_ = 0;
 };
 

@@ -14,7 +14,7 @@ using namespace MvUi;
 namespace {
 
 struct PlainFixture : ::testing::Test {
-    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    MvLib::SharedRef<UiSupport> support = MvLib::SharedRef<UiSupport>::adopt(new PlainSupport);
     MvTest::TempDir dir;
 
     MvLib::SharedRef<OffscreenContext> offscreen(double w, double h) {

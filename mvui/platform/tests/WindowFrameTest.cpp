@@ -3,11 +3,16 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
+
 #include "mvui/Frame.h"
 #include "mvui/IdleTask.h"
 #include "mvui/Layout.h"
 #include "mvui/MessageBox.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/platform/d2d/D2DSupport.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;
@@ -123,6 +128,87 @@ TEST(WindowFrame, APaintDrawsOnlyTheDamagedRectanglesOnOneContext) {
     h.platform.pump();
     EXPECT_EQ(window->contextsMade(), 2);  // made again for the new size
     frame->close();
+}
+
+// Fills its rectangle red.
+struct RedView : View {
+    void draw(DrawContext& c) override {
+        c.setFillColor(kRedColor);
+        c.drawRect(viewRect, kDrawFilled);
+    }
+};
+
+// Straight red of one pixel of an ARGB32 surface.
+bool isRed(cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    uint32_t p = 0;
+    std::memcpy(&p, row + 4 * x, 4);
+    return p == 0xffff0000u;
+}
+
+struct PaintFixture {
+    ScopedHeadless h;
+    WindowFrame* window = new WindowFrame;
+    MvLib::SharedRef<Frame> frame = MvLib::SharedRef<Frame>::adopt(new Frame(
+        Rect(0, 0, 60, 40), std::unique_ptr<FramePlatform>(window), FlowLayout::create(9, Point(), 0)));
+    MvLib::SharedRef<Holder> holder = MvLib::makeRef<Holder>();
+    MvLib::SharedRef<RedView> red = MvLib::makeRef<RedView>();
+    PaintFixture() {
+        frame->addView(holder.get());
+        holder->addView(red.get());
+    }
+    void openAndPaint() {
+        // No back end beforehand: the window's open makes the choice.
+        ASSERT_EQ(UiSupport::instance(), nullptr);
+        frame->open(reinterpret_cast<void*>(uintptr_t(9)), Rect(0, 0, 60, 40));
+        holder->setViewSize(Rect(0, 0, 60, 40));
+        red->setViewSize(Rect(10, 10, 30, 30));
+        h.platform.pump();
+    }
+    cairo_surface_t* screen() { return window->window()->backBuffer(); }
+};
+
+TEST(WindowFrame, TheFirstOpenChoosesTheSelectableBackEndWhichPaintsWithoutABuffer) {
+    PaintFixture x;
+    int probes = 0;
+    D2DSupport::factoryProbe() = [&] {
+        ++probes;
+        return true;
+    };
+    x.openAndPaint();
+    EXPECT_EQ(probes, 1);
+    EXPECT_NE(D2DSupport::instance(), nullptr);
+    EXPECT_EQ(x.window->backBuffer(), nullptr);
+    EXPECT_TRUE(isRed(x.screen(), 15, 15));
+    EXPECT_FALSE(isRed(x.screen(), 5, 5));
+    x.frame->close();
+    EXPECT_EQ(UiSupport::instance(), nullptr);  // the window held the only reference
+    D2DSupport::factoryProbe() = nullptr;
+}
+
+TEST(WindowFrame, BeforeCompositionThePlainBackEndPaintsThroughABackBufferUntilASizeChange) {
+    PaintFixture x;
+    D2DSupport::emulatedMajorVersion() = 5;
+    x.openAndPaint();
+    EXPECT_EQ(D2DSupport::instance(), nullptr);
+    ASSERT_NE(dynamic_cast<PlainSupport*>(UiSupport::instance()), nullptr);
+    OffscreenContext* buffer = x.window->backBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->getBitmap()->getSize(), Point(60, 40));
+    auto* pixels = dynamic_cast<PlainBitmap*>(buffer->getBitmap()->getPlatformBitmap());
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_TRUE(isRed(pixels->surface.cairo(), 15, 15));  // drawn there, then copied
+    EXPECT_TRUE(isRed(x.screen(), 15, 15));
+    EXPECT_TRUE(isRed(x.screen(), 29, 29));
+    EXPECT_FALSE(isRed(x.screen(), 30, 30));
+    // A size change drops the buffer; paints go to the window's context.
+    x.frame->setSize(70, 40);
+    x.h.platform.pump();
+    EXPECT_EQ(x.window->backBuffer(), nullptr);
+    EXPECT_TRUE(isRed(x.screen(), 15, 15));
+    x.frame->close();
+    D2DSupport::emulatedMajorVersion() = 6;
 }
 
 // A dialog frame owned by an open one, with a session made for it.

@@ -199,6 +199,24 @@ TEST_F(GfxImageFiles, DecodeImageChoosesBySignature) {
                 HasSubstr("Could not load image x.gif: not a PNG, JPEG or BMP file"));
 }
 
+TEST_F(GfxImageFiles, HeadersGiveTheDecodersSizesAndRefuseWhatTheyRefuse) {
+    for (const Fixture& f : fixtures_) {
+        const Surface s = decodeImage(bytes(f.name), f.name);
+        const ImageInfo info = imageInfo(bytes(f.name), f.name);
+        EXPECT_EQ(info.width, s.width()) << f.name;
+        EXPECT_EQ(info.height, s.height()) << f.name;
+    }
+    std::vector<std::uint8_t> wide = bytes("rgb24.bmp"), png = bytes("RGB.png"), jpg = bytes("rgb.jpg");
+    wide[20] = 1;  // 65536 + 13 across
+    png.resize(20);
+    jpg.resize(40);  // before its frame header
+    const std::vector<std::uint8_t> startOnly{0xff, 0xd8, 0xff}, gif = GfxTest::bytesOf("GIF89a......");
+    for (const std::vector<std::uint8_t>* d :
+         std::initializer_list<const std::vector<std::uint8_t>*>{&wide, &png, &jpg, &startOnly, &gif})
+        EXPECT_THAT(MvTest::errorOf([&] { imageInfo(*d, "art/x.img"); }),
+                    HasSubstr("Could not load image art/x.img: "));
+}
+
 TEST_F(GfxImageFiles, BmpKeyColourBecomesTransparent) {
     const MvTest::RunResult r = MvTest::python(R"(
 import sys

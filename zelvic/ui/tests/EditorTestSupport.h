@@ -16,9 +16,10 @@ class ScriptedEditor : public ZV::Ui::Editor {
     bool askYesNo(const std::u16string& title, const std::u16string& text, int flags) override {
         return messageBox(title, text, {u"&Yes"}, flags, nullptr) <= 0;
     }
-    int messageBox(const std::u16string& title, const std::u16string&, const std::vector<std::u16string>&,
-                   int, bool* remember) override {
+    int messageBox(const std::u16string& title, const std::u16string& text,
+                   const std::vector<std::u16string>&, int, bool* remember) override {
         asked.push_back(title);
+        texts.push_back(text);
         int answer = answers.empty() ? 1 : answers.front();
         if (!answers.empty()) answers.pop_front();
         if (remember) *remember = rememberTick;
@@ -27,6 +28,7 @@ class ScriptedEditor : public ZV::Ui::Editor {
     std::deque<int> answers;
     bool rememberTick = false;
     std::vector<std::u16string> asked;
+    std::vector<std::u16string> texts;
 };
 
 // Every apply, revert, notify and finish is written to the log as

@@ -136,6 +136,80 @@ TEST(SelectionSet, SingleSelectionForms) {
     EXPECT_EQ(s.current, -1);
 }
 
+TEST(SelectionSet, RowClicksToggleAndExtend) {
+    List l = makeList(12);
+    struct Case {
+        const char* what;
+        std::set<unsigned> before;
+        int current;
+        char op;  // 't' toggle, 'e' extendTo
+        int index;
+        bool result;
+        std::vector<unsigned> after;
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {"extend on empty", {}, -1, 'e', 4, true, {4}, 4},
+        {"up from the first", {2, 3, 4, 5, 6, 7, 8}, 2, 'e', 5, true, {5, 6, 7, 8}, 5},
+        {"down from the last", {2, 3, 4, 5, 6, 7, 8}, 8, 'e', 5, true, {2, 3, 4, 5}, 5},
+        {"below, current not first", {2, 5, 9}, 9, 'e', 0, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0},
+        {"inside, above current", {3, 4, 5, 6, 7, 8}, 5, 'e', 6, true, {6, 7, 8}, 6},
+        {"inside, below current", {3, 4, 5, 6, 7, 8}, 5, 'e', 4, true, {3, 4}, 4},
+        {"above the last", {3, 4, 5, 6, 7, 8}, 5, 'e', 10, true, {5, 6, 7, 8, 9, 10}, 10},
+        {"below the first", {3, 4, 5, 6, 7, 8}, 5, 'e', 1, true, {1, 2, 3, 4, 5}, 1},
+        {"on the current", {3, 4, 5}, 4, 'e', 4, true, {3, 4, 5}, 4},
+        {"past the end", {3}, 3, 'e', 12, false, {3}, 3},
+        // A toggle left the current index outside the selection: the run
+        // still goes from the lower end to the upper.
+        {"stale current above", {2, 5}, 9, 'e', 7, true, {7, 8, 9}, 7},
+        {"no current", {2, 5}, -1, 'e', 7, true, {2, 3, 4, 5, 6, 7}, 7},
+        {"toggle on", {2}, 2, 't', 5, true, {2, 5}, 5},
+        {"toggle current off keeps it", {2, 5, 9}, 9, 't', 9, true, {2, 5}, 9},
+        {"toggle other off", {2, 5, 9}, 9, 't', 2, true, {5, 9}, 9},
+        {"toggle past the end", {2}, 2, 't', 12, false, {2}, 2},
+        {"toggle none", {2}, 2, 't', -1, false, {2}, 2},
+    };
+    for (const Case& k : cases) {
+        Multi s(l);
+        s.indices = k.before;
+        s.current = k.current;
+        Counting<Multi> c(s);
+        EXPECT_EQ(k.op == 't' ? s.toggle(k.index) : s.extendTo(k.index), k.result) << k.what;
+        EXPECT_EQ(ids(s), k.after) << k.what;
+        EXPECT_EQ(s.current, k.currentAfter) << k.what;
+        EXPECT_EQ(c.take(), k.result ? 1 : 0) << k.what;
+    }
+    // Shift clicks in a row: 5, then 8, 3 and 6.
+    Multi s(l);
+    s.select(5, true);
+    s.extendTo(8);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{5, 6, 7, 8}));
+    s.extendTo(3);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{3, 4, 5, 6, 7, 8}));
+    s.extendTo(6);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{6, 7, 8}));
+    EXPECT_EQ(s.current, 6);
+
+    // A single selection keeps the run's upper end; the current index may
+    // lie elsewhere.
+    Single one(l);
+    Counting<Single> c(one);
+    EXPECT_TRUE(one.extendTo(5));
+    EXPECT_TRUE(one.extendTo(3));
+    EXPECT_EQ(ids(one), std::vector<unsigned>{5});
+    EXPECT_EQ(one.current, 3);
+    EXPECT_TRUE(one.extendTo(7));
+    EXPECT_EQ(ids(one), std::vector<unsigned>{7});
+    EXPECT_EQ(one.current, 7);
+    EXPECT_TRUE(one.toggle(7));
+    EXPECT_TRUE(one.empty());
+    EXPECT_EQ(one.current, -1);
+    EXPECT_TRUE(one.toggle(2));
+    EXPECT_TRUE(one.toggle(4));
+    EXPECT_EQ(ids(one), std::vector<unsigned>{4});
+    EXPECT_EQ(c.take(), 6);
+}
+
 TEST(SelectionSet, AnEmptyListenerRaises) {
     List l = makeList(1);
     Multi s(l);

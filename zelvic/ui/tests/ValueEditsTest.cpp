@@ -2,6 +2,7 @@
 // against a Python reference that uses the regular expression.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -94,9 +95,20 @@ TEST(ValueEdits, Formatters) {
         const char* text;
     };
     const Case cases[] = {
-        {byteToText, 12.9, "12"},   {byteToText, -3.7, "-3"},    {byteToText, 200, "-56"},
-        {intToText, 100.99, "100"}, {intToText, -7.5, "-7"},     {floatToText, 0.25, "0.25"},
-        {floatToText, 0.1, "0.1"},  {floatToText, 1e8, "1e+08"}, {floatToText, 500, "500"},
+        {byteToText, 12.9, "12"},
+        {byteToText, -3.7, "-3"},
+        {byteToText, 200, "-56"},
+        {intToText, 100.99, "100"},
+        {intToText, -7.5, "-7"},
+        {floatToText, 0.25, "0.25"},
+        {floatToText, 0.1, "0.1"},
+        {floatToText, 1e8, "1e+08"},
+        {floatToText, 500, "500"},
+        // Beyond any integer the byte wraps by its remainder, never by an
+        // overflowing conversion.
+        {byteToText, -129, "127"},
+        {byteToText, 1e10 + 1, "1"},
+        {byteToText, std::nan(""), "0"},
     };
     for (const Case& c : cases) {
         std::u16string t;

@@ -187,9 +187,9 @@ struct AgainstSvg : ::testing::Test {
         ctx->setFillColor(kBlackColor);
         draw(*ctx);
         ctx->endDraw();
-        auto* bm = static_cast<PlainBitmap*>(ctx->getBitmap()->getPlatformBitmap());
+        auto* bm = static_cast<D2DBitmap*>(ctx->getBitmap()->getPlatformBitmap());
         const std::string ours = (dir / (name + ".png")).string();
-        MvTest::writeFile(ours, Sys::Gfx::encodePng(bm->surface));
+        MvTest::writeFile(ours, Sys::Gfx::encodePng(bm->createHBITMAP()));
         const std::string svg = (dir / (name + ".svg")).string();
         MvTest::writeFile(
             svg, "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>" + svgBody + "</svg>");

@@ -243,7 +243,9 @@ TEST_F(Recording, ADeviceLossRemakesTheTargetInTheInitialState) {
     ctx->setFillColor(kBlueColor);
     ctx->setDrawMode(kAntiAliasing);
     ctx->setLineStyle(LineStyle(1, 1, {1, 2}));
-    d2d().rememberDeviceBitmap(ctx->renderTarget(), nullptr);
+    Bitmap bitmap(Point(2, 2));
+    ASSERT_NE(d2d().getDeviceBitmap(static_cast<D2DBitmap*>(bitmap.getPlatformBitmap()), ctx->renderTarget()),
+              nullptr);
     const D2DRenderTarget* lost = ctx->renderTarget();
     ASSERT_EQ(d2d().deviceBitmapCount(lost), 1u);
 
@@ -276,8 +278,10 @@ TEST_F(Recording, ADeviceLossRemakesTheTargetInTheInitialState) {
 }
 
 TEST_F(Recording, DestroyingTheContextForgetsItsDeviceBitmaps) {
-    d2d().rememberDeviceBitmap(ctx->renderTarget(), nullptr);
+    Bitmap bitmap(Point(2, 2));
+    d2d().getDeviceBitmap(static_cast<D2DBitmap*>(bitmap.getPlatformBitmap()), ctx->renderTarget());
     const D2DRenderTarget* t = ctx->renderTarget();
+    ASSERT_EQ(d2d().deviceBitmapCount(t), 1u);
     ctx = nullptr;
     EXPECT_EQ(d2d().deviceBitmapCount(t), 0u);
 }
@@ -297,9 +301,9 @@ struct Pixels : ::testing::Test {
     }
     std::string save(OffscreenContext& ctx, const std::string& name) {
         ctx.endDraw();
-        auto* p = static_cast<PlainBitmap*>(ctx.getBitmap()->getPlatformBitmap());
+        auto* p = static_cast<D2DBitmap*>(ctx.getBitmap()->getPlatformBitmap());
         const std::string path = (dir / name).string();
-        MvTest::writeFile(path, Sys::Gfx::encodePng(p->surface));
+        MvTest::writeFile(path, Sys::Gfx::encodePng(p->createHBITMAP()));
         return path;
     }
     // The script compares the alpha plane with `want` and prints "ok".

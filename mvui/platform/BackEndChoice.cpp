@@ -1,0 +1,18 @@
+// Which back end the toolkit draws through, decided once per process when
+// the first one is made.
+#include "mvui/platform/PlainSupport.h"
+#include "mvui/platform/d2d/D2DSupport.h"
+
+namespace MvUi {
+
+UiSupport* UiSupport::create() {
+    if (D2DSupport::isAvailable()) return new D2DSupport;
+    return new PlainSupport;
+}
+
+MvLib::SharedRef<UiSupport> UiSupport::acquire() {
+    if (UiSupport* u = instance()) return MvLib::SharedRef<UiSupport>(u);
+    return MvLib::SharedRef<UiSupport>::adopt(create());
+}
+
+}  // namespace MvUi
