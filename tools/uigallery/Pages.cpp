@@ -10,6 +10,7 @@
 #include "mvui/Sliders.h"
 #include "mvui/Switch.h"
 #include "mvui/TextEdit.h"
+#include "tools/uigallery/TablePages.h"
 
 namespace Gallery {
 
@@ -266,6 +267,8 @@ const std::vector<Page>& pages() {
         {"meters", 330, 150, meters, nullptr},       {"displays", 330, 140, displays, nullptr},
         {"menus", 310, 90, menus, nullptr},          {"buttons", 410, 150, buttons, nullptr},
         {"sliders", 310, 110, sliders, dragNumeric}, {"scrollpanes", 360, 130, scrollPanes, nullptr},
+        {"tables", 490, 195, tables, nullptr},       {"lists", 310, 125, lists, nullptr},
+        {"combos", 430, 90, combos, nullptr},
     };
     return all;
 }
