@@ -3,7 +3,9 @@
 // combo's choices and keys, and the arrow button's faces.
 #include <gtest/gtest.h>
 
+#include "mvlib/InputData.h"
 #include "mvui/ComboBox.h"
+#include "mvui/SkinStyle.h"
 #include "mvui/testing/FakeComboBox.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
@@ -269,6 +271,21 @@ TEST_F(ComboFixture, ArrowFacesByState) {
     EXPECT_EQ(ctx.gradients.size(), 1u);
     EXPECT_EQ(combo->styleFlags & ParamDisplay::kNoText, 0u);
     f->setFocusView(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComboFixture, ListColoursFromTheSkinsListPart) {
+    MvLib::ResourceInputData in(MvLib::ResourceName(u"DEFAULT.SKIN"));
+    auto skin = MvLib::SharedRef<Skin>::adopt(new Skin(in, {}));
+    skin->apply(combo.get());
+    // The part's own rule: combobox<listbox.
+    EXPECT_EQ(combo->listColors[0], Color(141, 144, 165));
+    EXPECT_EQ(combo->listColors[1], Color(0x20, 0x20, 0x20));
+    EXPECT_EQ(combo->listColors[2], Color(122, 189, 255));
+    EXPECT_EQ(combo->fontColor, Color(122, 189, 255));
 }
 
 }  // namespace
