@@ -12,7 +12,7 @@ using namespace MvUi;
 
 namespace {
 
-class Files : public TextTableModel {
+class Files final : public TextTableModel {
   public:
     Files() {
         cellMargins = Point(3, 1);
