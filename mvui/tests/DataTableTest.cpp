@@ -677,3 +677,67 @@ TEST_F(TableFixture, FocusRingOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every band and cell that touches an update, by the walk over all rows.
+std::vector<std::string> touchedByFullWalk(const Rect& u, int rows, double rowHeight, double spacing,
+                                           const std::vector<double>& widths, const Rect& area) {
+    auto touches = [](const Rect& a, const Rect& b) {
+        return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+    };
+    const double pitch = rowHeight + spacing;
+    std::vector<std::string> out;
+    for (int r = 0; r < rows; ++r) {
+        const double y = area.top + r * pitch;
+        if (touches(Rect(area.left, y - spacing / 2, area.right, y - spacing / 2 + pitch), u))
+            out.push_back("band " + std::to_string(r));
+    }
+    double x = area.left;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (touches(Rect(x, area.top, x + widths[c], area.bottom), u))
+            for (int r = 0; r < rows; ++r) {
+                const double y = area.top + r * pitch;
+                if (touches(Rect(x, y, x + widths[c], y + rowHeight), u))
+                    out.push_back("cell " + std::to_string(r) + "," + std::to_string(c));
+            }
+        x += widths[c] + spacing;
+    }
+    return out;
+}
+
+struct Bands : Grid {
+    void drawRowBackground(DrawContext&, const Rect&, int r, int, DataTable&) override {
+        log.push_back("band " + std::to_string(r));
+    }
+    void drawCell(DrawContext&, const Rect&, int r, int c, int, DataTable&) override {
+        log.push_back("cell " + std::to_string(r) + "," + std::to_string(c));
+    }
+};
+
+TEST(TableDrawing, RowsFromTheUpdateMatchTheWalkOverAllRows) {
+    ScopedTestSupport support;
+    Bands model;
+    model.rows = 40;
+    DataTable table(&model, nullptr, 0);
+    table.setViewSize(Rect(0, 0, 300, 200));
+    table.layout();
+    DataTable::ContentView& area = *table.contentView;
+    RecordingContext ctx(Rect(0, 0, 300, 1000));
+    const double tops[] = {-30, -1, 0, 0.5, 16, 17, 18, 35, 36, 37.5, 400, 700, 717, 718, 719, 800};
+    const double heights[] = {0, 1, 2, 17, 18, 90};
+    for (double spacing : {2.0, 0.0, 5.0}) {
+        table.spacing = spacing;
+        for (double top : tops)
+            for (double h : heights) {
+                const Rect u(20, top, 150, top + h);
+                model.log.clear();
+                area.drawRect(ctx, u);
+                EXPECT_EQ(model.log,
+                          touchedByFullWalk(u, model.rows, 16, spacing, model.widths, area.viewRect))
+                    << top << " " << h << " " << spacing;
+            }
+    }
+}
+
+}  // namespace
