@@ -11,6 +11,7 @@
 #include "mvui/Switch.h"
 #include "mvui/TextEdit.h"
 #include "tools/uigallery/PanePages.h"
+#include "tools/uigallery/TablePages.h"
 
 namespace Gallery {
 
@@ -268,7 +269,8 @@ const std::vector<Page>& pages() {
         {"menus", 310, 90, menus, nullptr},          {"buttons", 410, 150, buttons, nullptr},
         {"sliders", 310, 110, sliders, dragNumeric}, {"scrollpanes", 360, 130, scrollPanes, nullptr},
         {"splitpanes", 330, 150, splits, nullptr},   {"tabbedpanes", 350, 150, tabs, nullptr},
-        {"foldingpanes", 340, 230, folds, foldOne},
+        {"foldingpanes", 340, 230, folds, foldOne},  {"tables", 490, 195, tables, nullptr},
+        {"lists", 310, 125, lists, nullptr},         {"combos", 430, 90, combos, nullptr},
     };
     return all;
 }
