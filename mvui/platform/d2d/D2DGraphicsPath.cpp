@@ -14,34 +14,6 @@ Sys::Gfx::Point fp(double x, double y) {
 }
 }  // namespace
 
-void D2DGraphicsPath::addArc(const Rect& r, double startAngle, double endAngle, bool clockwise) {
-    append(El{r.left, r.top, r.right, r.bottom, startAngle, endAngle, clockwise, El::kArc});
-}
-
-void D2DGraphicsPath::addEllipse(const Rect& r) {
-    append(El{r.left, r.top, r.right, r.bottom, 0, 0, true, El::kEllipse});
-}
-
-void D2DGraphicsPath::addRect(const Rect& r) {
-    append(El{r.left, r.top, r.right, r.bottom, 0, 0, true, El::kRect});
-}
-
-void D2DGraphicsPath::addLine(const Point& p) {
-    append(El{p.x, p.y, 0, 0, 0, 0, true, El::kLine});
-}
-
-void D2DGraphicsPath::addBezierCurve(const Point& c1, const Point& c2, const Point& end) {
-    append(El{c1.x, c1.y, c2.x, c2.y, end.x, end.y, true, El::kBezierCurve});
-}
-
-void D2DGraphicsPath::beginSubpath(const Point& p) {
-    append(El{p.x, p.y, 0, 0, 0, 0, true, El::kBeginSubpath});
-}
-
-void D2DGraphicsPath::closeSubpath() {
-    append(El{0, 0, 0, 0, 0, 0, true, El::kCloseSubpath});
-}
-
 void D2DGraphicsPath::addPath(const D2DGraphicsPath& other, const double* m) {
     // A copy first: the other path may be this one.
     const std::vector<El> copies = other.elements_;

@@ -321,19 +321,24 @@ GraphicsPath* GdiplusDrawContext::createGraphicsPath() {
     return new GdiplusGraphicsPath;
 }
 
+Gdiplus::Path* GdiplusDrawContext::beginPath(GdiplusGraphicsPath& path, const Transform* t,
+                                             std::unique_ptr<Gdiplus::Path>& clone) {
+    graphics_->translateWorldTransform(float(offset.x), float(offset.y), MatrixOrder::Prepend);
+    Gdiplus::Path* used = &path.getPlatformPath();
+    if (!t) return used;
+    // The caller's transform goes to a copy: the path's own form stays.
+    clone = std::make_unique<Gdiplus::Path>(*used);
+    clone->transform(Gdiplus::Matrix{float(t->m11), float(t->m12), float(t->m21), float(t->m22), float(t->dx),
+                                     float(t->dy)});
+    return clone.get();
+}
+
 void GdiplusDrawContext::drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, const Transform* t) {
     auto* p = dynamic_cast<GdiplusGraphicsPath*>(&path);
     if (!p) return;
     const unsigned state = graphics_->save();
-    graphics_->translateWorldTransform(float(offset.x), float(offset.y), MatrixOrder::Prepend);
-    Gdiplus::Path* used = &p->getPlatformPath();
     std::unique_ptr<Gdiplus::Path> clone;
-    if (t) {
-        clone = std::make_unique<Gdiplus::Path>(*used);
-        clone->transform(Gdiplus::Matrix{float(t->m11), float(t->m12), float(t->m21), float(t->m22),
-                                         float(t->dx), float(t->dy)});
-        used = clone.get();
-    }
+    Gdiplus::Path* used = beginPath(*p, t, clone);
     if (mode == kPathStroked) {
         graphics_->drawPath(pen_, *used);
     } else {
@@ -349,15 +354,8 @@ void GdiplusDrawContext::fillLinearGradient(GraphicsPath& path, const Gradient& 
     auto* p = dynamic_cast<GdiplusGraphicsPath*>(&path);
     if (!p) return;
     const unsigned state = graphics_->save();
-    graphics_->translateWorldTransform(float(offset.x), float(offset.y), MatrixOrder::Prepend);
-    Gdiplus::Path* used = &p->getPlatformPath();
     std::unique_ptr<Gdiplus::Path> clone;
-    if (t) {
-        clone = std::make_unique<Gdiplus::Path>(*used);
-        clone->transform(Gdiplus::Matrix{float(t->m11), float(t->m12), float(t->m21), float(t->m22),
-                                         float(t->dx), float(t->dy)});
-        used = clone.get();
-    }
+    Gdiplus::Path* used = beginPath(*p, t, clone);
     Gdiplus::LineGradient brush;
     brush.start = pf(start);
     brush.end = pf(end);

@@ -72,6 +72,10 @@ class GdiplusDrawContext : public OffscreenContext {
     template <class Draw>
     void shifted(Draw&& draw);
     Gdiplus::GpFont* gdiplusFont() const;
+    // The offset in the world transform, and the path's figures, or a
+    // transformed copy of them held in clone.
+    Gdiplus::Path* beginPath(GdiplusGraphicsPath& path, const Transform* t,
+                             std::unique_ptr<Gdiplus::Path>& clone);
     void drawText(std::u16string_view text, const Rect& r, TextAlign align, bool vertical, bool antialias);
 
     void* window_ = nullptr;

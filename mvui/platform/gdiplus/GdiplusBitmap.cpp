@@ -78,28 +78,6 @@ Sys::Gfx::Surface GdiplusBitmap::createHBITMAP() const {
 
 // ---- GdiplusGraphicsPath -----------------------------------------------------------
 
-void GdiplusGraphicsPath::addArc(const Rect& r, double startAngle, double endAngle, bool clockwise) {
-    append(Element{r.left, r.top, r.right, r.bottom, startAngle, endAngle, clockwise, Element::kArc});
-}
-void GdiplusGraphicsPath::addEllipse(const Rect& r) {
-    append(Element{r.left, r.top, r.right, r.bottom, 0, 0, true, Element::kEllipse});
-}
-void GdiplusGraphicsPath::addRect(const Rect& r) {
-    append(Element{r.left, r.top, r.right, r.bottom, 0, 0, true, Element::kRect});
-}
-void GdiplusGraphicsPath::addLine(const Point& p) {
-    append(Element{p.x, p.y, 0, 0, 0, 0, true, Element::kLine});
-}
-void GdiplusGraphicsPath::addBezierCurve(const Point& c1, const Point& c2, const Point& end) {
-    append(Element{c1.x, c1.y, c2.x, c2.y, end.x, end.y, true, Element::kBezierCurve});
-}
-void GdiplusGraphicsPath::beginSubpath(const Point& p) {
-    append(Element{p.x, p.y, 0, 0, 0, 0, true, Element::kBeginSubpath});
-}
-void GdiplusGraphicsPath::closeSubpath() {
-    append(Element{0, 0, 0, 0, 0, 0, true, Element::kCloseSubpath});
-}
-
 Gdiplus::Path& GdiplusGraphicsPath::getPlatformPath() {
     using Gdiplus::PointF;
     using Gdiplus::RectF;

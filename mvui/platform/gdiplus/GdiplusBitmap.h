@@ -8,6 +8,7 @@
 #include "mvlib/FileInfo.h"
 #include "mvlib/InputData.h"
 #include "mvui/UiSupport.h"
+#include "mvui/platform/ElementPath.h"
 #include "mvui/platform/gdiplus/GdiplusGraphics.h"
 
 namespace MvUi {
@@ -33,19 +34,9 @@ class GdiplusBitmap : public PlatformBitmap {
     Point size_;
 };
 
-class GdiplusGraphicsPath : public GraphicsPath {
+class GdiplusGraphicsPath : public ElementPath {
   public:
-    struct Element {
-        enum Kind : uint8_t { kArc = 0, kEllipse, kRect, kLine, kBezierCurve, kBeginSubpath, kCloseSubpath };
-        // The rectangle (left, top, right, bottom), or points as x, y pairs.
-        double a = 0, b = 0, c = 0, d = 0;
-        // The arc's angles, or the third point.
-        double e = 0, f = 0;
-        bool clockwise = true;
-        Kind kind = kCloseSubpath;
-    };
-
-    class GdiplusGradient : public Gradient, public BaseObject {
+    class GdiplusGradient : public Gradient {
       public:
         GdiplusGradient(double start1, double start2, Color c1, Color c2) {
             startOffset = start1;
@@ -58,37 +49,17 @@ class GdiplusGraphicsPath : public GraphicsPath {
     GdiplusGradient* createGradient(double start1, double start2, Color c1, Color c2) const {
         return new GdiplusGradient(start1, start2, c1, c2);
     }
-    void addArc(const Rect& r, double startAngle, double endAngle, bool clockwise);
-    void addEllipse(const Rect& r);
-    void addRect(const Rect& r);
-    void addLine(const Point& p);
-    void addBezierCurve(const Point& c1, const Point& c2, const Point& end);
-    void beginSubpath(const Point& p);
-    void closeSubpath();
     Point getCurrentPosition();
     Rect getBoundingBox();
-    void dirty() { path_.reset(); }
+    void dirty() override { path_.reset(); }
 
-    // The toolkit's path calls.
-    void moveTo(const Point& p) override { beginSubpath(p); }
-    void lineTo(const Point& p) override { addLine(p); }
-    void addArc(const Rect& r, double startAngle, double endAngle) override {
-        addArc(r, startAngle, endAngle, true);
-    }
-    void closeFigure() override { closeSubpath(); }
     Rect getBounds() const override { return const_cast<GdiplusGraphicsPath*>(this)->getBoundingBox(); }
 
     // Built on first use.
     Gdiplus::Path& getPlatformPath();
     bool hasPlatformPath() const { return path_ != nullptr; }
-    const std::vector<Element>& elements() const { return elements_; }
 
   private:
-    void append(const Element& e) {
-        elements_.push_back(e);
-        dirty();
-    }
-    std::vector<Element> elements_;
     std::unique_ptr<Gdiplus::Path> path_;
 };
 
