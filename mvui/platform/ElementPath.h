@@ -2,6 +2,7 @@
 // The element list that the selectable back ends keep for a path: what was
 // added, in order. Each back end builds its own figures from it on first
 // use and drops them (dirty) at every change.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,19 @@ class ElementPath : public GraphicsPath {
     }
     void beginSubpath(const Point& p) { append(Element{p.x, p.y, 0, 0, 0, 0, true, Element::kBeginSubpath}); }
     void closeSubpath() { append(Element{0, 0, 0, 0, 0, 0, true, Element::kCloseSubpath}); }
+    // An arc's sweep from start to end: 0 to 360 degrees clockwise, 0 to
+    // −360 anticlockwise; any angles end in that range at once.
+    static double sweepOf(const Element& arc) {
+        const double s = arc.f - arc.e;
+        if (!std::isfinite(s)) return 0;
+        auto clockwise = [](double v) {
+            if (v >= 0 && v <= 360) return v;
+            const double r = std::fmod(v, 360.0);
+            if (v < 0) return r < 0 ? r + 360 : 0.0;
+            return r == 0 ? 360.0 : r;
+        };
+        return arc.clockwise ? clockwise(s) : -clockwise(-s);
+    }
     // Drops the built figures.
     virtual void dirty() = 0;
 

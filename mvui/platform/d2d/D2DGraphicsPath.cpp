@@ -74,14 +74,7 @@ const Sys::Gfx::Path* D2DGraphicsPath::getPath(int fillMode) {
                     begin(start);
                 else if (!(current == start))
                     g.lineTo(start);
-                double sweep = e.f - e.e;
-                if (e.clockwise) {
-                    while (sweep < 0) sweep += 360;
-                    while (sweep > 360) sweep -= 360;
-                } else {
-                    while (sweep > 0) sweep -= 360;
-                    while (sweep < -360) sweep += 360;
-                }
+                const double sweep = sweepOf(e);
                 const Sys::Gfx::Point end = fp(cx + rx * std::cos(e.f * k), cy + ry * std::sin(e.f * k));
                 // An arc whose end is its start has no extent.
                 if (!(end == start)) g.arc({e.a, e.b, e.c, e.d}, e.e, e.e + sweep, e.clockwise);

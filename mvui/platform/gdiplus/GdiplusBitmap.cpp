@@ -89,14 +89,7 @@ Gdiplus::Path& GdiplusGraphicsPath::getPlatformPath() {
     for (const Element& e : elements_) {
         switch (e.kind) {
             case Element::kArc: {
-                double sweep = e.f - e.e;
-                if (e.clockwise) {
-                    while (sweep < 0) sweep += 360;
-                    while (sweep > 360) sweep -= 360;
-                } else {
-                    while (sweep > 0) sweep -= 360;
-                    while (sweep < -360) sweep += 360;
-                }
+                const double sweep = sweepOf(e);
                 p.addArc(RectF{f(e.a), f(e.b), f(e.c - e.a), f(e.d - e.b)}, f(e.e), f(sweep));
                 break;
             }

@@ -25,7 +25,8 @@ TEST(GdiplusPath, ArcSweepsAreNormalisedByDirection) {
         double sweep;
     };
     const Case cases[] = {{0, -90, true, 270}, {0, 90, false, -270}, {0, 720, true, 360},
-                          {30, 60, true, 30},  {60, 30, false, -30}, {0, -720, false, -360}};
+                          {30, 60, true, 30},  {60, 30, false, -30}, {0, -720, false, -360},
+                          {0, -360, true, 0},  {0, 1e18, true, 280}};
     for (const Case& c : cases) {
         GdiplusGraphicsPath p;
         p.addArc(Rect(0, 0, 20, 20), c.start, c.end, c.clockwise);
