@@ -177,12 +177,13 @@ TEST_F(GdiRecording, BitmapsAtAlphaZeroAreNotDrawnAndAtOneUseNoAttributes) {
 }
 
 TEST_F(GdiRecording, TextOriginsAlignmentsAndTheVerticalFormat) {
-    Font font(u"DejaVu Sans", 12, 0);
-    ctx->setFont(&font);
+    // Counted: the context holds it past this body.
+    auto font = MvLib::makeRef<Font>(u"DejaVu Sans", 12, 0);
+    ctx->setFont(font.get());
     graphics->height = 14;
     ctx->drawString(u"A", Point(5, 20), true);
     ctx->drawString(u"A", Point(5, 20), false);
-    const double descent = font.getPlatformFont().getDescent();
+    const double descent = font->getPlatformFont().getDescent();
     for (int align : {0, 1, 2, 3}) ctx->drawString(u"A", Rect(1, 2, 31, 22), TextAlign(align), true);
     ctx->drawStringFormatted(u"A", Rect(1, 2, 31, 22), kRightText, true);
     char h[20];
@@ -307,13 +308,13 @@ TEST_F(GdiPixels, ArcsSweepTheShortOrTheLongWayAndOnlyModeOneAntialiases) {
 }
 
 TEST_F(GdiPixels, TextAtAPointHangsFromItsBoxAndAlignmentThreeIsLeft) {
-    Font font(u"DejaVu Sans", 12, 0);
-    auto& f = static_cast<GdiPlusFont&>(font.getPlatformFont());
+    auto font = MvLib::makeRef<Font>(u"DejaVu Sans", 12, 0);
+    auto& f = static_cast<GdiPlusFont&>(font->getPlatformFont());
     const float height = f.getGdiplusFont()->height();
     const Rect box(0, 0, 100, 30);
     for (const char* name : {"at20", "at30", "left", "three", "right"}) {
         DrawContext& c = canvas(name, 100, 40);
-        c.setFont(&font);
+        c.setFont(font.get());
     }
     canvases["at20"]->drawString(u"H", Point(5, 20), false);
     canvases["at30"]->drawString(u"H", Point(5, 30), false);

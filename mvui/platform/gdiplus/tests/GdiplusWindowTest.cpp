@@ -31,7 +31,7 @@ TEST(GdiplusChoice, ForcedOrUnavailableTheOtherBackEndGivesThisOne) {
 // A panel of what the editors draw: frames, fills, a round gauge, a
 // gradient, a bitmap at half alpha and text three ways.
 struct Panel : View {
-    MvUi::Font font{u"DejaVu Sans", 12, 0};
+    MvLib::SharedRef<MvUi::Font> font = MvLib::makeRef<MvUi::Font>(u"DejaVu Sans", 12, 0);
     MvLib::SharedRef<Bitmap> bitmap;
     void draw(DrawContext& c) override {
         c.setFillColor(Color(40, 44, 52));
@@ -60,7 +60,7 @@ struct Panel : View {
         c.setFrameColor(Color(120, 160, 255));
         c.drawPolygon(tri, 3, kDrawStroked);
         c.drawBitmap(*bitmap, Rect(50, 60, 66, 76), Rect(0, 0, 16, 16), 0.5f);
-        c.setFont(&font);
+        c.setFont(font.get());
         c.setFontColor(Color(250, 250, 250));
         c.drawString(u"Gain 12 dB", Point(80, 75), true);
         c.drawString(u"Centred", Rect(10, 95, 150, 115), kCenterText, true);
