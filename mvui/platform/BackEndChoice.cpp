@@ -1,13 +1,13 @@
 // Which back end the toolkit draws through, decided once per process when
 // the first one is made.
-#include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/d2d/D2DSupport.h"
+#include "mvui/platform/gdiplus/GDISupport.h"
 
 namespace MvUi {
 
 UiSupport* UiSupport::create() {
     if (D2DSupport::isAvailable()) return new D2DSupport;
-    return new PlainSupport;
+    return new GDISupport;
 }
 
 MvLib::SharedRef<UiSupport> UiSupport::acquire() {

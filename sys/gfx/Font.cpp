@@ -195,6 +195,32 @@ std::string Font::resolvedFamily() const {
     return out;
 }
 
+bool familyInstalled(std::u16string_view family) {
+    if (family.empty()) return false;
+    FontLibrary& lib = FontLibrary::get();
+    std::lock_guard<std::recursive_mutex> g(lib.lock);
+    FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(lib.map));
+    FcPattern* p = FcPatternCreate();
+    const std::string name = toUtf8(family);
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    // The first family after the aliases is the one asked for.
+    FcChar8* wanted = nullptr;
+    bool found = false;
+    FcResult result = FcResultNoMatch;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &wanted) == FcResultMatch) {
+        if (FcPattern* m = FcFontMatch(config, p, &result)) {
+            FcChar8* got = nullptr;
+            for (int i = 0; !found && FcPatternGetString(m, FC_FAMILY, i, &got) == FcResultMatch; ++i)
+                found = FcStrCmpIgnoreCase(got, wanted) == 0;
+            FcPatternDestroy(m);
+        }
+    }
+    FcPatternDestroy(p);
+    return found;
+}
+
 std::vector<std::string> addPrivateFont(std::span<const std::uint8_t> data, const std::string& name) {
     FontLibrary& lib = FontLibrary::get();
     std::lock_guard<std::recursive_mutex> g(lib.lock);

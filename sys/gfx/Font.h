@@ -63,6 +63,10 @@ constexpr std::uint32_t tableTag(const char (&s)[5]) {
            (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint8_t(s[3]);
 }
 
+// Whether an installed or private face has the family (after the family
+// aliases), rather than fontconfig's fallback face standing in for it.
+bool familyInstalled(std::u16string_view family);
+
 // Adds a TrueType or OpenType font given as bytes to the process's private
 // font set and answers the families it holds; every Font made afterwards
 // can use them. Throws Error naming the font when the bytes hold no font.

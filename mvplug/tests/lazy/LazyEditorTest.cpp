@@ -3,6 +3,7 @@
 // open loads the module and chooses the graphics back end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "mvplug/AudioPlugin.h"
 #include "mvplug/PluginEditor.h"
 #include "mvui/platform/d2d/D2DSupport.h"
+#include "mvui/platform/gdiplus/GDISupport.h"
 #include "sys/gui/Gui.h"
 
 namespace {
@@ -61,6 +63,23 @@ TEST(LazyEditor, TheEditorObjectLoadsNothingAndItsFirstOpenChoosesTheBackEnd) {
     editor->close();
     editor->release();
     EXPECT_EQ(MvUi::UiSupport::instance(), nullptr);
+}
+
+TEST(LazyEditor, ForcedTheOtherBackEndLoadsNothingBeforeTheFirstOpenEither) {
+    // The choice is made once per process: it must not have been made here.
+    if (Sys::Gui::loaded()) GTEST_SKIP() << "the back end was chosen in this process before";
+    ::setenv("ForceGDI", "1", 1);
+    auto plugin = MvLib::makeRef<MvPlug::AudioPlugin>();
+    auto* editor = new Editor(plugin.get());
+    EXPECT_FALSE(moduleMapped());
+    editor->open(reinterpret_cast<void*>(0x11));
+    EXPECT_TRUE(moduleMapped());
+    EXPECT_NE(MvUi::GDISupport::instance(), nullptr);
+    EXPECT_FALSE(MvUi::D2DSupport::isAvailable());
+    editor->close();
+    editor->release();
+    EXPECT_EQ(MvUi::UiSupport::instance(), nullptr);
+    ::unsetenv("ForceGDI");
 }
 
 }  // namespace

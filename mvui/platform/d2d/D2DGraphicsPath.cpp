@@ -14,34 +14,6 @@ Sys::Gfx::Point fp(double x, double y) {
 }
 }  // namespace
 
-void D2DGraphicsPath::addArc(const Rect& r, double startAngle, double endAngle, bool clockwise) {
-    append(El{r.left, r.top, r.right, r.bottom, startAngle, endAngle, clockwise, El::kArc});
-}
-
-void D2DGraphicsPath::addEllipse(const Rect& r) {
-    append(El{r.left, r.top, r.right, r.bottom, 0, 0, true, El::kEllipse});
-}
-
-void D2DGraphicsPath::addRect(const Rect& r) {
-    append(El{r.left, r.top, r.right, r.bottom, 0, 0, true, El::kRect});
-}
-
-void D2DGraphicsPath::addLine(const Point& p) {
-    append(El{p.x, p.y, 0, 0, 0, 0, true, El::kLine});
-}
-
-void D2DGraphicsPath::addBezierCurve(const Point& c1, const Point& c2, const Point& end) {
-    append(El{c1.x, c1.y, c2.x, c2.y, end.x, end.y, true, El::kBezierCurve});
-}
-
-void D2DGraphicsPath::beginSubpath(const Point& p) {
-    append(El{p.x, p.y, 0, 0, 0, 0, true, El::kBeginSubpath});
-}
-
-void D2DGraphicsPath::closeSubpath() {
-    append(El{0, 0, 0, 0, 0, 0, true, El::kCloseSubpath});
-}
-
 void D2DGraphicsPath::addPath(const D2DGraphicsPath& other, const double* m) {
     // A copy first: the other path may be this one.
     const std::vector<El> copies = other.elements_;
@@ -102,14 +74,7 @@ const Sys::Gfx::Path* D2DGraphicsPath::getPath(int fillMode) {
                     begin(start);
                 else if (!(current == start))
                     g.lineTo(start);
-                double sweep = e.f - e.e;
-                if (e.clockwise) {
-                    while (sweep < 0) sweep += 360;
-                    while (sweep > 360) sweep -= 360;
-                } else {
-                    while (sweep > 0) sweep -= 360;
-                    while (sweep < -360) sweep += 360;
-                }
+                const double sweep = sweepOf(e);
                 const Sys::Gfx::Point end = fp(cx + rx * std::cos(e.f * k), cy + ry * std::sin(e.f * k));
                 // An arc whose end is its start has no extent.
                 if (!(end == start)) g.arc({e.a, e.b, e.c, e.d}, e.e, e.e + sweep, e.clockwise);

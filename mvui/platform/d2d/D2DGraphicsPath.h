@@ -5,24 +5,13 @@
 #include <optional>
 #include <vector>
 
-#include "mvui/UiSupport.h"
+#include "mvui/platform/ElementPath.h"
 #include "sys/gfx/Path.h"
 
 namespace MvUi {
 
-class D2DGraphicsPath : public GraphicsPath {
+class D2DGraphicsPath : public ElementPath {
   public:
-    struct Element {
-        enum Kind : uint8_t { kArc = 0, kEllipse, kRect, kLine, kBezierCurve, kBeginSubpath, kCloseSubpath };
-        // The rectangle, or the first two points as x, y pairs.
-        double a = 0, b = 0, c = 0, d = 0;
-        // The arc's angles, or the third point.
-        double e = 0, f = 0;
-        bool clockwise = true;
-        Kind kind = kCloseSubpath;
-        friend bool operator==(const Element&, const Element&) = default;
-    };
-
     class D2DGradient : public Gradient {
       public:
         D2DGradient(double start1, double start2, Color c1, Color c2) {
@@ -41,49 +30,27 @@ class D2DGraphicsPath : public GraphicsPath {
     D2DGradient* createGradient(double start1, double start2, Color c1, Color c2) const {
         return new D2DGradient(start1, start2, c1, c2);
     }
-    void addArc(const Rect& r, double startAngle, double endAngle, bool clockwise);
-    void addEllipse(const Rect& r);
-    // A rectangle element (hides the toolkit's four-line form).
-    void addRect(const Rect& r);
     // m: x' = m[0]·x + m[1]·y + m[4], y' = m[2]·x + m[3]·y + m[5].
     void addPath(const D2DGraphicsPath& other, const double* m = nullptr);
-    void addLine(const Point& p);
-    void addBezierCurve(const Point& c1, const Point& c2, const Point& end);
-    void beginSubpath(const Point& p);
-    void closeSubpath();
     Point getCurrentPosition() const { return Point(0, 0); }
     // Bounds of the geometry for the stored fill mode; all zeros without one.
     Rect getBoundingBox();
-    void dirty() {
+    void dirty() override {
         geometry_.reset();
         ++dirties_;
     }
 
-    // The toolkit's path calls.
-    void moveTo(const Point& p) override { beginSubpath(p); }
-    void lineTo(const Point& p) override { addLine(p); }
-    void addArc(const Rect& r, double startAngle, double endAngle) override {
-        addArc(r, startAngle, endAngle, true);
-    }
-    void closeFigure() override { closeSubpath(); }
     Rect getBounds() const override;
 
     // The geometry for a fill mode (−1 counts as even-odd), built when needed.
     const Sys::Gfx::Path* getPath(int fillMode);
     int fillMode() const { return fillMode_; }
 
-    const std::vector<Element>& elements() const { return elements_; }
     std::size_t capacity() const { return elements_.capacity(); }
     int geometriesBuilt() const { return built_; }
     int dirtyCount() const { return dirties_; }
 
   private:
-    void append(const Element& e) {
-        elements_.push_back(e);
-        dirty();
-    }
-
-    std::vector<Element> elements_;
     std::optional<Sys::Gfx::Path> geometry_;
     int fillMode_ = -1;
     int built_ = 0;

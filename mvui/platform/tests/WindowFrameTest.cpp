@@ -13,6 +13,7 @@
 #include "mvui/MessageBox.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/platform/d2d/D2DSupport.h"
+#include "mvui/platform/gdiplus/GDISupport.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;
@@ -187,18 +188,18 @@ TEST(WindowFrame, TheFirstOpenChoosesTheSelectableBackEndWhichPaintsWithoutABuff
     D2DSupport::factoryProbe() = nullptr;
 }
 
-TEST(WindowFrame, BeforeCompositionThePlainBackEndPaintsThroughABackBufferUntilASizeChange) {
+TEST(WindowFrame, BeforeCompositionTheOtherBackEndPaintsThroughABackBufferUntilASizeChange) {
     PaintFixture x;
     D2DSupport::emulatedMajorVersion() = 5;
     x.openAndPaint();
     EXPECT_EQ(D2DSupport::instance(), nullptr);
-    ASSERT_NE(dynamic_cast<PlainSupport*>(UiSupport::instance()), nullptr);
+    ASSERT_NE(GDISupport::instance(), nullptr);
     OffscreenContext* buffer = x.window->backBuffer();
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->getBitmap()->getSize(), Point(60, 40));
-    auto* pixels = dynamic_cast<PlainBitmap*>(buffer->getBitmap()->getPlatformBitmap());
+    auto* pixels = dynamic_cast<GdiplusBitmap*>(buffer->getBitmap()->getPlatformBitmap());
     ASSERT_NE(pixels, nullptr);
-    EXPECT_TRUE(isRed(pixels->surface.cairo(), 15, 15));  // drawn there, then copied
+    EXPECT_TRUE(isRed(pixels->image()->pixels.cairo(), 15, 15));  // drawn there, then copied
     EXPECT_TRUE(isRed(x.screen(), 15, 15));
     EXPECT_TRUE(isRed(x.screen(), 29, 29));
     EXPECT_FALSE(isRed(x.screen(), 30, 30));
