@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "podo/File.h"
 #include "podo/Log.h"
 #include "podo/Presenter.h"
+#include "podo/Registry.h"
 #include "podo/gui/Menu.h"
 #include "podo/gui/Presenter.h"
 #include "podo/gui/Wnd.h"
@@ -1727,6 +1729,148 @@ void VelisaEditor::stepSemitone(int index, int step) {
     setParam(index, float(n + 48) / 96.0f);
 }
 
+void VelisaEditor::selectBrowserPatch(int category, int patch) {
+    const auto& cats = velisaPatches().categories;
+    if (category < 0 || static_cast<std::size_t>(category) >= cats.size() || patch < 0 ||
+        static_cast<std::size_t>(patch) >= cats[static_cast<std::size_t>(category)].patches.size()) {
+        selCategory = selPatch = -1;
+        return;
+    }
+    selCategory = category;
+    selPatch = patch;
+}
+
+void VelisaEditor::setInitialPreset() {
+    if (selCategory < 0 || !confirm("Set as Initial Preset")) return;
+    char value[16];
+    std::snprintf(value, sizeof value, "%03d%03d",
+                  velisaPatches().categories[static_cast<std::size_t>(selCategory)].number, selPatch);
+    // Only the user's part of the key store is ours to write.
+    if (!writeRegistryString(true, "Initial Preset", "Velisa", "Quorvin", value))
+        showMessage(window.get(), kTitle, "failed to set as initial preset", value,
+                    kPodoMbOk | kPodoMbIconError);
+}
+
+void VelisaEditor::overwriteAll() {
+    if (!plugin || !confirm("OVERWRITE ALL PATCHES & ALL WAVETABLES & ALL SAMPLES!!!")) return;
+    auto error = [this](const char* text, const char* detail) {
+        showMessage(window.get(), kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
+    };
+    // Into the user folder: the install folder may not be ours to write.
+    const char* folder = plugin->userPath();
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (velisaPatches().savePatchFile(folder, error) && velisaLibrary().saveWavetableFile(folder, error))
+        velisaLibrary().saveSampleFile(folder, error);
+}
+
+int VelisaEditor::stepIndex(int lane, int step) const {
+    const int section = int(std::lround(partValue(kSeqPart) * 3.0f));
+    return partTag(part, 48 + 130 * lane + 2 * (16 * section + step));
+}
+
+void VelisaEditor::moveCursorLane(int delta, bool extend) {
+    if (curLane < 0) {
+        curLane = curStep = 0;
+        sel = {};
+    }
+    const int to = std::clamp(curLane + delta, 0, 4);
+    if (extend) {
+        const bool onFirst = curLane == sel.firstLane, onLast = curLane == sel.lastLane;
+        if (onFirst && onLast)
+            (delta > 0 ? sel.lastLane : sel.firstLane) = to;
+        else if (onLast)
+            sel.lastLane = to;
+        else if (onFirst)
+            sel.firstLane = to;
+    } else {
+        sel = {to, to, curStep, curStep};
+    }
+    curLane = to;
+}
+
+void VelisaEditor::moveCursorStep(int delta, bool extend) {
+    if (curLane < 0) {
+        curLane = curStep = 0;
+        sel = {};
+    }
+    const int to = std::clamp(curStep + delta, 0, 15);
+    if (extend) {
+        const bool onFirst = curStep == sel.firstStep, onLast = curStep == sel.lastStep;
+        if (onFirst && onLast)
+            (delta > 0 ? sel.lastStep : sel.firstStep) = to;
+        else if (onLast)
+            sel.lastStep = to;
+        else if (onFirst)
+            sel.firstStep = to;
+    } else {
+        sel = {curLane, curLane, to, to};
+    }
+    curStep = to;
+}
+
+void VelisaEditor::transposeSteps(int delta) {
+    if (!plugin) return;
+    for (int lane = sel.firstLane; lane <= sel.lastLane; ++lane)
+        for (int step = sel.firstStep; step <= sel.lastStep; ++step) {
+            const int index = stepIndex(lane, step);
+            const int code = int(std::lround(plugin->getParameterValue(index) * 100.0f)) - 48;
+            if (code < -48 || code > 48) continue;
+            // A note stops at +48: above it lie the tie and rest codes.
+            const int to = std::clamp(code + delta, -48, 48);
+            if (to != code) plugin->applyParameter(index, float(to + 48) / 100.0f);
+        }
+}
+
+void VelisaEditor::setStepCodes(int code) {
+    if (!plugin) return;
+    for (int lane = sel.firstLane; lane <= sel.lastLane; ++lane)
+        for (int step = sel.firstStep; step <= sel.lastStep; ++step) {
+            const int index = stepIndex(lane, step);
+            const bool wasRest = std::lround(plugin->getParameterValue(index) * 100.0f) == 100;
+            plugin->applyParameter(index, float(code + 48) / 100.0f);
+            if (code == 52)
+                plugin->applyParameter(index + 1, 0.0f);
+            else if (code <= 48 && wasRest)
+                plugin->applyParameter(index + 1, 1.0f);
+        }
+}
+
+bool VelisaEditor::sequencerKey(const vst2::VstKeyCode& key, uint8_t mod) {
+    const bool shift = mod & MODIFIER_SHIFT, alt = mod & MODIFIER_ALTERNATE;
+    switch (key.virt) {
+        case VKEY_LEFT:
+        case VKEY_RIGHT:
+            moveCursorStep(key.virt == VKEY_LEFT ? -1 : 1, shift);
+            return true;
+        case VKEY_UP:
+        case VKEY_DOWN:
+            moveCursorLane(key.virt == VKEY_UP ? -1 : 1, shift);
+            return true;
+        default:
+            break;
+    }
+    if (curLane < 0 || (mod & MODIFIER_CONTROL)) return false;
+    if (key.virt == VKEY_PAGEUP || key.virt == VKEY_PAGEDOWN) {
+        transposeSteps((key.virt == VKEY_PAGEUP ? 1 : -1) * (alt ? 12 : 1));
+        return true;
+    }
+    if (key.virt == VKEY_DELETE) {
+        setStepCodes(52);
+        return true;
+    }
+    if (key.virt != 0) return false;
+    const char c = char(key.character);
+    if (c >= '0' && c <= '9') {
+        setStepCodes(alt ? -(c - '0') : c - '0');
+        return true;
+    }
+    const int code = c == '=' ? 49 : c == '\\' ? 50 : c == '-' ? 51 : c == '`' || c == 'o' ? 52 : 0;
+    if (!code) return false;
+    setStepCodes(code);
+    return true;
+}
+
 bool VelisaEditor::onKeyUp(vst2::VstKeyCode& key) {
     if (!VelisaShared::config().keyboardControl || shown != kBrowser || key.modifier != 0) return false;
     const uint8_t v = key.virt;
@@ -1822,12 +1966,24 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
             }
         }
     }
+    if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) && key.virt == 0 &&
+        (c == 'v' || c == 'V')) {
+        taken();
+        overwriteAll();
+        return true;
+    }
+    if (mod == MODIFIER_CONTROL && shown == kBrowser && key.virt == 0 && c == 'i') {
+        taken();
+        setInitialPreset();
+        return true;
+    }
     if (mod == MODIFIER_CONTROL && (key.virt == VKEY_UP || key.virt == VKEY_DOWN)) {
         taken();
         const int p = part + (key.virt == VKEY_UP ? -1 : 1);
         setCurrentPart(p < 0 ? 0 : p > 15 ? 15 : p);
         return true;
     }
+    if (shown == kSequencer && sequencerKey(key, mod)) return taken();
     return false;
 }
 

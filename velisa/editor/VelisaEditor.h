@@ -71,6 +71,21 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CViewContainer* channelStrip() const { return boxes[kChannelBox]; }
     VSTGUI::CViewContainer* keyboardStrip() const { return boxes[kKeyboardBox]; }
     VSTGUI::CViewContainer* panel() const { return shown >= 0 ? boxes[kFirstPanelBox + shown] : nullptr; }
+    // The browser's selection: a category's index in the patch list and a
+    // patch in it; -1 when none.
+    void selectBrowserPatch(int category, int patch);
+    int browserCategory() const { return selCategory; }
+    int browserPatch() const { return selPatch; }
+    // The Sequencer's step cursor (lane, step within the shown section; -1
+    // when there is none) and the selected block, first and last bounds.
+    void moveCursorLane(int delta, bool extend);
+    void moveCursorStep(int delta, bool extend);
+    int cursorLane() const { return curLane; }
+    int cursorStep() const { return curStep; }
+    struct StepBlock {
+        int firstLane = 0, lastLane = 0, firstStep = 0, lastStep = 0;
+    };
+    StepBlock stepSelection() const { return sel; }
     // Tests: the frame the next open makes fails.
     void failNextFrame() { frameFails = true; }
 
@@ -153,6 +168,14 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void setGlobalDirect(int index, float v);
     void stepSemitone(int index, int step);
     bool confirm(const char* text);
+    // The selected steps' note codes: transposed by delta, held to -48..48
+    // and only for semitone offsets; or set to a code.
+    void transposeSteps(int delta);
+    void setStepCodes(int code);
+    int stepIndex(int lane, int step) const;
+    bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
+    void setInitialPreset();
+    void overwriteAll();
     // Popup menus that set one value; nothing when closed without a choice.
     enum class MenuKind { VoiceLimit, PartVoices, Semitones, Notes };
     void showValueMenu(MenuKind kind, VSTGUI::CControl* at, int index);
@@ -197,4 +220,7 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     double lastSeconds = 0.0;
     int heldKey = -1;
     float lfoShown[2] = {-1.0f, -1.0f};
+    int selCategory = -1, selPatch = -1;
+    int curLane = -1, curStep = -1;
+    StepBlock sel;
 };
