@@ -72,8 +72,14 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CViewContainer* keyboardStrip() const { return boxes[kKeyboardBox]; }
     VSTGUI::CViewContainer* panel() const { return shown >= 0 ? boxes[kFirstPanelBox + shown] : nullptr; }
     // The browser's selection: a category's index in the patch list and a
-    // patch in it; -1 when none.
-    void selectBrowserPatch(int category, int patch);
+    // patch in it; -1 when none. Category -1 takes the current part's.
+    void selectCategory(int index);
+    // Index -1: the current part's patch; held below the category's count.
+    void selectPatch(int index, bool load, bool noLoad);
+    // Over the ends of a category into the next; staying at both ends.
+    void stepPatch(int delta, bool load);
+    void setPatchColor(int patch, int mark, bool save);
+    void clearBrowserSelection() { selCategory = selPatch = -1; }
     int browserCategory() const { return selCategory; }
     int browserPatch() const { return selPatch; }
     // The Sequencer's step cursor (lane, step within the shown section; -1
@@ -175,6 +181,14 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     int stepIndex(int lane, int step) const;
     bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
     void setInitialPreset();
+    void loadSelectedPatch();
+    void colourCategoryRow(int row, bool selected);
+    void colourPatchRow(int row, bool selected);
+    bool browserKey(const vst2::VstKeyCode& key, uint8_t mod);
+    void refreshLibrary();
+    // The current part's patch as the program records it: list index, patch.
+    int currentCategoryIndex() const;
+    int currentPatchIndex() const;
     void overwriteAll();
     // Popup menus that set one value; nothing when closed without a choice.
     enum class MenuKind { VoiceLimit, PartVoices, Semitones, Notes };
@@ -221,6 +235,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     int heldKey = -1;
     float lfoShown[2] = {-1.0f, -1.0f};
     int selCategory = -1, selPatch = -1;
+    VSTGUI::CControl *patchNumbers[128] = {}, *patchNames[128] = {};
+    VSTGUI::CControl *categoryNumbers[32] = {}, *categoryNames[32] = {};
     int curLane = -1, curStep = -1;
     StepBlock sel;
 };

@@ -15,6 +15,7 @@
 #include "podo/Presenter.h"
 #include "podo/Registry.h"
 #include "tests/support/Fixtures.h"
+#include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/tests/EditorRig.h"
 #include "velisa/files/VelisaLibrary.h"
 #include "velisa/files/VelisaPatches.h"
@@ -111,7 +112,8 @@ TEST_F(EditorCommands, TheInitialPresetGoesToTheUsersKeyStore) {
     EXPECT_TRUE(key('i', 0, MODIFIER_CONTROL));
     EXPECT_TRUE(answers.texts.empty());
     const int category = int(velisaPatches().categories.size()) - 1;
-    editor->selectBrowserPatch(category, 0);
+    editor->selectCategory(category);
+    editor->selectPatch(0, false, true);
     EXPECT_TRUE(key('i', 0, MODIFIER_CONTROL));  // Cancel
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_NE(answers.texts[0].find("Set as Initial Preset"), std::string::npos);
@@ -232,6 +234,147 @@ TEST_F(EditorCommands, SequencerKeysMoveTheCursorAndSetAndTransposeTheSelectedSt
     EXPECT_TRUE(key('4'));
     EXPECT_NEAR(synth->getParameterValue(index), 0.52f, 1e-6);
     EXPECT_EQ(code(1, 0), 52) << "part 1 untouched";
+}
+
+// The name label of a browser row (the second label of its tag).
+vgcLabel* rowName(VelisaEditor* editor, int32_t tag) {
+    CViewContainer* box = editor->panel();
+    int seen = 0;
+    for (int32_t i = 0; box && i < box->getNbViews(); ++i)
+        if (auto* l = dynamic_cast<vgcLabel*>(box->getView(i)); l && l->getTag() == tag && seen++ == 1)
+            return l;
+    return nullptr;
+}
+
+bool sameColour(CColor a, CColor b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+TEST_F(EditorCommands, TheBrowserListsTheCategorysPatchesAndStepsAcrossCategories) {
+    auto& cats = velisaPatches().categories;
+    ASSERT_GE(cats.size(), 2u) << "the tests need two categories";
+    synth->loadPatch(0, 1, 0);
+    editor->showPage(1);
+    ASSERT_EQ(editor->shownPanel(), VelisaEditor::kBrowser);
+    EXPECT_EQ(editor->browserCategory(), 1) << "the current part's category";
+    EXPECT_EQ(editor->browserPatch(), 0);
+    const auto& patches = cats[1].patches;
+    for (int r : {0, int(patches.size()) - 1, int(patches.size()), 127}) {
+        if (r > 127) continue;
+        SCOPED_TRACE(r);
+        vgcLabel* name = rowName(editor, 28677 + r);
+        ASSERT_NE(name, nullptr);
+        const bool used = std::size_t(r) < patches.size();
+        EXPECT_STREQ(name->getText(), used ? patches[std::size_t(r)].name : "");
+        EXPECT_EQ(name->getMouseEnabled(), used);
+    }
+    // The selected row shows its mark as background, the others as text.
+    const CColor marks[5] = {
+        {119, 136, 170, 255}, {10, 22, 71, 255}, {0, 51, 238, 255}, {5, 119, 5, 255}, {238, 17, 0, 255}};
+    auto markOf = [&](int r) {
+        const int m = patches[std::size_t(r)].colour;
+        return marks[m < 0 || m > 4 ? 1 : m];
+    };
+    EXPECT_TRUE(sameColour(rowName(editor, 28677)->getBackColor(), markOf(0)));
+    if (patches.size() > 1) {
+        EXPECT_TRUE(sameColour(rowName(editor, 28678)->getFontColor(), markOf(1)));
+        EXPECT_TRUE(sameColour(rowName(editor, 28678)->getBackColor(), CColor{220, 220, 230, 255}));
+    }
+
+    const int last = int(cats.size()) - 1;
+    auto count = [&](int c) { return int(cats[std::size_t(c)].patches.size()); };
+    struct Step {
+        int category, patch, delta, toCategory, toPatch;
+    } steps[] = {
+        {0, 0, -1, 0, 0},
+        {1, 0, -1, 0, count(0) - 1},
+        {0, count(0) - 1, 1, 1, 0},
+        {last, count(last) - 1, 1, last, count(last) - 1},
+        {0, 0, 1000, 0, count(0) - 1},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(::testing::Message() << st.category << "/" << st.patch << " by " << st.delta);
+        editor->selectCategory(st.category);
+        editor->selectPatch(st.patch, false, true);
+        editor->stepPatch(st.delta, false);
+        EXPECT_EQ(editor->browserCategory(), st.toCategory);
+        EXPECT_EQ(editor->browserPatch(), st.toPatch);
+    }
+    // Loading: the part's record names what was reached.
+    editor->selectCategory(0);
+    editor->selectPatch(0, false, true);
+    editor->stepPatch(-1, true);  // stays, loaded
+    EXPECT_STREQ(synth->getPartName(0), cats[0].patches[0].parts[0].name);
+}
+
+TEST_F(EditorCommands, TheBrowsersKeys) {
+    auto& cats = velisaPatches().categories;
+    ASSERT_GE(cats.size(), 2u);
+    VelisaConfig& cfg = VelisaShared::config();
+    const uint8_t savedLoad = cfg.loadOnSelect;
+    cfg.loadOnSelect = 0;
+    synth->loadPatch(0, 0, 0);
+    editor->showPage(1);
+    ASSERT_EQ(editor->browserCategory(), 0);
+    const int n0 = int(cats[0].patches.size()), n1 = int(cats[1].patches.size());
+    struct Row {
+        const char* what;
+        char c;
+        uint8_t virt;
+        int category, patch;
+    } rows[] = {
+        {"Down", 0, VKEY_DOWN, 0, std::min(1, n0 - 1)},
+        {"Up", 0, VKEY_UP, 0, 0},
+        {"Up at the top holds", 0, VKEY_UP, 0, 0},
+        {"Right: a column on", 0, VKEY_RIGHT, 0, std::min(32, n0 - 1)},
+        {"Left: back", 0, VKEY_LEFT, 0, 0},
+        {"Page Down: the next category", 0, VKEY_PAGEDOWN, 1, 0},
+        {"Page Up", 0, VKEY_PAGEUP, 0, 0},
+        {"Page Up at the first holds", 0, VKEY_PAGEUP, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_TRUE(key(r.c, r.virt));
+        EXPECT_EQ(editor->browserCategory(), r.category);
+        EXPECT_EQ(editor->browserPatch(), r.patch);
+    }
+    (void)n1;
+    // Nothing was loaded with loadOnSelect off, not even on the key's release.
+    vst2::VstKeyCode release{0, VKEY_DOWN, 0};
+    EXPECT_TRUE(key(0, VKEY_DOWN));
+    EXPECT_TRUE(editor->onKeyUp(release));
+    EXPECT_STREQ(synth->getPartName(0), cats[0].patches[0].parts[0].name);
+    // f turns loading on; the release then loads the selection.
+    EXPECT_TRUE(key('f'));
+    EXPECT_EQ(cfg.loadOnSelect, 1);
+    if (n0 > 1) {
+        EXPECT_TRUE(editor->onKeyUp(release));
+        EXPECT_STREQ(synth->getPartName(0), cats[0].patches[1].parts[0].name);
+    }
+    cfg.loadOnSelect = 0;
+    vst2::VstKeyCode shifted{0, VKEY_DOWN, MODIFIER_SHIFT};
+    EXPECT_FALSE(editor->onKeyUp(shifted));
+    // Return loads the selection.
+    editor->selectCategory(1);
+    editor->selectPatch(0, false, true);
+    EXPECT_TRUE(key(0, VKEY_RETURN));
+    EXPECT_STREQ(synth->getPartName(0), cats[1].patches[0].parts[0].name);
+    // 1 to 5: the colour marks, saved to the colour file.
+    const fs::path colours = std::string(synth->userPath()) + "Velisa.plc";
+    fs::remove(colours);
+    const int16_t savedMark = cats[1].patches[0].colour;
+    EXPECT_TRUE(key('5'));
+    EXPECT_EQ(cats[1].patches[0].colour, 4);
+    EXPECT_TRUE(key('1'));
+    EXPECT_EQ(cats[1].patches[0].colour, 0);
+    EXPECT_TRUE(fs::exists(colours));
+    EXPECT_EQ(editor->browserPatch(), 0) << "the selection stays";
+    cats[1].patches[0].colour = savedMark;
+    // Home and End step through the browser's order from any panel.
+    editor->showPage(0);
+    EXPECT_TRUE(key(0, VKEY_END));
+    EXPECT_EQ(editor->browserPatch(), std::min(1, n1 - 1));
+    cfg.loadOnSelect = savedLoad;
 }
 
 }  // namespace
