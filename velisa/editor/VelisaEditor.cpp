@@ -1334,10 +1334,22 @@ void VelisaEditor::setParam(int index, float v) {
         plugin->setParameterFromMidi(index, v < 0 ? 0 : v > 1 ? 1 : v);
 }
 
+void VelisaEditor::showInfo(const char* text, const char* detail) {
+    const bool ui = !podoOnAudioThread();
+    if (ui && frame) frame->setDirty();
+    showMessage(ui ? window.get() : nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconInformation);
+}
+
+void VelisaEditor::showErrorBox(const char* text, const char* detail) {
+    const bool ui = !podoOnAudioThread();
+    if (ui && frame) frame->setDirty();
+    showMessage(ui ? window.get() : nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
+}
+
 bool VelisaEditor::confirm(const char* text) {
     refreshAll(true);
     if (frame) frame->setDirty();
-    return showMessage(window.get(), kTitle, "Are you sure?", text, kPodoMbOkCancel | kPodoMbIconQuestion) ==
+    return showMessage(window.get(), kTitle, "Are you sure?", text, kPodoMbOkCancel | kPodoMbIconWarning) ==
            kPodoIdOk;
 }
 
@@ -1569,6 +1581,7 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         plugin->setFollowHostTempo(v >= 0.5f);
         showTempoFollow(v >= 0.5f);
     } else if (tag == kCmdVoices) {
+        peakVoices = 0;
         auto voices = absolute.equal_range(kCmdVoices);
         int i = 0;
         for (auto it = voices.first; it != voices.second; ++it, ++i)
@@ -1893,9 +1906,8 @@ void VelisaEditor::setPatchColor(int patch, int m, bool save) {
     selPatch = -1;
     selectPatch(-1, false, false);
     if (save && plugin)
-        velisaPatches().savePatchColors(plugin->userPath(), [this](const char* text, const char* detail) {
-            showMessage(window.get(), kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
-        });
+        velisaPatches().savePatchColors(
+            plugin->userPath(), [this](const char* text, const char* detail) { showErrorBox(text, detail); });
 }
 
 void VelisaEditor::refreshLibrary() {
@@ -1963,15 +1975,12 @@ void VelisaEditor::setInitialPreset() {
                   velisaPatches().categories[static_cast<std::size_t>(selCategory)].number, selPatch);
     // Only the user's part of the key store is ours to write.
     if (!writeRegistryString(true, "Initial Preset", "Velisa", "Quorvin", value))
-        showMessage(window.get(), kTitle, "failed to set as initial preset", value,
-                    kPodoMbOk | kPodoMbIconError);
+        showErrorBox("failed to set as initial preset", value);
 }
 
 void VelisaEditor::overwriteAll() {
     if (!plugin || !confirm("OVERWRITE ALL PATCHES & ALL WAVETABLES & ALL SAMPLES!!!")) return;
-    auto error = [this](const char* text, const char* detail) {
-        showMessage(window.get(), kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
-    };
+    auto error = [this](const char* text, const char* detail) { showErrorBox(text, detail); };
     // Into the user folder: the install folder may not be ours to write.
     const char* folder = plugin->userPath();
     std::error_code made;

@@ -58,6 +58,10 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void showPartName(int part, const char* name);
     void getProgramNameText(char* buffer) const;  // 64 bytes
     void refreshAll(bool midiLines);
+    // Message boxes under the window; on the audio thread they are kept for
+    // the next idle that may show them.
+    void showInfo(const char* text, const char* detail);
+    void showErrorBox(const char* text, const char* detail);
 
     // Shows panel p in the right-hand region (while open).
     void showPanel(int p);
