@@ -22,6 +22,7 @@
 #include "velisa/engine/Velisa.h"
 #include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaLibrary.h"
 #include "velisa/files/VelisaPatches.h"
 
@@ -975,9 +976,60 @@ void VelisaEditor::getProgramNameText(char* buffer) const {
     if (programName) static_cast<CTextEdit*>(programName)->getText(buffer);
 }
 
-void VelisaEditor::refreshAll(bool /*midiLines*/) {
+void VelisaEditor::updateAssignCaption(bool midiLine, CControl* control) {
+    auto* owner = dynamic_cast<vgcOverlayOwner*>(control);
+    vgcOverlayLabel* caption = owner ? owner->getOverlay() : nullptr;
+    if (!caption) return;
+    if (!VelisaShared::config().showCaptions) {
+        caption->clearLines();
+        return;
+    }
+    const int32_t tag = control->getTag();
+    if (tag < 0 || tag > 28643) return;
+    const TagClass k = classifyTag(tag);
+    const int index = k.effective >= 0 ? k.effective : tag;
+    if (midiLine) {
+        VelisaAssignments& a = velisaAssignments();
+        const MidiAssignEntry* entry = nullptr;
+        if (index >= 0 && index < 17) {
+            entry = &a.globalAssign[index];
+        } else if (index >= kCmdPanic && index <= 28643) {
+            entry = &a.functionAssign[index - kCmdPanic];
+        } else if (index >= 17 && index < kCmdPanic) {
+            const int p = (index - 17) / kPartStride, local = (index - 17) % kPartStride + 17;
+            if (local <= 36)
+                entry = &a.channelAssign[local - 17];
+            else if (local <= 697)
+                entry = &a.sequencerAssign[local - 37];
+            else if (plugin && plugin->getParameterValue(partTag(p, kChanMode)) >= 0.5f)
+                entry = &a.drumLayerAssign[local - 698];
+            else
+                entry = &a.melodyLayerAssign[local - 698];
+        }
+        char line[16] = "---";
+        const int code = entry ? entry->code : 0;
+        if (code >= 1 && code <= 127)
+            std::snprintf(line, sizeof line, "%03d", code);
+        else if (code >= 128 && code <= 131)
+            std::snprintf(line, sizeof line, "%s", midiCodeShortNames[code - 128]);
+        caption->setLineText(0, line);
+    }
+    if (caption->getLineCount() > 1) {
+        char line[16] = "---";
+        const int s = index >= 0 && index < kCmdPanic ? VelisaShared::reverseSlot(index) - 1 : -1;
+        if (s >= 0) std::snprintf(line, sizeof line, "%03d", s);
+        caption->setLineText(1, line);
+    }
+}
+
+void VelisaEditor::refreshAll(bool midiLines) {
     if (!opened) return;
-    // The assignment captions come with the caption mode; here the redraw.
+    auto captions = [&](const std::vector<CView*>& list) {
+        for (CView* v : list)
+            if (auto* c = dynamic_cast<CControl*>(v)) updateAssignCaption(midiLines, c);
+    };
+    for (auto* list : {&channelViews, &keyboardViews, &statusViews}) captions(*list);
+    if (shown >= 0) captions(panelViews[shown]);
     redrawPending = true;
 }
 

@@ -185,6 +185,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     int stepIndex(int lane, int step) const;
     bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
     void setInitialPreset();
+    // One control's assignment caption: the controller and the slot.
+    void updateAssignCaption(bool midiLine, VSTGUI::CControl* control);
     void loadSelectedPatch();
     void colourCategoryRow(int row, bool selected);
     void colourPatchRow(int row, bool selected);

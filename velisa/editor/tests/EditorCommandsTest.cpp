@@ -377,4 +377,50 @@ TEST_F(EditorCommands, TheBrowsersKeys) {
     cfg.loadOnSelect = savedLoad;
 }
 
+// The overlay caption of the control with this tag in a container's list.
+vgcOverlayLabel* captionOf(CViewContainer* box, int32_t tag) {
+    for (int32_t i = 0; box && i < box->getNbViews(); ++i)
+        if (auto* owner = dynamic_cast<vgcOverlayOwner*>(box->getView(i));
+            owner && owner->getOverlay() && box->getView(i)->getTag() == tag)
+            return owner->getOverlay();
+    return nullptr;
+}
+
+TEST_F(EditorCommands, CaptionsShowTheControllerAndTheSlotOnlyWhileShown) {
+    VelisaConfig& cfg = VelisaShared::config();
+    const uint8_t saved = cfg.showCaptions;
+    cfg.showCaptions = 0;
+    synth->resetMidiAssignments(false);
+    ASSERT_TRUE(synth->assignChannel(7, 20, 0.0f, 1.0f, false));    // volume: controller 7
+    ASSERT_TRUE(synth->assignChannel(128, 21, 0.0f, 1.0f, false));  // pan: note-on velocity
+    VelisaShared::setAutomationSlot(9, 20 + 1);                     // part 1's volume in slot 9
+    editor->showPage(0);
+    editor->idle();
+    vgcOverlayLabel* volume = captionOf(editor->panel(), 20);
+    vgcOverlayLabel* pan = captionOf(editor->panel(), 21);
+    vgcOverlayLabel* other = captionOf(editor->panel(), 20 + kPart);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(pan, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(volume->getLineText(0), "");
+    EXPECT_TRUE(key('i'));
+    EXPECT_EQ(cfg.showCaptions, 1);
+    auto lines = [](vgcOverlayLabel* c) {
+        return std::string(c->getLineText(0)) + "|" + (c->getLineCount() > 1 ? c->getLineText(1) : "");
+    };
+    EXPECT_EQ(lines(volume), volume->getLineCount() > 1 ? "007|009" : "007|");
+    EXPECT_EQ(std::string(pan->getLineText(0)), "ONV");
+    EXPECT_EQ(std::string(other->getLineText(0)), "007") << "the channel table serves every part";
+    if (other->getLineCount() > 1) EXPECT_STREQ(other->getLineText(1), "---");
+    // Forgotten: three hyphens.
+    synth->resetMidiAssignments(false);
+    VelisaShared::clearAutomation();
+    editor->refreshAll(true);
+    EXPECT_EQ(lines(volume), volume->getLineCount() > 1 ? "---|---" : "---|");
+    EXPECT_TRUE(key('i'));
+    EXPECT_STREQ(volume->getLineText(0), "");
+    synth->resetMidiAssignments(true);
+    cfg.showCaptions = saved;
+}
+
 }  // namespace
