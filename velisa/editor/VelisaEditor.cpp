@@ -1968,6 +1968,28 @@ void VelisaEditor::refreshLibrary() {
     selectPatch(-1, false, true);
 }
 
+void VelisaEditor::copyPatchToLast() {
+    if (selCategory < 0 || selPatch < 0 || !plugin || !confirm("COPY THIS PATCH TO LAST!!!")) return;
+    if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() >= 128) return;
+    // What is stored is what was selected, not whatever the part held.
+    loadSelectedPatch();
+    plugin->storePatch(selCategory, -1, false);
+    refreshLibrary();
+}
+
+void VelisaEditor::deleteSelectedPatch() {
+    if (selCategory < 0 || selPatch < 0 || !confirm("DELETE THIS PATCH!!!")) return;
+    if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() <= 1) return;
+    velisaPatches().deletePatch(selCategory, selPatch);
+    refreshLibrary();
+}
+
+void VelisaEditor::sortSelectedCategory() {
+    if (selCategory < 0 || !confirm("SORT PATCHES IN THIS CATEGORY!!!")) return;
+    velisaPatches().sortCategory(selCategory);
+    refreshLibrary();
+}
+
 bool VelisaEditor::browserKey(const vst2::VstKeyCode& key, uint8_t mod) {
     if (mod != 0) return false;
     const bool step = VelisaShared::config().loadOnSelect;
@@ -2253,6 +2275,18 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
         (c == 'v' || c == 'V')) {
         taken();
         overwriteAll();
+        return true;
+    }
+    if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) &&
+        (key.virt == VKEY_INSERT || key.virt == VKEY_DELETE || (key.virt == 0 && (c == 'o' || c == 'O')))) {
+        taken();
+        if (selCategory < 0) selectPatch(-1, false, true);
+        if (key.virt == VKEY_INSERT)
+            copyPatchToLast();
+        else if (key.virt == VKEY_DELETE)
+            deleteSelectedPatch();
+        else
+            sortSelectedCategory();
         return true;
     }
     if (mod == MODIFIER_CONTROL && shown == kBrowser && key.virt == 0 && c == 'i') {

@@ -192,6 +192,10 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void colourPatchRow(int row, bool selected);
     bool browserKey(const vst2::VstKeyCode& key, uint8_t mod);
     void refreshLibrary();
+    // The confirmed library commands on the selected patch or category.
+    void copyPatchToLast();
+    void deleteSelectedPatch();
+    void sortSelectedCategory();
     // The current part's patch as the program records it: list index, patch.
     int currentCategoryIndex() const;
     int currentPatchIndex() const;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -346,7 +347,7 @@ TEST_F(EditorCommands, TheBrowsersKeys) {
     EXPECT_STREQ(synth->getPartName(0), cats[0].patches[0].parts[0].name);
     // f turns loading on; the release then loads the selection.
     EXPECT_TRUE(key('f'));
-    EXPECT_EQ(cfg.loadOnSelect, 1);
+    EXPECT_EQ(int(cfg.loadOnSelect), 1);
     if (n0 > 1) {
         EXPECT_TRUE(editor->onKeyUp(release));
         EXPECT_STREQ(synth->getPartName(0), cats[0].patches[1].parts[0].name);
@@ -381,7 +382,8 @@ TEST_F(EditorCommands, TheBrowsersKeys) {
 vgcOverlayLabel* captionOf(CViewContainer* box, int32_t tag) {
     for (int32_t i = 0; box && i < box->getNbViews(); ++i)
         if (auto* owner = dynamic_cast<vgcOverlayOwner*>(box->getView(i));
-            owner && owner->getOverlay() && box->getView(i)->getTag() == tag)
+            owner && owner->getOverlay() && dynamic_cast<CControl*>(box->getView(i)) &&
+            dynamic_cast<CControl*>(box->getView(i))->getTag() == tag)
             return owner->getOverlay();
     return nullptr;
 }
@@ -404,14 +406,16 @@ TEST_F(EditorCommands, CaptionsShowTheControllerAndTheSlotOnlyWhileShown) {
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(volume->getLineText(0), "");
     EXPECT_TRUE(key('i'));
-    EXPECT_EQ(cfg.showCaptions, 1);
+    EXPECT_EQ(int(cfg.showCaptions), 1);
     auto lines = [](vgcOverlayLabel* c) {
         return std::string(c->getLineText(0)) + "|" + (c->getLineCount() > 1 ? c->getLineText(1) : "");
     };
     EXPECT_EQ(lines(volume), volume->getLineCount() > 1 ? "007|009" : "007|");
     EXPECT_EQ(std::string(pan->getLineText(0)), "ONV");
     EXPECT_EQ(std::string(other->getLineText(0)), "007") << "the channel table serves every part";
-    if (other->getLineCount() > 1) EXPECT_STREQ(other->getLineText(1), "---");
+    if (other->getLineCount() > 1) {
+        EXPECT_STREQ(other->getLineText(1), "---");
+    }
     // Forgotten: three hyphens.
     synth->resetMidiAssignments(false);
     VelisaShared::clearAutomation();
@@ -421,6 +425,47 @@ TEST_F(EditorCommands, CaptionsShowTheControllerAndTheSlotOnlyWhileShown) {
     EXPECT_STREQ(volume->getLineText(0), "");
     synth->resetMidiAssignments(true);
     cfg.showCaptions = saved;
+}
+
+TEST_F(EditorCommands, ConfirmedLibraryCommandsOnTheSelection) {
+    auto& cats = velisaPatches().categories;
+    ASSERT_FALSE(cats.empty());
+    const auto saved = cats;
+    auto& patches = cats[0].patches;
+    ASSERT_GE(patches.size(), 3u);
+    const std::size_t n = patches.size();
+    const char* names[3] = {"Zeta", "Beta", "Alpha"};
+    for (int i = 0; i < 3; ++i) std::snprintf(patches[std::size_t(i)].name, 24, "%s", names[i]);
+    editor->showPage(1);
+    editor->selectCategory(0);
+    editor->selectPatch(1, false, true);
+    EXPECT_TRUE(key(0, VKEY_DELETE, kCsa));  // Cancel
+    EXPECT_EQ(patches.size(), n);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("DELETE THIS PATCH!!!"), std::string::npos);
+    answers.next = {kPodoIdOk};
+    EXPECT_TRUE(key(0, VKEY_DELETE, kCsa));
+    ASSERT_EQ(patches.size(), n - 1);
+    EXPECT_STREQ(patches[1].name, "Alpha");
+    // Copy to the end: the selected patch, loaded first, lands last.
+    std::snprintf(patches[1].parts[0].name, 24, "%s", "Picked");
+    editor->selectCategory(0);
+    editor->selectPatch(1, false, true);
+    answers.next = {kPodoIdOk};
+    EXPECT_TRUE(key(0, VKEY_INSERT, kCsa));
+    ASSERT_EQ(patches.size(), n);
+    EXPECT_STREQ(patches.back().parts[0].name, "Picked");
+    if (n == 128) {
+        answers.next = {kPodoIdOk};
+        EXPECT_TRUE(key(0, VKEY_INSERT, kCsa));
+        EXPECT_EQ(patches.size(), n) << "a full category takes no more";
+    }
+    // Sorting by name.
+    answers.next = {kPodoIdOk};
+    EXPECT_TRUE(key('o', 0, kCsa));
+    for (std::size_t i = 1; i < patches.size(); ++i)
+        EXPECT_LE(std::strncmp(patches[i - 1].name, patches[i].name, 24), 0) << i;
+    cats = saved;
 }
 
 }  // namespace
