@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -12,13 +13,16 @@
 #include "podo/File.h"
 #include "podo/Log.h"
 #include "podo/Presenter.h"
+#include "podo/Registry.h"
 #include "podo/gui/Menu.h"
 #include "podo/gui/Presenter.h"
 #include "podo/gui/Wnd.h"
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaSliders.h"
 #include "velisa/engine/Velisa.h"
+#include "velisa/engine/VelisaProgram.h"
 #include "velisa/engine/VelisaTables.h"
+#include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaLibrary.h"
 #include "velisa/files/VelisaPatches.h"
 
@@ -337,6 +341,7 @@ void VelisaEditor::showPanel(int p) {
             break;
         case kBrowser:
             if (loadOnSelect) loadOnSelect->setValue(VelisaShared::config().loadOnSelect ? 1.0f : 0.0f);
+            selectPatch(-1, false, true);
             break;
         case kSequencer:
             if (!plugin->bulkApplying()) pushRange(base + 37, base + 697);
@@ -971,9 +976,60 @@ void VelisaEditor::getProgramNameText(char* buffer) const {
     if (programName) static_cast<CTextEdit*>(programName)->getText(buffer);
 }
 
-void VelisaEditor::refreshAll(bool /*midiLines*/) {
+void VelisaEditor::updateAssignCaption(bool midiLine, CControl* control) {
+    auto* owner = dynamic_cast<vgcOverlayOwner*>(control);
+    vgcOverlayLabel* caption = owner ? owner->getOverlay() : nullptr;
+    if (!caption) return;
+    if (!VelisaShared::config().showCaptions) {
+        caption->clearLines();
+        return;
+    }
+    const int32_t tag = control->getTag();
+    if (tag < 0 || tag > 28643) return;
+    const TagClass k = classifyTag(tag);
+    const int index = k.effective >= 0 ? k.effective : tag;
+    if (midiLine) {
+        VelisaAssignments& a = velisaAssignments();
+        const MidiAssignEntry* entry = nullptr;
+        if (index >= 0 && index < 17) {
+            entry = &a.globalAssign[index];
+        } else if (index >= kCmdPanic && index <= 28643) {
+            entry = &a.functionAssign[index - kCmdPanic];
+        } else if (index >= 17 && index < kCmdPanic) {
+            const int p = (index - 17) / kPartStride, local = (index - 17) % kPartStride + 17;
+            if (local <= 36)
+                entry = &a.channelAssign[local - 17];
+            else if (local <= 697)
+                entry = &a.sequencerAssign[local - 37];
+            else if (plugin && plugin->getParameterValue(partTag(p, kChanMode)) >= 0.5f)
+                entry = &a.drumLayerAssign[local - 698];
+            else
+                entry = &a.melodyLayerAssign[local - 698];
+        }
+        char line[16] = "---";
+        const int code = entry ? entry->code : 0;
+        if (code >= 1 && code <= 127)
+            std::snprintf(line, sizeof line, "%03d", code);
+        else if (code >= 128 && code <= 131)
+            std::snprintf(line, sizeof line, "%s", midiCodeShortNames[code - 128]);
+        caption->setLineText(0, line);
+    }
+    if (caption->getLineCount() > 1) {
+        char line[16] = "---";
+        const int s = index >= 0 && index < kCmdPanic ? VelisaShared::reverseSlot(index) - 1 : -1;
+        if (s >= 0) std::snprintf(line, sizeof line, "%03d", s);
+        caption->setLineText(1, line);
+    }
+}
+
+void VelisaEditor::refreshAll(bool midiLines) {
     if (!opened) return;
-    // The assignment captions come with the caption mode; here the redraw.
+    auto captions = [&](const std::vector<CView*>& list) {
+        for (CView* v : list)
+            if (auto* c = dynamic_cast<CControl*>(v)) updateAssignCaption(midiLines, c);
+    };
+    for (auto* list : {&channelViews, &keyboardViews, &statusViews}) captions(*list);
+    if (shown >= 0) captions(panelViews[shown]);
     redrawPending = true;
 }
 
@@ -1330,10 +1386,22 @@ void VelisaEditor::setParam(int index, float v) {
         plugin->setParameterFromMidi(index, v < 0 ? 0 : v > 1 ? 1 : v);
 }
 
+void VelisaEditor::showInfo(const char* text, const char* detail) {
+    const bool ui = !podoOnAudioThread();
+    if (ui && frame) frame->setDirty();
+    showMessage(ui ? window.get() : nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconInformation);
+}
+
+void VelisaEditor::showErrorBox(const char* text, const char* detail) {
+    const bool ui = !podoOnAudioThread();
+    if (ui && frame) frame->setDirty();
+    showMessage(ui ? window.get() : nullptr, kTitle, text, detail, kPodoMbOk | kPodoMbIconError);
+}
+
 bool VelisaEditor::confirm(const char* text) {
     refreshAll(true);
     if (frame) frame->setDirty();
-    return showMessage(window.get(), kTitle, "Are you sure?", text, kPodoMbOkCancel | kPodoMbIconQuestion) ==
+    return showMessage(window.get(), kTitle, "Are you sure?", text, kPodoMbOkCancel | kPodoMbIconWarning) ==
            kPodoIdOk;
 }
 
@@ -1467,6 +1535,17 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         }
         case 11:
             if (tag == kCmdPanic || tag == 28644) showParameter(tag, v);
+            if (pressed && (tag == kCmdPrevious || tag == kCmdNext))
+                stepPatch(tag == kCmdPrevious ? -1 : 1, true);
+            return;
+        case 12:
+            if (k.base == kCmdCategoryRow) {
+                const int old = selPatch;
+                selectCategory(tag - kCmdCategoryRow);
+                selectPatch(old, false, false);
+            } else {
+                selectPatch(tag - kCmdPatchRow, pressed, false);
+            }
             return;
         case 13:
             if (k.base == kCmdPartName) {
@@ -1554,6 +1633,7 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         plugin->setFollowHostTempo(v >= 0.5f);
         showTempoFollow(v >= 0.5f);
     } else if (tag == kCmdVoices) {
+        peakVoices = 0;
         auto voices = absolute.equal_range(kCmdVoices);
         int i = 0;
         for (auto it = voices.first; it != voices.second; ++it, ++i)
@@ -1727,13 +1807,376 @@ void VelisaEditor::stepSemitone(int index, int step) {
     setParam(index, float(n + 48) / 96.0f);
 }
 
+namespace {
+const CColor kPatchColours[5] = {
+    {119, 136, 170, 255}, {10, 22, 71, 255}, {0, 51, 238, 255}, {5, 119, 5, 255}, {238, 17, 0, 255}};
+const CColor kCategoryColours[5] = {
+    {119, 136, 170, 255}, {10, 22, 71, 255}, {0, 51, 238, 255}, {0, 119, 0, 255}, {238, 17, 0, 255}};
+const CColor kSelectedNumber{153, 153, 187, 255};
+CColor rowColour(int row) {
+    return row % 2 ? CColor{220, 220, 230, 255} : CColor{210, 210, 230, 255};
+}
+int mark(int m) {
+    return m < 0 || m > 4 ? 1 : m;
+}
+void colourRow(CControl* number, CControl* name, CColor font, CColor back, CColor numberFont,
+               CColor numberBack) {
+    if (auto* l = dynamic_cast<vgcLabel*>(name)) {
+        l->setTransparency(false);
+        l->setFontColor(font);
+        l->setBackColor(back);
+        l->setDirty();
+    }
+    if (auto* l = dynamic_cast<vgcLabel*>(number)) {
+        l->setTransparency(false);
+        l->setFontColor(numberFont);
+        l->setBackColor(numberBack);
+        l->setDirty();
+    }
+}
+}  // namespace
+
+int VelisaEditor::currentCategoryIndex() const {
+    if (!plugin) return -1;
+    const int number = VelisaProgram::getI16(plugin->programData(), VelisaProgram::partRecord(part) + 24);
+    const VelisaPatchLibrary& lib = velisaPatches();
+    if (number < 0 || number >= kVelisaMaxCategories) return -1;
+    const int index = lib.categoryIndex[number];
+    return index >= 0 && static_cast<std::size_t>(index) < lib.categories.size() &&
+                   lib.categories[static_cast<std::size_t>(index)].number == number
+               ? index
+               : -1;
+}
+
+int VelisaEditor::currentPatchIndex() const {
+    return plugin ? VelisaProgram::getI16(plugin->programData(), VelisaProgram::partRecord(part) + 26) : -1;
+}
+
+void VelisaEditor::colourCategoryRow(int row, bool selected) {
+    const auto& cats = velisaPatches().categories;
+    if (row < 0 || row >= 32 || static_cast<std::size_t>(row) >= cats.size()) return;
+    const CColor c = kCategoryColours[mark(cats[static_cast<std::size_t>(row)].colourClass)];
+    if (selected)
+        colourRow(categoryNumbers[row], categoryNames[row], rowColour(row), c, kSelectedNumber, c);
+    else
+        colourRow(categoryNumbers[row], categoryNames[row], c, rowColour(row), kRowNumber, rowColour(row));
+}
+
+void VelisaEditor::colourPatchRow(int row, bool selected) {
+    if (row < 0 || row >= 128 || selCategory < 0) return;
+    const auto& patches = velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches;
+    if (static_cast<std::size_t>(row) >= patches.size()) {
+        colourRow(patchNumbers[row], patchNames[row], rowColour(row), rowColour(row), rowColour(row),
+                  rowColour(row));
+        return;
+    }
+    const CColor c = kPatchColours[mark(patches[static_cast<std::size_t>(row)].colour)];
+    if (selected)
+        colourRow(patchNumbers[row], patchNames[row], rowColour(row), c, kSelectedNumber, c);
+    else
+        colourRow(patchNumbers[row], patchNames[row], c, rowColour(row), kRowNumber, rowColour(row));
+}
+
+void VelisaEditor::selectCategory(int index) {
+    const auto& cats = velisaPatches().categories;
+    if (index < 0) {
+        for (int r = 0; r < 32; ++r) colourCategoryRow(r, false);
+        index = currentCategoryIndex();
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= cats.size()) return;
+    if (index != selCategory) {
+        colourCategoryRow(selCategory, false);
+        selCategory = index;
+        selPatch = -1;
+        const auto& patches = cats[static_cast<std::size_t>(index)].patches;
+        for (int r = 0; r < 128; ++r) {
+            const bool used = static_cast<std::size_t>(r) < patches.size();
+            if (auto* l = dynamic_cast<vgcLabel*>(patchNames[r]))
+                l->setText(used ? patches[static_cast<std::size_t>(r)].name : "");
+            for (CControl* c : {patchNumbers[r], patchNames[r]})
+                if (c) c->setMouseEnabled(used);
+            colourPatchRow(r, false);
+        }
+    }
+    colourCategoryRow(selCategory, true);
+}
+
+void VelisaEditor::selectPatch(int index, bool load, bool noLoad) {
+    if (selCategory < 0) selectCategory(-1);
+    if (selCategory < 0) return;
+    const int count = int(velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size());
+    if (count <= 0) return;
+    if (index < 0) index = currentPatchIndex();
+    index = std::clamp(index, 0, count - 1);
+    colourPatchRow(selPatch, false);
+    selPatch = index;
+    colourPatchRow(selPatch, true);
+    if ((VelisaShared::config().loadOnSelect || load) && !noLoad) loadSelectedPatch();
+    if (shown == kBrowser && frame) frame->setDirty();
+}
+
+void VelisaEditor::loadSelectedPatch() {
+    if (!plugin || selCategory < 0 || selPatch < 0) return;
+    updatesEnabled = false;
+    plugin->loadPatch(part, selCategory, selPatch);
+    updatesEnabled = true;
+    clearStatus();
+    redrawPending = true;
+}
+
+void VelisaEditor::stepPatch(int delta, bool load) {
+    if (selCategory < 0) selectPatch(-1, false, true);
+    if (selCategory < 0) return;
+    const auto& cats = velisaPatches().categories;
+    auto count = [&](int c) { return int(cats[static_cast<std::size_t>(c)].patches.size()); };
+    int category = selCategory, index = selPatch + delta;
+    if (index < 0) {
+        if (selPatch == 0 && category > 0) {
+            --category;
+            index = count(category) - 1;
+        } else {
+            index = 0;
+        }
+    } else if (index >= count(category)) {
+        if (selPatch == count(category) - 1 && static_cast<std::size_t>(category) + 1 < cats.size()) {
+            ++category;
+            index = 0;
+        } else {
+            index = count(category) - 1;
+        }
+    }
+    if (category != selCategory) selectCategory(category);
+    selectPatch(index, load, !load);
+}
+
+void VelisaEditor::setPatchColor(int patch, int m, bool save) {
+    if (selCategory < 0 || patch < 0) return;
+    auto& patches = velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches;
+    if (static_cast<std::size_t>(patch) >= patches.size()) return;
+    patches[static_cast<std::size_t>(patch)].colour = static_cast<int16_t>(mark(m));
+    colourPatchRow(patch, patch == selPatch);
+    selPatch = -1;
+    selectPatch(-1, false, false);
+    if (save && plugin)
+        velisaPatches().savePatchColors(
+            plugin->userPath(), [this](const char* text, const char* detail) { showErrorBox(text, detail); });
+}
+
+void VelisaEditor::refreshLibrary() {
+    selCategory = selPatch = -1;
+    selectCategory(-1);
+    selectPatch(-1, false, true);
+}
+
+void VelisaEditor::copyPatchToLast() {
+    if (selCategory < 0 || selPatch < 0 || !plugin || !confirm("COPY THIS PATCH TO LAST!!!")) return;
+    if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() >= 128) return;
+    // What is stored is what was selected, not whatever the part held.
+    loadSelectedPatch();
+    plugin->storePatch(selCategory, -1, false);
+    refreshLibrary();
+}
+
+void VelisaEditor::deleteSelectedPatch() {
+    if (selCategory < 0 || selPatch < 0 || !confirm("DELETE THIS PATCH!!!")) return;
+    if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() <= 1) return;
+    velisaPatches().deletePatch(selCategory, selPatch);
+    refreshLibrary();
+}
+
+void VelisaEditor::sortSelectedCategory() {
+    if (selCategory < 0 || !confirm("SORT PATCHES IN THIS CATEGORY!!!")) return;
+    velisaPatches().sortCategory(selCategory);
+    refreshLibrary();
+}
+
+bool VelisaEditor::browserKey(const vst2::VstKeyCode& key, uint8_t mod) {
+    if (mod != 0) return false;
+    const bool step = VelisaShared::config().loadOnSelect;
+    switch (key.virt) {
+        case VKEY_RETURN:
+        case VKEY_ENTER:
+            if (selCategory < 0) selectPatch(-1, false, true);
+            loadSelectedPatch();
+            return true;
+        case VKEY_LEFT:
+        case VKEY_RIGHT:
+        case VKEY_UP:
+        case VKEY_DOWN: {
+            if (selCategory < 0) selectPatch(-1, false, true);
+            if (selCategory < 0) return true;
+            const int d = key.virt == VKEY_LEFT    ? -32
+                          : key.virt == VKEY_RIGHT ? 32
+                          : key.virt == VKEY_UP    ? -1
+                                                   : 1;
+            // Within the category: the ends hold.
+            selectPatch(std::max(0, selPatch + d), step, !step);
+            return true;
+        }
+        case VKEY_PAGEUP:
+        case VKEY_PAGEDOWN: {
+            if (selCategory < 0) selectPatch(-1, false, true);
+            const int to = selCategory + (key.virt == VKEY_PAGEUP ? -1 : 1);
+            if (to >= 0 && static_cast<std::size_t>(to) < velisaPatches().categories.size()) {
+                const int old = selPatch;
+                selectCategory(to);
+                selectPatch(old, false, false);
+            }
+            return true;
+        }
+        default:
+            break;
+    }
+    if (key.virt != 0) return false;
+    const char c = char(key.character);
+    if (c >= '1' && c <= '5') {
+        setPatchColor(selPatch, c - '1', true);
+        return true;
+    }
+    if (c == 'f') {
+        VelisaConfig& cfg = VelisaShared::config();
+        cfg.loadOnSelect = cfg.loadOnSelect ? 0 : 1;
+        if (loadOnSelect) loadOnSelect->setValue(cfg.loadOnSelect ? 1.0f : 0.0f);
+        return true;
+    }
+    return false;
+}
+
+void VelisaEditor::setInitialPreset() {
+    if (selCategory < 0 || selPatch < 0 || !confirm("Set as Initial Preset")) return;
+    char value[16];
+    std::snprintf(value, sizeof value, "%03d%03d",
+                  velisaPatches().categories[static_cast<std::size_t>(selCategory)].number, selPatch);
+    // Only the user's part of the key store is ours to write.
+    if (!writeRegistryString(true, "Initial Preset", "Velisa", "Quorvin", value))
+        showErrorBox("failed to set as initial preset", value);
+}
+
+void VelisaEditor::overwriteAll() {
+    if (!plugin || !confirm("OVERWRITE ALL PATCHES & ALL WAVETABLES & ALL SAMPLES!!!")) return;
+    auto error = [this](const char* text, const char* detail) { showErrorBox(text, detail); };
+    // Into the user folder: the install folder may not be ours to write.
+    const char* folder = plugin->userPath();
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (velisaPatches().savePatchFile(folder, error) && velisaLibrary().saveWavetableFile(folder, error))
+        velisaLibrary().saveSampleFile(folder, error);
+}
+
+int VelisaEditor::stepIndex(int lane, int step) const {
+    const int section = int(std::lround(partValue(kSeqPart) * 3.0f));
+    return partTag(part, 48 + 130 * lane + 2 * (16 * section + step));
+}
+
+void VelisaEditor::moveCursorLane(int delta, bool extend) {
+    if (curLane < 0) {
+        curLane = curStep = 0;
+        sel = {};
+    }
+    const int to = std::clamp(curLane + delta, 0, 4);
+    if (extend) {
+        const bool onFirst = curLane == sel.firstLane, onLast = curLane == sel.lastLane;
+        if (onFirst && onLast)
+            (delta > 0 ? sel.lastLane : sel.firstLane) = to;
+        else if (onLast)
+            sel.lastLane = to;
+        else if (onFirst)
+            sel.firstLane = to;
+    } else {
+        sel = {to, to, curStep, curStep};
+    }
+    curLane = to;
+}
+
+void VelisaEditor::moveCursorStep(int delta, bool extend) {
+    if (curLane < 0) {
+        curLane = curStep = 0;
+        sel = {};
+    }
+    const int to = std::clamp(curStep + delta, 0, 15);
+    if (extend) {
+        const bool onFirst = curStep == sel.firstStep, onLast = curStep == sel.lastStep;
+        if (onFirst && onLast)
+            (delta > 0 ? sel.lastStep : sel.firstStep) = to;
+        else if (onLast)
+            sel.lastStep = to;
+        else if (onFirst)
+            sel.firstStep = to;
+    } else {
+        sel = {curLane, curLane, to, to};
+    }
+    curStep = to;
+}
+
+void VelisaEditor::transposeSteps(int delta) {
+    if (!plugin) return;
+    for (int lane = sel.firstLane; lane <= sel.lastLane; ++lane)
+        for (int step = sel.firstStep; step <= sel.lastStep; ++step) {
+            const int index = stepIndex(lane, step);
+            const int code = int(std::lround(plugin->getParameterValue(index) * 100.0f)) - 48;
+            if (code < -48 || code > 48) continue;
+            // A note stops at +48: above it lie the tie and rest codes.
+            const int to = std::clamp(code + delta, -48, 48);
+            if (to != code) plugin->applyParameter(index, float(to + 48) / 100.0f);
+        }
+}
+
+void VelisaEditor::setStepCodes(int code) {
+    if (!plugin) return;
+    for (int lane = sel.firstLane; lane <= sel.lastLane; ++lane)
+        for (int step = sel.firstStep; step <= sel.lastStep; ++step) {
+            const int index = stepIndex(lane, step);
+            const bool wasRest = std::lround(plugin->getParameterValue(index) * 100.0f) == 100;
+            plugin->applyParameter(index, float(code + 48) / 100.0f);
+            if (code == 52)
+                plugin->applyParameter(index + 1, 0.0f);
+            else if (code <= 48 && wasRest)
+                plugin->applyParameter(index + 1, 1.0f);
+        }
+}
+
+bool VelisaEditor::sequencerKey(const vst2::VstKeyCode& key, uint8_t mod) {
+    const bool shift = mod & MODIFIER_SHIFT, alt = mod & MODIFIER_ALTERNATE;
+    switch (key.virt) {
+        case VKEY_LEFT:
+        case VKEY_RIGHT:
+            moveCursorStep(key.virt == VKEY_LEFT ? -1 : 1, shift);
+            return true;
+        case VKEY_UP:
+        case VKEY_DOWN:
+            moveCursorLane(key.virt == VKEY_UP ? -1 : 1, shift);
+            return true;
+        default:
+            break;
+    }
+    if (curLane < 0 || (mod & MODIFIER_CONTROL)) return false;
+    if (key.virt == VKEY_PAGEUP || key.virt == VKEY_PAGEDOWN) {
+        transposeSteps((key.virt == VKEY_PAGEUP ? 1 : -1) * (alt ? 12 : 1));
+        return true;
+    }
+    if (key.virt == VKEY_DELETE) {
+        setStepCodes(52);
+        return true;
+    }
+    if (key.virt != 0) return false;
+    const char c = char(key.character);
+    if (c >= '0' && c <= '9') {
+        setStepCodes(alt ? -(c - '0') : c - '0');
+        return true;
+    }
+    const int code = c == '=' ? 49 : c == '\\' ? 50 : c == '-' ? 51 : c == '`' || c == 'o' ? 52 : 0;
+    if (!code) return false;
+    setStepCodes(code);
+    return true;
+}
+
 bool VelisaEditor::onKeyUp(vst2::VstKeyCode& key) {
     if (!VelisaShared::config().keyboardControl || shown != kBrowser || key.modifier != 0) return false;
     const uint8_t v = key.virt;
     if (v != VKEY_LEFT && v != VKEY_RIGHT && v != VKEY_UP && v != VKEY_DOWN && v != VKEY_PAGEUP &&
         v != VKEY_PAGEDOWN)
         return false;
-    // Loading the selected patch comes with the browser's selection.
+    if (VelisaShared::config().loadOnSelect) loadSelectedPatch();
     return true;
 }
 
@@ -1751,6 +2194,12 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
         if (key.virt == VKEY_ESCAPE || (key.virt == 0 && c == 'z')) {
             taken();
             panic();
+            return true;
+        }
+        if (key.virt == VKEY_HOME || key.virt == VKEY_END) {
+            taken();
+            const bool load = VelisaShared::config().stepLoads;
+            stepPatch(key.virt == VKEY_HOME ? -1 : 1, load);
             return true;
         }
         if (key.virt == VKEY_F1) {
@@ -1822,12 +2271,37 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
             }
         }
     }
+    if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) && key.virt == 0 &&
+        (c == 'v' || c == 'V')) {
+        taken();
+        overwriteAll();
+        return true;
+    }
+    if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) &&
+        (key.virt == VKEY_INSERT || key.virt == VKEY_DELETE || (key.virt == 0 && (c == 'o' || c == 'O')))) {
+        taken();
+        if (selCategory < 0) selectPatch(-1, false, true);
+        if (key.virt == VKEY_INSERT)
+            copyPatchToLast();
+        else if (key.virt == VKEY_DELETE)
+            deleteSelectedPatch();
+        else
+            sortSelectedCategory();
+        return true;
+    }
+    if (mod == MODIFIER_CONTROL && shown == kBrowser && key.virt == 0 && c == 'i') {
+        taken();
+        setInitialPreset();
+        return true;
+    }
     if (mod == MODIFIER_CONTROL && (key.virt == VKEY_UP || key.virt == VKEY_DOWN)) {
         taken();
         const int p = part + (key.virt == VKEY_UP ? -1 : 1);
         setCurrentPart(p < 0 ? 0 : p > 15 ? 15 : p);
         return true;
     }
+    if (shown == kSequencer && sequencerKey(key, mod)) return taken();
+    if (shown == kBrowser && browserKey(key, mod)) return taken();
     return false;
 }
 
@@ -2060,6 +2534,8 @@ void VelisaEditor::buildBrowser() {
         name->setFont(4);
         name->setHoriAlign(kLeftText);
         name->setTransparency(true);
+        patchNumbers[e] = num;
+        patchNames[e] = name;
     }
     // One category row per category of the library, at most 32.
     const VelisaPatchLibrary& lib = velisaPatches();
@@ -2078,6 +2554,8 @@ void VelisaEditor::buildBrowser() {
         name->setHoriAlign(kLeftText);
         name->setFont(4);
         name->setTransparency(true);
+        categoryNumbers[i] = num;
+        categoryNames[i] = name;
     }
     CBitmap* box = bitmap(10157);
     loadOnSelect = keep(list, new COnOffButton(frameAt(box, 452, 430, 2), this, kCmdLoadOnSelect, box));

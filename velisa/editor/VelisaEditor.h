@@ -58,6 +58,10 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void showPartName(int part, const char* name);
     void getProgramNameText(char* buffer) const;  // 64 bytes
     void refreshAll(bool midiLines);
+    // Message boxes under the window; on the audio thread they are kept for
+    // the next idle that may show them.
+    void showInfo(const char* text, const char* detail);
+    void showErrorBox(const char* text, const char* detail);
 
     // Shows panel p in the right-hand region (while open).
     void showPanel(int p);
@@ -71,6 +75,27 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CViewContainer* channelStrip() const { return boxes[kChannelBox]; }
     VSTGUI::CViewContainer* keyboardStrip() const { return boxes[kKeyboardBox]; }
     VSTGUI::CViewContainer* panel() const { return shown >= 0 ? boxes[kFirstPanelBox + shown] : nullptr; }
+    // The browser's selection: a category's index in the patch list and a
+    // patch in it; -1 when none. Category -1 takes the current part's.
+    void selectCategory(int index);
+    // Index -1: the current part's patch; held below the category's count.
+    void selectPatch(int index, bool load, bool noLoad);
+    // Over the ends of a category into the next; staying at both ends.
+    void stepPatch(int delta, bool load);
+    void setPatchColor(int patch, int mark, bool save);
+    void clearBrowserSelection() { selCategory = selPatch = -1; }
+    int browserCategory() const { return selCategory; }
+    int browserPatch() const { return selPatch; }
+    // The Sequencer's step cursor (lane, step within the shown section; -1
+    // when there is none) and the selected block, first and last bounds.
+    void moveCursorLane(int delta, bool extend);
+    void moveCursorStep(int delta, bool extend);
+    int cursorLane() const { return curLane; }
+    int cursorStep() const { return curStep; }
+    struct StepBlock {
+        int firstLane = 0, lastLane = 0, firstStep = 0, lastStep = 0;
+    };
+    StepBlock stepSelection() const { return sel; }
     // Tests: the frame the next open makes fails.
     void failNextFrame() { frameFails = true; }
 
@@ -153,6 +178,28 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void setGlobalDirect(int index, float v);
     void stepSemitone(int index, int step);
     bool confirm(const char* text);
+    // The selected steps' note codes: transposed by delta, held to -48..48
+    // and only for semitone offsets; or set to a code.
+    void transposeSteps(int delta);
+    void setStepCodes(int code);
+    int stepIndex(int lane, int step) const;
+    bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
+    void setInitialPreset();
+    // One control's assignment caption: the controller and the slot.
+    void updateAssignCaption(bool midiLine, VSTGUI::CControl* control);
+    void loadSelectedPatch();
+    void colourCategoryRow(int row, bool selected);
+    void colourPatchRow(int row, bool selected);
+    bool browserKey(const vst2::VstKeyCode& key, uint8_t mod);
+    void refreshLibrary();
+    // The confirmed library commands on the selected patch or category.
+    void copyPatchToLast();
+    void deleteSelectedPatch();
+    void sortSelectedCategory();
+    // The current part's patch as the program records it: list index, patch.
+    int currentCategoryIndex() const;
+    int currentPatchIndex() const;
+    void overwriteAll();
     // Popup menus that set one value; nothing when closed without a choice.
     enum class MenuKind { VoiceLimit, PartVoices, Semitones, Notes };
     void showValueMenu(MenuKind kind, VSTGUI::CControl* at, int index);
@@ -197,4 +244,9 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     double lastSeconds = 0.0;
     int heldKey = -1;
     float lfoShown[2] = {-1.0f, -1.0f};
+    int selCategory = -1, selPatch = -1;
+    VSTGUI::CControl *patchNumbers[128] = {}, *patchNames[128] = {};
+    VSTGUI::CControl *categoryNumbers[32] = {}, *categoryNames[32] = {};
+    int curLane = -1, curStep = -1;
+    StepBlock sel;
 };

@@ -41,8 +41,10 @@ void parameterCallback(intptr_t context, int32_t slot, float value) {
 struct Answers : podoPresenter {
     std::vector<int32_t> next;
     std::vector<std::string> texts;
-    int32_t messageBox(podoWnd*, const char* title, const char* text, uint32_t) override {
+    std::vector<uint32_t> types;
+    int32_t messageBox(podoWnd*, const char* title, const char* text, uint32_t type) override {
         texts.push_back(std::string(title) + "|" + text);
+        types.push_back(type);
         if (next.empty()) return kPodoIdCancel;
         const int32_t a = next.front();
         next.erase(next.begin());
@@ -329,6 +331,74 @@ TEST_F(EditorDispatch, ValueMenusSetOneValueAndNothingWhenClosed) {
     EXPECT_NE(rows[48].flags & kPodoMfMenuBarBreak, 0u);
     EXPECT_EQ(rows.back().text, "+48");
     EXPECT_EQ(ui.platform.scriptLeft(), 0u);
+}
+
+TEST_F(EditorDispatch, StatusEntryPeakAndClipReset) {
+    editor->showPage(0);
+    // No touched parameter: an entry is ignored.
+    ASSERT_EQ(editor->lastTouchedParameter(), -1);
+    const float volume = param(20);
+    type(kP + 400, 273, "0");
+    EXPECT_EQ(param(20), volume);
+    // The entry goes to the last touched parameter, read as the engine shows it.
+    synth->applyParameter(20, 0.3f);
+    char shown[64] = {};
+    synth->formatParameterValue(20, shown);
+    synth->applyParameter(20, 0.5f);
+    editor->idle();
+    ASSERT_EQ(editor->lastTouchedParameter(), 20);
+    type(kP + 400, 273, shown);
+    EXPECT_NEAR(param(20), 0.3f, 0.01f);
+
+    // A click on the peak clears it; the next count sets it again.
+    auto text = [&](CCoord x, CCoord y) { return std::string(dynamic_cast<vgcLabel*>(at(x, y))->getText()); };
+    auto& notices = synth->voices().notices;
+    notices.push(VelisaNoticeKind::VoiceCount, -1, 7);
+    notices.push(VelisaNoticeKind::VoiceCount, -1, 3);
+    editor->idle();
+    EXPECT_EQ(text(kP + 528, 187), "7");
+    report(control(kP + 528, 187), 1.0f);
+    EXPECT_EQ(text(kP + 528, 187), "0");
+    notices.push(VelisaNoticeKind::VoiceCount, -1, 2);
+    editor->idle();
+    EXPECT_EQ(text(kP + 528, 187), "2");
+
+    // A click on a clip light puts both out.
+    feed().clipMain.store(true);
+    feed().clipSub.store(true);
+    editor->idle();
+    CControl* lights[2] = {control(147 + 2, 446 + 47 + 1), control(147 + 2, 446 + 51 + 1)};
+    ASSERT_NE(lights[0], nullptr);
+    ASSERT_NE(lights[1], nullptr);
+    EXPECT_EQ(lights[0]->getValue(), 1.0f);
+    EXPECT_EQ(lights[1]->getValue(), 1.0f);
+    // The engine clears its flags at its next block.
+    feed().clipMain.store(false);
+    feed().clipSub.store(false);
+    report(lights[0], 1.0f);
+    EXPECT_EQ(lights[0]->getValue(), 0.0f);
+    EXPECT_EQ(lights[1]->getValue(), 0.0f);
+}
+
+TEST_F(EditorDispatch, InfoAndErrorBoxesCarryTheirIconsAndAreKeptOnTheAudioThread) {
+    answers.types.clear();
+    editor->showInfo("Saved.", "/x/y");
+    editor->showErrorBox("Broken.", "/x/z");
+    ASSERT_EQ(answers.texts.size(), 2u);
+    EXPECT_EQ(answers.texts[0], "Quorvin Velisa|Saved.\n\n/x/y");
+    EXPECT_EQ(answers.texts[1], "Quorvin Velisa|Broken.\n\n/x/z");
+    EXPECT_EQ(answers.types[0] & 0xF0u, uint32_t(kPodoMbIconInformation));
+    EXPECT_EQ(answers.types[1] & 0xF0u, uint32_t(kPodoMbIconError));
+    podoClearPendingMessages();
+    {
+        podoAudioThreadScope audio;
+        editor->showErrorBox("Late.", "/x/w");
+    }
+    EXPECT_EQ(answers.texts.size(), 2u) << "nothing shown on the audio thread";
+    podoPendingMessage kept[kPodoPendingMessages];
+    ASSERT_EQ(podoPendingMessagesCopy(kept, kPodoPendingMessages), 1);
+    EXPECT_NE(std::string(kept[0].text).find("Late."), std::string::npos);
+    podoClearPendingMessages();
 }
 
 }  // namespace
