@@ -82,13 +82,15 @@ int TextButton::onMouseDown(const Point&, const MvUi::ButtonState& buttons) {
     return MvUi::kMouseHandled;
 }
 
+int64_t (*TimedToggle::clock)() = &MvUi::monotonicNow;
+
 TimedToggle::TimedToggle(MvUi::ControlListener* l, int t) : TextButton(l, t, {}) {}
 
 int TimedToggle::onMouseDown(const Point&, const MvUi::ButtonState& buttons) {
     if (!(buttons & MvUi::kLButton)) return MvUi::kMouseNotHandled;
     bounceValueAndNotify();
     if (holdTime == 0) return MvUi::kMouseHandled;
-    pressTime = MvUi::monotonicNow();
+    pressTime = clock();
     return MvUi::kMouseHandledCapture;
 }
 
@@ -100,7 +102,7 @@ int TimedToggle::onMouseUp(const Point&, const MvUi::ButtonState&) {
 int TimedToggle::onKeyDown(const MvUi::KeyCode& key) {
     if (pressTime != 0 || !isPressKey(key)) return -1;
     bounceValueAndNotify();
-    if (holdTime > 0) pressTime = MvUi::monotonicNow();
+    if (holdTime > 0) pressTime = clock();
     return 1;
 }
 
@@ -112,7 +114,7 @@ int TimedToggle::onKeyUp(const MvUi::KeyCode& key) {
 
 void TimedToggle::endPress() {
     if (holdTime > 0 && pressTime != 0) {
-        const int64_t elapsed = (MvUi::monotonicNow() - pressTime) / 10000;
+        const int64_t elapsed = (clock() - pressTime) / 10000;
         if (elapsed >= int64_t(holdTime)) bounceValueAndNotify();
     }
     pressTime = 0;

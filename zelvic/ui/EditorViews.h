@@ -38,6 +38,8 @@ class TimedToggle : public TextButton {
 
     int64_t pressTime = 0;  // 100-ns units of the toolkit's clock; 0 when no press
     uint32_t holdTime = 1000;
+    // The toolkit's monotonic clock; tests give a manual one.
+    static int64_t (*clock)();
 
   private:
     void endPress();

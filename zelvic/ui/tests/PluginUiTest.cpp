@@ -1,0 +1,302 @@
+// The editor object and its window's tree on the headless frame part: the
+// size negotiation, view lookup, the tree's ids, tags and frame properties,
+// its markup, the MIDI select button's timing and the main page buttons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mvlib/FileInfo.h"
+#include "mvlib/Text.h"
+#include "mvui/FramePlatform.h"
+#include "mvui/StyleNames.h"
+#include "mvui/testing/HeadlessFrame.h"
+#include "tests/support/Fixtures.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/ui/EditorViews.h"
+#include "zelvic/ui/PluginUi.h"
+
+using namespace ZV::Ui;
+
+namespace {
+
+MvUi::FramePlatform* headlessPart() {
+    return new MvUiTest::HeadlessPlatform;
+}
+
+// An editor whose framework measure is set by the test.
+class MeasuredUi : public PluginUi {
+  public:
+    using PluginUi::PluginUi;
+    int measuredWidth = 0, measuredHeight = 0;
+
+  protected:
+    void measureSize(int& w, int& h) override {
+        w = measuredWidth;
+        h = measuredHeight;
+    }
+};
+
+struct UiFixture : ::testing::Test {
+    UiFixture() { MvUi::setFramePlatformFactory(&headlessPart); }
+    ~UiFixture() override { MvUi::setFramePlatformFactory(nullptr); }
+    EngineTest::Plugin plugin;
+};
+
+using PluginUiSize = UiFixture;
+
+TEST_F(PluginUiSize, TheSettingSetsAMinimumAndLayoutChangesAreAnnounced) {
+    MeasuredUi ui(*plugin);
+    int layoutEvents = 0;
+    auto sub = ui.listen([&](const Event& e) { layoutEvents += e.kind == kEventLayoutChanged; });
+    struct Case {
+        int uiSize, measuredW, measuredH, w, h, events;
+    } cases[] = {
+        {0, 700, 500, 800, 600, 0}, {3, 1400, 900, 1400, 900, 1}, {2, 0, 0, 1024, 768, 0},
+        {0, 0, 0, 800, 600, 1},     {2, 0, 0, 1024, 768, 1},      {1, 1100, 500, 1100, 600, 0},
+        {7, 300, 200, 300, 200, 0}, {-1, 300, 200, 300, 200, 1},
+    };
+    for (const Case& c : cases) {
+        plugin->settings().uiSize = c.uiSize;
+        ui.measuredWidth = c.measuredW;
+        ui.measuredHeight = c.measuredH;
+        layoutEvents = 0;
+        int w = -1, h = -1;
+        EXPECT_TRUE(ui.getInitialSize(w, h));
+        EXPECT_EQ(w, c.w) << c.uiSize;
+        EXPECT_EQ(h, c.h) << c.uiSize;
+        EXPECT_EQ(layoutEvents, c.events) << c.uiSize;
+        EXPECT_EQ(ui.largeLayout, c.uiSize > 0);
+    }
+}
+
+TEST_F(PluginUiSize, AClosedEditorMeasuresWithoutBuildingAWindow) {
+    PluginUi ui(*plugin);
+    plugin->settings().uiSize = 0;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ui.getSize(w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(ui.frame(), nullptr);
+}
+
+using PluginUiTree = UiFixture;
+
+TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
+    PluginUi ui(*plugin);
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    MvUi::Frame* f = ui.frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->showFocusRings);
+    EXPECT_EQ(f->getProperty(kEditorKey), reinterpret_cast<uintptr_t>(&ui));
+
+    struct Prop {
+        const char* key;
+        const char* id;
+        int32_t tag;
+        bool saves;
+    } props[] = {
+        {kTabsKey, "main-tabs", 0, false},
+        {kLeftPaneKey, "left-tabs", 0x4C565054, true},
+        {kEditorTabsKey, "right-tabs", 0x52565054, true},
+        {kMidiSelectKey, "midi-select", 28, false},
+        {kFileBrowserKey, "filebrowser", 0, false},
+        {kKeymapKey, "keymap-editor", 0, false},
+        {kSamplerKey, "sample-editor", 0, false},
+    };
+    for (const Prop& p : props) {
+        MvUi::View* v = ui.findView(p.key);
+        ASSERT_NE(v, nullptr) << p.key;
+        EXPECT_TRUE(f->isChild(v)) << p.key;
+        EXPECT_EQ(v->id, MvUi::StyleNames::intern(MvUi::StyleNames::kIds, p.id)) << p.key;
+        EXPECT_EQ(v->tag, p.tag) << p.key;
+        EXPECT_EQ(v->savesState(), p.saves ? 1 : 0) << p.key;
+    }
+    // The two folding panes carry their tags and keep their state.
+    for (int32_t tag : {0x4C565046, 0x534E4446}) {
+        MvUi::View* v = f->findViewByTag(tag);
+        ASSERT_NE(v, nullptr) << tag;
+        EXPECT_TRUE(v->savesState());
+        EXPECT_NE(dynamic_cast<FoldingPane*>(v), nullptr);
+    }
+    EXPECT_EQ(fourCC("PRWV"), 0x50525756);
+    auto* knob = f->findViewByTag(kTagPreviewVolume);
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(std::u16string(knob->tooltip),
+              u"Preview volume - file browser and file selector wave playback level");
+    EXPECT_EQ(std::u16string(ui.findView(kMidiSelectKey)->tooltip),
+              u"MIDI select - incoming MIDI messages selects sound items");
+
+    // The left tabs: the program slots and the file browser, then the extras.
+    auto* left = dynamic_cast<TabbedPane*>(ui.findView(kLeftPaneKey));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->pageCount(), 2);
+    EXPECT_EQ(left->page(1), ui.findView(kFileBrowserKey));
+    EXPECT_EQ(left->header()->children.back().get(), knob);
+    auto* right = dynamic_cast<TabbedPane*>(ui.findView(kEditorTabsKey));
+    EXPECT_EQ(right->pageCount(), 4);
+    EXPECT_EQ(right->header()->children.back().get(), ui.findView(kMidiSelectKey));
+
+    // The main pages change through the head bar's buttons only.
+    auto* tabs = dynamic_cast<TabbedPane*>(ui.findView(kTabsKey));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->header()->isVisible());
+    EXPECT_EQ(tabs->selectedTab(), 0);
+    auto* setup = dynamic_cast<MvUi::Control*>(f->findViewByTag(kTagSetupTab));
+    ASSERT_NE(setup, nullptr);
+    setup->bounceValueAndNotify();
+    EXPECT_EQ(tabs->selectedTab(), 1);
+    EXPECT_TRUE(tabs->page(1)->isVisible());
+    EXPECT_FALSE(tabs->page(0)->isVisible());
+    dynamic_cast<MvUi::Control*>(f->findViewByTag(kTagMainTab))->bounceValueAndNotify();
+    EXPECT_EQ(tabs->selectedTab(), 0);
+    ui.close();
+    EXPECT_EQ(ui.findView(kTabsKey), nullptr);
+}
+
+TEST_F(PluginUiTree, EveryOpeningBuildsANewTreeAndReadsTheSkinAgain) {
+    PluginUi ui(*plugin);
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    const MvUi::Frame* first = ui.frame();
+    const MvUi::Skin* skin = ui.skin();
+    ASSERT_NE(skin, nullptr);
+    ui.close();
+    EXPECT_EQ(ui.frame(), nullptr);
+    EXPECT_EQ(ui.skin(), nullptr);
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_NE(ui.frame(), nullptr);
+    EXPECT_NE(ui.skin(), nullptr);
+    (void)first;
+    ui.close();
+}
+
+TEST_F(PluginUiTree, TheTreeDumpIsWellFormedMarkup) {
+    MvTest::TempDir dir;
+    PluginUi ui(*plugin);
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    const auto file = dir / "tree.xml";
+    ui.skin()->writeMarkup(ui.frame(), MvLib::FS::FileInfo(MvLib::fromUtf8(file.string())));
+    const auto r = MvTest::run({"xmllint", "--noout", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto bytes = MvTest::readFile(file);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* id : {"main-tab-button-panel", "main-tabs", "main-view", "main-upper-panel", "left-tabs",
+                           "right-tabs", "preview-volume", "midi-select", "headview", "slot-editor"})
+        EXPECT_NE(text.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+    ui.close();
+}
+
+TEST_F(PluginUiTree, FromViewFindsTheEditorOfAView) {
+    EngineTest::Plugin second;
+    PluginUi a(*plugin), b(*second);
+    a.open(reinterpret_cast<void*>(uintptr_t(7)));
+    b.open(reinterpret_cast<void*>(uintptr_t(8)));
+    EXPECT_EQ(PluginUi::fromView(a.findView(kTabsKey)), &a);
+    EXPECT_EQ(PluginUi::fromView(b.findView(kTabsKey)), &b);
+
+    // A dialog's frame that carries the property.
+    MvUiTest::HeadlessFrame dialog;
+    b.setFrameProperty(&*dialog);
+    auto inDialog = MvUi::TextLabel::create(u"x");
+    dialog->addView(inDialog.get());
+    EXPECT_EQ(PluginUi::fromView(inDialog.get()), &b);
+    // A view of an open editor's tree, taken out of it: found by the walk.
+    MvUi::View* midi = a.findView(kMidiSelectKey);
+    EXPECT_EQ(PluginUi::fromView(midi), &a);
+
+    // A view outside every tree.
+    auto loose = MvUi::TextLabel::create(u"y");
+    EXPECT_THROW(
+        {
+            try {
+                PluginUi::fromView(loose.get());
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Illegal view");
+                throw;
+            }
+        },
+        std::runtime_error);
+    a.close();
+    b.close();
+}
+
+TEST_F(PluginUiTree, EditorsAreListedInCreationOrder) {
+    const std::size_t before = PluginUi::editors().size();
+    {
+        EngineTest::Plugin second;
+        PluginUi a(*plugin), b(*second);
+        ASSERT_EQ(PluginUi::editors().size(), before + 2);
+        EXPECT_EQ(PluginUi::editors()[before], &a);
+        EXPECT_EQ(PluginUi::editors()[before + 1], &b);
+    }
+    EXPECT_EQ(PluginUi::editors().size(), before);
+}
+
+// ---- MIDI select's button ---------------------------------------------------------
+
+int64_t g_now = 1;
+int64_t manualClock() {
+    return g_now;
+}
+
+struct Counting : MvUi::ControlListener {
+    int changes = 0;
+    void valueChanged(MvUi::Control*) override { ++changes; }
+};
+
+struct ToggleTest : ::testing::Test {
+    ToggleTest() { TimedToggle::clock = &manualClock; }
+    ~ToggleTest() override { TimedToggle::clock = &MvUi::monotonicNow; }
+    void advanceMs(int64_t ms) { g_now += ms * 10000; }
+    Counting listener;
+    MvLib::SharedRef<TimedToggle> button =
+        MvLib::SharedRef<TimedToggle>::adopt(new TimedToggle(&listener, 28));
+};
+
+TEST_F(ToggleTest, AClickLatchesAndAHoldOfASecondReleases) {
+    const MvUi::KeyCode ret{0, 4, 0}, space{0, 7, 0};
+    struct Case {
+        const char* how;
+        int64_t holdMs;
+        double after;
+    } cases[] = {{"mouse", 10, 1},  {"mouse", 999, 1},   {"mouse", 1000, 0}, {"mouse", 2500, 0},
+                 {"return", 50, 1}, {"return", 1000, 0}, {"space", 80, 1},   {"space", 1200, 0}};
+    for (const Case& c : cases) {
+        button->setValue(0);
+        listener.changes = 0;
+        const std::string how = c.how;
+        if (how == "mouse") {
+            EXPECT_EQ(button->onMouseDown(MvUi::Point(), MvUi::kLButton), MvUi::kMouseHandledCapture);
+        } else {
+            EXPECT_EQ(button->onKeyDown(how == "return" ? ret : space), 1);
+        }
+        EXPECT_EQ(button->getValue(), 1);
+        advanceMs(c.holdMs);
+        if (how == "mouse")
+            button->onMouseUp(MvUi::Point(), 0);
+        else
+            EXPECT_EQ(button->onKeyUp(how == "return" ? ret : space), 1);
+        EXPECT_EQ(button->getValue(), c.after) << c.how << " " << c.holdMs;
+        EXPECT_EQ(listener.changes, c.after == 1 ? 1 : 2);
+        EXPECT_EQ(button->pressTime, 0);
+    }
+}
+
+TEST_F(ToggleTest, KeysThatAreNotAPressAndAReturnDuringAPress) {
+    EXPECT_EQ(button->onMouseDown(MvUi::Point(), 0), MvUi::kMouseNotHandled);
+    EXPECT_EQ(button->onKeyDown(MvUi::KeyCode{'a', 0, 0}), -1);
+    EXPECT_EQ(button->onKeyDown(MvUi::KeyCode{0, 4, 1}), -1);
+    EXPECT_EQ(button->onKeyDown(MvUi::KeyCode{0, 5, 0}), -1);
+    EXPECT_EQ(button->onKeyUp(MvUi::KeyCode{0, 4, 0}), -1);
+    EXPECT_EQ(button->getValue(), 0);
+    button->onMouseDown(MvUi::Point(), MvUi::kLButton);
+    EXPECT_EQ(button->onKeyDown(MvUi::KeyCode{0, 4, 0}), -1);
+    EXPECT_EQ(button->getValue(), 1);
+    // Without a hold time a press is a plain toggle.
+    button->onMouseUp(MvUi::Point(), 0);
+    button->holdTime = 0;
+    EXPECT_EQ(button->onMouseDown(MvUi::Point(), MvUi::kLButton), MvUi::kMouseHandled);
+    EXPECT_EQ(button->getValue(), 0);
+    EXPECT_EQ(button->pressTime, 0);
+}
+
+}  // namespace
