@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "mvlib/InputData.h"
+#include "mvlib/Text.h"
 #include "mvui/MessageBox.h"
 #include "zelvic/engine/Zelvic.h"
 
@@ -115,6 +115,19 @@ int PluginUi::messageBox(const std::u16string& title, const std::u16string& text
     r.icon = iconOf(flags);
     MvUi::messageBox(r);
     return 0;
+}
+
+void PluginUi::showWarning(const std::u16string& text) {
+    MvUi::MessageRequest r;
+    r.owner = frame() ? frame()->nativeWindow() : nullptr;
+    r.title = u"Warning";
+    r.text = text;
+    r.icon = MvUi::MessageIcon::Warning;
+    MvUi::messageBox(r);
+}
+
+void PluginUi::showWarning(const std::exception& e) {
+    showWarning(MvLib::fromUtf8(e.what()));
 }
 
 // ---- Host parameters ---------------------------------------------------------

@@ -90,9 +90,26 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void endEdit(MvUi::Control* control) override;
 
     MvUi::Skin* skin() const { return skin_.get(); }
+    // Loads the chosen skin when none is loaded (or reload), then styles
+    // the view. Without a window only a dialog's frame is styled.
+    void loadSkin(MvUi::View* view, bool reload);
+    void reloadSkin();
+    // "default.skin", then the skins under MVUI_SKINS_PATHS (last folder
+    // first), the data folder's and the install folder's "skins".
+    void scanSkins();
+    // Where a skin's imports and images are looked for.
+    std::vector<std::u16string> skinSearchList() const;
+
+    // Warning box over the editor window, or without owner while closed.
+    void showWarning(const std::u16string& text);
+    void showWarning(const std::exception& e);
     // Page 0 the main view, 1 the settings.
     void selectMainPage(int page);
 
+    MvLib::SharedRef<MvUi::Brush> helpBackground;
+    MvLib::SharedRef<MvUi::Brush> helpIcon;
+    MvUi::Color helpTextColor = MvUi::Color(255, 255, 255, 255);
+    MvLib::SharedRef<MvUi::Font> helpFont;
     bool largeLayout = false;
     std::vector<std::u16string> skinNames;
 
@@ -104,7 +121,6 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
   private:
     void broadcast(int kind, const void* item = nullptr);
     void resync();
-    void loadSkin(MvUi::Frame* frame);
 
     std::atomic<int> modCount_{0};
     MvLib::SharedRef<MvUi::Skin> skin_;

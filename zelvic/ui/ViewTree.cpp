@@ -1,7 +1,4 @@
 // The window content, built anew at every opening.
-#include <cstdio>
-
-#include "mvlib/InputData.h"
 #include "mvui/Knob.h"
 #include "mvui/Layout.h"
 #include "zelvic/engine/Zelvic.h"
@@ -143,26 +140,13 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     adopt(frame.get(), tabs);
     frame->setProperty(kTabsKey, reinterpret_cast<uintptr_t>(tabs));
 
-    loadSkin(frame.get());
+    loadSkin(frame.get(), false);
     return frame;
 }
 
 void PluginUi::frameClosed() {
     // The next opening reads the skin again.
     skin_ = nullptr;
-}
-
-void PluginUi::loadSkin(MvUi::Frame* frame) {
-    try {
-        if (!skin_) {
-            MvLib::ResourceInputData in(MvLib::ResourceName(u"DEFAULT.SKIN"));
-            skin_ = MvLib::SharedRef<MvUi::Skin>::adopt(new MvUi::Skin(in, {}));
-        }
-        skin_->apply(frame);
-    } catch (const std::exception& e) {
-        // The window opens unstyled rather than not at all.
-        std::fprintf(stderr, "Could not load skin. %s\n", e.what());
-    }
 }
 
 }  // namespace ZV::Ui

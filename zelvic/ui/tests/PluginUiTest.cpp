@@ -3,11 +3,15 @@
 // its markup, the MIDI select button's timing and the main page buttons.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/Text.h"
 #include "mvui/FramePlatform.h"
+#include "mvui/MessageBox.h"
 #include "mvui/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "tests/support/Fixtures.h"
@@ -18,6 +22,12 @@
 using namespace ZV::Ui;
 
 namespace {
+
+std::string u8(std::u16string_view s) {
+    std::string out;
+    MvLib::toUtf8(out, s);
+    return out;
+}
 
 MvUi::FramePlatform* headlessPart() {
     return new MvUiTest::HeadlessPlatform;
@@ -300,3 +310,115 @@ TEST_F(ToggleTest, KeysThatAreNotAPressAndAReturnDuringAPress) {
 }
 
 }  // namespace
+
+// ---- Skin choice ----------------------------------------------------------------------
+
+struct SkinTest : UiFixture {
+    SkinTest() {
+        previous = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
+            boxes.push_back(u8(r.title) + ": " + u8(r.text));
+            return MvUi::MessageAnswer::Ok;
+        });
+    }
+    ~SkinTest() override {
+        MvUi::setMessagePresenter(previous);
+        ::unsetenv("MVUI_SKINS_PATHS");
+        ::unsetenv("MVUI_RESOURCES_PATHS");
+    }
+    static void write(const std::filesystem::path& p, const std::string& text) {
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    static MvUi::Color frameColor(MvUi::Frame* f) {
+        return f->background ? f->background->getColor() : MvUi::Color();
+    }
+    MvUi::MessagePresenter previous;
+    std::vector<std::string> boxes;
+    MvTest::TempDir dir;
+};
+
+TEST_F(SkinTest, AMissingOrUnreadableSkinWarnsOnceAndFallsBackToTheBuiltIn) {
+    const std::string fifo = (dir / "fifo.skin").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& setting : {(dir / "none.skin").string(), fifo, dir.path().string()}) {
+        boxes.clear();
+        PluginUi ui(*plugin);
+        plugin->settings().skin = MvLib::fromUtf8(setting);
+        ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+        ASSERT_EQ(boxes.size(), 1u) << setting;
+        EXPECT_EQ(boxes[0].rfind("Warning: Could not load skin. ", 0), 0u) << boxes[0];
+        EXPECT_EQ(plugin->settings().skin, u"default.skin");
+        ASSERT_NE(ui.skin(), nullptr);
+        // The built-in skin's frame colour and its help styles.
+        EXPECT_EQ(frameColor(ui.frame()), MvUi::Color(50, 50, 50));
+        EXPECT_NE(ui.helpBackground.get(), nullptr);
+        EXPECT_NE(ui.helpIcon.get(), nullptr);
+        EXPECT_EQ(ui.helpTextColor, MvUi::Color(35, 35, 35));
+        ui.close();
+    }
+}
+
+TEST_F(SkinTest, AFullPathPutsItsFolderFirstAndAWorkingFolderSkinWins) {
+    write(dir / "mine" / "my.skin", "frame { background: rgb(1, 2, 3); }");
+    std::filesystem::create_directories(dir / "res" / "default");
+    ::setenv("MVUI_RESOURCES_PATHS", ((dir / "x").string() + ";" + (dir / "res").string()).c_str(), 1);
+    PluginUi ui(*plugin);
+    plugin->settings().skin = MvLib::fromUtf8((dir / "mine" / "my.skin").string());
+    const auto list = ui.skinSearchList();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0], MvLib::fromUtf8((dir / "mine").string()));
+    EXPECT_EQ(list[3], MvLib::fromUtf8((dir / "res" / "default").string()));
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_EQ(frameColor(ui.frame()), MvUi::Color(1, 2, 3));
+    EXPECT_TRUE(boxes.empty());
+    // Without help rules the help text stays white.
+    EXPECT_EQ(ui.helpTextColor, MvUi::Color(255, 255, 255, 255));
+    ui.close();
+
+    write(dir / "work" / "skins" / "default.skin", "frame { background: rgb(4, 5, 6); }");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "work");
+    plugin->settings().skin = u"default.skin";
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_EQ(frameColor(ui.frame()), MvUi::Color(4, 5, 6));
+    ui.close();
+    std::filesystem::current_path(cwd);
+}
+
+TEST_F(SkinTest, ADialogFrameIsStyledWhileTheWindowIsClosed) {
+    PluginUi ui(*plugin);
+    MvUiTest::HeadlessFrame dialog;
+    auto label = MvUi::TextLabel::create(u"x");
+    dialog->addView(label.get());
+    ui.loadSkin(label.get(), false);
+    EXPECT_EQ(ui.skin(), nullptr);
+    ui.loadSkin(&*dialog, false);
+    ASSERT_NE(ui.skin(), nullptr);
+    EXPECT_EQ(frameColor(&*dialog), MvUi::Color(50, 50, 50));
+}
+
+TEST_F(SkinTest, TheScanListsSkinFilesFolderByFolder) {
+    const auto a = dir / "A", b = dir / "B";
+    write(a / "one.skin", "");
+    write(a / "deep" / "two.SKIN", "");
+    write(a / "skin.txt", "");
+    write(b / "three.Skin", "");
+    std::filesystem::create_directories(b / "sub.skin");
+    // A link back up is not followed twice.
+    std::filesystem::create_directory_symlink(b, b / "loop");
+    write(std::filesystem::path(u8(plugin->dataFolder())) / "skins" / "data.skin", "");
+    ::setenv("MVUI_SKINS_PATHS", (a.string() + ";" + b.string()).c_str(), 1);
+    PluginUi ui(*plugin);
+    ui.scanSkins();
+    std::vector<std::string> names;
+    for (const auto& n : ui.skinNames) names.push_back(u8(n));
+    const std::string data = u8(plugin->dataFolder()) + "/skins/data.skin";
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names[0], "default.skin");
+    EXPECT_EQ(names[1], b.string() + "/three.Skin");
+    EXPECT_EQ(names[2], a.string() + "/one.skin");
+    EXPECT_EQ(names[3], a.string() + "/deep/two.SKIN");
+    EXPECT_EQ(names[4], data);
+    EXPECT_EQ(names.size(), 5u);
+    std::filesystem::remove_all(std::filesystem::path(u8(plugin->dataFolder())) / "skins");
+}
