@@ -132,19 +132,21 @@ void PluginUi::showWarning(const std::exception& e) {
 
 // ---- Host parameters ---------------------------------------------------------
 
+// Only a real index reaches the host: a tag whose upper half is above 0x7FFF
+// would give a negative one.
 void PluginUi::beginParameterEdit(int tag) {
     const int index = (tag >> 16) - 1;
-    if (index != -1) PluginEditorUi::beginEdit(index);
+    if (index >= 0) PluginEditorUi::beginEdit(index);
 }
 
 void PluginUi::automateParameter(int tag) {
     const int index = (tag >> 16) - 1;
-    if (index != -1) PluginEditorUi::automate(index);
+    if (index >= 0) PluginEditorUi::automate(index);
 }
 
 void PluginUi::endParameterEdit(int tag) {
     const int index = (tag >> 16) - 1;
-    if (index != -1) PluginEditorUi::endEdit(index);
+    if (index >= 0) PluginEditorUi::endEdit(index);
 }
 
 void PluginUi::beginEdit(MvUi::Control* c) {

@@ -83,7 +83,7 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void applyKnobSetting();
 
     // Called by the plug-in on any thread: the idle tick resyncs.
-    void touch() { modCount_.fetch_add(1, std::memory_order_relaxed); }
+    void programTouched() override { modCount_.fetch_add(1, std::memory_order_relaxed); }
 
     void valueChanged(MvUi::Control* control) override;
     void beginEdit(MvUi::Control* control) override;

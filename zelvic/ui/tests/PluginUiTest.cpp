@@ -10,6 +10,7 @@
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/Text.h"
+#include "mvplug/tests/TestPlugins.h"
 #include "mvui/FramePlatform.h"
 #include "mvui/MessageBox.h"
 #include "mvui/StyleNames.h"
@@ -421,4 +422,83 @@ TEST_F(SkinTest, TheScanListsSkinFilesFolderByFolder) {
     EXPECT_EQ(names[4], data);
     EXPECT_EQ(names.size(), 5u);
     std::filesystem::remove_all(std::filesystem::path(u8(plugin->dataFolder())) / "skins");
+}
+
+// ---- Host link ---------------------------------------------------------------------------
+
+using PluginUiHost = UiFixture;
+
+TEST_F(PluginUiHost, OnlyTagsWithAParameterInTheirUpperHalfReachTheHost) {
+    MvPlugTest::RecordingDispatcher host{&*plugin};
+    PluginUi ui(*plugin);
+    struct Case {
+        int32_t tag;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0x0000FFFF, {}},
+        {kTagMidiSelect, {}},
+        {0x00050001, {"begin 4", "end 4"}},
+        {0x00010000, {"begin 0", "end 0"}},
+        {int32_t(0xFFFF0003), {}},
+        {int32_t(0x80000000), {}},
+    };
+    for (const Case& c : cases) {
+        host.calls.clear();
+        MvUi::Control control(&ui, c.tag);
+        ui.beginEdit(&control);
+        ui.endEdit(&control);
+        EXPECT_EQ(host.calls, c.calls) << std::hex << c.tag;
+    }
+}
+
+TEST_F(PluginUiHost, KnobModesSetTheFramesKnobProperty) {
+    for (bool hostLinear : {false, true})
+        for (int mode : {0, 1, 2}) {
+            plugin->settings().knobMode = mode;
+            PluginUi ui(*plugin);
+            ui.hostLinearKnobs = hostLinear;
+            ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+            const bool expected = mode == 2 || (mode == 0 && hostLinear);
+            EXPECT_EQ(ui.frame()->getProperty(MvUi::kKnobModeProperty), expected ? 1u : 0u)
+                << mode << " " << hostLinear;
+            // The host's mode counts only while the setting follows it.
+            ui.hostLinearKnobs = !hostLinear;
+            ui.hostKnobModeChanged();
+            const bool after = mode == 2 || (mode == 0 && !hostLinear);
+            EXPECT_EQ(ui.frame()->getProperty(MvUi::kKnobModeProperty), after ? 1u : 0u);
+            ui.close();
+        }
+}
+
+TEST_F(PluginUiHost, AProgramChangeWhileClosedIsTakenAtTheFirstIdleAfterOpening) {
+    // Made with the plug-in, as the entry file's factory makes it.
+    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
+    EngineTest::Plugin made;
+    ZV::Zelvic::setEditorFactory(nullptr);
+    auto* editor = dynamic_cast<PluginUi*>(made->editorObject());
+    ASSERT_NE(editor, nullptr);
+    PluginUi& ui = *editor;
+    auto& plugin = made;
+    std::vector<int> kinds;
+    const void* subject = nullptr;
+    auto sub = ui.listen([&](const Event& e) {
+        kinds.push_back(e.kind);
+        if (e.kind == kEventPerformanceContents) subject = e.subject;
+    });
+    ui.performances.clear();
+    plugin->setProgram(0);
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    kinds.clear();
+    ui.onIdle();
+    EXPECT_EQ(kinds, (std::vector<int>{kEventPerformanceContents, kEventSlotContents}));
+    EXPECT_EQ(subject, plugin->currentPerformance);
+    EXPECT_EQ(ui.performances.currentElement(), plugin->currentPerformance);
+    // Nothing new: the next tick does nothing.
+    kinds.clear();
+    ui.onIdle();
+    EXPECT_TRUE(kinds.empty());
+    plugin->setProgramName(0, u"Renamed");
+    ui.onIdle();
+    EXPECT_EQ(kinds.size(), 2u);
+    ui.close();
 }
