@@ -100,6 +100,12 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     // Where a skin's imports and images are looked for.
     std::vector<std::u16string> skinSearchList() const;
 
+    // A hint bubble inside the view's visible area; flags anchor it (8 left,
+    // 16 right, 32 top, 64 bottom). Nothing while tooltips are off.
+    void drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags);
+    // The shared hint of kind 1 to 5.
+    void drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags);
+
     // Warning box over the editor window, or without owner while closed.
     void showWarning(const std::u16string& text);
     void showWarning(const std::exception& e);

@@ -502,3 +502,53 @@ TEST_F(PluginUiHost, AProgramChangeWhileClosedIsTakenAtTheFirstIdleAfterOpening)
     EXPECT_EQ(kinds.size(), 2u);
     ui.close();
 }
+
+// ---- Help bubbles --------------------------------------------------------------------------
+
+using HelpBubble = UiFixture;
+
+TEST_F(HelpBubble, LinesSizesAndAnchorsOnTheRecordingContext) {
+    MvUiTest::ScopedTestSupport support;
+    PluginUi ui(*plugin);
+    MvUiTest::HeadlessFrame frame(400, 300);
+    auto pane = MvLib::SharedRef<MvUi::ViewPane>::adopt(new MvUi::ViewPane(nullptr, 0));
+    frame->addView(pane.get());
+    pane->setViewSize(MvUi::Rect(10, 10, 310, 210));
+    ui.helpFont = MvLib::SharedRef<MvUi::Font>::adopt(new MvUi::Font(u"Sans", 12));
+    struct Case {
+        int flags;
+        double top;
+    } cases[] = {{0x28, 18}, {0x48, 202 - 66}};
+    for (const Case& c : cases) {
+        MvUiTest::RecordingContext ctx(MvUi::Rect(0, 0, 400, 300));
+        ui.drawHelp(ctx, pane.get(), u"abc\nde\nf", c.flags);
+        std::vector<MvUiTest::Call> strings;
+        for (const auto& call : ctx.calls)
+            if (call.op == "drawString") strings.push_back(call);
+        ASSERT_EQ(strings.size(), 3u) << c.flags;
+        // 12 pt: lines 15 high, the bubble 66; 8 in from the area, 8 more
+        // inside. Each line is clipped to its own rectangle.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(strings[std::size_t(i)].clip.top, c.top + 8 + 15 * i) << c.flags;
+            EXPECT_EQ(strings[std::size_t(i)].points.at(0).x, 26);
+            EXPECT_EQ(strings[std::size_t(i)].clip.getHeight(), 15);
+            EXPECT_EQ(strings[std::size_t(i)].clip.left, 18 + 8);
+            // ceil(3 × 7.2) + 22 wide, less 8 on each side.
+            EXPECT_EQ(strings[std::size_t(i)].clip.right, 18 + 44 - 8);
+            // No skin styles: opaque white.
+            EXPECT_EQ(strings[std::size_t(i)].fontColor, MvUi::Color(255, 255, 255, 255));
+        }
+        EXPECT_EQ(strings[2].text, u"f");
+    }
+    // The shared hints; an unknown kind draws nothing, nor does anything with tooltips off.
+    MvUiTest::RecordingContext hint(MvUi::Rect(0, 0, 400, 300));
+    ui.drawHelpHint(hint, pane.get(), 1, 0x28);
+    ui.drawHelpHint(hint, pane.get(), 6, 0x28);
+    int drawn = 0;
+    for (const auto& call : hint.calls) drawn += call.op == "drawString";
+    EXPECT_EQ(drawn, 3);
+    plugin->settings().enableTooltips = false;
+    MvUiTest::RecordingContext off(MvUi::Rect(0, 0, 400, 300));
+    ui.drawHelp(off, pane.get(), u"abc", 0x28);
+    for (const auto& call : off.calls) EXPECT_NE(call.op, "drawString");
+}
