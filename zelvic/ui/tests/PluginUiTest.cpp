@@ -18,6 +18,7 @@
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/EditorViews.h"
+#include "zelvic/ui/Messages.h"
 #include "zelvic/ui/PluginUi.h"
 
 using namespace ZV::Ui;
@@ -551,4 +552,43 @@ TEST_F(HelpBubble, LinesSizesAndAnchorsOnTheRecordingContext) {
     MvUiTest::RecordingContext off(MvUi::Rect(0, 0, 400, 300));
     ui.drawHelp(off, pane.get(), u"abc", 0x28);
     for (const auto& call : off.calls) EXPECT_NE(call.op, "drawString");
+}
+
+// ---- Message boxes --------------------------------------------------------------------------
+
+TEST_F(SkinTest, WarningAndErrorBoxesAndTheEditorsOwnWarning) {
+    std::vector<MvUi::MessageRequest> shown;
+    MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
+        shown.push_back(r);
+        return MvUi::MessageAnswer::Ok;
+    });
+    showWarningBox(u"w");
+    showErrorBox(std::runtime_error("bad \xC3\xA9"), u"Could not load x");
+    showErrorBox(std::runtime_error("only"), u"");
+    PluginUi ui(*plugin);
+    ui.showWarning(u"closed");
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    ui.showWarning(std::runtime_error("open"));
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].title, u"Warning");
+    EXPECT_EQ(shown[0].icon, MvUi::MessageIcon::Information);
+    EXPECT_EQ(shown[0].buttons, MvUi::MessageButtons::Ok);
+    EXPECT_EQ(shown[1].title, u"Error");
+    EXPECT_EQ(shown[1].text, u"Could not load x. bad \u00E9");
+    EXPECT_EQ(shown[2].text, u"only");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[std::size_t(i)].owner, nullptr) << i;
+    EXPECT_EQ(shown[3].icon, MvUi::MessageIcon::Warning);
+    // Over the open window.
+    EXPECT_EQ(shown[4].title, u"Warning");
+    EXPECT_EQ(shown[4].text, u"open");
+    EXPECT_EQ(shown[4].owner, ui.frame()->nativeWindow());
+    EXPECT_NE(shown[4].owner, nullptr);
+    // confirm: "&Yes" is the first answer.
+    MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
+        shown.push_back(r);
+        return MvUi::MessageAnswer::No;
+    });
+    EXPECT_FALSE(ui.confirm(u"t", u"q", nullptr));
+    EXPECT_EQ(shown.back().buttons, MvUi::MessageButtons::YesNo);
+    ui.close();
 }
