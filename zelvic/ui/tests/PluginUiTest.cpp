@@ -592,3 +592,48 @@ TEST_F(SkinTest, WarningAndErrorBoxesAndTheEditorsOwnWarning) {
     EXPECT_EQ(shown.back().buttons, MvUi::MessageButtons::YesNo);
     ui.close();
 }
+
+// ---- Selection chaining: the wave and matrix links -----------------------------------------
+
+TEST_F(UiFixture, WavesPointTheLoopsAndMatricesTheCells) {
+    PluginUi ui(*plugin);
+    auto looped = EngineTest::waveOf(std::vector<float>(100, 0.f));
+    looped->loops.resize(2);
+    auto plain = EngineTest::waveOf(std::vector<float>(50, 0.f));
+    plugin->waves().push_back(looped);
+    plugin->waves().push_back(plain);
+    ASSERT_TRUE(ui.waves.selectItem(looped.get(), true));
+    EXPECT_EQ(ui.currentWave, looped.get());
+    EXPECT_EQ(ui.loops.container, &looped->loops);
+    EXPECT_EQ(ui.loops.indices.size(), 1u);
+    ui.waves.selectItem(plain.get(), true);
+    EXPECT_EQ(ui.loops.container, &plain->loops);
+    EXPECT_TRUE(ui.loops.empty());
+    ui.waves.clear();
+    EXPECT_EQ(ui.currentWave, &MvPlug::Wave::none());
+
+    auto big = MvLib::SharedRef<ZV::WaveMatrix>::adopt(new ZV::WaveMatrix(u"big"));
+    big->resize(3, 3);
+    auto small = MvLib::SharedRef<ZV::WaveMatrix>::adopt(new ZV::WaveMatrix(u"small"));
+    small->resize(1, 1);
+    plugin->waveMatrices().push_back(big);
+    plugin->waveMatrices().push_back(small);
+    ui.matrices.selectItem(big.get(), true);
+    EXPECT_EQ(ui.currentMatrix, big.get());
+    ui.cells.select(CellPoint{2, 2}, true);
+    ui.cells.select(CellPoint{0, 0}, false);
+    EXPECT_EQ(ui.cells.indices.size(), 2u);
+    // Another matrix starts with no cell selected.
+    ui.matrices.selectItem(small.get(), true);
+    EXPECT_EQ(ui.cells.container, small.get());
+    EXPECT_TRUE(ui.cells.empty());
+    // The same matrix made smaller keeps only the cells that still exist.
+    ui.matrices.selectItem(big.get(), true);
+    ui.cells.select(CellPoint{2, 2}, true);
+    ui.cells.select(CellPoint{0, 0}, false);
+    big->resize(2, 2);
+    ui.cells.setContainer(*big);
+    EXPECT_EQ(ui.cells.indices, (std::set<CellPoint>{CellPoint{0, 0}}));
+    ui.matrices.clear();
+    EXPECT_EQ(ui.currentMatrix, &ZV::WaveMatrix::none());
+}
