@@ -48,6 +48,9 @@ enum : int {
     kEventLayoutChanged = 30,
 };
 
+// "Cleared bank" when nothing was added to an empty bank, else the counts.
+std::u16string loadSummaryText(const Bank& added, const Bank& sampler);
+
 class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::ControlListener {
   public:
     explicit PluginUi(Zelvic& sampler);
@@ -105,6 +108,12 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags);
     // The shared hint of kind 1 to 5.
     void drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags);
+
+    // After a load: the undo queue and the wave and matrix selections are
+    // emptied when the whole set was replaced, the current performance is
+    // selected and the lists are announced. Returns the status text the
+    // balloon shows: empty while closed or with notifications off.
+    std::u16string showLoadSummary(const Bank& added, bool replaced);
 
     // Warning box over the editor window, or without owner while closed.
     void showWarning(const std::u16string& text);

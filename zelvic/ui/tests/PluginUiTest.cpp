@@ -637,3 +637,33 @@ TEST_F(UiFixture, WavesPointTheLoopsAndMatricesTheCells) {
     ui.matrices.clear();
     EXPECT_EQ(ui.currentMatrix, &ZV::WaveMatrix::none());
 }
+
+// ---- Load summary ----------------------------------------------------------------------------
+
+TEST_F(UiFixture, TheLoadSummaryCountsWhatWasAddedAndAnnouncesTheLists) {
+    PluginUi ui(*plugin);
+    ZV::Bank added(u"added");
+    for (int i = 0; i < 3; ++i) added.waves().push_back(EngineTest::waveOf(std::vector<float>(10, 0.f)));
+    added.programs().push_back(MvLib::SharedRef<ZV::Program>::adopt(new ZV::Program(u"p")));
+    EXPECT_EQ(loadSummaryText(added, *plugin), u"Added 3 waves, 0 matrices, 1 programs and 0 performances.");
+    ZV::Bank none(u"none"), emptied(u"emptied");
+    EXPECT_EQ(loadSummaryText(none, emptied), u"Cleared bank");
+    EXPECT_EQ(loadSummaryText(none, *plugin), u"Added 0 waves, 0 matrices, 0 programs and 0 performances.");
+
+    std::vector<int> kinds;
+    auto sub = ui.listen([&](const Event& e) { kinds.push_back(e.kind); });
+    // Closed: the selection and list work only.
+    ASSERT_TRUE(plugin->hasCurrentPerformance());
+    kinds.clear();
+    EXPECT_EQ(ui.showLoadSummary(added, true), u"");
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 8, 6, 33}));
+    EXPECT_EQ(ui.performances.currentElement(), plugin->currentPerformance);
+    kinds.clear();
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    kinds.clear();
+    EXPECT_EQ(ui.showLoadSummary(added, false), u"Added 3 waves, 0 matrices, 1 programs and 0 performances.");
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 8, 6}));
+    plugin->settings().showNotifications = false;
+    EXPECT_EQ(ui.showLoadSummary(added, false), u"");
+    ui.close();
+}
