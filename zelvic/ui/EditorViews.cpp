@@ -262,6 +262,8 @@ EditorPane::EditorPane(PluginUi& e, const char* id, bool column)
 HeadView::HeadView(PluginUi& e, MvUi::ViewPane* tabButtons) : EditorPane(e, "headview", false) {
     expandFlags = 1;
     name_ = addOwned(this, new MvUi::TextLabel(u"", 0, 0));
+    // Styled as the performance menu that takes its place.
+    name_->setStyleType("menu");
     name_->setId("perf-menu");
     name_->setWeight(1);
     addView(tabButtons);
