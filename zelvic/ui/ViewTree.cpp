@@ -1,6 +1,7 @@
 // The window content, built anew at every opening.
 #include "mvui/Knob.h"
 #include "mvui/Layout.h"
+#include "mvui/UiSupport.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/PluginUi.h"
@@ -140,6 +141,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     adopt(frame.get(), tabs);
     frame->setProperty(kTabsKey, reinterpret_cast<uintptr_t>(tabs));
 
+    if (uiSupport()) uiSupport()->allowHardware = sampler->settings().useHardwareAcceleratedUI;
     loadSkin(frame.get(), false);
     return frame;
 }

@@ -167,14 +167,19 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
 
 TEST_F(PluginUiTree, EveryOpeningBuildsANewTreeAndReadsTheSkinAgain) {
     PluginUi ui(*plugin);
+    plugin->settings().useHardwareAcceleratedUI = true;
     ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    ASSERT_NE(ui.uiSupport(), nullptr);
+    EXPECT_TRUE(ui.uiSupport()->allowHardware);
     const MvUi::Frame* first = ui.frame();
     const MvUi::Skin* skin = ui.skin();
     ASSERT_NE(skin, nullptr);
     ui.close();
     EXPECT_EQ(ui.frame(), nullptr);
     EXPECT_EQ(ui.skin(), nullptr);
+    plugin->settings().useHardwareAcceleratedUI = false;
     ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_FALSE(ui.uiSupport()->allowHardware);
     EXPECT_NE(ui.frame(), nullptr);
     EXPECT_NE(ui.skin(), nullptr);
     (void)first;
