@@ -55,6 +55,9 @@ PluginUi::PluginUi(Zelvic& sampler) : Editor(sampler), MvPlug::PluginEditorUi(&s
 }
 
 PluginUi::~PluginUi() {
+    // A host may unload without closing the editor: the window and its views,
+    // whose listener this is, go first.
+    closeUi();
     const auto it = std::find(editorList().begin(), editorList().end(), this);
     if (it != editorList().end()) editorList().erase(it);
     // The plug-in's counted handle must not outlive the object it names.

@@ -91,6 +91,8 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void valueChanged(MvUi::Control* control) override;
     void beginEdit(MvUi::Control* control) override;
     void endEdit(MvUi::Control* control) override;
+    using PluginEditorUi::beginEdit;
+    using PluginEditorUi::endEdit;
 
     MvUi::Skin* skin() const { return skin_.get(); }
     // Loads the chosen skin when none is loaded (or reload), then styles

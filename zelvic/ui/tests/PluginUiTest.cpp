@@ -244,6 +244,8 @@ TEST_F(PluginUiTree, EditorsAreListedInCreationOrder) {
         ASSERT_EQ(PluginUi::editors().size(), before + 2);
         EXPECT_EQ(PluginUi::editors()[before], &a);
         EXPECT_EQ(PluginUi::editors()[before + 1], &b);
+        // Destroyed while its window is open, as a host may do.
+        a.open(reinterpret_cast<void*>(uintptr_t(7)));
     }
     EXPECT_EQ(PluginUi::editors().size(), before);
 }
