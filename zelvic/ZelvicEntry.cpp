@@ -4,7 +4,7 @@
 #include "mvplug/PluginFactory.h"
 #include "mvplug/VSTDispatcher.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/DialogEditor.h"
+#include "zelvic/ui/PluginUi.h"
 
 #define MV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -12,9 +12,17 @@ namespace {
 
 const MvPlug::VSTInit<ZV::Zelvic> s_registration;
 
-// Every instance is made with its editor object; the engine knows only the
-// factory.
-[[maybe_unused]] const bool s_editorFactory = (ZV::Zelvic::setEditorFactory(ZV::Ui::makeEditor), true);
+// The engine knows its editor only through this factory. The plug-in's
+// counted handle and the engine's owner share the one object: the handle's
+// reference is given back before the owner deletes it.
+const bool s_editorFactory = [] {
+    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
+        auto ui = std::make_unique<ZV::Ui::PluginUi>(z);
+        z.setEditor(ui.get());
+        return std::unique_ptr<ZV::EditorObject>(std::move(ui));
+    });
+    return true;
+}();
 
 }  // namespace
 

@@ -216,6 +216,7 @@ void Zelvic::dispatch(const MvPlug::MidiEvent& e, int& segmentEnd) {
                             }
                         }
                     touch();
+                    touchEditor();
                 }
             }
             break;

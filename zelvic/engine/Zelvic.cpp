@@ -251,6 +251,7 @@ int Zelvic::numPrograms() {
 void Zelvic::setProgram(int i) {
     if (i < 0 || std::size_t(i) >= performances().size()) return;
     setCurrentPerformance(performances()[std::size_t(i)].get());
+    touchEditor();
 }
 
 int Zelvic::getProgram() {
@@ -266,6 +267,7 @@ void Zelvic::setProgramName(int i, const std::u16string& text) {
     Performance& p = *performances()[std::size_t(i)];
     p.name = text;
     p.syncPathToName();
+    touchEditor();
 }
 
 std::u16string Zelvic::programName(int i) {

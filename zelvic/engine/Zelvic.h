@@ -48,6 +48,9 @@ class MidiListener {
 class EditorObject {
   public:
     virtual ~EditorObject() = default;
+    // The current program or its name changed, maybe on the audio thread:
+    // lock-free, the editor resyncs at its next idle tick.
+    virtual void programTouched() {}
 };
 using EditorFactory = std::function<std::unique_ptr<EditorObject>(Zelvic&)>;
 
@@ -249,6 +252,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // ---- Editor link (EditorLink.cpp) ----------------------------------------
     static void setEditorFactory(EditorFactory factory);
     EditorObject* editorObject() const { return editorObject_.get(); }
+    void touchEditor() {
+        if (editorObject_) editorObject_->programTouched();
+    }
     void addSoundSetListener(SoundSetListener* l);
     void removeSoundSetListener(SoundSetListener* l);
     // Stops every voice that plays a program, slot, group, wave or matrix that

@@ -47,8 +47,8 @@ TEST(ZelvicModule, InfoThroughTheHostTool) {
                                      "d['params'][5]['name'], d['params'][5]['display'])"},
                                     r.out);
     ASSERT_EQ(parsed.status, 0) << parsed.err;
-    // 0x130: replacing, chunks, instrument; no editor yet.
-    EXPECT_EQ(parsed.out, "VstP 304 2 16 128 64 2400 2 Zelvic 1 0 Param005 0.00\n");
+    // 0x131: editor, replacing, chunks, instrument.
+    EXPECT_EQ(parsed.out, "VstP 305 2 16 128 64 2400 2 Zelvic 1 0 Param005 0.00\n");
 }
 
 TEST(ZelvicModule, AHostAnsweringVersionZeroGetsNoPlugin) {

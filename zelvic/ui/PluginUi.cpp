@@ -1,0 +1,238 @@
+#include "zelvic/ui/PluginUi.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "mvlib/Text.h"
+#include "mvui/MessageBox.h"
+#include "zelvic/engine/Zelvic.h"
+
+namespace ZV::Ui {
+
+const char kEditorKey[] = "ZVUI";
+const char kTabsKey[] = "tabs";
+const char kLeftPaneKey[] = "leftpane";
+const char kFileBrowserKey[] = "filebrowser";
+const char kEditorTabsKey[] = "editor";
+const char kKeymapKey[] = "keymap";
+const char kSamplerKey[] = "sampler";
+const char kMidiSelectKey[] = "midiselect";
+
+namespace {
+
+std::vector<PluginUi*>& editorList() {
+    static std::vector<PluginUi*> list;
+    return list;
+}
+
+bool holds(MvUi::View* root, MvUi::View* target) {
+    bool found = false;
+    root->visit([&](MvUi::View* v) {
+        if (v == target) found = true;
+        return !found;
+    });
+    return found;
+}
+
+MvUi::MessageIcon iconOf(int flags) {
+    switch (flags & 0xF) {
+        case 2:
+            return MvUi::MessageIcon::Warning;
+        case 3:
+            return MvUi::MessageIcon::Error;
+        case 4:
+            return MvUi::MessageIcon::Question;
+        default:
+            return MvUi::MessageIcon::Information;
+    }
+}
+
+}  // namespace
+
+PluginUi::PluginUi(Zelvic& sampler) : Editor(sampler), MvPlug::PluginEditorUi(&sampler) {
+    editorList().push_back(this);
+    applyKnobSetting();
+}
+
+PluginUi::~PluginUi() {
+    // A host may unload without closing the editor: the window and its views,
+    // whose listener this is, go first.
+    closeUi();
+    const auto it = std::find(editorList().begin(), editorList().end(), this);
+    if (it != editorList().end()) editorList().erase(it);
+    // The plug-in's counted handle must not outlive the object it names.
+    if (plugin_ && plugin_->editor() == static_cast<MvPlug::PluginEditor*>(this)) plugin_->setEditor(nullptr);
+}
+
+const std::vector<PluginUi*>& PluginUi::editors() {
+    return editorList();
+}
+
+PluginUi* PluginUi::fromView(MvUi::View* view) {
+    if (view && view->getFrame() && view->isAttached())
+        return reinterpret_cast<PluginUi*>(view->getFrame()->getProperty(kEditorKey));
+    if (view)
+        for (PluginUi* ui : editorList())
+            if (ui->frame() && holds(ui->frame(), view)) return ui;
+    throw std::runtime_error("Illegal view");
+}
+
+void PluginUi::setFrameProperty(MvUi::Frame* f) {
+    if (f) f->setProperty(kEditorKey, reinterpret_cast<uintptr_t>(this));
+}
+
+MvUi::View* PluginUi::findView(const char* key) const {
+    return frame() ? reinterpret_cast<MvUi::View*>(frame()->getProperty(key)) : nullptr;
+}
+
+// ---- Message boxes -----------------------------------------------------------
+
+int PluginUi::ask(const std::u16string& title, const std::u16string& text,
+                  const std::vector<std::u16string>& buttons, bool* dontAskAgain) {
+    (void)dontAskAgain;  // the presenter has no check box: the setting stays
+    MvUi::MessageRequest r;
+    r.owner = frame() ? frame()->nativeWindow() : nullptr;
+    r.title = title;
+    r.text = text;
+    r.icon = MvUi::MessageIcon::Information;
+    r.buttons = buttons.size() >= 2 ? MvUi::MessageButtons::YesNo : MvUi::MessageButtons::Ok;
+    const MvUi::MessageAnswer a = MvUi::messageBox(r);
+    return a == MvUi::MessageAnswer::No ? 1 : 0;
+}
+
+bool PluginUi::confirm(const std::u16string& title, const std::u16string& text, bool* dontAskAgain) {
+    return ask(title, text, {u"&Yes", u"&No"}, dontAskAgain) == 0;
+}
+
+bool PluginUi::askYesNo(const std::u16string& title, const std::u16string& text, int) {
+    return confirm(title, text, nullptr);
+}
+
+int PluginUi::messageBox(const std::u16string& title, const std::u16string& text,
+                         const std::vector<std::u16string>& buttons, int flags, bool* remember) {
+    if (buttons.size() >= 2) return ask(title, text, buttons, remember);
+    MvUi::MessageRequest r;
+    r.owner = frame() ? frame()->nativeWindow() : nullptr;
+    r.title = title;
+    r.text = text;
+    r.icon = iconOf(flags);
+    MvUi::messageBox(r);
+    return 0;
+}
+
+void PluginUi::showWarning(const std::u16string& text) {
+    MvUi::MessageRequest r;
+    r.owner = frame() ? frame()->nativeWindow() : nullptr;
+    r.title = u"Warning";
+    r.text = text;
+    r.icon = MvUi::MessageIcon::Warning;
+    MvUi::messageBox(r);
+}
+
+void PluginUi::showWarning(const std::exception& e) {
+    showWarning(MvLib::fromUtf8(e.what()));
+}
+
+// ---- Host parameters ---------------------------------------------------------
+
+// Only a real index reaches the host: a tag whose upper half is above 0x7FFF
+// would give a negative one.
+void PluginUi::beginParameterEdit(int tag) {
+    const int index = (tag >> 16) - 1;
+    if (index >= 0) PluginEditorUi::beginEdit(index);
+}
+
+void PluginUi::automateParameter(int tag) {
+    const int index = (tag >> 16) - 1;
+    if (index >= 0) PluginEditorUi::automate(index);
+}
+
+void PluginUi::endParameterEdit(int tag) {
+    const int index = (tag >> 16) - 1;
+    if (index >= 0) PluginEditorUi::endEdit(index);
+}
+
+void PluginUi::beginEdit(MvUi::Control* c) {
+    beginParameterEdit(c->tag);
+}
+
+void PluginUi::endEdit(MvUi::Control* c) {
+    endParameterEdit(c->tag);
+}
+
+void PluginUi::valueChanged(MvUi::Control* c) {
+    if (!c) return;
+    if (c->tag == kTagMainTab || c->tag == kTagSetupTab) {
+        selectMainPage(c->tag - kTagMainTab);
+        return;
+    }
+    automateParameter(c->tag);
+}
+
+// ---- Size, knob mode ---------------------------------------------------------
+
+void PluginUi::measureSize(int& width, int& height) {
+    width = height = 0;
+    if (!frame()) return;
+    MvUi::Point s;
+    frame()->getPreferredSize(s);
+    width = int(s.x);
+    height = int(s.y);
+}
+
+bool PluginUi::getInitialSize(int& width, int& height) {
+    const int32_t uiSize = sampler->settings().uiSize;
+    static const int minimum[4][2] = {{800, 600}, {1024, 600}, {1024, 768}, {1280, 768}};
+    const int minW = uiSize >= 0 && uiSize < 4 ? minimum[uiSize][0] : 0;
+    const int minH = uiSize >= 0 && uiSize < 4 ? minimum[uiSize][1] : 0;
+    const bool large = uiSize > 0;
+    if (large != largeLayout) {
+        largeLayout = large;
+        broadcast(kEventLayoutChanged);
+        if (frame()) frame()->recomputeSize(true);
+    }
+    measureSize(width, height);
+    width = std::max(width, minW);
+    height = std::max(height, minH);
+    return true;
+}
+
+void PluginUi::applyKnobSetting() {
+    const int32_t mode = sampler->settings().knobMode;
+    setKnobMode(mode == 1   ? MvPlug::KnobMode::Circular
+                : mode == 2 ? MvPlug::KnobMode::Linear
+                            : MvPlug::KnobMode::UseHost);
+}
+
+void PluginUi::hostKnobModeChanged() {
+    PluginEditorUi::hostKnobModeChanged();
+}
+
+// ---- Idle ----------------------------------------------------------------------
+
+void PluginUi::broadcast(int kind, const void* item) {
+    const Event e{std::uint8_t(kind), 0, item};
+    notify(e);
+}
+
+void PluginUi::resync() {
+    Performance* current = nullptr;
+    {
+        // Program changes on the audio thread move the current performance.
+        const MvPlug::AudioPlugin::Lock lock(*sampler);
+        current = sampler->currentPerformance;
+    }
+    const auto& perfs = sampler->performances();
+    const auto it =
+        std::find_if(perfs.begin(), perfs.end(), [&](const auto& p) { return p.get() == current; });
+    if (it != perfs.end() && (performances.empty() || performances.currentElement() != current))
+        performances.select(int(it - perfs.begin()), true);
+    broadcast(kEventPerformanceContents, current);
+    broadcast(kEventSlotContents);
+}
+
+void PluginUi::onIdle() {
+    if (modCount_.exchange(0, std::memory_order_relaxed) != 0) resync();
+}
+
+}  // namespace ZV::Ui

@@ -1,0 +1,146 @@
+#pragma once
+// The sampler's editor object: the editing model, the host editor and the
+// listener of every control of the window, made once with the plug-in. The
+// window and its view tree exist only between the host's open and close.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "mvplug/PluginEditor.h"
+#include "mvui/ControlListener.h"
+#include "mvui/Frame.h"
+#include "mvui/Skin.h"
+#include "zelvic/ui/Editor.h"
+
+namespace ZV::Ui {
+
+// Frame property keys: compared by the address of the text, so every reader
+// and writer uses these constants.
+extern const char kEditorKey[];       // "ZVUI"
+extern const char kTabsKey[];         // "tabs"
+extern const char kLeftPaneKey[];     // "leftpane"
+extern const char kFileBrowserKey[];  // "filebrowser"
+extern const char kEditorTabsKey[];   // "editor"
+extern const char kKeymapKey[];       // "keymap"
+extern const char kSamplerKey[];      // "sampler"
+extern const char kMidiSelectKey[];   // "midiselect"
+
+constexpr int32_t fourCC(const char (&s)[5]) {
+    return int32_t(uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+                   uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3])));
+}
+
+enum ControlTag : int32_t {
+    kTagMainTab = 20,
+    kTagSetupTab = 21,
+    kTagMidiSelect = 28,
+    kTagPreviewVolume = fourCC("PRWV"),
+    kTagLeftTabs = fourCC("LVPT"),
+    kTagRightTabs = fourCC("RVPT"),
+    kTagLeftFold = fourCC("LVPF"),
+    kTagSoundFold = fourCC("SNDF"),
+};
+
+// Kinds of the editor events this object sends itself.
+enum : int {
+    kEventPerformanceContents = 9,
+    kEventSlotContents = 10,
+    kEventLayoutChanged = 30,
+};
+
+// "Cleared bank" when nothing was added to an empty bank, else the counts.
+std::u16string loadSummaryText(const Bank& added, const Bank& sampler);
+
+class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::ControlListener {
+  public:
+    explicit PluginUi(Zelvic& sampler);
+    ~PluginUi() override;
+
+    // The editor a view belongs to: its frame's, else the first open editor
+    // whose tree holds it; std::runtime_error "Illegal view" otherwise.
+    static PluginUi* fromView(MvUi::View* view);
+    static const std::vector<PluginUi*>& editors();
+
+    void setFrameProperty(MvUi::Frame* frame);
+    MvUi::View* findView(const char* key) const;
+
+    bool confirm(const std::u16string& title, const std::u16string& text, bool* dontAskAgain);
+    int ask(const std::u16string& title, const std::u16string& text,
+            const std::vector<std::u16string>& buttons, bool* dontAskAgain);
+    bool askYesNo(const std::u16string& title, const std::u16string& text, int flags) override;
+    int messageBox(const std::u16string& title, const std::u16string& text,
+                   const std::vector<std::u16string>& buttons, int flags, bool* remember) override;
+
+    // Tags carry a host parameter in their upper half (index + 1).
+    void beginParameterEdit(int tag);
+    void automateParameter(int tag);
+    void endParameterEdit(int tag);
+
+    // The framework's measure raised to the "uiSize" minimum.
+    bool getInitialSize(int& width, int& height) override;
+    MvLib::SharedRef<MvUi::Frame> createFrame() override;
+    void frameClosed() override;
+    void onIdle() override;
+    void hostKnobModeChanged() override;
+    // Copies the "knobMode" setting into the framework.
+    void applyKnobSetting();
+
+    // Called by the plug-in on any thread: the idle tick resyncs.
+    void programTouched() override { modCount_.fetch_add(1, std::memory_order_relaxed); }
+
+    void valueChanged(MvUi::Control* control) override;
+    void beginEdit(MvUi::Control* control) override;
+    void endEdit(MvUi::Control* control) override;
+    using PluginEditorUi::beginEdit;
+    using PluginEditorUi::endEdit;
+
+    MvUi::Skin* skin() const { return skin_.get(); }
+    // Loads the chosen skin when none is loaded (or reload), then styles
+    // the view. Without a window only a dialog's frame is styled.
+    void loadSkin(MvUi::View* view, bool reload);
+    void reloadSkin();
+    // "default.skin", then the skins under MVUI_SKINS_PATHS (last folder
+    // first), the data folder's and the install folder's "skins".
+    void scanSkins();
+    // Where a skin's imports and images are looked for.
+    std::vector<std::u16string> skinSearchList() const;
+
+    // A hint bubble inside the view's visible area; flags anchor it (8 left,
+    // 16 right, 32 top, 64 bottom). Nothing while tooltips are off.
+    void drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags);
+    // The shared hint of kind 1 to 5.
+    void drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags);
+
+    // After a load: the undo queue and the wave and matrix selections are
+    // emptied when the whole set was replaced, the current performance is
+    // selected and the lists are announced. Returns the status text the
+    // balloon shows: empty while closed or with notifications off.
+    std::u16string showLoadSummary(const Bank& added, bool replaced);
+
+    // Warning box over the editor window, or without owner while closed.
+    void showWarning(const std::u16string& text);
+    void showWarning(const std::exception& e);
+    // Page 0 the main view, 1 the settings.
+    void selectMainPage(int page);
+
+    MvLib::SharedRef<MvUi::Brush> helpBackground;
+    MvLib::SharedRef<MvUi::Brush> helpIcon;
+    MvUi::Color helpTextColor = MvUi::Color(255, 255, 255, 255);
+    MvLib::SharedRef<MvUi::Font> helpFont;
+    bool largeLayout = false;
+    std::vector<std::u16string> skinNames;
+
+  protected:
+    // What the window would take before the minimum; the open frame's
+    // preferred size, nothing while closed (measuring needs the drawing layer).
+    virtual void measureSize(int& width, int& height);
+
+  private:
+    void broadcast(int kind, const void* item = nullptr);
+    void resync();
+
+    std::atomic<int> modCount_{0};
+    MvLib::SharedRef<MvUi::Skin> skin_;
+};
+
+}  // namespace ZV::Ui

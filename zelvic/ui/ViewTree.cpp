@@ -1,0 +1,154 @@
+// The window content, built anew at every opening.
+#include "mvui/Knob.h"
+#include "mvui/Layout.h"
+#include "mvui/UiSupport.h"
+#include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/EditorViews.h"
+#include "zelvic/ui/PluginUi.h"
+
+namespace ZV::Ui {
+
+namespace {
+
+using MvUi::Point;
+using MvUi::Rect;
+
+MvUi::StackLayout* stack() {
+    return MvUi::StackLayout::create(9, Point(5, 5), 5);
+}
+
+// Adds a view made with its creator's reference, which the parent takes over.
+template <typename V>
+V* adopt(MvUi::ViewContainer* parent, V* v) {
+    parent->addView(v);
+    v->release();
+    return v;
+}
+
+// A pane that stands for its full form: its skin id and nothing inside yet.
+EditorPane* standIn(PluginUi& ui, const char* id) {
+    return new EditorPane(ui, id);
+}
+
+class Spacer : public MvUi::View {
+  public:
+    explicit Spacer(double size) : size_(size) {}
+    Point& getPreferredSize(Point& out) override {
+        out = Point(size_, size_);
+        return out;
+    }
+
+  private:
+    double size_;
+};
+
+}  // namespace
+
+void PluginUi::selectMainPage(int page) {
+    if (auto* tabs = dynamic_cast<TabbedPane*>(findView(kTabsKey))) tabs->selectTab(page);
+}
+
+MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
+    auto frame =
+        MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
+    frame->showFocusRings = true;
+    setFrameProperty(frame.get());
+
+    // A row, as the skin lays it out.
+    auto* tabButtons = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 2);
+    tabButtons->setId("main-tab-button-panel");
+    auto* mainButton = adopt(tabButtons, new TextButton(this, kTagMainTab, u"Main"));
+    auto* setupButton = adopt(tabButtons, new TextButton(this, kTagSetupTab, u"Setup"));
+
+    auto* head = new HeadView(*this, tabButtons);
+    tabButtons->release();
+    auto* slots = new SlotEditor(*this);
+    auto* keymap = standIn(*this, "keymap-editor");
+    auto* browser = standIn(*this, "filebrowser");
+    auto* sound = standIn(*this, "soundcontrols");
+    // The controls' full form is this tall; the stand-in keeps its place.
+    sound->expandFlags = 1;
+    adopt(sound, new Spacer(150));
+    auto* sampleEditor = standIn(*this, "sample-editor");
+    auto* matrix = standIn(*this, "matrix-editor");
+    auto* fx = standIn(*this, "fx-editor");
+
+    frame->setProperty(kFileBrowserKey, reinterpret_cast<uintptr_t>(browser));
+    frame->setProperty(kKeymapKey, reinterpret_cast<uintptr_t>(keymap));
+    frame->setProperty(kSamplerKey, reinterpret_cast<uintptr_t>(sampleEditor));
+    adopt(frame.get(), head);
+
+    auto* left = new TabbedPane(this, 3);
+    left->setId("left-tabs");
+    left->tag = kTagLeftTabs;
+    left->setSavesState(true);
+    left->addTab(u"Programs", slots);
+    slots->release();
+    left->addTab(u"File browser", browser);
+    browser->release();
+
+    auto* right = new TabbedPane(this, 3);
+    right->setId("right-tabs");
+    right->tag = kTagRightTabs;
+    right->setSavesState(true);
+    for (auto [title, p] : {std::pair<const char16_t*, EditorPane*>{u"Keyboard mapper", keymap},
+                            {u"Wave editor", sampleEditor},
+                            {u"Wave matrix", matrix},
+                            {u"Send FX", fx}}) {
+        right->addTab(title, p);
+        p->release();
+    }
+
+    adopt(left->header(), new Spacer(10));
+    auto* knob = adopt(left->header(), new MvUi::AnimKnob(this, kTagPreviewVolume));
+    knob->setId("preview-volume");
+    knob->setValue(0.5);
+    knob->setTooltip(u"Preview volume - file browser and file selector wave playback level");
+
+    adopt(right->header(), new Spacer(10));
+    auto* midiSelect = adopt(right->header(), new TimedToggle(this, kTagMidiSelect));
+    midiSelect->setId("midi-select");
+    midiSelect->setTooltip(u"MIDI select - incoming MIDI messages selects sound items");
+
+    frame->setProperty(kMidiSelectKey, reinterpret_cast<uintptr_t>(midiSelect));
+    frame->setProperty(kLeftPaneKey, reinterpret_cast<uintptr_t>(left));
+    frame->setProperty(kEditorTabsKey, reinterpret_cast<uintptr_t>(right));
+
+    auto* upper = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 3);
+    upper->setId("main-upper-panel");
+    auto* leftFold = adopt(upper, new FoldingPane(left, u"Main", 8));
+    left->release();
+    leftFold->tag = kTagLeftFold;
+    leftFold->setSavesState(true);
+    adopt(upper, right);
+
+    auto* mainView = new MvUi::ViewPane(stack(), 3);
+    mainView->setId("main-view");
+    adopt(mainView, upper);
+    auto* soundFold = adopt(mainView, new FoldingPane(sound, u"Sound controls", 32));
+    sound->release();
+    soundFold->tag = kTagSoundFold;
+    soundFold->setSavesState(true);
+
+    auto* tabs = new TabbedPane(this, 4);
+    tabs->setId("main-tabs");
+    tabs->addPage(mainView, mainButton);
+    mainView->release();
+    auto* setup = new EditorPane(*this, "setup");
+    tabs->addPage(setup, setupButton);
+    setup->release();
+    tabs->selectTab(0);
+    adopt(frame.get(), tabs);
+    frame->setProperty(kTabsKey, reinterpret_cast<uintptr_t>(tabs));
+
+    if (uiSupport()) uiSupport()->allowHardware = sampler->settings().useHardwareAcceleratedUI;
+    loadSkin(frame.get(), false);
+    return frame;
+}
+
+void PluginUi::frameClosed() {
+    // The next opening reads the skin again.
+    skin_ = nullptr;
+}
+
+}  // namespace ZV::Ui
