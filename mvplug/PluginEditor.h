@@ -88,11 +88,12 @@ class PluginEditorUi : public MvUi::IdleTask, public PluginEditor {
     // Null until the editor first opens or is asked its size.
     MvUi::UiSupport* uiSupport() const { return uiSupport_.get(); }
 
-  private:
-    void applyKnobMode();
-
+  protected:
     // Loads the window layer and takes the graphics back end, once.
     void needUi();
+
+  private:
+    void applyKnobMode();
 
     // Taken at the first open or size request, not with the editor object:
     // choosing the back end loads the window layer, which a host's scan

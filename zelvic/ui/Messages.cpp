@@ -8,11 +8,7 @@ namespace ZV::Ui {
 namespace {
 
 void show(const char16_t* title, const std::u16string& text) {
-    MvUi::MessageRequest r;
-    r.title = title;
-    r.text = text;
-    r.icon = MvUi::MessageIcon::Information;
-    MvUi::messageBox(r);
+    MvUi::messageBox(nullptr, title, text, {u"Ok"}, MvUi::kMessageInformation);
 }
 
 }  // namespace

@@ -34,19 +34,6 @@ bool holds(MvUi::View* root, MvUi::View* target) {
     return found;
 }
 
-MvUi::MessageIcon iconOf(int flags) {
-    switch (flags & 0xF) {
-        case 2:
-            return MvUi::MessageIcon::Warning;
-        case 3:
-            return MvUi::MessageIcon::Error;
-        case 4:
-            return MvUi::MessageIcon::Question;
-        default:
-            return MvUi::MessageIcon::Information;
-    }
-}
-
 }  // namespace
 
 PluginUi::PluginUi(Zelvic& sampler) : Editor(sampler), MvPlug::PluginEditorUi(&sampler) {
@@ -89,15 +76,8 @@ MvUi::View* PluginUi::findView(const char* key) const {
 
 int PluginUi::ask(const std::u16string& title, const std::u16string& text,
                   const std::vector<std::u16string>& buttons, bool* dontAskAgain) {
-    (void)dontAskAgain;  // the presenter has no check box: the setting stays
-    MvUi::MessageRequest r;
-    r.owner = frame() ? frame()->nativeWindow() : nullptr;
-    r.title = title;
-    r.text = text;
-    r.icon = MvUi::MessageIcon::Information;
-    r.buttons = buttons.size() >= 2 ? MvUi::MessageButtons::YesNo : MvUi::MessageButtons::Ok;
-    const MvUi::MessageAnswer a = MvUi::messageBox(r);
-    return a == MvUi::MessageAnswer::No ? 1 : 0;
+    const uint32_t flags = MvUi::kMessageQuestion | (dontAskAgain ? uint32_t(MvUi::kMessageCheckBox) : 0u);
+    return MvUi::messageBox(frame(), title, text, buttons, flags, dontAskAgain);
 }
 
 bool PluginUi::confirm(const std::u16string& title, const std::u16string& text, bool* dontAskAgain) {
@@ -110,23 +90,11 @@ bool PluginUi::askYesNo(const std::u16string& title, const std::u16string& text,
 
 int PluginUi::messageBox(const std::u16string& title, const std::u16string& text,
                          const std::vector<std::u16string>& buttons, int flags, bool* remember) {
-    if (buttons.size() >= 2) return ask(title, text, buttons, remember);
-    MvUi::MessageRequest r;
-    r.owner = frame() ? frame()->nativeWindow() : nullptr;
-    r.title = title;
-    r.text = text;
-    r.icon = iconOf(flags);
-    MvUi::messageBox(r);
-    return 0;
+    return MvUi::messageBox(frame(), title, text, buttons, uint32_t(flags), remember);
 }
 
 void PluginUi::showWarning(const std::u16string& text) {
-    MvUi::MessageRequest r;
-    r.owner = frame() ? frame()->nativeWindow() : nullptr;
-    r.title = u"Warning";
-    r.text = text;
-    r.icon = MvUi::MessageIcon::Warning;
-    MvUi::messageBox(r);
+    MvUi::messageBox(frame(), u"Warning", text, {u"Ok"}, MvUi::kMessageWarning);
 }
 
 void PluginUi::showWarning(const std::exception& e) {

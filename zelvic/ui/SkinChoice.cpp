@@ -101,6 +101,9 @@ void PluginUi::loadSkin(MvUi::View* view, bool reload) {
     if (!view) return;
     if (!frame() && !dynamic_cast<MvUi::Frame*>(view)) return;
     if (!skin_ || reload) {
+        // A skin's brushes and fonts are the back end's: a dialog frame may
+        // be styled before the editor's window first opens.
+        needUi();
         bool fallback = false;
         for (;;) {
             if (frame()) frame()->setCursor(MvUi::kCursorWait);

@@ -326,7 +326,7 @@ struct SkinTest : UiFixture {
     SkinTest() {
         previous = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
             boxes.push_back(u8(r.title) + ": " + u8(r.text));
-            return MvUi::MessageAnswer::Ok;
+            return MvUi::MessageReply{0, {}, {}};
         });
     }
     ~SkinTest() override {
@@ -567,7 +567,7 @@ TEST_F(SkinTest, WarningAndErrorBoxesAndTheEditorsOwnWarning) {
     std::vector<MvUi::MessageRequest> shown;
     MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
         shown.push_back(r);
-        return MvUi::MessageAnswer::Ok;
+        return MvUi::MessageReply{0, {}, {}};
     });
     showWarningBox(u"w");
     showErrorBox(std::runtime_error("bad \xC3\xA9"), u"Could not load x");
@@ -578,25 +578,25 @@ TEST_F(SkinTest, WarningAndErrorBoxesAndTheEditorsOwnWarning) {
     ui.showWarning(std::runtime_error("open"));
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0].title, u"Warning");
-    EXPECT_EQ(shown[0].icon, MvUi::MessageIcon::Information);
-    EXPECT_EQ(shown[0].buttons, MvUi::MessageButtons::Ok);
+    EXPECT_EQ(shown[0].flags & MvUi::kMessageIconMask, MvUi::kMessageInformation);
+    EXPECT_EQ(shown[0].buttons, std::vector<std::u16string>{u"Ok"});
     EXPECT_EQ(shown[1].title, u"Error");
     EXPECT_EQ(shown[1].text, u"Could not load x. bad \u00E9");
     EXPECT_EQ(shown[2].text, u"only");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[std::size_t(i)].owner, nullptr) << i;
-    EXPECT_EQ(shown[3].icon, MvUi::MessageIcon::Warning);
+    EXPECT_EQ(shown[3].flags & MvUi::kMessageIconMask, MvUi::kMessageWarning);
     // Over the open window.
     EXPECT_EQ(shown[4].title, u"Warning");
     EXPECT_EQ(shown[4].text, u"open");
-    EXPECT_EQ(shown[4].owner, ui.frame()->nativeWindow());
+    EXPECT_EQ(shown[4].owner, ui.frame());
     EXPECT_NE(shown[4].owner, nullptr);
     // confirm: "&Yes" is the first answer.
     MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
         shown.push_back(r);
-        return MvUi::MessageAnswer::No;
+        return MvUi::MessageReply{1, {}, {}};
     });
     EXPECT_FALSE(ui.confirm(u"t", u"q", nullptr));
-    EXPECT_EQ(shown.back().buttons, MvUi::MessageButtons::YesNo);
+    EXPECT_EQ(shown.back().buttons, (std::vector<std::u16string>{u"&Yes", u"&No"}));
     ui.close();
 }
 
