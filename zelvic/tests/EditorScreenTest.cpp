@@ -81,12 +81,12 @@ struct Screen {
     std::string out;
 };
 
-Screen runEditor(const fs::path& dir, const fs::path& chunk) {
+Screen runEditor(const fs::path& dir, const fs::path& chunk, const std::string& env = "") {
     std::ofstream(dir / "run.sh") << kScript;
     std::ofstream(dir / "steps.txt") << "wait 300\nshot main.png\nclick 769 10\nwait 200\nshot setup.png\n";
     const MvTest::RunResult r =
         MvTest::run({"sh", "-c",
-                     "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
+                     "cd '" + dir.string() + "' && " + env + " XDG_DATA_HOME='" + (dir / "data").string() +
                          "' xvfb-run -a -n " + std::to_string(5300 + getpid() % 250) + " sh run.sh " +
                          VSTHOST_EXE + " " + ZELVIC_SO + " '" + chunk.string() + "' 2>&1"});
     return {r.status, r.out + r.err + slurp(dir / "log.txt")};
@@ -131,6 +131,16 @@ TEST(ZelvicEditorOnX11, TheWindowShowsTheSoundSetAndItsSettingsPage) {
     ASSERT_EQ(p.status, 0) << p.out;
     // One slot of "New Program" under "New Performance": another picture.
     EXPECT_GT(differing(kReference, b / "main.png"), 1000);
+
+    // The other adapter, asked for by the setting, draws the same editor by
+    // its own text and outline rules: a reference of its own.
+    const fs::path g = dir / "g";
+    fs::create_directories(g);
+    fs::copy(dir / "data", g / "data", fs::copy_options::recursive);
+    const Screen gdi = runEditor(g, dir / "strings.bin", "ForceGDI=1");
+    ASSERT_EQ(gdi.status, 0) << gdi.out;
+    EXPECT_LE(differing(fs::path(ZELVIC_TEST_DATA) / "editor-main-gdi.png", g / "main.png"), 200);
+    EXPECT_GT(differing(kReference, g / "main.png"), 1000);
 }
 
 }  // namespace
