@@ -72,8 +72,16 @@ void TextButton::draw(MvUi::DrawContext& context) {
     if (text.empty()) return;
     const Rect r(viewRect.left + textInsets.x, viewRect.top + textInsets.y, viewRect.right - textInsets.x,
                  viewRect.bottom - textInsets.y);
-    // The lit frame is light: the text keeps its normal, dark colour on it.
+    // The lit frame is dark: its text takes the style's active colour.
+    const MvUi::Color normal = fontColor;
+    if (on) fontColor = activeFontColor;
     drawText(context, text, r, textAlignment);
+    fontColor = normal;
+}
+
+void TextButton::applyStyle(const MvUi::Style& style) {
+    TextLabel::applyStyle(style);
+    activeFontColor = style.fontColor(MvUi::Color(255, 255, 255, 255), 1);
 }
 
 int TextButton::onMouseDown(const Point&, const MvUi::ButtonState& buttons) {

@@ -24,7 +24,11 @@ class TextButton : public MvUi::TextLabel {
     TextButton(MvUi::ControlListener* listener, int tag, std::u16string text);
     MvUi::Point& getPreferredSize(MvUi::Point& out) override;
     void draw(MvUi::DrawContext& context) override;
+    void applyStyle(const MvUi::Style& style) override;
     int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+
+    // The text's colour over the lit frame.
+    MvUi::Color activeFontColor = MvUi::Color(255, 255, 255, 255);
 };
 
 // Latches on a click; held for the hold time it acts as a momentary switch.
