@@ -49,7 +49,7 @@ void SplitPane::Separator::draw(DrawContext& context) {
         line[0] = Point(c.x, viewRect.top + margins.y);
         line[1] = Point(c.x, viewRect.bottom - margins.y);
     }
-    context.drawLines(line, 2);
+    context.drawLines(line, 1);  // one segment
 }
 
 int SplitPane::Separator::onMouseDown(const Point& where, const ButtonState& buttons) {
