@@ -156,4 +156,11 @@ int droppedReports() {
     return queue().dropped.load();
 }
 
+void resetReportQueue() {
+    ReportQueue& q = queue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.count = 0;
+    q.anyQueued = false;
+}
+
 }  // namespace MvPlug

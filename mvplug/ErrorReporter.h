@@ -44,5 +44,8 @@ class AudioThreadScope {
 int deliverQueuedReports();
 // Reports from the audio thread that were only logged (rate limit or full queue).
 int droppedReports();
+// Empties the queue and forgets when the last report was queued, so that a
+// test's first report is not taken for part of an earlier burst.
+void resetReportQueue();
 
 }  // namespace MvPlug

@@ -265,6 +265,7 @@ TEST(PluginEditorUiWindow, AFrameWithoutAPlatformPartOpensAWindowOfTheWindowLaye
 // window layer may load, not when the host makes the editor object.
 TEST(PluginEditorUiBackEnd, TakenAtTheFirstOpenAndHeldForTheEditorsLife) {
     ASSERT_EQ(MvUi::UiSupport::instance(), nullptr);
+    MvUi::D2DSupport::forgetChoice();
     int probes = 0;
     MvUi::D2DSupport::factoryProbe() = [&] {
         ++probes;
@@ -295,10 +296,12 @@ TEST(PluginEditorUiBackEnd, TakenAtTheFirstOpenAndHeldForTheEditorsLife) {
     }
     EXPECT_EQ(MvUi::UiSupport::instance(), nullptr);
     MvUi::D2DSupport::factoryProbe() = nullptr;
+    MvUi::D2DSupport::forgetChoice();
     MvUi::setFramePlatformFactory(nullptr);
 }
 
 TEST(PluginEditorUiBackEnd, AFailingProbeAtTheFirstOpenChoosesThePlainBackEnd) {
+    MvUi::D2DSupport::forgetChoice();
     MvUi::D2DSupport::factoryProbe() = [] { return false; };
     auto plugin = MvLib::makeRef<EditorPlugin>();
     auto* editor = new TestEditor(plugin.get());
@@ -309,5 +312,6 @@ TEST(PluginEditorUiBackEnd, AFailingProbeAtTheFirstOpenChoosesThePlainBackEnd) {
     editor->close();
     editor->release();
     MvUi::D2DSupport::factoryProbe() = nullptr;
+    MvUi::D2DSupport::forgetChoice();
     MvUi::setFramePlatformFactory(nullptr);
 }

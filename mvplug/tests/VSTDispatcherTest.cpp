@@ -148,6 +148,7 @@ struct Glue : ::testing::Test {
 
     Glue() {
         g_host = &host;
+        resetReportQueue();
         savedPresenter = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
             dialogs.push_back(r);
             return MvUi::MessageReply{0, {}, {}};

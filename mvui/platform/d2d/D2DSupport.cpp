@@ -675,6 +675,10 @@ bool D2DSupport::isAvailable() {
     return a == Answer::Yes;
 }
 
+void D2DSupport::forgetChoice() {
+    cachedAnswer() = Answer::Unknown;
+}
+
 D2DSupport::D2DSupport() {
     // The drawing, text and image factories, in that order.
     for (int i = 0; i < 3; ++i) {

@@ -182,6 +182,8 @@ class D2DSupport : public PlainSupport {
     // Once per process: the choice between this back end and the plain
     // (GDI+-style) one.
     static bool isAvailable();
+    // Makes the next isAvailable decide again (tests that choose twice).
+    static void forgetChoice();
     // The choice itself, for a "ForceGDI" value and an emulated major
     // version; the probe is called only when neither decides.
     static bool decide(std::string_view forceGdi, int majorVersion, const std::function<bool()>& probe);
