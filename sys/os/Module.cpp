@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace Sys::Os {
 
 void* loadLibrary(const std::string& absolutePath, std::string& error) {
@@ -30,6 +33,13 @@ bool moduleOfAddress(const void* address, std::string& path, void*& base) {
     Dl_info info{};
     if (::dladdr(address, &info) == 0 || !info.dli_fname) return false;
     path = info.dli_fname;
+    // A module loaded by a relative name reports that name; its folder must
+    // not move with the working folder.
+    if (!path.empty() && path[0] != '/') {
+        std::error_code ec;
+        const auto full = std::filesystem::absolute(path, ec);
+        if (!ec) path = full.lexically_normal().string();
+    }
     base = info.dli_fbase;
     return true;
 }

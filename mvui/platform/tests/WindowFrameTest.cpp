@@ -156,9 +156,11 @@ struct PaintFixture {
     MvLib::SharedRef<Holder> holder = MvLib::makeRef<Holder>();
     MvLib::SharedRef<RedView> red = MvLib::makeRef<RedView>();
     PaintFixture() {
+        D2DSupport::forgetChoice();  // each test's open makes its own choice
         frame->addView(holder.get());
         holder->addView(red.get());
     }
+    ~PaintFixture() { D2DSupport::forgetChoice(); }
     void openAndPaint() {
         // No back end beforehand: the window's open makes the choice.
         ASSERT_EQ(UiSupport::instance(), nullptr);
