@@ -75,10 +75,12 @@ TEST(SnapshotThreads, ScriptedEditsUndosAndRedosUnderRendering) {
         player.waitBlocks(2);
         for (int i = 0; i < 1000; ++i) {
             const int what = std::uniform_int_distribution<int>(0, 9)(rng);
-            if (what < 6)
+            if (what < 6) {
+                // The rows write plain fields the render reads: held apart by the engine mutex.
+                Zelvic::Lock lock(f.z);
                 UiTest::runRow(f, rows[std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(rng)],
                                rng);
-            else if (what < 8)
+            } else if (what < 8)
                 f.e.undo();
             else
                 f.e.redo();
