@@ -429,6 +429,7 @@ TEST_F(EditorMenus, StripsMarkTheCurrentPartAndTheRowsACombiWouldFill) {
 }
 
 TEST_F(EditorMenus, DefaultConfigurationsPutEqualTemperamentInUse) {
+    // The block is packed: its fields are read by value.
     VelisaConfig& c = VelisaShared::config();
     c.velocityCurve = 0;
     c.userScales[1][4] = -30;
@@ -438,13 +439,13 @@ TEST_F(EditorMenus, DefaultConfigurationsPutEqualTemperamentInUse) {
     CControl* button = control(kP + 262, 399);
     ASSERT_EQ(button->getTag(), 29039);
     report(button, 1.0f);  // Cancel
-    EXPECT_EQ(c.tuningScale, 9);
+    EXPECT_EQ(int32_t(c.tuningScale), 9);
     EXPECT_EQ(VelisaTables::currentTuning[4], -30);
     answers.next = {kPodoIdOk};
     report(button, 1.0f);
-    EXPECT_EQ(c.tuningScale, 0);
-    EXPECT_EQ(c.velocityCurve, 3);
-    EXPECT_EQ(c.userScales[1][4], 0);
+    EXPECT_EQ(int32_t(c.tuningScale), 0);
+    EXPECT_EQ(int32_t(c.velocityCurve), 3);
+    EXPECT_EQ(int32_t(c.userScales[1][4]), 0);
     for (int n = 0; n < 12; ++n) EXPECT_EQ(VelisaTables::currentTuning[n], 0) << n;
     // The Setup panel shows them: E's cents read "00" and take no typing.
     auto* cent = dynamic_cast<CTextEdit*>(control(kP + 400, 116));
