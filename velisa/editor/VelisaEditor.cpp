@@ -324,6 +324,7 @@ void VelisaEditor::showPanel(int p) {
     frame->addView(box);
     shown = p;
     redrawPending = true;
+    refreshStrips(-1);
     static constexpr int kPageOf[kPanels] = {0, 1, 2, 3, 3, 4};
     for (int i = 0; i < 5; ++i)
         if (pageButtons[i]) pageButtons[i]->setValue(i == kPageOf[p] ? 1.0f : 0.0f);
@@ -657,6 +658,10 @@ void VelisaEditor::updateControl(int index, float v) {
             case 8:
                 setTagValue(absolute, index, v >= 0.5f ? 1.0f : 0.0f);
                 return;
+            case 5:
+                setTagValue(absolute, index, v);
+                refreshStrips(part);
+                return;
             default:
                 setTagValue(absolute, index, v);
                 return;
@@ -682,6 +687,7 @@ void VelisaEditor::updateControl(int index, float v) {
             default:
                 break;
         }
+        if (local == kChanOutputBus) refreshStrips(p);
         if (local <= kChanReverb) {
             // The Mixer's row and, for the current part, the EditPanel's row.
             if (mixer || (edit && current)) showChannelValue(absolute, index, local, index, v);
@@ -1064,26 +1070,6 @@ void VelisaEditor::resumed() {
     if (frame) frame->setDirty();
 }
 
-void VelisaEditor::refreshStrips(int only) {
-    if (!plugin) return;
-    for (int p = only < 0 ? 0 : only; p <= (only < 0 ? 15 : only); ++p) {
-        const bool on = plugin->getParameterValue(partTag(p, kChanOn)) >= 0.5f;
-        const bool drum = plugin->getParameterValue(partTag(p, kChanMode)) >= 0.5f;
-        // The part display: off, on, or the current part.
-        const int frame = p == part ? 2 : on ? 1 : 0;
-        if (modeButtons[p]) modeButtons[p]->setBackground(bitmap((drum ? 10184 : 10179) + frame));
-        const CColor text = on ? kPlain : kDimmed;
-        if (partNames[p]) static_cast<CTextEdit*>(partNames[p])->setFontColor(text);
-        for (int32_t local : {kChanVolume, kChanPan, kChanVoiceLimit, kChanTranspose, kChanOutputBus,
-                              kChanChorus, kChanReverb}) {
-            auto range = absolute.equal_range(partTag(p, local));
-            for (auto it = range.first; it != range.second; ++it)
-                if (auto* d = dynamic_cast<CParamDisplay*>(it->second)) d->setFontColor(text);
-        }
-    }
-    if (channelStrip()) channelStrip()->setDirty();
-}
-
 void VelisaEditor::clearStatus() {
     if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
     if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
@@ -1110,6 +1096,7 @@ void VelisaEditor::idle() {
         elapsed = now - lastSeconds;
         lastSeconds = now;
         feed.drain([this](int index, float value) { showParameter(index, value); });
+        feed.drainWheels([this](int p, int wheel, float value) { showWheel(p, wheel, value); });
         // The status display follows single changes while the Mixer or the EditPanel is shown.
         if (feed.touchedStamp() != seenTouch) {
             seenTouch = feed.touchedStamp();
@@ -1504,7 +1491,10 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
             }
             return;
         case 3:
-            if (k.base != 46) setParam(k.effective, v);
+            if (k.base == 46)
+                showRootPitchMenu(control, k.effective);
+            else
+                setParam(k.effective, v);
             return;
         case 4: {
             const int offset = (k.base - 48) % 130;
@@ -1514,7 +1504,11 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
                 if (plugin && std::lround(plugin->getParameterValue(note) * 100.0f) - 48 == 52)
                     setParam(note, 0.48f);
                 setParam(k.effective, v);
-            } else if (offset == 128) {
+            } else if (offset < 128) {
+                stepNoteChosen(control, k.effective);
+            } else if (offset == 129) {
+                showLaneBaseMenu(control, k.effective);
+            } else {
                 setParam(k.effective, v);
             }
             return;
@@ -1528,8 +1522,12 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
                 setParam(k.effective, v);
             } else if (b == 700 || b == 714 || b == 715) {
                 showValueMenu(MenuKind::Semitones, control, k.effective);
-            } else if (b != 698 || !drum) {
-                if (b != 712 && b != 713) showValueMenu(MenuKind::Notes, control, k.effective);
+            } else if (b == 712 || b == 713) {
+                showWaveMenu(b - 712, control);
+            } else if (b == 698 && drum) {
+                showWaveMenu(drumKey, control);
+            } else {
+                showValueMenu(MenuKind::Notes, control, k.effective);
             }
             return;
         }
@@ -1562,6 +1560,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
                 setGlobalDirect(partTag(part, kSeqPart), float(tag - kCmdSection) / 3.0f);
             return;
         case 16:
+            if (pressed && tag < kCmdSemitoneDown)
+                stepWave((tag - kCmdWavePrevious) % 2, tag - kCmdWavePrevious < 2 ? -1 : 1);
             if (pressed && tag >= kCmdSemitoneDown) {
                 const int osc = (tag - kCmdSemitoneDown) % 2, step = tag - kCmdSemitoneDown < 2 ? -1 : 1;
                 stepSemitone(partTag(part, 714 + osc), step);
@@ -1569,7 +1569,9 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
             return;
         case 17: {
             const int32_t base = partTag(part, 698 + 17 * drumKey);
-            if (pressed && (tag == kCmdDrumSemitoneDown || tag == kCmdDrumSemitoneDown + 1))
+            if (pressed && (tag == kCmdDrumWavePrevious || tag == kCmdDrumWavePrevious + 1))
+                stepWave(drumKey, tag == kCmdDrumWavePrevious ? -1 : 1);
+            else if (pressed && (tag == kCmdDrumSemitoneDown || tag == kCmdDrumSemitoneDown + 1))
                 stepSemitone(base + 2, tag == kCmdDrumSemitoneDown ? -1 : 1);
             else if (tag == kCmdMuteGroup || tag == kCmdMuteGroup + 1)
                 setParam(base + 13, v >= 0.5f ? (tag == kCmdMuteGroup ? 0.5f : 1.0f) : 0.0f);
@@ -1644,10 +1646,7 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         if (pressed && lastTouched >= 0 && lastTouched < kCmdPanic)
             plugin->parseParameterText(lastTouched, fieldText(control).c_str());
     } else if (tag == kCmdDefaultConfig) {
-        if (confirm("Load Default Configurations")) {
-            resetVelisaConfig(VelisaShared::config());
-            showSetup();
-        }
+        if (confirm("Load Default Configurations")) loadDefaultConfiguration();
     } else if (tag >= kCmdVelocityCurve && tag < kCmdVelocityCurve + 7) {
         VelisaShared::config().velocityCurve = tag - kCmdVelocityCurve;
         showSetup();
@@ -1912,6 +1911,7 @@ void VelisaEditor::selectPatch(int index, bool load, bool noLoad) {
     selPatch = index;
     colourPatchRow(selPatch, true);
     if ((VelisaShared::config().loadOnSelect || load) && !noLoad) loadSelectedPatch();
+    refreshStrips(-1);
     if (shown == kBrowser && frame) frame->setDirty();
 }
 

@@ -18,6 +18,7 @@ class podoWnd;
 class podoScreenPresenter;
 class vgcEnvelopeGraph;
 class podoPlainMenu;
+struct VelisaWaveRef;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -159,6 +160,11 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     // The part displays and the rows' text colours: off, on, current.
     void refreshStrips(int part);
     void showVoiceCount(int n);
+    // A wheel's value as MIDI left it on part p; the current part's wheels show it.
+    void showWheel(int p, int wheel, float value);
+    void refreshWheels();
+    // The Setup panel's defaults, with the tuning they name put in use.
+    void loadDefaultConfiguration();
     // A key held or released on part p (notes 21 to 108); the current part's keys show it.
     void showKey(int p, int note, bool on);
     void refreshKeyboard();
@@ -205,6 +211,17 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void showValueMenu(MenuKind kind, VSTGUI::CControl* at, int index);
     void showTuningMenu(VSTGUI::CControl* at);
     int32_t trackMenu(podoPlainMenu& menu, VSTGUI::CControl* at);
+    // The wave of a slot (oscillator 0 or 1, or the drum note of a drum
+    // part): a menu of the offered banks, or the next or previous wave.
+    void showWaveMenu(int slot, VSTGUI::CControl* at);
+    void stepWave(int slot, int direction);
+    int32_t waveParameter(int slot) const;
+    VelisaWaveRef slotWave(int slot) const;
+    void showRootPitchMenu(VSTGUI::CControl* at, int index);
+    void showLaneBaseMenu(VSTGUI::CControl* at, int index);
+    // The chosen step code, below -48 when nothing was chosen.
+    int showStepNoteMenu(VSTGUI::CControl* at, int index);
+    void stepNoteChosen(VSTGUI::CControl* at, int index);
 
     Velisa* plugin;
     // The owner of message boxes while open; kept messages show at the first idle.

@@ -51,6 +51,24 @@ class VelisaDisplayFeed {
     void touch() { generation_.fetch_add(1, std::memory_order_release); }
     uint32_t generation() const { return generation_.load(std::memory_order_acquire); }
 
+    // The wheels as MIDI left them, per part pitch bend (0) and modulation (1).
+    void postWheel(int part, int wheel, float value) {
+        if (part < 0 || part > 15 || wheel < 0 || wheel > 1) return;
+        wheels_[part][wheel].store(value, std::memory_order_relaxed);
+        wheelDirty_.fetch_or(uint32_t(1) << (2 * part + wheel), std::memory_order_release);
+    }
+    // Calls f(part, wheel, value) for every wheel posted since the last drain.
+    template <class F>
+    void drainWheels(F&& f) {
+        if (wheelDirty_.load(std::memory_order_relaxed) == 0) return;
+        uint32_t bits = wheelDirty_.exchange(0, std::memory_order_acquire);
+        while (bits) {
+            const int b = __builtin_ctz(bits);
+            bits &= bits - 1;
+            f(b / 2, b % 2, wheels_[b / 2][b % 2].load(std::memory_order_relaxed));
+        }
+    }
+
     // Render's record, relaxed: each value stands alone.
     std::atomic<float> output[4] = {};
     std::atomic<bool> clipMain{false}, clipSub{false};
@@ -65,4 +83,6 @@ class VelisaDisplayFeed {
     std::atomic<uint32_t> generation_{0};
     std::atomic<uint64_t> touchedStamp_{0};
     std::atomic<int> touchedIndex_{-1};
+    std::atomic<float> wheels_[16][2] = {};
+    std::atomic<uint32_t> wheelDirty_{0};
 };

@@ -84,8 +84,11 @@ void Velisa::handleMidiMessage(int c, int t, int d1, int d2) {
             break;
         case 0xE0: {
             const int bend = d1 + 128 * d2;
-            for (int p = first; p <= last; ++p) voices_->part[p].controls.bend = bend;
             u = bend / 16384.0f;
+            for (int p = first; p <= last; ++p) {
+                voices_->part[p].controls.bend = bend;
+                display_->postWheel(p, 0, u);
+            }
             code = 130;
             break;
         }
@@ -120,6 +123,9 @@ void Velisa::handleMidiMessage(int c, int t, int d1, int d2) {
                 case 32:
                     channel_[c].bankLsb = d2;
                     code = -1;
+                    break;
+                case 1:
+                    for (int p = first; p <= last; ++p) display_->postWheel(p, 1, u);
                     break;
                 case 11:
                     for (int p = first; p <= last; ++p) voices_->part[p].controls.expression = d2;

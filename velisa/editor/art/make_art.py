@@ -225,12 +225,21 @@ def handle(e):
     return img
 
 
+# The part name field's faces: the current part warm with an amber lamp
+# strip, the rows a combi would fill tinted teal.
+FIELD_FACES = dict(field_name_current=((190, 160, 120), (240, 214, 168), LIT),
+                   field_name_combi=((140, 170, 176), (186, 218, 222), TEAL))
+
+
 def field(e):
     w, h = e["w"], e["h"]
     # Labels draw their frame opaque: no key colour, a full inset panel.
-    img = Image.new("RGB", (w, h), (160, 160, 186))
+    edge, face, lamp = FIELD_FACES.get(e["name"], ((160, 160, 186), (200, 200, 222), None))
+    img = Image.new("RGB", (w, h), edge)
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 1, w - 1, h - 1], fill=(200, 200, 222))
+    d.rectangle([0, 1, w - 1, h - 1], fill=face)
+    if lamp:
+        d.rectangle([w - 3, 2, w - 2, h - 3], fill=lamp)
     d.line([0, h - 1, w - 1, h - 1], fill=(226, 226, 240))
     return img
 

@@ -34,6 +34,7 @@ TEST(EditorScreen, FivePagesByKeysMatchTheirPicturesAndAClickedPageIsSaved) {
     const fs::path dir = tmp.path();
     fs::create_directories(dir / "data");
     fs::create_directories(dir / "config");
+    // The folders must be absolute, or the plug-in would use the user's own.
     // The keys through the server, each page's picture, then time for the click.
     std::ofstream(dir / "keys.txt") << "wait 200\nkey m\nshot m.png\nkey p\nshot p.png\nkey s\nshot s.png\n"
                                        "key e\nshot e.png\nkey u\nshot u.png\nkey m\nwait 4000\n";
@@ -51,11 +52,12 @@ TEST(EditorScreen, FivePagesByKeysMatchTheirPicturesAndAClickedPageIsSaved) {
            "sleep 0.3\n"
            "xdotool mousemove --window $child 512 493 click 1\n"
            "wait $pid\n";
-    const MvTest::RunResult r = MvTest::run(
-        {"sh", "-c",
-         "cd '" + dir.string() + "' && env XDG_DATA_HOME=data XDG_CONFIG_HOME=config xvfb-run -a -n " +
-             std::to_string(5500 + getpid() % 250) + " -s '-screen 0 1024x768x24' sh run.sh " + VSTHOST_EXE +
-             " " + VELISA_SO + " 2>&1"});
+    const MvTest::RunResult r =
+        MvTest::run({"sh", "-c",
+                     "cd '" + dir.string() + "' && env XDG_DATA_HOME='" + (dir / "data").string() +
+                         "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' xvfb-run -a -n " +
+                         std::to_string(5500 + getpid() % 250) + " -s '-screen 0 1024x768x24' sh run.sh " +
+                         VSTHOST_EXE + " " + VELISA_SO + " 2>&1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err << slurp(dir / "log.txt");
     const std::string child = slurp(dir / "child.txt");
     EXPECT_NE(child.find("Width: 745"), std::string::npos) << child;
