@@ -97,11 +97,11 @@ def button_face(w, h, state):
 # ---- Knobs --------------------------------------------------------------------
 
 def tab_face(w, h, on):
-    # Tabs hang below their pages: flat on top, rounded below. The on face is
-    # dark, so the skin writes light text on it.
+    # Rounded all round, so a tab row reads the same on any side of its pages.
+    # The on face is dark, so the skin writes light text on it.
     fill = (46, 92, 146) if on else (150, 152, 160)
     c = Canvas(w, h)
-    c.rect(0.5, -4, w - 0.5, h - 0.5, fill=fill, outline=(30, 30, 34), radius=4)
+    c.rect(0.5, 0.5, w - 0.5, h - 0.5, fill=fill, outline=(30, 30, 34), radius=4)
     c.rect(2, h / 2, w - 2, h - 2, fill=tuple(max(0, v - 18) for v in fill), radius=3)
     return c.done()
 
