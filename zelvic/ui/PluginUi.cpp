@@ -101,21 +101,27 @@ void PluginUi::showWarning(const std::exception& e) {
 
 // ---- Host parameters ---------------------------------------------------------
 
+namespace {
+
 // Only a real index reaches the host: a tag whose upper half is above 0x7FFF
-// would give a negative one.
+// would give a negative one, and the preview knob's four-character code is no
+// parameter at all, though its upper half is not 0.
+int parameterOf(int tag) {
+    return tag == kTagPreviewVolume ? -1 : (tag >> 16) - 1;
+}
+
+}  // namespace
+
 void PluginUi::beginParameterEdit(int tag) {
-    const int index = (tag >> 16) - 1;
-    if (index >= 0) PluginEditorUi::beginEdit(index);
+    if (const int index = parameterOf(tag); index >= 0) PluginEditorUi::beginEdit(index);
 }
 
 void PluginUi::automateParameter(int tag) {
-    const int index = (tag >> 16) - 1;
-    if (index >= 0) PluginEditorUi::automate(index);
+    if (const int index = parameterOf(tag); index >= 0) PluginEditorUi::automate(index);
 }
 
 void PluginUi::endParameterEdit(int tag) {
-    const int index = (tag >> 16) - 1;
-    if (index >= 0) PluginEditorUi::endEdit(index);
+    if (const int index = parameterOf(tag); index >= 0) PluginEditorUi::endEdit(index);
 }
 
 void PluginUi::beginEdit(MvUi::Control* c) {

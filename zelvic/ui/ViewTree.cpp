@@ -106,7 +106,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     adopt(left->getHeader(), new Spacer(10));
     auto* knob = adopt(left->getHeader(), new MvUi::AnimKnob(this, kTagPreviewVolume));
     knob->setId("preview-volume");
-    knob->setValue(0.5);
+    knob->setValue(previewGroup.amp);
     knob->setTooltip(u"Preview volume - file browser and file selector wave playback level");
 
     adopt(right->getHeader(), new Spacer(10));

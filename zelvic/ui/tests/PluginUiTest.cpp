@@ -142,6 +142,8 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
     EXPECT_EQ(fourCC("PRWV"), 0x50525756);
     auto* knob = f->findViewByTag(kTagPreviewVolume);
     ASSERT_NE(knob, nullptr);
+    // The knob shows the editor's preview volume.
+    EXPECT_FLOAT_EQ(float(dynamic_cast<MvUi::Control*>(knob)->getValue()), ui.previewGroup.amp);
     EXPECT_EQ(std::u16string(knob->tooltip),
               u"Preview volume - file browser and file selector wave playback level");
     EXPECT_EQ(std::u16string(ui.findView(kMidiSelectKey)->tooltip),
@@ -480,12 +482,16 @@ TEST_F(PluginUiHost, OnlyTagsWithAParameterInTheirUpperHalfReachTheHost) {
         {0x00010000, {"begin 0", "end 0"}},
         {int32_t(0xFFFF0003), {}},
         {int32_t(0x80000000), {}},
+        // A control code, not a parameter, whatever its upper half.
+        {kTagPreviewVolume, {}},
     };
     for (const Case& c : cases) {
         host.calls.clear();
         MvUi::Control control(&ui, c.tag);
         ui.beginEdit(&control);
+        ui.valueChanged(&control);
         ui.endEdit(&control);
+        // Automation goes through the plug-in's parameter list, which is empty here.
         EXPECT_EQ(host.calls, c.calls) << std::hex << c.tag;
     }
 }
