@@ -37,7 +37,8 @@ class PluginEditor : public MvLib::_RefCounted<int, int> {
     // Closes first when open; a throwing openUi closes the editor and passes on.
     void open(void* parent);
     void close();
-    bool getSize(int& width, int& height);
+    // The host's size query; an editor whose size follows a setting overrides it.
+    virtual bool getSize(int& width, int& height);
     bool currentSize(int& width, int& height) const;
     // Asks the host through the plug-in's dispatcher while open; false when refused.
     bool setSize(int width, int height);

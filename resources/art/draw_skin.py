@@ -96,7 +96,36 @@ def button_face(w, h, state):
 
 # ---- Knobs --------------------------------------------------------------------
 
-def knob(size, body, ring, pointer, arc_from_centre=False):
+def tab_face(w, h, on):
+    # Rounded all round, so a tab row reads the same on any side of its pages.
+    # The on face is dark, so the skin writes light text on it.
+    fill = (46, 92, 146) if on else (150, 152, 160)
+    c = Canvas(w, h)
+    c.rect(0.5, 0.5, w - 0.5, h - 0.5, fill=fill, outline=(30, 30, 34), radius=4)
+    c.rect(2, h / 2, w - 2, h - 2, fill=tuple(max(0, v - 18) for v in fill), radius=3)
+    return c.done()
+
+
+def balloon_icons():
+    """Information, warning and error, one 16 pixel frame each."""
+    out = []
+    c = Canvas(16, 16)
+    c.ellipse(0.5, 0.5, 15.5, 15.5, fill=(40, 110, 200))
+    c.text(8, 8.5, "i", 11, (255, 255, 255))
+    out.append(c.done())
+    c = Canvas(16, 16)
+    c.poly([(8, 0.5), (15.5, 15), (0.5, 15)], (240, 190, 40))
+    c.text(8, 10, "!", 10, DARK)
+    out.append(c.done())
+    c = Canvas(16, 16)
+    c.ellipse(0.5, 0.5, 15.5, 15.5, fill=(205, 30, 30))
+    c.line([(5, 5), (11, 11)], (255, 255, 255), width=2)
+    c.line([(11, 5), (5, 11)], (255, 255, 255), width=2)
+    out.append(c.done())
+    return strip(out)
+
+
+def knob(size, body, ring, pointer, arc_from_centre=False, arc=BLUE):
     frames = []
     r = size / 2
     for i in range(KNOB_FRAMES):
@@ -109,7 +138,7 @@ def knob(size, body, ring, pointer, arc_from_centre=False):
         end = knob_angle(i)
         lo, hi = sorted((start, end))
         if hi - lo > 0.5:
-            c.d.arc(c.s(1.5, 1.5, size - 1.5, size - 1.5), lo, hi, fill=BLUE, width=int(1.5 * SCALE))
+            c.d.arc(c.s(1.5, 1.5, size - 1.5, size - 1.5), lo, hi, fill=arc, width=int(1.5 * SCALE))
         x = r + (r - 4) * math.cos(a)
         y = r + (r - 4) * math.sin(a)
         c.line([(r + (r * 0.25) * math.cos(a), r + (r * 0.25) * math.sin(a)), (x, y)], pointer, width=2)
@@ -373,6 +402,10 @@ def images():
         "simplevolume": knob(24, (70, 72, 78), (30, 30, 34), BLUE),
         "simplepan": knob(24, (70, 72, 78), (30, 30, 34), BLUE, arc_from_centre=True),
         "minivolume": knob(16, (70, 72, 78), (30, 30, 34), BLUE),
+        # Preview level: its own green arc, apart from the sound's volumes.
+        "previewvolume": knob(18, (56, 58, 64), (26, 26, 30), (230, 230, 230), arc=(120, 210, 120)),
+        "tabbutton": strip([tab_face(48, 20, on) for on in (False, True)]),
+        "balloon-icons": balloon_icons(),
         "vumeter": vu(8, 64, (True, False)),
         "largevu": vu(12, 120, (True, False)),
         "logo": logo(),
@@ -405,7 +438,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     dest = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
     imgs = images()
-    assert len(imgs) == 80, len(imgs)
+    assert len(imgs) == 83, len(imgs)
     for name, img in sorted(imgs.items()):
         img.save(os.path.join(dest, name.upper() + ".PNG"), optimize=True)
     print("wrote %d images to %s" % (len(imgs), os.path.normpath(dest)))

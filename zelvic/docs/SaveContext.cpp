@@ -68,7 +68,7 @@ SaveContext::SaveContext(Bank& bank, const MvLib::FS::PathList& places, std::u16
     : places_(places),
       filter_(&filter),
       bank_(&bank),
-      saved_(std::make_shared<std::set<const void*>>()),
+      saved_(std::make_shared<SavedTable>()),
       usePlaces_(usePlaces),
       copyContent_(copyContent),
       sampleFolder_(sampleFolder) {

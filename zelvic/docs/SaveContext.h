@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/Path.h"
@@ -59,8 +60,18 @@ class SaveContext {
     bool needsWrite(const MvPlug::SoundItem& item);
     bool mayWrite(const MvPlug::SoundItem& item);
 
-    bool wasSaved(const void* item) const { return saved_->count(item) != 0; }
-    void markSaved(const void* item) { saved_->insert(item); }
+    // An item written by this save and its file, in the order written.
+    struct SavedFile {
+        const void* item;
+        std::u16string path;
+    };
+
+    bool wasSaved(const void* item) const { return saved_->items.count(item) != 0; }
+    // Records the item with this job's target as its file.
+    void markSaved(const void* item) {
+        if (saved_->items.insert(item).second) saved_->files.push_back({item, target_.path});
+    }
+    const std::vector<SavedFile>& savedFiles() const { return saved_->files; }
 
     // How the referring document names this job's file.
     std::u16string reference() const { return target_.path.substr(baseLength_); }
@@ -85,7 +96,11 @@ class SaveContext {
     Bank* bank_;
     SaveContext* parent_ = nullptr;
     std::size_t baseLength_ = 0;
-    std::shared_ptr<std::set<const void*>> saved_;
+    struct SavedTable {
+        std::set<const void*> items;
+        std::vector<SavedFile> files;
+    };
+    std::shared_ptr<SavedTable> saved_;
     bool usePlaces_;
     bool copyContent_;
     int sampleFolder_;

@@ -27,10 +27,8 @@ std::vector<PluginUi*>& editorList() {
 
 bool holds(MvUi::View* root, MvUi::View* target) {
     bool found = false;
-    root->visit([&](MvUi::View* v) {
-        if (v == target) found = true;
-        return !found;
-    });
+    // The walk stops at the first true answer.
+    root->visit([&](MvUi::View* v) { return found = v == target; });
     return found;
 }
 
@@ -103,21 +101,27 @@ void PluginUi::showWarning(const std::exception& e) {
 
 // ---- Host parameters ---------------------------------------------------------
 
+namespace {
+
 // Only a real index reaches the host: a tag whose upper half is above 0x7FFF
-// would give a negative one.
+// would give a negative one, and the preview knob's four-character code is no
+// parameter at all, though its upper half is not 0.
+int parameterOf(int tag) {
+    return tag == kTagPreviewVolume ? -1 : (tag >> 16) - 1;
+}
+
+}  // namespace
+
 void PluginUi::beginParameterEdit(int tag) {
-    const int index = (tag >> 16) - 1;
-    if (index >= 0) PluginEditorUi::beginEdit(index);
+    if (const int index = parameterOf(tag); index >= 0) PluginEditorUi::beginEdit(index);
 }
 
 void PluginUi::automateParameter(int tag) {
-    const int index = (tag >> 16) - 1;
-    if (index >= 0) PluginEditorUi::automate(index);
+    if (const int index = parameterOf(tag); index >= 0) PluginEditorUi::automate(index);
 }
 
 void PluginUi::endParameterEdit(int tag) {
-    const int index = (tag >> 16) - 1;
-    if (index >= 0) PluginEditorUi::endEdit(index);
+    if (const int index = parameterOf(tag); index >= 0) PluginEditorUi::endEdit(index);
 }
 
 void PluginUi::beginEdit(MvUi::Control* c) {
@@ -148,20 +152,37 @@ void PluginUi::measureSize(int& width, int& height) {
     height = int(s.y);
 }
 
-bool PluginUi::getInitialSize(int& width, int& height) {
+std::pair<int, int> PluginUi::followUiSize() {
     const int32_t uiSize = sampler->settings().uiSize;
     static const int minimum[4][2] = {{800, 600}, {1024, 600}, {1024, 768}, {1280, 768}};
-    const int minW = uiSize >= 0 && uiSize < 4 ? minimum[uiSize][0] : 0;
-    const int minH = uiSize >= 0 && uiSize < 4 ? minimum[uiSize][1] : 0;
     const bool large = uiSize > 0;
     if (large != largeLayout) {
         largeLayout = large;
         broadcast(kEventLayoutChanged);
         if (frame()) frame()->recomputeSize(true);
     }
+    if (uiSize < 0 || uiSize >= 4) return {0, 0};
+    return {minimum[uiSize][0], minimum[uiSize][1]};
+}
+
+bool PluginUi::getInitialSize(int& width, int& height) {
+    const auto [minW, minH] = followUiSize();
     measureSize(width, height);
     width = std::max(width, minW);
     height = std::max(height, minH);
+    return true;
+}
+
+bool PluginUi::getSize(int& width, int& height) {
+    const auto [minW, minH] = followUiSize();
+    if (!isOpen() || !currentSize(width, height)) measureSize(width, height);
+    width = std::max(width, minW);
+    height = std::max(height, minH);
+    // A closed editor opens at what the host was last told.
+    if (!isOpen()) {
+        width_ = width;
+        height_ = height;
+    }
     return true;
 }
 

@@ -4,13 +4,19 @@
 // window and its view tree exist only between the host's open and close.
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mvplug/PluginEditor.h"
 #include "mvui/ControlListener.h"
 #include "mvui/Frame.h"
 #include "mvui/Skin.h"
+#include "mvui/Tooltips.h"
 #include "zelvic/ui/Editor.h"
+
+namespace ZV {
+class SaveContext;
+}
 
 namespace ZV::Ui {
 
@@ -50,6 +56,9 @@ enum : int {
 
 // "Cleared bank" when nothing was added to an empty bank, else the counts.
 std::u16string loadSummaryText(const Bank& added, const Bank& sampler);
+// The saved files' names up to 9, else the counts of the saved items of the
+// context's bank; empty when nothing was saved.
+std::u16string saveSummaryText(const SaveContext& saved);
 
 class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::ControlListener {
   public:
@@ -78,6 +87,9 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
 
     // The framework's measure raised to the "uiSize" minimum.
     bool getInitialSize(int& width, int& height) override;
+    // The open window's size, else the measure, raised to the "uiSize"
+    // minimum at every query, so a changed setting is seen at once.
+    bool getSize(int& width, int& height) override;
     MvLib::SharedRef<MvUi::Frame> createFrame() override;
     void frameClosed() override;
     void onIdle() override;
@@ -116,6 +128,16 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     // selected and the lists are announced. Returns the status text the
     // balloon shows: empty while closed or with notifications off.
     std::u16string showLoadSummary(const Bank& added, bool replaced);
+    // After a save: the balloon of what was written. Returns its text, empty
+    // when none shows.
+    std::u16string showSaveSummary(const SaveContext& saved);
+
+    // A balloon over the right tabs for five seconds; a new one restarts the
+    // time. Nothing while the window is closed. The view does not place it.
+    void showMessage(MvUi::View* view, const std::u16string& text, int icon, const std::u16string& title);
+    void showMessage(const std::u16string& text, int icon, const std::u16string& title);
+    void hideMessage();
+    MvUi::Tooltips* statusBubble() const { return statusBubble_.get(); }
 
     // Warning box over the editor window, or without owner while closed.
     void showWarning(const std::u16string& text);
@@ -136,11 +158,14 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     virtual void measureSize(int& width, int& height);
 
   private:
+    // Follows "uiSize": the layout flag and its event; returns the minimum.
+    std::pair<int, int> followUiSize();
     void broadcast(int kind, const void* item = nullptr);
     void resync();
 
     std::atomic<int> modCount_{0};
     MvLib::SharedRef<MvUi::Skin> skin_;
+    MvLib::SharedRef<MvUi::Tooltips> statusBubble_;
 };
 
 }  // namespace ZV::Ui

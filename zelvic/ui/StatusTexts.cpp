@@ -2,7 +2,11 @@
 // and list work a load summary does.
 #include <string>
 
+#include "mvlib/Logger.h"
+#include "mvui/Animation.h"
 #include "mvui/Frame.h"
+#include "mvui/TabbedPane.h"
+#include "zelvic/docs/SaveContext.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/PluginUi.h"
@@ -14,6 +18,39 @@ namespace {
 std::u16string number(std::size_t n) {
     const std::string s = std::to_string(n);
     return std::u16string(s.begin(), s.end());
+}
+
+const char kHideHelp[] = "HideHelp";
+
+// Hides the balloon of the editor whose frame the animation ran on, once its
+// five seconds are up; a replaced animation ends cancelled and leaves it.
+class HideHelpAnimation : public MvUi::Animation::AnimationTarget {
+  public:
+    void start(MvUi::View*, const char*) override {}
+    void update(MvUi::View*, const char*, double) override {}
+    void finish(MvUi::View* target, const char*, bool cancelled) override {
+        if (cancelled) return;
+        try {
+            PluginUi::fromView(target)->hideMessage();
+        } catch (const std::exception&) {
+            // The frame no longer belongs to an editor: its bubble went with it.
+        }
+    }
+};
+
+MvUi::Animation::TimingFunction* hideTiming() {
+    static const auto timing = MvLib::makeRef<MvUi::Animation::LinearTimingFunction>(5000);
+    return timing.get();
+}
+
+MvUi::Animation::AnimationTarget* hideEffect() {
+    static const auto effect = MvLib::makeRef<HideHelpAnimation>();
+    return effect.get();
+}
+
+std::u16string_view fileNameOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == path.npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -43,10 +80,69 @@ std::u16string PluginUi::showLoadSummary(const Bank& added, bool replaced) {
         broadcast(int(kind));
     if (replaced) broadcast(OutputsChangedKind);
     if (!frame()) return {};
-    if (auto* tabs = dynamic_cast<TabbedPane*>(findView(kTabsKey)); tabs && tabs->selectedTab() != 0)
+    if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(findView(kTabsKey)); tabs && tabs->getSelected() != 0)
         tabs->invalidate();
     if (!sampler->settings().showNotifications) return {};
-    return loadSummaryText(added, *sampler);
+    std::u16string text = loadSummaryText(added, *sampler);
+    showMessage(text, MvUi::kTooltipInfo, u"Modified content");
+    return text;
+}
+
+std::u16string saveSummaryText(const SaveContext& saved) {
+    const auto& files = saved.savedFiles();
+    if (files.empty()) return {};
+    if (files.size() < 10) {
+        std::u16string text = u"Saved :";
+        for (const auto& f : files) text += u"\n   " + std::u16string(fileNameOf(f.path));
+        return text;
+    }
+    const Bank& bank = saved.bank();
+    const auto count = [&](const auto& items) {
+        std::size_t n = 0;
+        for (const auto& item : items) n += saved.wasSaved(item.get());
+        return n;
+    };
+    return u"Saved " + number(count(bank.performances())) + u" performances, " +
+           number(count(bank.programs())) + u" programs, " + number(count(bank.waveMatrices())) +
+           u" matrices and " + number(count(bank.waves())) + u" waves.";
+}
+
+std::u16string PluginUi::showSaveSummary(const SaveContext& saved) {
+    if (!sampler->settings().showNotifications || !frame()) return {};
+    std::u16string text = saveSummaryText(saved);
+    if (!text.empty()) showMessage(text, MvUi::kTooltipInfo, u"Saved content");
+    return text;
+}
+
+// ---- Status balloon ------------------------------------------------------------
+
+void PluginUi::showMessage(MvUi::View*, const std::u16string& text, int icon, const std::u16string& title) {
+    showMessage(text, icon, title);
+}
+
+void PluginUi::showMessage(const std::u16string& text, int icon, const std::u16string& title) {
+    MvUi::Frame* f = frame();
+    if (!f) return;
+    MvUi::Rect area = f->viewRect;
+    if (MvUi::View* tabs = findView(kEditorTabsKey)) {
+        MvUi::Point topLeft;
+        tabs->localToFrame(topLeft, tabs->viewRect.getTopLeft());
+        area = MvUi::Rect(topLeft.x, topLeft.y, topLeft.x + tabs->viewRect.getWidth(),
+                          topLeft.y + tabs->viewRect.getHeight());
+    }
+    if (!statusBubble_) statusBubble_ = f->createTooltips(true, true);
+    if (!statusBubble_) {
+        // A frame part without bubbles: the message still reaches the log.
+        MvLib::theGlobalLogger().emit(MvLib::Logger::INFO, title + u": " + text);
+        return;
+    }
+    statusBubble_->show(area, text.c_str(), icon, title.c_str());
+    // Same frame and name: the running one ends and the five seconds restart.
+    f->animate(kHideHelp, hideEffect(), hideTiming());
+}
+
+void PluginUi::hideMessage() {
+    if (statusBubble_) statusBubble_->hide();
 }
 
 }  // namespace ZV::Ui

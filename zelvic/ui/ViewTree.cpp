@@ -1,6 +1,9 @@
 // The window content, built anew at every opening.
+#include "mvui/Button.h"
+#include "mvui/FoldingPane.h"
 #include "mvui/Knob.h"
 #include "mvui/Layout.h"
+#include "mvui/TabbedPane.h"
 #include "mvui/UiSupport.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorViews.h"
@@ -45,20 +48,21 @@ class Spacer : public MvUi::View {
 }  // namespace
 
 void PluginUi::selectMainPage(int page) {
-    if (auto* tabs = dynamic_cast<TabbedPane*>(findView(kTabsKey))) tabs->selectTab(page);
+    if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(findView(kTabsKey))) tabs->selectTab(page);
 }
 
 MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     auto frame =
         MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
     frame->showFocusRings = true;
+    frame->enableTooltips(sampler->settings().enableTooltips);
     setFrameProperty(frame.get());
 
     // A row, as the skin lays it out.
     auto* tabButtons = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 2);
     tabButtons->setId("main-tab-button-panel");
-    auto* mainButton = adopt(tabButtons, new TextButton(this, kTagMainTab, u"Main"));
-    auto* setupButton = adopt(tabButtons, new TextButton(this, kTagSetupTab, u"Setup"));
+    auto* mainButton = adopt(tabButtons, new MvUi::TextToggleButton(this, kTagMainTab, u"Main"));
+    auto* setupButton = adopt(tabButtons, new MvUi::TextToggleButton(this, kTagSetupTab, u"Setup"));
 
     auto* head = new HeadView(*this, tabButtons);
     tabButtons->release();
@@ -78,16 +82,16 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     frame->setProperty(kSamplerKey, reinterpret_cast<uintptr_t>(sampleEditor));
     adopt(frame.get(), head);
 
-    auto* left = new TabbedPane(this, 3);
+    auto* left = new MvUi::TabbedPane(MvUi::TabbedPane::kHeaderBottom);
     left->setId("left-tabs");
     left->tag = kTagLeftTabs;
     left->setSavesState(true);
-    left->addTab(u"Programs", slots);
+    left->addTab(slots, u"Programs");
     slots->release();
-    left->addTab(u"File browser", browser);
+    left->addTab(browser, u"File browser");
     browser->release();
 
-    auto* right = new TabbedPane(this, 3);
+    auto* right = new MvUi::TabbedPane(MvUi::TabbedPane::kHeaderBottom);
     right->setId("right-tabs");
     right->tag = kTagRightTabs;
     right->setSavesState(true);
@@ -95,18 +99,18 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
                             {u"Wave editor", sampleEditor},
                             {u"Wave matrix", matrix},
                             {u"Send FX", fx}}) {
-        right->addTab(title, p);
+        right->addTab(p, title);
         p->release();
     }
 
-    adopt(left->header(), new Spacer(10));
-    auto* knob = adopt(left->header(), new MvUi::AnimKnob(this, kTagPreviewVolume));
+    adopt(left->getHeader(), new Spacer(10));
+    auto* knob = adopt(left->getHeader(), new MvUi::AnimKnob(this, kTagPreviewVolume));
     knob->setId("preview-volume");
-    knob->setValue(0.5);
+    knob->setValue(previewGroup.amp);
     knob->setTooltip(u"Preview volume - file browser and file selector wave playback level");
 
-    adopt(right->header(), new Spacer(10));
-    auto* midiSelect = adopt(right->header(), new TimedToggle(this, kTagMidiSelect));
+    adopt(right->getHeader(), new Spacer(10));
+    auto* midiSelect = adopt(right->getHeader(), new MvUi::TimedToggleButton(this, kTagMidiSelect));
     midiSelect->setId("midi-select");
     midiSelect->setTooltip(u"MIDI select - incoming MIDI messages selects sound items");
 
@@ -116,7 +120,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
 
     auto* upper = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 3);
     upper->setId("main-upper-panel");
-    auto* leftFold = adopt(upper, new FoldingPane(left, u"Main", 8));
+    auto* leftFold = adopt(upper, MvUi::FoldingPane::create(left, u"Main", MvUi::FoldingPane::kHeaderLeft));
     left->release();
     leftFold->tag = kTagLeftFold;
     leftFold->setSavesState(true);
@@ -125,17 +129,18 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     auto* mainView = new MvUi::ViewPane(stack(), 3);
     mainView->setId("main-view");
     adopt(mainView, upper);
-    auto* soundFold = adopt(mainView, new FoldingPane(sound, u"Sound controls", 32));
+    auto* soundFold =
+        adopt(mainView, MvUi::FoldingPane::create(sound, u"Sound controls", MvUi::FoldingPane::kHeaderTop));
     sound->release();
     soundFold->tag = kTagSoundFold;
     soundFold->setSavesState(true);
 
-    auto* tabs = new TabbedPane(this, 4);
+    auto* tabs = new MvUi::TabbedPane(MvUi::TabbedPane::kNoHeader);
     tabs->setId("main-tabs");
-    tabs->addPage(mainView, mainButton);
+    tabs->addTab(mainView, mainButton);
     mainView->release();
     auto* setup = new EditorPane(*this, "setup");
-    tabs->addPage(setup, setupButton);
+    tabs->addTab(setup, setupButton);
     setup->release();
     tabs->selectTab(0);
     adopt(frame.get(), tabs);
@@ -149,6 +154,8 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
 void PluginUi::frameClosed() {
     // The next opening reads the skin again.
     skin_ = nullptr;
+    if (statusBubble_) statusBubble_->hide();
+    statusBubble_ = nullptr;
 }
 
 }  // namespace ZV::Ui

@@ -7,15 +7,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/Text.h"
 #include "mvplug/tests/TestPlugins.h"
+#include "mvui/FoldingPane.h"
 #include "mvui/FramePlatform.h"
 #include "mvui/MessageBox.h"
 #include "mvui/StyleNames.h"
+#include "mvui/TabbedPane.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "sys/win/Headless.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/docs/BankWriter.h"
+#include "zelvic/docs/SaveContext.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/Messages.h"
@@ -118,7 +124,10 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
     for (const Prop& p : props) {
         MvUi::View* v = ui.findView(p.key);
         ASSERT_NE(v, nullptr) << p.key;
-        EXPECT_TRUE(f->isChild(v)) << p.key;
+        // Pages of tabs not shown are held by their tabs, outside the attached tree.
+        bool held = false;
+        f->visit([&](MvUi::View* c) { return held = c == v; });
+        EXPECT_TRUE(held) << p.key;
         EXPECT_EQ(v->id, MvUi::StyleNames::intern(MvUi::StyleNames::kIds, p.id)) << p.key;
         EXPECT_EQ(v->tag, p.tag) << p.key;
         EXPECT_EQ(v->savesState(), p.saves ? 1 : 0) << p.key;
@@ -128,39 +137,61 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
         MvUi::View* v = f->findViewByTag(tag);
         ASSERT_NE(v, nullptr) << tag;
         EXPECT_TRUE(v->savesState());
-        EXPECT_NE(dynamic_cast<FoldingPane*>(v), nullptr);
+        EXPECT_NE(dynamic_cast<MvUi::FoldingPane*>(v), nullptr);
     }
     EXPECT_EQ(fourCC("PRWV"), 0x50525756);
     auto* knob = f->findViewByTag(kTagPreviewVolume);
     ASSERT_NE(knob, nullptr);
+    // The knob shows the editor's preview volume.
+    EXPECT_FLOAT_EQ(float(dynamic_cast<MvUi::Control*>(knob)->getValue()), ui.previewGroup.amp);
     EXPECT_EQ(std::u16string(knob->tooltip),
               u"Preview volume - file browser and file selector wave playback level");
     EXPECT_EQ(std::u16string(ui.findView(kMidiSelectKey)->tooltip),
               u"MIDI select - incoming MIDI messages selects sound items");
 
     // The left tabs: the program slots and the file browser, then the extras.
-    auto* left = dynamic_cast<TabbedPane*>(ui.findView(kLeftPaneKey));
+    auto* left = dynamic_cast<MvUi::TabbedPane*>(ui.findView(kLeftPaneKey));
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(left->pageCount(), 2);
-    EXPECT_EQ(left->page(1), ui.findView(kFileBrowserKey));
-    EXPECT_EQ(left->header()->children.back().get(), knob);
-    auto* right = dynamic_cast<TabbedPane*>(ui.findView(kEditorTabsKey));
-    EXPECT_EQ(right->pageCount(), 4);
-    EXPECT_EQ(right->header()->children.back().get(), ui.findView(kMidiSelectKey));
+    EXPECT_EQ(left->getTabCount(), 2);
+    EXPECT_EQ(left->getTabView(1), ui.findView(kFileBrowserKey));
+    EXPECT_EQ(left->getHeader()->children.back().get(), knob);
+    auto* right = dynamic_cast<MvUi::TabbedPane*>(ui.findView(kEditorTabsKey));
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->getTabCount(), 4);
+    EXPECT_EQ(right->getHeader()->children.back().get(), ui.findView(kMidiSelectKey));
+    EXPECT_NE(dynamic_cast<MvUi::TimedToggleButton*>(ui.findView(kMidiSelectKey)), nullptr);
+    // Tab buttons first, then the spacer and the extra control.
+    const char16_t* rightTitles[] = {u"Keyboard mapper", u"Wave editor", u"Wave matrix", u"Send FX"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b =
+            dynamic_cast<MvUi::TabbedPane::TabButton*>(right->getHeader()->children[std::size_t(i)].get());
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(b->text, rightTitles[i]);
+    }
 
     // The main pages change through the head bar's buttons only.
-    auto* tabs = dynamic_cast<TabbedPane*>(ui.findView(kTabsKey));
+    auto* tabs = dynamic_cast<MvUi::TabbedPane*>(ui.findView(kTabsKey));
     ASSERT_NE(tabs, nullptr);
-    EXPECT_FALSE(tabs->header()->isVisible());
-    EXPECT_EQ(tabs->selectedTab(), 0);
+    EXPECT_EQ(tabs->getHeader(), nullptr);
+    EXPECT_EQ(tabs->getSelected(), 0);
     auto* setup = dynamic_cast<MvUi::Control*>(f->findViewByTag(kTagSetupTab));
     ASSERT_NE(setup, nullptr);
+    auto* main = dynamic_cast<MvUi::Control*>(f->findViewByTag(kTagMainTab));
+    ASSERT_NE(main, nullptr);
+    // The head bar's buttons keep the editor as their listener.
+    EXPECT_EQ(setup->getListener(), static_cast<MvUi::ControlListener*>(&ui));
     setup->bounceValueAndNotify();
-    EXPECT_EQ(tabs->selectedTab(), 1);
-    EXPECT_TRUE(tabs->page(1)->isVisible());
-    EXPECT_FALSE(tabs->page(0)->isVisible());
-    dynamic_cast<MvUi::Control*>(f->findViewByTag(kTagMainTab))->bounceValueAndNotify();
-    EXPECT_EQ(tabs->selectedTab(), 0);
+    EXPECT_EQ(tabs->getSelected(), 1);
+    EXPECT_EQ(tabs->getTabView(1)->getParent(), tabs);
+    EXPECT_EQ(tabs->getTabView(0)->getParent(), nullptr);
+    EXPECT_EQ(setup->getValue(), setup->max);
+    EXPECT_EQ(main->getValue(), main->min);
+    // A click on the lit button keeps its page.
+    setup->bounceValueAndNotify();
+    EXPECT_EQ(tabs->getSelected(), 1);
+    EXPECT_EQ(setup->getValue(), setup->max);
+    main->bounceValueAndNotify();
+    EXPECT_EQ(tabs->getSelected(), 0);
     ui.close();
     EXPECT_EQ(ui.findView(kTabsKey), nullptr);
 }
@@ -219,6 +250,14 @@ TEST_F(PluginUiTree, FromViewFindsTheEditorOfAView) {
     // A view of an open editor's tree, taken out of it: found by the walk.
     MvUi::View* midi = a.findView(kMidiSelectKey);
     EXPECT_EQ(PluginUi::fromView(midi), &a);
+    // The pages of tabs not shown are held outside the attached tree: the
+    // walk goes through the open editors in order and finds each one's own.
+    for (PluginUi* ui : {&a, &b}) {
+        MvUi::View* browser = ui->findView(kFileBrowserKey);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_FALSE(browser->isAttached());
+        EXPECT_EQ(PluginUi::fromView(browser), ui);
+    }
 
     // A view outside every tree.
     auto loose = MvUi::TextLabel::create(u"y");
@@ -252,23 +291,17 @@ TEST_F(PluginUiTree, EditorsAreListedInCreationOrder) {
 
 // ---- MIDI select's button ---------------------------------------------------------
 
-int64_t g_now = 1;
-int64_t manualClock() {
-    return g_now;
-}
-
 struct Counting : MvUi::ControlListener {
     int changes = 0;
     void valueChanged(MvUi::Control*) override { ++changes; }
 };
 
+// The window layer's manual clock is the buttons' clock.
 struct ToggleTest : ::testing::Test {
-    ToggleTest() { TimedToggle::clock = &manualClock; }
-    ~ToggleTest() override { TimedToggle::clock = &MvUi::monotonicNow; }
-    void advanceMs(int64_t ms) { g_now += ms * 10000; }
+    void advanceMs(int64_t ms) { headless.platform.advance(uint32_t(ms)); }
+    Sys::Win::ScopedHeadless headless;
     Counting listener;
-    MvLib::SharedRef<TimedToggle> button =
-        MvLib::SharedRef<TimedToggle>::adopt(new TimedToggle(&listener, 28));
+    MvLib::SharedRef<MvUi::TimedToggleButton> button = MvUi::TimedToggleButton::create(&listener, 28);
 };
 
 TEST_F(ToggleTest, AClickLatchesAndAHoldOfASecondReleases) {
@@ -449,12 +482,16 @@ TEST_F(PluginUiHost, OnlyTagsWithAParameterInTheirUpperHalfReachTheHost) {
         {0x00010000, {"begin 0", "end 0"}},
         {int32_t(0xFFFF0003), {}},
         {int32_t(0x80000000), {}},
+        // A control code, not a parameter, whatever its upper half.
+        {kTagPreviewVolume, {}},
     };
     for (const Case& c : cases) {
         host.calls.clear();
         MvUi::Control control(&ui, c.tag);
         ui.beginEdit(&control);
+        ui.valueChanged(&control);
         ui.endEdit(&control);
+        // Automation goes through the plug-in's parameter list, which is empty here.
         EXPECT_EQ(host.calls, c.calls) << std::hex << c.tag;
     }
 }
@@ -672,5 +709,168 @@ TEST_F(UiFixture, TheLoadSummaryCountsWhatWasAddedAndAnnouncesTheLists) {
     EXPECT_EQ(kinds, (std::vector<int>{1, 2, 8, 6}));
     plugin->settings().showNotifications = false;
     EXPECT_EQ(ui.showLoadSummary(added, false), u"");
+    ui.close();
+}
+
+// ---- Status balloons --------------------------------------------------------------------------
+
+namespace {
+
+// The window layer's manual clock drives the frame's animator.
+struct BalloonTest : UiFixture {
+    BalloonTest() { plugin->settings().showNotifications = true; }
+    Sys::Win::ScopedHeadless headless;
+    PluginUi ui{*plugin};
+    MvTest::TempDir tmp;
+
+    MvUiTest::HeadlessPlatform& part() {
+        return *dynamic_cast<MvUiTest::HeadlessPlatform*>(ui.frame()->platform());
+    }
+    MvUiTest::RecordingTooltips& bubble() {
+        EXPECT_EQ(part().tooltips.size(), 1u);
+        return *part().tooltips.back();
+    }
+    MvLib::SharedRef<ZV::Program> program(const std::u16string& name) {
+        return MvLib::SharedRef<ZV::Program>::adopt(new ZV::Program(name));
+    }
+};
+
+}  // namespace
+
+TEST_F(BalloonTest, LoadSummariesShowOverTheRightTabsForFiveSecondsFromTheLastOne) {
+    ZV::Bank added(u"added");
+    for (int i = 0; i < 3; ++i) added.waves().push_back(EngineTest::waveOf(std::vector<float>(10, 0.f)));
+    added.programs().push_back(program(u"p"));
+    // Closed: nothing to show on.
+    ui.showMessage(u"x", 1, u"t");
+    ui.showLoadSummary(added, false);
+    EXPECT_EQ(ui.statusBubble(), nullptr);
+
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    ui.frame()->setSize(800, 600);
+    MvUiTest::RecordingContext laidOut(ui.frame()->viewRect, true);
+    ui.frame()->paint(laidOut, ui.frame()->viewRect);
+    ui.showLoadSummary(added, false);
+    auto& b = bubble();
+    EXPECT_TRUE(b.shown);
+    EXPECT_EQ(b.text, u"Added 3 waves, 0 matrices, 1 programs and 0 performances.");
+    EXPECT_EQ(b.title, u"Modified content");
+    EXPECT_EQ(b.icon, MvUi::kTooltipInfo);
+    // The right tabs' rectangle in frame coordinates.
+    auto* tabs = ui.findView(kEditorTabsKey);
+    MvUi::Point origin;
+    tabs->localToFrame(origin, tabs->viewRect.getTopLeft());
+    EXPECT_EQ(b.area, MvUi::Rect(origin.x, origin.y, origin.x + tabs->viewRect.getWidth(),
+                                 origin.y + tabs->viewRect.getHeight()));
+    EXPECT_GT(b.area.left, 300);
+    EXPECT_GT(b.area.getWidth(), 100);
+
+    headless.platform.advance(4000);
+    EXPECT_TRUE(b.shown);
+    // A second message restarts the five seconds.
+    ZV::Bank none(u"none");
+    ui.showLoadSummary(none, false);
+    EXPECT_EQ(b.text, u"Added 0 waves, 0 matrices, 0 programs and 0 performances.");
+    headless.platform.advance(4500);
+    EXPECT_TRUE(b.shown);
+    EXPECT_EQ(b.hides, 0);
+    headless.platform.advance(600);
+    EXPECT_FALSE(b.shown);
+    EXPECT_EQ(b.hides, 1);
+    EXPECT_EQ(part().tooltips.size(), 1u);  // one bubble for every message
+
+    // Notifications off: the summaries do their list work only.
+    plugin->settings().showNotifications = false;
+    EXPECT_EQ(ui.showLoadSummary(added, false), u"");
+    EXPECT_FALSE(b.shown);
+    EXPECT_EQ(b.shows, 2);
+    // Closing lets the bubble go; the next opening makes another.
+    plugin->settings().showNotifications = true;
+    ui.close();
+    EXPECT_EQ(ui.statusBubble(), nullptr);
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_EQ(ui.statusBubble(), nullptr);
+    ui.showMessage(nullptr, u"again", MvUi::kTooltipWarning, u"T");
+    ASSERT_NE(ui.statusBubble(), nullptr);
+    EXPECT_EQ(bubble().icon, MvUi::kTooltipWarning);
+    ui.hideMessage();
+    EXPECT_FALSE(bubble().shown);
+    ui.close();
+}
+
+TEST_F(BalloonTest, SaveSummariesNameUpToNineFilesAndCountTenOrMore) {
+    ZV::Bank bank(u"Live");
+    std::vector<MvLib::SharedRef<ZV::Program>> programs;
+    for (int i = 0; i < 12; ++i) {
+        programs.push_back(program(u"P" + MvLib::fromUtf8(std::to_string(i))));
+        bank.addProgram(programs.back().get());
+    }
+    // Each save into a folder of its own, every item written anew.
+    int saves = 0;
+    const auto save = [&](int count) {
+        const auto folder = tmp / ("Set" + std::to_string(++saves));
+        std::filesystem::create_directories(folder);
+        auto job = std::make_unique<ZV::SaveContext>(bank, MvLib::FS::PathList{},
+                                                     MvLib::fromUtf8((folder / "Live.zvbank").string()),
+                                                     ZV::SaveFilter::overwriteAll(), false, true);
+        for (int i = 0; i < count; ++i) ZV::BankWriter::saveProgramDocument(*job, *programs[std::size_t(i)]);
+        return job;
+    };
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_EQ(ui.showSaveSummary(*save(0)), u"");
+    EXPECT_TRUE(part().tooltips.empty());
+
+    EXPECT_EQ(ui.showSaveSummary(*save(2)), u"Saved :\n   P0.zvprog\n   P1.zvprog");
+    EXPECT_EQ(bubble().title, u"Saved content");
+    EXPECT_EQ(bubble().icon, MvUi::kTooltipInfo);
+    EXPECT_EQ(saveSummaryText(*save(9)).substr(0, 20), u"Saved :\n   P0.zvprog");
+    // A saved item outside the context's bank is not counted.
+    auto job = save(12);
+    auto stray = program(u"Stray");
+    ZV::BankWriter::saveProgramDocument(*job, *stray);
+    EXPECT_EQ(job->savedFiles().size(), 13u);
+    EXPECT_EQ(ui.showSaveSummary(*job), u"Saved 0 performances, 12 programs, 0 matrices and 0 waves.");
+    EXPECT_EQ(bubble().text, u"Saved 0 performances, 12 programs, 0 matrices and 0 waves.");
+    plugin->settings().showNotifications = false;
+    EXPECT_EQ(ui.showSaveSummary(*save(2)), u"");
+    ui.close();
+    plugin->settings().showNotifications = true;
+    EXPECT_EQ(ui.showSaveSummary(*save(2)), u"");
+}
+
+TEST_F(UiFixture, TheSizeQueryFollowsAChangedSettingWhileClosed) {
+    PluginUi ui(*plugin);
+    int w = 0, h = 0;
+    for (auto [uiSize, ew, eh] : {std::tuple{0, 800, 600}, {3, 1280, 768}, {0, 800, 600}, {1, 1024, 600}}) {
+        plugin->settings().uiSize = uiSize;
+        ASSERT_TRUE(ui.getSize(w, h));
+        EXPECT_EQ(w, ew) << uiSize;
+        EXPECT_EQ(h, eh) << uiSize;
+    }
+    // The window opens at the size the host was last told.
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_EQ(ui.frame()->viewRect.getWidth(), 1024);
+    // Open: a setting raised later raises the answer at once.
+    plugin->settings().uiSize = 2;
+    ui.getSize(w, h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    ui.close();
+}
+
+TEST_F(UiFixture, TooltipSupportFollowsTheSetting) {
+    PluginUi ui(*plugin);
+    plugin->settings().enableTooltips = true;
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_NE(ui.frame()->getTooltipSupport(), nullptr);
+    ui.close();
+    plugin->settings().enableTooltips = false;
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    EXPECT_EQ(ui.frame()->getTooltipSupport(), nullptr);
+    // The texts stay set.
+    auto* knob = ui.frame()->findViewByTag(kTagPreviewVolume);
+    ASSERT_NE(knob, nullptr);
+    MvUi::Rect area;
+    EXPECT_NE(knob->getTooltip(MvUi::Point(), area), nullptr);
     ui.close();
 }
