@@ -718,6 +718,7 @@ void VelisaEditor::updateControl(int index, float v) {
         if (shown != kSequencer) return;
         if (local == kSeqOn || local == 40 || local == 45) {
             setTagValue(sequencerTags, local, v >= 0.5f ? 1.0f : 0.0f);
+            if (local == 40) refreshStepLights(-1, -1);
         } else if (local == kSeqPart) {
             const int section = nearest(v, 3);
             for (int i = 0; i < 4; ++i)
@@ -730,6 +731,7 @@ void VelisaEditor::updateControl(int index, float v) {
                         const int i = base + 48 + 130 * lane + 2 * (16 * section + s) + k;
                         showStep(48 + 130 * lane + 2 * s + k, i, plugin ? plugin->getParameterValue(i) : 0);
                     }
+            refreshStepLights(-1, -1);
         } else if (local == 46) {
             const int n = nearest(v, 128);
             if (n > 127)
@@ -743,6 +745,7 @@ void VelisaEditor::updateControl(int index, float v) {
             const int lane = (local - 48) / 130, offset = (local - 48) % 130;
             if (offset == 128) {
                 setTagValue(sequencerTags, local, v >= 0.5f ? 1.0f : 0.0f);
+                refreshLaneColours(lane);
             } else if (offset == 129) {
                 const int n = nearest(v, 132);
                 if (n > 127)
@@ -1560,6 +1563,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         case 15:
             if (pressed && tag >= kCmdSection && tag < kCmdSection + 4)
                 setGlobalDirect(partTag(part, kSeqPart), float(tag - kCmdSection) / 3.0f);
+            else if (pressed)
+                fileMenuAt(tag);
             return;
         case 16:
             if (pressed && tag >= kCmdSemitoneDown) {
@@ -2086,6 +2091,8 @@ void VelisaEditor::moveCursorLane(int delta, bool extend) {
         sel = {to, to, curStep, curStep};
     }
     curLane = to;
+    refreshStepLights(-1, -1);
+    refreshLaneColours(-1);
 }
 
 void VelisaEditor::moveCursorStep(int delta, bool extend) {
@@ -2106,6 +2113,8 @@ void VelisaEditor::moveCursorStep(int delta, bool extend) {
         sel = {curLane, curLane, to, to};
     }
     curStep = to;
+    refreshStepLights(-1, -1);
+    refreshLaneColours(-1);
 }
 
 void VelisaEditor::transposeSteps(int delta) {
@@ -2149,6 +2158,7 @@ bool VelisaEditor::sequencerKey(const vst2::VstKeyCode& key, uint8_t mod) {
         default:
             break;
     }
+    if (patternKey(key, mod)) return true;
     if (curLane < 0 || (mod & MODIFIER_CONTROL)) return false;
     if (key.virt == VKEY_PAGEUP || key.virt == VKEY_PAGEDOWN) {
         transposeSteps((key.virt == VKEY_PAGEUP ? 1 : -1) * (alt ? 12 : 1));

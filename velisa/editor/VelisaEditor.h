@@ -18,6 +18,7 @@ class podoWnd;
 class podoScreenPresenter;
 class vgcEnvelopeGraph;
 class podoPlainMenu;
+struct VelisaSeqRecord;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -96,6 +97,28 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
         int firstLane = 0, lastLane = 0, firstStep = 0, lastStep = 0;
     };
     StepBlock stepSelection() const { return sel; }
+    // Step clipboard and block commands on the selection; nothing without a cursor.
+    void copySteps();
+    void pasteSteps(bool insert);
+    void clearSteps(bool closeGap);
+    void stretchSteps(bool shift);
+    void compressSteps(bool shift);
+    int clipboardWidth() const { return clip.width; }
+    // lane -1: every lane; step -1: every shown step.
+    void refreshStepLights(int lane, int step);
+    void refreshLaneColours(int lane);
+    void showPlayStep(int part, int step);
+    // Pattern and lane files of a part: 0 or a file result code; nothing
+    // changes when a file is refused.
+    int32_t readPatternFile(const char* path, int part);
+    int32_t writePatternFile(const char* path, int part);
+    int32_t readLaneFile(const char* path, int part, int lane);
+    int32_t writeLaneFile(const char* path, int part, int lane);
+    int32_t importMidiFile(const char* path, VelisaSeqRecord& record, int lane);
+    void loadPattern();
+    void savePattern();
+    void loadLanePattern(int lane);
+    void saveLanePattern(int lane);
     // Tests: the frame the next open makes fails.
     void failNextFrame() { frameFails = true; }
 
@@ -184,6 +207,20 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void setStepCodes(int code);
     int stepIndex(int lane, int step) const;
     bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
+    // Tab, r and the Control commands of the Sequencer.
+    bool patternKey(const vst2::VstKeyCode& key, uint8_t mod);
+    void resetSequencer();
+    void fileMenuAt(int32_t tag);
+    struct StepCell {
+        int code = 100;
+        float volume = 0.0f;
+    };
+    StepCell cell(int lane, int absStep) const;
+    void setCell(int lane, int absStep, StepCell c);
+    int shownSection() const;
+    // The part's sequencer record from its parameters, emptied, and back.
+    void fillRecord(VelisaSeqRecord& record, int lane) const;
+    void applyRecord(const VelisaSeqRecord& record, int lane);
     void setInitialPreset();
     // One control's assignment caption: the controller and the slot.
     void updateAssignCaption(bool midiLine, VSTGUI::CControl* control);
@@ -249,4 +286,9 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CControl *categoryNumbers[32] = {}, *categoryNames[32] = {};
     int curLane = -1, curStep = -1;
     StepBlock sel;
+    struct {
+        StepCell cells[5][16];
+        int height = 0, width = 0;
+    } clip;
+    int playStep[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
