@@ -1433,6 +1433,12 @@ void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
         // A right click: the value stays; the assignment and patch menus open here.
         v = -1.0f - v;
         control->setValue(v);
+        const int32_t assigned = k.effective >= 0 ? k.effective : tag;
+        if (assigned >= 0 && assigned <= 28643 && frame) {
+            CPoint at;
+            CDrawContext(frame, nullptr).getMouseLocation(at);
+            showMidiAssignMenu(assigned, int(at.h), int(at.v));
+        }
     } else if (v == 2.0f && dynamic_cast<vgcHotSpot*>(control)) {
         const bool insertKnob = k.kind == 2 && k.base >= 31 && k.base <= 36;
         if ((shown == kMixer || shown == kEditMelody || shown == kEditDrum) && !insertKnob && plugin) {
@@ -1677,11 +1683,11 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
     } else if (tag >= kCmdResetAssign && tag < kCmdResetAssign + 3) {
         if (!pressed) return;
         if (tag == kCmdResetAssign)
-            plugin->resetMidiAssignments(true);
+            factoryResetMidiAssign();
         else if (tag == kCmdResetAssign + 1)
-            plugin->resetMidiAssignments(false);
+            clearMidiAssign();
         else
-            plugin->writeMidiReport();
+            reportMidiAssign();
         showSetup();
     } else if (tag == kCmdScale) {
         showTuningMenu(control);

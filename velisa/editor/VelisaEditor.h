@@ -19,6 +19,7 @@ class podoScreenPresenter;
 class vgcEnvelopeGraph;
 class podoPlainMenu;
 struct VelisaSeqRecord;
+struct MidiAssignEntry;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -119,6 +120,13 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void savePattern();
     void loadLanePattern(int lane);
     void saveLanePattern(int lane);
+    // The MIDI and automation menu of a parameter or function (right click);
+    // x, y in the frame.
+    void showMidiAssignMenu(int32_t tag, int x, int y);
+    void reportMidiAssign();
+    void factoryResetMidiAssign();
+    void clearMidiAssign();
+    void toggleAssignCaptions();
     // Tests: the frame the next open makes fails.
     void failNextFrame() { frameFails = true; }
 
@@ -207,6 +215,11 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void setStepCodes(int code);
     int stepIndex(int lane, int step) const;
     bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
+    // The entry of a parameter that has an assignment menu, and its table; null when none.
+    MidiAssignEntry* menuEntry(int32_t index, int& table) const;
+    podoPlainMenu* buildControllerMenu(int32_t base, int code);
+    podoPlainMenu* buildAutomationSlotMenu(int32_t base, int slotPlusOne);
+    void runAssignCommand(int32_t index, int table, int32_t id);
     // Tab, r and the Control commands of the Sequencer.
     bool patternKey(const vst2::VstKeyCode& key, uint8_t mod);
     void resetSequencer();
