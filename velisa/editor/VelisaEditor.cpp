@@ -1439,6 +1439,13 @@ void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
             CDrawContext(frame, nullptr).getMouseLocation(at);
             showMidiAssignMenu(assigned, int(at.h), int(at.v));
         }
+        if (k.kind == 12 && k.base == kCmdPatchRow) {
+            selectPatch(tag - kCmdPatchRow, false, false);
+            showColorMenu(tag - kCmdPatchRow);
+            redrawPending = true;
+        } else if (k.kind == 13 && k.base == kCmdPartName) {
+            showPatchMenu(k.part);
+        }
     } else if (v == 2.0f && dynamic_cast<vgcHotSpot*>(control)) {
         const bool insertKnob = k.kind == 2 && k.base >= 31 && k.base <= 36;
         if ((shown == kMixer || shown == kEditMelody || shown == kEditDrum) && !insertKnob && plugin) {
@@ -1629,6 +1636,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
             heldKey = key;
             playKey(key, !white ? v : lower ? 0.3382353f * v + 0.6617647f : 0.6617647f * v);
         }
+    } else if (tag == kCmdSave) {
+        if (pressed) showSaveMenu();
     } else if (tag == kCmdMeters) {
         plugin->requestClipReset();
         for (CControl* c : clipLights)
@@ -1984,20 +1993,30 @@ void VelisaEditor::copyPatchToLast() {
     if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() >= 128) return;
     // What is stored is what was selected, not whatever the part held.
     loadSelectedPatch();
-    plugin->storePatch(selCategory, -1, false);
+    {
+        // A program change on the audio thread reads the list.
+        std::lock_guard<std::mutex> g(velisaPatchLock());
+        plugin->storePatch(selCategory, -1, false);
+    }
     refreshLibrary();
 }
 
 void VelisaEditor::deleteSelectedPatch() {
     if (selCategory < 0 || selPatch < 0 || !confirm("DELETE THIS PATCH!!!")) return;
     if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() <= 1) return;
-    velisaPatches().deletePatch(selCategory, selPatch);
+    {
+        std::lock_guard<std::mutex> g(velisaPatchLock());
+        velisaPatches().deletePatch(selCategory, selPatch);
+    }
     refreshLibrary();
 }
 
 void VelisaEditor::sortSelectedCategory() {
     if (selCategory < 0 || !confirm("SORT PATCHES IN THIS CATEGORY!!!")) return;
-    velisaPatches().sortCategory(selCategory);
+    {
+        std::lock_guard<std::mutex> g(velisaPatchLock());
+        velisaPatches().sortCategory(selCategory);
+    }
     refreshLibrary();
 }
 
@@ -2246,6 +2265,10 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
                     taken();
                     setGlobal(5, 1.0f - global(5));
                     return true;
+                case 'v':
+                    taken();
+                    showSaveMenu();
+                    return true;
                 case 't':
                     taken();
                     setGlobal(4, global(4) >= 0.5f ? 0.0f : 1.0f);
@@ -2291,6 +2314,12 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
         (c == 'v' || c == 'V')) {
         taken();
         overwriteAll();
+        return true;
+    }
+    if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) && key.virt == VKEY_TAB) {
+        taken();
+        if (selCategory < 0) selectPatch(-1, false, true);
+        showMoveMenu(selCategory, selPatch);
         return true;
     }
     if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) &&

@@ -127,6 +127,12 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void factoryResetMidiAssign();
     void clearMidiAssign();
     void toggleAssignCaptions();
+    // The browser's menus: a part's patch, saving into a user bank, moving
+    // the selected patch, the selected patch's colour.
+    void showPatchMenu(int part);
+    void showSaveMenu();
+    void showMoveMenu(int category, int patch);
+    void showColorMenu(int patch);
     // Tests: the frame the next open makes fails.
     void failNextFrame() { frameFails = true; }
 
@@ -220,6 +226,10 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     podoPlainMenu* buildControllerMenu(int32_t base, int code);
     podoPlainMenu* buildAutomationSlotMenu(int32_t base, int slotPlusOne);
     void runAssignCommand(int32_t index, int table, int32_t id);
+    // One submenu per user bank into parent; ids offset * 128 + 1 + 128 * category + patch.
+    void buildLibraryMenu(podoPlainMenu& parent, int offset, int category, int patch,
+                          std::vector<std::unique_ptr<podoPlainMenu>>& keep);
+    void resetCategoryColours();
     // Tab, r and the Control commands of the Sequencer.
     bool patternKey(const vst2::VstKeyCode& key, uint8_t mod);
     void resetSequencer();
