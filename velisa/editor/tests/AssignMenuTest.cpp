@@ -67,15 +67,16 @@ class AssignMenu : public VelisaEditorRig::Rig {
                 std::vector<podoMenuLevel> open = podoOpenMenuLevels();
                 ASSERT_GT(open.size(), depth);
                 levels.push_back(open[depth].rows);
-                if (depth < path.size())
+                if (depth < path.size() && !path[depth].empty())
                     for (const podoMenuRow& r : open[depth].rows)
                         if (r.text == path[depth] && !(r.flags & kPodoMfDisabled)) {
                             ui.platform.click(*open[depth].window, W::Point{r.rect.x + r.rect.width / 2,
                                                                             r.rect.y + r.rect.height / 2});
                             return;
                         }
-                if (depth < path.size()) ADD_FAILURE() << "no row " << path[depth];
-                ui.platform.key(*ui.platform.grabbing(), XK_Escape);
+                if (depth < path.size() && !path[depth].empty()) ADD_FAILURE() << "no row " << path[depth];
+                // An empty name closes every level.
+                for (std::size_t k = 0; k <= depth; ++k) ui.platform.key(*ui.platform.grabbing(), XK_Escape);
             });
     }
     void open(int32_t tag, std::vector<std::string> path) {
