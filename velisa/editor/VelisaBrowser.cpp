@@ -17,7 +17,7 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr int32_t kPartStride = 1789, kSeqOn = 37, kCmdSave = 29033;
+constexpr int32_t kSeqOn = 37, kCmdSave = 29033;
 constexpr int kFirstUserBank = 120;
 constexpr int32_t kPatchIds = 16384;  // combi ids up to here, patch ids after
 

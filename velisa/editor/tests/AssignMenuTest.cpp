@@ -134,17 +134,17 @@ TEST_F(AssignMenu, LearnThenAssignAController) {
     EXPECT_NE(midi->flags & kPodoMfDisabled, 0u);
     EXPECT_EQ(midi->flags & kPodoMfChecked, 0u);
     EXPECT_NE(row(levels[0], "Automation")->flags & kPodoMfMenuBarBreak, 0u);
-    EXPECT_EQ(channel(20).state & 1, 1);
+    EXPECT_EQ(int(channel(20).state) & 1, 1);
     EXPECT_EQ(counters().learnCount, 1);
     EXPECT_FALSE(fs::exists(atm())) << "learning is not saved";
     open(20, {"&Cancel"});
-    EXPECT_EQ(channel(20).state & 1, 0);
+    EXPECT_EQ(int(channel(20).state) & 1, 0);
     EXPECT_EQ(counters().learnCount, 0);
     // Armed again, then a controller chosen: disarmed, assigned over the whole range.
     open(20, {"&Learn"});
     open(20, {"&Assign", controller(74)});
-    EXPECT_EQ(channel(20).code, 74);
-    EXPECT_EQ(channel(20).state & 1, 0);
+    EXPECT_EQ(int(channel(20).code), 74);
+    EXPECT_EQ(int(channel(20).state) & 1, 0);
     EXPECT_EQ(counters().learnCount, 0);
     EXPECT_EQ(counters().useCount[74], 1);
     EXPECT_FLOAT_EQ(channel(20).min, 0.0f);
@@ -184,13 +184,13 @@ TEST_F(AssignMenu, TheCommandsOnAnAssignedEntry) {
     open(20, {"Set &Min  (0.100000)"});
     EXPECT_FLOAT_EQ(channel(20).min, 0.3f);
     open(20, {"&Reverse"});
-    EXPECT_EQ(channel(20).reversed, 1);
+    EXPECT_EQ(int(channel(20).reversed), 1);
     open(20, {"&Reverse"});
     EXPECT_EQ(texts(levels[0])[9], "&Reverse");
     EXPECT_NE(levels[0][9].flags & kPodoMfChecked, 0u);
-    EXPECT_EQ(channel(20).reversed, 0);
+    EXPECT_EQ(int(channel(20).reversed), 0);
     open(20, {"&Forget"});
-    EXPECT_EQ(channel(20).code, 0);
+    EXPECT_EQ(int(channel(20).code), 0);
     EXPECT_EQ(counters().useCount[7], 0);
     EXPECT_EQ(fs::file_size(atm()), kVelisaAtmSize);
     // An armed entry on an event code reads "Cancel" with the code's name.
@@ -242,7 +242,7 @@ TEST_F(AssignMenu, ARightClickOpensTheMenuAndKeepsTheValue) {
     editor->valueChanged(nullptr, volume);
     EXPECT_EQ(ui.platform.scriptLeft(), 0u);
     EXPECT_FLOAT_EQ(volume->getValue(), v);
-    EXPECT_EQ(channel(20).state & 1, 1);
+    EXPECT_EQ(int(channel(20).state) & 1, 1);
 }
 
 TEST_F(AssignMenu, ResetAndClearAfterConfirming) {
@@ -251,10 +251,10 @@ TEST_F(AssignMenu, ResetAndClearAfterConfirming) {
     editor->clearMidiAssign();  // Cancel
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_NE(answers.texts[0].find("Clear All MIDI Assignments"), std::string::npos);
-    EXPECT_EQ(channel(20).code, 7);
+    EXPECT_EQ(int(channel(20).code), 7);
     answers.next = {kPodoIdOk};
     editor->clearMidiAssign();
-    EXPECT_EQ(channel(20).code, 0);
+    EXPECT_EQ(int(channel(20).code), 0);
     EXPECT_EQ(VelisaShared::automationSlot(3), 21) << "the automation map stays";
     EXPECT_EQ(fs::file_size(atm()), kVelisaAtmSize);
     answers.next = {kPodoIdOk};
@@ -266,11 +266,11 @@ TEST_F(AssignMenu, ResetAndClearAfterConfirming) {
         for (int i = 0; i < kVelisaAssignSizes[t]; ++i) assigned += velisaAssignments().table(t)[i].code != 0;
     EXPECT_EQ(assigned, 15) << "the factory entries";
     // The captions toggle and the configuration follows.
-    const uint8_t before = VelisaShared::config().showCaptions;
+    const int before = int(VelisaShared::config().showCaptions);
     editor->toggleAssignCaptions();
-    EXPECT_NE(VelisaShared::config().showCaptions, before);
+    EXPECT_NE(int(VelisaShared::config().showCaptions), before);
     editor->toggleAssignCaptions();
-    EXPECT_EQ(VelisaShared::config().showCaptions, before);
+    EXPECT_EQ(int(VelisaShared::config().showCaptions), before);
 }
 
 }  // namespace
