@@ -348,6 +348,14 @@ atm += struct.pack('<i', 128) + struct.pack('<128i', *range(30000, 30128))
 put('velisa_automation', 'Velisa.atm', atm)
 put('velisa_automation', 'short.atm', atm[:300])
 
+# Sequencer files: the pattern tests' MIDI fixtures and a pattern of each byte order.
+smf_dir = os.path.join(tmp, 'smf')
+run(sys.executable, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'velisa', 'editor',
+                                 'tests', 'make_smf.py'), smf_dir)
+for name in sorted(os.listdir(smf_dir)):
+    put('velisa_patterns', name, open(os.path.join(smf_dir, name), 'rb').read())
+put('velisa_patterns', 'little.ptn', b'L' + struct.pack('<661f', *([0.5] * 661)))
+
 # Skin texts: the built-in ones and the language's edge cases.
 data_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'resources', 'data')
 for name in ('DEFAULT.SKIN', 'BUTTONS-DEFAULT.SKINC'):

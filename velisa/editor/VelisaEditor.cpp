@@ -724,6 +724,7 @@ void VelisaEditor::updateControl(int index, float v) {
         if (shown != kSequencer) return;
         if (local == kSeqOn || local == 40 || local == 45) {
             setTagValue(sequencerTags, local, v >= 0.5f ? 1.0f : 0.0f);
+            if (local == 40) refreshStepLights(-1, -1);
         } else if (local == kSeqPart) {
             const int section = nearest(v, 3);
             for (int i = 0; i < 4; ++i)
@@ -736,6 +737,7 @@ void VelisaEditor::updateControl(int index, float v) {
                         const int i = base + 48 + 130 * lane + 2 * (16 * section + s) + k;
                         showStep(48 + 130 * lane + 2 * s + k, i, plugin ? plugin->getParameterValue(i) : 0);
                     }
+            refreshStepLights(-1, -1);
         } else if (local == 46) {
             const int n = nearest(v, 128);
             if (n > 127)
@@ -749,6 +751,7 @@ void VelisaEditor::updateControl(int index, float v) {
             const int lane = (local - 48) / 130, offset = (local - 48) % 130;
             if (offset == 128) {
                 setTagValue(sequencerTags, local, v >= 0.5f ? 1.0f : 0.0f);
+                refreshLaneColours(lane);
             } else if (offset == 129) {
                 const int n = nearest(v, 132);
                 if (n > 127)
@@ -1417,6 +1420,19 @@ void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
         // A right click: the value stays; the assignment and patch menus open here.
         v = -1.0f - v;
         control->setValue(v);
+        const int32_t assigned = k.effective >= 0 ? k.effective : tag;
+        if (assigned >= 0 && assigned <= 28643 && frame) {
+            CPoint at;
+            CDrawContext(frame, nullptr).getMouseLocation(at);
+            showMidiAssignMenu(assigned, int(at.h), int(at.v));
+        }
+        if (k.kind == 12 && k.base == kCmdPatchRow) {
+            selectPatch(tag - kCmdPatchRow, false, false);
+            showColorMenu(tag - kCmdPatchRow);
+            redrawPending = true;
+        } else if (k.kind == 13 && k.base == kCmdPartName) {
+            showPatchMenu(k.part);
+        }
     } else if (v == 2.0f && dynamic_cast<vgcHotSpot*>(control)) {
         const bool insertKnob = k.kind == 2 && k.base >= 31 && k.base <= 36;
         if ((shown == kMixer || shown == kEditMelody || shown == kEditDrum) && !insertKnob && plugin) {
@@ -1558,6 +1574,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         case 15:
             if (pressed && tag >= kCmdSection && tag < kCmdSection + 4)
                 setGlobalDirect(partTag(part, kSeqPart), float(tag - kCmdSection) / 3.0f);
+            else if (pressed)
+                fileMenuAt(tag);
             return;
         case 16:
             if (pressed && tag < kCmdSemitoneDown)
@@ -1620,6 +1638,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
             heldKey = key;
             playKey(key, !white ? v : lower ? 0.3382353f * v + 0.6617647f : 0.6617647f * v);
         }
+    } else if (tag == kCmdSave) {
+        if (pressed) showSaveMenu();
     } else if (tag == kCmdMeters) {
         plugin->requestClipReset();
         for (CControl* c : clipLights)
@@ -1671,11 +1691,11 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
     } else if (tag >= kCmdResetAssign && tag < kCmdResetAssign + 3) {
         if (!pressed) return;
         if (tag == kCmdResetAssign)
-            plugin->resetMidiAssignments(true);
+            factoryResetMidiAssign();
         else if (tag == kCmdResetAssign + 1)
-            plugin->resetMidiAssignments(false);
+            clearMidiAssign();
         else
-            plugin->writeMidiReport();
+            reportMidiAssign();
         showSetup();
     } else if (tag == kCmdScale) {
         showTuningMenu(control);
@@ -1973,20 +1993,30 @@ void VelisaEditor::copyPatchToLast() {
     if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() >= 128) return;
     // What is stored is what was selected, not whatever the part held.
     loadSelectedPatch();
-    plugin->storePatch(selCategory, -1, false);
+    {
+        // A program change on the audio thread reads the list.
+        std::lock_guard<std::mutex> g(velisaPatchLock());
+        plugin->storePatch(selCategory, -1, false);
+    }
     refreshLibrary();
 }
 
 void VelisaEditor::deleteSelectedPatch() {
     if (selCategory < 0 || selPatch < 0 || !confirm("DELETE THIS PATCH!!!")) return;
     if (velisaPatches().categories[static_cast<std::size_t>(selCategory)].patches.size() <= 1) return;
-    velisaPatches().deletePatch(selCategory, selPatch);
+    {
+        std::lock_guard<std::mutex> g(velisaPatchLock());
+        velisaPatches().deletePatch(selCategory, selPatch);
+    }
     refreshLibrary();
 }
 
 void VelisaEditor::sortSelectedCategory() {
     if (selCategory < 0 || !confirm("SORT PATCHES IN THIS CATEGORY!!!")) return;
-    velisaPatches().sortCategory(selCategory);
+    {
+        std::lock_guard<std::mutex> g(velisaPatchLock());
+        velisaPatches().sortCategory(selCategory);
+    }
     refreshLibrary();
 }
 
@@ -2086,6 +2116,8 @@ void VelisaEditor::moveCursorLane(int delta, bool extend) {
         sel = {to, to, curStep, curStep};
     }
     curLane = to;
+    refreshStepLights(-1, -1);
+    refreshLaneColours(-1);
 }
 
 void VelisaEditor::moveCursorStep(int delta, bool extend) {
@@ -2106,6 +2138,8 @@ void VelisaEditor::moveCursorStep(int delta, bool extend) {
         sel = {curLane, curLane, to, to};
     }
     curStep = to;
+    refreshStepLights(-1, -1);
+    refreshLaneColours(-1);
 }
 
 void VelisaEditor::transposeSteps(int delta) {
@@ -2149,6 +2183,7 @@ bool VelisaEditor::sequencerKey(const vst2::VstKeyCode& key, uint8_t mod) {
         default:
             break;
     }
+    if (patternKey(key, mod)) return true;
     if (curLane < 0 || (mod & MODIFIER_CONTROL)) return false;
     if (key.virt == VKEY_PAGEUP || key.virt == VKEY_PAGEDOWN) {
         transposeSteps((key.virt == VKEY_PAGEUP ? 1 : -1) * (alt ? 12 : 1));
@@ -2230,6 +2265,10 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
                     taken();
                     setGlobal(5, 1.0f - global(5));
                     return true;
+                case 'v':
+                    taken();
+                    showSaveMenu();
+                    return true;
                 case 't':
                     taken();
                     setGlobal(4, global(4) >= 0.5f ? 0.0f : 1.0f);
@@ -2275,6 +2314,12 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
         (c == 'v' || c == 'V')) {
         taken();
         overwriteAll();
+        return true;
+    }
+    if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) && key.virt == VKEY_TAB) {
+        taken();
+        if (selCategory < 0) selectPatch(-1, false, true);
+        showMoveMenu(selCategory, selPatch);
         return true;
     }
     if (mod == (MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE) &&

@@ -19,6 +19,8 @@ class podoScreenPresenter;
 class vgcEnvelopeGraph;
 class podoPlainMenu;
 struct VelisaWaveRef;
+struct VelisaSeqRecord;
+struct MidiAssignEntry;
 
 class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
   public:
@@ -97,6 +99,41 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
         int firstLane = 0, lastLane = 0, firstStep = 0, lastStep = 0;
     };
     StepBlock stepSelection() const { return sel; }
+    // Step clipboard and block commands on the selection; nothing without a cursor.
+    void copySteps();
+    void pasteSteps(bool insert);
+    void clearSteps(bool closeGap);
+    void stretchSteps(bool shift);
+    void compressSteps(bool shift);
+    int clipboardWidth() const { return clip.width; }
+    // lane -1: every lane; step -1: every shown step.
+    void refreshStepLights(int lane, int step);
+    void refreshLaneColours(int lane);
+    void showPlayStep(int part, int step);
+    // Pattern and lane files of a part: 0 or a file result code; nothing
+    // changes when a file is refused.
+    int32_t readPatternFile(const char* path, int part);
+    int32_t writePatternFile(const char* path, int part);
+    int32_t readLaneFile(const char* path, int part, int lane);
+    int32_t writeLaneFile(const char* path, int part, int lane);
+    int32_t importMidiFile(const char* path, VelisaSeqRecord& record, int lane);
+    void loadPattern();
+    void savePattern();
+    void loadLanePattern(int lane);
+    void saveLanePattern(int lane);
+    // The MIDI and automation menu of a parameter or function (right click);
+    // x, y in the frame.
+    void showMidiAssignMenu(int32_t tag, int x, int y);
+    void reportMidiAssign();
+    void factoryResetMidiAssign();
+    void clearMidiAssign();
+    void toggleAssignCaptions();
+    // The browser's menus: a part's patch, saving into a user bank, moving
+    // the selected patch, the selected patch's colour.
+    void showPatchMenu(int part);
+    void showSaveMenu();
+    void showMoveMenu(int category, int patch);
+    void showColorMenu(int patch);
     // Tests: the frame the next open makes fails.
     void failNextFrame() { frameFails = true; }
 
@@ -190,6 +227,29 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void setStepCodes(int code);
     int stepIndex(int lane, int step) const;
     bool sequencerKey(const vst2::VstKeyCode& key, uint8_t mod);
+    // The entry of a parameter that has an assignment menu, and its table; null when none.
+    MidiAssignEntry* menuEntry(int32_t index, int& table) const;
+    podoPlainMenu* buildControllerMenu(int32_t base, int code);
+    podoPlainMenu* buildAutomationSlotMenu(int32_t base, int slotPlusOne);
+    void runAssignCommand(int32_t index, int table, int32_t id);
+    // One submenu per user bank into parent; ids offset * 128 + 1 + 128 * category + patch.
+    void buildLibraryMenu(podoPlainMenu& parent, int offset, int category, int patch,
+                          std::vector<std::unique_ptr<podoPlainMenu>>& keep);
+    void resetCategoryColours();
+    // Tab, r and the Control commands of the Sequencer.
+    bool patternKey(const vst2::VstKeyCode& key, uint8_t mod);
+    void resetSequencer();
+    void fileMenuAt(int32_t tag);
+    struct StepCell {
+        int code = 100;
+        float volume = 0.0f;
+    };
+    StepCell cell(int lane, int absStep) const;
+    void setCell(int lane, int absStep, StepCell c);
+    int shownSection() const;
+    // The part's sequencer record from its parameters, emptied, and back.
+    void fillRecord(VelisaSeqRecord& record, int lane) const;
+    void applyRecord(const VelisaSeqRecord& record, int lane);
     void setInitialPreset();
     // One control's assignment caption: the controller and the slot.
     void updateAssignCaption(bool midiLine, VSTGUI::CControl* control);
@@ -266,4 +326,9 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     VSTGUI::CControl *categoryNumbers[32] = {}, *categoryNames[32] = {};
     int curLane = -1, curStep = -1;
     StepBlock sel;
+    struct {
+        StepCell cells[5][16];
+        int height = 0, width = 0;
+    } clip;
+    int playStep[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

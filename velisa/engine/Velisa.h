@@ -405,6 +405,12 @@ class Velisa : public AudioEffectX {
     void renderSlice(float** outputs, int offset, int m);
     void collectSeqNote(int part);
     void resetSequencer(int part);
+    // A program change that met the library being changed waits for the
+    // next block: category number and patch per part, -1 when none.
+    void retryProgramChanges();
+    int pendingCategory_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int pendingPatch_[16] = {};
+    bool programChangePending_ = false;
     VelisaChannelState channel_[16];
     std::atomic<bool> atmSavePending_{false};
     float outputMeter_[4] = {};

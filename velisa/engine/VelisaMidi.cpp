@@ -102,8 +102,17 @@ void Velisa::handleMidiMessage(int c, int t, int d1, int d2) {
                 number = 1;
                 program = d1 / 8;
             }
-            const VelisaPatchLibrary& lib = velisaPatches();
             if (number < 0 || number >= kVelisaMaxCategories) break;
+            // The editor may be changing the list: then the change waits for the next block.
+            std::unique_lock<std::mutex> g(velisaPatchLock(), std::try_to_lock);
+            if (!g.owns_lock()) {
+                pendingCategory_[c] = number;
+                pendingPatch_[c] = program;
+                programChangePending_ = true;
+                break;
+            }
+            pendingCategory_[c] = -1;
+            const VelisaPatchLibrary& lib = velisaPatches();
             const int index = lib.categoryIndex[number];
             if (index < 0 || static_cast<std::size_t>(index) >= lib.categories.size() ||
                 lib.categories[static_cast<std::size_t>(index)].number != number)
@@ -368,4 +377,22 @@ void Velisa::releaseAllControllers() {
         voices_->part[p].controls.sostenuto = 0;
     }
     voices_->notices.push(VelisaNoticeKind::ClearKeyboard, -1, 0);
+}
+
+void Velisa::retryProgramChanges() {
+    if (!programChangePending_) return;
+    std::unique_lock<std::mutex> g(velisaPatchLock(), std::try_to_lock);
+    if (!g.owns_lock()) return;
+    programChangePending_ = false;
+    const VelisaPatchLibrary& lib = velisaPatches();
+    for (int c = 0; c < 16; ++c) {
+        const int number = pendingCategory_[c], program = pendingPatch_[c];
+        if (number < 0) continue;
+        pendingCategory_[c] = -1;
+        const int index = lib.categoryIndex[number];
+        if (index < 0 || static_cast<std::size_t>(index) >= lib.categories.size()) continue;
+        const PatchCategory& cat = lib.categories[static_cast<std::size_t>(index)];
+        if (cat.number == number && static_cast<std::size_t>(program) < cat.patches.size())
+            loadPatch(c, index, program);
+    }
 }

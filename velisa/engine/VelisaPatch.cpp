@@ -71,67 +71,76 @@ int Velisa::loadPatch(int firstPart, int category, int patch) {
 }
 
 int Velisa::storePatch(int category, int patch, bool combi) {
-    VelisaPatchLibrary& lib = velisaPatches();
-    if (category < 0 || static_cast<std::size_t>(category) >= lib.categories.size()) return -1;
-    PatchCategory& cat = lib.categories[static_cast<std::size_t>(category)];
-    const bool added = patch < 0 || static_cast<std::size_t>(patch) >= cat.patches.size();
-    if (added && cat.patches.size() >= kVelisaMaxPatches) return -1;
-    if (added) patch = static_cast<int>(cat.patches.size());
-    int f = 0, n = 0;
-    const char* programName = reinterpret_cast<const char*>(program_ + kName);
-    if (combi) {
-        f = n = -1;
-        for (int k = 0; k < kParts; ++k)
-            if (target_->part[k].on || getPartName(k)[0]) {
-                if (f < 0) f = k;
-                n = k;
-            }
-        if (f < 0) f = n = 0;
-    } else {
-        f = n = selectedPart();
-    }
-    // Built whole before it replaces the old one, so a failure leaves that as it was.
-    PatchRecord made;
-    try {
-        std::strncpy(made.name, combi ? programName : getPartName(f), 23);
-        made.colour = n == f ? 1 : 2;
-        made.parts.resize(static_cast<std::size_t>(n - f + 1));
-        for (int k = f; k <= n; ++k) {
-            PatchPart& part = made.parts[static_cast<std::size_t>(k - f)];
-            const int mode = target_->part[k].mode;
-            const int count = mode == 0 ? 727 : mode == 1 ? kVelisaPartValues : 681;
-            std::strncpy(part.name, getPartName(k), 23);
-            part.values.resize(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i)
-                part.values[static_cast<std::size_t>(i)] = param(program_, partIndex(k, 17 + i));
+    const char* failed = nullptr;
+    // The program is read and its part records written while no block runs;
+    // a failure is shown after the lock is left.
+    const int result = [&]() -> int {
+        podoSyncCriticalFunc guard(lock_);
+        VelisaPatchLibrary& lib = velisaPatches();
+        if (category < 0 || static_cast<std::size_t>(category) >= lib.categories.size()) return -1;
+        PatchCategory& cat = lib.categories[static_cast<std::size_t>(category)];
+        const bool added = patch < 0 || static_cast<std::size_t>(patch) >= cat.patches.size();
+        if (added && cat.patches.size() >= kVelisaMaxPatches) return -1;
+        if (added) patch = static_cast<int>(cat.patches.size());
+        int f = 0, n = 0;
+        const char* programName = reinterpret_cast<const char*>(program_ + kName);
+        if (combi) {
+            f = n = -1;
+            for (int k = 0; k < kParts; ++k)
+                if (target_->part[k].on || getPartName(k)[0]) {
+                    if (f < 0) f = k;
+                    n = k;
+                }
+            if (f < 0) f = n = 0;
+        } else {
+            f = n = selectedPart();
         }
-    } catch (const std::bad_alloc&) {
-        logMessage(5, "[%03d %s] %03d %s - %02d", cat.number, cat.name, patch, made.name, n - f + 1);
-        showError("Memory allocation is failed for channel programs", "on save a patch");
-        return -1;
-    }
-    try {
-        made.globals.resize(kVelisaPatchGlobals);
-    } catch (const std::bad_alloc&) {
-        logMessage(5, "[%03d %s] %03d %s - %d", cat.number, cat.name, patch, made.name, kVelisaPatchGlobals);
-        showError("Memory allocation is failed for global values", "on save a patch");
-        return -1;
-    }
-    for (int k = 0; k < 8; ++k) made.globals[static_cast<std::size_t>(k)] = param(program_, 9 + k);
-    made.globals[8] = program_[kFollowTempo] ? 0.0f : getF32(program_, kTempo);
-    if (combi && n == f) setPartName(f, programName);
-    for (int k = f; k <= n; ++k) {
-        putI16(program_, partRecord(k) + 24, static_cast<int16_t>(cat.number));
-        putI16(program_, partRecord(k) + 26, static_cast<int16_t>(patch));
-    }
-    try {
-        if (added)
-            cat.patches.push_back(std::move(made));
-        else
-            cat.patches[static_cast<std::size_t>(patch)] = std::move(made);
-    } catch (const std::bad_alloc&) {
-        showError("Memory allocation is failed for channel programs", "on save a patch");
-        return -1;
-    }
-    return f;
+        // Built whole before it replaces the old one, so a failure leaves that as it was.
+        PatchRecord made;
+        try {
+            std::strncpy(made.name, combi ? programName : getPartName(f), 23);
+            made.colour = n == f ? 1 : 2;
+            made.parts.resize(static_cast<std::size_t>(n - f + 1));
+            for (int k = f; k <= n; ++k) {
+                PatchPart& part = made.parts[static_cast<std::size_t>(k - f)];
+                const int mode = target_->part[k].mode;
+                const int count = mode == 0 ? 727 : mode == 1 ? kVelisaPartValues : 681;
+                std::strncpy(part.name, getPartName(k), 23);
+                part.values.resize(static_cast<std::size_t>(count));
+                for (int i = 0; i < count; ++i)
+                    part.values[static_cast<std::size_t>(i)] = param(program_, partIndex(k, 17 + i));
+            }
+        } catch (const std::bad_alloc&) {
+            logMessage(5, "[%03d %s] %03d %s - %02d", cat.number, cat.name, patch, made.name, n - f + 1);
+            failed = "Memory allocation is failed for channel programs";
+            return -1;
+        }
+        try {
+            made.globals.resize(kVelisaPatchGlobals);
+        } catch (const std::bad_alloc&) {
+            logMessage(5, "[%03d %s] %03d %s - %d", cat.number, cat.name, patch, made.name,
+                       kVelisaPatchGlobals);
+            failed = "Memory allocation is failed for global values";
+            return -1;
+        }
+        for (int k = 0; k < 8; ++k) made.globals[static_cast<std::size_t>(k)] = param(program_, 9 + k);
+        made.globals[8] = program_[kFollowTempo] ? 0.0f : getF32(program_, kTempo);
+        if (combi && n == f) setPartName(f, programName);
+        for (int k = f; k <= n; ++k) {
+            putI16(program_, partRecord(k) + 24, static_cast<int16_t>(cat.number));
+            putI16(program_, partRecord(k) + 26, static_cast<int16_t>(patch));
+        }
+        try {
+            if (added)
+                cat.patches.push_back(std::move(made));
+            else
+                cat.patches[static_cast<std::size_t>(patch)] = std::move(made);
+        } catch (const std::bad_alloc&) {
+            failed = "Memory allocation is failed for channel programs";
+            return -1;
+        }
+        return f;
+    }();
+    if (failed) showError(failed, "on save a patch");
+    return result;
 }

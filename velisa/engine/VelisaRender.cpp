@@ -44,6 +44,7 @@ void Velisa::render(float** outputs, int n) {
         return;
     }
     podoSyncCriticalFunc guard(lock_);
+    retryProgramChanges();
     // The single pair leaves 3 and 4 silent whatever the host says of them.
     const bool single = singlePair_ || VelisaShared::config().mixSubIntoMain;
     if (single) {

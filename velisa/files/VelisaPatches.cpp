@@ -214,6 +214,11 @@ VelisaPatchLibrary& velisaPatches() {
     return lib;
 }
 
+std::mutex& velisaPatchLock() {
+    static std::mutex m;
+    return m;
+}
+
 namespace {
 
 bool loadCategories(VelisaPatchLibrary& lib, const std::vector<Found>& names, bool user,

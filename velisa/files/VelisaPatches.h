@@ -4,6 +4,7 @@
 // patch colours of Velisa.plc.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "velisa/files/VelisaLibrary.h"
@@ -67,6 +68,9 @@ struct VelisaPatchLibrary {
 };
 
 VelisaPatchLibrary& velisaPatches();
+// Held while categories or patches are added, removed or reordered; the
+// audio thread's program change only tries it.
+std::mutex& velisaPatchLock();
 
 // One category file's bytes; null on success, else the error text with the
 // failing patch in failedPatch (or -1). user: the user bank header.

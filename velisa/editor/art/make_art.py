@@ -244,6 +244,20 @@ def field(e):
     return img
 
 
+# The sequencer's step fields: the two beats, the play step, the selection.
+STEP_TINTS = dict(field_step=(200, 200, 222), field_step_beat=(184, 184, 212), field_step_play=(236, 214, 150),
+                  field_step_selected=(126, 140, 206))
+
+
+def step(e):
+    w, h = e["w"], e["h"]
+    img = Image.new("RGB", (w, h), (160, 160, 186))
+    d = ImageDraw.Draw(img)
+    d.rectangle([0, 1, w - 1, h - 1], fill=STEP_TINTS[e["name"]])
+    d.line([0, h - 1, w - 1, h - 1], fill=(226, 226, 240))
+    return img
+
+
 def graph(e):
     w, h = e["w"], e["h"]
     img = Image.new("RGB", (w, h), GROOVE)
@@ -266,7 +280,7 @@ def timeknob(e):
 
 
 DRAW = dict(plain=background, frames=button, knob=knob, meter=meter, htrack=htrack, vtrack=vtrack,
-            handle=handle, field=field, graph=graph, timeknob=timeknob)
+            handle=handle, field=field, step=step, graph=graph, timeknob=timeknob)
 
 
 def palettised(img):
