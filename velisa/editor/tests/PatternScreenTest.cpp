@@ -48,7 +48,7 @@ TEST(PatternScreen, StepBlockBrowserRowsAndTheSaveMenu) {
            "wait $pid\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
-         "cd '" + dir.string() + "' && env XDG_DATA_HOME=data XDG_CONFIG_HOME=config xvfb-run -a -n " +
+         "cd '" + dir.string() + "' && env XDG_DATA_HOME=\"$PWD/data\" XDG_CONFIG_HOME=\"$PWD/config\" xvfb-run -a -n " +
              std::to_string(5750 + getpid() % 240) + " -s '-screen 0 1024x768x24' sh run.sh " + VSTHOST_EXE +
              " " + VELISA_SO + " 2>&1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err << slurp(dir / "log.txt");
