@@ -887,6 +887,8 @@ void X11Platform::dispatch(XEvent& ev) {
             // The focus moving to or from a child of ours (an edit over the
             // editor) leaves the window's own focus as it was.
             if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+            // Nor does a popup's keyboard grab: the focus comes back when it ends.
+            if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
             if (w->ic()) {
                 if (ev.type == FocusIn)
                     XSetICFocus(w->ic());
