@@ -474,7 +474,15 @@ bool FileDialogRunner::run(Frame* owner) {
     const bool folderMode = selector->mode == FileSelector::kFolder;
     if (folderMode) selector->results.clear();
 
-    const Sys::Win::Answer a = Sys::Win::Platform::get().ask(q);
+    auto& platform = Sys::Win::Platform::get();
+    if (!platform.answersFromScript() && platform.hasDisplay()) {
+        // On screen: the dialog window of ours, until the user ends it.
+        const bool ok = runOnScreen(w, controls);
+        stop();
+        if (callbacks && !(classic && folderMode)) callbacks->finished(selector, ok);
+        return ok;
+    }
+    const Sys::Win::Answer a = platform.ask(q);
     // The check boxes first, so that auto play holds for the selections.
     for (std::size_t i = 0; i < boxes.size() && i < a.checks.size(); ++i) {
         const bool now = boxes[i] == kAutoPlayBox  ? selector->autoPlay

@@ -90,6 +90,8 @@ class FileDialogRunner : public FileSelector::Impl {
     bool accept(const std::vector<std::u16string>& chosen);
     void stop();
     void play(const std::u16string& path);
+    // The dialog window of ours, modal over owner; true when accepted.
+    bool runOnScreen(Sys::Win::Window* owner, std::vector<DialogControl> controls);
 
     bool classic;
     std::u16string folder;                // shown: a real folder or the search results

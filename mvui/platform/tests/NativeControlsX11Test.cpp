@@ -1,12 +1,15 @@
 // The edit, combo box and popup menu on a virtual X server, driven by real
 // input from xdotool, photographed and compared with reviewed pictures.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "mvlib/Text.h"
 #include "mvui/Frame.h"
 #include "mvui/Layout.h"
+#include "mvui/platform/FileDialog.h"
 #include "mvui/platform/NativeControls.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/platform/tests/VirtualX.h"
@@ -276,6 +279,50 @@ TEST(NativeMenuOnX11, RealKeysAndClicksChooseOrDismiss) {
         EXPECT_TRUE(menu->popupAtControl());
         EXPECT_EQ(menu->getCurrentEntry(), menu->getEntryAt(0));
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct Picks : FileSelectCallbacks {
+    std::vector<std::u16string> selected;
+    void selectionChanged(FileSelector*, const char16_t* path) override { selected.push_back(path); }
+};
+
+TEST(FileDialogOnX11, AClickSelectsAFileAndReturnOpensIt) {
+    X11Fixture x;
+    if (!x.start()) GTEST_SKIP() << "Xvfb did not start";
+    char name[] = "/tmp/mv-filedialog-x11-XXXXXX";
+    const std::string root = mkdtemp(name);
+    run("mkdir -p '" + root + "/sub' && touch '" + root + "/a.wav' '" + root + "/b.wav' '" + root +
+        "/c.txt'");
+    FileSelector::Runner old = FileSelector::setRunner(nullptr);
+    installFileDialogs();
+    static const FileSelector::Filter kWave{u"Wave", u"wav\0", nullptr};
+    FileSelector s(FileSelector::kOpen);
+    s.startFolder = MvLib::fromUtf8(root);
+    s.addFilter(&kWave);
+    s.customControls = 3;
+    Picks picks;
+    // The dialog sits 20 pixels from the frame's corner (the host's at 20, 20);
+    // its list's second row (after the folder) is a.wav.
+    MenuDriver drive;
+    drive.commands = {"", "xdotool mousemove 140 108 click 1", "", "", "", "xdotool key Return"};
+    drive.start();
+    std::string picture;
+    Sys::Win::Platform::TimerId shotTimer = Sys::Win::Platform::get().startTimer(
+        60 * 4 + 30, [&] { picture = x.shot("file-dialog.png"); }, false);
+    EXPECT_TRUE(s.run(x.frame.get(), &picks));
+    Sys::Win::Platform::get().stopTimer(shotTimer);
+    EXPECT_EQ(s.results, std::vector<std::u16string>{MvLib::fromUtf8(root + "/a.wav")});
+    EXPECT_EQ(picks.selected, std::vector<std::u16string>{MvLib::fromUtf8(root + "/a.wav")});
+    ASSERT_FALSE(picture.empty());
+    // The folder's name differs from run to run: its row is blacked out.
+    run("convert " + picture + " -fill black -draw 'rectangle 45,45 515,75' " + picture);
+    EXPECT_LE(differingPixels(picture, std::string(MV_TEST_DATA) + "/file-dialog.png"), 400);
+    FileSelector::setRunner(old);
+    run("rm -rf '" + root + "'");
 }
 
 }  // namespace
