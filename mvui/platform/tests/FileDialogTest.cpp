@@ -128,9 +128,10 @@ TEST(FileDialog, AVanishedStartFolderOpensItsNearestExistingParent) {
     s.startName = u"a.wav";
     h.platform.answer(Question::Kind::OpenFile, Answer{});
     Calls calls;
+    FileSelector::Runner old = FileSelector::setRunner(nullptr);
     EXPECT_FALSE(s.run(nullptr, &calls));  // no runner installed: nothing shown
     EXPECT_TRUE(h.platform.asked.empty());
-    FileSelector::Runner old = FileSelector::setRunner(nullptr);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"finished 0", "ended"}));
     installFileDialogs();
     EXPECT_FALSE(s.run(nullptr, &calls));
     ASSERT_EQ(h.platform.asked.size(), 1u);
@@ -337,6 +338,12 @@ TEST(FileDialogRun, ThreeFilesOfOneFolderComeBackAsThreeFullPaths) {
     x.h.platform.answer(Question::Kind::OpenFile, x.answer({"a.wav", "b.wav"}));
     EXPECT_TRUE(single.run(nullptr, nullptr));
     EXPECT_EQ(single.results, std::vector<std::u16string>{a});
+    // A path far longer than 260 characters comes back whole.
+    const std::u16string deep = x.t.file(std::string(150, 'd') + "/" + std::string(150, 'e') + "/x.wav");
+    ASSERT_GT(deep.size(), 300u);
+    x.h.platform.answer(Question::Kind::OpenFile, x.answer({u8(deep)}));
+    EXPECT_TRUE(single.run(nullptr, nullptr));
+    EXPECT_EQ(single.results.back(), deep);
 }
 
 TEST(FileDialogRun, CancelTellsFinishedFalseAndLeavesTheResults) {
