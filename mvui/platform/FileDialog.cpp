@@ -526,11 +526,15 @@ bool FileDialogRunner::run(Frame* owner) {
 }
 
 void installFileDialogs() {
-    FileSelector::setRunner([](FileSelector& s, Frame* owner, FileSelectCallbacks* callbacks) {
-        // "ForceXP" chooses the classic form.
-        FileDialogRunner r(s, callbacks, !MvLib::OS::isVistaOrLater());
-        return r.run(owner);
-    });
+    // A runner already there (a test's scripted one) stays.
+    FileSelector::Runner runner = FileSelector::setRunner(nullptr);
+    if (!runner)
+        runner = [](FileSelector& s, Frame* owner, FileSelectCallbacks* callbacks) {
+            // "ForceXP" chooses the classic form.
+            FileDialogRunner r(s, callbacks, !MvLib::OS::isVistaOrLater());
+            return r.run(owner);
+        };
+    FileSelector::setRunner(std::move(runner));
 }
 
 }  // namespace MvUi

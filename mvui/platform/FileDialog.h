@@ -16,7 +16,7 @@ namespace MvUi {
 
 inline constexpr int kSearchButton = 9929;
 
-// Installs the runner that FileSelector::run uses.
+// Installs the runner that FileSelector::run uses, unless one is there.
 void installFileDialogs();
 
 // "*.ext" for each extension, joined with ";".

@@ -17,8 +17,8 @@
 
 namespace MvUi {
 
-// Installs the edit, combo box and menu factories of this layer; the
-// controls only open over frames that have a window.
+// Installs the edit, combo box and menu factories of this layer where none
+// is installed yet; the controls only open over frames that have a window.
 void installNativeControls();
 
 // The frame's window, or null while it has none.

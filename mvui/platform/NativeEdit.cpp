@@ -18,25 +18,32 @@ Sys::Win::Window* frameWindowOf(Frame* frame) {
 }
 
 void installNativeControls() {
-    PlatformTextEdit::setFactory(
-        [](TextEdit& edit, const PlatformTextEdit::Request& r) -> MvLib::SharedRef<PlatformTextEdit> {
-            if (!frameWindowOf(edit.getFrame())) return nullptr;
-            auto e = MvLib::SharedRef<NativeTextEdit>::adopt(new NativeTextEdit(edit, r));
-            if (!e->hasWindow()) return nullptr;
-            return MvLib::SharedRef<PlatformTextEdit>(e.get());
-        });
-    PlatformComboBox::setFactory([](ComboBox& combo) -> MvLib::SharedRef<PlatformComboBox> {
-        if (!frameWindowOf(combo.getFrame())) return nullptr;
-        auto c = MvLib::SharedRef<NativeComboBox>::adopt(new NativeComboBox(combo));
-        if (!c->hasWindow()) return nullptr;
-        return MvLib::SharedRef<PlatformComboBox>(c.get());
-    });
-    PlatformMenu::setFactory([](Frame& frame) -> std::unique_ptr<PlatformMenu> {
-        if (!frameWindowOf(&frame)) return nullptr;
-        return std::make_unique<NativeMenu>(frame);
-    });
-    // The width of a scroll bar's arrow on the classic system metrics.
-    PlatformComboBox::arrowWidth() = 17;
+    // A factory already there (a test's scripted one) stays.
+    PlatformTextEdit::Factory edit = PlatformTextEdit::setFactory(nullptr);
+    if (!edit)
+        edit = [](TextEdit& e, const PlatformTextEdit::Request& r) -> MvLib::SharedRef<PlatformTextEdit> {
+            if (!frameWindowOf(e.getFrame())) return nullptr;
+            auto n = MvLib::SharedRef<NativeTextEdit>::adopt(new NativeTextEdit(e, r));
+            if (!n->hasWindow()) return nullptr;
+            return MvLib::SharedRef<PlatformTextEdit>(n.get());
+        };
+    PlatformTextEdit::setFactory(std::move(edit));
+    PlatformComboBox::Factory combo = PlatformComboBox::setFactory(nullptr);
+    if (!combo)
+        combo = [](ComboBox& c) -> MvLib::SharedRef<PlatformComboBox> {
+            if (!frameWindowOf(c.getFrame())) return nullptr;
+            auto n = MvLib::SharedRef<NativeComboBox>::adopt(new NativeComboBox(c));
+            if (!n->hasWindow()) return nullptr;
+            return MvLib::SharedRef<PlatformComboBox>(n.get());
+        };
+    PlatformComboBox::setFactory(std::move(combo));
+    PlatformMenu::Factory menu = PlatformMenu::setFactory(nullptr);
+    if (!menu)
+        menu = [](Frame& frame) -> std::unique_ptr<PlatformMenu> {
+            if (!frameWindowOf(&frame)) return nullptr;
+            return std::make_unique<NativeMenu>(frame);
+        };
+    PlatformMenu::setFactory(std::move(menu));
 }
 
 int passTabToFrame(Frame* frame, const Sys::Win::KeyEvent& e) {

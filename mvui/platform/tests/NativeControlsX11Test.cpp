@@ -203,17 +203,26 @@ TEST(NativeComboBoxOnX11, TheListOpensWithDownAndReturnPicks) {
     EXPECT_TRUE(pumpUntil([&] { return combo->nativeCombo == nullptr; }));
 }
 
-// Runs each command once the menu is up, one per tick of a timer in its loop.
+// Runs the steps one per tick of a timer in the dialog's or menu's loop:
+// a command; "shot", the picture; "wait <command>", until that prints
+// something.
 struct MenuDriver {
     std::vector<std::string> commands;
-    std::function<void()> atFirst;
+    std::function<void()> shot;
     std::size_t next = 0;
     Sys::Win::Platform::TimerId timer = 0;
     void start() {
         next = 0;
         timer = Sys::Win::Platform::get().startTimer(60, [this] {
-            if (next == 0 && atFirst) atFirst();
-            if (next < commands.size()) run(commands[next]);
+            if (next >= commands.size()) return;
+            const std::string& c = commands[next];
+            if (c == "shot") {
+                if (shot) shot();
+            } else if (c.rfind("wait ", 0) == 0) {
+                if (run(c.substr(5)).empty()) return;
+            } else if (!c.empty()) {
+                run(c);
+            }
             ++next;
         });
     }
@@ -249,15 +258,12 @@ TEST(NativeMenuOnX11, RealKeysAndClicksChooseOrDismiss) {
                           "xdotool key Down",
                           "",
                           "",
-                          "",
+                          "shot",
                           "xdotool key Return"};
         std::string picture;
-        drive.atFirst = [] {};
+        drive.shot = [&] { picture = x.shot("native-menu.png"); };
         drive.start();
-        Sys::Win::Platform::TimerId shotTimer = Sys::Win::Platform::get().startTimer(
-            60 * 7, [&] { picture = x.shot("native-menu.png"); }, false);
         EXPECT_TRUE(menu->popupAtControl());
-        Sys::Win::Platform::get().stopTimer(shotTimer);
         EXPECT_EQ(menu->getCurrentEntry(), sub->getEntryAt(1));
         EXPECT_EQ(menu->getIntValue(), 6);
         ASSERT_FALSE(picture.empty());
@@ -308,13 +314,17 @@ TEST(FileDialogOnX11, AClickSelectsAFileAndReturnOpensIt) {
     // The dialog sits 20 pixels from the frame's corner (the host's at 20, 20);
     // its list's second row (after the folder) is a.wav.
     MenuDriver drive;
-    drive.commands = {"", "xdotool mousemove 140 108 click 1", "", "", "", "xdotool key Return"};
-    drive.start();
+    drive.commands = {"wait xdotool search --onlyvisible --name '^Open$'",
+                      "",
+                      "xdotool mousemove 140 108 click 1",
+                      "",
+                      "",
+                      "shot",
+                      "xdotool key Return"};
     std::string picture;
-    Sys::Win::Platform::TimerId shotTimer = Sys::Win::Platform::get().startTimer(
-        60 * 4 + 30, [&] { picture = x.shot("file-dialog.png"); }, false);
+    drive.shot = [&] { picture = x.shot("file-dialog.png"); };
+    drive.start();
     EXPECT_TRUE(s.run(x.frame.get(), &picks));
-    Sys::Win::Platform::get().stopTimer(shotTimer);
     EXPECT_EQ(s.results, std::vector<std::u16string>{MvLib::fromUtf8(root + "/a.wav")});
     EXPECT_EQ(picks.selected, std::vector<std::u16string>{MvLib::fromUtf8(root + "/a.wav")});
     ASSERT_FALSE(picture.empty());
