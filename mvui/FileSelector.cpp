@@ -2,7 +2,37 @@
 
 #include <cstddef>
 
+#include "mvui/FileSelectorHook.h"
+
 namespace MvUi {
+
+namespace {
+FileSelector::Runner& runnerSlot() {
+    static FileSelector::Runner r;
+    return r;
+}
+}  // namespace
+
+FileSelector::Runner FileSelector::setRunner(Runner r) {
+    Runner previous = std::move(runnerSlot());
+    runnerSlot() = std::move(r);
+    return previous;
+}
+
+bool FileSelector::run(Frame* owner, FileSelectCallbacks* callbacks) {
+    if (const Runner& r = runnerSlot()) return r(*this, owner, callbacks);
+    if (callbacks) callbacks->finished(this, false);
+    return false;
+}
+
+void FileSelector::addFilter(const Filter* f, bool makeDefault) {
+    filters.push_back(f);
+    if (makeDefault || !defaultFilter) defaultFilter = f;
+}
+
+void FileSelector::addFilters(const Filter* const* first, const Filter* const* last) {
+    for (; first != last; ++first) addFilter(*first);
+}
 
 namespace {
 char16_t upper(char16_t c) {
@@ -31,6 +61,7 @@ bool FileSelector::matchPattern(const char16_t* pattern, const char16_t* ext) {
 }
 
 const char16_t* FileSelector::Filter::matchingPattern(const char16_t* ext) const {
+    if (!extensions || !ext) return nullptr;
     for (const char16_t* p = extensions; *p;) {
         if (matchPattern(p, ext)) return p;
         while (*p) ++p;
@@ -41,7 +72,7 @@ const char16_t* FileSelector::Filter::matchingPattern(const char16_t* ext) const
 
 bool FileSelector::Filter::matches(const char16_t* path) const {
     const char16_t* ext = extensionOf(path);
-    return ext && matchingPattern(ext);
+    return ext && extensions && matchingPattern(ext);
 }
 
 }  // namespace MvUi

@@ -63,6 +63,10 @@ class FileSelectCallbacks {
     virtual double playbackPosition(FileSelector*, intptr_t /*handle*/) { return 0.0; }
     // The dialog ended without a choice.
     virtual void ended(FileSelector*, int) {}
+    // The dialog ended, accepted or not; a cancel also tells ended.
+    virtual void finished(FileSelector* selector, bool accepted) {
+        if (!accepted) ended(selector, 0);
+    }
 };
 
 // The runner of one dialog.

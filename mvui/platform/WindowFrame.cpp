@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "mvui/Brush.h"
+#include "mvui/platform/FileDialog.h"
+#include "mvui/platform/NativeControls.h"
 #include "mvui/platform/Tooltip.h"
 #include "mvui/platform/d2d/D2DSupport.h"
 
@@ -109,6 +111,8 @@ WindowFrame::~WindowFrame() {
 
 void WindowFrame::install() {
     setFramePlatformFactory([]() -> FramePlatform* { return new WindowFrame; });
+    installNativeControls();
+    installFileDialogs();
 }
 
 namespace {

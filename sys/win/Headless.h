@@ -29,6 +29,7 @@ class Headless : public Platform {
     std::optional<std::u16string> clipboardText() override { return clipboard_; }
     DropEffect doDrag(Window& source, const DragData& data) override;
     Answer ask(const Question& q) override;
+    bool answersFromScript() const override { return true; }
 
     // Moves the clock and runs the timers that fall due, in order.
     void advance(uint32_t ms);

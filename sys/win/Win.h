@@ -324,6 +324,9 @@ class Platform {
 
     // Shows a dialog (or answers it from the script).
     virtual Answer ask(const Question& q) = 0;
+    // True when ask answers every question from a script: a widget that
+    // would show a dialog of its own asks instead.
+    virtual bool answersFromScript() const { return false; }
 
   protected:
     // Waits at most ms for an event (or a script step).

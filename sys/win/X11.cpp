@@ -13,13 +13,13 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <cairo.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
-#include <cairo.h>
 
 #undef None
 namespace {
@@ -884,7 +884,11 @@ void X11Platform::dispatch(XEvent& ev) {
             break;
         case FocusIn:
         case FocusOut:
-            if (ev.xfocus.detail == NotifyPointer) break;
+            // The focus moving to or from a child of ours (an edit over the
+            // editor) leaves the window's own focus as it was.
+            if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+            // Nor does a popup's keyboard grab: the focus comes back when it ends.
+            if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
             if (w->ic()) {
                 if (ev.type == FocusIn)
                     XSetICFocus(w->ic());
