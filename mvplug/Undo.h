@@ -111,7 +111,9 @@ template <typename A>
 class ScopedRecord {
   public:
     ScopedRecord(Queue<A>& queue, A* action)
-        : queue_(queue), action_(MvLib::SharedRef<A>::adopt(action)), exceptions_(std::uncaught_exceptions()) {}
+        : queue_(queue),
+          action_(MvLib::SharedRef<A>::adopt(action)),
+          exceptions_(std::uncaught_exceptions()) {}
     ~ScopedRecord() noexcept(false) {
         if (std::uncaught_exceptions() == exceptions_) queue_.record(action_.get());
     }

@@ -2,6 +2,8 @@
 // operation, the single-selection forms and the upkeep over removals.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <set>
 
 #include "zelvic/ui/SelectionSet.h"
@@ -234,6 +236,50 @@ TEST(SelectionSet, SubscriptionsAreMoveOnlyAndOutliveTheirList) {
     EXPECT_FALSE(kept.active());
     kept.reset();  // the list is gone: nothing to do
     static_assert(!std::is_copy_constructible_v<Multi::Subscription>);
+}
+
+// Rows rebuilt on an event drop their own subscriptions and make new ones
+// while the broadcast runs.
+TEST(Notifier, BroadcastSurvivesListenersComingAndGoing) {
+    ZV::Ui::Notifier<int> n;
+    std::vector<std::string> calls;
+    using Sub = ZV::Ui::Notifier<int>::Subscription;
+    Sub a, b, c, added;
+    a = n.listen([&](int&) {
+        calls.push_back("a");
+        a.reset();  // itself
+        b.reset();  // the next one
+        added = n.listen([&](int&) { calls.push_back("added"); });
+    });
+    b = n.listen([&](int&) { calls.push_back("b"); });
+    c = n.listen([&](int&) {
+        calls.push_back("c");
+        c.reset();  // the last one, while it runs
+    });
+    int e = 0;
+    n.notify(e);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(n.listenerCount(), 1u);
+    calls.clear();
+    n.notify(e);
+    EXPECT_EQ(calls, std::vector<std::string>{"added"});
+    added.reset();
+    EXPECT_EQ(n.listenerCount(), 0u);
+    n.notify(e);
+
+    // A nested broadcast calls what is subscribed when it starts, and an
+    // empty function still raises without leaving the list marked busy.
+    int depth = 0, inner = 0;
+    Sub outer = n.listen([&](int& v) {
+        if (depth++ == 0) n.notify(v);
+    });
+    Sub counted = n.listen([&](int&) { ++inner; });
+    n.notify(e);
+    EXPECT_EQ(inner, 2);
+    Sub empty = n.listen(nullptr);
+    EXPECT_THROW(n.notify(e), std::bad_function_call);
+    empty.reset();
+    EXPECT_EQ(n.listenerCount(), 2u);
 }
 
 TEST(SelectionSet, SelectAfterRemoval) {
