@@ -320,10 +320,15 @@ void Zelvic::renderVoices(int offset, int frames) {
         if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
         v->render(*this, offset, frames);
     }
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+        displayRecords_.writeVoice(int(v - voices_.data()), *v);
     TransportInfo& t = transport();
     t.samplePosition += frames;
     t.ppqPosition += double(frames) * t.samplePeriod * t.tempo / 60.0;
-    for (Channel& c : channels_) c.changes = 0;
+    for (Channel& c : channels_) {
+        displayRecords_.writeChannel(int(&c - channels_.data()), c);
+        c.changes = 0;
+    }
     while (activeVoiceEnd_ != voices_.data() && activeVoiceEnd_[-1].isFree()) --activeVoiceEnd_;
     if (activeVoiceEnd_ == voices_.data()) voiceSerial_ = 0;
 }
