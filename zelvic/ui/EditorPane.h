@@ -16,6 +16,11 @@ class EditorPane : public MvUi::ViewPane, public MvPlug::Uix::Controls<PluginUi,
     // caller's reference to the layout.
     EditorPane(PluginUi* owner, unsigned controlCount, MvUi::Layout* layout, int expandFlags);
     ~EditorPane() override;
+
+    // The table's, not the view's (the idle-task registration and the
+    // pane's own enabled flag stay reachable through their classes).
+    using Controls::add;
+    using Controls::setEnabled;
 };
 
 }  // namespace ZV::Ui
