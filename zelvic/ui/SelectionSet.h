@@ -201,6 +201,8 @@ class SelectionSet {
         return isIndex(i) && indices.count(key(i)) != 0;
     }
     bool isSelectedIndex(Index i) const { return isIndex(i) && indices.count(key(i)) != 0; }
+    // What a table's selection model asks of a row.
+    bool contains(Index i) const { return isSelectedIndex(i); }
 
     template <typename It>
     bool assign(It first, It last) {

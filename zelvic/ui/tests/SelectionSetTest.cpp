@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "mvui/DataTable.h"
 #include "zelvic/ui/SelectionSet.h"
 
 using namespace ZV;
@@ -210,6 +211,34 @@ TEST(SelectionSet, RowClicksToggleAndExtend) {
     EXPECT_TRUE(one.toggle(4));
     EXPECT_EQ(ids(one), std::vector<unsigned>{4});
     EXPECT_EQ(c.take(), 6);
+}
+
+// A table view drives an editor selection through the toolkit's model:
+// mode 0 always tells, modes 1 and 2 only on a change.
+TEST(SelectionSet, TableSelectionModelModes) {
+    List l = makeList(6);
+    Multi s(l);
+    Counting<Multi> c(s);
+    MvUi::_SimpleSelectionModel<Multi&> model(s);
+    auto table = MvLib::makeRef<MvUi::DataTable>(static_cast<MvUi::TableModel*>(nullptr), &model, 0u);
+    model.select(2, 0, *table);
+    EXPECT_TRUE(model.isSelected(2, *table));
+    EXPECT_EQ(model.getCurrent(*table), 2);
+    EXPECT_EQ(c.take(), 1);
+    model.select(2, 0, *table);  // unchanged, still told
+    EXPECT_EQ(c.take(), 1);
+    model.select(4, 2, *table);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{2, 3, 4}));
+    EXPECT_EQ(c.take(), 1);
+    model.select(9, 1, *table);  // past the end: no change, nobody told
+    EXPECT_EQ(c.take(), 0);
+    model.select(3, 1, *table);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{2, 4}));
+    EXPECT_EQ(c.take(), 1);
+    model.select(6, 0, *table);  // a row past the end empties and still tells
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.current, -1);
+    EXPECT_EQ(c.take(), 1);
 }
 
 TEST(SelectionSet, AnEmptyListenerRaises) {
