@@ -1,5 +1,6 @@
 #include "zelvic/ui/ZoomPane.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mvui/Button.h"
@@ -78,7 +79,9 @@ bool ZoomedView::onWheel(const Point& where, const int& axis, double d, const Mv
         double fx = axis == MvUi::kVerticalWheel ? 1 : 0, fy = axis == MvUi::kHorizontalWheel ? 1 : 0;
         if (buttons & MvUi::kShift) std::swap(fx, fy);
         if (buttons & MvUi::kControl) fx = fy = 1;
-        zoomBy(int(fx * d), int(fy * d), where);
+        // A wild distance must not overflow the step count; no level range is that long.
+        const double n = std::clamp(d, -1000.0, 1000.0);
+        zoomBy(int(fx * n), int(fy * n), where);
     }
     const bool handled = onWheel(where, axis == MvUi::kHorizontalWheel ? -d : d, buttons);
     return notch || handled;
