@@ -15,6 +15,9 @@ class EditorPane : public MvUi::ViewPane, public MvPlug::Uix::Controls<PluginUi,
     // A null layout becomes the view pane's default one. Takes over the
     // caller's reference to the layout.
     EditorPane(PluginUi* owner, unsigned controlCount, MvUi::Layout* layout, int expandFlags);
+    // A pane of the window under its skin id that has no numbered controls
+    // yet: its children in a column, or in a row.
+    EditorPane(PluginUi& owner, const char* id, bool column = true);
     ~EditorPane() override;
 
     // The table's, not the view's (the idle-task registration and the

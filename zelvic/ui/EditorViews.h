@@ -8,6 +8,7 @@
 #include "mvui/Layout.h"
 #include "mvui/ParamDisplay.h"
 #include "mvui/ViewContainer.h"
+#include "zelvic/ui/EditorPane.h"
 
 namespace ZV {
 class Zelvic;
@@ -87,13 +88,6 @@ class FoldingPane : public MvUi::ViewContainer {
     MvUi::ViewPane* header_;
     MvUi::View* content_;
     int expand_;
-};
-
-// A pane of the window under its skin id.
-class EditorPane : public MvUi::ViewPane {
-  public:
-    EditorPane(PluginUi& editor, const char* id, bool column = true);
-    PluginUi& editor;
 };
 
 // The head bar: the performance's name and the main tab buttons.

@@ -85,7 +85,7 @@ TEST_F(SelectionRecordTest, CellsOutsideTheMatrixAreDroppedAndCurrentMovesOn) {
     using P = CellPoint;
     sel.cells.indices = {P{0, 0}, P{3, 0}, P{1, 1}, P{3, 1}};
     sel.cells.current = P{3, 1};
-    m->setColumnCount(3);
+    m->removeColumn(3);
     ASSERT_EQ(m->columns(), 3);
     Told<CellSelection> told(sel.cells);
     sel.validate();
@@ -96,11 +96,13 @@ TEST_F(SelectionRecordTest, CellsOutsideTheMatrixAreDroppedAndCurrentMovesOn) {
 
     sel.cells.indices = {P{0, 0}, P{2, 0}, P{1, 1}};
     sel.cells.current = P{2, 0};
-    m->setColumnCount(2);
+    m->removeColumn(2);
+    ASSERT_EQ(m->columns(), 2);
     sel.validate();
     EXPECT_EQ(sel.cells.current, (P{1, 1}));  // the point that followed the erased one
-    m->setRowCount(1);
-    m->setColumnCount(1);
+    m->removeRow(m->firstRowThreshold() + 1);
+    m->removeColumn(1);
+    ASSERT_EQ(m->rows(), 1);
     sel.validate();
     EXPECT_EQ(sel.cells.indices, (std::set<P>{P{0, 0}}));
     sel.cells.setContainer(WaveMatrix::none());

@@ -43,7 +43,7 @@ class LevelView : public ZoomedView {
     }
     using ZoomedView::onWheel;
 
-    int lx = 1, ly = 1, steps = 0, resizes = 0, resizedInStep = 0;
+    int lx = 2, ly = 2, steps = 0, resizes = 0, resizedInStep = 0;
     bool throwNext = false;
     std::vector<double> plainWheels;
     std::function<void()> afterZoom;
@@ -94,7 +94,7 @@ TEST_F(ZoomPaneTest, AButtonActsOnItsPressedReportOnly) {
     const struct {
         int tag;
         int lx, ly;
-    } cases[] = {{0, 2, 1}, {1, 2, 2}, {2, 1, 2}, {3, 1, 1}};
+    } cases[] = {{0, 3, 2}, {1, 3, 3}, {2, 2, 3}, {3, 2, 2}};
     for (const auto& k : cases) {
         MvUi::Control* b = button(k.tag);
         b->value = 1.0;
@@ -117,7 +117,7 @@ TEST_F(ZoomPaneTest, AnchorKeepsTheContentUnderItInPlace) {
     ASSERT_EQ(o.left, 50);
     const Point a(o.left + o.getWidth() / 2, o.top + 20);  // the middle of the viewport
     view->zoomBy(1, 0, a);                                 // the width doubles
-    ASSERT_EQ(view->viewRect.getWidth(), 600);
+    ASSERT_EQ(view->viewRect.getWidth(), 1200);
     EXPECT_EQ(view->resizedInStep, 1);
     EXPECT_DOUBLE_EQ(pane->getVisibleArea().left, 2 * a.x - (a.x - o.left));
     EXPECT_DOUBLE_EQ(pane->getVisibleArea().getWidth(), o.getWidth());
@@ -133,7 +133,8 @@ TEST_F(ZoomPaneTest, WithoutAnAnchorTheOldVisibleSizeStaysCentred) {
     ASSERT_EQ(w1, 2 * w0);
     // The same share of the scrollable distance, the same visible size.
     const Rect n = pane->getVisibleArea();
-    EXPECT_DOUBLE_EQ(n.left, o.left / (w0 - o.getWidth()) * (w1 - o.getWidth()));
+    // The scroll pane keeps whole pixels.
+    EXPECT_NEAR(n.left, o.left / (w0 - o.getWidth()) * (w1 - o.getWidth()), 0.5);
     EXPECT_DOUBLE_EQ(n.getWidth(), o.getWidth());
 }
 
@@ -152,7 +153,7 @@ TEST_F(ZoomPaneTest, NoRecordSurvivesAThrowingZoom) {
     EXPECT_EQ(view->zoomRecord(), nullptr);
     view->throwNext = false;
     view->zoomBy(1, 0, Point());
-    EXPECT_EQ(view->lx, 2);
+    EXPECT_EQ(view->lx, 3);
 }
 
 TEST_F(ZoomPaneTest, WheelNotchesZoomByAxisAndModifiers) {
@@ -197,14 +198,14 @@ TEST_F(ZoomPaneTest, LessThanANotchScrollsThePane) {
     EXPECT_EQ(view->ly, 3);
     EXPECT_NE(pane->getVisibleArea().top, top);
     frame.wheel(inside.x, inside.y, 1.0, MvUi::kVerticalWheel);
-    EXPECT_EQ(view->lx, 2);
+    EXPECT_EQ(view->lx, 3);
 }
 
 TEST_F(ZoomPaneTest, RecomputeSizeWithoutAParentIsDropped) {
     LevelView loose;
     EXPECT_EQ(loose.notify(&loose, MvUi::kMsgRecomputeSize), 0);
     loose.zoomBy(1, 0, Point());  // neither parent nor frame: an empty visible part
-    EXPECT_EQ(loose.lx, 2);
+    EXPECT_EQ(loose.lx, 3);
     EXPECT_TRUE(loose.isDirty());
 }
 
