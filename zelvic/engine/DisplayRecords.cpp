@@ -57,14 +57,13 @@ void DisplayRecords::writeVoice(int index, const Voice& v) noexcept {
     });
 }
 
-void DisplayRecords::writeChannel(int index, const Channel& c) noexcept {
+void DisplayRecords::writeChannel(int index, const Channel& c, bool changed) noexcept {
     if (index < 0 || index >= ChannelRecords) return;
     std::uint64_t held[2] = {0, 0};
-    for (unsigned k = 0; k < 128; ++k)
-        if (c.keys[k].velocity != 0) held[k >> 6] |= std::uint64_t(1) << (k & 63);
+    for (unsigned k = 0; k < 128; ++k) held[k >> 6] |= std::uint64_t(c.keys[k].velocity != 0) << (k & 63);
     ChannelSlot& s = channels_[std::size_t(index)];
     const bool moved =
-        c.changes != 0 || held[0] != s.heldKeys[0].load(relaxed) || held[1] != s.heldKeys[1].load(relaxed);
+        changed || held[0] != s.heldKeys[0].load(relaxed) || held[1] != s.heldKeys[1].load(relaxed);
     if (!moved) return;
     writeSlot(s, [&](ChannelSlot& w) {
         w.activity.store(w.activity.load(relaxed) + 1, relaxed);

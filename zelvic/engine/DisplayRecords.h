@@ -40,7 +40,8 @@ class DisplayRecords {
 
     // Audio thread.
     void writeVoice(int index, const Voice& v) noexcept;
-    void writeChannel(int index, const Channel& c) noexcept;
+    // changed: its controllers moved since the last write.
+    void writeChannel(int index, const Channel& c, bool changed) noexcept;
 
     // Any thread. False only when the writer kept overtaking the reader.
     bool readVoice(int index, VoiceState& out) const noexcept;

@@ -314,6 +314,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::unique_ptr<float[]> discard_;  // stands in for output channels the host gives none
     std::vector<MvLib::SharedRef<FX::Insert::Processor>> insertPool_;
     DisplayRecords displayRecords_;
+    int displayFrames_ = 0;
+    std::array<std::uint32_t, ChannelCount> displayChanges_{};
     int pendingProgram_ = -1;
     bool firstRender_ = false;
     std::uint32_t voiceSerial_ = 0;
