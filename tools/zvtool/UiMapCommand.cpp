@@ -26,9 +26,14 @@ namespace {
 
 void printTree(MvUi::View& v, std::string& out) {
     if (!v.isShown()) return;
-    MvUi::Point tl, br;
-    v.localToFrame(tl, v.viewRect.getTopLeft());
-    v.localToFrame(br, MvUi::Point(v.viewRect.right, v.viewRect.bottom));
+    // The rectangle lies in the parent's inner space; a container's own
+    // conversion would add its offset a second time.
+    MvUi::Point tl = v.viewRect.getTopLeft(), br(v.viewRect.right, v.viewRect.bottom);
+    if (MvUi::ViewContainer* p = v.getParent()) {
+        const MvUi::Point a = tl, b = br;
+        p->localToFrame(tl, a);
+        p->localToFrame(br, b);
+    }
     const char* id = MvUi::StyleNames::name(MvUi::StyleNames::kIds, v.id);
     char line[512];
     std::snprintf(line, sizeof line, "%s %d %.0f %.0f %.0f %.0f\n", id && *id ? id : "-", int(v.tag), tl.x,

@@ -42,6 +42,11 @@ TEST(UiMap, ListsTheVisibleViewsInsideTheWindow) {
     for (const Entry& e : views) {
         EXPECT_LE(e.left, e.right) << e.id;
         EXPECT_LE(e.top, e.bottom) << e.id;
+        // Every view shows inside the window.
+        EXPECT_GE(e.left, 0) << e.id;
+        EXPECT_GE(e.top, 0) << e.id;
+        EXPECT_LE(e.right, 1400) << e.id;
+        EXPECT_LE(e.bottom, 1000) << e.id;
         tabs |= e.id == "main-tabs";
         if (e.id == "midi-select") {
             midi = true;
