@@ -173,4 +173,23 @@ void BM_Block128Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_Block128Voices)->Args({64, 0})->Args({256, 0})->Args({64, 16})->Args({256, 16});
 
+// What each sub-block adds for the editor's display: 128 sounding voices and
+// the 17 channel records copied out. Set beside BM_Block128Voices/64.
+void BM_DisplayRecords128Voices(benchmark::State& state) {
+    Rig rig(48000, 64, 0);
+    rig.notes(128);
+    rig.z->process(nullptr, rig.ptrs, 64);
+    DisplayRecords& d = rig.z->displayRecords();
+    for (auto _ : state) {
+        Voice* v = rig.z->voicesBegin();
+        if (state.range(0) != 2)
+            for (int i = 0; v != rig.z->activeVoiceEnd(); ++v, ++i) d.writeVoice(i, *v);
+        if (state.range(0) != 1)
+            for (int c = 0; c < Zelvic::ChannelCount; ++c) d.writeChannel(c, rig.z->channel(c), false);
+        benchmark::ClobberMemory();
+    }
+}
+// Argument 0: both, 1: the voices only, 2: the channels only.
+BENCHMARK(BM_DisplayRecords128Voices)->Arg(0)->Arg(1)->Arg(2);
+
 }  // namespace

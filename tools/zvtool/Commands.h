@@ -24,5 +24,7 @@ int save(const std::vector<std::string>& args);
 int render(const std::vector<std::string>& args);
 // The plug-in's state chunk for an imported instrument.
 int chunk(const std::vector<std::string>& args);
+// The editor's visible views on the headless back end: id, tag and rectangle.
+int uiMap(const std::vector<std::string>& args);
 
 }  // namespace ZvTool

@@ -15,6 +15,7 @@ const char* const kUsage =
     "                     --midi M.mid -o OUT.wav [--rate R] [--block N] [--interpolation NAME]\n"
     "                     [--gain DB] [--tail S]\n"
     "       zvtool chunk --import FILE [--performance N | --program N] -o OUT\n"
+    "       zvtool ui-map [--chunk F] [--size WxH]\n"
     "       zvtool --help | --version\n"
     "\n"
     "--import takes a SoundFont 2, SFZ, EXS or AKP instrument, or a sampler document\n"
@@ -23,7 +24,8 @@ const char* const kUsage =
     "(--performance N chooses among a bank's, counting from 0); --program or --preset\n"
     "plays one program on every channel. render writes the main stereo output, its tail\n"
     "running until the output is silent unless --tail is given. -o - writes to standard\n"
-    "output.\n";
+    "output. ui-map opens the editor without a display (at WxH, else its own size) and\n"
+    "prints each visible view as ID TAG LEFT TOP RIGHT BOTTOM in window coordinates.\n";
 
 }  // namespace
 
@@ -48,5 +50,6 @@ int main(int argc, char** argv) {
     if (cmd == "chunk") return ZvTool::chunk(args);
     if (cmd == "save") return ZvTool::save(args);
     if (cmd == "render") return ZvTool::render(args);
+    if (cmd == "ui-map") return ZvTool::uiMap(args);
     return ZvTool::usageError("unknown command " + cmd);
 }

@@ -539,6 +539,9 @@ void Zelvic::stopVoicesWhere(Match m) {
 void Zelvic::stopAllVoices() {
     stopVoicesWhere([](const Voice&) { return true; });
     Lock lock(*this);
+    // The panes must not go on showing voices that left the range.
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+        displayRecords_.writeVoice(int(v - voices_.data()), *v);
     activeVoiceEnd_ = voices_.data();
     voiceSerial_ = 0;
 }

@@ -15,6 +15,7 @@
 #include "mvplug/MidiEvent.h"
 #include "mvplug/dsp/Modulation.h"
 #include "zelvic/engine/Channel.h"
+#include "zelvic/engine/DisplayRecords.h"
 #include "zelvic/engine/Settings.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/model/Bank.h"
@@ -196,6 +197,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     Voice* voicesBegin() { return voices_.data(); }
     Voice& testVoice() { return voices_[VoiceCount]; }
     Voice*& activeVoiceEnd() { return activeVoiceEnd_; }
+    // What the editor's panes may read of the voices and channels; the
+    // audio thread writes it.
+    const DisplayRecords& displayRecords() const { return displayRecords_; }
+    DisplayRecords& displayRecords() { return displayRecords_; }
     float*& busPointer(std::size_t i) { return busPointers_.at(i); }
     float* sendBus(int k, int side) { return busPointers_.at(16 + 2 * std::size_t(k) + std::size_t(side)); }
     const std::vector<MvPlug::MidiEvent>& eventQueue() const { return eventQueue_; }
@@ -308,6 +313,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     MvPlug::Modulation::StepParams sequencerScratch_;
     std::unique_ptr<float[]> discard_;  // stands in for output channels the host gives none
     std::vector<MvLib::SharedRef<FX::Insert::Processor>> insertPool_;
+    DisplayRecords displayRecords_;
+    int displayFrames_ = 0;
+    std::array<std::uint32_t, ChannelCount> displayChanges_{};
     int pendingProgram_ = -1;
     bool firstRender_ = false;
     std::uint32_t voiceSerial_ = 0;

@@ -15,6 +15,7 @@ constexpr auto releaseWait = std::chrono::seconds(2);
 void Editor::PlayVoice::processBlock(Zelvic& plugin, float**, float**, int frames) {
     if (!isActive()) return;
     render(plugin, 0, frames);
+    plugin.displayRecords().writeVoice(DisplayRecords::AuditionRecord, *this);
     // A flag, not a condition variable: the audio thread takes no lock but the engine's.
     if (!isActive()) ended.store(true, std::memory_order_release);
 }

@@ -21,9 +21,9 @@ Selection::Selection(Bank& bank)
       cells(WaveMatrix::none(), Follow::Clear),
       sendEffects(Performance::none().effects, Follow::SelectFirst) {}
 
-void Selection::revalidate() {
-    auto check = [](auto& set) {
-        if (set.revalidate()) set.notify();
+void Selection::validate() {
+    auto check = [](auto& set, std::size_t limit = std::size_t(-1)) {
+        if (set.validate(limit)) set.notify();
     };
     check(performances);
     check(slots);
@@ -34,7 +34,29 @@ void Selection::revalidate() {
     check(loops);
     check(matrices);
     check(cells);
-    check(sendEffects);
+    check(sendEffects, Performance::EffectCount);
+}
+
+Selection& Selection::operator=(const Selection& o) {
+    performances.assignSelection(o.performances);
+    slots.assignSelection(o.slots);
+    programs.assignSelection(o.programs);
+    groups.assignSelection(o.groups);
+    splits.assignSelection(o.splits);
+    waves.assignSelection(o.waves);
+    loops.assignSelection(o.loops);
+    matrices.assignSelection(o.matrices);
+    cells.assignSelection(o.cells);
+    sendEffects.assignSelection(o.sendEffects);
+    return *this;
+}
+
+bool Selection::operator==(const Selection& o) const {
+    return performances.sameSelection(o.performances) && slots.sameSelection(o.slots) &&
+           programs.sameSelection(o.programs) && groups.sameSelection(o.groups) &&
+           splits.sameSelection(o.splits) && waves.sameSelection(o.waves) && loops.sameSelection(o.loops) &&
+           matrices.sameSelection(o.matrices) && cells.sameSelection(o.cells) &&
+           sendEffects.sameSelection(o.sendEffects);
 }
 
 int Editor::firstFlaggedOutput(const OutputBusTable& outputs) {

@@ -49,10 +49,16 @@ Group::Splits& emptySplitList();
 class Selection {
   public:
     explicit Selection(Bank& bank);
+    // Copies carry the listeners; assignment keeps the target's own and
+    // tells each set that changed.
+    Selection(const Selection&) = default;
+    Selection& operator=(const Selection& o);
+    bool operator==(const Selection& o) const;
 
     // Drops, in member order, the positions that no longer fit their
     // container and tells each set that changed.
-    void revalidate();
+    void validate();
+    void revalidate() { validate(); }
 
     PerformanceSelection performances;
     SlotSelection slots;

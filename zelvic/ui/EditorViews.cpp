@@ -38,14 +38,6 @@ V* addOwned(MvUi::ViewContainer* parent, V* v) {
 
 // ---- Panes -----------------------------------------------------------------------
 
-EditorPane::EditorPane(PluginUi& e, const char* id, bool column)
-    : ViewPane(column ? static_cast<MvUi::Layout*>(MvUi::StackLayout::create(9, Point(2, 2), 2))
-                      : static_cast<MvUi::Layout*>(MvUi::FlowLayout::create(9, Point(2, 2), 2)),
-               3),
-      editor(e) {
-    setId(id);
-}
-
 HeadView::HeadView(PluginUi& e, MvUi::ViewPane* tabButtons) : EditorPane(e, "headview", false) {
     expandFlags = 1;
     name_ = addOwned(this, new MvUi::TextLabel(u"", 0, 0));
@@ -62,8 +54,8 @@ int HeadView::notify(MvUi::Notified* sender, const char* message) {
 }
 
 void HeadView::refresh() {
-    const Performance* p = editor.engine().currentPerformance;
-    name_->setText(p && editor.engine().hasCurrentPerformance() ? p->name : u"<none>");
+    const Performance* p = owner()->engine().currentPerformance;
+    name_->setText(p && owner()->engine().hasCurrentPerformance() ? p->name : u"<none>");
 }
 
 SlotEditor::SlotEditor(PluginUi& e) : EditorPane(e, "slot-editor") {
@@ -80,7 +72,7 @@ class Filler : public MvUi::View {
 
 void SlotEditor::refresh() {
     removeAll();
-    const Zelvic& z = editor.engine();
+    const Zelvic& z = owner()->engine();
     if (!z.hasCurrentPerformance()) return;
     int index = 0;
     for (const auto& slot : z.currentPerformance->slots()) {

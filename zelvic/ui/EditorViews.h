@@ -7,6 +7,7 @@
 #include "mvui/Layout.h"
 #include "mvui/ParamDisplay.h"
 #include "mvui/ViewContainer.h"
+#include "zelvic/ui/EditorPane.h"
 
 namespace ZV {
 class Zelvic;
@@ -15,13 +16,6 @@ class Zelvic;
 namespace ZV::Ui {
 
 class PluginUi;
-
-// A pane of the window under its skin id.
-class EditorPane : public MvUi::ViewPane {
-  public:
-    EditorPane(PluginUi& editor, const char* id, bool column = true);
-    PluginUi& editor;
-};
 
 // The head bar: the performance's name and the main tab buttons.
 class HeadView : public EditorPane {

@@ -12,20 +12,48 @@ template <typename... Args>
 class ListenerList {
   public:
     using Function = std::function<void(Args...)>;
-    using List = std::list<Function>;
+
+  private:
+    struct Node {
+        Function function;
+        bool removed = false;
+    };
+    // A broadcast may run while listeners come and go: nodes removed during
+    // it are only marked, and swept when the outermost broadcast ends.
+    struct State {
+        std::list<Node> nodes;
+        int calling = 0;
+        std::size_t removed = 0;
+
+        void sweep() {
+            if (calling != 0 || removed == 0) return;
+            nodes.remove_if([](const Node& n) { return n.removed; });
+            removed = 0;
+        }
+    };
+    using Iterator = typename std::list<Node>::iterator;
+
+  public:
+    ListenerList() = default;
+    // A copy calls the same functions; its subscriptions are nobody's.
+    ListenerList(const ListenerList& o) {
+        for (const Node& n : o.state_->nodes)
+            if (!n.removed) state_->nodes.push_back(Node{n.function});
+    }
+    ListenerList& operator=(const ListenerList&) = delete;
 
     class Subscription {
       public:
         Subscription() = default;
-        Subscription(std::weak_ptr<List> list, typename List::iterator it)
-            : list_(std::move(list)), it_(it) {}
-        Subscription(Subscription&& o) noexcept : list_(std::move(o.list_)), it_(o.it_) { o.list_.reset(); }
+        Subscription(Subscription&& o) noexcept : state_(std::move(o.state_)), it_(o.it_) {
+            o.state_.reset();
+        }
         Subscription& operator=(Subscription&& o) noexcept {
             if (this != &o) {
                 reset();
-                list_ = std::move(o.list_);
+                state_ = std::move(o.state_);
                 it_ = o.it_;
-                o.list_.reset();
+                o.state_.reset();
             }
             return *this;
         }
@@ -34,34 +62,57 @@ class ListenerList {
         ~Subscription() { reset(); }
 
         void reset() {
-            if (auto l = list_.lock()) l->erase(it_);
-            list_.reset();
+            if (auto s = state_.lock()) {
+                if (s->calling != 0) {
+                    // The function may be the one running: it stays until the sweep.
+                    if (!it_->removed) {
+                        it_->removed = true;
+                        ++s->removed;
+                    }
+                } else {
+                    s->nodes.erase(it_);
+                }
+            }
+            state_.reset();
         }
-        bool active() const { return !list_.expired(); }
+        bool active() const { return !state_.expired(); }
 
       private:
-        std::weak_ptr<List> list_;
-        typename List::iterator it_{};
+        friend class ListenerList;
+        Subscription(const std::shared_ptr<State>& s, Iterator it) : state_(s), it_(it) {}
+
+        std::weak_ptr<State> state_;
+        Iterator it_{};
     };
 
     [[nodiscard]] Subscription listen(Function f) {
-        list_->push_back(std::move(f));
-        return Subscription(list_, std::prev(list_->end()));
+        state_->nodes.push_back(Node{std::move(f)});
+        return Subscription(state_, std::prev(state_->nodes.end()));
     }
     // In subscription order. An empty function raises std::bad_function_call.
-    // A listener may drop its own subscription while it runs.
+    // Listeners removed while this runs are not called; listeners added while
+    // it runs wait for the next broadcast.
     void call(Args... args) const {
-        auto keep = list_;
-        for (auto it = keep->begin(); it != keep->end();) {
-            auto next = std::next(it);
-            (*it)(args...);
-            it = next;
+        auto keep = state_;
+        if (keep->nodes.empty()) return;
+        const auto last = std::prev(keep->nodes.end());
+        struct Depth {
+            State& s;
+            explicit Depth(State& st) : s(st) { ++s.calling; }
+            ~Depth() {
+                --s.calling;
+                s.sweep();
+            }
+        } depth(*keep);
+        for (auto it = keep->nodes.begin();; ++it) {
+            if (!it->removed) it->function(args...);
+            if (it == last) break;
         }
     }
-    std::size_t size() const { return list_->size(); }
+    std::size_t size() const { return state_->nodes.size() - state_->removed; }
 
   private:
-    std::shared_ptr<List> list_ = std::make_shared<List>();
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 template <typename E>

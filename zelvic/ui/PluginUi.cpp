@@ -222,6 +222,7 @@ void PluginUi::resync() {
 
 void PluginUi::onIdle() {
     if (modCount_.exchange(0, std::memory_order_relaxed) != 0) resync();
+    usage.update();
 }
 
 }  // namespace ZV::Ui

@@ -13,6 +13,7 @@
 #include "mvui/Skin.h"
 #include "mvui/Tooltips.h"
 #include "zelvic/ui/Editor.h"
+#include "zelvic/ui/UsageLabel.h"
 
 namespace ZV {
 class SaveContext;
@@ -151,6 +152,9 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     MvLib::SharedRef<MvUi::Font> helpFont;
     bool largeLayout = false;
     std::vector<std::u16string> skinNames;
+    // The memory totals the usage labels show; recounted at the idle pass
+    // after an editor event.
+    Usage usage{*this, *sampler};
 
   protected:
     // What the window would take before the minimum; the open frame's

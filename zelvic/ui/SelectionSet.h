@@ -201,6 +201,8 @@ class SelectionSet {
         return isIndex(i) && indices.count(key(i)) != 0;
     }
     bool isSelectedIndex(Index i) const { return isIndex(i) && indices.count(key(i)) != 0; }
+    // What a table's selection model asks of a row.
+    bool contains(Index i) const { return isSelectedIndex(i); }
 
     template <typename It>
     bool assign(It first, It last) {
@@ -298,6 +300,58 @@ class SelectionSet {
             }
         }
         return removed;
+    }
+
+    // After items left the model: drops the positions past the container's
+    // end (or past limit, when given). An ordered set's current index moves
+    // to its largest remaining one; a matrix cell's to the cell that followed
+    // the erased one. True when a position went; does not notify.
+    bool validate(std::size_t limit = std::size_t(-1)) {
+        if constexpr (std::is_same_v<C, WaveMatrix>) {
+            (void)limit;
+            const auto before = indices.size();
+            for (auto it = indices.begin(); it != indices.end();) {
+                if (A::valid(*container, *it)) {
+                    ++it;
+                    continue;
+                }
+                it = indices.erase(it);
+                if (it != indices.end())
+                    current = *it;
+                else
+                    current = indices.empty() ? NoCell : *std::prev(indices.end());
+            }
+            return indices.size() != before;
+        } else {
+            const std::size_t n = std::min(limit, A::size(*container));
+            if constexpr (singleSelection) {
+                if (indices.empty() || *indices.begin() < n) return false;
+                indices.clear();
+                current = A::none();
+                return true;
+            } else {
+                auto first = indices.lower_bound(typename I::value_type(n));
+                if (first == indices.end()) return false;
+                indices.erase(first, indices.end());
+                current = indices.empty() ? A::none() : Index(*std::prev(indices.end()));
+                return true;
+            }
+        }
+    }
+
+    // Same container, members and current index; listeners are not compared.
+    bool sameSelection(const SelectionSet& o) const {
+        return container == o.container && indices == o.indices && current == o.current;
+    }
+    // Takes the other's container, members and current index (not its
+    // listeners) and notifies, unless they are the same already.
+    bool assignSelection(const SelectionSet& o) {
+        if (sameSelection(o)) return false;
+        container = o.container;
+        indices = o.indices;
+        current = o.current;
+        notify();
+        return true;
     }
 
     // ---- Upkeep over lists from which items go or to which they return ----

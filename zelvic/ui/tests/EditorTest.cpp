@@ -517,7 +517,7 @@ TEST_F(EditorTest, PushRevalidatesSelections) {
     step(Edit::GroupSoundParams, 9);
     EXPECT_EQ(std::vector<unsigned>(e.groups.indices.begin(), e.groups.indices.end()),
               std::vector<unsigned>{0});
-    EXPECT_EQ(e.groups.current, -1);  // past the end: no listener may index with it
+    EXPECT_EQ(e.groups.current, 0);  // the largest remaining one
     EXPECT_EQ(told, 1);
     // undo does not revalidate
     it.p1->groups().clear();

@@ -2,8 +2,11 @@
 // operation, the single-selection forms and the upkeep over removals.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <set>
 
+#include "mvui/DataTable.h"
 #include "zelvic/ui/SelectionSet.h"
 
 using namespace ZV;
@@ -210,6 +213,34 @@ TEST(SelectionSet, RowClicksToggleAndExtend) {
     EXPECT_EQ(c.take(), 6);
 }
 
+// A table view drives an editor selection through the toolkit's model:
+// mode 0 always tells, modes 1 and 2 only on a change.
+TEST(SelectionSet, TableSelectionModelModes) {
+    List l = makeList(6);
+    Multi s(l);
+    Counting<Multi> c(s);
+    MvUi::_SimpleSelectionModel<Multi&> model(s);
+    auto table = MvLib::makeRef<MvUi::DataTable>(static_cast<MvUi::TableModel*>(nullptr), &model, 0u);
+    model.select(2, 0, *table);
+    EXPECT_TRUE(model.isSelected(2, *table));
+    EXPECT_EQ(model.getCurrent(*table), 2);
+    EXPECT_EQ(c.take(), 1);
+    model.select(2, 0, *table);  // unchanged, still told
+    EXPECT_EQ(c.take(), 1);
+    model.select(4, 2, *table);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{2, 3, 4}));
+    EXPECT_EQ(c.take(), 1);
+    model.select(9, 1, *table);  // past the end: no change, nobody told
+    EXPECT_EQ(c.take(), 0);
+    model.select(3, 1, *table);
+    EXPECT_EQ(ids(s), (std::vector<unsigned>{2, 4}));
+    EXPECT_EQ(c.take(), 1);
+    model.select(6, 0, *table);  // a row past the end empties and still tells
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.current, -1);
+    EXPECT_EQ(c.take(), 1);
+}
+
 TEST(SelectionSet, AnEmptyListenerRaises) {
     List l = makeList(1);
     Multi s(l);
@@ -234,6 +265,50 @@ TEST(SelectionSet, SubscriptionsAreMoveOnlyAndOutliveTheirList) {
     EXPECT_FALSE(kept.active());
     kept.reset();  // the list is gone: nothing to do
     static_assert(!std::is_copy_constructible_v<Multi::Subscription>);
+}
+
+// Rows rebuilt on an event drop their own subscriptions and make new ones
+// while the broadcast runs.
+TEST(Notifier, BroadcastSurvivesListenersComingAndGoing) {
+    ZV::Ui::Notifier<int> n;
+    std::vector<std::string> calls;
+    using Sub = ZV::Ui::Notifier<int>::Subscription;
+    Sub a, b, c, added;
+    a = n.listen([&](int&) {
+        calls.push_back("a");
+        a.reset();  // itself
+        b.reset();  // the next one
+        added = n.listen([&](int&) { calls.push_back("added"); });
+    });
+    b = n.listen([&](int&) { calls.push_back("b"); });
+    c = n.listen([&](int&) {
+        calls.push_back("c");
+        c.reset();  // the last one, while it runs
+    });
+    int e = 0;
+    n.notify(e);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(n.listenerCount(), 1u);
+    calls.clear();
+    n.notify(e);
+    EXPECT_EQ(calls, std::vector<std::string>{"added"});
+    added.reset();
+    EXPECT_EQ(n.listenerCount(), 0u);
+    n.notify(e);
+
+    // A nested broadcast calls what is subscribed when it starts, and an
+    // empty function still raises without leaving the list marked busy.
+    int depth = 0, inner = 0;
+    Sub outer = n.listen([&](int& v) {
+        if (depth++ == 0) n.notify(v);
+    });
+    Sub counted = n.listen([&](int&) { ++inner; });
+    n.notify(e);
+    EXPECT_EQ(inner, 2);
+    Sub empty = n.listen(nullptr);
+    EXPECT_THROW(n.notify(e), std::bad_function_call);
+    empty.reset();
+    EXPECT_EQ(n.listenerCount(), 2u);
 }
 
 TEST(SelectionSet, SelectAfterRemoval) {

@@ -1,0 +1,115 @@
+// zvtool ui-map: opens the sampler's editor on the headless window back end
+// and prints every visible view's skin id, tag and rectangle in window
+// coordinates, one line each, parents before children:
+//   ID TAG LEFT TOP RIGHT BOTTOM
+// ID is "-" for a view without one. Scripts that drive the editor under
+// Xvfb take their coordinates from it.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mvlib/ByteReader.h"
+#include "mvui/Frame.h"
+#include "mvui/StyleNames.h"
+#include "mvui/ViewContainer.h"
+#include "sys/win/Headless.h"
+#include "tools/vsthost/Cli.h"
+#include "tools/vsthost/Render.h"
+#include "tools/zvtool/Commands.h"
+#include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/PluginUi.h"
+
+namespace ZvTool {
+
+namespace {
+
+void printTree(MvUi::View& v, std::string& out) {
+    if (!v.isShown()) return;
+    // The rectangle lies in the parent's inner space; a container's own
+    // conversion would add its offset a second time.
+    MvUi::Point tl = v.viewRect.getTopLeft(), br(v.viewRect.right, v.viewRect.bottom);
+    if (MvUi::ViewContainer* p = v.getParent()) {
+        const MvUi::Point a = tl, b = br;
+        p->localToFrame(tl, a);
+        p->localToFrame(br, b);
+    }
+    const char* id = MvUi::StyleNames::name(MvUi::StyleNames::kIds, v.id);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %d %.0f %.0f %.0f %.0f\n", id && *id ? id : "-", int(v.tag), tl.x,
+                  tl.y, br.x, br.y);
+    out += line;
+    if (auto* c = dynamic_cast<MvUi::ViewContainer*>(&v)) {
+        const auto children = c->children;  // a layout pass may change the list
+        for (const auto& child : children) printTree(*child, out);
+    }
+}
+
+// Every container lays itself out before it draws; without a paint, the
+// map lays the tree out itself.
+void layOut(MvUi::View& v) {
+    auto* c = dynamic_cast<MvUi::ViewContainer*>(&v);
+    if (!c) return;
+    if (!c->layoutValid) {
+        c->layout();
+        c->layoutValid = true;
+    }
+    const auto children = c->children;
+    for (const auto& child : children) layOut(*child);
+}
+
+}  // namespace
+
+int uiMap(const std::vector<std::string>& args) {
+    std::string chunkPath;
+    int width = 0, height = 0;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--chunk" && i + 1 < args.size()) {
+                chunkPath = args[++i];
+            } else if (a == "--size" && i + 1 < args.size()) {
+                const std::string s = args[++i];
+                const auto x = s.find('x');
+                if (x == std::string::npos) throw vsthost::UsageError("--size takes WxH");
+                width = vsthost::integer(s.substr(0, x), "--size");
+                height = vsthost::integer(s.substr(x + 1), "--size");
+                if (width <= 0 || height <= 0) throw vsthost::UsageError("--size takes WxH");
+            } else {
+                throw vsthost::UsageError("unknown option " + a);
+            }
+        }
+    } catch (const vsthost::UsageError& e) {
+        return usageError(e.what());
+    }
+    try {
+        Sys::Win::ScopedHeadless headless;
+        std::unique_ptr<ZV::Zelvic, void (*)(ZV::Zelvic*)> z(
+            new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
+        if (!chunkPath.empty()) {
+            const std::vector<std::uint8_t> bytes = vsthost::readBytes(chunkPath);
+            MvLib::IO::ByteReader reader(bytes.data(), bytes.size());
+            if (!z->loadChunk(reader, u"", false))
+                throw std::runtime_error("Could not load the state in " + chunkPath);
+        }
+        std::string out;
+        {
+            ZV::Ui::PluginUi ui(*z);
+            ui.open(reinterpret_cast<void*>(std::uintptr_t(1)));
+            MvUi::Frame* f = ui.frame();
+            if (!f) throw std::runtime_error("The editor opened no window");
+            if (width > 0) f->setSize(width, height);
+            headless.platform.pump();
+            layOut(*f);
+            printTree(*f, out);
+            ui.close();
+        }
+        std::fputs(out.c_str(), stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zvtool: %s\n", errorText(e).c_str());
+        return 1;
+    }
+}
+
+}  // namespace ZvTool

@@ -1,0 +1,73 @@
+// zvtool ui-map: the editor's views with their window rectangles.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+struct Entry {
+    std::string id;
+    long tag = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::vector<Entry> parse(const std::string& text) {
+    std::vector<Entry> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        Entry e;
+        l >> e.id >> e.tag >> e.left >> e.top >> e.right >> e.bottom;
+        EXPECT_FALSE(l.fail()) << line;
+        out.push_back(e);
+    }
+    return out;
+}
+
+TEST(UiMap, ListsTheVisibleViewsInsideTheWindow) {
+    const auto r = MvTest::run({ZVTOOL_EXE, "ui-map", "--size", "1400x1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto views = parse(r.out);
+    ASSERT_GT(views.size(), 10u);
+    const Entry& frame = views.front();
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_EQ(frame.right, 1400);
+    EXPECT_EQ(frame.bottom, 1000);
+    bool tabs = false, midi = false;
+    for (const Entry& e : views) {
+        EXPECT_LE(e.left, e.right) << e.id;
+        EXPECT_LE(e.top, e.bottom) << e.id;
+        // Every view shows inside the window.
+        EXPECT_GE(e.left, 0) << e.id;
+        EXPECT_GE(e.top, 0) << e.id;
+        EXPECT_LE(e.right, 1400) << e.id;
+        EXPECT_LE(e.bottom, 1000) << e.id;
+        tabs |= e.id == "main-tabs";
+        if (e.id == "midi-select") {
+            midi = true;
+            EXPECT_EQ(e.tag, 28);
+            EXPECT_GT(e.right - e.left, 0);
+        }
+    }
+    EXPECT_TRUE(tabs);
+    EXPECT_TRUE(midi);
+}
+
+TEST(UiMap, BadArgumentsAndStatesAreRefused) {
+    auto r = MvTest::run({ZVTOOL_EXE, "ui-map", "--size", "wide"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--size takes WxH"), std::string::npos) << r.err;
+    MvTest::TempDir d;
+    MvTest::writeFile(d / "junk.bin", std::string("not a state chunk at all"));
+    r = MvTest::run({ZVTOOL_EXE, "ui-map", "--chunk", (d / "junk.bin").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("zvtool: "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+}  // namespace
