@@ -7,6 +7,7 @@
 #include "sys/xml/Xml.h"
 
 #include <array>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -33,9 +34,13 @@ class AttributesImpl final : public Attributes {
         }
         for (int i = 0; i < count_; ++i) {
             const Name& m = names_[std::size_t(i)];
-            if (m.local == localName && m.uri == uri) return i;
+            if (same(m.local, localName) && same(m.uri, uri)) return i;
         }
         return -1;
+    }
+    std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const override {
+        const int i = find(uri, localName);
+        return i < 0 ? std::u16string_view() : a_.getValue(i);
     }
     std::u16string getURI(int i) const override { return std::u16string(a_.getURI(i)); }
     std::u16string getLocalName(int i) const override { return std::u16string(a_.getLocalName(i)); }
@@ -62,6 +67,10 @@ class AttributesImpl final : public Attributes {
     std::u16string getValue(int i) const override { return std::u16string(a_.getValue(i)); }
 
   private:
+    // Equality only: a byte compare, where the traits' compare orders unit by unit.
+    static bool same(std::u16string_view a, std::u16string_view b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+    }
     struct Name {
         std::u16string_view uri, local;
     };
