@@ -24,17 +24,26 @@ class AttributesImpl final : public Attributes {
     explicit AttributesImpl(const sysxml::Attributes& a) : a_(a) {}
     int getLength() const override { return a_.getLength(); }
     // Handlers ask for many names an element may have: the names are read
-    // once, and each question is a scan of plain text.
+    // once, and each question is a scan of plain text. Readers mostly ask in
+    // the order writers write, so a scan starts after the last name found;
+    // a start tag holds each name once, so where it starts changes nothing.
     int find(std::u16string_view uri, std::u16string_view localName) const {
         if (count_ < 0) {
             const int n = a_.getLength();
             if (n > int(kIndexed)) return a_.getIndex(uri, localName);
-            for (int i = 0; i < n; ++i) names_[std::size_t(i)] = {a_.getURI(i), a_.getLocalName(i)};
+            for (int i = 0; i < n; ++i) {
+                const std::u16string_view u = a_.getURI(i), l = a_.getLocalName(i);
+                names_[std::size_t(i)] = {u.data(), l.data(), u.size(), l.size()};
+            }
             count_ = n;
         }
-        for (int i = 0; i < count_; ++i) {
+        for (int k = 0, i = next_; k < count_; ++k, ++i) {
+            if (i >= count_) i = 0;
             const Name& m = names_[std::size_t(i)];
-            if (same(m.local, localName) && same(m.uri, uri)) return i;
+            if (same({m.local, m.localSize}, localName) && same({m.uri, m.uriSize}, uri)) {
+                next_ = i + 1;
+                return i;
+            }
         }
         return -1;
     }
@@ -71,12 +80,16 @@ class AttributesImpl final : public Attributes {
     static bool same(std::u16string_view a, std::u16string_view b) {
         return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
     }
+    // Trivial, so that the table is not cleared for every start tag.
     struct Name {
-        std::u16string_view uri, local;
+        const char16_t* uri;
+        const char16_t* local;
+        std::size_t uriSize, localSize;
     };
     static constexpr std::size_t kIndexed = 96;
     const sysxml::Attributes& a_;
     mutable int count_ = -1;
+    mutable int next_ = 0;
     mutable std::array<Name, kIndexed> names_;
 };
 
