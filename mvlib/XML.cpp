@@ -7,6 +7,7 @@
 #include "sys/xml/Xml.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -34,13 +35,16 @@ class AttributesImpl final : public Attributes {
             for (int i = 0; i < n; ++i) {
                 const std::u16string_view u = a_.getURI(i), l = a_.getLocalName(i);
                 names_[std::size_t(i)] = {u.data(), l.data(), u.size(), l.size()};
+                present_ |= mark(l);
             }
             count_ = n;
         }
+        // Most names asked for are absent (a default is not written).
+        if (!(present_ & mark(localName))) return -1;
         for (int k = 0, i = next_; k < count_; ++k, ++i) {
             if (i >= count_) i = 0;
             const Name& m = names_[std::size_t(i)];
-            if (same({m.local, m.localSize}, localName) && same({m.uri, m.uriSize}, uri)) {
+            if (same({m.local, m.localSize}, localName) && sameUri(m, uri)) {
                 next_ = i + 1;
                 return i;
             }
@@ -80,16 +84,33 @@ class AttributesImpl final : public Attributes {
     static bool same(std::u16string_view a, std::u16string_view b) {
         return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
     }
+    // One of 64 bits for a name, from its length and its last unit.
+    static std::uint64_t mark(std::u16string_view name) {
+        const unsigned last = name.empty() ? 0u : unsigned(name.back());
+        return std::uint64_t(1) << ((name.size() * 7 + last) & 63);
+    }
     // Trivial, so that the table is not cleared for every start tag.
     struct Name {
         const char16_t* uri;
         const char16_t* local;
         std::size_t uriSize, localSize;
     };
+    // The attributes of a tag share one namespace text, and readers ask with
+    // one text of theirs: the pair found equal once is not compared again.
+    bool sameUri(const Name& m, std::u16string_view uri) const {
+        if (m.uri == equalUri_ && uri.data() == askedUri_ && m.uriSize == uri.size()) return true;
+        if (!same({m.uri, m.uriSize}, uri)) return false;
+        equalUri_ = m.uri;
+        askedUri_ = uri.data();
+        return true;
+    }
     static constexpr std::size_t kIndexed = 96;
     const sysxml::Attributes& a_;
     mutable int count_ = -1;
     mutable int next_ = 0;
+    mutable std::uint64_t present_ = 0;
+    mutable const char16_t* equalUri_ = nullptr;
+    mutable const char16_t* askedUri_ = nullptr;
     mutable std::array<Name, kIndexed> names_;
 };
 
