@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "mvlib/Text.h"
 
@@ -71,19 +72,30 @@ ucostream& ucostream::operator<<(unsigned v) {
     return *this << static_cast<long long>(v);
 }
 
+namespace {
+
+// ASCII digits as units, handed on in one piece: documents hold hundreds of
+// thousands of numbers.
+ucostream& writeAscii(ucostream& s, const char* begin, const char* end) {
+    char16_t units[48];
+    std::size_t n = 0;
+    for (const char* p = begin; p < end && n < std::size(units); ++p) units[n++] = static_cast<char16_t>(*p);
+    return s.write(units, n);
+}
+
+}  // namespace
+
 ucostream& ucostream::operator<<(long long v) {
     char buf[24];
-    int n = std::snprintf(buf, sizeof buf, "%lld", v);
-    for (int i = 0; i < n; ++i) *this << static_cast<char16_t>(buf[i]);
-    return *this;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return writeAscii(*this, buf, r.ptr);
 }
 
 ucostream& ucostream::operator<<(double v) {
     // %g of the classic locale, whatever locale the host has set.
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    for (char* p = buf; p < r.ptr; ++p) *this << static_cast<char16_t>(*p);
-    return *this;
+    return writeAscii(*this, buf, r.ptr);
 }
 
 ucostream& endl(ucostream& s) {

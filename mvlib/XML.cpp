@@ -7,6 +7,8 @@
 #include "sys/xml/Xml.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -23,19 +25,35 @@ class AttributesImpl final : public Attributes {
     explicit AttributesImpl(const sysxml::Attributes& a) : a_(a) {}
     int getLength() const override { return a_.getLength(); }
     // Handlers ask for many names an element may have: the names are read
-    // once, and each question is a scan of plain text.
+    // once, and each question is a scan of plain text. Readers mostly ask in
+    // the order writers write, so a scan starts after the last name found;
+    // a start tag holds each name once, so where it starts changes nothing.
     int find(std::u16string_view uri, std::u16string_view localName) const {
         if (count_ < 0) {
             const int n = a_.getLength();
             if (n > int(kIndexed)) return a_.getIndex(uri, localName);
-            for (int i = 0; i < n; ++i) names_[std::size_t(i)] = {a_.getURI(i), a_.getLocalName(i)};
+            for (int i = 0; i < n; ++i) {
+                const std::u16string_view u = a_.getURI(i), l = a_.getLocalName(i);
+                names_[std::size_t(i)] = {u.data(), l.data(), u.size(), l.size()};
+                present_ |= mark(l);
+            }
             count_ = n;
         }
-        for (int i = 0; i < count_; ++i) {
+        // Most names asked for are absent (a default is not written).
+        if (!(present_ & mark(localName))) return -1;
+        for (int k = 0, i = next_; k < count_; ++k, ++i) {
+            if (i >= count_) i = 0;
             const Name& m = names_[std::size_t(i)];
-            if (m.local == localName && m.uri == uri) return i;
+            if (same({m.local, m.localSize}, localName) && sameUri(m, uri)) {
+                next_ = i + 1;
+                return i;
+            }
         }
         return -1;
+    }
+    std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const override {
+        const int i = find(uri, localName);
+        return i < 0 ? std::u16string_view() : a_.getValue(i);
     }
     std::u16string getURI(int i) const override { return std::u16string(a_.getURI(i)); }
     std::u16string getLocalName(int i) const override { return std::u16string(a_.getLocalName(i)); }
@@ -62,12 +80,37 @@ class AttributesImpl final : public Attributes {
     std::u16string getValue(int i) const override { return std::u16string(a_.getValue(i)); }
 
   private:
+    // Equality only: a byte compare, where the traits' compare orders unit by unit.
+    static bool same(std::u16string_view a, std::u16string_view b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+    }
+    // One of 64 bits for a name, from its length and its last unit.
+    static std::uint64_t mark(std::u16string_view name) {
+        const unsigned last = name.empty() ? 0u : unsigned(name.back());
+        return std::uint64_t(1) << ((name.size() * 7 + last) & 63);
+    }
+    // Trivial, so that the table is not cleared for every start tag.
     struct Name {
-        std::u16string_view uri, local;
+        const char16_t* uri;
+        const char16_t* local;
+        std::size_t uriSize, localSize;
     };
+    // The attributes of a tag share one namespace text, and readers ask with
+    // one text of theirs: the pair found equal once is not compared again.
+    bool sameUri(const Name& m, std::u16string_view uri) const {
+        if (m.uri == equalUri_ && uri.data() == askedUri_ && m.uriSize == uri.size()) return true;
+        if (!same({m.uri, m.uriSize}, uri)) return false;
+        equalUri_ = m.uri;
+        askedUri_ = uri.data();
+        return true;
+    }
     static constexpr std::size_t kIndexed = 96;
     const sysxml::Attributes& a_;
     mutable int count_ = -1;
+    mutable int next_ = 0;
+    mutable std::uint64_t present_ = 0;
+    mutable const char16_t* equalUri_ = nullptr;
+    mutable const char16_t* askedUri_ = nullptr;
     mutable std::array<Name, kIndexed> names_;
 };
 

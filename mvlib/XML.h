@@ -32,6 +32,9 @@ class Attributes {
     virtual std::u16string getValue(const std::u16string& qName) const = 0;
     virtual std::u16string getValue(const std::u16string& uri, const std::u16string& localName) const = 0;
     virtual std::u16string getValue(int index) const = 0;
+    // The value as the parser holds it, valid as long as the attributes are:
+    // readers that ask for dozens of names an element keep no copies.
+    virtual std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const = 0;
 
   protected:
     ~Attributes() = default;

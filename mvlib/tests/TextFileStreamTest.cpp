@@ -112,9 +112,12 @@ TEST(UcOStringStream, NumbersAreTheClassicLocalesWhateverTheProcessLocale) {
     auto write = [] {
         MvLib::IO::ucostringstream s;
         s << 0.5 << u' ' << 1234567.0 << u' ' << 1e-7 << u' ' << -2.25f << u' ' << 100.0 << u' ' << 0.1f;
+        s << u' ' << -1.7976931348623157e308 << u' ' << (-9223372036854775807LL - 1) << u' ' << 4294967295u
+          << u' ' << 0 << u' ' << -2147483647 - 1;
         return s.str();
     };
-    const std::u16string want = u"0.5 1.23457e+06 1e-07 -2.25 100 0.1";
+    const std::u16string want =
+        u"0.5 1.23457e+06 1e-07 -2.25 100 0.1 -1.79769e+308 -9223372036854775808 4294967295 0 -2147483648";
     EXPECT_EQ(write(), want);
     // Where the machine has a locale with a decimal comma, it changes nothing.
     std::string saved = std::setlocale(LC_NUMERIC, nullptr);

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "mvlib/Text.h"
-#include "mvplug/params/FreqParam.h"
-#include "mvplug/wave/Loop.h"
 #include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/FreqParam.h"
 #include "mvplug/params/Param.h"
 #include "mvplug/params/ParamText.h"
 #include "mvplug/params/TempoSync.h"
+#include "mvplug/wave/Loop.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/ValueForms.h"
@@ -43,15 +43,16 @@ double toMs(float v) {
 
 // The unit's first parameter whose key is the whole name.
 template <typename Unit>
-MvPlug::VParamBase& findParam(Unit& unit, const std::u16string& name) {
+MvPlug::VParamBase& findParam(Unit& unit, std::u16string_view name) {
     for (int k = 0; k < unit.paramCount; ++k)
         if (MvPlug::VParamBase& p = unit.param(k); name == p.id()) return p;
     throw std::invalid_argument("Invalid param: " + MvLib::toUtf8(name));
 }
 
 // An effect attribute that carries one parameter's text (empty: not given).
-void readEffectParam(FX::Effect& fx, int index, const std::u16string& text) {
-    if (!text.empty() && !fx.param(index).fromText(text)) throw MvPlug::Unparsable(text);
+void readEffectParam(FX::Effect& fx, int index, std::u16string_view text) {
+    if (!text.empty() && !fx.param(index).fromText(std::u16string(text)))
+        throw MvPlug::Unparsable(std::u16string(text));
 }
 
 }  // namespace
@@ -134,7 +135,7 @@ namespace {
 
 template <typename Record>
 void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, Record& r) {
-    auto get = [&](const char16_t* name) { return a.getValue(uri, name); };
+    auto get = [&](const char16_t* name) { return a.valueOf(uri, name); };
     if (auto t = get(u"fadein"); !t.empty()) r.fadeIn = Doc::time(t);
     if (auto t = get(u"mode"); !t.empty()) r.mode = std::uint8_t(Doc::lfoModeNames.guarded(t));
     const auto sync = get(u"sync");
@@ -179,7 +180,7 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
             job.bank.addProgram(p.get());
             if (auto t = attr(a, u"interpolation"); !t.empty())
                 p->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
-            if (auto t = attr(a, u"icon"); !t.empty()) p->icon = Icon::create(t);
+            if (auto t = attr(a, u"icon"); !t.empty()) p->icon = Icon::create(std::u16string(t));
             if (auto t = attr(a, u"midi-program"); !t.empty()) p->midiProgram = std::max(-1, intAttr(t));
             return;
         }
@@ -389,7 +390,7 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             // An unknown name or a choice the parameter does not know skips
             // this one parameter; the document reads on.
             try {
-                findParam(*insert, attr(a, u"name")).fromText(attr(a, u"value"));
+                findParam(*insert, attr(a, u"name")).fromText(std::u16string(attr(a, u"value")));
             } catch (const std::invalid_argument&) {
             }
             return;
@@ -429,9 +430,9 @@ void ProgHandler::readEntry(const Attrs& a) {
     const auto dest = attr(a, u"destination");
     m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
                                                     : Modulation::indexOfDestination(dest);
-    const std::u16string amount = attr(a, u"amount");
+    const std::u16string amount(attr(a, u"amount"));
     if (!Modulation::parseAmount(m.destination, amount, m.amount)) throw MvPlug::Unparsable(amount);
-    if (auto t = attr(a, u"amount_via"); !t.empty())
+    if (const std::u16string t(attr(a, u"amount_via")); !t.empty())
         if (!Modulation::parseAmount(m.destination, t, m.amountVia)) throw MvPlug::Unparsable(t);
     m.enabled = boolAttr(attr(a, u"enabled"), true);
     m.frozen = boolAttr(attr(a, u"frozen"), false);
@@ -490,8 +491,8 @@ ProgramSlot* currentSlot(Bank& bank) {
 
 template <typename V>
 void readSlotValue(const Attrs& a, const std::u16string& uri, V& v, typename V::T (*form)(Text)) {
-    if (auto t = a.getValue(uri, u"value"); !t.empty()) v.value = form(t);
-    if (auto t = a.getValue(uri, u"automation"); !t.empty()) v.automation = Doc::automation(t);
+    if (auto t = a.valueOf(uri, u"value"); !t.empty()) v.value = form(t);
+    if (auto t = a.valueOf(uri, u"automation"); !t.empty()) v.automation = Doc::automation(t);
 }
 
 }  // namespace
@@ -583,7 +584,7 @@ void PerfHandler::handleStart(int id, int, const std::u16string& uri, const Attr
             if (!fx) return;
             MvPlug::VParamBase& p = findParam(*fx, attr(a, u"name"));
             // A value the parameter cannot read leaves it as it was.
-            p.fromText(attr(a, u"value"));
+            p.fromText(std::u16string(attr(a, u"value")));
             if (auto t = attr(a, u"automation"); !t.empty())
                 if (auto* as = dynamic_cast<MvPlug::AssignableAutomation*>(&p))
                     as->hostIndex = Doc::automation(t);

@@ -1,5 +1,7 @@
 #include "zelvic/docs/ZVHandler.h"
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "mvlib/Text.h"
@@ -44,8 +46,15 @@ T* byFile(ZVLoad& job, std::u16string_view text, T& none, Load load) {
 }  // namespace
 
 int ZVHandler::elementId(std::u16string_view name) {
+    // Every start and end tag asks: lengths first, then a byte compare.
+    static const auto lengths = [] {
+        std::array<std::size_t, std::size(elementNames)> n{};
+        for (std::size_t i = 0; i < n.size(); ++i) n[i] = std::char_traits<char16_t>::length(elementNames[i]);
+        return n;
+    }();
     for (std::size_t i = 0; i < std::size(elementNames); ++i)
-        if (name == elementNames[i]) return int(i) + 2;
+        if (name.size() == lengths[i] && std::memcmp(name.data(), elementNames[i], 2 * name.size()) == 0)
+            return int(i) + 2;
     return ElNone;
 }
 

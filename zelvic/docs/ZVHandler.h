@@ -106,8 +106,8 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
   protected:
     const std::u16string& currentUri() const { return uri_; }
     // An attribute of the element being handled; empty when absent.
-    std::u16string attr(const MvLib::XML::Attributes& a, const char16_t* name) const {
-        return a.getValue(uri_, name);
+    std::u16string_view attr(const MvLib::XML::Attributes& a, std::u16string_view name) const {
+        return a.valueOf(uri_, name);
     }
 
   private:

@@ -249,7 +249,9 @@ class DocumentList {
     }
 
   private:
-    static constexpr unsigned kMaxThreads = 4;
+    // A validating parse costs about six times the loading thread's replay
+    // of it: with fewer workers the loading thread waits for them.
+    static constexpr unsigned kMaxThreads = 8;
 
     // The parse the loading thread will make, without a handler: the same
     // schemas, features and name.

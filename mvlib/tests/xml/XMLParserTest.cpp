@@ -68,12 +68,18 @@ TEST(XMLParser, AttributeAccessors) {
             EXPECT_FALSE(a.getType(0).empty());
             EXPECT_EQ(a.getType(uri, u"lowkey"), a.getType(0));
             EXPECT_EQ(a.getType(u"zv:lowkey"), a.getType(0));
+            EXPECT_EQ(a.valueOf(uri, u"lowkey"), u"5");
+            EXPECT_EQ(a.valueOf(uri, u"highkey"), u"7");
             // Failures: -1 and empty text.
             EXPECT_EQ(a.getIndex(u"zv:absent"), -1);
             EXPECT_EQ(a.getIndex(uri, u"absent"), -1);
             EXPECT_EQ(a.getIndex(u"", u"lowkey"), -1);  // attributes are namespace-qualified
             EXPECT_EQ(a.getValue(uri, u"absent"), u"");
             EXPECT_EQ(a.getValue(u"lowkey"), u"");
+            EXPECT_EQ(a.valueOf(uri, u"lowkez"), u"");  // the same length, the last unit differs
+            EXPECT_EQ(a.valueOf(u"", u"lowkey"), u"");
+            EXPECT_EQ(a.valueOf(uri + u"x", u"lowkey"), u"");
+            EXPECT_EQ(a.valueOf(uri, u""), u"");
             EXPECT_EQ(a.getType(u"zv:absent"), u"");
             EXPECT_EQ(a.getType(uri, u"absent"), u"");
             for (int bad : {-1, 2, 99}) {

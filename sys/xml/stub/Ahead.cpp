@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -61,8 +62,10 @@ struct Kept {
     }
 };
 
+void recycle(Kept* k);
+
 void KeptDeleter::operator()(Kept* k) const {
-    delete k;
+    recycle(k);
 }
 
 namespace {
@@ -138,6 +141,35 @@ void addText(Kept& k, std::u16string_view s) {
     k.chars.append(s);
 }
 
+bool same(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+}
+
+// A text equal to the one of an earlier span shares its units: every
+// attribute of our documents repeats the element's namespace and its type.
+void addAgain(Kept& k, std::u16string_view s, std::size_t earlier) {
+    if (earlier < k.spans.size() && same(s, k.text(earlier)))
+        k.spans.push_back(k.spans[earlier]);
+    else
+        addText(k, s);
+}
+
+// A local name, then a qualified name that ends in it after its prefix:
+// the local name is the tail of the qualified name's units.
+void addNames(Kept& k, std::u16string_view local, std::u16string_view q) {
+    const std::size_t n = local.size();
+    if (q.size() > n && q[q.size() - n - 1] == u':' && same(q.substr(q.size() - n), local)) {
+        const std::size_t at = k.chars.size();
+        k.chars.append(q);
+        k.spans.push_back({at + q.size() - n, n});
+        k.spans.push_back({at, q.size()});
+    } else {
+        addText(k, local);
+        addText(k, q);
+    }
+}
+
 Entry& add(Kept& k, Call call, Position at) {
     k.entries.push_back({call, 0, k.spans.size(), at, {}});
     return k.entries.back();
@@ -181,23 +213,26 @@ void Recorder::startElement(std::u16string_view uri, std::u16string_view localNa
                             const Attributes& attributes) {
     if (kept_.abandon && kept_.abandon->load(std::memory_order_relaxed)) throw Abandoned{};
     const int n = attributes.getLength();
+    const std::size_t element = kept_.spans.size();
     add(kept_, Call::Start, where_(reader_)).texts = std::uint32_t(3 + n * kAttributeTexts);
-    addText(kept_, uri);
-    addText(kept_, localName);
-    addText(kept_, qName);
+    addAgain(kept_, uri, lastUri_);
+    lastUri_ = element;
+    addNames(kept_, localName, qName);
     for (int i = 0; i < n; ++i) {
-        addText(kept_, attributes.getURI(i));
-        addText(kept_, attributes.getLocalName(i));
-        addText(kept_, attributes.getQName(i));
-        addText(kept_, attributes.getType(i));
+        addAgain(kept_, attributes.getURI(i), element);
+        addNames(kept_, attributes.getLocalName(i), attributes.getQName(i));
+        const std::size_t type = kept_.spans.size();
+        addAgain(kept_, attributes.getType(i), lastType_);
+        lastType_ = type;
         addText(kept_, attributes.getValue(i));
     }
 }
 void Recorder::endElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) {
+    const std::size_t element = kept_.spans.size();
     add(kept_, Call::End, where_(reader_)).texts = 3;
-    addText(kept_, uri);
-    addText(kept_, localName);
-    addText(kept_, qName);
+    addAgain(kept_, uri, lastUri_);
+    lastUri_ = element;
+    addNames(kept_, localName, qName);
 }
 void Recorder::characters(std::u16string_view text) {
     add(kept_, Call::Characters, where_(reader_)).texts = 1;
@@ -330,6 +365,36 @@ struct ParseAhead::Impl {
 
     // How far the workers may run ahead of the reader: bounds what is kept.
     static constexpr std::size_t kWindow = 64;
+    // Replayed parses whose lists the next ones fill again: freeing and
+    // faulting in fresh pages for every document costs more than the parse.
+    static constexpr std::size_t kSpares = 8;
+    std::mutex spareGuard;
+    std::vector<std::unique_ptr<ahead::Kept>> spares;
+
+    ahead::Kept* fresh() {
+        {
+            std::lock_guard lock(spareGuard);
+            if (!spares.empty()) {
+                ahead::Kept* k = spares.back().release();
+                spares.pop_back();
+                return k;
+            }
+        }
+        return new ahead::Kept;
+    }
+
+    bool keep(ahead::Kept* k) {
+        std::lock_guard lock(spareGuard);
+        if (spares.size() >= kSpares) return false;
+        k->entries.clear();
+        k->spans.clear();
+        k->chars.clear();
+        k->abandon = nullptr;
+        k->complete = false;
+        k->result = false;
+        spares.emplace_back(k);
+        return true;
+    }
 
     void work() {
         std::unique_lock lock(guard);
@@ -342,7 +407,7 @@ struct ParseAhead::Impl {
             Slot& slot = slots[next++];
             slot.state = State::Running;
             lock.unlock();
-            ahead::KeptPtr kept(new ahead::Kept);
+            ahead::KeptPtr kept(fresh());
             kept->abandon = &abandon;
             ahead::t_recording = {&slot.block, kept.get(), false};
             try {
@@ -422,6 +487,12 @@ namespace ahead {
 
 KeptPtr take(const void* data, std::size_t size, std::u16string_view name) {
     return t_batch ? t_batch->take(data, size, name) : nullptr;
+}
+
+// On the batch's thread, a parse goes back to the batch for the workers.
+void recycle(Kept* k) {
+    if (!k) return;
+    if (!t_batch || !t_batch->keep(k)) delete k;
 }
 
 }  // namespace ahead

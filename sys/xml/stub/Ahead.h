@@ -61,6 +61,9 @@ class Recorder final : public ContentHandler, public ErrorHandler {
     Kept& kept_;
     Where where_;
     const void* reader_;
+    // Spans of the last element's namespace and the last attribute's type.
+    std::size_t lastUri_ = ~std::size_t(0);
+    std::size_t lastType_ = ~std::size_t(0);
 };
 
 // On a worker, the kept parse this parse is to fill, or null.
