@@ -327,7 +327,7 @@ TEST(OptionMenus, OutputMenuRebuildsOnTheOutputsEvent) {
 
     auto plain = OutputMenu::create(fx.editor, nullptr, 2, false);
     EXPECT_EQ(plain->findEntryByTag(12), nullptr);
-    EXPECT_EQ(plain->getNumEntries(), 12);
+    EXPECT_EQ(plain->getNumEntries(), 11) << "eleven outputs, no channel entry";
 }
 
 TEST(OptionMenus, ClosedMenusShowShortForms) {
