@@ -885,6 +885,8 @@ void X11Platform::dispatch(XEvent& ev) {
         case FocusIn:
         case FocusOut:
             if (ev.xfocus.detail == NotifyPointer) break;
+            // A grab moves the focus only for its duration: not a change.
+            if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
             if (w->ic()) {
                 if (ev.type == FocusIn)
                     XSetICFocus(w->ic());

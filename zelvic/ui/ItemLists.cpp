@@ -8,8 +8,9 @@ namespace ZV::Ui {
 const char kMsgBeginDrag[] = "BeginDrag";
 
 ItemDragTimer& ItemDragTimer::instance() {
-    static ItemDragTimer timer;
-    return timer;
+    // Never destroyed: its timer must not outlive the window layer at exit.
+    static ItemDragTimer* timer = new ItemDragTimer;
+    return *timer;
 }
 
 ItemDragTimer::ItemDragTimer() : timer_(MvLib::makeRef<MvUi::GUITimer>(this, kDelayMs)) {}
