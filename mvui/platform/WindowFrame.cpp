@@ -197,6 +197,7 @@ MvLib::SharedRef<Tooltips> WindowFrame::createTooltips(Frame& frame, bool tracki
 void WindowFrame::close() {
     // Nothing the window reports while it goes reaches the frame.
     frame_ = nullptr;
+    drag_ = nullptr;
     context_ = nullptr;
     backBuffer_ = nullptr;
     if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
@@ -319,12 +320,23 @@ void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
     }
 }
 
+int WindowFrame::doDrag(DropSource* source) {
+    if (!source || !source->token() || !frame_) return 0;
+    drag_ = source;
+    dragEntered_ = false;
+    return 0;
+}
+
 void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
     owner.cursor_ = Point(e.pos.x, e.pos.y);
     owner.buttons_ = e.state & ~Sys::Win::buttonBit(e.button);
     if (owner.window_) owner.window_->releaseGrab();
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
+        if (MvLib::SharedRef<DropSource> source = std::move(owner.drag_)) {
+            DragContainer data = DragContainer::of(*source);
+            f->onDrop(&data, Point(e.pos.x, e.pos.y));
+        }
         f->onMouseUp(Point(e.pos.x, e.pos.y), e.state);
     }
 }
@@ -336,6 +348,16 @@ void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
         PlatformFrame::Win32Tooltips::ownerMouseMoved(owner.window_->nativeId(), &owner.cursor_);
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
+        if (owner.drag_) {
+            DragContainer data = DragContainer::of(*owner.drag_);
+            const Point p(e.pos.x, e.pos.y);
+            if (!owner.dragEntered_)
+                f->onDragEnter(&data, p);
+            else
+                f->onDragMove(&data, p);
+            owner.dragEntered_ = true;
+            return;
+        }
         f->onMouseMoved(Point(e.pos.x, e.pos.y), e.state);
     }
 }

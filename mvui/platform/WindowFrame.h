@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "mvui/DragData.h"
 #include "mvui/DrawContext.h"
 #include "mvui/Frame.h"
 #include "mvui/UiSupport.h"
@@ -30,8 +31,12 @@ class WindowFrame : public FramePlatform {
     void invalidRect(const Rect& r) override;
     void updateNow() override;
     void setCursor(int type) override;
-    // Drags out of the window are not offered yet: nothing is dropped.
-    int doDrag(DropSource*) override { return 0; }
+    // An item drag stays inside the window: the pointer's moves go to the
+    // frame as drag moves and the release drops there. Answers 0: the
+    // result is known only at the release. Drags out of the window are not
+    // offered yet.
+    int doDrag(DropSource* source) override;
+    bool dragging() const { return drag_.get() != nullptr; }
     ButtonState getButtonState() override { return buttons_; }
     Point cursorPosition() override { return cursor_; }
     std::unique_ptr<ModalSession> beginModalSession() override;
@@ -67,6 +72,8 @@ class WindowFrame : public FramePlatform {
     } events_;
 
     Frame* frame_ = nullptr;
+    MvLib::SharedRef<DropSource> drag_;
+    bool dragEntered_ = false;
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;
     Point cursor_;
