@@ -4,6 +4,7 @@
 // window and its view tree exist only between the host's open and close.
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mvplug/PluginEditor.h"
@@ -11,6 +12,10 @@
 #include "mvui/Frame.h"
 #include "mvui/Skin.h"
 #include "zelvic/ui/Editor.h"
+
+namespace MvUi {
+class DragContainer;
+}
 
 namespace ZV::Ui {
 
@@ -122,6 +127,37 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void showWarning(const std::exception& e);
     // Page 0 the main view, 1 the settings.
     void selectMainPage(int page);
+
+    // ---- Loads and saves (LoadJobs.cpp, SaveFilter.cpp, EditorDrop.cpp) ----
+    // Each loads its files through one load job and hands what it read to the
+    // sampler; an abort at the progress screen gives an empty list.
+    std::vector<MvLib::SharedRef<Program>> loadProgramFiles(const std::vector<std::u16string>& paths);
+    std::vector<MvLib::SharedRef<Performance>> loadPerformanceFiles(const std::vector<std::u16string>& paths);
+    std::vector<MvLib::SharedRef<WaveMatrix>> loadWaveMatrixFiles(const std::vector<std::u16string>& paths);
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> loadWaveFiles(const std::vector<std::u16string>& paths);
+    // Dropped files or this editor's own programs; std::runtime_error
+    // "Invalid data" for anything else.
+    std::vector<MvLib::SharedRef<Program>> programsFromDragData(MvUi::DragContainer& container);
+    // Adds (or, replacing, puts in place of everything) what a job read,
+    // then empties the scratch bank.
+    void mergeLoaded(Bank& loaded);
+    void replaceContent(Bank& loaded);
+    // Empties the scratch bank, stopping whatever still plays its items.
+    void clearAll();
+    // Files as dropped: runs of one kind each, loaded in order.
+    void loadFiles(const std::vector<std::u16string>& paths);
+    void loadFile(const std::u16string& path) { loadFiles({path}); }
+    // Save entries: the item and what it refers to; nothing is caught.
+    void saveBankFile(const std::u16string& path, bool usePlaces, bool copyContent, Bank& bank);
+    void saveProgramFile(const std::u16string& path, bool usePlaces, bool copyContent, Program* program);
+    void savePerformanceFile(const std::u16string& path, bool usePlaces, bool copyContent,
+                             Performance* performance);
+    void saveWaveMatrixFile(const std::u16string& path, bool usePlaces, bool copyContent, WaveMatrix* matrix);
+
+    // Items read for previews only; never seen by the audio thread.
+    Bank scratchBank;
+    // The thread the window was last opened on.
+    std::thread::id uiThread;
 
     MvLib::SharedRef<MvUi::Brush> helpBackground;
     MvLib::SharedRef<MvUi::Brush> helpIcon;

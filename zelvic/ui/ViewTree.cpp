@@ -49,6 +49,7 @@ void PluginUi::selectMainPage(int page) {
 }
 
 MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
+    uiThread = std::this_thread::get_id();
     auto frame =
         MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
     frame->showFocusRings = true;
