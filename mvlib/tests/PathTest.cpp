@@ -83,7 +83,7 @@ TEST(Path, SanitizeAndAppend) {
     // ":" is a legal file-name character here: it stays wherever it stands,
     // after a drive letter or a digit alike.
     EXPECT_EQ(sanitizedPath(u"1:a/b:c"), u"1:a/b:c");
-    EXPECT_EQ(sanitizedPath(u"C:/a\\b"), u"C:/a//b");
+    EXPECT_EQ(sanitizedPath(u"C:/a\\b|c"), u"C:/a/b_c");
 }
 
 TEST(Path, DriveLetterPathsNameNothingHere) {
