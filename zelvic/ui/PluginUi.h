@@ -3,6 +3,7 @@
 // listener of every control of the window, made once with the plug-in. The
 // window and its view tree exist only between the host's open and close.
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,9 @@ class DragContainer;
 }
 
 namespace ZV::Ui {
+
+class EditorDrop;
+class DragTimer;
 
 // Frame property keys: compared by the address of the text, so every reader
 // and writer uses these constants.
@@ -154,6 +158,12 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
                              Performance* performance);
     void saveWaveMatrixFile(const std::u16string& path, bool usePlaces, bool copyContent, WaveMatrix* matrix);
 
+    // The window's drop target and interceptor, and the panes' press-and-hold
+    // drag start; made at first use.
+    EditorDrop& editorDrop();
+    DragTimer& dragTimer();
+    void startDragTimer(MvUi::View* view);
+
     // Items read for previews only; never seen by the audio thread.
     Bank scratchBank;
     // The thread the window was last opened on.
@@ -176,6 +186,8 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void resync();
 
     std::atomic<int> modCount_{0};
+    std::shared_ptr<EditorDrop> drop_;
+    std::shared_ptr<DragTimer> dragTimer_;
     MvLib::SharedRef<MvUi::Skin> skin_;
 };
 
