@@ -101,6 +101,15 @@ WaveMatrix* UiLoadFilter::findExistingWaveMatrix(const MvLib::FS::FileInfo& file
         &UiLoadFilter::useFound);
 }
 
+std::unique_ptr<LoadFilter> PluginUi::chunkLoadFilter(bool program) {
+    // A bank chunk replaces everything: nothing loaded is reused.
+    return std::make_unique<UiLoadFilter>(this, program ? UiLoadFilter::Decide : UiLoadFilter::LoadNew);
+}
+
+std::unique_ptr<FindMissing> PluginUi::chunkFindMissing() {
+    return std::make_unique<UiFindMissing>(this);
+}
+
 // ---- Jobs ---------------------------------------------------------------------
 
 namespace {

@@ -164,6 +164,11 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     DragTimer& dragTimer();
     void startDragTimer(MvUi::View* view);
 
+    // A state chunk loads through the editor's questions and progress, which
+    // take their headless answers away from the editor's thread.
+    std::unique_ptr<LoadFilter> chunkLoadFilter(bool program) override;
+    std::unique_ptr<FindMissing> chunkFindMissing() override;
+
     // Items read for previews only; never seen by the audio thread.
     Bank scratchBank;
     // The thread the window was last opened on.

@@ -1,5 +1,8 @@
 // The overwrite question and its "Save As" way out, the locate dialog of a
 // missing file and the question after a failed one, with scripted answers.
+#include <thread>
+
+#include "mvlib/ByteReader.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;
@@ -172,6 +175,52 @@ TEST_F(SaveFilterTest, WithoutAnOpenEditorTheSafeAnswers) {
     EXPECT_FALSE(f.mayOverwrite(u"/x.wav", target, SaveFilter::Exists));
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(dialogs.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveFilterTest, AStateChunkWhoseWaveMovedAsksForItAndLoadsItFromThere) {
+    const fs::path a = wav("a.wav", 300);
+    {
+        auto wave = MvLib::makeRef<MvPlug::Wave>(u16(a));
+        EngineTest::install(*plugin, *wave);
+        ZV::Zelvic::Lock lock(*plugin);
+        plugin->addWave(wave.get());
+    }
+    // The chunk refers to the wave's file (the setting is shared by the
+    // test program's plug-ins).
+    plugin->settings().saveAllWavesInFXB = false;
+    const std::string state = chunk();
+    fs::create_directory(tmp / "moved");
+    const fs::path moved = tmp / "moved" / "a.wav";
+    fs::rename(a, moved);
+
+    // A plug-in whose editor object is made with it, as the entry file does.
+    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
+    EngineTest::Plugin second;
+    ZV::Zelvic::setEditorFactory(nullptr);
+    auto* editor = dynamic_cast<PluginUi*>(second->editorObject());
+    ASSERT_NE(editor, nullptr);
+    editor->open(reinterpret_cast<void*>(uintptr_t(78)));
+    dialogAnswers.push_back(u16(moved));
+    MvLib::IO::ByteReader reader(state.data(), state.size());
+    ASSERT_TRUE(second->loadBank(reader, u""));
+    ASSERT_EQ(dialogs.size(), 1u);
+    // Asked with the path the chunk stores.
+    EXPECT_EQ(dialogs[0].title.substr(0, 20), u"Cannot locate file: ");
+    EXPECT_EQ(dialogs[0].name, u"a.wav");
+    EXPECT_EQ(dialogs[0].owner, editor->frame());
+    ASSERT_EQ(second->waves().size(), 1u);
+    EXPECT_EQ(second->waves()[0]->path(), u16(moved));
+    EXPECT_GT(second->waves()[0]->frames(), 0u);
+    // From the host's thread nobody is asked: the wave stays missing.
+    MvLib::IO::ByteReader again(state.data(), state.size());
+    std::thread host([&] { second->loadBank(again, u""); });
+    host.join();
+    EXPECT_EQ(dialogs.size(), 1u);
+    editor->close();
 }
 
 }  // namespace
