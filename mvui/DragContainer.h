@@ -37,6 +37,16 @@ class DragContainer : public MvLib::_RefCounted<int, int> {
     Frame* frame_;
 };
 
+// Sees a drag before the frame's views: answers a container to use instead
+// (a counted reference), or null to keep the one given.
+class DragInterceptor {
+  public:
+    virtual MvLib::SharedRef<DragContainer> onDropBegin(DragContainer* data) = 0;
+
+  protected:
+    ~DragInterceptor() = default;
+};
+
 // A payload of a live drag of ours; the kinds derive from it.
 class DragPayload {
   public:

@@ -74,6 +74,7 @@ int EditorDrop::classifyDrag(MvUi::DragContainer& data) {
     int kind = kKindOther;
     if (data.hasType(MvUi::kDragFiles)) {
         const std::vector<std::u16string> files = data.getFiles();
+        if (files.empty()) return kKindPending;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const int k = fileKind(files[i]);
             if (i == 0)
@@ -83,6 +84,9 @@ int EditorDrop::classifyDrag(MvUi::DragContainer& data) {
         }
     } else if (const DraggedItems* own = ownItems(editor_, data)) {
         kind = own->kind;
+    } else if (data.hasType(MvUi::kDragText) && data.getText().empty()) {
+        // Maybe names files; the interceptor sees the text at the drop.
+        return kKindPending;
     }
     if (kind == kKindImage && !(editor_.currentProgram && editor_.currentProgram->isNotNone()))
         return kKindOther;
@@ -131,7 +135,10 @@ int EditorDrop::onDrop(MvUi::DragContainer* data, const MvUi::Point& where) {
         state_ = kKindOther;
         return 0;
     }
+    const int state = state_ == kKindPending ? classifyDrag(*data) : state_;
     state_ = kKindOther;
+    // Mixed or unknown files, or a text that named none.
+    if (state == kKindOther || state == kKindPending) return 0;
     if (data->hasType(MvUi::kDragFiles)) {
         editor_.loadFiles(data->getFiles());
         return 1;

@@ -27,7 +27,8 @@ enum FileKind : int {
     kKindPerformance = 3,
     kKindProgram = 4,
     kKindWaveMatrix = 5,
-    kKindImage = 7
+    kKindImage = 7,
+    kKindPending = -1
 };
 int fileKind(const std::u16string& path);
 
@@ -47,7 +48,7 @@ struct DraggedItems : MvUi::DragPayload {
 const DraggedItems* ownItems(const PluginUi& editor, MvUi::DragContainer& container);
 
 // The editor window's drop target and drag interceptor.
-class EditorDrop : public MvUi::DropTarget {
+class EditorDrop : public MvUi::DropTarget, public MvUi::DragInterceptor {
   public:
     explicit EditorDrop(PluginUi& editor) : editor_(editor) {}
 
@@ -56,10 +57,12 @@ class EditorDrop : public MvUi::DropTarget {
     int onDrop(MvUi::DragContainer* data, const MvUi::Point& where) override;
     void onDragLeave(MvUi::DragContainer* data, const MvUi::Point& where) override;
     // A text naming files becomes a drop of those files; null keeps the container.
-    MvLib::SharedRef<MvUi::DragContainer> onDropBegin(MvUi::DragContainer* data);
+    MvLib::SharedRef<MvUi::DragContainer> onDropBegin(MvUi::DragContainer* data) override;
 
     // The kind all files share, or that of this editor's own items; an image
-    // counts as nothing while no program is selected.
+    // counts as nothing while no program is selected. Files or a text whose
+    // content comes only with the drop (another program's drag) are taken
+    // for now and judged at the drop: kKindPending.
     int classifyDrag(MvUi::DragContainer& data);
     bool overFileBrowser(MvUi::DragContainer& data, const MvUi::Point& where);
     // Only files of the kind, or (1, 4, 5) this editor's own items of it.

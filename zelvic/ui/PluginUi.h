@@ -171,8 +171,8 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
 
     // Items read for previews only; never seen by the audio thread.
     Bank scratchBank;
-    // The thread the window was last opened on.
-    std::thread::id uiThread;
+    // The thread the window was last opened on; read by loads on any thread.
+    std::atomic<std::thread::id> uiThread{};
 
     MvLib::SharedRef<MvUi::Brush> helpBackground;
     MvLib::SharedRef<MvUi::Brush> helpIcon;

@@ -38,8 +38,9 @@ Sys::Win::Window* windowOf(const MvUi::Frame& f) {
 }  // namespace
 
 bool onEditorThread(const PluginUi* editor) {
-    return editor && editor->frame() && editor->frame()->isOpen() &&
-           editor->uiThread == std::this_thread::get_id();
+    // The thread first: another thread must not look at the window.
+    return editor && editor->uiThread.load() == std::this_thread::get_id() && editor->frame() &&
+           editor->frame()->isOpen();
 }
 
 bool canAskUser(const PluginUi* editor) {

@@ -3,6 +3,7 @@
 #include "mvui/Layout.h"
 #include "mvui/UiSupport.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/PluginUi.h"
 
@@ -53,6 +54,8 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     auto frame =
         MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
     frame->showFocusRings = true;
+    frame->frameDropTarget = &editorDrop();
+    frame->dragInterceptor = &editorDrop();
     setFrameProperty(frame.get());
 
     // A row, as the skin lays it out.

@@ -254,3 +254,47 @@ TEST_F(Drops, AHoldOf500MillisecondsBeginsOneDragAndAnEarlyReleaseNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another window of ours stands in for the other program's.
+struct Blank : Sys::Win::WindowListener {
+    void onDraw(cairo_surface_t*, const cairo_region_t*) override {}
+};
+
+TEST_F(Drops, DragsThroughTheWindowLayerLoadDroppedFilesAndNamedOnes) {
+    const fs::path w1 = wav("w1.wav", 200), w2 = wav("w2.wav", 300), w3 = wav("w3.wav", 400);
+    const fs::path prog = programFile("Lead", {w1});
+    Blank blank;
+    Sys::Win::WindowSpec spec;
+    spec.kind = Sys::Win::WindowKind::TopLevel;
+    spec.rect = {0, 0, 40, 40};
+    auto source = h.platform.open(spec, blank);
+    const Sys::Win::Point at{700, 500};
+
+    Sys::Win::DragData d;
+    d.types = Sys::Win::DragData::kFiles;
+    d.paths = {w1.string(), prog.string()};
+    h.platform.dropOn(editorWindow(), at);
+    EXPECT_EQ(h.platform.doDrag(*source, d), Sys::Win::DropEffect::None);  // mixed kinds
+    EXPECT_TRUE(plugin->waves().empty());
+
+    d.paths = {w1.string(), w2.string()};
+    h.platform.dropOn(editorWindow(), at);
+    EXPECT_EQ(h.platform.doDrag(*source, d), Sys::Win::DropEffect::Copy);
+    EXPECT_TRUE(holdsWave(w1) && holdsWave(w2));
+    EXPECT_EQ(ui->undoActions().size(), 1u);  // one load job
+
+    d = {};
+    d.types = Sys::Win::DragData::kText;
+    d.text = u"<list><filename>" + u16(tmp / "gone.wav") + u"</filename><filename>" + u16(w3) +
+             u"</filename></list>";
+    h.platform.dropOn(editorWindow(), at);
+    EXPECT_EQ(h.platform.doDrag(*source, d), Sys::Win::DropEffect::Copy);
+    EXPECT_TRUE(holdsWave(w3));
+    d.text = u"just words";
+    h.platform.dropOn(editorWindow(), at);
+    EXPECT_EQ(h.platform.doDrag(*source, d), Sys::Win::DropEffect::None);
+}
+
+}  // namespace
