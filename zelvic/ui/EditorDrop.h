@@ -48,7 +48,7 @@ struct DraggedItems : MvUi::DragPayload {
 const DraggedItems* ownItems(const PluginUi& editor, MvUi::DragContainer& container);
 
 // The editor window's drop target and drag interceptor.
-class EditorDrop : public MvUi::DropTarget, public MvUi::DragInterceptor {
+class EditorDrop final : public MvUi::DropTarget, public MvUi::DragInterceptor {
   public:
     explicit EditorDrop(PluginUi& editor) : editor_(editor) {}
 
