@@ -1,30 +1,21 @@
 #include "mvui/DragData.h"
 
 #include <cstring>
-#include <map>
+#include <memory>
 
 namespace MvUi {
 
 namespace {
-// Only the user-interface thread starts and takes drags.
-struct Registry {
-    std::map<uint64_t, InternalDrag> live;
-    uint64_t next = 1;
+struct InternalPayload : DragPayload {
+    explicit InternalPayload(const InternalDrag& r) : record(r) {}
+    InternalDrag record;
 };
-Registry& registry() {
-    static Registry r;
-    return r;
-}
 }  // namespace
 
-DropSource::DropSource(const InternalDrag& record) {
-    auto& r = registry();
-    token_ = r.next++;
-    r.live.emplace(token_, record);
-}
+DropSource::DropSource(const InternalDrag& record) : token_(registerDrag(std::make_shared<InternalPayload>(record))) {}
 
 DropSource::~DropSource() {
-    if (token_) registry().live.erase(token_);
+    if (token_) dropDrag(token_);
 }
 
 void DropSource::addText(std::u16string_view text) {
@@ -37,31 +28,32 @@ void DropSource::addData(const void* data, std::size_t size, int type) {
     entries.push_back(std::move(e));
 }
 
-DragContainer DragContainer::internal(uint64_t token) {
-    DragContainer c;
-    c.kind_ = kInternal;
-    c.token_ = token;
-    return c;
-}
-
-DragContainer DragContainer::of(const DropSource& source) {
-    if (source.token()) return internal(source.token());
-    DragContainer c;
+MvLib::SharedRef<DragContainer> containerOf(const DropSource& source, Frame* frame) {
+    auto c = MvLib::makeRef<ListDragContainer>(frame);
+    if (source.token()) {
+        c->types |= kDragPrivate;
+        c->data = dragTokenBytes(source.token());
+    }
     for (const auto& e : source.entries) {
-        if (e.type != DropSource::kFilePath) continue;
-        c.kind_ = kFiles;
-        std::u16string path(e.bytes.size() / 2, u'\0');
-        std::memcpy(path.data(), e.bytes.data(), path.size() * 2);
-        c.files.push_back(std::move(path));
+        std::u16string s(e.bytes.size() / 2, u'\0');
+        if (!s.empty()) std::memcpy(s.data(), e.bytes.data(), s.size() * 2);
+        if (e.type == DropSource::kFilePath) {
+            c->types |= kDragFiles;
+            c->files.push_back(std::move(s));
+        } else if (e.type == DropSource::kText) {
+            c->types |= kDragText;
+            c->text += s;
+        }
     }
     return c;
 }
 
-const InternalDrag* DragContainer::record() const {
-    if (kind_ != kInternal) return nullptr;
-    auto& live = registry().live;
-    auto it = live.find(token_);
-    return it == live.end() ? nullptr : &it->second;
+const InternalDrag* internalDrag(DragContainer* data) {
+    if (!data || !data->hasType(kDragPrivate)) return nullptr;
+    const std::shared_ptr<DragPayload> p = findDrag(data->getData());
+    // The registry keeps the payload until its source ends the drag.
+    const auto* own = dynamic_cast<const InternalPayload*>(p.get());
+    return own ? &own->record : nullptr;
 }
 
 }  // namespace MvUi

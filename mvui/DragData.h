@@ -1,7 +1,7 @@
 #pragma once
-// The data of drags. Item drags stay inside the process: the record they
-// carry lives in a process-local registry, and only its token travels, so
-// nothing read from drag bytes is ever taken for an address and no other
+// The data of outgoing drags. Item drags stay inside the process: the record
+// they carry lives in the registry of live drags, and only its token travels,
+// so nothing read from drag bytes is ever taken for an address and no other
 // program is offered the record.
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mvui/BaseObject.h"
+#include "mvui/DragContainer.h"
 
 namespace MvUi {
 
@@ -50,26 +51,11 @@ class DropSource : public BaseObject {
     uint64_t token_ = 0;
 };
 
-// The data a drop target is given.
-class DragContainer {
-  public:
-    enum : int { kNone = 0, kFiles = 1, kInternal = 4 };
+// What a drag of the source looks like to a target of this process.
+MvLib::SharedRef<DragContainer> containerOf(const DropSource& source, Frame* frame = nullptr);
 
-    // An item drag of this process: its token, looked up on each access.
-    static DragContainer internal(uint64_t token);
-    // What a drag of the source looks like to a target of this process.
-    static DragContainer of(const DropSource& source);
-
-    int kind() const { return kind_; }
-    // The live record of an internal drag, null when the drag is over or
-    // the container holds something else.
-    const InternalDrag* record() const;
-
-    std::vector<std::u16string> files;
-
-  private:
-    int kind_ = kNone;
-    uint64_t token_ = 0;
-};
+// The live item record a container's private data names, null when the drag
+// is over or the container holds something else.
+const InternalDrag* internalDrag(DragContainer* data);
 
 }  // namespace MvUi

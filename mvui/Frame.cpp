@@ -92,6 +92,26 @@ std::unique_ptr<ModalSession> FramePlatform::beginModalSession() {
     throw std::runtime_error("Window not open");
 }
 
+int Frame::onDragEnter(DragContainer* data, const Point& where) {
+    const int r = ViewPane::onDragEnter(data, where);
+    return r == 0 && frameDropTarget ? frameDropTarget->onDragEnter(data, where) : r;
+}
+
+int Frame::onDragMove(DragContainer* data, const Point& where) {
+    const int r = ViewPane::onDragMove(data, where);
+    return r == 0 && frameDropTarget ? frameDropTarget->onDragMove(data, where) : r;
+}
+
+int Frame::onDrop(DragContainer* data, const Point& where) {
+    const int r = ViewPane::onDrop(data, where);
+    return r == 0 && frameDropTarget ? frameDropTarget->onDrop(data, where) : r;
+}
+
+void Frame::onDragLeave(DragContainer* data, const Point& where) {
+    ViewPane::onDragLeave(data, where);
+    if (frameDropTarget) frameDropTarget->onDragLeave(data, where);
+}
+
 void Frame::openOwned(const Rect& rect, Frame* owner, int style) {
     owner_ = owner;
     open(owner ? owner->nativeWindow() : nullptr, rect, style & ~kWindowChild);

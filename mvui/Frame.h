@@ -19,6 +19,7 @@ extern const char kKnobModeProperty[];
 
 class Frame;
 class TooltipSupport;
+class DragInterceptor;
 
 // Sees every mouse event of a frame before its views.
 class MouseObserver {
@@ -83,6 +84,12 @@ class Frame : public ViewPane {
     bool onWheel(const Point& where, const int& axis, double distance, const ButtonState& buttons) override;
     bool onWheel(const Point& where, double distance, const ButtonState& buttons) override;
     int doDrag(DropSource* source, const Point& where, int flags) override;
+    // Drags go to the views first; the frame's drop target gets what none
+    // of them takes.
+    int onDragEnter(DragContainer* data, const Point& where) override;
+    int onDragMove(DragContainer* data, const Point& where) override;
+    int onDrop(DragContainer* data, const Point& where) override;
+    void onDragLeave(DragContainer* data, const Point& where) override;
     bool advanceNextFocusView(View* oldFocus, bool backwards) override;
     // Made at the first request; destroyed with the frame.
     Animation::Animator* getAnimator() override;
@@ -144,6 +151,10 @@ class Frame : public ViewPane {
     uintptr_t getProperty(const void* key, uintptr_t def = 0) const {
         return getProperty(reinterpret_cast<uintptr_t>(key), def);
     }
+
+    // Neither is owned; the editor installs both on its frame.
+    DropTarget* frameDropTarget = nullptr;
+    DragInterceptor* dragInterceptor = nullptr;
 
     bool showFocusRings = false;
     Color focusColor = Color(255, 255, 255, 255);

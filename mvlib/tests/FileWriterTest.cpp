@@ -141,6 +141,32 @@ TEST(FileWriter, BufferingAndPatching) {
     EXPECT_EQ(bytesOf(dir / "keep"), "ab23456789");
 }
 
+TEST(FileWriter, AValueThatFillsTheBufferStaysAndOneByteMoreFlushesFirst) {
+    MvTest::TempDir dir;
+    const fs::path p = dir / "edge";
+    FileWriter fw(MvLib::FS::FileInfo(w(p)));
+    const std::string head(FileWriter::kBufferSize - 4, 'h');
+    fw.write(head.data(), head.size());
+    fw.writeU32(0x64636261);  // exactly 4 free
+    EXPECT_EQ(fw.buffered(), FileWriter::kBufferSize);
+    EXPECT_EQ(fs::file_size(p), 0u);
+    fw.flush();
+    fw.write(head.data(), head.size() + 1);  // 3 free
+    fw.writeU32(0x68676665);
+    EXPECT_EQ(fw.buffered(), 4u);
+    EXPECT_EQ(fs::file_size(p), 2 * FileWriter::kBufferSize - 3);
+    // A block longer than the buffer after a partial fill: the fill goes
+    // first, then the block straight to the file.
+    const std::string big(FileWriter::kBufferSize + 1, 'B');
+    fw.write(big.data(), big.size());
+    EXPECT_EQ(fw.buffered(), 0u);
+    EXPECT_EQ(fs::file_size(p), 3 * FileWriter::kBufferSize + 2);
+    const std::string s = bytesOf(p);
+    EXPECT_EQ(s.substr(FileWriter::kBufferSize - 4, 4), "abcd");
+    EXPECT_EQ(s.substr(2 * FileWriter::kBufferSize - 3, 4), "efgh");
+    EXPECT_EQ(s.back(), 'B');
+}
+
 TEST(FileWriter, FailuresHaveTheirTexts) {
     MvTest::TempDir dir;
     try {

@@ -75,6 +75,15 @@ TEST(Path, SanitizeAndAppend) {
     EXPECT_EQ(q, u"/root/sub");
     appendPath(q, u"abc", 3, 5);  // empty range
     EXPECT_EQ(q, u"/root/sub");
+    appendPath(q, u"abc", 1, 0);  // nothing taken: no separator either
+    EXPECT_EQ(q, u"/root/sub");
+    std::u16string e;
+    appendPath(e, u"/abs", 0, 2);
+    EXPECT_EQ(e, u"/a");
+    // ":" is a legal file-name character here: it stays wherever it stands,
+    // after a drive letter or a digit alike.
+    EXPECT_EQ(sanitizedPath(u"1:a/b:c"), u"1:a/b:c");
+    EXPECT_EQ(sanitizedPath(u"C:/a\\b|c"), u"C:/a/b_c");
 }
 
 TEST(Path, DriveLetterPathsNameNothingHere) {

@@ -101,6 +101,7 @@ TEST(Utf8, MatchesPythonCodecsBothWays) {
 TEST(Utf8, BadUtf8GivesPrefixAndQuestionMarkLikePythonsErrorPosition) {
     const char* bad[] = {
         "ab\x80z",           // stray continuation
+        "ab\x80",            // a lone continuation byte at the end
         "ab\xC0\xAFz",       // overlong "/"
         "\xE0\x80\x80",      // overlong NUL
         "x\xED\xA0\x80y",    // encoded surrogate

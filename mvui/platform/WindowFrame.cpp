@@ -1,5 +1,7 @@
 #include "mvui/platform/WindowFrame.h"
 
+#include "mvlib/Path.h"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -105,6 +107,89 @@ KeyCode keyCodeOf(const Sys::Win::KeyEvent& e) {
     return k;
 }
 
+bool WindowDragContainer::hasType(uint32_t mask) {
+    if (mask == kDragPrivate) return data.token != 0;
+    return (mask == kDragFiles || mask == kDragText) && (data.types & mask) != 0;
+}
+
+std::vector<std::u16string> WindowDragContainer::getFiles() {
+    if (!hasType(kDragFiles)) invalidType(kDragFiles);
+    std::vector<std::u16string> out;
+    for (const std::string& p : data.paths)
+        out.push_back(MvLib::FS::resolveShortcut(MvLib::FS::fromNative(p)));
+    return out;
+}
+
+std::vector<uint8_t> WindowDragContainer::getData() {
+    if (!hasType(kDragPrivate)) invalidType(kDragPrivate);
+    return dragTokenBytes(data.token);
+}
+
+std::u16string WindowDragContainer::getText() {
+    if (!hasType(kDragText)) invalidType(kDragText);
+    return data.text;
+}
+
+namespace {
+Sys::Win::DropEffect effectOf(int result) {
+    switch (result) {
+        case 1:
+            return Sys::Win::DropEffect::Copy;
+        case 2:
+            return Sys::Win::DropEffect::Move;
+        case 3:
+            return Sys::Win::DropEffect::Link;
+        default:
+            return Sys::Win::DropEffect::None;
+    }
+}
+}  // namespace
+
+Sys::Win::DropEffect WindowFrame::Events::onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point p) {
+    Frame* f = owner.frame_;
+    if (!f) return Sys::Win::DropEffect::None;
+    owner.drag_ = MvLib::SharedRef<WindowDragContainer>::adopt(new WindowDragContainer(f, d));
+    owner.dragSeen_ = owner.drag_.get();
+    if (f->dragInterceptor)
+        if (MvLib::SharedRef<DragContainer> r = f->dragInterceptor->onDropBegin(owner.drag_.get()))
+            owner.dragSeen_ = r;
+    MvLib::SharedRef<Frame> hold = f;
+    return effectOf(f->onDragEnter(owner.dragSeen_.get(), Point(p.x, p.y)));
+}
+
+Sys::Win::DropEffect WindowFrame::Events::onDragMove(const Sys::Win::DragData&, Sys::Win::Point p) {
+    Frame* f = owner.frame_;
+    if (!f || !owner.dragSeen_) return Sys::Win::DropEffect::None;
+    MvLib::SharedRef<Frame> hold = f;
+    return effectOf(f->onDragMove(owner.dragSeen_.get(), Point(p.x, p.y)));
+}
+
+void WindowFrame::Events::onDragLeave() {
+    Frame* f = owner.frame_;
+    MvLib::SharedRef<DragContainer> seen = std::move(owner.dragSeen_);
+    owner.dragSeen_ = nullptr;
+    owner.drag_ = nullptr;
+    if (f && seen) {
+        MvLib::SharedRef<Frame> hold = f;
+        f->onDragLeave(seen.get(), owner.cursor_);
+    }
+}
+
+Sys::Win::DropEffect WindowFrame::Events::onDrop(const Sys::Win::DragData& d, Sys::Win::Point p) {
+    Frame* f = owner.frame_;
+    MvLib::SharedRef<WindowDragContainer> drag = std::move(owner.drag_);
+    owner.drag_ = nullptr;
+    owner.dragSeen_ = nullptr;
+    if (!f || !drag) return Sys::Win::DropEffect::None;
+    // Now the files and the text are known: the interceptor looks again.
+    drag->data = d;
+    MvLib::SharedRef<DragContainer> seen = drag.get();
+    if (f->dragInterceptor)
+        if (MvLib::SharedRef<DragContainer> r = f->dragInterceptor->onDropBegin(drag.get())) seen = r;
+    MvLib::SharedRef<Frame> hold = f;
+    return effectOf(f->onDrop(seen.get(), Point(p.x, p.y)));
+}
+
 WindowFrame::~WindowFrame() {
     close();
 }
@@ -198,6 +283,8 @@ void WindowFrame::close() {
     // Nothing the window reports while it goes reaches the frame.
     frame_ = nullptr;
     drag_ = nullptr;
+    dragSeen_ = nullptr;
+    outgoing_ = nullptr;
     context_ = nullptr;
     backBuffer_ = nullptr;
     if (window_) window_->setCursor(Sys::Win::Cursor::Arrow);
@@ -322,7 +409,7 @@ void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
 
 int WindowFrame::doDrag(DropSource* source) {
     if (!source || !source->token() || !frame_) return 0;
-    drag_ = source;
+    outgoing_ = source;
     dragEntered_ = false;
     return 0;
 }
@@ -333,9 +420,9 @@ void WindowFrame::Events::onMouseUp(const Sys::Win::MouseEvent& e) {
     if (owner.window_) owner.window_->releaseGrab();
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
-        if (MvLib::SharedRef<DropSource> source = std::move(owner.drag_)) {
-            DragContainer data = DragContainer::of(*source);
-            f->onDrop(&data, Point(e.pos.x, e.pos.y));
+        if (MvLib::SharedRef<DropSource> source = std::move(owner.outgoing_)) {
+            MvLib::SharedRef<DragContainer> data = containerOf(*source, f);
+            f->onDrop(data.get(), Point(e.pos.x, e.pos.y));
         }
         f->onMouseUp(Point(e.pos.x, e.pos.y), e.state);
     }
@@ -348,13 +435,13 @@ void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
         PlatformFrame::Win32Tooltips::ownerMouseMoved(owner.window_->nativeId(), &owner.cursor_);
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
-        if (owner.drag_) {
-            DragContainer data = DragContainer::of(*owner.drag_);
+        if (owner.outgoing_) {
+            MvLib::SharedRef<DragContainer> data = containerOf(*owner.outgoing_, f);
             const Point p(e.pos.x, e.pos.y);
             if (!owner.dragEntered_)
-                f->onDragEnter(&data, p);
+                f->onDragEnter(data.get(), p);
             else
-                f->onDragMove(&data, p);
+                f->onDragMove(data.get(), p);
             owner.dragEntered_ = true;
             return;
         }

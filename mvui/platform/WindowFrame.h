@@ -6,12 +6,28 @@
 #include <memory>
 
 #include "mvui/DragData.h"
+#include "mvui/DragContainer.h"
 #include "mvui/DrawContext.h"
 #include "mvui/Frame.h"
 #include "mvui/UiSupport.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {
+
+// What the window layer says of a drag, as the views see it. During enter
+// and move only the types (and the token of a drag of ours) are known; the
+// files and the text arrive with the drop. Files are local paths with their
+// links followed.
+class WindowDragContainer : public DragContainer {
+  public:
+    WindowDragContainer(Frame* frame, const Sys::Win::DragData& data) : DragContainer(frame), data(data) {}
+    bool hasType(uint32_t mask) override;
+    std::vector<std::u16string> getFiles() override;
+    std::vector<uint8_t> getData() override;
+    std::u16string getText() override;
+
+    Sys::Win::DragData data;
+};
 
 // The toolkit's key code of a key event: named keys get their number and
 // character 0; any other key its character (upper case below 128) and
@@ -69,10 +85,20 @@ class WindowFrame : public FramePlatform {
         void onLeave() override;
         void onFocus(bool gained) override;
         void onLost() override;
+        Sys::Win::DropEffect onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point p) override;
+        Sys::Win::DropEffect onDragMove(const Sys::Win::DragData& d, Sys::Win::Point p) override;
+        void onDragLeave() override;
+        Sys::Win::DropEffect onDrop(const Sys::Win::DragData& d, Sys::Win::Point p) override;
     } events_;
 
+    // The container of the drag under way, and what the views get of it
+    // (the interceptor's replacement or the container itself).
+    MvLib::SharedRef<WindowDragContainer> drag_;
+    MvLib::SharedRef<DragContainer> dragSeen_;
+
     Frame* frame_ = nullptr;
-    MvLib::SharedRef<DropSource> drag_;
+    // An item drag of ours moving inside the window.
+    MvLib::SharedRef<DropSource> outgoing_;
     bool dragEntered_ = false;
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;

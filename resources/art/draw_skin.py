@@ -384,6 +384,21 @@ def handle():
     return c.done()
 
 
+def transfer(direction):
+    """48 x 48, one frame: a tray with an arrow leaving it (up) or entering it
+    (down), the progress screen's picture of a load or a save."""
+    c = Canvas(48, 48)
+    c.rect(1.5, 1.5, 46.5, 46.5, fill=(40, 42, 48), outline=(22, 22, 24), radius=8)
+    c.line([(10, 30), (10, 38), (38, 38), (38, 30)], LIGHT, 3)
+    if direction == "up":
+        c.line([(24, 32), (24, 12)], BLUE, 4)
+        c.poly([(14, 18), (24, 7), (34, 18)], BLUE)
+    else:
+        c.line([(24, 8), (24, 26)], BLUE, 4)
+        c.poly([(14, 22), (24, 33), (34, 22)], BLUE)
+    return c.done()
+
+
 def images():
     """name -> image; the frame count of each is fixed by its height."""
     out = {
@@ -412,8 +427,8 @@ def images():
         "exclaim": exclaim(),
         "thresholdhandle": handle(),
         "active": icon_strip("active", 12, 12, 2, led),
-        "download": icon_strip("download", 16, 16, 2, arrow("down")),
-        "upload": icon_strip("upload", 16, 16, 2, arrow("up")),
+        "download": transfer("down"),
+        "upload": transfer("up"),
         "blue-updown-arrow": icon_strip("updown", 12, 16, 2, arrow("updown")),
         "vexpand": icon_strip("vexpand", 14, 14, 2, arrow("vexpand")),
         "rocker-leftright": rocker(28, 14, True),

@@ -4,6 +4,8 @@
 
 #include "zelvic/engine/Zelvic.h"
 
+#include "zelvic/docs/Policies.h"
+
 namespace ZV {
 
 namespace {
@@ -45,6 +47,14 @@ void Zelvic::addSoundSetListener(SoundSetListener* l) {
 
 void Zelvic::removeSoundSetListener(SoundSetListener* l) {
     std::erase(soundSetListeners_, l);
+}
+
+std::unique_ptr<LoadFilter> EditorObject::chunkLoadFilter(bool) {
+    return nullptr;
+}
+
+std::unique_ptr<FindMissing> EditorObject::chunkFindMissing() {
+    return nullptr;
 }
 
 void Zelvic::notifySoundSetReplacing() {

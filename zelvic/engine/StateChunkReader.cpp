@@ -65,6 +65,32 @@ using StateChunk::text16;
 
 // Without an editor to ask: a missing file stays missing, and a wave that
 // cannot be read is reported and left out, so the rest of the state loads.
+// The sampler's own items, looked up under the engine mutex: the chunk is
+// read without it, and the editor changes the lists only while holding it.
+class LockedLookup final : public LoadFilter {
+  public:
+    explicit LockedLookup(Zelvic& plugin) : plugin_(plugin) {}
+    MvPlug::Wave* findExistingWave(const MvLib::FS::FileInfo& f) override {
+        Zelvic::Lock lock(plugin_);
+        return plugin_.findExistingWave(f);
+    }
+    Program* findExistingProgram(const MvLib::FS::FileInfo& f) override {
+        Zelvic::Lock lock(plugin_);
+        return plugin_.findExistingProgram(f);
+    }
+    Performance* findExistingPerformance(const MvLib::FS::FileInfo& f) override {
+        Zelvic::Lock lock(plugin_);
+        return plugin_.findExistingPerformance(f);
+    }
+    WaveMatrix* findExistingWaveMatrix(const MvLib::FS::FileInfo& f) override {
+        Zelvic::Lock lock(plugin_);
+        return plugin_.findExistingWaveMatrix(f);
+    }
+
+  private:
+    Zelvic& plugin_;
+};
+
 class HeadlessMissing final : public FindMissing {
   public:
     explicit HeadlessMissing(Zelvic& plugin) : plugin_(plugin) {}
@@ -270,7 +296,7 @@ struct Reader {
     Zelvic& plugin;
     Bank& scratch;
     ZVLoad& job;
-    HeadlessMissing& missing;
+    FindMissing& missing;
     PendingImports imports;
     DocumentList documents;
     std::uint32_t version = 0;
@@ -446,7 +472,9 @@ bool Zelvic::loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostP
 }
 
 bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
-    Lock lock(*this);
+    // Read without the engine mutex: the editor's policies may ask the user
+    // or show progress meanwhile, and the old set keeps sounding. The merge
+    // or replacement takes the mutex itself.
     try {
         // One validating parser serves the chunk's documents.
         MvLib::XML::SAXParser::ReuseScope parsers;
@@ -455,9 +483,17 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         MvLib::FS::PathList folders;
         for (const auto& p : settings_.placePaths()) folders.add(p);
         if (!samples.empty()) folders.add(samples);
-        HeadlessMissing missing(*this);
+        HeadlessMissing headless(*this);
+        LockedLookup lookups(*this);
+        std::unique_ptr<LoadFilter> editorFilter =
+            editorObject_ ? editorObject_->chunkLoadFilter(program) : nullptr;
+        std::unique_ptr<FindMissing> editorMissing =
+            editorObject_ ? editorObject_->chunkFindMissing() : nullptr;
+        FindMissing& missing = editorMissing ? *editorMissing : static_cast<FindMissing&>(headless);
         // A bank chunk replaces everything: nothing of the current set is reused.
-        LoadFilter& filter = program ? static_cast<LoadFilter&>(*this) : LoadFilter::loadedNothing();
+        LoadFilter& filter = editorFilter ? *editorFilter
+                             : program    ? static_cast<LoadFilter&>(lookups)
+                                          : LoadFilter::loadedNothing();
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
         Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}};
         reader.read(range);
@@ -468,6 +504,7 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
             mergeBank(scratch);
         } else {
             setBank(scratch, true);
+            Lock lock(*this);
             if (StateChunk::isInstanceId(reader.loadedId))
                 instanceId_ = InstanceIds::adopt(instanceId_, reader.loadedId);
         }

@@ -30,6 +30,7 @@ namespace ZV {
 
 class Zelvic;
 class SaveContext;
+class FindMissing;
 
 class SampleListener {
   public:
@@ -52,6 +53,11 @@ class EditorObject {
     // The current program or its name changed, maybe on the audio thread:
     // lock-free, the editor resyncs at its next idle tick.
     virtual void programTouched() {}
+    // The editor's policies for a state-chunk load, which a host may start on
+    // any thread; null keeps the headless ones (nothing asked, failures
+    // reported).
+    virtual std::unique_ptr<LoadFilter> chunkLoadFilter(bool program);
+    virtual std::unique_ptr<FindMissing> chunkFindMissing();
 };
 using EditorFactory = std::function<std::unique_ptr<EditorObject>(Zelvic&)>;
 

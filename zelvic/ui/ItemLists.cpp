@@ -5,8 +5,6 @@
 
 namespace ZV::Ui {
 
-const char kMsgBeginDrag[] = "BeginDrag";
-
 ItemDragTimer& ItemDragTimer::instance() {
     // Never destroyed: its timer must not outlive the window layer at exit.
     static ItemDragTimer* timer = new ItemDragTimer;

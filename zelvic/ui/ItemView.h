@@ -170,7 +170,7 @@ class ItemView : public MvUi::ViewPane, public ItemBase<T>, public DropFocus<Ite
     // The drag is an item drag of this editor and this item type, and it
     // would not land on one of the dragged items.
     bool acceptsDrop(MvUi::DragContainer* data) const {
-        const MvUi::InternalDrag* rec = data ? data->record() : nullptr;
+        const MvUi::InternalDrag* rec = MvUi::internalDrag(data);
         return rec && rec->kind == MvUi::InternalDrag::kItems && rec->editor == &editor && rec->typeName &&
                std::strcmp(rec->typeName, Traits::typeName()) == 0 && item && !(rowFlags & kSelected);
     }

@@ -3,8 +3,10 @@
 // listener of every control of the window, made once with the plug-in. The
 // window and its view tree exist only between the host's open and close.
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "mvplug/PluginEditor.h"
@@ -19,7 +21,14 @@ namespace ZV {
 class SaveContext;
 }
 
+namespace MvUi {
+class DragContainer;
+}
+
 namespace ZV::Ui {
+
+class EditorDrop;
+class DragTimer;
 
 // Frame property keys: compared by the address of the text, so every reader
 // and writer uses these constants.
@@ -146,6 +155,48 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     // Page 0 the main view, 1 the settings.
     void selectMainPage(int page);
 
+    // ---- Loads and saves (LoadJobs.cpp, SaveFilter.cpp, EditorDrop.cpp) ----
+    // Each loads its files through one load job and hands what it read to the
+    // sampler; an abort at the progress screen gives an empty list.
+    std::vector<MvLib::SharedRef<Program>> loadProgramFiles(const std::vector<std::u16string>& paths);
+    std::vector<MvLib::SharedRef<Performance>> loadPerformanceFiles(const std::vector<std::u16string>& paths);
+    std::vector<MvLib::SharedRef<WaveMatrix>> loadWaveMatrixFiles(const std::vector<std::u16string>& paths);
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> loadWaveFiles(const std::vector<std::u16string>& paths);
+    // Dropped files or this editor's own programs; std::runtime_error
+    // "Invalid data" for anything else.
+    std::vector<MvLib::SharedRef<Program>> programsFromDragData(MvUi::DragContainer& container);
+    // Adds (or, replacing, puts in place of everything) what a job read,
+    // then empties the scratch bank.
+    void mergeLoaded(Bank& loaded);
+    void replaceContent(Bank& loaded);
+    // Empties the scratch bank, stopping whatever still plays its items.
+    void clearAll();
+    // Files as dropped: runs of one kind each, loaded in order.
+    void loadFiles(const std::vector<std::u16string>& paths);
+    void loadFile(const std::u16string& path) { loadFiles({path}); }
+    // Save entries: the item and what it refers to; nothing is caught.
+    void saveBankFile(const std::u16string& path, bool usePlaces, bool copyContent, Bank& bank);
+    void saveProgramFile(const std::u16string& path, bool usePlaces, bool copyContent, Program* program);
+    void savePerformanceFile(const std::u16string& path, bool usePlaces, bool copyContent,
+                             Performance* performance);
+    void saveWaveMatrixFile(const std::u16string& path, bool usePlaces, bool copyContent, WaveMatrix* matrix);
+
+    // The window's drop target and interceptor, and the panes' press-and-hold
+    // drag start; made at first use.
+    EditorDrop& editorDrop();
+    DragTimer& dragTimer();
+    void startDragTimer(MvUi::View* view);
+
+    // A state chunk loads through the editor's questions and progress, which
+    // take their headless answers away from the editor's thread.
+    std::unique_ptr<LoadFilter> chunkLoadFilter(bool program) override;
+    std::unique_ptr<FindMissing> chunkFindMissing() override;
+
+    // Items read for previews only; never seen by the audio thread.
+    Bank scratchBank;
+    // The thread the window was last opened on; read by loads on any thread.
+    std::atomic<std::thread::id> uiThread{};
+
     MvLib::SharedRef<MvUi::Brush> helpBackground;
     MvLib::SharedRef<MvUi::Brush> helpIcon;
     MvUi::Color helpTextColor = MvUi::Color(255, 255, 255, 255);
@@ -168,6 +219,8 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void resync();
 
     std::atomic<int> modCount_{0};
+    std::shared_ptr<EditorDrop> drop_;
+    std::shared_ptr<DragTimer> dragTimer_;
     MvLib::SharedRef<MvUi::Skin> skin_;
     MvLib::SharedRef<MvUi::Tooltips> statusBubble_;
 };

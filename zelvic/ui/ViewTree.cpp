@@ -6,6 +6,7 @@
 #include "mvui/TabbedPane.h"
 #include "mvui/UiSupport.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/PluginUi.h"
 
@@ -52,10 +53,13 @@ void PluginUi::selectMainPage(int page) {
 }
 
 MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
+    uiThread = std::this_thread::get_id();
     auto frame =
         MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
     frame->showFocusRings = true;
     frame->enableTooltips(sampler->settings().enableTooltips);
+    frame->frameDropTarget = &editorDrop();
+    frame->dragInterceptor = &editorDrop();
     setFrameProperty(frame.get());
 
     // A row, as the skin lays it out.

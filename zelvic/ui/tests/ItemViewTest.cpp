@@ -326,17 +326,17 @@ TEST(ItemViewKit, DragsMoveOrCopySelectedGroupsAsOneStep) {
     EXPECT_EQ(f.hf.platform().drags[0], source);
     EXPECT_EQ(f.selected(), (std::set<unsigned>{0, 1})) << "the drag takes every selected group";
     EXPECT_TRUE(source->entries.empty()) << "no bytes leave the process";
-    const MvUi::InternalDrag* rec = MvUi::DragContainer::of(*source).record();
+    auto data = MvUi::containerOf(*source);
+    const MvUi::InternalDrag* rec = MvUi::internalDrag(data.get());
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->kind, MvUi::InternalDrag::kItems);
     EXPECT_STREQ(rec->typeName, "ZV::Group");
     EXPECT_EQ(rec->editor, &f.e);
 
-    auto data = MvUi::DragContainer::of(*source);
     const auto undoBefore = f.e.undoActions().size();
     // Lower half of G3's row: both go after it in their old order.
     Point p = f.at(3, 15);
-    EXPECT_EQ(f.hf.drop(p.x, p.y, &data), 2);
+    EXPECT_EQ(f.hf.drop(p.x, p.y, data.get()), 2);
     EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G4"}));
     EXPECT_EQ(f.selected(), (std::set<unsigned>{2, 3}));
     EXPECT_EQ(f.e.groups.current, 3);
@@ -353,7 +353,7 @@ TEST(ItemViewKit, DragsMoveOrCopySelectedGroupsAsOneStep) {
     f.e.groups.select(3, false);
     f.hf.platform().buttons = MvUi::kAlt;
     p = f.at(4, 3);
-    EXPECT_EQ(f.hf.drop(p.x, p.y, &data), 1);
+    EXPECT_EQ(f.hf.drop(p.x, p.y, data.get()), 1);
     f.hf.platform().buttons = 0;
     EXPECT_EQ(f.names(),
               (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G0 (1)", u"G1 (1)", u"G4"}));
@@ -367,10 +367,10 @@ TEST(ItemViewKit, DropsThatAreRefused) {
     f.e.groups.select(1, false);
     MvUi::DropSource* source = startDrag(f, 0);
     ASSERT_NE(source, nullptr);
-    auto data = MvUi::DragContainer::of(*source);
+    auto data = MvUi::containerOf(*source);
     const auto before = f.names();
     Point p = f.at(1, 15);
-    EXPECT_EQ(f.hf.drop(p.x, p.y, &data), 0) << "a selected row";
+    EXPECT_EQ(f.hf.drop(p.x, p.y, data.get()), 0) << "a selected row";
 
     UiTest::Fixture other;
     MvUi::DropSource foreign(MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::Group", &other.editor});
@@ -380,21 +380,22 @@ TEST(ItemViewKit, DropsThatAreRefused) {
     files.addData(path.data(), path.size() * 2, MvUi::DropSource::kFilePath);
     p = f.at(3, 15);
     for (MvUi::DropSource* s : {&foreign, &wrongType, &files}) {
-        auto d = MvUi::DragContainer::of(*s);
-        EXPECT_EQ(f.hf.drop(p.x, p.y, &d), 0);
+        auto d = MvUi::containerOf(*s);
+        EXPECT_EQ(f.hf.drop(p.x, p.y, d.get()), 0);
     }
-    EXPECT_EQ(MvUi::DragContainer::of(files).files, std::vector<std::u16string>{path});
+    EXPECT_EQ(MvUi::containerOf(files)->getFiles(), std::vector<std::u16string>{path});
     EXPECT_EQ(f.hf.drop(p.x, p.y, nullptr), 0);
     EXPECT_EQ(f.names(), before);
 
     // A drag that has ended resolves to nothing.
-    auto stale = MvUi::DragContainer::of(wrongType);
+    auto stale = MvUi::containerOf(wrongType);
     {
         MvUi::DropSource gone(MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::Group", &f.e});
-        stale = MvUi::DragContainer::of(gone);
+        stale = MvUi::containerOf(gone);
+        EXPECT_NE(MvUi::internalDrag(stale.get()), nullptr);
     }
-    EXPECT_EQ(stale.record(), nullptr);
-    EXPECT_EQ(f.hf.drop(p.x, p.y, &stale), 0);
+    EXPECT_EQ(MvUi::internalDrag(stale.get()), nullptr);
+    EXPECT_EQ(f.hf.drop(p.x, p.y, stale.get()), 0);
 }
 
 TEST(ItemViewKit, ReleaseBeforeTheDelayIsAClick) {
