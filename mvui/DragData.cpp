@@ -12,7 +12,8 @@ struct InternalPayload : DragPayload {
 };
 }  // namespace
 
-DropSource::DropSource(const InternalDrag& record) : token_(registerDrag(std::make_shared<InternalPayload>(record))) {}
+DropSource::DropSource(const InternalDrag& record)
+    : token_(registerDrag(std::make_shared<InternalPayload>(record))) {}
 
 DropSource::~DropSource() {
     if (token_) dropDrag(token_);

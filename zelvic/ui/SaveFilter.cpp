@@ -5,6 +5,7 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvui/FileSelector.h"
 #include "mvui/Frame.h"
 #include "mvui/MessageBox.h"
 #include "sys/win/Win.h"
@@ -19,18 +20,18 @@ namespace ZV::Ui {
 
 namespace {
 
-std::optional<std::u16string> windowLayerDialog(const FileDialogRequest& r) {
+// The toolkit's own dialog over the owner's window.
+std::optional<std::u16string> toolkitDialog(const FileDialogRequest& r) {
     if (!r.owner || !r.owner->isOpen()) return std::nullopt;
-    Sys::Win::Question q;
-    q.kind = r.mode == FileDialogRequest::Save ? Sys::Win::Question::Kind::SaveFile
-                                               : Sys::Win::Question::Kind::OpenFile;
-    q.owner = reinterpret_cast<uintptr_t>(r.owner->nativeWindow());
-    q.title = r.title;
-    q.initial = MvLib::FS::joinPath(r.folder, r.name);
-    if (r.customControls & FileDialogRequest::kPlayControls) q.checkBoxes.push_back(u"Auto play");
-    const Sys::Win::Answer a = Sys::Win::Platform::get().ask(q);
-    if (a.choice < 0 || a.paths.empty()) return std::nullopt;
-    return MvLib::FS::fromNative(a.paths.back());
+    MvUi::FileSelector dialog(r.mode == FileDialogRequest::Save ? MvUi::FileSelector::kSave
+                                                                : MvUi::FileSelector::kOpen);
+    dialog.title = r.title;
+    dialog.startFolder = r.folder;
+    dialog.startName = r.name;
+    dialog.customControls = r.customControls;
+    if (r.filter) dialog.addFilter(r.filter, true);
+    if (!dialog.run(r.owner, r.callbacks) || dialog.results.empty()) return std::nullopt;
+    return dialog.results.back();
 }
 
 FileDialogRunner& runner() {
@@ -48,7 +49,7 @@ FileDialogRunner setFileDialogRunner(FileDialogRunner next) {
 
 std::optional<std::u16string> runFileDialog(const FileDialogRequest& request) {
     if (runner()) return runner()(request);
-    return windowLayerDialog(request);
+    return toolkitDialog(request);
 }
 
 void startAt(FileDialogRequest& request, const std::u16string& path) {

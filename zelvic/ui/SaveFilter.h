@@ -42,7 +42,7 @@ struct FileDialogRequest {
 // The chosen path, or nothing when the dialog was cancelled.
 using FileDialogRunner = std::function<std::optional<std::u16string>(const FileDialogRequest&)>;
 // Replaces the runner (tests script it); returns the previous one. Without
-// one the window layer's dialog shows while the owner is open, and a dialog
+// one the toolkit's file dialog shows while the owner is open, and a dialog
 // without an open owner is cancelled.
 FileDialogRunner setFileDialogRunner(FileDialogRunner runner);
 std::optional<std::u16string> runFileDialog(const FileDialogRequest& request);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "mvlib/ByteReader.h"
+#include "mvui/FileSelector.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;
@@ -221,6 +222,46 @@ TEST_F(SaveFilterTest, AStateChunkWhoseWaveMovedAsksForItAndLoadsItFromThere) {
     host.join();
     EXPECT_EQ(dialogs.size(), 1u);
     editor->close();
+}
+
+// Without a scripted runner the request reaches the toolkit's own dialog.
+TEST_F(SaveFilterTest, TheDefaultRunnerShowsTheToolkitsDialog) {
+    ZV::Ui::setFileDialogRunner(nullptr);
+    struct Seen {
+        int mode = -1;
+        std::u16string title, folder, name;
+        uint32_t controls = 0;
+        const MvUi::FileSelector::Filter* filter = nullptr;
+        MvUi::Frame* owner = nullptr;
+    } seen;
+    auto previous = MvUi::FileSelector::setRunner(
+        [&](MvUi::FileSelector& s, MvUi::Frame* owner, MvUi::FileSelectCallbacks*) {
+            seen = {s.mode, s.title, s.startFolder, s.startName, s.customControls, s.defaultFilter, owner};
+            s.results.push_back(u"/elsewhere/found.wav");
+            return true;
+        });
+    FileDialogRequest r;
+    r.owner = ui->frame();
+    r.mode = FileDialogRequest::Open;
+    r.title = u"Cannot locate file: /x/a.wav";
+    r.filter = &ZV::FileTypes::wave;
+    startAt(r, u"/x/a.wav");
+    r.customControls = FileDialogRequest::kPlayControls | FileDialogRequest::kSearchButton;
+    EXPECT_EQ(runFileDialog(r), std::optional<std::u16string>(u"/elsewhere/found.wav"));
+    EXPECT_EQ(seen.mode, MvUi::FileSelector::kOpen);
+    EXPECT_EQ(seen.title, r.title);
+    EXPECT_EQ(seen.folder, u"/x");
+    EXPECT_EQ(seen.name, u"a.wav");
+    EXPECT_EQ(seen.controls, 9u);
+    EXPECT_EQ(seen.filter, &ZV::FileTypes::wave);
+    EXPECT_EQ(seen.owner, ui->frame());
+    // Closed, nothing is asked.
+    ui->close();
+    r.owner = ui->frame();
+    seen.mode = -1;
+    EXPECT_EQ(runFileDialog(r), std::nullopt);
+    EXPECT_EQ(seen.mode, -1);
+    MvUi::FileSelector::setRunner(std::move(previous));
 }
 
 }  // namespace
