@@ -106,4 +106,35 @@ TEST_F(LibraryLock, EditsOnTheEditorThreadBesideProgramChangesOnTheAudioThread) 
     EXPECT_STREQ(synth->getPartName(0), lib.categories[0].patches[7].name);
 }
 
+TEST_F(LibraryLock, TheEditorLoadsPatchesWhileBlocksRenderOnTheAudioThread) {
+    // Each patch brings its tempo, which every block reads.
+    for (int i = 0; i < 20; ++i) lib.categories[0].patches[std::size_t(i)].globals[8] = 90.0f + float(i);
+    const uint8_t keepTempo = VelisaShared::config().keepTempo;
+    VelisaShared::config().keepTempo = 0;
+    ASSERT_TRUE(editor->open(VelisaEditorRig::kParent));
+    editor->selectCategory(0);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int i = 0; i < 1500; ++i) {
+            // Voices for the loads to stop.
+            if (i % 50 == 0) synth->handleMidiMessage(0, 0x90, 60 + i % 12, 100);
+            block();
+        }
+        done = true;
+    });
+    int loads = 0;
+    while (!done) editor->selectPatch(loads++ % 20, true, false);
+    audio.join();
+    EXPECT_GT(loads, 0);
+    editor->selectPatch(7, true, false);
+    EXPECT_STREQ(synth->getPartName(0), "P7");
+    EXPECT_FLOAT_EQ(synth->getParameterValue(18), 1.0f);
+    EXPECT_FALSE(synth->followsHostTempo());
+    EXPECT_DOUBLE_EQ(synth->programTempo(), 97.0);
+    block();
+    EXPECT_DOUBLE_EQ(synth->tempo(), 97.0);
+    editor->close();
+    VelisaShared::config().keepTempo = keepTempo;
+}
+
 }  // namespace
