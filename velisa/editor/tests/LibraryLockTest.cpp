@@ -137,6 +137,7 @@ TEST_F(LibraryLock, TheEditorsLoadIsWholeToBlocksRenderingOnTheAudioThread) {
     ASSERT_TRUE(ed->open(VelisaEditorRig::kParent));
     ed->selectCategory(0);
     ed->selectPatch(0, true, false);
+    WholeLoadHost::checked = WholeLoadHost::torn = 0;
     WholeLoadHost::synth = own.get();
     std::atomic<bool> done{false};
     std::thread audio([&] {
