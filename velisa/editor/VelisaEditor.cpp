@@ -1107,6 +1107,10 @@ void VelisaEditor::idle() {
                 showStatus(feed.touchedIndex());
         }
         if (feed.generation() != shownGeneration) showNames();
+        for (int p = 0; p < 16; ++p) {
+            const int step = feed.playStep[p].load(std::memory_order_relaxed);
+            if (step != playStep[p]) showPlayStep(p, step);
+        }
         drainNotices();
         updateMeters();
         updateTempoLight();

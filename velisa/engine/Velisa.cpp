@@ -677,8 +677,12 @@ void Velisa::clearPartPatch(int part) {
     if (part < 0 || part >= kParts || !g_shared) return;
     podoSyncCriticalFunc guard(lock_);
     std::memset(program_ + partRecord(part), 0, 24);
+    // No patch now, so the patch menu checks "<&empty>", not what the numbers named.
+    putI16(program_, partRecord(part) + 24, -1);
+    putI16(program_, partRecord(part) + 26, -1);
     const int first = kParams + 4 * (kGlobals + kPartParams * part);
     std::memcpy(program_ + first, g_shared->defaultProgram + first, 4 * kPartParams);
+    display_->touch();
 }
 
 void Velisa::resetProgramData() {

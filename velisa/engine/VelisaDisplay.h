@@ -76,6 +76,8 @@ class VelisaDisplayFeed {
     std::atomic<float> lfo[16][2] = {};
     std::atomic<double> seconds{0.0}, beat{0.0};
     std::atomic<bool> running{false};
+    // The step each part's sequencer plays now, -1 for none.
+    std::atomic<int> playStep[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
   private:
     std::atomic<float> values_[kCount] = {};

@@ -29,6 +29,9 @@ int Velisa::loadPatch(int firstPart, int category, int patch) {
     if (patch < 0 || static_cast<std::size_t>(patch) >= cat.patches.size())
         patch = static_cast<int>(cat.patches.size()) - 1;
     const PatchRecord& p = cat.patches[static_cast<std::size_t>(patch)];
+    // The editor loads on its own thread while blocks render: the program and
+    // the engine's state change whole between two blocks.
+    podoSyncCriticalFunc guard(lock_);
     const bool sounding = voiceCount.load(std::memory_order_relaxed) > 0;
     int c = firstPart;
     for (std::size_t j = 0; j < p.parts.size() && c < kParts; ++j, ++c) {

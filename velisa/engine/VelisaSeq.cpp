@@ -33,6 +33,7 @@ int rnd(double x) {
 void Velisa::resetSequencer(int part) {
     if (part < 0 || part >= kParts) return;
     seq_[part] = VelisaSeqClock();
+    display_->playStep[part].store(-1, std::memory_order_relaxed);
 }
 
 // A note just joined the input list: where the sequence starts.
@@ -112,6 +113,7 @@ void Velisa::tickSequencer(int part, int frames) {
     k.last = k.current;
     if (!s.seqLatch && pv.heldCount == 0) return;
     k.shownStep = si;
+    display_->playStep[part].store(si, std::memory_order_relaxed);
     if (!voices_->activity) voices_->notices.push(VelisaNoticeKind::Activity, -1, 1);
     voices_->activity = true;
 

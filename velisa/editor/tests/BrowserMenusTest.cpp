@@ -154,6 +154,12 @@ TEST_F(BrowserMenus, APartsPatchMenuLoadsOrEmptiesThePart) {
     pick({"<&empty>"});
     editor->showPatchMenu(2);
     EXPECT_STREQ(synth->getPartName(2), "");
+    // The emptied part names no patch: the menu checks "<&empty>" and nothing else.
+    pick({"001 Organ", ""});
+    editor->showPatchMenu(2);
+    EXPECT_NE(row(levels[0], "<&empty>")->flags & kPodoMfChecked, 0u);
+    EXPECT_EQ(row(levels[0], "001 Organ")->flags & kPodoMfChecked, 0u);
+    EXPECT_EQ(row(levels[1], "002 1 1/2")->flags & kPodoMfChecked, 0u);
 }
 
 TEST_F(BrowserMenus, TheSaveMenuOffersOnlyTheUserBanks) {

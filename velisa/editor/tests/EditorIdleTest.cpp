@@ -3,12 +3,14 @@
 // set on other threads) and the key commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sys/win/Headless.h"
 #include "tests/support/AllocGuard.h"
@@ -202,6 +204,57 @@ TEST_F(EditorIdle, ActivityLightsDecayWithTheEnginesSecondsAndAWrapCountsAsAStep
     feed().seconds.store(0.001);
     editor->idle();
     EXPECT_EQ(light->getValue(), 0.0f);
+}
+
+TEST_F(EditorIdle, TheSequencersPlayStepLightFollowsTheEngineRenderingOnAnotherThread) {
+    synth->setSampleRate(44100.0f);
+    synth->resume();
+    synth->applyParameter(18, 1.0f);           // part 1 on
+    synth->applyParameter(37, 1.0f);           // its sequencer on
+    synth->applyParameter(39, 4.0f / 7.0f);    // "1/16": 5512.5 frames at 120 BPM
+    synth->applyParameter(42, 15.0f / 63.0f);  // 16 steps, all in section 0
+    ASSERT_TRUE(editor->open(kParent));
+    editor->showPage(2);
+    ASSERT_EQ(editor->shownPanel(), VelisaEditor::kSequencer);
+    auto image = [&](int step) {
+        CViewContainer* box = editor->panel();
+        for (int32_t i = 0; box && i < box->getNbViews(); ++i)
+            if (auto* c = dynamic_cast<CControl*>(box->getView(i)); c && c->getTag() == 48 + 2 * step)
+                return c->getBackground() ? int(c->getBackground()->getResourceID()) - 10501 : -1;
+        ADD_FAILURE() << "no step " << step;
+        return -1;
+    };
+    auto lit = [&] {
+        std::vector<int> on;
+        for (int s = 0; s < 16; ++s)
+            if (image(s) == 6) on.push_back(s);
+        return on;
+    };
+    editor->idle();
+    EXPECT_EQ(lit(), std::vector<int>{});
+    int previous = -1;
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<bool> done{false};
+        std::thread audio([&] {
+            if (round == 0) synth->handleMidiMessage(0, 0x90, 60, 100);
+            float left[256] = {}, right[256] = {}, subL[256] = {}, subR[256] = {};
+            float* outs[4] = {left, right, subL, subR};
+            MvTest::AllocGuard guard;
+            // A step and a half of blocks: the step always moves on.
+            for (int i = 0; i < 33; ++i) synth->processReplacing(nullptr, outs, 256);
+            done = true;
+        });
+        // Idle runs beside the render, as the host's timer would.
+        while (!done) editor->idle();
+        audio.join();
+        const int step = synth->sequencer(0).shownStep;
+        ASSERT_GE(step, 0) << round;
+        ASSERT_LT(step, 16) << round;
+        EXPECT_NE(step, previous) << round;
+        editor->idle();
+        EXPECT_EQ(lit(), std::vector<int>{step}) << "round " << round << ", the old step goes dark";
+        previous = step;
+    }
 }
 
 TEST_F(EditorIdle, TheLfoBarsShowTheCurrentPartsLfoOnTheMelodyPage) {
