@@ -7,6 +7,8 @@ namespace ZV::Ui {
 
 const char kMsgBeginDrag[] = "BeginDrag";
 
+void (*dropSwapObserver)(Editor&) = nullptr;
+
 ItemDragTimer& ItemDragTimer::instance() {
     // Never destroyed: its timer must not outlive the window layer at exit.
     static ItemDragTimer* timer = new ItemDragTimer;
