@@ -390,6 +390,10 @@ TEST(ItemViewKit, DragsMoveOrCopySelectedGroupsAsOneStep) {
               (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G0 (1)", u"G1 (1)", u"G4"}));
     EXPECT_EQ(f.selected(), (std::set<unsigned>{4, 5}));
     EXPECT_NE(f.program->groups()[4].get(), f.groups[0].get());
+    // Undoing the copy shortens the list: no index is left past its end.
+    f.e.undo();
+    EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G4"}));
+    EXPECT_EQ(f.selected(), (std::set<unsigned>{4}));
 }
 
 namespace {
