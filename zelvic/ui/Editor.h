@@ -20,6 +20,7 @@
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Program.h"
 #include "zelvic/model/WaveMatrix.h"
+#include "zelvic/ui/ContextRecords.h"
 #include "zelvic/ui/Event.h"
 #include "zelvic/ui/Notifier.h"
 #include "zelvic/ui/SelectionSet.h"
@@ -387,6 +388,11 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     std::vector<GroupSelection::Subscription> groupSubscriptions_;
     std::vector<WaveSelection::Subscription> waveSubscriptions_;
     std::vector<MatrixSelection::Subscription> matrixSubscriptions_;
+
+  public:
+    // The records the views of a list share, by type name. Declared last, so
+    // that records made on first use go before everything they may reach.
+    ContextRecords contexts;
 };
 
 }  // namespace ZV::Ui

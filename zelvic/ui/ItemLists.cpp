@@ -5,6 +5,8 @@
 
 namespace ZV::Ui {
 
+void (*dropSwapObserver)(Editor&) = nullptr;
+
 ItemDragTimer& ItemDragTimer::instance() {
     // Never destroyed: its timer must not outlive the window layer at exit.
     static ItemDragTimer* timer = new ItemDragTimer;

@@ -53,6 +53,31 @@ struct ItemTraits<Split> {
     static void deleteSelected(Editor& e) { e.deleteSplit(); }
 };
 
+namespace KeyboardMapper {
+class GroupControlPaneData;
+class SplitViewData;
+// The shared control panes of the group list: a member of the group pane;
+// split rows find the split pane through the editor.
+struct GroupListContext : ListContext<GroupControlPaneData, SplitViewData> {
+    static constexpr const char* kTypeName = "ZV::Ui::KeyboardMapper::GroupListContext";
+    // Defined with the mapper's shared panes, which it needs whole.
+    explicit GroupListContext(Editor& editor);
+    ~GroupListContext() override;
+};
+}  // namespace KeyboardMapper
+
+namespace SampleEditor {
+class WaveControlPaneData;
+class LoopViewData;
+// The wave list's counterpart: loop rows find the loop pane through it.
+struct WaveListContext : ListContext<WaveControlPaneData, LoopViewData> {
+    static constexpr const char* kTypeName = "ZV::Ui::SampleEditor::WaveListContext";
+    // Defined with the sample editor's shared panes, which it needs whole.
+    explicit WaveListContext(Editor& editor);
+    ~WaveListContext() override;
+};
+}  // namespace SampleEditor
+
 // The scrolling frame of an item pane. It keeps the navigation keys from
 // scrolling the list when no row took them.
 class ItemList : public MvUi::ScrollPane {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "mvui/DragData.h"
@@ -43,6 +44,32 @@ class ItemDragTimer : public MvUi::Notified {
     MvLib::SharedRef<MvUi::GUITimer> timer_;
     MvLib::SharedRef<MvUi::View> target_;
 };
+
+// The shared panes of one list, made with the list: one for the rows'
+// headers, one for the sub-item rows. Registered with the editor under the
+// record's type name, so sub-item rows made anywhere find their pane.
+template <typename HeaderData, typename SubData>
+struct ListContext : ContextRecord {
+    ListContext(Editor& editor, const char* typeName)
+        : ContextRecord(editor, typeName),
+          header(MvLib::makeRef<HeaderData>(editor)),
+          sub(MvLib::makeRef<SubData>(editor)) {}
+    // Leaves the map before the panes go.
+    ~ListContext() override { editor.contexts.remove(*this); }
+
+    // For tree walks (skin styling) that must reach the panes while no row
+    // hosts them; stops when f answers true.
+    bool forEachPane(const std::function<bool(MvUi::View*)>& f) const {
+        return f(header.get()) || f(sub.get());
+    }
+
+    MvLib::SharedRef<HeaderData> header;
+    MvLib::SharedRef<SubData> sub;
+};
+
+// Called with the engine mutex held, right after a drop swapped in the new
+// list; lets tests see the lock. Null in the product.
+extern void (*dropSwapObserver)(Editor& editor);
 
 template <typename T>
 struct ItemBase {
@@ -236,7 +263,9 @@ class ItemView : public MvUi::ViewPane, public ItemBase<T>, public DropFocus<Ite
     }
 
     // The selected items move (or, with Alt, their copies go) before the
-    // row's item, or after it when the point is in the row's lower half.
+    // row's item, or after it when the point is in the row's lower half. The
+    // new list is made aside and swapped in under the engine mutex, which
+    // the audio thread takes to read it.
     int dropSelected(const MvUi::Point& where) {
         const bool copy = altHeld();
         auto& sel = Traits::selection(editor);
@@ -245,19 +274,23 @@ class ItemView : public MvUi::ViewPane, public ItemBase<T>, public DropFocus<Ite
         auto& list = Traits::container(editor);
         if (copy)
             for (auto& d : dragged) d = Traits::duplicate(*d, editor);
-        {
-            // The audio thread reads the list.
-            MvPlug::AudioPlugin::Lock lock(editor.engine());
-            if (!copy) {
-                std::vector<unsigned> doomed(sel.indices.begin(), sel.indices.end());
-                for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-                    if (*it < list.size()) list.erase(list.begin() + std::ptrdiff_t(*it));
-            }
-            std::size_t at = std::size_t(Traits::indexIn(list, item));
-            if (viewRect.bottom - where.y < where.y - viewRect.top) ++at;
-            at = std::min(at, list.size());
-            for (auto& d : dragged) list.insert(list.begin() + std::ptrdiff_t(at++), d);
+        std::remove_reference_t<decltype(list)> next(list);
+        if (!copy) {
+            std::vector<unsigned> doomed(sel.indices.begin(), sel.indices.end());
+            for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+                if (*it < next.size()) next.erase(next.begin() + std::ptrdiff_t(*it));
         }
+        std::size_t at = std::size_t(Traits::indexIn(next, item));
+        if (viewRect.bottom - where.y < where.y - viewRect.top) ++at;
+        at = std::min(at, next.size());
+        next.insert(next.begin() + std::ptrdiff_t(at), dragged.begin(), dragged.end());
+        {
+            MvPlug::AudioPlugin::Lock lock(editor.engine());
+            list.swap(next);
+            if (dropSwapObserver) dropSwapObserver(editor);
+        }
+        // The old list goes here, with the mutex free.
+        next.clear();
         sel.indices.clear();
         sel.current = -1;
         for (auto& d : dragged) sel.setIndex(Traits::indexIn(list, d.get()), false);
@@ -582,11 +615,9 @@ class SubItemPane : public _ItemPaneBase<typename Row::Item, Row> {
         }
         const bool hadFocus = this->focusInside();
         this->removeAll();
-        auto& sel = Base::Traits::selection(editor);
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const bool selected = !sel.empty() && sel.current == int(i);
-            this->addView(Row::make(editor, &elements[i], selected).get());
-        }
+        // Every row of the list shares the one pane of the list's record.
+        auto* pane = editor.contexts.template get<typename Row::Context>(editor).sub.get();
+        for (auto& element : elements) this->addView(MvLib::makeRef<Row>(editor, &element, pane).get());
         this->applySkin();
         if (hadFocus && this->frame) this->frame->setFocusView(this);
     }

@@ -2,6 +2,8 @@
 // synthetic events on a headless frame.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/ui/ItemLists.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
@@ -21,13 +23,28 @@ struct Block : MvUi::View {
     double h;
 };
 
+// The shared panes of the test list; each counts the panes alive.
+int sharedPanesAlive = 0;
+struct SharedPane : MvUi::ViewPane {
+    explicit SharedPane(Editor&) : MvUi::ViewPane(MvUi::StackLayout::create(9, Point(), 0), 1) {
+        ++sharedPanesAlive;
+    }
+    ~SharedPane() override { --sharedPanesAlive; }
+};
+struct RowsContext : ListContext<SharedPane, SharedPane> {
+    static constexpr const char* kTypeName = "RowsContext";
+    explicit RowsContext(Editor& e) : ListContext(e, kTypeName) {}
+};
+
 struct SplitRow : MvUi::View, ItemBase<Split> {
-    SplitRow(Editor&, Split* s, bool selected = false) : item(s), selected(selected) { setFocusable(true); }
-    static MvLib::SharedRef<SplitRow> make(Editor& e, Split* s, bool selected) {
-        return MvLib::makeRef<SplitRow>(e, s, selected);
+    using Context = RowsContext;
+    SplitRow(Editor& e, Split* s, SharedPane* pane = nullptr)
+        : item(s), pane(pane), selected(ItemTraits<Split>::isCurrent(e.splits, s)) {
+        setFocusable(true);
     }
     Point& getPreferredSize(Point& out) override { return out = Point(100, 10); }
     Split* item;
+    SharedPane* pane;
     bool selected;
 };
 
@@ -51,7 +68,15 @@ void SplitRows::rebuild() {
     rebuildRows(editor, group->splits());
 }
 
-using GroupPane = DragSourceItemPane<Group, GroupRow>;
+// Holds the list's record, as the group list does, and lets tree walks
+// reach the shared panes.
+struct GroupPane : DragSourceItemPane<Group, GroupRow> {
+    explicit GroupPane(Editor& e) : DragSourceItemPane(e), context(e) {}
+    bool forEachChild(const std::function<bool(MvUi::View*)>& f) override {
+        return DragSourceItemPane::forEachChild(f) || context.forEachPane(f);
+    }
+    RowsContext context;
+};
 
 KeyCode vkey(uint8_t v, uint8_t mods = 0) {
     return KeyCode{0, v, mods};
@@ -341,10 +366,16 @@ TEST(ItemViewKit, DragsMoveOrCopySelectedGroupsAsOneStep) {
     EXPECT_EQ(f.selected(), (std::set<unsigned>{2, 3}));
     EXPECT_EQ(f.e.groups.current, 3);
     EXPECT_EQ(f.e.undoActions().size(), undoBefore + 1);
+    // The list snapshot re-sets the selection to the last group alone on
+    // undo and on redo alike; it keeps no record of the dropped pair.
     f.e.undo();
     EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"G0", u"G1", u"G2", u"G3", u"G4"}));
+    EXPECT_EQ(f.selected(), (std::set<unsigned>{4}));
+    EXPECT_EQ(f.e.groups.current, 4);
     f.e.redo();
     EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G4"}));
+    EXPECT_EQ(f.selected(), (std::set<unsigned>{4}));
+    EXPECT_EQ(f.e.groups.current, 4);
 
     // With Alt, upper half of G4: copies go before it, the dragged stay.
     f.pane->rebuild();
@@ -359,6 +390,116 @@ TEST(ItemViewKit, DragsMoveOrCopySelectedGroupsAsOneStep) {
               (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G0 (1)", u"G1 (1)", u"G4"}));
     EXPECT_EQ(f.selected(), (std::set<unsigned>{4, 5}));
     EXPECT_NE(f.program->groups()[4].get(), f.groups[0].get());
+    // Undoing the copy shortens the list: no index is left past its end.
+    f.e.undo();
+    EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"G2", u"G3", u"G0", u"G1", u"G4"}));
+    EXPECT_EQ(f.selected(), (std::set<unsigned>{4}));
+}
+
+namespace {
+
+// What the drop's observer saw, with the engine mutex held by the UI thread.
+struct LockProbe {
+    static inline MvPlug::AudioPlugin* engine = nullptr;
+    static inline const Program* program = nullptr;
+    static inline int calls = 0;
+    static inline bool otherThreadLocked = true;
+    static inline std::u16string firstName;
+
+    // Another thread tries the mutex as the audio thread does; joined
+    // before returning, so nothing depends on timing.
+    static bool otherThreadGets() {
+        bool got = false;
+        std::thread t([&got] { got = MvPlug::AudioPlugin::TryLock(*engine).owns(); });
+        t.join();
+        return got;
+    }
+    static void observe(Editor&) {
+        ++calls;
+        otherThreadLocked = otherThreadGets();
+        firstName = program->groups().front()->name;
+    }
+};
+
+}  // namespace
+
+TEST(ItemViewKit, ADropSwapsTheGroupListUnderTheEngineMutex) {
+    ListFrame f(4);
+    f.e.groups.select(0, true);
+    MvUi::DropSource* source = startDrag(f, 0);
+    ASSERT_NE(source, nullptr);
+    auto data = MvUi::DragContainer::of(*source);
+    LockProbe::engine = &f.z;
+    LockProbe::program = f.program.get();
+    LockProbe::calls = 0;
+    dropSwapObserver = &LockProbe::observe;
+    const Point p = f.at(2, 15);
+    const int r = f.hf.drop(p.x, p.y, &data);
+    dropSwapObserver = nullptr;
+    EXPECT_EQ(r, 2);
+    ASSERT_EQ(LockProbe::calls, 1);
+    EXPECT_FALSE(LockProbe::otherThreadLocked) << "the list changed with the mutex free";
+    EXPECT_EQ(LockProbe::firstName, u"G1") << "the new list was already in place";
+    EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"G1", u"G2", u"G0", u"G3"}));
+    EXPECT_TRUE(LockProbe::otherThreadGets()) << "released after the drop";
+}
+
+TEST(ItemViewKit, SplitRowsShareThePaneOfTheListRecord) {
+    ListFrame f(2);
+    Split second = f.groups[0]->splits().front();
+    second.key = 90;
+    f.groups[0]->splits().push_back(second);
+    f.click(0);
+    f.e.splits.select(1, true);
+    ASSERT_EQ(f.e.contexts.find(RowsContext::kTypeName), &f.pane->context);
+
+    f.row(0).setExpanded(true);
+    SplitRows* splits = f.row(0).subPane();
+    ASSERT_NE(splits, nullptr);
+    ASSERT_EQ(splits->children.size(), 2u);
+    auto* a = static_cast<SplitRow*>(splits->children[0].get());
+    auto* b = static_cast<SplitRow*>(splits->children[1].get());
+    EXPECT_EQ(a->pane, f.pane->context.sub.get());
+    EXPECT_EQ(b->pane, a->pane);
+    EXPECT_FALSE(a->selected);
+    EXPECT_TRUE(b->selected) << "the current split";
+
+    // Tree walks reach the shared panes while no row hosts them.
+    std::set<MvUi::View*> seen;
+    f.pane->forEachChild([&seen](MvUi::View* v) {
+        seen.insert(v);
+        return false;
+    });
+    EXPECT_TRUE(seen.count(f.pane->context.header.get()) && seen.count(f.pane->context.sub.get()));
+
+    // The record leaves the editor with its pane.
+    MvLib::SharedRef<GroupPane> pane = std::move(f.pane);
+    f.hf->removeAll();
+    const int before = sharedPanesAlive;
+    pane = nullptr;
+    EXPECT_EQ(f.e.contexts.find(RowsContext::kTypeName), nullptr);
+    EXPECT_EQ(sharedPanesAlive, before - 2);
+}
+
+TEST(ItemViewKit, ALookupWithoutARecordMakesOneForTheEditor) {
+    int alive = 0;
+    {
+        UiTest::Fixture fx;
+        const int before = sharedPanesAlive;
+        ASSERT_EQ(fx.editor.contexts.find(RowsContext::kTypeName), nullptr);
+        RowsContext& made = fx.editor.contexts.get<RowsContext>(fx.editor);
+        EXPECT_EQ(fx.editor.contexts.find(RowsContext::kTypeName), &made);
+        EXPECT_EQ(&fx.editor.contexts.get<RowsContext>(fx.editor), &made) << "made once";
+        {
+            // A list's own record is found while it lives; the made one stays.
+            RowsContext own(fx.editor);
+            EXPECT_EQ(&fx.editor.contexts.get<RowsContext>(fx.editor), &own);
+        }
+        EXPECT_EQ(fx.editor.contexts.find(RowsContext::kTypeName), nullptr);
+        EXPECT_EQ(sharedPanesAlive, before + 2);
+        alive = before;
+    }
+    EXPECT_EQ(sharedPanesAlive, alive) << "the editor frees what it made";
 }
 
 TEST(ItemViewKit, DropsThatAreRefused) {
