@@ -428,13 +428,13 @@ TEST(ItemViewKit, ADropSwapsTheGroupListUnderTheEngineMutex) {
     f.e.groups.select(0, true);
     MvUi::DropSource* source = startDrag(f, 0);
     ASSERT_NE(source, nullptr);
-    auto data = MvUi::DragContainer::of(*source);
+    auto data = MvUi::containerOf(*source);
     LockProbe::engine = &f.z;
     LockProbe::program = f.program.get();
     LockProbe::calls = 0;
     dropSwapObserver = &LockProbe::observe;
     const Point p = f.at(2, 15);
-    const int r = f.hf.drop(p.x, p.y, &data);
+    const int r = f.hf.drop(p.x, p.y, data.get());
     dropSwapObserver = nullptr;
     EXPECT_EQ(r, 2);
     ASSERT_EQ(LockProbe::calls, 1);
