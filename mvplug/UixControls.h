@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "mvplug/params/Param.h"
+
 namespace MvPlug::Uix {
 
 template <typename Owner, typename ControlT>
@@ -15,15 +17,75 @@ class Controls {
     Controls(Owner* owner, std::size_t count) : owner_(owner), controls_(count, nullptr) {}
 
     // A tag at or past the table's end is ignored; a second control under
-    // one tag replaces the first. Returns its argument, as a builder step.
+    // one tag replaces the first. The tag is the low half of the tag word
+    // (the high half may carry a host slot). Returns its argument, as a
+    // builder step.
     template <typename C>
     C* add(C* control) {
         if (control) {
-            const auto t = std::uint32_t(control->tag);
+            const auto t = std::uint32_t(control->tag) & 0xFFFFu;
             if (t < controls_.size()) controls_[t] = control;
         }
         return control;
     }
+    // Registers the control and binds it to the parameter: its range and
+    // default, and the parameter's long name as its tooltip.
+    template <typename C>
+    C* add(C* control, const VParam& param) {
+        add(control);
+        if (control) {
+            bindRange(*control, param);
+            control->setTooltip(param.name());
+        }
+        return control;
+    }
+    // The same for a text control, which also shows and reads the
+    // parameter's own text form.
+    template <typename T>
+    T* addText(T* control, const VParam& param) {
+        add(control);
+        if (control) {
+            bindRangeAndText(*control, param);
+            control->setTooltip(param.name());
+        }
+        return control;
+    }
+
+    // The range first: the control clamps the value it is given.
+    template <typename C>
+    static void bindRange(C& control, const VParam& param) {
+        setRangeOnly(control, param.minimum(), param.maximum(), param.defaultValue());
+    }
+    template <typename T>
+    static void bindRangeAndText(T& control, const VParam& param) {
+        T::setDecimalFormat(control);
+        bindRange(control, param);
+        control.valueFormatter = param.textFunction();
+        control.valueParser = param.parseFunction();
+    }
+    template <typename C>
+    static void setRange(C& control, double minimum, double maximum, double defaultValue) {
+        setRangeOnly(control, minimum, maximum, defaultValue);
+    }
+    template <typename T>
+    static void setRangeAndText(T& control, double minimum, double maximum, double defaultValue) {
+        T::setDecimalFormat(control);
+        setRangeOnly(control, minimum, maximum, defaultValue);
+    }
+
+    // The tag word keeps the tag in its low half and, for a parameter the
+    // host can automate, its host slot + 1 in the high half, so that a
+    // right-click can find the slot. An unassigned parameter clears it.
+    void setParamValue(int tag, const VParam& param) {
+        ControlT* c = control(tag);
+        if (!c) return;
+        c->setValue(param.value());
+        if (const auto* a = dynamic_cast<const AssignableAutomation*>(&param)) {
+            const auto slot = std::uint32_t(a->hostIndex + 1) & 0xFFFFu;
+            c->tag = std::int32_t(slot << 16 | std::uint32_t(tag));
+        }
+    }
+
     // Null when no control registered under the tag.
     ControlT* control(int tag) const {
         return std::uint32_t(tag) < controls_.size() ? controls_[std::uint32_t(tag)] : nullptr;
@@ -68,6 +130,13 @@ class Controls {
     }
 
   private:
+    template <typename C>
+    static void setRangeOnly(C& control, double minimum, double maximum, double defaultValue) {
+        control.min = minimum;
+        control.max = maximum;
+        control.defaultValue = defaultValue;
+        control.setValue(defaultValue);
+    }
     template <typename V>
     static double toDouble(V v) {
         if constexpr (std::is_same_v<V, bool>)

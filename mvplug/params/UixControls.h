@@ -47,13 +47,7 @@ class ControlTable {
     std::vector<Control*> controls_;
 };
 
-// The table of an editor pane, with the editor that owns the pane.
-template <typename Owner, typename Control>
-class Controls : public ControlTable<Control> {
-  public:
-    Controls(Owner& owner, std::size_t size) : ControlTable<Control>(size), owner(&owner) {}
-
-    Owner* const owner;
-};
+// The table of an editor pane, with its owner and the binding to
+// parameters, is Controls in mvplug/UixControls.h.
 
 }  // namespace MvPlug::Uix

@@ -1,8 +1,12 @@
 // The editor pane's table of numbered controls.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "mvlib/RefCounted.h"
+#include "mvplug/params/Param.h"
 #include "mvui/StyleNames.h"
+#include "mvui/TextEdit.h"
 #include "zelvic/ui/EditorPane.h"
 
 using namespace ZV::Ui;
@@ -120,6 +124,115 @@ TEST_F(EditorPaneTest, ValuesByTag) {
     EXPECT_EQ(c->getValue(), 5.0);
     EXPECT_EQ(listener.calls, 1);
     pane->setValue(3, 1);  // nobody registered
+}
+
+using Ms50 = MvPlug::Param<float, 0, 50, MvPlug::MsTraits, 0>;
+
+std::u16string shown(const MvUi::TextEdit& edit, double v) {
+    std::u16string out;
+    if (edit.valueFormatter) edit.valueFormatter(v, out);
+    return out;
+}
+double read(const MvUi::TextEdit& edit, const char16_t* text) {
+    double v = -99.0;
+    return edit.valueParser && edit.valueParser(text, v) ? v : -99.0;
+}
+
+// Each way of binding gives the range, the default and the value; the
+// text ways also the formatter and parser, the parameter ones the tooltip.
+TEST_F(EditorPaneTest, BindingRangesAndTexts) {
+    Ms50 ms{20.0f};
+    MvPlug::ParamWrapper<Ms50> param(&ms, u"att", u"Attack time");
+    enum Way { kAdd, kAddText, kSetRange, kSetRangeAndText };
+    struct Case {
+        Way way;
+        double min, max, def;
+        const char16_t* tooltip;
+        const char16_t* text;  // of 12.5; null for a plain control
+        double parsed;         // of "7.25 ms"
+    } cases[] = {
+        {kAdd, 0, 50, 20, u"Attack time", nullptr, 0},
+        {kAddText, 0, 50, 20, u"Attack time", u"12.5ms", 7.25},
+        {kSetRange, -4, 40, 30, nullptr, nullptr, 0},
+        {kSetRangeAndText, -4, 40, 30, nullptr, u"12.50", 7.25},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.way));
+        pane = MvLib::SharedRef<EditorPane>::adopt(new EditorPane(nullptr, 4, nullptr, 3));
+        auto edit = MvLib::makeRef<MvUi::SlidingTextEdit>(nullptr, 2, u"", 4);
+        pane->addView(edit.get());
+        // A range that would clamp the default if it were set first.
+        edit->min = 0.0;
+        edit->max = 1.0;
+        // A formatter left from an earlier binding must not survive.
+        edit->valueFormatter = [](double, std::u16string& out) {
+            out = u"stale";
+            return true;
+        };
+        switch (k.way) {
+            case kAdd:
+                EXPECT_EQ(pane->add(static_cast<MvUi::Control*>(edit.get()), param), edit.get());
+                break;
+            case kAddText:
+                EXPECT_EQ(pane->addText(edit.get(), param), edit.get());
+                break;
+            case kSetRange:
+                pane->setRange(*edit, -4, 40, 30);
+                break;
+            case kSetRangeAndText:
+                pane->setRangeAndText(*edit, -4, 40, 30);
+                break;
+        }
+        EXPECT_EQ(edit->min, k.min);
+        EXPECT_EQ(edit->max, k.max);
+        EXPECT_EQ(edit->defaultValue, k.def);
+        EXPECT_EQ(edit->getValue(), k.def);
+        if (k.tooltip) {
+            EXPECT_EQ(edit->tooltip, param.name());
+            EXPECT_EQ(pane->control(2), edit.get());
+        } else {
+            EXPECT_EQ(edit->tooltip, nullptr);
+            EXPECT_EQ(pane->control(2), nullptr);
+        }
+        if (k.text) {
+            EXPECT_EQ(shown(*edit, 12.5), k.text);
+            EXPECT_EQ(read(*edit, u"7.25 ms"), k.parsed);
+        } else {
+            EXPECT_EQ(shown(*edit, 12.5), u"stale");
+        }
+    }
+}
+
+TEST_F(EditorPaneTest, ParameterValuesCarryTheHostSlotInTheTagWord) {
+    Ms50 ms{12.0f};
+    MvPlug::ParamWrapper<Ms50> plain(&ms, u"att", u"Attack time");
+    MvPlug::AssignableParamWrapper<Ms50> assignable(&ms, u"att", u"Attack time");
+    struct Case {
+        int hostIndex;  // -2: a parameter the host cannot be given
+        int32_t tagWord;
+    } cases[] = {{-2, 0x10003}, {-1, 3}, {0, 0x10003}, {5, 0x60003}, {-1, 3}};
+    auto c = make(3);
+    c->max = 50.0;
+    pane->add(c.get());
+    c->tag = 0x10003;  // a slot from before, which a plain parameter leaves alone
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.hostIndex);
+        ms.value += 1.0f;
+        if (k.hostIndex == -2) {
+            pane->setParamValue(3, plain);
+        } else {
+            assignable.hostIndex = k.hostIndex;
+            pane->setParamValue(3, assignable);
+        }
+        EXPECT_EQ(c->getValue(), double(ms.value));
+        EXPECT_EQ(c->tag, k.tagWord);
+        EXPECT_EQ(pane->control(3), c.get());
+    }
+    // A tag word with a slot registers under its low half.
+    auto slotted = make(0x50001);
+    pane->add(slotted.get());
+    EXPECT_EQ(pane->control(1), slotted.get());
+    pane->setParamValue(2, assignable);  // nobody registered
 }
 
 }  // namespace
