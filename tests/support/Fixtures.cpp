@@ -57,11 +57,17 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
         if (poll(fds.data(), n, -1) < 0) break;
         if (fds[0].revents) {
             ssize_t k = read(outP[0], buf, sizeof buf);
-            if (k > 0) r.out.append(buf, k); else outOpen = false;
+            if (k > 0)
+                r.out.append(buf, k);
+            else
+                outOpen = false;
         }
         if (fds[1].revents) {
             ssize_t k = read(errP[0], buf, sizeof buf);
-            if (k > 0) r.err.append(buf, k); else errOpen = false;
+            if (k > 0)
+                r.err.append(buf, k);
+            else
+                errOpen = false;
         }
         if (inP[1] >= 0 && fds[2].revents) {
             ssize_t k = write(inP[1], input.data() + written, input.size() - written);
@@ -108,6 +114,16 @@ std::vector<unsigned char> readFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     if (!f) throw std::runtime_error("cannot read " + p.string());
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+int differingPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const RunResult r = run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
+    return r.err.empty() || r.status > 1 ? -1 : std::atoi(r.err.c_str());
 }
 
 void writeFile(const std::filesystem::path& p, const std::string& bytes) {

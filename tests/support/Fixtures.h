@@ -49,6 +49,11 @@ std::string errorOf(F&& f) {
 }
 
 std::vector<unsigned char> readFile(const std::filesystem::path& p);
+// The file's bytes as text; empty when it cannot be read (logs of a child run).
+std::string slurp(const std::filesystem::path& p);
+// Pixels that differ by more than 10 % between two pictures (ImageMagick's
+// count), or -1 when the comparison could not be made.
+int differingPixels(const std::filesystem::path& a, const std::filesystem::path& b);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 void writeFile(const std::filesystem::path& p, const std::vector<unsigned char>& bytes);
 

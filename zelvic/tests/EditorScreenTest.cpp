@@ -17,24 +17,12 @@ namespace {
 
 const fs::path kReference = fs::path(ZELVIC_TEST_DATA) / "editor-main.png";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int field(const std::string& info, const std::string& name) {
     const std::size_t at = info.find(name);
     return at == std::string::npos ? -99999 : std::atoi(info.c_str() + at + name.size());
 }
 
 // Pixels that differ by more than the fuzz.
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return std::atoi(r.err.c_str());
-}
-
 // A settings file that asks for the smallest window.
 void writeSmallSettings(const fs::path& data) {
     fs::create_directories(data / "Zelvic");
@@ -89,7 +77,7 @@ Screen runEditor(const fs::path& dir, const fs::path& chunk, const std::string& 
                      "cd '" + dir.string() + "' && " + env + " XDG_DATA_HOME='" + (dir / "data").string() +
                          "' xvfb-run -a -n " + std::to_string(5300 + getpid() % 250) + " sh run.sh " +
                          VSTHOST_EXE + " " + ZELVIC_SO + " '" + chunk.string() + "' 2>&1"});
-    return {r.status, r.out + r.err + slurp(dir / "log.txt")};
+    return {r.status, r.out + r.err + MvTest::slurp(dir / "log.txt")};
 }
 
 TEST(ZelvicEditorOnX11, TheWindowShowsTheSoundSetAndItsSettingsPage) {
@@ -119,18 +107,19 @@ TEST(ZelvicEditorOnX11, TheWindowShowsTheSoundSetAndItsSettingsPage) {
     const Screen s = runEditor(a, dir / "strings.bin");
     ASSERT_EQ(s.status, 0) << s.out;
     // A child of the host's window at the smallest size.
-    const std::string child = slurp(a / "child.txt");
+    const std::string child = MvTest::slurp(a / "child.txt");
     EXPECT_EQ(field(child, "Width:"), 800) << child;
     EXPECT_EQ(field(child, "Height:"), 600) << child;
-    EXPECT_NE(slurp(a / "children.txt").find("1 child"), std::string::npos) << slurp(a / "children.txt");
-    EXPECT_LE(differing(kReference, a / "main.png"), 200);
+    EXPECT_NE(MvTest::slurp(a / "children.txt").find("1 child"), std::string::npos)
+        << MvTest::slurp(a / "children.txt");
+    EXPECT_LE(MvTest::differingPixels(kReference, a / "main.png"), 200);
     // "Setup" shows the settings page in place of the main view.
-    EXPECT_GT(differing(a / "main.png", a / "setup.png"), 20000);
+    EXPECT_GT(MvTest::differingPixels(a / "main.png", a / "setup.png"), 20000);
 
     const Screen p = runEditor(b, dir / "plain.bin");
     ASSERT_EQ(p.status, 0) << p.out;
     // One slot of "New Program" under "New Performance": another picture.
-    EXPECT_GT(differing(kReference, b / "main.png"), 1000);
+    EXPECT_GT(MvTest::differingPixels(kReference, b / "main.png"), 1000);
 
     // The other adapter, asked for by the setting, draws the same editor by
     // its own text and outline rules: a reference of its own.
@@ -139,8 +128,9 @@ TEST(ZelvicEditorOnX11, TheWindowShowsTheSoundSetAndItsSettingsPage) {
     fs::copy(dir / "data", g / "data", fs::copy_options::recursive);
     const Screen gdi = runEditor(g, dir / "strings.bin", "ForceGDI=1");
     ASSERT_EQ(gdi.status, 0) << gdi.out;
-    EXPECT_LE(differing(fs::path(ZELVIC_TEST_DATA) / "editor-main-gdi.png", g / "main.png"), 200);
-    EXPECT_GT(differing(kReference, g / "main.png"), 1000);
+    EXPECT_LE(MvTest::differingPixels(fs::path(ZELVIC_TEST_DATA) / "editor-main-gdi.png", g / "main.png"),
+              200);
+    EXPECT_GT(MvTest::differingPixels(kReference, g / "main.png"), 1000);
 }
 
 }  // namespace

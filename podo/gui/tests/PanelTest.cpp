@@ -19,21 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const fs::path kReference = fs::path(MV_TEST_DATA) / "panel.png";
 
 // Pixels that differ by more than 10% between two pictures.
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() ? -1 : std::atoi(r.err.c_str());
-}
-
 TEST(Panel, TheHeadlessPictureMatchesTheReviewedOne) {
     Sys::Win::ScopedHeadless ui;
     Plugin plugin;
@@ -47,7 +35,7 @@ TEST(Panel, TheHeadlessPictureMatchesTheReviewedOne) {
     MvTest::writeFile(tmp / "panel.png", Sys::Gfx::encodePng(s));
     // A changed look is reviewed, then written over the reference with this.
     if (std::getenv("PODO_GUI_WRITE_REFERENCE")) MvTest::writeFile(kReference, Sys::Gfx::encodePng(s));
-    const int ae = differing(kReference, tmp / "panel.png");
+    const int ae = MvTest::differingPixels(kReference, tmp / "panel.png");
     EXPECT_GE(ae, 0);
     EXPECT_LE(ae, 20) << "differing pixels";
 }
@@ -116,21 +104,21 @@ TEST(PanelOnX11, ThePictureClicksAndTheMenuThroughTheServer) {
                                "kill -TERM $pid\n"
                                "wait $pid\n";
     std::string out;
-    ASSERT_EQ(underXvfb(tmp.path(), script, out), 0) << out << slurp(tmp / "log.txt");
-    const std::string log = slurp(tmp / "log.txt");
+    ASSERT_EQ(underXvfb(tmp.path(), script, out), 0) << out << MvTest::slurp(tmp / "log.txt");
+    const std::string log = MvTest::slurp(tmp / "log.txt");
     EXPECT_NE(log.find("report tag=0 value=-1.250\n"), std::string::npos) << log;
     // The first click of the two turns the knob to its top (circular mode).
     EXPECT_NE(log.find("report tag=0 value=5.500\n"), std::string::npos) << log;
     EXPECT_NE(log.find("report tag=8 value=-1.000\nmenu command=1\n"), std::string::npos) << log;
     EXPECT_NE(log.find("menu command=0\n"), std::string::npos) << log;
 
-    const std::string child = slurp(tmp / "child.txt"), menu = slurp(tmp / "menu.txt");
+    const std::string child = MvTest::slurp(tmp / "child.txt"), menu = MvTest::slurp(tmp / "menu.txt");
     ASSERT_FALSE(menu.empty()) << "no menu window was found";
     EXPECT_EQ(field(menu, "Absolute upper-left X:"), field(child, "Absolute upper-left X:") + 300) << menu;
     EXPECT_EQ(field(menu, "Absolute upper-left Y:"), field(child, "Absolute upper-left Y:") + 60) << menu;
     EXPECT_EQ(field(child, "Width:"), PodoPanel::kWidth);
 
-    const int ae = differing(kReference, tmp / "shot.png");
+    const int ae = MvTest::differingPixels(kReference, tmp / "shot.png");
     EXPECT_GE(ae, 0);
     EXPECT_LE(ae, 40) << "differing pixels";
 }
@@ -141,8 +129,8 @@ TEST(PanelOnX11, AFileDroppedOnTheKnobReachesTheListener) {
     std::ofstream(tmp / "drop.txt") << "drop 30 70 " + (tmp / "loop.wav").string() + "\nwait 100\n";
     const std::string script = "\"$1\" edit \"$2\" --script drop.txt 2> log.txt\n";
     std::string out;
-    ASSERT_EQ(underXvfb(tmp.path(), script, out), 0) << out << slurp(tmp / "log.txt");
-    const std::string log = slurp(tmp / "log.txt");
+    ASSERT_EQ(underXvfb(tmp.path(), script, out), 0) << out << MvTest::slurp(tmp / "log.txt");
+    const std::string log = MvTest::slurp(tmp / "log.txt");
     EXPECT_NE(log.find("report tag=0 value=7.250 file=" + (tmp / "loop.wav").string() + "\n"),
               std::string::npos)
         << log;

@@ -243,11 +243,6 @@ TEST_F(TambrelEditor, TheBitmapsHaveTheirSizesAndEightBitPalettes) {
 }
 
 // Pixels that differ by more than 10% between two pictures.
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() ? -1 : std::atoi(r.err.c_str());
-}
-
 TEST_F(TambrelEditor, TheHeadlessPictureMatchesTheReviewedOne) {
     const fs::path reference = fs::path(MV_TEST_DATA) / "panel.png";
     open();
@@ -258,7 +253,7 @@ TEST_F(TambrelEditor, TheHeadlessPictureMatchesTheReviewedOne) {
     // A changed look is reviewed, then written over the reference with this.
     if (std::getenv("TAMBREL_WRITE_REFERENCE")) MvTest::writeFile(reference, Sys::Gfx::encodePng(s));
     ASSERT_TRUE(fs::exists(reference));
-    const int ae = differing(reference, dir_ / "panel.png");
+    const int ae = MvTest::differingPixels(reference, dir_ / "panel.png");
     EXPECT_GE(ae, 0);
     EXPECT_LE(ae, 30) << "differing pixels";
 }

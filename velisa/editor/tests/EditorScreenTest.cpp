@@ -17,18 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() || r.status > 1 ? -1 : std::atoi(r.err.c_str());
-}
-
 TEST(EditorScreen, FivePagesByKeysMatchTheirPicturesAndAClickedPageIsSaved) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
@@ -58,8 +46,8 @@ TEST(EditorScreen, FivePagesByKeysMatchTheirPicturesAndAClickedPageIsSaved) {
                          "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' xvfb-run -a -n " +
                          std::to_string(5500 + getpid() % 250) + " -s '-screen 0 1024x768x24' sh run.sh " +
                          VSTHOST_EXE + " " + VELISA_SO + " 2>&1"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err << slurp(dir / "log.txt");
-    const std::string child = slurp(dir / "child.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
+    const std::string child = MvTest::slurp(dir / "child.txt");
     EXPECT_NE(child.find("Width: 745"), std::string::npos) << child;
     EXPECT_NE(child.find("Height: 595"), std::string::npos) << child;
     const fs::path refs = fs::path(MV_TEST_DATA) / "pages";
@@ -78,16 +66,16 @@ TEST(EditorScreen, FivePagesByKeysMatchTheirPicturesAndAClickedPageIsSaved) {
                                    "-draw", "rectangle 181,104 276,114", to})
                           .status,
                       0);
-        const int ae = differing(a, b);
+        const int ae = MvTest::differingPixels(a, b);
         EXPECT_GE(ae, 0);
         EXPECT_LE(ae, 40) << "differing pixels";
     }
     // Global 6, the page, is the seventh float of the chunk: the Sequencer's 0.5.
-    const std::string chunk = slurp(dir / "out.chunk");
+    const std::string chunk = MvTest::slurp(dir / "out.chunk");
     ASSERT_EQ(chunk.size(), 115184u);
     float page = -1;
     std::memcpy(&page, chunk.data() + 29 + 4 * 6, 4);
-    EXPECT_EQ(page, 0.5f) << slurp(dir / "log.txt");
+    EXPECT_EQ(page, 0.5f) << MvTest::slurp(dir / "log.txt");
 }
 
 }  // namespace

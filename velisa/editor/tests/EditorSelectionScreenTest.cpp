@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() || r.status > 1 ? -1 : std::atoi(r.err.c_str());
-}
-
 TEST(EditorSelectionScreen, DrumPageSinglePartAndAUserScaleMatchTheirPictures) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
@@ -56,12 +44,12 @@ TEST(EditorSelectionScreen, DrumPageSinglePartAndAUserScaleMatchTheirPictures) {
                          "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' xvfb-run -a -n " +
                          std::to_string(5750 + getpid() % 250) + " -s '-screen 0 1024x768x24' " +
                          VSTHOST_EXE + " edit " + VELISA_SO + " --script keys.txt > log.txt 2>&1"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err << slurp(dir / "log.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
     const fs::path refs = fs::path(MV_TEST_DATA) / "pages";
     for (const char* name : {"drum", "single", "setup"}) {
         SCOPED_TRACE(name);
         const fs::path shot = dir / (std::string(name) + ".png");
-        ASSERT_TRUE(fs::exists(shot)) << slurp(dir / "log.txt");
+        ASSERT_TRUE(fs::exists(shot)) << MvTest::slurp(dir / "log.txt");
         // A changed look is reviewed, then written over the references with this.
         if (std::getenv("VELISA_EDITOR_WRITE_REFERENCE"))
             fs::copy_file(shot, refs / shot.filename(), fs::copy_options::overwrite_existing);
@@ -73,7 +61,7 @@ TEST(EditorSelectionScreen, DrumPageSinglePartAndAUserScaleMatchTheirPictures) {
                                    "-draw", "rectangle 181,104 276,114", to})
                           .status,
                       0);
-        const int ae = differing(a, b);
+        const int ae = MvTest::differingPixels(a, b);
         EXPECT_GE(ae, 0);
         EXPECT_LE(ae, 40) << "differing pixels";
     }

@@ -18,19 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const fs::path kReference = fs::path(MV_TEST_DATA) / "panel.png";
-
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() ? -1 : std::atoi(r.err.c_str());
-}
 
 TEST(Art, EveryBitmapOfTheTableLoadsFromTheResourcesAtItsSize) {
     std::ifstream table(fs::path(MV_SOURCE_DIR) / "velisa/editor/art/bitmaps.csv");
@@ -72,7 +60,7 @@ TEST(Panel, TheHeadlessPictureMatchesTheReviewedOne) {
     MvTest::writeFile(tmp / "panel.png", Sys::Gfx::encodePng(s));
     // A changed look is reviewed, then written over the reference with this.
     if (std::getenv("VELISA_EDITOR_WRITE_REFERENCE")) MvTest::writeFile(kReference, Sys::Gfx::encodePng(s));
-    const int ae = differing(kReference, tmp / "panel.png");
+    const int ae = MvTest::differingPixels(kReference, tmp / "panel.png");
     EXPECT_GE(ae, 0);
     EXPECT_LE(ae, 20) << "differing pixels";
 }
@@ -119,14 +107,14 @@ TEST(PanelOnX11, ThePictureAndTheKeysTopAndBottomRowsThroughTheServer) {
         "kill -TERM $pid\n"
         "wait $pid\n";
     std::string out;
-    ASSERT_EQ(underXvfb(tmp.path(), script, out), 0) << out << slurp(tmp / "log.txt");
-    const std::string log = slurp(tmp / "log.txt");
+    ASSERT_EQ(underXvfb(tmp.path(), script, out), 0) << out << MvTest::slurp(tmp / "log.txt");
+    const std::string log = MvTest::slurp(tmp / "log.txt");
     EXPECT_NE(log.find("report tag=20 value=0.022\nreport tag=20 value=0.000\n"), std::string::npos) << log;
     EXPECT_NE(log.find("report tag=20 value=1.000\nreport tag=20 value=0.000\n"), std::string::npos) << log;
     EXPECT_NE(log.find("report tag=1 value=-2.000\n"), std::string::npos) << log;
-    const std::string child = slurp(tmp / "child.txt");
+    const std::string child = MvTest::slurp(tmp / "child.txt");
     EXPECT_NE(child.find("Width: " + std::to_string(VelisaPanel::kWidth)), std::string::npos) << child;
-    const int ae = differing(kReference, tmp / "shot.png");
+    const int ae = MvTest::differingPixels(kReference, tmp / "shot.png");
     EXPECT_GE(ae, 0);
     EXPECT_LE(ae, 40) << "differing pixels";
 }

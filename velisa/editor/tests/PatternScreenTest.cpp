@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() || r.status > 1 ? -1 : std::atoi(r.err.c_str());
-}
-
 TEST(PatternScreen, StepBlockBrowserRowsAndTheSaveMenu) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
@@ -48,10 +36,11 @@ TEST(PatternScreen, StepBlockBrowserRowsAndTheSaveMenu) {
            "wait $pid\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
-         "cd '" + dir.string() + "' && env XDG_DATA_HOME=\"$PWD/data\" XDG_CONFIG_HOME=\"$PWD/config\" xvfb-run -a -n " +
+         "cd '" + dir.string() +
+             "' && env XDG_DATA_HOME=\"$PWD/data\" XDG_CONFIG_HOME=\"$PWD/config\" xvfb-run -a -n " +
              std::to_string(5750 + getpid() % 240) + " -s '-screen 0 1024x768x24' sh run.sh " + VSTHOST_EXE +
              " " + VELISA_SO + " 2>&1"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err << slurp(dir / "log.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
     const fs::path refs = fs::path(MV_TEST_DATA) / "screens";
     for (const char* name : {"steps.png", "browser.png", "menu.png"}) {
         SCOPED_TRACE(name);
@@ -70,7 +59,7 @@ TEST(PatternScreen, StepBlockBrowserRowsAndTheSaveMenu) {
                 MvTest::run({"convert", from, "-fill", "black", "-draw", "rectangle 265,491 292,506", to})
                     .status,
                 0);
-        const int ae = differing(a, b);
+        const int ae = MvTest::differingPixels(a, b);
         EXPECT_GE(ae, 0);
         EXPECT_LE(ae, 40) << "differing pixels";
     }

@@ -20,19 +20,7 @@ namespace {
 
 const fs::path kScreens = fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/screens";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Differing pixels, or -1 when no comparison was made.
-int differing(const fs::path& a, const fs::path& b) {
-    const MvTest::RunResult r = MvTest::run({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"});
-    return r.err.empty() || r.status > 1 ? -1 : std::atoi(r.err.c_str());
-}
-
 // The plug-in's folders and the font cache stay inside the test's folder.
 std::string environment(const fs::path& dir) {
     return "env HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
@@ -72,13 +60,13 @@ TEST(EditorScreen, TheOpenedEditorLooksAsReviewed) {
                          std::to_string(6000 + getpid() % 300) +
                          " -s '-screen 0 1024x768x24 -nolisten tcp' " + VSTHOST_EXE + " edit " + ZELVIC_SO +
                          " --script s.txt --screenshot '" + shot.string() + "' > log.txt 2>&1"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err << slurp(dir / "log.txt");
-    ASSERT_TRUE(fs::exists(shot)) << slurp(dir / "log.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
+    ASSERT_TRUE(fs::exists(shot)) << MvTest::slurp(dir / "log.txt");
     // A changed look is reviewed, then written over the reference with this.
     if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
         fs::copy_file(shot, kScreens / "editor.png", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(fs::exists(kScreens / "editor.png"));
-    const int ae = differing(kScreens / "editor.png", shot);
+    const int ae = MvTest::differingPixels(kScreens / "editor.png", shot);
     EXPECT_GE(ae, 0) << "no comparison: sizes differ?";
     EXPECT_LE(ae, 40) << "differing pixels (" << shot << ")";
     if (!HasFailure()) return;
