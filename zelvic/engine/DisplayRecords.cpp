@@ -7,6 +7,12 @@ namespace ZV {
 
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
+// Fields are stored with release and loaded with acquire instead of fences
+// around relaxed ones (the thread checker does not model fences): a reader
+// that sees any new field also sees the odd count before it, and the count's
+// second load cannot move ahead of the fields. Both are plain moves on x86.
+constexpr auto publish = std::memory_order_release;
+constexpr auto take = std::memory_order_acquire;
 constexpr int ReadAttempts = 16;
 
 std::uintptr_t address(const void* p) {
@@ -18,7 +24,6 @@ template <typename Slot, typename Write>
 void writeSlot(Slot& s, Write write) {
     const std::uint32_t n = s.sequence.load(relaxed);
     s.sequence.store(n + 1, relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     write(s);
     s.sequence.store(n + 2, std::memory_order_release);
 }
@@ -29,7 +34,6 @@ bool readSlot(const Slot& s, Read read) {
         const std::uint32_t before = s.sequence.load(std::memory_order_acquire);
         if (before & 1) continue;
         read(s);
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (s.sequence.load(relaxed) == before) return true;
     }
     return false;
@@ -39,21 +43,21 @@ bool readSlot(const Slot& s, Read read) {
 void DisplayRecords::writeVoice(int index, const Voice& v) noexcept {
     if (index < 0 || index >= VoiceRecords) return;
     writeSlot(voices_[std::size_t(index)], [&v](VoiceSlot& s) {
-        s.active.store(v.isActive(), relaxed);
-        s.serial.store(v.serial, relaxed);
-        s.group.store(address(v.group), relaxed);
-        s.slot.store(address(v.slot), relaxed);
-        s.wave.store(address(v.wave), relaxed);
-        s.matrix.store(address(v.matrix), relaxed);
-        s.cellColumn.store(v.cellColumn, relaxed);
-        s.cellRow.store(v.cellRow, relaxed);
-        s.key.store(v.key, relaxed);
-        s.velocity.store(v.velocity, relaxed);
-        s.position.store(v.position, relaxed);
-        s.sequencerPhases[0].store(v.seq1.phase, relaxed);
-        s.sequencerPhases[1].store(v.seq2.phase, relaxed);
-        s.sequencerPhases[2].store(v.seq3.phase, relaxed);
-        s.channel.store(v.channel ? v.channel->index : 0, relaxed);
+        s.active.store(v.isActive(), publish);
+        s.serial.store(v.serial, publish);
+        s.group.store(address(v.group), publish);
+        s.slot.store(address(v.slot), publish);
+        s.wave.store(address(v.wave), publish);
+        s.matrix.store(address(v.matrix), publish);
+        s.cellColumn.store(v.cellColumn, publish);
+        s.cellRow.store(v.cellRow, publish);
+        s.key.store(v.key, publish);
+        s.velocity.store(v.velocity, publish);
+        s.position.store(v.position, publish);
+        s.sequencerPhases[0].store(v.seq1.phase, publish);
+        s.sequencerPhases[1].store(v.seq2.phase, publish);
+        s.sequencerPhases[2].store(v.seq3.phase, publish);
+        s.channel.store(v.channel ? v.channel->index : 0, publish);
     });
 }
 
@@ -66,37 +70,37 @@ void DisplayRecords::writeChannel(int index, const Channel& c, bool changed) noe
         changed || held[0] != s.heldKeys[0].load(relaxed) || held[1] != s.heldKeys[1].load(relaxed);
     if (!moved) return;
     writeSlot(s, [&](ChannelSlot& w) {
-        w.activity.store(w.activity.load(relaxed) + 1, relaxed);
-        w.heldKeys[0].store(held[0], relaxed);
-        w.heldKeys[1].store(held[1], relaxed);
+        w.activity.store(w.activity.load(relaxed) + 1, publish);
+        w.heldKeys[0].store(held[0], publish);
+        w.heldKeys[1].store(held[1], publish);
     });
 }
 
 bool DisplayRecords::readVoice(int index, VoiceState& out) const noexcept {
     if (index < 0 || index >= VoiceRecords) return false;
     return readSlot(voices_[std::size_t(index)], [&out](const VoiceSlot& s) {
-        out.active = s.active.load(relaxed);
-        out.serial = s.serial.load(relaxed);
-        out.group = s.group.load(relaxed);
-        out.slot = s.slot.load(relaxed);
-        out.wave = s.wave.load(relaxed);
-        out.matrix = s.matrix.load(relaxed);
-        out.cellColumn = s.cellColumn.load(relaxed);
-        out.cellRow = s.cellRow.load(relaxed);
-        out.key = s.key.load(relaxed);
-        out.velocity = s.velocity.load(relaxed);
-        out.position = s.position.load(relaxed);
-        for (std::size_t i = 0; i < 3; ++i) out.sequencerPhases[i] = s.sequencerPhases[i].load(relaxed);
-        out.channel = s.channel.load(relaxed);
+        out.active = s.active.load(take);
+        out.serial = s.serial.load(take);
+        out.group = s.group.load(take);
+        out.slot = s.slot.load(take);
+        out.wave = s.wave.load(take);
+        out.matrix = s.matrix.load(take);
+        out.cellColumn = s.cellColumn.load(take);
+        out.cellRow = s.cellRow.load(take);
+        out.key = s.key.load(take);
+        out.velocity = s.velocity.load(take);
+        out.position = s.position.load(take);
+        for (std::size_t i = 0; i < 3; ++i) out.sequencerPhases[i] = s.sequencerPhases[i].load(take);
+        out.channel = s.channel.load(take);
     });
 }
 
 bool DisplayRecords::readChannel(int index, ChannelState& out) const noexcept {
     if (index < 0 || index >= ChannelRecords) return false;
     return readSlot(channels_[std::size_t(index)], [&out](const ChannelSlot& s) {
-        out.activity = s.activity.load(relaxed);
-        out.heldKeys[0] = s.heldKeys[0].load(relaxed);
-        out.heldKeys[1] = s.heldKeys[1].load(relaxed);
+        out.activity = s.activity.load(take);
+        out.heldKeys[0] = s.heldKeys[0].load(take);
+        out.heldKeys[1] = s.heldKeys[1].load(take);
     });
 }
 
