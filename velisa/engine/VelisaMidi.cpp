@@ -104,22 +104,10 @@ void Velisa::handleMidiMessage(int c, int t, int d1, int d2) {
             }
             if (number < 0 || number >= kVelisaMaxCategories) break;
             // The editor may be changing the list: then the change waits for the next block.
-            std::unique_lock<std::mutex> g(velisaPatchLock(), std::try_to_lock);
-            if (!g.owns_lock()) {
-                pendingCategory_[c] = number;
-                pendingPatch_[c] = program;
-                programChangePending_ = true;
-                break;
-            }
-            pendingCategory_[c] = -1;
-            const VelisaPatchLibrary& lib = velisaPatches();
-            const int index = lib.categoryIndex[number];
-            if (index < 0 || static_cast<std::size_t>(index) >= lib.categories.size() ||
-                lib.categories[static_cast<std::size_t>(index)].number != number)
-                break;
-            if (static_cast<std::size_t>(program) <
-                lib.categories[static_cast<std::size_t>(index)].patches.size())
-                loadPatch(c, index, program);
+            pendingCategory_[c] = number;
+            pendingPatch_[c] = program;
+            programChangePending_ = true;
+            retryProgramChanges();
             break;
         }
         case 0xB0:
