@@ -2102,6 +2102,20 @@ int VelisaEditor::stepIndex(int lane, int step) const {
     return partTag(part, 48 + 130 * lane + 2 * (16 * section + step));
 }
 
+namespace {
+// Shift with the cursor on an edge of the selection moves that edge; on both,
+// the one in the direction of travel.
+void moveSelectionEdge(int& first, int& last, int cursor, int to, int delta) {
+    const bool onFirst = cursor == first, onLast = cursor == last;
+    if (onFirst && onLast)
+        (delta > 0 ? last : first) = to;
+    else if (onLast)
+        last = to;
+    else if (onFirst)
+        first = to;
+}
+}  // namespace
+
 void VelisaEditor::moveCursorLane(int delta, bool extend) {
     if (curLane < 0) {
         curLane = curStep = 0;
@@ -2109,13 +2123,7 @@ void VelisaEditor::moveCursorLane(int delta, bool extend) {
     }
     const int to = std::clamp(curLane + delta, 0, 4);
     if (extend) {
-        const bool onFirst = curLane == sel.firstLane, onLast = curLane == sel.lastLane;
-        if (onFirst && onLast)
-            (delta > 0 ? sel.lastLane : sel.firstLane) = to;
-        else if (onLast)
-            sel.lastLane = to;
-        else if (onFirst)
-            sel.firstLane = to;
+        moveSelectionEdge(sel.firstLane, sel.lastLane, curLane, to, delta);
     } else {
         sel = {to, to, curStep, curStep};
     }
@@ -2131,13 +2139,7 @@ void VelisaEditor::moveCursorStep(int delta, bool extend) {
     }
     const int to = std::clamp(curStep + delta, 0, 15);
     if (extend) {
-        const bool onFirst = curStep == sel.firstStep, onLast = curStep == sel.lastStep;
-        if (onFirst && onLast)
-            (delta > 0 ? sel.lastStep : sel.firstStep) = to;
-        else if (onLast)
-            sel.lastStep = to;
-        else if (onFirst)
-            sel.firstStep = to;
+        moveSelectionEdge(sel.firstStep, sel.lastStep, curStep, to, delta);
     } else {
         sel = {curLane, curLane, to, to};
     }
