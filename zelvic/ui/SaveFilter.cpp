@@ -8,7 +8,6 @@
 #include "mvui/FileSelector.h"
 #include "mvui/Frame.h"
 #include "mvui/MessageBox.h"
-#include "sys/win/Win.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/engine/Zelvic.h"
