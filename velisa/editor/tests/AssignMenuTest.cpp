@@ -19,25 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace VSTGUI;
+using VelisaEditorRig::Answers;
 using VelisaEditorRig::kParent;
+using VelisaEditorRig::row;
+using VelisaEditorRig::Rows;
+using VelisaEditorRig::texts;
 namespace W = Sys::Win;
-
-struct Answers : podoPresenter {
-    std::vector<int32_t> next;
-    std::vector<std::string> texts;
-    int32_t messageBox(podoWnd*, const char* title, const char* text, uint32_t) override {
-        texts.push_back(std::string(title) + "|" + text);
-        if (next.empty()) return kPodoIdCancel;
-        const int32_t a = next.front();
-        next.erase(next.begin());
-        return a;
-    }
-    podoDialogAnswer fileDialog(const podoFileDialogRequest&, std::string&) override {
-        return podoDialogAnswer::Cancelled;
-    }
-};
-
-using Rows = std::vector<podoMenuRow>;
 
 class AssignMenu : public VelisaEditorRig::Rig {
   protected:
@@ -57,42 +44,10 @@ class AssignMenu : public VelisaEditorRig::Rig {
         Rig::TearDown();
     }
     std::string atm() const { return std::string(synth->userPath()) + "Velisa.atm"; }
-    // Clicks the rows named, one menu level each; an empty path or a row
-    // that is not there closes the menu with Escape. The rows of each level
-    // are kept.
-    void pick(std::vector<std::string> path) {
-        levels.clear();
-        for (std::size_t depth = 0; depth < std::max<std::size_t>(path.size(), 1); ++depth)
-            ui.platform.step([this, path, depth] {
-                std::vector<podoMenuLevel> open = podoOpenMenuLevels();
-                ASSERT_GT(open.size(), depth);
-                levels.push_back(open[depth].rows);
-                if (depth < path.size() && !path[depth].empty())
-                    for (const podoMenuRow& r : open[depth].rows)
-                        if (r.text == path[depth] && !(r.flags & kPodoMfDisabled)) {
-                            ui.platform.click(*open[depth].window, W::Point{r.rect.x + r.rect.width / 2,
-                                                                            r.rect.y + r.rect.height / 2});
-                            return;
-                        }
-                if (depth < path.size() && !path[depth].empty()) ADD_FAILURE() << "no row " << path[depth];
-                // An empty name closes every level.
-                for (std::size_t k = 0; k <= depth; ++k) ui.platform.key(*ui.platform.grabbing(), XK_Escape);
-            });
-    }
     void open(int32_t tag, std::vector<std::string> path) {
         pick(path);
         editor->showMidiAssignMenu(tag, 20, 20);
         EXPECT_EQ(ui.platform.scriptLeft(), 0u) << "tag " << tag;
-    }
-    static std::vector<std::string> texts(const Rows& rows) {
-        std::vector<std::string> out;
-        for (const podoMenuRow& r : rows) out.push_back(r.flags & kPodoMfSeparator ? "-" : r.text);
-        return out;
-    }
-    static const podoMenuRow* row(const Rows& rows, const std::string& text) {
-        for (const podoMenuRow& r : rows)
-            if (r.text == text) return &r;
-        return nullptr;
     }
     MidiAssignEntry& channel(int local) { return velisaAssignments().channelAssign[local - 17]; }
     const AssignCounters& counters() { return synth->assignCounters(kChannelAssign); }
@@ -107,7 +62,6 @@ class AssignMenu : public VelisaEditorRig::Rig {
         return text;
     }
     Answers answers;
-    std::vector<Rows> levels;
 };
 
 TEST_F(AssignMenu, TagsWithoutAnAssignmentOpenNothing) {

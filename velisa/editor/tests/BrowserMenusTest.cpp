@@ -18,26 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace VSTGUI;
+using VelisaEditorRig::Answers;
 using VelisaEditorRig::kParent;
+using VelisaEditorRig::row;
+using VelisaEditorRig::Rows;
+using VelisaEditorRig::texts;
 namespace W = Sys::Win;
-using Rows = std::vector<podoMenuRow>;
 
 constexpr uint8_t kCsa = MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE;
-
-struct Answers : podoPresenter {
-    std::vector<int32_t> next;
-    std::vector<std::string> texts;
-    int32_t messageBox(podoWnd*, const char* title, const char* text, uint32_t) override {
-        texts.push_back(std::string(title) + "|" + text);
-        if (next.empty()) return kPodoIdCancel;
-        const int32_t a = next.front();
-        next.erase(next.begin());
-        return a;
-    }
-    podoDialogAnswer fileDialog(const podoFileDialogRequest&, std::string&) override {
-        return podoDialogAnswer::Cancelled;
-    }
-};
 
 class BrowserMenus : public VelisaEditorRig::Rig {
   protected:
@@ -89,35 +77,6 @@ class BrowserMenus : public VelisaEditorRig::Rig {
         lib.categoryIndex[number] = int(lib.categories.size());
         lib.categories.push_back(std::move(c));
     }
-    void pick(std::vector<std::string> path) {
-        levels.clear();
-        for (std::size_t depth = 0; depth < std::max<std::size_t>(path.size(), 1); ++depth)
-            ui.platform.step([this, path, depth] {
-                std::vector<podoMenuLevel> open = podoOpenMenuLevels();
-                ASSERT_GT(open.size(), depth);
-                levels.push_back(open[depth].rows);
-                if (depth < path.size() && !path[depth].empty())
-                    for (const podoMenuRow& r : open[depth].rows)
-                        if (r.text == path[depth] && !(r.flags & kPodoMfDisabled)) {
-                            ui.platform.click(*open[depth].window, W::Point{r.rect.x + r.rect.width / 2,
-                                                                            r.rect.y + r.rect.height / 2});
-                            return;
-                        }
-                if (depth < path.size() && !path[depth].empty()) ADD_FAILURE() << "no row " << path[depth];
-                // An empty name closes every level.
-                for (std::size_t k = 0; k <= depth; ++k) ui.platform.key(*ui.platform.grabbing(), XK_Escape);
-            });
-    }
-    static std::vector<std::string> texts(const Rows& rows) {
-        std::vector<std::string> out;
-        for (const podoMenuRow& r : rows) out.push_back(r.flags & kPodoMfSeparator ? "-" : r.text);
-        return out;
-    }
-    static const podoMenuRow* row(const Rows& rows, const std::string& text) {
-        for (const podoMenuRow& r : rows)
-            if (r.text == text) return &r;
-        return nullptr;
-    }
     std::vector<std::string> names(int cat) const {
         std::vector<std::string> out;
         for (const PatchRecord& p : lib.categories[std::size_t(cat)].patches) out.push_back(p.name);
@@ -128,7 +87,6 @@ class BrowserMenus : public VelisaEditorRig::Rig {
     int32_t savedCount = 0;
     int savedIndex[kVelisaMaxCategories] = {};
     Answers answers;
-    std::vector<Rows> levels;
 };
 
 TEST_F(BrowserMenus, APartsPatchMenuLoadsOrEmptiesThePart) {

@@ -25,25 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace VSTGUI;
+using VelisaEditorRig::Answers;
 using VelisaEditorRig::kParent;
 using VelisaEditorRig::kPart;
+using VelisaEditorRig::row;
+using VelisaEditorRig::Rows;
+using VelisaEditorRig::texts;
 
 constexpr uint8_t kCsa = MODIFIER_CONTROL | MODIFIER_SHIFT | MODIFIER_ALTERNATE;
-
-struct Answers : podoPresenter {
-    std::vector<int32_t> next;
-    std::vector<std::string> texts;
-    int32_t messageBox(podoWnd*, const char* title, const char* text, uint32_t) override {
-        texts.push_back(std::string(title) + "|" + text);
-        if (next.empty()) return kPodoIdCancel;
-        const int32_t a = next.front();
-        next.erase(next.begin());
-        return a;
-    }
-    podoDialogAnswer fileDialog(const podoFileDialogRequest&, std::string&) override {
-        return podoDialogAnswer::Cancelled;
-    }
-};
 
 class EditorCommands : public VelisaEditorRig::Rig {
   protected:

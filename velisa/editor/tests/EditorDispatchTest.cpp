@@ -20,8 +20,12 @@
 namespace {
 
 using namespace VSTGUI;
+using VelisaEditorRig::Answers;
 using VelisaEditorRig::kParent;
 using VelisaEditorRig::kPart;
+using VelisaEditorRig::row;
+using VelisaEditorRig::Rows;
+using VelisaEditorRig::texts;
 namespace W = Sys::Win;
 
 struct Call {
@@ -36,24 +40,6 @@ std::vector<Call>& calls() {
 void parameterCallback(intptr_t context, int32_t slot, float value) {
     calls().push_back({context, slot, value});
 }
-
-// Answers message boxes from a list; an empty list answers Cancel.
-struct Answers : podoPresenter {
-    std::vector<int32_t> next;
-    std::vector<std::string> texts;
-    std::vector<uint32_t> types;
-    int32_t messageBox(podoWnd*, const char* title, const char* text, uint32_t type) override {
-        texts.push_back(std::string(title) + "|" + text);
-        types.push_back(type);
-        if (next.empty()) return kPodoIdCancel;
-        const int32_t a = next.front();
-        next.erase(next.begin());
-        return a;
-    }
-    podoDialogAnswer fileDialog(const podoFileDialogRequest&, std::string&) override {
-        return podoDialogAnswer::Cancelled;
-    }
-};
 
 constexpr CCoord kP = 157;
 
@@ -80,24 +66,6 @@ class EditorDispatch : public VelisaEditorRig::Rig {
         ui.platform.pump();
         editor->idle();
     }
-    // A press that the control tracks until the release.
-    void press(CCoord x, CCoord y, uint32_t modifiers = 0) {
-        W::Window* win = editor->getFrame()->getWindow();
-        const W::Point p{int(x), int(y)};
-        ui.platform.press(*win, p, W::Button::Left, modifiers);
-        ui.platform.step(
-            [this, win, p, modifiers] { ui.platform.release(*win, p, W::Button::Left, modifiers); });
-        ui.platform.pump();
-        EXPECT_EQ(ui.platform.scriptLeft(), 0u) << "the control did not track the press";
-        editor->idle();
-    }
-    // A control reporting v, as after a drag or a list choice.
-    void report(CControl* c, float v) {
-        ASSERT_NE(c, nullptr);
-        c->setValue(v);
-        editor->valueChanged(nullptr, c);
-        editor->idle();
-    }
     void type(CCoord x, CCoord y, const char* text) {
         auto* f = dynamic_cast<CTextEdit*>(at(x, y));
         ASSERT_NE(f, nullptr) << x << "," << y;
@@ -112,7 +80,6 @@ class EditorDispatch : public VelisaEditorRig::Rig {
         editor->idle();
     }
     float param(int i) { return synth->getParameterValue(i); }
-    using Rows = std::vector<podoMenuRow>;
     // Script: records the open menu's rows, then clicks the row with this
     // text, or presses Escape when it is empty.
     void choose(const std::string& text, Rows* seen) {

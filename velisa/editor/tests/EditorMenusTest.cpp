@@ -22,24 +22,15 @@
 namespace {
 
 using namespace VSTGUI;
+using VelisaEditorRig::Answers;
 using VelisaEditorRig::kParent;
 using VelisaEditorRig::kPart;
+using VelisaEditorRig::row;
+using VelisaEditorRig::Rows;
+using VelisaEditorRig::texts;
 namespace W = Sys::Win;
 
 constexpr CCoord kP = 157;
-
-struct Answers : podoPresenter {
-    std::vector<int32_t> next;
-    int32_t messageBox(podoWnd*, const char*, const char*, uint32_t) override {
-        if (next.empty()) return kPodoIdCancel;
-        const int32_t a = next.front();
-        next.erase(next.begin());
-        return a;
-    }
-    podoDialogAnswer fileDialog(const podoFileDialogRequest&, std::string&) override {
-        return podoDialogAnswer::Cancelled;
-    }
-};
 
 // Banks in the process-wide library for one test: numbers, kinds and wave counts.
 struct Bank {
@@ -80,24 +71,7 @@ class EditorMenus : public VelisaEditorRig::Rig {
         std::memcpy(VelisaTables::currentTuning, savedTuning, sizeof savedTuning);
         Rig::TearDown();
     }
-    void press(CCoord x, CCoord y, uint32_t modifiers = 0) {
-        W::Window* win = editor->getFrame()->getWindow();
-        const W::Point p{int(x), int(y)};
-        ui.platform.press(*win, p, W::Button::Left, modifiers);
-        ui.platform.step(
-            [this, win, p, modifiers] { ui.platform.release(*win, p, W::Button::Left, modifiers); });
-        ui.platform.pump();
-        EXPECT_EQ(ui.platform.scriptLeft(), 0u) << "the control did not track the press";
-        editor->idle();
-    }
-    void report(CControl* c, float v) {
-        ASSERT_NE(c, nullptr);
-        c->setValue(v);
-        editor->valueChanged(nullptr, c);
-        editor->idle();
-    }
     float param(int i) { return synth->getParameterValue(i); }
-    using Rows = std::vector<podoMenuRow>;
     // Script: each level's rows as it opens; hovers the submenus of the path
     // and clicks its last row, or presses Escape for an empty path.
     void choose(std::vector<std::string> path, std::vector<Rows>* seen) {
@@ -134,16 +108,6 @@ class EditorMenus : public VelisaEditorRig::Rig {
                 else
                     ui.platform.move(*r->first, r->second);
             });
-    }
-    static std::vector<std::string> texts(const Rows& rows) {
-        std::vector<std::string> t;
-        for (const podoMenuRow& r : rows) t.push_back(r.flags & kPodoMfSeparator ? "-" : r.text);
-        return t;
-    }
-    static const podoMenuRow* row(const Rows& rows, const std::string& text) {
-        for (const podoMenuRow& r : rows)
-            if (r.text == text) return &r;
-        return nullptr;
     }
     Answers answers;
     VelisaConfig savedConfig;
