@@ -77,14 +77,27 @@ Outcome underX(const fs::path& dir, const std::string& script, const std::string
     return {r.status, r.out + r.err + MvTest::slurp(dir / "log.txt") + MvTest::slurp(dir / "source.log")};
 }
 
-// The waves of a saved state: their count, then each one's path.
+// The waves of a saved state: their count, then each one's path. Python's
+// own chunk reader walks the top level too and must count the same.
 std::string wavesOf(const fs::path& chunk) {
     const MvTest::RunResult r = MvTest::python(
-        "import sys\n"
+        "import sys, warnings\n"
+        "warnings.simplefilter('ignore', DeprecationWarning)\n"
+        "import chunk\n"
         "sys.path.insert(0, sys.argv[1])\n"
         "import zvstate\n"
         "s = zvstate.read_file(sys.argv[2])\n"
         "w = s['waves']\n"
+        "ids = []\n"
+        "with open(sys.argv[2], 'rb') as f:\n"
+        "    while True:\n"
+        "        try:\n"
+        "            c = chunk.Chunk(f, bigendian=False)\n"
+        "        except EOFError:\n"
+        "            break\n"
+        "        ids.append(c.getname())\n"
+        "        c.skip()\n"
+        "assert sum(i in (b'wref', b'wave') for i in ids) == len(w), ids\n"
         "print(len(w))\n"
         "for x in w:\n"
         "    print(x.get('path', x.get('file', '?')))\n",
@@ -117,6 +130,45 @@ TEST(ZelvicEditorLoads, TwoWavesDraggedFromAGtkProgramLoadTogether) {
     EXPECT_EQ(wavesOf(dir / "out.bin"),
               "2\n" + (dir / "one.wav").string() + "\n" + (dir / "two.wav").string() + "\n")
         << r.out;
+}
+
+// A bank dropped over a loaded wave asks "Replace content?"; the host
+// tool's script gives the answer. "Y" leaves the bank's waves alone in the
+// saved state, "N" the wave loaded before.
+TEST(ZelvicEditorLoads, ABankDroppedOverContentReplacesItWhenTheScriptSaysYes) {
+    MvTest::TempDir dir;
+    tone(dir / "first.wav", "330");
+    tone(dir / "low.wav", "220");
+    tone(dir / "high.wav", "880");
+    const std::string ns = "http://schemas.zelvic.example/2.0/bank";
+    MvTest::writeFile(dir / "Set.zvbank",
+                      "<?xml version=\"1.0\"?>\n<zv:bank xmlns:zv=\"" + ns +
+                          "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
+                          ns +
+                          " bank.xsd\" zv:created-by=\"1\" zv:compat=\"1\"><zv:wave zv:path=\"low.wav\"/>"
+                          "<zv:wave zv:path=\"high.wav\"/></zv:bank>\n");
+    writeSmallSettings(dir / "data");
+    const std::string run =
+        std::string("\"$1\" edit \"$2\" --script steps.txt --save-chunk out.bin 2> log.txt\n");
+    const std::string args = std::string(VSTHOST_EXE) + " " + ZELVIC_SO;
+    for (const char* key : {"y", "n"}) {
+        SCOPED_TRACE(key);
+        std::ofstream(dir / "steps.txt")
+            << "drop 500 250 first.wav\nanswer " << key << " Replace content?\ndrop 500 250 Set.zvbank\n";
+        const Outcome r = underX(dir.path(), run, args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("answered \"Replace content?\" with ") + key), std::string::npos)
+            << r.out;
+        const std::string expected =
+            *key == 'y' ? "2\n" + (dir / "low.wav").string() + "\n" + (dir / "high.wav").string() + "\n"
+                        : "1\n" + (dir / "first.wav").string() + "\n";
+        EXPECT_EQ(wavesOf(dir / "out.bin"), expected) << r.out;
+    }
+    // A question the script waits for that never comes fails the run.
+    std::ofstream(dir / "steps.txt") << "answer y Replace content?\ndrop 500 250 first.wav\n";
+    const Outcome none = underX(dir.path(), run, args);
+    EXPECT_NE(none.status, 0);
+    EXPECT_NE(none.out.find("no window \"Replace content?\" was shown"), std::string::npos) << none.out;
 }
 
 }  // namespace
