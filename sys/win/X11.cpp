@@ -523,6 +523,7 @@ void X11Platform::releaseDropsOf(::Window child) {
         XDeleteProperty(display_, it->first, atoms_[A_XdndProxy]);
         XDeleteProperty(display_, it->first, atoms_[A_XdndAware]);
         it = proxied_.erase(it);
+        XSync(display_, False);
     }
 }
 
