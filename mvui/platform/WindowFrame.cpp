@@ -1,9 +1,11 @@
 #include "mvui/platform/WindowFrame.h"
 
 #include "mvlib/Path.h"
+#include "mvlib/Text.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "mvui/Brush.h"
@@ -407,6 +409,52 @@ void WindowFrame::Events::onMouseDown(const Sys::Win::MouseEvent& e) {
     }
 }
 
+namespace {
+
+// What a drop source offers the window layer: file entries as paths, the
+// first text, and the token that only windows of this process resolve.
+Sys::Win::DragData platformDragData(const DropSource& source) {
+    Sys::Win::DragData d;
+    d.token = source.token();
+    if (d.token) d.types |= Sys::Win::DragData::kPrivate;
+    for (const auto& e : source.entries) {
+        std::u16string s(e.bytes.size() / 2, u'\0');
+        if (!s.empty()) std::memcpy(s.data(), e.bytes.data(), s.size() * 2);
+        if (e.type == DropSource::kFilePath && !s.empty()) {
+            d.types |= Sys::Win::DragData::kFiles;
+            d.paths.push_back(MvLib::toUtf8(s));
+        } else if (e.type == DropSource::kText && !(d.types & Sys::Win::DragData::kText)) {
+            // The entry may carry its own terminator.
+            if (const auto end = s.find(u'\0'); end != std::u16string::npos) s.resize(end);
+            d.types |= Sys::Win::DragData::kText;
+            d.text = std::move(s);
+        }
+    }
+    return d;
+}
+
+bool offeredOutside(const DropSource& source) {
+    for (const auto& e : source.entries)
+        if ((e.type == DropSource::kFilePath || e.type == DropSource::kText) && !e.bytes.empty()) return true;
+    return false;
+}
+
+}  // namespace
+
+void WindowFrame::dragOut(const Point& where) {
+    MvLib::SharedRef<DropSource> source = std::move(outgoing_);
+    outgoing_ = nullptr;
+    MvLib::SharedRef<Frame> hold = frame_;
+    if (dragEntered_ && frame_) frame_->onDragLeave(containerOf(*source, frame_).get(), where);
+    dragEntered_ = false;
+    if (!window_) return;
+    // The system's loop takes the release; the press ends here as well.
+    Sys::Win::Platform::get().doDrag(*window_, platformDragData(*source));
+    if (window_) window_->releaseGrab();
+    buttons_ = 0;
+    if (frame_) frame_->onMouseUp(where, kLButton);
+}
+
 int WindowFrame::doDrag(DropSource* source) {
     if (!source || !source->token() || !frame_) return 0;
     outgoing_ = source;
@@ -436,8 +484,14 @@ void WindowFrame::Events::onMouseMove(const Sys::Win::MouseEvent& e) {
     if (Frame* f = owner.frame_) {
         MvLib::SharedRef<Frame> hold = f;
         if (owner.outgoing_) {
-            MvLib::SharedRef<DragContainer> data = containerOf(*owner.outgoing_, f);
             const Point p(e.pos.x, e.pos.y);
+            const bool outside = !owner.window_ || e.pos.x < 0 || e.pos.y < 0 ||
+                                 e.pos.x >= owner.window_->width() || e.pos.y >= owner.window_->height();
+            if (outside && offeredOutside(*owner.outgoing_)) {
+                owner.dragOut(p);
+                return;
+            }
+            MvLib::SharedRef<DragContainer> data = containerOf(*owner.outgoing_, f);
             if (!owner.dragEntered_)
                 f->onDragEnter(data.get(), p);
             else

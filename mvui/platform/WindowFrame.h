@@ -49,8 +49,9 @@ class WindowFrame : public FramePlatform {
     void setCursor(int type) override;
     // An item drag stays inside the window: the pointer's moves go to the
     // frame as drag moves and the release drops there. Answers 0: the
-    // result is known only at the release. Drags out of the window are not
-    // offered yet.
+    // result is known only at the release. A drag that offers files or text
+    // becomes the system's drag when the pointer leaves the window, so that
+    // other programs can take it.
     int doDrag(DropSource* source) override;
     bool dragging() const { return drag_.get() != nullptr; }
     ButtonState getButtonState() override { return buttons_; }
@@ -72,6 +73,8 @@ class WindowFrame : public FramePlatform {
     static void install();
 
   private:
+    void dragOut(const Point& where);
+
     struct Events : Sys::Win::WindowListener {
         explicit Events(WindowFrame& w) : owner(w) {}
         WindowFrame& owner;

@@ -56,6 +56,8 @@ enum AtomIndex {
     A_XdndActionCopy,
     A_XdndActionMove,
     A_XdndActionLink,
+    A_XdndProxy,
+    A_WM_STATE,
     A_COUNT
 };
 const char* const kAtomNames[A_COUNT] = {"WM_PROTOCOLS",
@@ -80,7 +82,9 @@ const char* const kAtomNames[A_COUNT] = {"WM_PROTOCOLS",
                                          "XdndTypeList",
                                          "XdndActionCopy",
                                          "XdndActionMove",
-                                         "XdndActionLink"};
+                                         "XdndActionLink",
+                                         "XdndProxy",
+                                         "WM_STATE"};
 
 constexpr long kXdndVersion = 5;
 
@@ -137,6 +141,8 @@ class X11Platform : public Platform {
     std::string atomName(Atom a) const;
     bool readProperty(::Window w, Atom prop, std::string& out);
     ::Window dndTargetAt(int rootX, int rootY, long& version);
+    void takeDropsOf(::Window child, ::Window parent);
+    void releaseDropsOf(::Window child);
 
     Display* display_ = nullptr;
     ::Window utility_ = 0;
@@ -154,9 +160,13 @@ class X11Platform : public Platform {
     // A drag we are the source of.
     SelectionData dragOut_;
     bool dragging_ = false;
-    // A drag over one of our windows from another client.
+    // Host top levels that take no drops of their own pass them to our child
+    // window through XdndProxy: drag sources look only at top levels.
+    std::map<::Window, ::Window> proxied_;
+    // A drag over one of our windows from another client; answerAs is the
+    // window the source talks to (the host's top level when proxied).
     struct Incoming {
-        ::Window source = 0, target = 0;
+        ::Window source = 0, target = 0, answerAs = 0;
         std::vector<std::string> types;
         DragData announce;
         DropEffect effect = DropEffect::None;
@@ -397,6 +407,7 @@ void X11Platform::added(X11Window* w) {
 }
 
 void X11Platform::removed(X11Window* w) {
+    releaseDropsOf(::Window(w->nativeId()));
     windows_.erase(::Window(w->nativeId()));
     if (in_.target == ::Window(w->nativeId())) in_ = Incoming{};
     if (windows_.empty() && pumping_ == 0 && !dragging_) disconnect();
@@ -452,6 +463,67 @@ void X11Platform::removed(X11Window* w) {
         if (children) XFree(children);
         if (parent == root || parent == 0) return w;
         w = parent;
+    }
+}
+
+void X11Platform::takeDropsOf(::Window child, ::Window parent) {
+    // The window a drag source asks: the host's client window (the highest
+    // with WM_STATE), else the ancestor just below the root.
+    ::Window top = 0, w = parent;
+    for (int depth = 0; depth < 64 && w; ++depth) {
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, w, &root, &up, &children, &n)) return;
+        if (children) XFree(children);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, w, atoms_[A_WM_STATE], 0, 0, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            type != kXNone)
+            top = w;
+        if (data) XFree(data);
+        if (up == root || up == 0) {
+            if (!top) top = w;
+            break;
+        }
+        w = up;
+    }
+    if (!top || windows_.count(top) || proxied_.count(top)) return;
+    // A host that takes drops itself keeps them.
+    for (Atom a : {atoms_[A_XdndAware], atoms_[A_XdndProxy]}) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool has = XGetWindowProperty(display_, top, a, 0, 1, False, AnyPropertyType, &type, &format,
+                                            &count, &after, &data) == Success &&
+                         type != kXNone;
+        if (data) XFree(data);
+        if (has) return;
+    }
+    const long aware = kXdndVersion;
+    XChangeProperty(display_, child, atoms_[A_XdndProxy], XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&child), 1);
+    XChangeProperty(display_, top, atoms_[A_XdndProxy], XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&child), 1);
+    XChangeProperty(display_, top, atoms_[A_XdndAware], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&aware), 1);
+    proxied_[top] = child;
+}
+
+void X11Platform::releaseDropsOf(::Window child) {
+    for (auto it = proxied_.begin(); it != proxied_.end();) {
+        if (it->second != child) {
+            ++it;
+            continue;
+        }
+        // The host may have gone first: errors on its id are ignored.
+        XDeleteProperty(display_, it->first, atoms_[A_XdndProxy]);
+        XDeleteProperty(display_, it->first, atoms_[A_XdndAware]);
+        it = proxied_.erase(it);
+        XSync(display_, False);
     }
 }
 
@@ -538,7 +610,10 @@ std::unique_ptr<Window> X11Platform::open(const WindowSpec& spec, WindowListener
         XGetICValues(win->ic(), XNFilterEvents, &filter, nullptr);
         XSelectInput(display_, id, a.event_mask | filter);
     }
-    if (spec.kind == WindowKind::Child) win->show(true);
+    if (spec.kind == WindowKind::Child) {
+        takeDropsOf(id, ::Window(spec.parent));
+        win->show(true);
+    }
     XFlush(display_);
     return win;
 }
@@ -749,6 +824,7 @@ void X11Platform::xdndMessage(X11Window* w, const XClientMessageEvent& m) {
         in_ = Incoming{};
         in_.source = ::Window(l[0]);
         in_.target = target;
+        in_.answerAs = m.window;
         in_.types = offeredTypes(in_.source, l);
         for (const std::string& t : in_.types) {
             if (t == "text/uri-list") in_.announce.types |= DragData::kFiles;
@@ -764,7 +840,13 @@ void X11Platform::xdndMessage(X11Window* w, const XClientMessageEvent& m) {
         XTranslateCoordinates(display_, DefaultRootWindow(display_), target, int((l[2] >> 16) & 0xFFFF),
                               int(l[2] & 0xFFFF), &x, &y, &child);
         in_.pos = Point{x, y};
-        if (!w->inputEnabled() || !w->alive()) {
+        // Through the host's top level the pointer may be beside our window.
+        const bool inside = x >= 0 && y >= 0 && x < w->width() && y < w->height();
+        if (!inside && in_.entered) {
+            in_.entered = false;
+            w->listener().onDragLeave();
+        }
+        if (!w->inputEnabled() || !w->alive() || !inside) {
             in_.effect = DropEffect::None;
         } else if (!in_.entered) {
             in_.entered = true;
@@ -773,7 +855,7 @@ void X11Platform::xdndMessage(X11Window* w, const XClientMessageEvent& m) {
             in_.effect = w->listener().onDragMove(in_.announce, in_.pos);
         }
         const bool accept = in_.effect != DropEffect::None;
-        sendClient(in_.source, atoms_[A_XdndStatus], long(target), accept ? 3 : 2, 0, 0,
+        sendClient(in_.source, atoms_[A_XdndStatus], long(in_.answerAs), accept ? 3 : 2, 0, 0,
                    accept ? long(actionAtom(atoms_, in_.effect)) : 0);
     } else if (m.message_type == atoms_[A_XdndLeave]) {
         if (in_.entered) w->listener().onDragLeave();
@@ -782,7 +864,7 @@ void X11Platform::xdndMessage(X11Window* w, const XClientMessageEvent& m) {
         const std::string type = bestTarget(in_.types, (in_.announce.types & DragData::kFiles) != 0);
         if (in_.effect == DropEffect::None || type.empty()) {
             if (in_.entered) w->listener().onDragLeave();
-            sendClient(in_.source, atoms_[A_XdndFinished], long(target), 0, 0, 0, 0);
+            sendClient(in_.source, atoms_[A_XdndFinished], long(in_.answerAs), 0, 0, 0, 0);
             in_ = Incoming{};
             return;
         }
@@ -807,6 +889,13 @@ void X11Platform::dispatch(XEvent& ev) {
         return;
     }
     auto it = windows_.find(ev.xany.window);
+    if (it == windows_.end() && ev.type == ClientMessage) {
+        // A drag message for a host's top level, sent to us as its proxy.
+        auto p = proxied_.find(ev.xany.window);
+        auto ours = p == proxied_.end() ? windows_.end() : windows_.find(p->second);
+        if (ours != windows_.end()) xdndMessage(ours->second, ev.xclient);
+        return;
+    }
     if (it == windows_.end()) return;
     X11Window* w = it->second;
     switch (ev.type) {
@@ -931,12 +1020,12 @@ void X11Platform::dispatch(XEvent& ev) {
                     ok = true;
                 }
             }
-            const ::Window source = in_.source;
+            const ::Window source = in_.source, answerAs = in_.answerAs;
             const Point pos = in_.pos;
             in_ = Incoming{};
             const DropEffect e = ok ? w->listener().onDrop(d, pos) : DropEffect::None;
             if (!ok) w->listener().onDragLeave();
-            sendClient(source, atoms_[A_XdndFinished], long(ev.xany.window), e != DropEffect::None ? 1 : 0,
+            sendClient(source, atoms_[A_XdndFinished], long(answerAs), e != DropEffect::None ? 1 : 0,
                        e != DropEffect::None ? long(actionAtom(atoms_, e)) : 0, 0, 0);
             break;
         }
@@ -954,6 +1043,7 @@ void X11Platform::dispatch(XEvent& ev) {
         ::Window child = 0;
         if (!XTranslateCoordinates(display_, root, w, rootX, rootY, &x, &y, &child) || !child) break;
         w = child;
+        if (proxied_.count(w)) continue;  // a host's top level passing drops to us
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;

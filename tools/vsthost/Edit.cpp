@@ -117,6 +117,68 @@ class AudioThread {
     std::thread thread_;
 };
 
+// Answers a question of the plug-in. A dialog runs its own loop inside the
+// editor's idle call, so the host's thread is busy until it closes: a
+// watcher with a connection of its own presses the key once a window of
+// that title shows.
+class DialogAnswer {
+  public:
+    DialogAnswer(std::string title, KeySym key) : title_(std::move(title)), key_(key) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~DialogAnswer() { finish(); }
+    // Stops watching; whether the key was pressed.
+    bool finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return answered_;
+    }
+    const std::string& title() const { return title_; }
+
+  private:
+    void run() {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return;
+        const KeyCode code = XKeysymToKeycode(d, key_);
+        while (!stop_ && code) {
+            if (const ::Window w = find(d, DefaultRootWindow(d), 0)) {
+                XSetInputFocus(d, w, RevertToParent, CurrentTime);
+                XTestFakeKeyEvent(d, code, True, CurrentTime);
+                XTestFakeKeyEvent(d, code, False, CurrentTime);
+                XSync(d, False);
+                std::fprintf(stderr, "vsthost: answered \"%s\" with %s\n", title_.c_str(),
+                             XKeysymToString(key_));
+                answered_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XCloseDisplay(d);
+    }
+
+    // A viewable window of the title at or below w.
+    ::Window find(Display* d, ::Window w, int depth) {
+        XWindowAttributes a{};
+        if (depth > 0 && (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)) return 0;
+        char* name = nullptr;
+        const bool match = depth > 0 && XFetchName(d, w, &name) && name && title_ == name;
+        if (name) XFree(name);
+        if (match) return w;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        ::Window found = 0;
+        if (depth < 16 && XQueryTree(d, w, &root, &parent, &children, &n))
+            for (unsigned i = 0; i < n && !found; ++i) found = find(d, children[i], depth + 1);
+        if (children) XFree(children);
+        return found;
+    }
+
+    std::string title_;
+    KeySym key_;
+    std::atomic<bool> stop_{false}, answered_{false};
+    std::thread thread_;
+};
+
 class HostWindow {
   public:
     HostWindow(Plugin& p, const EditOptions& o) : p_(p), o_(o) {
@@ -170,6 +232,8 @@ class HostWindow {
                     if (g_stop || closed_) break;
                     play(c);
                 }
+                for (auto& a : answers_)
+                    if (!a->finish()) throw std::runtime_error("no window \"" + a->title() + "\" was shown");
             }
             if (!o_.screenshot.empty() && !closed_) screenshot(o_.screenshot);
         } catch (const std::exception& e) {
@@ -385,6 +449,15 @@ class HostWindow {
             settle();
             screenshot(a[0]);
             return;
+        } else if (c.name == "answer") {
+            // answer KEY TITLE: the next window of that title gets the key.
+            const KeySym ks = XStringToKeysym(a[0].c_str());
+            if (ks == NoSymbol) throw std::runtime_error(where(c) + "unknown key \"" + a[0] + "\"");
+            needXTest();
+            std::string title;
+            for (std::size_t i = 1; i < a.size(); ++i) title += (i > 1 ? " " : "") + a[i];
+            answers_.push_back(std::make_unique<DialogAnswer>(title, ks));
+            return;
         } else if (c.name == "drop") {
             if (a.size() < 3) throw std::runtime_error(where(c) + "drop needs X Y FILE...");
             drop(number(c, 0, o_.script), number(c, 1, o_.script),
@@ -524,14 +597,15 @@ class HostWindow {
     int dndStatus_ = -1;
     bool dndFinished_ = false;
     std::string dropBytes_;
+    std::vector<std::unique_ptr<DialogAnswer>> answers_;
 };
 
 }  // namespace
 
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name) {
     static const std::pair<const char*, int> kMinArgs[] = {
-        {"move", 2},  {"press", 2}, {"release", 2}, {"click", 2}, {"double", 2}, {"drag", 4},
-        {"wheel", 3}, {"key", 1},   {"text", 1},    {"wait", 1},  {"shot", 1},   {"drop", 3}};
+        {"move", 2}, {"press", 2}, {"release", 2}, {"click", 2}, {"double", 2}, {"drag", 4},  {"wheel", 3},
+        {"key", 1},  {"text", 1},  {"wait", 1},    {"shot", 1},  {"drop", 3},   {"answer", 2}};
     std::vector<ScriptCommand> out;
     std::stringstream ss(text);
     int line = 0;
@@ -563,6 +637,9 @@ int edit(Plugin& p, const EditOptions& o) {
         const auto bytes = readBytes(o.script);
         script = parseScript(std::string(bytes.begin(), bytes.end()), o.script);
     }
+    // A watcher answering dialogs talks to the server from a thread of its own.
+    if (std::any_of(script.begin(), script.end(), [](const ScriptCommand& c) { return c.name == "answer"; }))
+        XInitThreads();
     vst2::AEffect* e = p.effect();
     if (!(e->flags & vst2::effFlagsHasEditor)) throw std::runtime_error("the plug-in has no editor");
     p.sampleRate = o.rate;

@@ -180,6 +180,7 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void savePerformanceFile(const std::u16string& path, bool usePlaces, bool copyContent,
                              Performance* performance);
     void saveWaveMatrixFile(const std::u16string& path, bool usePlaces, bool copyContent, WaveMatrix* matrix);
+    void saveWaveFile(const std::u16string& path, bool usePlaces, bool copyContent, MvPlug::Wave* wave);
 
     // The window's drop target and interceptor, and the panes' press-and-hold
     // drag start; made at first use.

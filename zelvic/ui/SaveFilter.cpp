@@ -171,6 +171,7 @@ void saveThrough(PluginUi& ui, const std::u16string& path, bool usePlaces, bool 
     for (const auto& p : sampler.settings().placePaths()) places.add(p);
     SaveContext job(sampler, places, path, filter, usePlaces, copyContent);
     write(job);
+    ui.showSaveSummary(job);
 }
 
 }  // namespace
@@ -199,6 +200,18 @@ void PluginUi::saveWaveMatrixFile(const std::u16string& path, bool usePlaces, bo
     if (!matrix) return;
     saveThrough(*this, path, usePlaces, copyContent,
                 [&](SaveContext& job) { BankWriter::openDocument(job, *matrix); });
+}
+
+void PluginUi::saveWaveFile(const std::u16string& path, bool usePlaces, bool, MvPlug::Wave* wave) {
+    if (!wave) return;
+    // A wave file refers to nothing: there is no content to copy.
+    saveThrough(*this, path, usePlaces, false, [&](SaveContext& job) {
+        if (!job.needsWrite(*wave) || !job.mayWrite(*wave)) return;
+        job.filter().progress(job.target());
+        wave->save(job.target());
+        job.markSaved(wave);
+        job.filter().finished();
+    });
 }
 
 }  // namespace ZV::Ui

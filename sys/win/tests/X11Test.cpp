@@ -707,6 +707,51 @@ TEST_F(X11, FilesDraggedOutArriveAtAnotherClientAsUriList) {
     EXPECT_EQ(received, "file:///tmp/one.wav\r\nfile:///tmp/two%20words.wav\r\n");
 }
 
+// Drag sources ask only top-level windows: a host's top level that takes no
+// drops passes them to the editor's window while it is open, and one that
+// takes its own keeps them.
+TEST_F(X11, AHostTopLevelWithoutDropsProxiesThemToTheEditorWindowWhileItIsOpen) {
+    HostWindow plain, own;
+    auto atom = [&](const char* n) { return XInternAtom(plain.d, n, False); };
+    auto windowProperty = [&](::Window w, const char* name) -> long {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        long v = -1;
+        if (XGetWindowProperty(plain.d, w, atom(name), 0, 1, False, AnyPropertyType, &type, &format, &n,
+                               &after, &data) == Success &&
+            data && n == 1)
+            v = *reinterpret_cast<long*>(data);
+        if (data) XFree(data);
+        return v;
+    };
+    const long version = 3;
+    XChangeProperty(own.d, own.w, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XSync(own.d, False);
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Recording a, b;
+    Sys::Win::WindowSpec spec;
+    spec.rect = {10, 10, 100, 100};
+    spec.parent = plain.w;
+    auto editor = x.open(spec, a);
+    spec.parent = own.w;
+    auto other = x.open(spec, b);
+    x.pump();
+    const long child = long(editor->nativeId());
+    EXPECT_EQ(windowProperty(plain.w, "XdndProxy"), child);
+    EXPECT_EQ(windowProperty(child, "XdndProxy"), child);
+    EXPECT_EQ(windowProperty(plain.w, "XdndAware"), 5);
+    EXPECT_EQ(windowProperty(own.w, "XdndProxy"), -1);
+    EXPECT_EQ(windowProperty(own.w, "XdndAware"), 3);
+    editor.reset();
+    other.reset();
+    EXPECT_EQ(windowProperty(plain.w, "XdndProxy"), -1);
+    EXPECT_EQ(windowProperty(plain.w, "XdndAware"), -1);
+    EXPECT_EQ(windowProperty(own.w, "XdndAware"), 3);
+}
+
 TEST_F(X11, QuitRequestEndsTheInnermostLoop) {
     HostWindow host;
     Clicks c;

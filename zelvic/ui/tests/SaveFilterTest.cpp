@@ -4,6 +4,7 @@
 
 #include "mvlib/ByteReader.h"
 #include "mvui/FileSelector.h"
+#include "mvui/platform/Tooltip.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;
@@ -97,6 +98,30 @@ TEST_F(SaveFilterTest, ASaveEntryAsksBeforeReplacingAnotherFileAndEmptiesTheScra
     ui->saveProgramFile(u16(doc), false, false, program.get());
     bytes = MvTest::readFile(other);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+}
+
+// The wave entry writes the wave alone (it refers to nothing, so there is no
+// content to copy), and the bubble names what was written.
+TEST_F(SaveFilterTest, TheWaveEntryWritesOneWaveFileAndTheBubbleNamesIt) {
+    auto wave = EngineTest::sineWave(220, 441);
+    wave->name = u"Kick";
+    const fs::path out = tmp / "Saved" / "Out.wav";
+    ui->saveWaveFile(u16(out), false, true, wave.get());
+    const MvTest::RunResult frames = MvTest::run({"soxi", "-s", out.string()});
+    ASSERT_EQ(frames.status, 0) << frames.err;
+    EXPECT_EQ(frames.out, "441\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "Saved"), fs::directory_iterator()), 1);
+    EXPECT_EQ(wave->path(), u16(out));
+    EXPECT_TRUE(asked.empty());
+    auto* bubble = static_cast<MvUi::PlatformFrame::Win32Tooltips*>(ui->statusBubble());
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->text(), u"Saved :\n   Out.wav");
+    // The document entries report the same way.
+    auto program = MvLib::makeRef<ZV::Program>(u"Lead");
+    ui->saveProgramFile(u16(tmp / "Lead.zvprog"), false, false, program.get());
+    EXPECT_EQ(bubble->text(), u"Saved :\n   Lead.zvprog");
+    ui->saveWaveFile(u16(out), false, false, nullptr);  // nothing to save
+    EXPECT_EQ(bubble->text(), u"Saved :\n   Lead.zvprog");
 }
 
 TEST_F(SaveFilterTest, AMissingWaveIsLocatedWithPlayControlsAProgramWithSearchOnly) {
