@@ -97,6 +97,10 @@ inline MvLib::SharedRef<IntAction> intSnapshot(Log& log, std::string n, int& tar
 }
 
 // A plug-in with settings in a scratch folder and an editor made with it.
+// Frequency of the strongest FFT bin of a 44.1 kHz signal (numpy),
+// interpolated between bins.
+double peakOf(const std::vector<float>& v);
+
 struct Fixture {
     Fixture();
     ~Fixture();
