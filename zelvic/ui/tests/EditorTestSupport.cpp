@@ -41,6 +41,22 @@ double peakOf(const std::vector<float>& v) {
     return std::atof(r.out.c_str());
 }
 
+CurrentProgram::CurrentProgram(ZV::Zelvic& z, ZV::Ui::Editor& e, int groups)
+    : program(MvLib::makeRef<ZV::Program>(u"P")) {
+    for (int i = 0; i < groups; ++i)
+        program->addGroup(MvLib::makeRef<ZV::Group>(u"G" + std::u16string(1, char16_t(u'0' + i))).get());
+    slot = MvLib::makeRef<ZV::ProgramSlot>(0, program.get(), 0);
+    perf = MvLib::makeRef<ZV::Performance>(u"Perf");
+    perf->addSlot(slot.get());
+    {
+        ZV::Zelvic::Lock lock(z);
+        z.addProgram(program.get());
+        z.addPerformance(perf.get());
+    }
+    e.performances.selectItem(perf.get(), true);
+    e.slots.select(0, true);
+}
+
 Fixture::Fixture() : editor(*plugin) {}
 Fixture::~Fixture() = default;
 

@@ -101,6 +101,16 @@ inline MvLib::SharedRef<IntAction> intSnapshot(Log& log, std::string n, int& tar
 // interpolated between bins.
 double peakOf(const std::vector<float>& v);
 
+// A program named "P" with groups "G0".. in the only slot of a performance,
+// entered in the sampler and made the editor's current program.
+struct CurrentProgram {
+    CurrentProgram(ZV::Zelvic& z, ZV::Ui::Editor& e, int groups);
+    ZV::Group& group(std::size_t i) const { return *program->groups().at(i); }
+    MvLib::SharedRef<ZV::Program> program;
+    MvLib::SharedRef<ZV::ProgramSlot> slot;
+    MvLib::SharedRef<ZV::Performance> perf;
+};
+
 struct Fixture {
     Fixture();
     ~Fixture();

@@ -20,24 +20,12 @@ namespace {
 // A program of groups G0.. as the current program, and a map 1280 wide
 // with a map height of 254.
 struct Map {
-    explicit Map(int groups = 3) : z(*fx.plugin), e(fx.editor) {
-        program = MvLib::makeRef<Program>(u"P");
-        for (int i = 0; i < groups; ++i)
-            program->addGroup(MvLib::makeRef<Group>(u"G" + std::u16string(1, char16_t(u'0' + i))).get());
-        slot = MvLib::makeRef<ProgramSlot>(0, program.get(), 0);
-        perf = MvLib::makeRef<Performance>(u"Perf");
-        perf->addSlot(slot.get());
-        {
-            Zelvic::Lock lock(z);
-            z.addProgram(program.get());
-            z.addPerformance(perf.get());
-        }
-        e.performances.selectItem(perf.get(), true);
-        e.slots.select(0, true);
+    explicit Map(int groups = 3)
+        : z(*fx.plugin), e(fx.editor), current(z, e, groups), program(current.program) {
         view = MvLib::makeRef<MapView>(e);
         view->setViewSize(Rect(0, 0, 1280, 254 + MapView::kStripHeight));
     }
-    Group& group(std::size_t i) { return *program->groups().at(i); }
+    Group& group(std::size_t i) { return current.group(i); }
     std::vector<int> bits() {
         std::vector<int> out;
         for (auto& g : program->groups()) out.push_back(g->soloBits);
@@ -47,9 +35,8 @@ struct Map {
     UiTest::Fixture fx;
     Zelvic& z;
     UiTest::ScriptedEditor& e;
-    MvLib::SharedRef<Program> program;
-    MvLib::SharedRef<ProgramSlot> slot;
-    MvLib::SharedRef<Performance> perf;
+    UiTest::CurrentProgram current;
+    MvLib::SharedRef<Program>& program;
     MvLib::SharedRef<MapView> view;
 };
 
@@ -267,8 +254,8 @@ TEST(MuteSolo, UndoingASoloGivesBackTheUsersMute) {
 TEST(MuteSolo, SlotsFollowTheSameRule) {
     Map m;
     auto second = MvLib::makeRef<ProgramSlot>(1, m.program.get(), 0);
-    m.perf->addSlot(second.get());
-    auto& slots = m.perf->slots();
+    m.current.perf->addSlot(second.get());
+    auto& slots = m.current.perf->slots();
     auto solo =
         UiActionRef::adopt(new SoloAction<ProgramSlot, Performance::Slots>(slots[1].get(), slots, true));
     EXPECT_EQ(solo->kind, std::uint8_t(Edit::SlotMuteSolo));

@@ -17,26 +17,18 @@ using MvUi::Rect;
 namespace {
 
 struct Mapper {
-    explicit Mapper(int count = 3) : hf(900, 400), z(*fx.plugin), e(fx.editor) {
-        wave = EngineTest::sineWave(440, 64, 44100, 255);
-        program = MvLib::makeRef<Program>(u"P");
-        for (int i = 0; i < count; ++i) {
-            auto g = MvLib::makeRef<Group>(u"G" + std::u16string(1, char16_t(u'0' + i)));
-            g->addWaveSplit(*wave, 0);
-            g->addWaveSplit(*wave, 60);
-            program->addGroup(g.get());
-        }
-        slot = MvLib::makeRef<ProgramSlot>(0, program.get(), 0);
-        perf = MvLib::makeRef<Performance>(u"Perf");
-        perf->addSlot(slot.get());
+    explicit Mapper(int count = 3)
+        : hf(900, 400), z(*fx.plugin), e(fx.editor), wave(EngineTest::sineWave(440, 64, 44100, 255)) {
         {
             Zelvic::Lock lock(z);
             z.addWave(wave.get());
-            z.addProgram(program.get());
-            z.addPerformance(perf.get());
         }
-        e.performances.selectItem(perf.get(), true);
-        e.slots.select(0, true);
+        UiTest::CurrentProgram current(z, e, count);
+        program = current.program;
+        for (auto& g : program->groups()) {
+            g->addWaveSplit(*wave, 0);
+            g->addWaveSplit(*wave, 60);
+        }
         pane = MvLib::makeRef<GroupPane>(e);
         hf->addView(pane.get());
         pane->rebuild();
@@ -80,8 +72,6 @@ struct Mapper {
     UiTest::ScriptedEditor& e;
     MvLib::SharedRef<MvPlug::Wave> wave;
     MvLib::SharedRef<Program> program;
-    MvLib::SharedRef<ProgramSlot> slot;
-    MvLib::SharedRef<Performance> perf;
     MvLib::SharedRef<GroupPane> pane;
 };
 
