@@ -38,8 +38,10 @@ struct Mapper {
     GroupView& row(std::size_t i) { return *pane->row(i); }
     GroupControlPaneData& header() { return *pane->context.header; }
     SplitViewData& splitData() { return *pane->context.sub; }
-    // One gesture on a control of the row's header: begin, change, end.
-    void edit(GroupControlPaneData& data, ProxyRowBase& row, int tag, double v) {
+    // One gesture on a control of the pane, drawn for the row: begin,
+    // change, end.
+    template <typename Data>
+    void edit(Data& data, ProxyRowBase& row, int tag, double v) {
         data.setProxy(&row);
         MvUi::Control* c = data.controls.at(tag);
         ASSERT_NE(c, nullptr) << tag;
@@ -54,16 +56,7 @@ struct Mapper {
     SplitView& splitRow(std::size_t g, std::size_t s) {
         return *static_cast<SplitView*>(row(g).subPane()->children.at(s).get());
     }
-    void editSplit(SplitView& r, int tag, double v) {
-        SplitViewData& d = splitData();
-        d.setProxy(&r);
-        MvUi::Control* c = d.controls.at(tag);
-        ASSERT_NE(c, nullptr) << tag;
-        c->setValue(v);
-        d.beginEdit(c);
-        d.valueChanged(c);
-        d.endEdit(c);
-    }
+    void editSplit(SplitView& r, int tag, double v) { edit(splitData(), r, tag, v); }
 
     MvUiTest::ScopedTestSupport support;
     MvUiTest::HeadlessFrame hf;
