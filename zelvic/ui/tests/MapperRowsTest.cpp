@@ -135,8 +135,13 @@ TEST(MapperRows, KeyAndVelocitySettersClampAndTheEditShowsTheValueKept) {
     EXPECT_EQ(m.header().controls.at(4)->getValue(), g.range.lowKey);
     m.edit(m.header(), m.headerOf(0), 8, -12);
     EXPECT_EQ(g.coarse, -12);
-    m.edit(m.header(), m.headerOf(0), 15, 0);
-    m.header().loadItem(&g);
+    // Output 12 is the slot's: shown as "<ch>".
+    g.output = 12;
+    m.header().setProxy(&m.headerOf(0));
+    OutputMenu& out = *m.header().outputMenu;
+    ASSERT_NE(out.getEntryAt(out.getIntValue()), nullptr);
+    EXPECT_EQ(out.getEntryAt(out.getIntValue())->title, u"<ch>");
+    EXPECT_EQ(out.currentOutput(), 12);
 }
 
 TEST(MapperRows, MuteAndSoloButtonsPerformTheirActions) {
