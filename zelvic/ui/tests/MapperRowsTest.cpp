@@ -3,6 +3,8 @@
 // rows follow.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "zelvic/ui/MapperRows.h"
@@ -144,6 +146,37 @@ TEST(MapperRows, KeyAndVelocitySettersClampAndTheEditShowsTheValueKept) {
     EXPECT_EQ(out.currentOutput(), 12);
 }
 
+TEST(MapperRows, MenusAndValueEditsSetTheirGroupFields) {
+    Mapper m;
+    m.e.groups.select(1, true);
+    const Group& g = m.group(1);
+    struct Case {
+        int tag;
+        double value;
+        std::function<int()> field;
+    } cases[] = {
+        {8, -12, [&] { return g.coarse; }},
+        {9, 25, [&] { return g.fine; }},
+        {10, 5, [&] { return g.tuning; }},
+        {11, 2, [&] { return g.playMode; }},
+        {12, 1, [&] { return g.polyMode; }},
+        {13, 2, [&] { return g.notePriority; }},
+        {14, 3, [&] { return g.chokeGroup; }},
+        {16, 4, [&] { return g.interpolation; }},
+        {6, 20, [&] { return g.range.lowVelocity; }},
+        {7, 100, [&] { return g.range.highVelocity; }},
+    };
+    for (const Case& c : cases) {
+        m.edit(m.header(), m.headerOf(1), c.tag, c.value);
+        EXPECT_EQ(c.field(), int(c.value)) << c.tag;
+        // Loading the row shows the value again.
+        m.header().setProxy(&m.headerOf(0));
+        m.header().setProxy(&m.headerOf(1));
+        EXPECT_EQ(m.header().controls.at(c.tag)->getValue(), c.value) << c.tag;
+    }
+    EXPECT_EQ(m.group(0).coarse, 0);  // only the selected group
+}
+
 TEST(MapperRows, MuteAndSoloButtonsPerformTheirActions) {
     Mapper m;
     m.edit(m.header(), m.headerOf(1), 2, 1);
@@ -187,6 +220,24 @@ TEST(MapperRows, SplitRowsEditKeyRootFineAndLoops) {
     m.editSplit(m.splitRow(0, 1), 5, 0);
     EXPECT_FALSE(g.splits()[1].hasOwnRoot());
     EXPECT_EQ(m.splitData().controls.at(3)->getValue(), std::int8_t(m.wave->rootKey));
+    // Baking writes the split's own root into its wave.
+    m.editSplit(m.splitRow(0, 1), 3, 72);
+    EXPECT_TRUE(g.splits()[1].hasOwnRoot());
+    m.editSplit(m.splitRow(0, 1), 5, 1);
+    EXPECT_FALSE(g.splits()[1].hasOwnRoot());
+    EXPECT_EQ(m.wave->rootKey, 72);
+    // Loop entries are one above the loop index (0: none).
+    SplitViewData& d = m.splitData();
+    d.setProxy(&m.splitRow(0, 1));
+    for (int tag : {6, 7}) {
+        MvUi::Control* c = d.controls.at(tag);
+        c->value = 1;  // the box lists no loops while the pane is not shown
+        d.beginEdit(c);
+        d.valueChanged(c);
+        d.endEdit(c);
+    }
+    EXPECT_EQ(g.splits()[1].sustainLoop, 0);
+    EXPECT_EQ(g.splits()[1].releaseLoop, 0);
     // The wave box lists the bank's waves, then its matrices.
     auto* box = dynamic_cast<MvUi::ComboBox*>(m.splitData().controls.at(1));
     ASSERT_NE(box, nullptr);
