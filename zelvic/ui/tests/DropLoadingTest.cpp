@@ -197,6 +197,15 @@ TEST_F(DropLoads, LoadsSelectTheLastItemOfTheirKind) {
     ASSERT_EQ(draggedPrograms.size(), 1u);
     EXPECT_EQ(ui->programs.currentElement(), programs[0].get());
 
+    auto matrix = MvLib::makeRef<ZV::WaveMatrix>(u"M");
+    {
+        ZV::Zelvic::Lock lock(*plugin);
+        plugin->addWaveMatrix(matrix.get());
+    }
+    auto matrices = loadAndSelectLast<ZV::WaveMatrix>(*ui, *own(kKindWaveMatrix, {matrix}));
+    ASSERT_EQ(matrices.size(), 1u);
+    EXPECT_EQ(ui->matrices.currentElement(), matrix.get());
+
     // Nothing loaded, nothing selected.
     EXPECT_TRUE(loadAndSelectLast<ZV::Program>(*ui, std::vector<std::u16string>{}).empty());
     EXPECT_EQ(ui->programs.currentElement(), programs[0].get());
