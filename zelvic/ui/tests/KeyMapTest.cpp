@@ -456,3 +456,26 @@ TEST(KeyMapDrop, OneUndoTakesOutTheLayers) {
     m.e.redo();
     EXPECT_EQ(m.program->groups().size(), 3u);
 }
+
+TEST(KeyMapDrop, WaveMatricesLayerLikeWaves) {
+    Map m(0);
+    m.view->toggles.velocity = true;
+    m.view->toggles.highToLow = true;
+    MapView::MatrixList matrices;
+    for (const char16_t* name : {u"M1", u"M2", u"M3"}) matrices.push_back(MvLib::makeRef<WaveMatrix>(name));
+    m.view->dropMode = 1;
+    m.view->dropGroup = MvLib::makeRef<Group>();
+    {
+        Editor::ChangeScope waveList(m.e, Edit::WaveList);
+        m.view->dropMatrixes(matrices, 605, 100);
+    }
+    // Equal roots (none) start a layer each, even with partitioning on.
+    const auto& groups = m.program->groups();
+    ASSERT_EQ(groups.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(groups[i]->name, matrices[i]->name);
+        EXPECT_EQ(&groups[i]->splits().back().waveMatrix(), matrices[i].get());
+    }
+    EXPECT_EQ(groups[0]->range.lowVelocity, 86);
+    EXPECT_EQ(groups[2]->range.highVelocity, 43);
+}
