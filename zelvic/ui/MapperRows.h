@@ -84,7 +84,6 @@ class SplitViewData : public ItemViewProxy<Split, SplitView>,
   private:
     NoteContext notes_;
     std::u16string text_;
-    int edits_ = 0;
 };
 
 // The header: shows the group of the row it sits in.
