@@ -102,7 +102,8 @@ class SplitView : public SubItemView<Split, SplitViewData, SplitView, SplitPane>
   public:
     using Context = GroupListContext;
     // Without data: the placeholder row an empty pane measures.
-    SplitView(Editor& editor, Split* split, SplitViewData* data = nullptr) : SubItemView(editor, split, data) {}
+    SplitView(Editor& editor, Split* split, SplitViewData* data = nullptr)
+        : SubItemView(editor, split, data) {}
     void drawProxy(MvUi::DrawContext& context, const MvUi::Rect& update) override;
 };
 
