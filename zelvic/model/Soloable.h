@@ -17,6 +17,26 @@ class Soloable {
     void setMutedBySolo(bool on) { setBit(MutedBySolo, on); }
     void setSolo(bool on) { setBit(Solo, on); }
 
+    // The solo rule over the item's siblings (the item among them): a soloed
+    // item is audible; while any sibling is soloed the plain ones are muted
+    // by solo, and the last solo to go clears those marks. Mutes by the user
+    // stay. Siblings dereference to Soloable.
+    template <typename Range>
+    void setSoloAmong(bool on, Range& siblings) {
+        if (isSolo() == on) return;
+        setSolo(on);
+        if (on) setMuteValue(0);
+        bool soloed = on;
+        for (auto& s : siblings) soloed = soloed || static_cast<const Soloable&>(*s).isSolo();
+        for (auto& s : siblings) {
+            Soloable& item = *s;
+            if (soloed && (item.soloBits & (MuteMask | Solo)) == 0)
+                item.setMutedBySolo(true);
+            else if (!soloed && !item.isSolo() && item.muteValue() == MutedBySolo)
+                item.setMutedBySolo(false);
+        }
+    }
+
     std::uint8_t soloBits = 0;
 
   private:

@@ -59,6 +59,8 @@ bool Selection::operator==(const Selection& o) const {
            sendEffects.sameSelection(o.sendEffects);
 }
 
+void Editor::startDragTimer(MvUi::View*) {}
+
 int Editor::firstFlaggedOutput(const OutputBusTable& outputs) {
     for (std::size_t i = 0; i < OutputBusTable::Count; ++i)
         if (outputs[i].enabled) return int(i);

@@ -26,6 +26,10 @@
 #include "zelvic/ui/SelectionSet.h"
 #include "zelvic/ui/UiAction.h"
 
+namespace MvUi {
+class View;
+}
+
 namespace ZV::Ui {
 
 using PerformanceSelection =
@@ -96,6 +100,10 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     // The chosen button's index; remember (when given) gets the box's "remember" tick.
     virtual int messageBox(const std::u16string& title, const std::u16string& text,
                            const std::vector<std::u16string>& buttons, int flags, bool* remember) = 0;
+
+    // Press and hold on a drag source: the view is told "BeginDrag" once the
+    // hold is long enough. The core has no window, so it starts nothing.
+    virtual void startDragTimer(MvUi::View* view);
 
     // Index of the first enabled output descriptor, 0 when none is.
     static int firstFlaggedOutput(const OutputBusTable& outputs);

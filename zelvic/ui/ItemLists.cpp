@@ -7,39 +7,6 @@ namespace ZV::Ui {
 
 void (*dropSwapObserver)(Editor&) = nullptr;
 
-ItemDragTimer& ItemDragTimer::instance() {
-    // Never destroyed: its timer must not outlive the window layer at exit.
-    static ItemDragTimer* timer = new ItemDragTimer;
-    return *timer;
-}
-
-ItemDragTimer::ItemDragTimer() : timer_(MvLib::makeRef<MvUi::GUITimer>(this, kDelayMs)) {}
-
-void ItemDragTimer::start(MvUi::View* view) {
-    target_ = view;
-    timer_->stop();
-    timer_->start();
-}
-
-void ItemDragTimer::stop() {
-    timer_->stop();
-    target_ = nullptr;
-}
-
-void ItemDragTimer::fire() {
-    MvLib::SharedRef<MvUi::View> view = std::move(target_);
-    timer_->stop();
-    // A release before the delay ends the gesture as a click.
-    if (view && view->isAttached() && view->getFrame() &&
-        (view->getFrame()->getButtonState() & MvUi::kLButton))
-        view->notify(this, kMsgBeginDrag);
-}
-
-int ItemDragTimer::notify(MvUi::Notified* sender, const char* message) {
-    if (sender == timer_.get() && message == MvUi::kMsgTimerFired) fire();
-    return 0;
-}
-
 void applyEditorSkin(Editor& editor, MvUi::View* view) {
     auto* ui = dynamic_cast<PluginUi*>(&editor);
     if (ui && ui->skin()) ui->skin()->apply(view);

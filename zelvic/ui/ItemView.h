@@ -12,7 +12,6 @@
 
 #include "mvui/DragData.h"
 #include "mvui/Frame.h"
-#include "mvui/GUITimer.h"
 #include "mvui/Layout.h"
 #include "mvui/Style.h"
 #include "mvui/ViewContainer.h"
@@ -24,26 +23,6 @@ template <typename T>
 struct ItemTraits;
 
 extern const char kMsgBeginDrag[];  // "BeginDrag"
-
-// Starts item drags: while the button is still held after the delay the
-// armed view is sent "BeginDrag". One per process; the UI thread only.
-class ItemDragTimer : public MvUi::Notified {
-  public:
-    static constexpr unsigned kDelayMs = 250;
-    static ItemDragTimer& instance();
-
-    void start(MvUi::View* view);
-    void stop();
-    bool armed() const { return target_.get() != nullptr; }
-    // One tick of the timer; the tests call it instead of waiting.
-    void fire();
-    int notify(MvUi::Notified* sender, const char* message) override;
-
-  private:
-    ItemDragTimer();
-    MvLib::SharedRef<MvUi::GUITimer> timer_;
-    MvLib::SharedRef<MvUi::View> target_;
-};
 
 // The shared panes of one list, made with the list: one for the rows'
 // headers, one for the sub-item rows. Registered with the editor under the
@@ -553,7 +532,7 @@ class DragSourceItemPane : public ItemPane<T, Row> {
         const int r = ItemPane<T, Row>::onMouseDown(where, buttons);
         if ((buttons & ~(MvUi::kLButton | MvUi::kAlt)) || !(buttons & MvUi::kLButton)) return r;
         if ((r < 2 && this->getChildAt(where)) || focusOnRow()) {
-            ItemDragTimer::instance().start(this);
+            this->editor.startDragTimer(this);
             return 2;
         }
         return r;
@@ -561,6 +540,7 @@ class DragSourceItemPane : public ItemPane<T, Row> {
 
     int notify(MvUi::Notified* sender, const char* message) override {
         if (message != kMsgBeginDrag) return ItemPane<T, Row>::notify(sender, message);
+        if (!this->isAttached()) return 1;
         // The record stays registered until the next press, so that the
         // drop of this drag still finds it.
         drag_ = MvLib::makeRef<MvUi::DropSource>(

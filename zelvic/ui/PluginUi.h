@@ -186,7 +186,7 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     // drag start; made at first use.
     EditorDrop& editorDrop();
     DragTimer& dragTimer();
-    void startDragTimer(MvUi::View* view);
+    void startDragTimer(MvUi::View* view) override;
 
     // A state chunk loads through the editor's questions and progress, which
     // take their headless answers away from the editor's thread.

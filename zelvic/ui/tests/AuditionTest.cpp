@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "mvlib/Text.h"
@@ -18,27 +17,6 @@ namespace {
 
 using Lock = MvPlug::AudioPlugin::Lock;
 constexpr int Block = 256;
-
-// Frequency of the strongest FFT bin (numpy), interpolated between bins.
-double peakOf(const std::vector<float>& v) {
-    MvTest::TempDir d;
-    std::ostringstream s;
-    s.precision(9);
-    for (float x : v) s << x << ' ';
-    MvTest::writeFile(d / "x.txt", s.str());
-    const auto r = MvTest::python(
-        "import sys, numpy as np\n"
-        "x = np.loadtxt(sys.argv[1])\n"
-        "x = x * np.hanning(len(x))\n"
-        "m = np.abs(np.fft.rfft(x))\n"
-        "k = int(np.argmax(m[1:])) + 1\n"
-        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
-        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
-        "print((k + p) * 44100 / len(x))\n",
-        {(d / "x.txt").string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return std::atof(r.out.c_str());
-}
 
 struct AuditionFrame {
     AuditionFrame() : z(*fixture.plugin), e(fixture.editor) {
@@ -112,7 +90,7 @@ TEST(Audition, PlaysAtTheRecordedPitchOnTheFirstEnabledOutput) {
         ASSERT_GT(AuditionFrame::loudest(f.heard[channel]), 0.1f);
         const std::vector<float> middle(f.heard[channel].begin() + 512, f.heard[channel].begin() + 4608);
         // The group's fine tuning takes the wave's away again.
-        EXPECT_NEAR(peakOf(middle), 440.0, 1.0);
+        EXPECT_NEAR(UiTest::peakOf(middle), 440.0, 1.0);
     }
 }
 

@@ -1,6 +1,61 @@
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/support/Fixtures.h"
+#include "zelvic/ui/EditorDrop.h"
+
 namespace UiTest {
+
+ZV::Ui::DragTimer& ScriptedEditor::dragTimer() {
+    if (!dragTimer_)
+        dragTimer_ = std::shared_ptr<ZV::Ui::DragTimer>(new ZV::Ui::DragTimer,
+                                                        [](ZV::Ui::DragTimer* t) { t->release(); });
+    return *dragTimer_;
+}
+
+void ScriptedEditor::startDragTimer(MvUi::View* view) {
+    dragTimer().add(view, view ? view->getFrame() : nullptr);
+}
+
+double peakOf(const std::vector<float>& v) {
+    MvTest::TempDir d;
+    std::ostringstream s;
+    s.precision(9);
+    for (float x : v) s << x << ' ';
+    MvTest::writeFile(d / "x.txt", s.str());
+    const auto r = MvTest::python(
+        "import sys, numpy as np\n"
+        "x = np.loadtxt(sys.argv[1])\n"
+        "x = x * np.hanning(len(x))\n"
+        "m = np.abs(np.fft.rfft(x))\n"
+        "k = int(np.argmax(m[1:])) + 1\n"
+        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
+        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
+        "print((k + p) * 44100 / len(x))\n",
+        {(d / "x.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::atof(r.out.c_str());
+}
+
+CurrentProgram::CurrentProgram(ZV::Zelvic& z, ZV::Ui::Editor& e, int groups)
+    : program(MvLib::makeRef<ZV::Program>(u"P")) {
+    for (int i = 0; i < groups; ++i)
+        program->addGroup(MvLib::makeRef<ZV::Group>(u"G" + std::u16string(1, char16_t(u'0' + i))).get());
+    slot = MvLib::makeRef<ZV::ProgramSlot>(0, program.get(), 0);
+    perf = MvLib::makeRef<ZV::Performance>(u"Perf");
+    perf->addSlot(slot.get());
+    {
+        ZV::Zelvic::Lock lock(z);
+        z.addProgram(program.get());
+        z.addPerformance(perf.get());
+    }
+    e.performances.selectItem(perf.get(), true);
+    e.slots.select(0, true);
+}
 
 Fixture::Fixture() : editor(*plugin) {}
 Fixture::~Fixture() = default;

@@ -2,11 +2,16 @@
 // An editor that answers questions from a script, a plug-in to hold it, and
 // small actions and snapshots that log what the machinery does with them.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/Editor.h"
+
+namespace ZV::Ui {
+class DragTimer;
+}
 
 namespace UiTest {
 
@@ -25,10 +30,18 @@ class ScriptedEditor : public ZV::Ui::Editor {
         if (remember) *remember = rememberTick;
         return answer;
     }
+    // The shell's press-and-hold timer, so that the kit's panes start drags
+    // headless; made at first use.
+    void startDragTimer(MvUi::View* view) override;
+    ZV::Ui::DragTimer& dragTimer();
+
     std::deque<int> answers;
     bool rememberTick = false;
     std::vector<std::u16string> asked;
     std::vector<std::u16string> texts;
+
+  private:
+    std::shared_ptr<ZV::Ui::DragTimer> dragTimer_;
 };
 
 // Every apply, revert, notify and finish is written to the log as
@@ -84,6 +97,20 @@ inline MvLib::SharedRef<IntAction> intSnapshot(Log& log, std::string n, int& tar
 }
 
 // A plug-in with settings in a scratch folder and an editor made with it.
+// Frequency of the strongest FFT bin of a 44.1 kHz signal (numpy),
+// interpolated between bins.
+double peakOf(const std::vector<float>& v);
+
+// A program named "P" with groups "G0".. in the only slot of a performance,
+// entered in the sampler and made the editor's current program.
+struct CurrentProgram {
+    CurrentProgram(ZV::Zelvic& z, ZV::Ui::Editor& e, int groups);
+    ZV::Group& group(std::size_t i) const { return *program->groups().at(i); }
+    MvLib::SharedRef<ZV::Program> program;
+    MvLib::SharedRef<ZV::ProgramSlot> slot;
+    MvLib::SharedRef<ZV::Performance> perf;
+};
+
 struct Fixture {
     Fixture();
     ~Fixture();

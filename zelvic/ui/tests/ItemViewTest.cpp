@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "mvui/testing/HeadlessFrame.h"
+#include "sys/win/Headless.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/ItemLists.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
@@ -107,7 +109,7 @@ struct ListFrame {
         layout();
     }
     ~ListFrame() {
-        ItemDragTimer::instance().stop();
+        e.dragTimer().stop();
         hf->removeAll();
     }
     void layout() {
@@ -133,7 +135,6 @@ struct ListFrame {
         const Point p = centre(i);
         hf.mouseDown(p.x, p.y, b);
         hf.mouseUp(p.x, p.y, b);
-        ItemDragTimer::instance().stop();
     }
     std::set<unsigned> selected() const { return e.groups.indices; }
     std::vector<std::u16string> names() const {
@@ -142,6 +143,8 @@ struct ListFrame {
         return out;
     }
 
+    // The clock that runs the drag timer.
+    Sys::Win::ScopedHeadless headless;
     MvUiTest::HeadlessFrame hf;
     UiTest::Fixture fx;
     Zelvic& z;
@@ -333,8 +336,10 @@ MvUi::DropSource* startDrag(ListFrame& f, std::size_t row) {
     f.hf.platform().buttons = MvUi::kLButton;
     f.hf.mouseDown(p.x, p.y);
     f.hf.mouseMoved(p.x, p.y + 2);
-    EXPECT_TRUE(ItemDragTimer::instance().armed());
-    ItemDragTimer::instance().fire();
+    EXPECT_EQ(f.e.dragTimer().pending(), f.pane.get());
+    f.headless.platform.advance(499);
+    EXPECT_EQ(f.pane->lastDrag(), nullptr);
+    f.headless.platform.advance(1);
     f.hf.platform().buttons = 0;
     return f.pane->lastDrag();
 }
@@ -545,7 +550,7 @@ TEST(ItemViewKit, ReleaseBeforeTheDelayIsAClick) {
     f.hf.mouseDown(p.x, p.y);
     f.hf.mouseUp(p.x, p.y);
     f.hf.platform().buttons = 0;
-    ItemDragTimer::instance().fire();
+    f.headless.platform.advance(1000);
     EXPECT_EQ(f.pane->lastDrag(), nullptr);
     EXPECT_TRUE(f.hf.platform().drags.empty());
 }

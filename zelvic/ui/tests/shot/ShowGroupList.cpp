@@ -17,6 +17,7 @@
 #include "mvui/platform/WindowFrame.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/ItemLists.h"
 
 // Last: its macros clash with names above.
@@ -38,6 +39,9 @@ class QuietEditor : public Editor {
                    bool*) override {
         return 0;
     }
+    // The shell's press-and-hold timer starts the rows' drags.
+    void startDragTimer(MvUi::View* view) override { timer->add(view, view->getFrame()); }
+    MvLib::SharedRef<DragTimer> timer = MvLib::makeRef<DragTimer>();
 };
 
 struct Row : ItemView<Group> {

@@ -1,0 +1,142 @@
+#pragma once
+// The keyboard mapper's group list: one row per group of the current
+// program, a header of the group's controls and, unfolded, one row per
+// split. Headers and split rows are light rows over one shared control pane
+// each, kept by the list's record.
+#include <vector>
+
+#include "mvplug/params/UixContext.h"
+#include "mvui/ComboBox.h"
+#include "zelvic/ui/ItemLists.h"
+#include "zelvic/ui/ProxyControls.h"
+#include "zelvic/ui/ProxyRows.h"
+
+namespace ZV::Ui::KeyboardMapper {
+
+class GroupControlPane;
+class SplitView;
+
+// Note names as the settings give them.
+struct NoteContext : MvPlug::Uix::UixContext {
+    explicit NoteContext(Editor& editor) : editor(editor) {}
+    int octaveBase() const override;
+    bool showsNoteNumbers() const override { return false; }
+    Editor& editor;
+};
+
+// The controls of a group header, by tag: 0 expand, 1 mute, 2 solo, 3 name,
+// 4-7 key and velocity range, 8 key shift, 9 tune, 10 key scaling, 11
+// trigger, 12 play mode, 13 note priority, 14 choke group, 15 output, 16
+// interpolation. From "Mode" on they show only with the full set of controls.
+class GroupControlPaneData : public ItemViewProxy<Group, GroupControlPane>, public MvUi::ControlListener {
+  public:
+    static constexpr int kControls = 17;
+    explicit GroupControlPaneData(Editor& editor);
+    ~GroupControlPaneData() override;
+
+    void setProxy(ProxyRowBase* row) override;
+    void loadItem(Group* group) override;
+    void beginEdit(MvUi::Control* control) override;
+    void endEdit(MvUi::Control* control) override;
+    void valueChanged(MvUi::Control* control) override;
+
+    // The editor's switch between the short and the full set of controls.
+    void setFullControls(bool on);
+    Group* currentGroup() const;
+
+    EditTable controls{kControls};
+    OutputMenu* outputMenu = nullptr;
+
+  private:
+    NoteContext notes_;
+    std::vector<MvUi::View*> fullOnly_;
+    bool full_ = true;
+};
+
+// The controls of a split row, by tag: 0 split key, 1 wave box, 3 root key,
+// 4 fine tune, 5 override menu, 6 and 7 the loops. The delete, copy, edit
+// and matrix buttons send the editor's command tags 22 to 25.
+class SplitViewData : public ItemViewProxy<Split, SplitView>,
+                      public MvUi::ControlListener,
+                      public MvUi::ListModel<MvUi::ComboBox> {
+  public:
+    static constexpr int kControls = 8;
+    explicit SplitViewData(Editor& editor);
+    ~SplitViewData() override;
+
+    void loadItem(Split* split) override;
+    void beginEdit(MvUi::Control* control) override;
+    void endEdit(MvUi::Control* control) override;
+    void valueChanged(MvUi::Control* control) override;
+
+    int numItems(MvUi::ComboBox& box) override;
+    const std::u16string& getItemText(int index, MvUi::ComboBox& box) override;
+
+    Split* currentSplit() const;
+    // The group whose split list holds the split.
+    Group* groupOf(const Split* split) const;
+
+    EditTable controls{kControls};
+    // Delete, copy, edit and new matrix: their listener is the editor's
+    // command handler.
+    std::vector<MvUi::Control*> commandButtons;
+
+  private:
+    NoteContext notes_;
+    std::u16string text_;
+};
+
+// The header: shows the group of the row it sits in.
+class GroupControlPane : public ProxyView<GroupControlPaneData> {
+  public:
+    explicit GroupControlPane(GroupControlPaneData* data) : ProxyView(data) {}
+    void* shownItem() const override;
+    void takeFocus() override {}
+};
+
+class SplitPane;
+
+// A light row of one split.
+class SplitView : public SubItemView<Split, SplitViewData, SplitView, SplitPane>,
+                  public DropFocus<SplitView> {
+  public:
+    using Context = GroupListContext;
+    // Without data: the placeholder row an empty pane measures.
+    SplitView(Editor& editor, Split* split, SplitViewData* data = nullptr)
+        : SubItemView(editor, split, data) {}
+    void drawProxy(MvUi::DrawContext& context, const MvUi::Rect& update) override;
+};
+
+class GroupView;
+
+class SplitPane : public SubItemPane<SplitView> {
+  public:
+    SplitPane(Editor& editor, MvUi::View* row);
+    void rebuild() override;
+    Group* group;
+};
+
+class GroupView : public ParentItemView<Group, SplitPane> {
+  public:
+    GroupView(Editor& editor, Group* group);
+    // Redraws the split rows that play the item, directly or through the
+    // shown cell of their wave matrix.
+    void redrawSplitsOf(const void* item);
+
+  private:
+    void onEvent(const Event& e);
+    Notifier<const Event>::Subscription events_;
+};
+
+class GroupPane : public DragSourceItemPane<Group, GroupView> {
+  public:
+    explicit GroupPane(Editor& editor);
+    bool forEachChild(const std::function<bool(MvUi::View*)>& f) override;
+    GroupListContext context;
+
+  private:
+    Notifier<const Event>::Subscription events_;
+    ProgramSelection::Subscription programs_;
+};
+
+}  // namespace ZV::Ui::KeyboardMapper
