@@ -177,6 +177,9 @@ SlotEditor::SlotList::SlotList(const MvLib::SharedRef<SlotPane>& pane) : ItemLis
 SlotEditor::SlotList::~SlotList() = default;
 
 SlotEditor::SlotPane::SlotPane(PluginUi& ui) : DragSourceItemPane(ui), ui_(ui) {
+    // Rows stand at the top, one under the other, not spread over the height.
+    if (auto* l = dynamic_cast<MvUi::SimpleLayoutBase*>(getLayout()))
+        l->alignment |= MvUi::SimpleLayoutBase::kPack;
     setSavesState(true);
     tag = fourCC("SLTP");
     performance_ = ui.performances.listen([this](PerformanceSelection&) { rebuild(); });
@@ -202,6 +205,18 @@ SlotEditor::SlotPane::~SlotPane() {
     removeAll();
     if (frame && frame->getProperty(kIconsKey) == reinterpret_cast<uintptr_t>(icons_.get()))
         frame->setProperty(kIconsKey, 0);
+}
+
+// Rows stand at the top, one under the other, not spread over the height;
+// a skin's alignment would spread them.
+void SlotEditor::SlotPane::packRows() {
+    if (auto* l = dynamic_cast<MvUi::SimpleLayoutBase*>(getLayout()))
+        l->alignment |= MvUi::SimpleLayoutBase::kPack;
+}
+
+void SlotEditor::SlotPane::applyStyle(const MvUi::Style& style) {
+    DragSourceItemPane::applyStyle(style);
+    packRows();
 }
 
 void SlotEditor::SlotPane::rebuild() {

@@ -14,6 +14,7 @@ class SlotEditor::SlotPane : public DragSourceItemPane<ProgramSlot, SlotEditor::
     void rebuild() override;
     int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
     void attached(MvUi::ViewContainer* parent) override;
+    void applyStyle(const MvUi::Style& style) override;
     void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
     // One integer a row: 1 while its expanded panel shows.
     void saveState(MvUi::ViewState& state) override;
@@ -25,6 +26,8 @@ class SlotEditor::SlotPane : public DragSourceItemPane<ProgramSlot, SlotEditor::
     int hintKind() const;
 
   private:
+    void packRows();
+
     PluginUi& ui_;
     Notifier<const Event>::Subscription events_;
     ListenerList<PerformanceSelection&>::Subscription performance_;

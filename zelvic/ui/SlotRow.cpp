@@ -269,7 +269,10 @@ SlotEditor::SlotView::SlotView(Editor& editor, ProgramSlot* slot)
         u"Output - unless overridden by group settings\ntriggered voices will play on this output");
 
     // Expanded panel: tuning, polyphony, curve, then one line per send.
-    expanded_ = adopt(this, new MvUi::ViewPane(MvUi::StackLayout::create(9, Point(5, 5), 5), 3));
+    // Kept out of the row while folded: the row's layout measures every child.
+    expandedRef_ = MvLib::SharedRef<MvUi::ViewPane>::adopt(
+        new MvUi::ViewPane(MvUi::StackLayout::create(9, Point(5, 5), 5), 3));
+    expanded_ = expandedRef_.get();
     expanded_->setId("slot-expanded-panel");
     expanded_->setVisible(false);
     auto* tuningLayout = grid(6, 2);
@@ -576,16 +579,23 @@ void SlotEditor::SlotView::onEditorEvent(const Event& e) {
 // ---- Mouse --------------------------------------------------------------------------
 
 bool SlotEditor::SlotView::isExpanded() const {
-    return expanded_->isVisible() && expanded_->viewRect.getHeight() > 0;
+    return expanded_->getParent() == this && expanded_->isVisible() && expanded_->viewRect.getHeight() > 0;
 }
 
 void SlotEditor::SlotView::setExpanded(bool on) {
+    const bool shown = expanded_->getParent() == this;
     expanded_->setVisible(on);
+    if (on && !shown) {
+        addView(expanded_);
+        applyEditorSkin(editor, expanded_);
+    } else if (!on && shown) {
+        removeView(expanded_);
+    }
     recomputeSize(false);
 }
 
 void SlotEditor::SlotView::toggleExpanded() {
-    setExpanded(!expanded_->isVisible() || !(expanded_->viewRect.getHeight() > 0));
+    setExpanded(!isExpanded());
     notify(this, MvUi::kMsgRecomputeSize);
 }
 

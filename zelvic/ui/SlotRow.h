@@ -186,6 +186,7 @@ class SlotEditor::SlotView : public MvPlug::Uix::Controls<PluginUi, MvUi::Contro
 
     PluginUi* ui_;
     IconView* icon_ = nullptr;
+    MvLib::SharedRef<MvUi::ViewPane> expandedRef_;
     MvUi::ViewPane* expanded_ = nullptr;
     MvUi::ComboBox* combo_ = nullptr;
     MvUi::Control* load_ = nullptr;

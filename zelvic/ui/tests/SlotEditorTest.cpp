@@ -129,6 +129,15 @@ TEST(SlotRack, OneRowPerSlotAndARebuildKeepsTheRowsOfSlotsThatStay) {
     Rack r(3);
     ASSERT_EQ(r.rows(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r.row(i).item, r.slots()[i].get());
+    // Folded rows take their own height only, one under the other.
+    for (std::size_t i = 0; i < 3; ++i) {
+        Point size;
+        r.row(i).getPreferredSize(size);
+        EXPECT_EQ(r.row(i).viewRect.getHeight(), size.y) << i;
+        if (i > 0) {
+            EXPECT_LE(r.row(i).viewRect.top - r.row(i - 1).viewRect.bottom, 5.0) << i;
+        }
+    }
     SlotView* second = &r.row(1);
     second->setExpanded(true);
     r.layout();
