@@ -247,6 +247,16 @@ void SlotEditor::SlotPane::attached(MvUi::ViewContainer* parent) {
     DragSourceItemPane::attached(parent);
 }
 
+int SlotEditor::SlotPane::onMouseUp(const MvUi::Point& where, const MvUi::ButtonState& buttons) {
+    if (ItemDragTimer::instance().armed()) ItemDragTimer::instance().stop();
+    return DragSourceItemPane::onMouseUp(where, buttons);
+}
+
+void SlotEditor::SlotPane::removed(MvUi::ViewContainer* parent) {
+    if (ItemDragTimer::instance().armed()) ItemDragTimer::instance().stop();
+    DragSourceItemPane::removed(parent);
+}
+
 int SlotEditor::SlotPane::hintKind() const {
     if (!ui_.engine().settings().enableTooltips) return 0;
     if (ui_.performances.empty()) return 1;

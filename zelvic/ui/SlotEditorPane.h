@@ -14,6 +14,10 @@ class SlotEditor::SlotPane : public DragSourceItemPane<ProgramSlot, SlotEditor::
     void rebuild() override;
     int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
     void attached(MvUi::ViewContainer* parent) override;
+    // A release or a closed window ends a pending press-and-hold: the
+    // armed timer holds the pane, and with it the whole window.
+    int onMouseUp(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+    void removed(MvUi::ViewContainer* parent) override;
     void applyStyle(const MvUi::Style& style) override;
     void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
     // One integer a row: 1 while its expanded panel shows.

@@ -160,6 +160,7 @@ TEST(SlotRack, HelpTextsFollowThePerformanceAndTheTooltipSetting) {
     EXPECT_EQ(none.pane().hintKind(), 1);
     EXPECT_EQ(none.rows(), 0u);
     Rack empty(0, true);
+    empty.z.settings().enableTooltips = true;
     EXPECT_EQ(empty.pane().hintKind(), 2);
     auto rec = empty.hf.paint();
     bool drawn = false;
@@ -169,6 +170,7 @@ TEST(SlotRack, HelpTextsFollowThePerformanceAndTheTooltipSetting) {
     EXPECT_EQ(empty.pane().hintKind(), 0);
     empty.z.settings().enableTooltips = true;
     Rack full(2, true);
+    full.z.settings().enableTooltips = true;
     EXPECT_EQ(full.pane().hintKind(), 0);
 }
 
