@@ -226,6 +226,11 @@ put('image_header', 'top.bmp', bmp(5, 3, 8, topdown=True))
 put('image_header', 'head.png', b'\x89PNG\r\n\x1a\n' + struct.pack('>I4sIIBBBBB', 13, b'IHDR', 7, 3, 8, 6, 0, 0, 0))
 put('image_header', 'head.jpg', b'\xff\xd8\xff\xe0' + struct.pack('>H', 4) + b'JF' +
     b'\xff\xc0' + struct.pack('>HBHHB', 11, 8, 3, 7, 1) + b'\x01\x11\x00')
+for mode, opts in (('rgb', ()), ('grey', ('-colorspace', 'Gray')), ('progressive', ('-interlace', 'Plane'))):
+    jpg = os.path.join(tmp, mode + '.jpg')
+    run('convert', '-size', '6x4', 'gradient:red-blue', *opts, jpg)
+    with open(jpg, 'rb') as f:
+        put('jpeg', mode + '.jpg', f.read())
 put('bmp', 'fields124.bmp', bmp(5, 3, 32, header=124, compression=3,
                                 masks=struct.pack('<4I', 0xff, 0xff00, 0xff0000, 0xff000000)))
 

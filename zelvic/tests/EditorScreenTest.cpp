@@ -112,6 +112,9 @@ TEST(ZelvicEditorOnX11, TheWindowShowsTheSoundSetAndItsSettingsPage) {
     EXPECT_EQ(field(child, "Height:"), 600) << child;
     EXPECT_NE(MvTest::slurp(a / "children.txt").find("1 child"), std::string::npos)
         << MvTest::slurp(a / "children.txt");
+    // A changed look is reviewed, then written over the reference with this.
+    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
+        fs::copy_file(a / "main.png", kReference, fs::copy_options::overwrite_existing);
     EXPECT_LE(MvTest::differingPixels(kReference, a / "main.png"), 200);
     // "Setup" shows the settings page in place of the main view.
     EXPECT_GT(MvTest::differingPixels(a / "main.png", a / "setup.png"), 20000);
@@ -128,6 +131,9 @@ TEST(ZelvicEditorOnX11, TheWindowShowsTheSoundSetAndItsSettingsPage) {
     fs::copy(dir / "data", g / "data", fs::copy_options::recursive);
     const Screen gdi = runEditor(g, dir / "strings.bin", "ForceGDI=1");
     ASSERT_EQ(gdi.status, 0) << gdi.out;
+    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
+        fs::copy_file(g / "main.png", fs::path(ZELVIC_TEST_DATA) / "editor-main-gdi.png",
+                      fs::copy_options::overwrite_existing);
     EXPECT_LE(MvTest::differingPixels(fs::path(ZELVIC_TEST_DATA) / "editor-main-gdi.png", g / "main.png"),
               200);
     EXPECT_GT(MvTest::differingPixels(kReference, g / "main.png"), 1000);

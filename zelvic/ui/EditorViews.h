@@ -28,11 +28,4 @@ class HeadView : public EditorPane {
     MvUi::TextLabel* name_;
 };
 
-// The program slots: each slot's channel and program.
-class SlotEditor : public EditorPane {
-  public:
-    explicit SlotEditor(PluginUi& editor);
-    void refresh();
-};
-
 }  // namespace ZV::Ui

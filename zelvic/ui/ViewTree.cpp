@@ -9,6 +9,7 @@
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SlotEditor.h"
 
 namespace ZV::Ui {
 
@@ -54,6 +55,9 @@ void PluginUi::selectMainPage(int page) {
 
 MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     uiThread = std::this_thread::get_id();
+    // The panes show the editor's selection: it starts on the performance the engine plays.
+    if (performances.empty() && sampler->hasCurrentPerformance())
+        performances.selectItem(sampler->currentPerformance, true);
     auto frame =
         MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
     frame->showFocusRings = true;
