@@ -1,9 +1,11 @@
 #include "zelvic/ui/SlotEditor.h"
+
 #include "zelvic/ui/SlotEditorPane.h"
 
 #include "mvui/Frame.h"
 #include "mvui/Layout.h"
 #include "mvui/UiSupport.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ProgramIcons.h"
 #include "zelvic/ui/SlotRow.h"
@@ -247,13 +249,19 @@ void SlotEditor::SlotPane::attached(MvUi::ViewContainer* parent) {
     DragSourceItemPane::attached(parent);
 }
 
+// The armed press-and-hold holds this pane; a release or removal ends it.
+void SlotEditor::SlotPane::stopPendingDrag() {
+    DragTimer& timer = ui_.dragTimer();
+    if (timer.pending() == this) timer.stop();
+}
+
 int SlotEditor::SlotPane::onMouseUp(const MvUi::Point& where, const MvUi::ButtonState& buttons) {
-    if (ItemDragTimer::instance().armed()) ItemDragTimer::instance().stop();
+    stopPendingDrag();
     return DragSourceItemPane::onMouseUp(where, buttons);
 }
 
 void SlotEditor::SlotPane::removed(MvUi::ViewContainer* parent) {
-    if (ItemDragTimer::instance().armed()) ItemDragTimer::instance().stop();
+    stopPendingDrag();
     DragSourceItemPane::removed(parent);
 }
 

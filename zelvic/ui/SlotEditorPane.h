@@ -18,6 +18,7 @@ class SlotEditor::SlotPane : public DragSourceItemPane<ProgramSlot, SlotEditor::
     // armed timer holds the pane, and with it the whole window.
     int onMouseUp(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
     void removed(MvUi::ViewContainer* parent) override;
+    void stopPendingDrag();
     void applyStyle(const MvUi::Style& style) override;
     void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
     // One integer a row: 1 while its expanded panel shows.

@@ -14,6 +14,7 @@
 #include "sys/gfx/Image.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ProgramIcons.h"
 #include "zelvic/ui/SendMenu.h"
@@ -61,7 +62,7 @@ struct Rack {
         layout();
     }
     ~Rack() {
-        ItemDragTimer::instance().stop();
+        ui.dragTimer().stop();
         hf->removeAll();
     }
     void layout() {
