@@ -7,7 +7,6 @@
 #include "mvlib/Text.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
-#include "zelvic/ui/tests/AudioCheck.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;
@@ -17,8 +16,6 @@ namespace {
 
 using Lock = MvPlug::AudioPlugin::Lock;
 constexpr int Block = 256;
-
-using UiTest::peakOf;
 
 struct AuditionFrame {
     AuditionFrame() : z(*fixture.plugin), e(fixture.editor) {
@@ -92,7 +89,7 @@ TEST(Audition, PlaysAtTheRecordedPitchOnTheFirstEnabledOutput) {
         ASSERT_GT(AuditionFrame::loudest(f.heard[channel]), 0.1f);
         const std::vector<float> middle(f.heard[channel].begin() + 512, f.heard[channel].begin() + 4608);
         // The group's fine tuning takes the wave's away again.
-        EXPECT_NEAR(peakOf(middle), 440.0, 1.0);
+        EXPECT_NEAR(MvTest::peakFrequency(middle, 44100), 440.0, 1.0);
     }
 }
 

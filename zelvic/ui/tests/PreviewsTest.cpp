@@ -9,7 +9,6 @@
 #include "mvui/FileSelector.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/ui/Previews.h"
-#include "zelvic/ui/tests/AudioCheck.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;
@@ -328,6 +327,21 @@ TEST_F(Previews, ThePreviewBoxIsReadAtEachSelection) {
     EXPECT_EQ(&split().wave(), base.get());
 }
 
+TEST_F(Previews, TheProgramDialogPreviewsOnTheCurrentSlot) {
+    const std::u16string doc = u16(programFile("Preview", {wav("p.wav")}));
+    PluginUi::PreviewProgram callbacks(*ui);
+    MvUi::FileSelector dialog;
+    dialog.preview = 1;
+    callbacks.selectionChanged(&dialog, doc.c_str());
+    EXPECT_EQ(bound.slot->program()->name, u"Preview");
+    callbacks.selectionChanged(&dialog, file("w.wav").c_str());
+    EXPECT_EQ(bound.slot->program(), bound.program.get()) << "a wave is no program";
+    dialog.preview = 0;
+    callbacks.selectionChanged(&dialog, doc.c_str());
+    EXPECT_EQ(bound.slot->program(), bound.program.get());
+    EXPECT_FALSE(callbacks.previewer);
+}
+
 // ---- Commands ---------------------------------------------------------------------
 
 namespace {
@@ -544,7 +558,7 @@ TEST_F(PreviewThreads, AutoPlayIsHeardWhileTheDialogIsOpenAndStopsWithIt) {
     float loudest = 0;
     for (float x : whole) loudest = std::max(loudest, std::fabs(x));
     EXPECT_GT(loudest, 0.1f);
-    EXPECT_NEAR(UiTest::peakOf(whole), 440.0, 2.0);
+    EXPECT_NEAR(MvTest::peakFrequency(whole, 44100), 440.0, 2.0);
     // As long as the file.
     EXPECT_NEAR(double(whole.size()), 0.3 * 44100, 64);
     // Closed early: cut short, and silent from the close on.
