@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -94,6 +95,26 @@ void sox(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r = run(argv);
     ASSERT_EQ(r.status, 0) << "sox failed: " << r.err;
+}
+
+double peakFrequency(const std::vector<float>& samples, double rate) {
+    TempDir d;
+    std::ostringstream s;
+    s.precision(9);
+    for (float x : samples) s << x << ' ';
+    writeFile(d / "x.txt", s.str());
+    const RunResult r = python(
+        "import sys, numpy as np\n"
+        "x = np.loadtxt(sys.argv[1])\n"
+        "x = x * np.hanning(len(x))\n"
+        "m = np.abs(np.fft.rfft(x))\n"
+        "k = int(np.argmax(m[1:])) + 1\n"
+        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
+        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
+        "print((k + p) * float(sys.argv[2]) / len(x))\n",
+        {(d / "x.txt").string(), std::to_string(rate)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return std::atof(r.out.c_str());
 }
 
 TempDir::TempDir() {

@@ -23,6 +23,10 @@ RunResult python(const std::string& script, const std::vector<std::string>& args
 // sox with the given arguments; fails the test when sox fails.
 void sox(const std::vector<std::string>& args);
 
+// Frequency of the strongest FFT bin (numpy, Hann window), interpolated
+// between bins; fails the test when Python fails.
+double peakFrequency(const std::vector<float>& samples, double rate);
+
 // A fresh empty folder, removed with the object.
 class TempDir {
   public:

@@ -158,6 +158,8 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     bool canRedo() const;
     bool isEditing() const { return editDepth != 0; }
     bool isApplying() const { return applying; }
+    // Whether the open edit group holds a preview's change.
+    bool isKind28Pending() const { return pendingKinds.test(std::size_t(Edit::Preview)); }
     void notifyPending();
     bool onlySetChangesPending() const;
     void clearUndoQueue();

@@ -182,6 +182,27 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     void saveWaveMatrixFile(const std::u16string& path, bool usePlaces, bool copyContent, WaveMatrix* matrix);
     void saveWaveFile(const std::u16string& path, bool usePlaces, bool copyContent, MvPlug::Wave* wave);
 
+    // ---- Previews and auditioning (Previews.cpp) ----
+    // File dialog callbacks (Previews.h).
+    class PlayWave;
+    template <typename T>
+    class PreviewWave;
+    class PreviewProgram;
+    // Items of the scratch bank, only while a preview's edit group is open;
+    // "<none>" never is one.
+    bool isPreviewWave(const MvPlug::Wave* wave) const;
+    bool isPreviewWaveMatrix(const WaveMatrix* matrix) const;
+    bool isPreviewProgram(const Program* program) const;
+    bool isPreviewPerformance(const Performance* performance) const;
+    bool hasPreviewItems(const Bank& bank) const;
+    // An audition for a dialog the caller runs.
+    std::unique_ptr<PlayWave> createPlayWave();
+    // The selected waves by chosen files, in one undo step.
+    void replaceWaves();
+    // A wave file into the current cell or split, previewed while chosen.
+    void loadWaveIntoCell();
+    void loadWaveIntoSplit();
+
     // The window's drop target and interceptor, and the panes' press-and-hold
     // drag start; made at first use.
     EditorDrop& editorDrop();

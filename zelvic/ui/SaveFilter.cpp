@@ -1,6 +1,7 @@
 #include "zelvic/ui/SaveFilter.h"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "mvlib/Path.h"
@@ -12,6 +13,7 @@
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/Previews.h"
 
 namespace ZV::Ui {
 
@@ -111,8 +113,12 @@ bool UiFindMissing::locate(std::u16string& path) {
     r.filter = FileTypes::allLoadable.find(path.c_str());
     startAt(r, path);
     r.customControls = FileDialogRequest::kSearchButton;
-    if (r.filter && FileTypes::waves.contains(*r.filter))
+    std::unique_ptr<PluginUi::PlayWave> play;
+    if (r.filter && FileTypes::waves.contains(*r.filter)) {
         r.customControls |= FileDialogRequest::kPlayControls;
+        play = editor->createPlayWave();
+        r.callbacks = play.get();
+    }
     const std::optional<std::u16string> chosen = runFileDialog(r);
     if (!chosen) return false;
     path = *chosen;

@@ -26,24 +26,6 @@ std::string floats(const std::vector<float>& v) {
     return s.str();
 }
 
-// Frequency of the strongest FFT bin (numpy), interpolated between bins.
-double peakOf(const std::vector<float>& v, double rate) {
-    MvTest::TempDir d;
-    MvTest::writeFile(d / "x.txt", floats(v));
-    const auto r = MvTest::python(
-        "import sys, numpy as np\n"
-        "x = np.loadtxt(sys.argv[1])\n"
-        "x = x * np.hanning(len(x))\n"
-        "m = np.abs(np.fft.rfft(x))\n"
-        "k = int(np.argmax(m[1:])) + 1\n"
-        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
-        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
-        "print((k + p) * float(sys.argv[2]) / len(x))\n",
-        {(d / "x.txt").string(), std::to_string(rate)});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return std::atof(r.out.c_str());
-}
-
 }  // namespace
 
 TEST(Process, SilentBlocksAreExactlyZeroAndNothingAllocates) {
@@ -99,7 +81,8 @@ TEST(Process, AWaveFromSoxPlaysAtThePitchOfItsKey) {
         send(*z, 0x90, std::uint8_t(c.key), 127, 0);
         for (int b = 0; b < 64; ++b) r.block(*z, 128);
         std::vector<float> tail(r.left.begin() + 2048, r.left.end());
-        EXPECT_NEAR(peakOf(tail, c.rate), c.hz, c.hz * 0.002) << "key " << c.key << " at " << c.rate;
+        EXPECT_NEAR(MvTest::peakFrequency(tail, c.rate), c.hz, c.hz * 0.002)
+            << "key " << c.key << " at " << c.rate;
     }
 }
 

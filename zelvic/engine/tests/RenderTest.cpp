@@ -16,26 +16,6 @@ using MvPlug::MidiEvent;
 
 namespace {
 
-double peakOf(const std::vector<float>& v, double rate) {
-    MvTest::TempDir d;
-    std::ostringstream s;
-    s.precision(9);
-    for (float x : v) s << x << ' ';
-    MvTest::writeFile(d / "x.txt", s.str());
-    const auto r = MvTest::python(
-        "import sys, numpy as np\n"
-        "x = np.loadtxt(sys.argv[1])\n"
-        "x = x * np.hanning(len(x))\n"
-        "m = np.abs(np.fft.rfft(x))\n"
-        "k = int(np.argmax(m[1:])) + 1\n"
-        "a, b, c = np.log(m[k-1]+1e-30), np.log(m[k]+1e-30), np.log(m[k+1]+1e-30)\n"
-        "p = 0.5 * (a - c) / (a - 2*b + c)\n"
-        "print((k + p) * float(sys.argv[2]) / len(x))\n",
-        {(d / "x.txt").string(), std::to_string(rate)});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return std::atof(r.out.c_str());
-}
-
 // A float WAV of a sine with one forward loop, written by libsndfile.
 void writeLoopedSine(const std::string& path, double hz, int frames, int rate, int loopStart, int loopEnd) {
     SF_INFO info{};
@@ -84,7 +64,7 @@ TEST(Render, ALoopedWaveAnOctaveUpSoundsAtTwiceItsFrequency) {
         const auto out = play(*z, 72, 200);
         ASSERT_GT(std::fabs(out.back()), 0.0f) << "the loop keeps the voice sounding";
         std::vector<float> tail(out.begin() + 4096, out.end());
-        EXPECT_NEAR(peakOf(tail, 44100), 882.0, 1.0) << int(interpolation);
+        EXPECT_NEAR(MvTest::peakFrequency(tail, 44100), 882.0, 1.0) << int(interpolation);
     }
 }
 
@@ -105,7 +85,7 @@ TEST(Render, AnLfoOnPitchOfOneSemitoneMovesThePeakByASemitone) {
     m.enabled = true;
     const auto out = play(*z, 60, 150);
     std::vector<float> tail(out.begin() + 2048, out.end());
-    EXPECT_NEAR(peakOf(tail, 44100), 441.0 * std::pow(2.0, 1.0 / 12.0), 0.5);
+    EXPECT_NEAR(MvTest::peakFrequency(tail, 44100), 441.0 * std::pow(2.0, 1.0 / 12.0), 0.5);
 }
 
 TEST(Render, TheFullChainAllocatesNothing) {

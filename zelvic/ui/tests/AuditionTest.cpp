@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 #include "mvlib/Text.h"
@@ -90,7 +89,7 @@ TEST(Audition, PlaysAtTheRecordedPitchOnTheFirstEnabledOutput) {
         ASSERT_GT(AuditionFrame::loudest(f.heard[channel]), 0.1f);
         const std::vector<float> middle(f.heard[channel].begin() + 512, f.heard[channel].begin() + 4608);
         // The group's fine tuning takes the wave's away again.
-        EXPECT_NEAR(UiTest::peakOf(middle), 440.0, 1.0);
+        EXPECT_NEAR(MvTest::peakFrequency(middle, 44100), 440.0, 1.0);
     }
 }
 

@@ -97,10 +97,6 @@ inline MvLib::SharedRef<IntAction> intSnapshot(Log& log, std::string n, int& tar
 }
 
 // A plug-in with settings in a scratch folder and an editor made with it.
-// Frequency of the strongest FFT bin of a 44.1 kHz signal (numpy),
-// interpolated between bins.
-double peakOf(const std::vector<float>& v);
-
 // A program named "P" with groups "G0".. in the only slot of a performance,
 // entered in the sampler and made the editor's current program.
 struct CurrentProgram {

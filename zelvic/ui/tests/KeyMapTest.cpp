@@ -149,7 +149,7 @@ TEST(KeyMap, StripPressSoundsAtTheKeysPitch) {
     EngineTest::Render r(256);
     for (int i = 0; i < 40; ++i) r.block(z, 256);
     const std::vector<float> middle(r.left.begin() + 2048, r.left.begin() + 2048 + 8192);
-    EXPECT_NEAR(UiTest::peakOf(middle), 880.0, 2.0);
+    EXPECT_NEAR(MvTest::peakFrequency(middle, 44100), 880.0, 2.0);
     view.stopKey();
 }
 
