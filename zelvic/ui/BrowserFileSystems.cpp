@@ -162,7 +162,9 @@ void FileBrowser::OSFileSystem::open(const Entry& entry) {
 }
 
 MvLib::SharedRef<MvUi::DropSource> FileBrowser::OSFileSystem::createDropSource() {
-    auto source = MvLib::makeRef<MvUi::DropSource>();
+    // A token of its own lets the window run the drag in-process; the
+    // files travel as their paths, and the token resolves to no items.
+    auto source = MvLib::makeRef<MvUi::DropSource>(std::make_shared<MvUi::DragPayload>());
     for (unsigned i : selectedPositions(*state)) {
         if (i >= state->entries.size()) continue;
         const std::u16string path = MvLib::FS::joinPath(state->folder, state->entries[i].name);
@@ -223,6 +225,9 @@ void FileBrowser::SF2FileSystem::open(const Entry& entry) {
     PluginUi& editor = *state->editor;
     Loader loader(level, {unsigned(p)}, font);
     loader.editor = &editor;
+    // Selecting a program puts it into the current slot: that belongs to
+    // the load's undo step too.
+    Editor::ChangeScope scope(editor, Edit::SlotContents);
     const auto items = loadDraggedData(editor, loader, level);
     if (items.empty()) return;
     if (level == kSamples) {

@@ -6,8 +6,8 @@
 #include "mvlib/Path.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/ZVLoad.h"
-#include "zelvic/ui/BrowserFileSystems.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/BrowserFileSystems.h"
 #include "zelvic/ui/LoadJobs.h"
 #include "zelvic/ui/PluginUi.h"
 
@@ -86,7 +86,9 @@ int EditorDrop::classifyDrag(MvUi::DragContainer& data) {
     } else if (const DraggedItems* own = ownItems(editor_, data)) {
         kind = own->kind;
     } else if (const auto dragged = draggedData(editor_, data)) {
-        kind = dragged->canLoad(kKindWave) ? kKindWave : dragged->canLoad(kKindProgram) ? kKindProgram : kKindOther;
+        kind = dragged->canLoad(kKindWave)      ? kKindWave
+               : dragged->canLoad(kKindProgram) ? kKindProgram
+                                                : kKindOther;
     } else if (data.hasType(MvUi::kDragText) && data.getText().empty()) {
         // Maybe names files; the interceptor sees the text at the drop.
         return kKindPending;

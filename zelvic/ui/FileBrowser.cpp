@@ -152,7 +152,7 @@ const char16_t* FileBrowser::Impl::getTooltip(int row, int column, MvUi::DataTab
 }
 
 int FileBrowser::Impl::onCellMouseDown(const Point&, const MvUi::ButtonState& buttons, int row, int,
-                                       MvUi::DataTable& table) {
+                                       MvUi::DataTable&) {
     if (row < 0 || std::size_t(row) >= entries.size()) return 3;
     if (buttons & MvUi::kDoubleClick) {
         const Entry e = entries[std::size_t(row)];
@@ -161,7 +161,8 @@ int FileBrowser::Impl::onCellMouseDown(const Point&, const MvUi::ButtonState& bu
     }
     const std::uint32_t other = buttons & ~std::uint32_t(MvUi::kLButton | MvUi::kRButton | MvUi::kAlt);
     if (entries[std::size_t(row)].isFolder() || !(buttons & MvUi::kLButton) || (other & 0x4F)) return 3;
-    editor().startDragTimer(&table);
+    // The pane hears the hold and hands it on.
+    if (pane) editor().startDragTimer(pane);
     return 3;
 }
 
@@ -341,7 +342,7 @@ void FileBrowser::Impl::activate(const Entry& entry) {
     try {
         if (entry.name == u"..") {
             goUp();
-        } else if (current->enter(entry)) {
+        } else if (entry.isFolder() && current->enter(entry)) {
             selectName.clear();
             refresh();
         } else if (isSoundFont(entry.name)) {
@@ -398,8 +399,10 @@ void FileBrowser::Impl::navigate(const std::u16string& requested) {
         refresh();
         return;
     }
+    // Only a path that names something is a shortcut: one that leads into a
+    // SoundFont names nothing and keeps its own folders.
     std::u16string resolved;
-    if (MvLib::FS::resolveShortcut(path, resolved)) path = resolved;
+    if (MvLib::FS::isFile(path) && MvLib::FS::resolveShortcut(path, resolved)) path = resolved;
     std::vector<std::u16string> names;
     while (!path.empty() && !MvLib::FS::isFolder(path) && !MvLib::FS::isDriveRoot(path)) {
         const std::size_t at = lastSeparator(path);
@@ -419,7 +422,7 @@ void FileBrowser::Impl::navigate(const std::u16string& requested) {
             const Entry e = entries[std::size_t(findEntry(*it))];
             if (isTopLevel()) throw std::invalid_argument("No such directory");
             // Entering a folder or a SoundFont: anything else ends the walk.
-            if (current->enter(e)) continue;
+            if (e.isFolder() && current->enter(e)) continue;
             if (!isSoundFont(e.name)) throw std::invalid_argument("Not a folder");
             auto font = MvLib::SharedRef<FileSystem>::adopt(new SF2FileSystem(*current, e));
             MvLib::FS::appendPath(folder, e.name);
@@ -459,9 +462,11 @@ FileBrowser::FileBrowser(PluginUi& owner)
     : EditorPane(&owner, kControlCount, MvUi::StackLayout::create(9, Point(5, 5), 5), 2),
       impl_(std::make_shared<Impl>(owner)) {
     setId("filebrowser");
+    tag = kViewTag;
+    setSavesState(true);
     Impl& m = *impl_;
 
-    auto* top = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 2);
+    auto* top = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 1);
     top->setStyleClass("control-panel");
     auto* place = new MvUi::_Toggle<MvUi::_BitmapButton>(&m, kTagPlace);
     place->setId("favorite");
@@ -488,7 +493,7 @@ FileBrowser::FileBrowser(PluginUi& owner)
     addView(list);
     list->release();
 
-    auto* bottom = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 2);
+    auto* bottom = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 1);
     bottom->setStyleClass("control-panel");
     auto* types = new MvUi::ComboBox(&m, &m, kTagFileType, 12, 0x8000);
     types->setId("filetypes");
@@ -519,6 +524,7 @@ FileBrowser::FileBrowser(PluginUi& owner)
     m.driveBox = drive;
     m.typeBox = types;
     m.placeToggle = place;
+    m.pane = this;
 
     types->setValueAndNotify(1);
     m.selectionSubscriptions.push_back(
@@ -532,6 +538,7 @@ FileBrowser::~FileBrowser() {
     impl_->selectionSubscriptions.resize(1);
     impl_->driveBox = impl_->typeBox = nullptr;
     impl_->placeToggle = nullptr;
+    impl_->pane = nullptr;
 }
 
 void FileBrowser::applyStyle(const MvUi::Style& style) {
@@ -586,6 +593,7 @@ void FileBrowser::restoreState(const MvUi::ViewState& state) {
 }
 
 int FileBrowser::notify(MvUi::Notified* sender, const char* message) {
+    if (message == kMsgBeginDrag) return impl_->notify(sender, message);
     if (message == MvUi::kMsgOldFocusView || message == MvUi::kMsgNewFocusView) impl_->updateMarquee();
     return EditorPane::notify(sender, message);
 }

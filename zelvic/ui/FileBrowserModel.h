@@ -96,6 +96,7 @@ class FileBrowser::Impl : public MvUi::TableModelBase,
     MvUi::ComboBox* driveBox = nullptr;
     MvUi::ComboBox* typeBox = nullptr;
     MvUi::Control* placeToggle = nullptr;
+    MvUi::View* pane = nullptr;  // hears the drag timer's hold
 
   private:
     std::u16string itemText_;

@@ -11,6 +11,7 @@
 
 #include "mvlib/Drives.h"
 #include "mvlib/Text.h"
+#include "mvui/TabbedPane.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/FileBrowserModel.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
@@ -32,6 +33,8 @@ struct Browser : OpenEditor {
         settings.usePlaces = false;
         settings.autoplayWavesInBrowser = false;
         settings.loadExistingWaves = settings.loadExistingPrograms = ZV::Settings::Ask;
+        // The browser's tab: its list attaches when shown.
+        if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(ui->findView(kLeftPaneKey))) tabs->selectTab(1);
         pane = dynamic_cast<FileBrowser*>(ui->findView(kFileBrowserKey));
         if (pane) m = &pane->model();
     }
@@ -265,15 +268,20 @@ TEST_F(Browser, ADoubleClickedWaveIsLoadedAndSelected) {
 TEST_F(Browser, APresetBecomesAProgramThatOneUndoTakesAwayWithItsWaves) {
     NEED_TIMGM(tmp / "gm.sf2");
     open(tmp / "gm.sf2");
-    const std::size_t programs = plugin->programs().size();
-    doubleClick(m->entries[1].name);
-    ASSERT_EQ(plugin->programs().size(), programs + 1);
-    ZV::Program* p = plugin->programs().back().get();
-    EXPECT_EQ(p->name, m->entries[1].name);
+    const std::u16string preset = m->entries[1].name;
+    auto named = [&]() -> ZV::Program* {
+        for (const auto& p : plugin->programs())
+            if (p->name == preset) return p.get();
+        return nullptr;
+    };
+    ASSERT_EQ(named(), nullptr);
+    doubleClick(preset);
+    ZV::Program* p = named();
+    ASSERT_NE(p, nullptr);
     EXPECT_EQ(ui->currentProgram, p);
     EXPECT_FALSE(plugin->waves().empty());
     ui->undo();
-    EXPECT_EQ(plugin->programs().size(), programs);
+    EXPECT_EQ(named(), nullptr);
     EXPECT_TRUE(plugin->waves().empty());
 }
 
@@ -294,22 +302,24 @@ TEST_F(Browser, ABankAsksBeforeReplacingEverything) {
 
 TEST_F(Browser, WithoutPlacesAMissingWaveIsNotLookedForThere) {
     fs::create_directories(tmp / "place");
-    const fs::path w = wav("moved.wav");
-    const fs::path prog = programFile("P", {w});
-    fs::rename(w, tmp / "place" / "moved.wav");
+    const fs::path w1 = wav("one.wav"), w2 = wav("two.wav");
+    programFile("P", {w1});
+    programFile("Q", {w2});
+    fs::rename(w1, tmp / "place" / "one.wav");
+    fs::rename(w2, tmp / "place" / "two.wav");
     settings.places = {{u16(tmp / "place"), u""}};
-    auto found = [&] {
+    auto found = [&](const char* name) {
         for (const auto& x : plugin->waves())
-            if (x->path() == u16(tmp / "place" / "moved.wav")) return true;
+            if (x->path() == u16(tmp / "place" / name)) return true;
         return false;
     };
     open(tmp.path());
     settings.usePlaces = false;
     doubleClick(u"P.zvprog");
-    EXPECT_FALSE(found());
+    EXPECT_FALSE(found("one.wav"));
     settings.usePlaces = true;
-    doubleClick(u"P.zvprog");
-    EXPECT_TRUE(found());
+    doubleClick(u"Q.zvprog");
+    EXPECT_TRUE(found("two.wav"));
 }
 
 // ---- Dragging out ------------------------------------------------------------
@@ -328,7 +338,15 @@ TEST_F(Browser, FilesDragOutAsPathsAndControlASelectsOnlyFiles) {
     ASSERT_TRUE(source);
     auto c = MvUi::containerOf(*source, ui->frame());
     EXPECT_EQ(c->getFiles(), (std::vector<std::u16string>{u16(tmp / "a.wav"), u16(tmp / "b.wav")}));
-    EXPECT_FALSE(c->hasType(MvUi::kDragPrivate));
+    // The drop takes them as files, never as items.
+    EXPECT_EQ(draggedData(*ui, *c), nullptr);
+    EXPECT_EQ(ui->editorDrop().classifyDrag(*c), kKindWave);
+    // A press on a file arms the hold that starts the drag; one on a folder does not.
+    m->onCellMouseDown({}, MvUi::kLButton, 0, 0, *m->table);
+    EXPECT_EQ(ui->dragTimer().pending(), nullptr);
+    m->onCellMouseDown({}, MvUi::kLButton, 1, 0, *m->table);
+    EXPECT_EQ(ui->dragTimer().pending(), pane);
+    ui->dragTimer().stop();
 }
 
 TEST_F(Browser, ThreePresetsTravelAsOneLoaderThatGivesThreeProgramsInOrder) {
@@ -430,9 +448,11 @@ TEST_F(Browser, TheSavedStateHoldsThePathTwoCodeUnitsAnInt) {
 
 TEST_F(Browser, AStateSavedInsideASoundFontsSamplesRestoresThere) {
     NEED_TIMGM(tmp / "gm.sf2");
-    open(tmp / "gm.sf2");
+    open(tmp.path());
+    doubleClick(u"gm.sf2");
     doubleClick(u"<samples>");
     const auto samples = names();
+    EXPECT_EQ(m->folder, u16(tmp / "gm.sf2") + u"/<samples>");
     MvUi::ViewState state;
     pane->saveState(state);
     m->navigate(u"");
@@ -558,6 +578,7 @@ TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
     ui->groups.select(0, true);
     ui->splits.select(0, true);
     EXPECT_EQ(preview.mode, FileBrowser::Preview::kSplit);
+    ui->performances.select(0, true);
     ui->slots.select(0, true);
     ASSERT_FALSE(ui->slots.empty());
     EXPECT_EQ(preview.mode, FileBrowser::Preview::kSlot);
@@ -568,13 +589,21 @@ TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
     open(tmp.path());
     preview.setValueAndNotify(1.0);
     click(u"b.wav");
-    EXPECT_EQ(log, (std::vector<std::string>{"start 2", "preview b.wav"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"start 2", "preview a.wav", "preview b.wav"}));
     // The preview ends before the edit's snapshot is taken.
-    std::size_t endedAt = 0;
-    auto probe = ui->listenBeginEdit([&](const Edit&) { endedAt = log.size(); });
+    // The probe listens after the toggle, and the snapshot is taken after both.
+    bool endedFirst = false;
+    auto probe =
+        ui->listenBeginEdit([&](const Edit&) { endedFirst = !log.empty() && log.back() == "end 2"; });
     ui->Editor::beginEdit(Edit::GroupRangeParams);
     ui->Editor::endEdit();
-    EXPECT_EQ(log.back(), "end 2");
+    EXPECT_TRUE(endedFirst);
+    // A slot's preview also ends at sound and insert-effect edits; lists of
+    // waves and wave data never end one.
+    for (Edit k : {Edit::GroupSoundParams, Edit::GroupInsertEffect, Edit::SplitList, Edit::GroupSwitch})
+        EXPECT_TRUE(preview.endsPreview(k)) << int(k);
+    for (Edit k : {Edit::WaveList, Edit::WaveData, Edit::ProgramList, Edit::Preview})
+        EXPECT_FALSE(preview.endsPreview(k)) << int(k);
     log.clear();
     click(u"a.wav");
     ASSERT_EQ(log.size(), 2u);
@@ -582,7 +611,6 @@ TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
     EXPECT_EQ(log.size(), 2u);
     ui->notify(Event{std::uint8_t(Edit::SplitContents), 0, nullptr});
     EXPECT_EQ(log.back(), "end 2");
-    (void)endedAt;
 }
 
 }  // namespace
