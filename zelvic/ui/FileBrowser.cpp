@@ -152,10 +152,12 @@ const char16_t* FileBrowser::Impl::getTooltip(int row, int column, MvUi::DataTab
 }
 
 int FileBrowser::Impl::onCellMouseDown(const Point&, const MvUi::ButtonState& buttons, int row, int,
-                                       MvUi::DataTable&) {
+                                       MvUi::DataTable& list) {
     if (row < 0 || std::size_t(row) >= entries.size()) return 3;
     if (buttons & MvUi::kDoubleClick) {
         const Entry e = entries[std::size_t(row)];
+        // The release must not select the row under the pointer in a new listing.
+        if (list.contentView) list.contentView->deferredSelect = false;
         activate(e);
         return 1;
     }
@@ -184,7 +186,7 @@ int FileBrowser::Impl::onKeyDown(const MvUi::KeyCode& key, MvUi::DataTable& t) {
         for (std::size_t i = first; i < entries.size(); ++i) selection.indices.insert(unsigned(i));
         if (first < entries.size()) selection.current = int(first);
         selection.notify();
-        t.invalid();
+        t.contentView->invalidate();
         return 1;
     }
     if (key.virtualKey == MvUi::kVKeyBack && key.character == 0) {
@@ -294,7 +296,7 @@ void FileBrowser::Impl::selectEntry(int index) {
     if (table) {
         table->currentRow = selection.current;
         if (selection.current >= 0) table->scrollToRow(selection.current);
-        table->invalid();
+        table->contentView->invalidate();
     }
 }
 
@@ -319,8 +321,9 @@ void FileBrowser::Impl::refresh() {
         }
     if (table) {
         if (driveBox) {
-            driveBox->setTypedText(folder);
+            // No entry, and the path as its text: choosing an entry clears the text.
             driveBox->selectNone();
+            driveBox->setTypedText(folder);
             driveBox->invalidate();
         }
         if (placeToggle) {

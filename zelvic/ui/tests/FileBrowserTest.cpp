@@ -614,3 +614,34 @@ TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the list's own mouse handling: a click selects its row, and the
+// release after a double click that opened a folder selects nothing new.
+TEST_F(Browser, ClicksInTheListSelectAndADoubleClickOpens) {
+    fs::create_directories(tmp / "d" / "inner");
+    fs::create_directories(tmp / "d" / "other");
+    wav("a.wav");
+    wav("b.wav");
+    open(tmp.path());
+    MvUi::DataTable::ContentView& list = *m->table->contentView;
+    auto centre = [&](int row) {
+        const MvUi::Rect r = list.getCellRect(row, 0);
+        return MvUi::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    list.onMouseDown(centre(2), MvUi::kLButton);
+    list.onMouseUp(centre(2), MvUi::kLButton);
+    EXPECT_EQ(current(), u"b.wav");
+    EXPECT_TRUE(m->table->isRowSelected(2));
+    ui->dragTimer().stop();
+    list.onMouseDown(centre(0), MvUi::kLButton);
+    list.onMouseUp(centre(0), MvUi::kLButton);
+    list.onMouseDown(centre(0), MvUi::kLButton | MvUi::kDoubleClick);
+    list.onMouseUp(centre(0), MvUi::kLButton);
+    EXPECT_EQ(m->folder, u16(tmp / "d"));
+    EXPECT_EQ(current(), u"inner");
+    EXPECT_EQ(m->selection.indices, std::set<unsigned>{0});
+}
+
+}  // namespace
