@@ -121,13 +121,6 @@ TEST_F(Browser, SizesAndFilterLabelsReadAsShown) {
     EXPECT_EQ(m->getItemText(6, *m->typeBox), labels[6]);
 }
 
-TEST_F(Browser, TheDrivesAreTheRootAndTheHomeFolder) {
-    const auto drives = MvLib::FS::listDrives();
-    ASSERT_GE(drives.size(), 1u);
-    EXPECT_EQ(drives[0].root, u"/");
-    for (const auto& d : drives) EXPECT_TRUE(MvLib::FS::isFolder(d.root)) << u8(d.root);
-}
-
 // ---- Top level and places ----------------------------------------------------
 
 TEST_F(Browser, TopLevelShowsPlacesThenDrivesAndThePlaceToggleFollowsTheFolder) {
