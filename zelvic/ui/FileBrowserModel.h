@@ -47,6 +47,11 @@ class FileBrowser::Impl : public MvUi::TableModelBase,
     const char16_t* getTooltip(int row, int column, MvUi::DataTable& table) override;
 
     // ---- Combo boxes (tag 1 drives and places, 3 file types) ----
+    // The boxes keep the list model's defaults for these.
+    using MvUi::ListModel<MvUi::ComboBox>::attached;
+    using MvUi::ListModel<MvUi::ComboBox>::removed;
+    using MvUi::ListModel<MvUi::ComboBox>::onKeyDown;
+    using MvUi::ListModel<MvUi::ComboBox>::getTooltip;
     int numItems(MvUi::ComboBox& box) override;
     const std::u16string& getItemText(int index, MvUi::ComboBox& box) override;
     void setItemText(int index, const std::u16string& text, MvUi::ComboBox& box) override;
