@@ -591,7 +591,8 @@ void DataTable::select(int row, int mode) {
     const int previous = currentRow;
     currentRow = selectionModel->select(row, mode, *this);
     if (tableFlags & kMultipleSelection) {
-        invalid();
+        // Any row may have changed; invalid() alone repaints only dirty views.
+        contentView->invalidate();
     } else {
         invalidRow(previous);
         if (currentRow != previous) invalidRow(currentRow);

@@ -15,6 +15,8 @@ struct InternalPayload : DragPayload {
 DropSource::DropSource(const InternalDrag& record)
     : token_(registerDrag(std::make_shared<InternalPayload>(record))) {}
 
+DropSource::DropSource(std::shared_ptr<DragPayload> payload) : token_(registerDrag(std::move(payload))) {}
+
 DropSource::~DropSource() {
     if (token_) dropDrag(token_);
 }

@@ -4,6 +4,7 @@
 // so nothing read from drag bytes is ever taken for an address and no other
 // program is offered the record.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ class DropSource : public BaseObject {
     DropSource() = default;
     // Registers the record for as long as the source lives.
     explicit DropSource(const InternalDrag& record);
+    // The same for a payload of another kind.
+    explicit DropSource(std::shared_ptr<DragPayload> payload);
     ~DropSource() override;
     DropSource(const DropSource&) = delete;
     DropSource& operator=(const DropSource&) = delete;

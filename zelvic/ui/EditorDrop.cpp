@@ -7,6 +7,7 @@
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/BrowserFileSystems.h"
 #include "zelvic/ui/LoadJobs.h"
 #include "zelvic/ui/PluginUi.h"
 
@@ -84,6 +85,10 @@ int EditorDrop::classifyDrag(MvUi::DragContainer& data) {
         }
     } else if (const DraggedItems* own = ownItems(editor_, data)) {
         kind = own->kind;
+    } else if (const auto dragged = draggedData(editor_, data)) {
+        kind = dragged->canLoad(kKindWave)      ? kKindWave
+               : dragged->canLoad(kKindProgram) ? kKindProgram
+                                                : kKindOther;
     } else if (data.hasType(MvUi::kDragText) && data.getText().empty()) {
         // Maybe names files; the interceptor sees the text at the drop.
         return kKindPending;
@@ -102,6 +107,7 @@ bool EditorDrop::canAccept(MvUi::DragContainer& data, int kind, bool single) {
         return true;
     }
     if (kind != kKindWave && kind != kKindProgram && kind != kKindWaveMatrix) return false;
+    if (const auto dragged = draggedData(editor_, data)) return dragged->canLoad(kind);
     const DraggedItems* own = ownItems(editor_, data);
     return own && own->kind == kind && (!single || own->items.size() == 1);
 }
@@ -141,6 +147,14 @@ int EditorDrop::onDrop(MvUi::DragContainer* data, const MvUi::Point& where) {
     if (state == kKindOther || state == kKindPending) return 0;
     if (data->hasType(MvUi::kDragFiles)) {
         editor_.loadFiles(data->getFiles());
+        return 1;
+    }
+    if (const auto dragged = draggedData(editor_, *data)) {
+        // Presets or samples of a SoundFont listed in the browser.
+        const auto items = loadDraggedData(editor_, *dragged, state);
+        if (items.empty()) return 1;
+        if (auto* p = dynamic_cast<Program*>(items.back().get())) editor_.programs.selectItem(p, true);
+        if (auto* w = dynamic_cast<MvPlug::Wave*>(items.back().get())) editor_.waves.selectItem(w, false);
         return 1;
     }
     const DraggedItems* own = ownItems(editor_, *data);
@@ -195,6 +209,12 @@ MvLib::SharedRef<MvUi::DragContainer> EditorDrop::onDropBegin(MvUi::DragContaine
 
 std::vector<MvLib::SharedRef<Program>> PluginUi::programsFromDragData(MvUi::DragContainer& container) {
     if (container.hasType(MvUi::kDragFiles)) return loadProgramFiles(container.getFiles());
+    if (const auto dragged = draggedData(*this, container); dragged && dragged->canLoad(kKindProgram)) {
+        std::vector<MvLib::SharedRef<Program>> out;
+        for (const auto& item : loadDraggedData(*this, *dragged, kKindProgram))
+            if (auto* p = dynamic_cast<Program*>(item.get())) out.emplace_back(p);
+        return out;
+    }
     if (const DraggedItems* own = ownItems(*this, container); own && own->kind == kKindProgram) {
         // Only programs the sampler still holds: a drag may outlive a delete.
         std::vector<MvLib::SharedRef<Program>> out;

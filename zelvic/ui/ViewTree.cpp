@@ -8,6 +8,7 @@
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
+#include "zelvic/ui/FileBrowser.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SlotEditor.h"
 
@@ -76,7 +77,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     tabButtons->release();
     auto* slots = new SlotEditor(*this);
     auto* keymap = standIn(*this, "keymap-editor");
-    auto* browser = standIn(*this, "filebrowser");
+    EditorPane* browser = new FileBrowser(*this);
     auto* sound = standIn(*this, "soundcontrols");
     // The controls' full form is this tall; the stand-in keeps its place.
     sound->expandFlags = 1;

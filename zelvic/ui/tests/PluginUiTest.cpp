@@ -117,7 +117,7 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
         {kLeftPaneKey, "left-tabs", 0x4C565054, true},
         {kEditorTabsKey, "right-tabs", 0x52565054, true},
         {kMidiSelectKey, "midi-select", 28, false},
-        {kFileBrowserKey, "filebrowser", 0, false},
+        {kFileBrowserKey, "filebrowser", 0x46425257, true},
         {kKeymapKey, "keymap-editor", 0, false},
         {kSamplerKey, "sample-editor", 0, false},
     };
