@@ -336,7 +336,8 @@ TEST(WaveRows, RenamesAreUniqueAmongTheWavesAndThePathFollows) {
     const int count = f.waves[0]->modCount();
     f.rename(0, u"snare");
     EXPECT_EQ(f.waves[0]->name, u"snare (2)");
-    EXPECT_EQ(std::u16string(MvLib::FS::fileNameOf(f.waves[0]->path())), u"snare (2)") << "the file name follows the name";
+    EXPECT_EQ(std::u16string(MvLib::FS::fileNameOf(f.waves[0]->path())), u"snare (2)")
+        << "the file name follows the name";
     // A numbered name is renumbered, not extended.
     f.rename(3, u"snare (1)");
     EXPECT_EQ(f.waves[3]->name, u"snare (3)");
@@ -350,7 +351,8 @@ TEST(WaveRows, RenamesAreUniqueAmongTheWavesAndThePathFollows) {
     f.e.undo();
     f.e.undo();
     EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"kick", u"snare", u"snare (1)", u"hat"}));
-    EXPECT_EQ(std::u16string(MvLib::FS::fileNameOf(f.waves[0]->path())), u"kick.wav") << "undo puts the path back whole";
+    EXPECT_EQ(std::u16string(MvLib::FS::fileNameOf(f.waves[0]->path())), u"kick.wav")
+        << "undo puts the path back whole";
     EXPECT_EQ(f.waves[0]->modCount(), count) << "the count travels with undo";
     f.e.redo();
     EXPECT_EQ(f.waves[0]->name, u"snare (2)");
@@ -454,4 +456,37 @@ TEST(WaveRows, SelectWavesTakesThoseInTheListAndTheLastAsCurrent) {
     EXPECT_FALSE(SampleEditor::selectWaves(f.e, {f.waves[2].get(), f.waves[0].get()}));
     EXPECT_TRUE(SampleEditor::selectWaves(f.e, {}));
     EXPECT_TRUE(f.e.waves.empty());
+}
+
+namespace {
+// Records the frame each draw asks for.
+struct FrameBrush : MvUi::Brush {
+    void draw(MvUi::DrawContext&, const Rect&, int frame, const Point&, float) override {
+        frames.push_back(frame);
+    }
+    int getFrameCount() const override { return 2; }
+    Point getSize() const override { return Point(12, 12); }
+    std::vector<int> frames;
+};
+}  // namespace
+
+TEST(WaveRows, AHeldRepeatButtonLooksPressedOnlyInItsOwnRow) {
+    WaveList f;
+    auto brush = MvLib::makeRef<FrameBrush>();
+    MvUi::Control* b = f.strip().control(Strip::kEndDec);
+    b->background = brush.get();
+    b->setFocusable(false);
+    f.hf.paint();
+    f.waves[1]->end = f.waves[1]->frames();
+    Point p, c = b->viewRect.getCenter() + f.strip().viewRect.getTopLeft() +
+                 f.row(1).strip()->viewRect.getTopLeft() + f.row(1).viewRect.getTopLeft();
+    f.pane->localToFrame(p, c);
+    f.hf.mouseDown(p.x, p.y);
+    ASSERT_NE(b->value, 0.0);
+    EXPECT_LT(f.waves[1]->end, f.waves[1]->frames()) << "the press nudged the end of its own row's wave";
+    brush->frames.clear();
+    f.hf.paint();
+    EXPECT_EQ(brush->frames, (std::vector<int>{0, 1, 0}));
+    f.hf.mouseUp(p.x, p.y);
+    EXPECT_FALSE(f.e.isEditing());
 }
