@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "mvlib/Text.h"
 #include "mvplug/params/FreqParam.h"
@@ -189,11 +190,9 @@ MvLib::SharedRef<MvUi::OptionMenu> createChannelMenu(MvUi::ControlListener* list
 
 namespace {
 
+// The range first: the control clamps the value it is given.
 void setRange(MvUi::Control& c, double minimum, double maximum, double defaultValue) {
-    c.min = minimum;
-    c.max = maximum;
-    c.defaultValue = defaultValue;
-    c.setValue(defaultValue);
+    EditorPane::Controls::setRange(c, minimum, maximum, defaultValue);
 }
 
 // Clamps in double precision: the classic |x - lo| - |x - hi| form in
@@ -510,30 +509,28 @@ void SampleEditor::endEdit(MvUi::Control* c) {
     if (c && c->tag < 5) editor_.endEdit();
 }
 
-void SampleEditor::setSwitch(int tag, bool on) {
-    Sampler& r = *recorder_;
-    switch (tag) {
-        case kListen:
-            r.setListen(on);
-            break;
-        case kTriggTransport:
-            r.setTransportTrigger(on);
-            break;
-        case kTriggThreshold:
-            r.setThresholdTrigger(on);
-            break;
-        case kRecord:
-            r.setRecord(on);
-            break;
-        case kUseMidiCC:
-            r.setControllerTrigger(on);
-            break;
-        case kUseMidiKey:
-            r.setKeyTrigger(on);
-            break;
-        default:
-            break;
-    }
+namespace {
+// The panel's toggles that set one of the recorder's six switches.
+constexpr struct {
+    int tag;
+    void (Sampler::*set)(bool);
+} kRecorderSwitches[] = {
+    {SampleEditor::kListen, &Sampler::setListen},
+    {SampleEditor::kTriggTransport, &Sampler::setTransportTrigger},
+    {SampleEditor::kTriggThreshold, &Sampler::setThresholdTrigger},
+    {SampleEditor::kRecord, &Sampler::setRecord},
+    {SampleEditor::kUseMidiCC, &Sampler::setControllerTrigger},
+    {SampleEditor::kUseMidiKey, &Sampler::setKeyTrigger},
+};
+}  // namespace
+
+bool SampleEditor::setSwitch(int tag, bool on) {
+    for (const auto& s : kRecorderSwitches)
+        if (s.tag == tag) {
+            (recorder_.get()->*s.set)(on);
+            return true;
+        }
+    return false;
 }
 
 // A slicing switch, or a slicer field while one is on, slices the shown wave again.
@@ -557,15 +554,14 @@ void SampleEditor::valueChanged(MvUi::Control* c) {
             if (editor_.isApplying()) return;
             reslice(tag);
             break;
-        case kListen:
-        case kTriggTransport:
-        case kTriggThreshold:
-        case kRecord:
-        case kUseMidiCC:
-        case kUseMidiKey:
-            setSwitch(tag, c->value != 0);
-            break;
         default:
+            try {
+                setSwitch(tag, c->value != 0);
+            } catch (const std::runtime_error&) {
+                // The recorder refused (no host sample rate): the toggle shows it off.
+                c->setValue(c->min);
+                c->invalidate();
+            }
             break;
     }
 }

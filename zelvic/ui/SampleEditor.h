@@ -152,7 +152,8 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
   private:
     void buildSlicerPanel();
     void buildSamplerPanel();
-    void setSwitch(int tag, bool on);
+    // False when the tag is none of the recorder's switches.
+    bool setSwitch(int tag, bool on);
     void reslice(int tag);
 
     Editor& editor_;

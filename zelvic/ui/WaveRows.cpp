@@ -81,6 +81,61 @@ std::uint32_t clampEnd(double v, std::uint32_t start, std::uint32_t length) {
     return std::uint32_t(v);
 }
 
+// The eight controls of a start and an end position, in tag order from
+// first: decrement, edit, increment, go-to, for the start, then the end.
+struct PositionIds {
+    const char* ids[8];
+    const char16_t* startTip;
+    const char16_t* endTip;
+};
+
+void addPositionControls(MvUi::ViewContainer& pane, EditTable& t, MvUi::ControlListener* listener, int first,
+                         const PositionIds& p) {
+    for (int half = 0; half < 2; ++half) {
+        const int tag = first + 4 * half;
+        const char* const* id = p.ids + 4 * half;
+        label(pane, half ? u"End" : u"Start");
+        put(pane, t, ProxyAwareTriggButton::create(listener, tag, 500), id[0], nullptr);
+        setupPositionEdit(*put(pane, t, ProxyAwareSlidingTextEdit::create(listener, tag + 1, u"", 8), id[1],
+                               half ? p.endTip : p.startTip),
+                          0, 4294967295.0, 0);
+        put(pane, t, ProxyAwareTriggButton::create(listener, tag + 2, 500), id[2], nullptr);
+        put(pane, t, ProxyAwareDoubleClickButton::create(listener, tag + 3), id[3], kFocusTip);
+    }
+}
+
+enum class Handled { No, Redraw, Done };
+
+// What a position control does to the item's bounds (start, end, length);
+// the controls' tags begin at first. The caller holds no lock.
+Handled positionChanged(Editor& editor, const EditTable& t, Control& c, int first, const MvPlug::Wave& wave,
+                        std::uint32_t& start, std::uint32_t& end, std::uint32_t length) {
+    const int at = c.tag - first;
+    if (at < 0 || at > 7) return Handled::No;
+    const double v = c.value;
+    switch (at % 4) {
+        case 0:
+        case 2:
+            // Nudges come back here through the edit's listener.
+            if (v != 0) nudge(*t.at(first + (at & 4) + 1), wave, at % 4 == 0 ? -1 : 1);
+            return Handled::Done;
+        case 1: {
+            Lock lock(editor.engine());
+            if (at == 1) {
+                start = clampStart(v, end);
+                c.setValue(start);
+            } else {
+                end = clampEnd(v, start, length);
+                c.setValue(end);
+            }
+            return Handled::Redraw;
+        }
+        default:
+            focusOn(editor, v, at == 3 ? start : end);
+            return Handled::Redraw;
+    }
+}
+
 // The rename of a wave, its name made unique among the bank's waves and
 // its file name following it.
 class RenameWave : public ModCountParentAction<MvPlug::Wave> {
@@ -136,20 +191,11 @@ SampleEditor::WaveControlPaneData::WaveControlPaneData(Editor& editor)
     MvUi::SlidingTextEdit* fine = put(*this, t, MIDIValueEdit<0>::create(this, kFine, 3), "wave-fine",
                                       u"Sample fine tuning - cent offset of sample pitch");
     setupOffsetEdit(fine);
-    label(*this, u"Start");
-    put(*this, t, ProxyAwareTriggButton::create(this, kStartDec, 500), "wave-start-dec", nullptr);
-    setupPositionEdit(*put(*this, t, ProxyAwareSlidingTextEdit::create(this, kStart, u"", 8), "wave-start",
-                           u"Wave start position - playback will begin from this position"),
-                      0, 4294967295.0, 0);
-    put(*this, t, ProxyAwareTriggButton::create(this, kStartInc, 500), "wave-start-inc", nullptr);
-    put(*this, t, ProxyAwareDoubleClickButton::create(this, kGotoStart), "wave-goto-start", kFocusTip);
-    label(*this, u"End");
-    put(*this, t, ProxyAwareTriggButton::create(this, kEndDec, 500), "wave-end-dec", nullptr);
-    setupPositionEdit(*put(*this, t, ProxyAwareSlidingTextEdit::create(this, kEnd, u"", 8), "wave-end",
-                           u"Wave end position - playback will end at this position"),
-                      0, 4294967295.0, 0);
-    put(*this, t, ProxyAwareTriggButton::create(this, kEndInc, 500), "wave-end-inc", nullptr);
-    put(*this, t, ProxyAwareDoubleClickButton::create(this, kGotoEnd), "wave-goto-end", kFocusTip);
+    addPositionControls(*this, t, this, kStartDec,
+                        {{"wave-start-dec", "wave-start", "wave-start-inc", "wave-goto-start", "wave-end-dec",
+                          "wave-end", "wave-end-inc", "wave-goto-end"},
+                         u"Wave start position - playback will begin from this position",
+                         u"Wave end position - playback will end at this position"});
     label(*this, u"Tempo");
     setupTempoEdit(
         *put(*this, t, ProxyAwareSlidingTextEdit::create(this, kTempo, u"", 2), "wave-tempo", u"Wave tempo"));
@@ -199,71 +245,48 @@ void SampleEditor::WaveControlPaneData::valueChanged(Control* c) {
     MvPlug::Wave* w = rowWave();
     if (!Editor::isRealWave(w)) return;
     const double v = c->value;
-    switch (tag) {
-        case kPlay:
-            editor.playWave(v != 0 ? w : nullptr, 0, -1);
-            break;
-        case kPlayLoop:
-            editor.playWave(
-                v != 0 ? w : nullptr, 0,
-                editor.loops.empty() || editor.loops.current < 0 ? -1 : int(editor.loops.current));
-            break;
-        case kName: {
-            auto a = MvLib::makeRef<RenameWave>(*w, static_cast<MvUi::TextLabel*>(c)->getText());
-            editor.perform(a.get());
-            static_cast<MvUi::TextLabel*>(c)->setText(w->name);
-            break;
-        }
-        case kRoot: {
-            Lock lock(editor.engine());
-            if (w->rootKey == MvPlug::kNoNote) {
-                // A wave without a root key gets middle C first.
-                w->rootKey = 60;
-                c->setValue(60);
-            } else {
-                w->rootKey = std::uint8_t(std::int8_t(v));
+    const Handled position =
+        positionChanged(editor, controls, *c, kStartDec, *w, w->start, w->end, w->frames());
+    if (position == Handled::Done) return;
+    if (position == Handled::No) switch (tag) {
+            case kPlay:
+                editor.playWave(v != 0 ? w : nullptr, 0, -1);
+                break;
+            case kPlayLoop:
+                editor.playWave(
+                    v != 0 ? w : nullptr, 0,
+                    editor.loops.empty() || editor.loops.current < 0 ? -1 : int(editor.loops.current));
+                break;
+            case kName: {
+                auto a = MvLib::makeRef<RenameWave>(*w, static_cast<MvUi::TextLabel*>(c)->getText());
+                editor.perform(a.get());
+                static_cast<MvUi::TextLabel*>(c)->setText(w->name);
+                break;
             }
-            break;
+            case kRoot: {
+                Lock lock(editor.engine());
+                if (w->rootKey == MvPlug::kNoNote) {
+                    // A wave without a root key gets middle C first.
+                    w->rootKey = 60;
+                    c->setValue(60);
+                } else {
+                    w->rootKey = std::uint8_t(std::int8_t(v));
+                }
+                break;
+            }
+            case kFine: {
+                Lock lock(editor.engine());
+                w->fineTune = std::int8_t(v);
+                break;
+            }
+            case kTempo: {
+                Lock lock(editor.engine());
+                w->tempo = float(v);
+                break;
+            }
+            default:
+                return;
         }
-        case kFine: {
-            Lock lock(editor.engine());
-            w->fineTune = std::int8_t(v);
-            break;
-        }
-        case kStart: {
-            Lock lock(editor.engine());
-            w->start = clampStart(v, w->end);
-            c->setValue(w->start);
-            break;
-        }
-        case kEnd: {
-            Lock lock(editor.engine());
-            w->end = clampEnd(v, w->start, w->frames());
-            c->setValue(w->end);
-            break;
-        }
-        case kTempo: {
-            Lock lock(editor.engine());
-            w->tempo = float(v);
-            break;
-        }
-        case kStartDec:
-        case kStartInc:
-        case kEndDec:
-        case kEndInc:
-            if (v != 0)
-                nudge(*control(tag < kGotoStart ? kStart : kEnd), *w,
-                      tag == kStartDec || tag == kEndDec ? -1 : 1);
-            return;
-        case kGotoStart:
-            focusOn(editor, v, w->start);
-            break;
-        case kGotoEnd:
-            focusOn(editor, v, w->end);
-            break;
-        default:
-            return;
-    }
     redraw(*c);
     editor.notifyPending();
 }
@@ -327,20 +350,11 @@ SampleEditor::LoopViewData::LoopViewData(Editor& editor) : ItemViewProxy(editor)
     put(*this, t, ProxyAwareTextEdit::create(this, kName, u"", 6), "loop-name", u"Loop name");
     label(*this, u"Mode");
     put(*this, t, MvUi::OptionMenu::create(this, kMode, kModeNames, 8), "loop-mode", kModeTip);
-    label(*this, u"Start");
-    put(*this, t, ProxyAwareTriggButton::create(this, kStartDec, 500), "loop-start-dec", nullptr);
-    setupPositionEdit(*put(*this, t, ProxyAwareSlidingTextEdit::create(this, kStart, u"", 8), "loop-start",
-                           u"Loop start position"),
-                      0, 4294967295.0, 0);
-    put(*this, t, ProxyAwareTriggButton::create(this, kStartInc, 500), "loop-start-inc", nullptr);
-    put(*this, t, ProxyAwareDoubleClickButton::create(this, kGotoStart), "loop-goto-start", kFocusTip);
-    label(*this, u"End");
-    put(*this, t, ProxyAwareTriggButton::create(this, kEndDec, 500), "loop-end-dec", nullptr);
-    setupPositionEdit(*put(*this, t, ProxyAwareSlidingTextEdit::create(this, kEnd, u"", 8), "loop-end",
-                           u"Loop end position"),
-                      0, 4294967295.0, 0);
-    put(*this, t, ProxyAwareTriggButton::create(this, kEndInc, 500), "loop-end-inc", nullptr);
-    put(*this, t, ProxyAwareDoubleClickButton::create(this, kGotoEnd), "loop-goto-end", kFocusTip);
+    addPositionControls(*this, t, this, kStartDec,
+                        {{"loop-start-dec", "loop-start", "loop-start-inc", "loop-goto-start", "loop-end-dec",
+                          "loop-end", "loop-end-inc", "loop-goto-end"},
+                         u"Loop start position",
+                         u"Loop end position"});
 }
 
 SampleEditor::LoopViewData::~LoopViewData() = default;
@@ -380,58 +394,35 @@ void SampleEditor::LoopViewData::valueChanged(Control* c) {
     if (!Editor::isRealWave(w) || !l) return;
     const int tag = c->tag;
     const double v = c->value;
-    switch (tag) {
-        case kName: {
-            std::string utf8;
-            MvLib::toUtf8(utf8, static_cast<MvUi::TextLabel*>(c)->getText());
-            Lock lock(editor.engine());
-            // Cut to 9 bytes on a character boundary.
-            MvPlug::formatLoopName(l->name, "%s", utf8.c_str());
-            break;
-        }
-        case kMode: {
-            const int mode = std::clamp(int(v), 0, MvPlug::Loop::ModeCount - 1);
-            const std::size_t at = std::size_t(l - w->loops.data());
-            // The command refuses inside this row's edit group (a loop edit is
-            // pending), so the layout action joins the group directly.
-            if (isSliceMode(mode) != isSliceMode(l->mode) && !editor.isApplying()) {
-                auto layout = MvLib::makeRef<Editor::RedoLayout>(editor, *w);
-                editor.perform(layout.get());
+    const Handled position =
+        positionChanged(editor, controls, *c, kStartDec, *w, l->start, l->end, w->frames());
+    if (position == Handled::Done) return;
+    if (position == Handled::No) switch (tag) {
+            case kName: {
+                std::string utf8;
+                MvLib::toUtf8(utf8, static_cast<MvUi::TextLabel*>(c)->getText());
+                Lock lock(editor.engine());
+                // Cut to 9 bytes on a character boundary.
+                MvPlug::formatLoopName(l->name, "%s", utf8.c_str());
+                break;
             }
-            if (at >= w->loops.size()) return;
-            Lock lock(editor.engine());
-            w->loops[at].mode = MvPlug::Loop::Mode(mode);
-            break;
+            case kMode: {
+                const int mode = std::clamp(int(v), 0, MvPlug::Loop::ModeCount - 1);
+                const std::size_t at = std::size_t(l - w->loops.data());
+                // The command refuses inside this row's edit group (a loop edit is
+                // pending), so the layout action joins the group directly.
+                if (isSliceMode(mode) != isSliceMode(l->mode) && !editor.isApplying()) {
+                    auto layout = MvLib::makeRef<Editor::RedoLayout>(editor, *w);
+                    editor.perform(layout.get());
+                }
+                if (at >= w->loops.size()) return;
+                Lock lock(editor.engine());
+                w->loops[at].mode = MvPlug::Loop::Mode(mode);
+                break;
+            }
+            default:
+                return;
         }
-        case kStart: {
-            Lock lock(editor.engine());
-            l->start = clampStart(v, l->end);
-            c->setValue(l->start);
-            break;
-        }
-        case kEnd: {
-            Lock lock(editor.engine());
-            l->end = clampEnd(v, l->start, w->frames());
-            c->setValue(l->end);
-            break;
-        }
-        case kStartDec:
-        case kStartInc:
-        case kEndDec:
-        case kEndInc:
-            if (v != 0)
-                nudge(*control(tag < kGotoStart ? kStart : kEnd), *w,
-                      tag == kStartDec || tag == kEndDec ? -1 : 1);
-            return;
-        case kGotoStart:
-            focusOn(editor, v, l->start);
-            break;
-        case kGotoEnd:
-            focusOn(editor, v, l->end);
-            break;
-        default:
-            return;
-    }
     redraw(*c);
     editor.notifyPending();
 }

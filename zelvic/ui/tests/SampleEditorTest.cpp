@@ -336,3 +336,15 @@ TEST_F(Editing, FrameRangesCoverWholePixelsAndZoomSteps) {
     EXPECT_EQ(v.zoomX(), 0);
     EXPECT_EQ(v.zoomY(), 0);
 }
+
+TEST_F(Editing, TheCrossfadeSizeStopsAtTheSelectedLoopsStart) {
+    auto& size = *static_cast<MvUi::SlidingTextEdit*>(se->control(SampleEditor::kXfadeSize));
+    ASSERT_TRUE(ui->loops.empty());
+    EXPECT_EQ(typed(size, u"5000"), u"5000");
+    waves[0]->loops = {MvPlug::Loop("a", 1000, 9000, MvPlug::Loop::Forward)};
+    ui->waves.select(0, true);
+    ui->loops.select(0, true);
+    EXPECT_EQ(typed(size, u"5000"), u"1000");
+    EXPECT_EQ(typed(size, u"700"), u"700");
+    EXPECT_EQ(typed(size, u"many"), u"refused");
+}

@@ -458,21 +458,9 @@ TEST(WaveRows, SelectWavesTakesThoseInTheListAndTheLastAsCurrent) {
     EXPECT_TRUE(f.e.waves.empty());
 }
 
-namespace {
-// Records the frame each draw asks for.
-struct FrameBrush : MvUi::Brush {
-    void draw(MvUi::DrawContext&, const Rect&, int frame, const Point&, float) override {
-        frames.push_back(frame);
-    }
-    int getFrameCount() const override { return 2; }
-    Point getSize() const override { return Point(12, 12); }
-    std::vector<int> frames;
-};
-}  // namespace
-
 TEST(WaveRows, AHeldRepeatButtonLooksPressedOnlyInItsOwnRow) {
     WaveList f;
-    auto brush = MvLib::makeRef<FrameBrush>();
+    auto brush = MvLib::makeRef<UiTest::FrameBrush>();
     MvUi::Control* b = f.strip().control(Strip::kEndDec);
     b->background = brush.get();
     b->setFocusable(false);
