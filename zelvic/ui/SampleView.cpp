@@ -15,7 +15,7 @@ constexpr double kBaseWidth = 400;
 constexpr double kBaseHeight = 120;
 }  // namespace
 
-SampleEditor::SampleView::SampleView(Editor& editor, SampleEditor& owner) : editor_(editor), owner_(owner) {
+SampleEditor::SampleView::SampleView(Editor& editor, SampleEditor&) : editor_(editor) {
     setId("sample-view");
     wave_ = editor.currentWave;
     events_ = editor.listen([this](const Event& e) {

@@ -18,6 +18,7 @@ class SampleEditor::SampleView : public ZoomedView, public MvUi::ControlListener
     static constexpr int kMaxZoomX = 16;
     static constexpr int kMaxZoomY = 6;
 
+    // owner: the sample editor it belongs to.
     SampleView(Editor& editor, SampleEditor& owner);
     ~SampleView() override;
 
@@ -46,7 +47,6 @@ class SampleEditor::SampleView : public ZoomedView, public MvUi::ControlListener
     double fittingScale() const;
 
     Editor& editor_;
-    SampleEditor& owner_;
     MvLib::SharedRef<MvPlug::Wave> wave_;
     double scale_ = 1.0;
     double verticalScale_ = 1.0;
