@@ -154,6 +154,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // ---- Listeners and events ---------------------------------------------
     void addSampleListener(SampleListener* l);
     void removeSampleListener(SampleListener* l);
+    const std::vector<SampleListener*>& sampleListeners() const { return sampleListeners_; }
     void addMidiListener(MidiListener* l);
     void removeMidiListener(MidiListener* l);
     void insertEvent(const MvPlug::MidiEvent& e);

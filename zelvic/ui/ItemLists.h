@@ -66,18 +66,6 @@ struct GroupListContext : ListContext<GroupControlPaneData, SplitViewData> {
 };
 }  // namespace KeyboardMapper
 
-namespace SampleEditor {
-class WaveControlPaneData;
-class LoopViewData;
-// The wave list's counterpart: loop rows find the loop pane through it.
-struct WaveListContext : ListContext<WaveControlPaneData, LoopViewData> {
-    static constexpr const char* kTypeName = "ZV::Ui::SampleEditor::WaveListContext";
-    // Defined with the sample editor's shared panes, which it needs whole.
-    explicit WaveListContext(Editor& editor);
-    ~WaveListContext() override;
-};
-}  // namespace SampleEditor
-
 // The scrolling frame of an item pane. It keeps the navigation keys from
 // scrolling the list when no row took them.
 class ItemList : public MvUi::ScrollPane {

@@ -138,6 +138,10 @@ void PluginUi::valueChanged(MvUi::Control* c) {
         selectMainPage(c->tag - kTagMainTab);
         return;
     }
+    if (c->tag == kTagDuplicateLoop || c->tag == kTagDeleteLoop) {
+        if (c->value != 0) c->tag == kTagDeleteLoop ? deleteLoops() : duplicateLoop();
+        return;
+    }
     automateParameter(c->tag);
 }
 

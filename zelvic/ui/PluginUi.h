@@ -49,6 +49,9 @@ constexpr int32_t fourCC(const char (&s)[5]) {
 enum ControlTag : int32_t {
     kTagMainTab = 20,
     kTagSetupTab = 21,
+    // The sample editor's loop rows.
+    kTagDuplicateLoop = 26,
+    kTagDeleteLoop = 27,
     kTagMidiSelect = 28,
     kTagPreviewVolume = fourCC("PRWV"),
     kTagLeftTabs = fourCC("LVPT"),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mvui/Brush.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/Editor.h"
 
@@ -95,6 +96,16 @@ inline MvLib::SharedRef<IntAction> intSnapshot(Log& log, std::string n, int& tar
     a->snapshot = true;
     return a;
 }
+
+// Records the frame each draw asks for.
+struct FrameBrush : MvUi::Brush {
+    void draw(MvUi::DrawContext&, const MvUi::Rect&, int frame, const MvUi::Point&, float) override {
+        frames.push_back(frame);
+    }
+    int getFrameCount() const override { return 2; }
+    MvUi::Point getSize() const override { return MvUi::Point(12, 12); }
+    std::vector<int> frames;
+};
 
 // A plug-in with settings in a scratch folder and an editor made with it.
 // A program named "P" with groups "G0".. in the only slot of a performance,

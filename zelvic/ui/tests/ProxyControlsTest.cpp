@@ -19,15 +19,7 @@ using MvUi::Rect;
 
 namespace {
 
-// Records the frame each draw asks for.
-struct FrameBrush : MvUi::Brush {
-    void draw(MvUi::DrawContext&, const Rect&, int frame, const Point&, float) override {
-        frames.push_back(frame);
-    }
-    int getFrameCount() const override { return 2; }
-    Point getSize() const override { return Point(12, 12); }
-    std::vector<int> frames;
-};
+using UiTest::FrameBrush;
 
 struct HeaderRow;
 struct HeaderPane : ItemViewProxy<Group, HeaderRow> {

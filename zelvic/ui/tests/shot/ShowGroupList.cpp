@@ -3,8 +3,6 @@
 // both below a later row. Prints the group order and the selection, and
 // photographs the window into the folder given. Run under xvfb-run by the
 // group list's screen test.
-#include <cairo.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,32 +15,19 @@
 #include "mvui/platform/WindowFrame.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"
-#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/ItemLists.h"
 
-// Last: its macros clash with names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: Xlib's macros clash with names above.
+#include "zelvic/ui/tests/shot/ShotSupport.h"
 
 namespace {
 
 using namespace ZV;
+using ShotSupport::QuietEditor;
+using ShotSupport::screenshot;
 using namespace ZV::Ui;
 using MvUi::Point;
 using MvUi::Rect;
-
-class QuietEditor : public Editor {
-  public:
-    using Editor::Editor;
-    bool askYesNo(const std::u16string&, const std::u16string&, int) override { return true; }
-    int messageBox(const std::u16string&, const std::u16string&, const std::vector<std::u16string>&, int,
-                   bool*) override {
-        return 0;
-    }
-    // The shell's press-and-hold timer starts the rows' drags.
-    void startDragTimer(MvUi::View* view) override { timer->add(view, view->getFrame()); }
-    MvLib::SharedRef<DragTimer> timer = MvLib::makeRef<DragTimer>();
-};
 
 struct Row : ItemView<Group> {
     Row(Editor& e, Group* g) : ItemView(e, g) {
@@ -57,22 +42,6 @@ struct Row : ItemView<Group> {
     }
 };
 using Pane = DragSourceItemPane<Group, Row>;
-
-void screenshot(Display* d, unsigned long window, int w, int h, const std::string& path) {
-    XImage* image = XGetImage(d, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!image) throw std::runtime_error("Could not read the window");
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x) row[x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-    }
-    cairo_surface_mark_dirty(s);
-    XDestroyImage(image);
-    cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-}
 
 std::string utf8(const std::u16string& s) {
     return std::string(s.begin(), s.end());  // the names are ASCII
