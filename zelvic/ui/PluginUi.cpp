@@ -6,6 +6,7 @@
 #include "mvlib/Text.h"
 #include "mvui/MessageBox.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/MidiSelect.h"
 
 namespace ZV::Ui {
 
@@ -37,6 +38,7 @@ bool holds(MvUi::View* root, MvUi::View* target) {
 PluginUi::PluginUi(Zelvic& sampler) : Editor(sampler), MvPlug::PluginEditorUi(&sampler) {
     editorList().push_back(this);
     applyKnobSetting();
+    buildMenus();
 }
 
 PluginUi::~PluginUi() {
@@ -125,20 +127,12 @@ void PluginUi::endParameterEdit(int tag) {
 }
 
 void PluginUi::beginEdit(MvUi::Control* c) {
+    updateMenuStates(c);
     beginParameterEdit(c->tag);
 }
 
 void PluginUi::endEdit(MvUi::Control* c) {
     endParameterEdit(c->tag);
-}
-
-void PluginUi::valueChanged(MvUi::Control* c) {
-    if (!c) return;
-    if (c->tag == kTagMainTab || c->tag == kTagSetupTab) {
-        selectMainPage(c->tag - kTagMainTab);
-        return;
-    }
-    automateParameter(c->tag);
 }
 
 // ---- Size, knob mode ---------------------------------------------------------
