@@ -457,7 +457,8 @@ struct Reader {
             } else if (c.is("icon")) {
                 readIcon(c);
             } else if (c.is("uist")) {
-                if (EditorObject* e = plugin.editorObject()) applyView = e->readViewState(c.bodyStart(), c.bodyEnd());
+                if (EditorObject* e = plugin.editorObject())
+                    applyView = e->readViewState(c.bodyStart(), c.bodyEnd());
             }
             // Unknown ids are skipped.
         }

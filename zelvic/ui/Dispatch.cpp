@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mvlib/Logger.h"
+#include "mvlib/Text.h"
 #include "mvui/TabbedPane.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/CommandMenus.h"
@@ -42,10 +43,19 @@ int32_t chosenTag(MvUi::OptionMenu& menu) {
     return e ? e->tag : -1;
 }
 
+const char16_t* chosenTitle(MvUi::OptionMenu& menu) {
+    const MvUi::MenuItem* e = menu.getCurrentEntry();
+    return e ? e->title.c_str() : u"";
+}
+
 }  // namespace
 
 void PluginUi::commandNotBuiltYet(const char16_t* entry) {
     MvLib::logWarn() << "Menu command not available yet: " << std::u16string(entry);
+}
+
+void PluginUi::entryNotBuiltYet(MvUi::OptionMenu& menu) {
+    commandNotBuiltYet(chosenTitle(menu));
 }
 
 void PluginUi::chooseMenuEntry(MvUi::OptionMenu& menu, int32_t tag) {
@@ -204,8 +214,18 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
             return deleteCurrentPerformance();
         case 11:
             return commandNotBuiltYet(u"Re-order performances/programs");
-        case 12:
-            return commandNotBuiltYet(u"Delete unused");
+        case 12: {
+            const std::size_t programs = sampler->programs().size(), waves = sampler->waves().size(),
+                              matrices = sampler->waveMatrices().size();
+            deleteUnused(2);
+            const std::size_t p = programs - sampler->programs().size(), w = waves - sampler->waves().size(),
+                              m = matrices - sampler->waveMatrices().size();
+            if (p || w || m)
+                showMessage(MvLib::format(u"Deleted %u programs, %u matrices and %u waves.", unsigned(p),
+                                          unsigned(m), unsigned(w)),
+                            0, u"Deleted unused items");
+            return;
+        }
         default:
             return;
     }
@@ -260,10 +280,8 @@ void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
             return resetFadeRegions();
         case -1:
             return;
-        default: {
-            const MvUi::MenuItem* e = menu.getCurrentEntry();
-            return commandNotBuiltYet(e ? e->title.c_str() : u"");
-        }
+        default:
+            return entryNotBuiltYet(menu);
     }
 }
 
@@ -275,6 +293,8 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return replaceMappings();
         case 9:
             return deleteLoops();
+        case 10:
+            return assignLoop();
         case 11:
             return copyLoops(false);
         case 12:
@@ -297,10 +317,8 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return reverseRange();
         case -1:
             return;
-        default: {
-            const MvUi::MenuItem* e = menu.getCurrentEntry();
-            return commandNotBuiltYet(e ? e->title.c_str() : u"");
-        }
+        default:
+            return entryNotBuiltYet(menu);
     }
 }
 
@@ -312,6 +330,8 @@ void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
             return newMatrix();
         case 5:
             return deleteMatrices();
+        case 6:
+            return deleteUnused(1);
         case 7:
             return deleteRows();
         case 8:
@@ -334,10 +354,8 @@ void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
             return distributeColumns();
         case -1:
             return;
-        default: {
-            const MvUi::MenuItem* e = menu.getCurrentEntry();
-            return commandNotBuiltYet(e ? e->title.c_str() : u"");
-        }
+        default:
+            return entryNotBuiltYet(menu);
     }
 }
 

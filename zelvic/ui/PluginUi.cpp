@@ -216,6 +216,7 @@ void PluginUi::resync() {
 
 void PluginUi::onIdle() {
     if (modCount_.exchange(0, std::memory_order_relaxed) != 0) resync();
+    if (takeHandedOverViewState()) applyViewState();
     usage.update();
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <thread>
@@ -15,9 +16,9 @@
 #include "mvplug/params/Param.h"
 #include "mvui/ControlListener.h"
 #include "mvui/Frame.h"
+#include "mvui/OptionMenu.h"
 #include "mvui/Skin.h"
 #include "mvui/Tooltips.h"
-#include "mvui/OptionMenu.h"
 #include "mvui/View.h"
 #include "zelvic/ui/Editor.h"
 #include "zelvic/ui/UsageLabel.h"
@@ -232,6 +233,7 @@ class PluginUi : public Editor,
     void setPreviewVolume(double value);
     // What a menu entry whose command is not built yet does: a logged note.
     void commandNotBuiltYet(const char16_t* entry);
+    void entryNotBuiltYet(MvUi::OptionMenu& menu);
 
     // ---- MIDI select (MidiSelect.cpp) ----------------------------------------
     class MidiSelect;
@@ -261,6 +263,8 @@ class PluginUi : public Editor,
     std::function<void()> readViewState(const std::uint8_t* begin, const std::uint8_t* end) override;
     void saveEditorState();
     void restoreEditorState();
+    // On the editor's thread: takes the state another thread read into the store.
+    bool takeHandedOverViewState();
     // The window hooks: the view comes back after an opening and is kept at a close.
     void opened() override;
     void closing() override;
@@ -296,6 +300,9 @@ class PluginUi : public Editor,
     std::shared_ptr<EditorDrop> drop_;
     std::shared_ptr<DragTimer> dragTimer_;
     std::unique_ptr<MidiSelect> midiSelect_;
+    // A view state read on a host's thread, applied at the next idle tick.
+    std::mutex viewHandOverMutex_;
+    std::shared_ptr<MvUi::ViewState> viewHandOver_;
     MvLib::SharedRef<MvUi::Skin> skin_;
     MvLib::SharedRef<MvUi::Tooltips> statusBubble_;
 };

@@ -127,9 +127,26 @@ MvUi::ViewState PluginUi::parseViewState(const std::uint8_t* begin, const std::u
 std::function<void()> PluginUi::readViewState(const std::uint8_t* begin, const std::uint8_t* end) {
     auto parsed = std::make_shared<MvUi::ViewState>(parseViewState(begin, end));
     return [this, parsed] {
+        // The views belong to the editor's thread; a host may restore on another.
+        if (frame() && uiThread.load() != std::this_thread::get_id()) {
+            const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
+            viewHandOver_ = parsed;
+            return;
+        }
         viewState = std::move(*parsed);
         applyViewState();
     };
+}
+
+bool PluginUi::takeHandedOverViewState() {
+    std::shared_ptr<MvUi::ViewState> next;
+    {
+        const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
+        next = std::move(viewHandOver_);
+    }
+    if (!next) return false;
+    viewState = std::move(*next);
+    return true;
 }
 
 void PluginUi::saveEditorState() {
@@ -137,6 +154,7 @@ void PluginUi::saveEditorState() {
 }
 
 void PluginUi::restoreEditorState() {
+    takeHandedOverViewState();
     broadcast(kEventLayoutChanged);
     applyViewState();
 }

@@ -187,7 +187,8 @@ struct Learning {
     ~Learning() { hf->removeAll(); }
     // A note-on through the engine's block, then the editor's idle step.
     void noteOn(int key, int vel, int channel = 0) {
-        const auto ev = MvPlug::MidiEvent::make(std::uint8_t(0x90 | channel), std::uint8_t(key), std::uint8_t(vel), 0);
+        const auto ev =
+            MvPlug::MidiEvent::make(std::uint8_t(0x90 | channel), std::uint8_t(key), std::uint8_t(vel), 0);
         {
             Zelvic::Lock lock(z);
             z.processEvents(&ev, 1);

@@ -149,19 +149,20 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
     const std::string state = chunk();
     const fs::path file = tmp / "uist.bin";
     { std::ofstream(file, std::ios::binary) << uistOf(state); }
-    const auto r = MvTest::run({"/usr/bin/python3", "-c",
-                                "import chunk, struct, sys\n"
-                                "f = open(sys.argv[1], 'rb')\n"
-                                "while True:\n"
-                                "    try: c = chunk.Chunk(f, bigendian=False, align=True)\n"
-                                "    except EOFError: break\n"
-                                "    tag = struct.unpack('<i', c.getname())[0]\n"
-                                "    data = c.read()\n"
-                                "    vals = struct.unpack('<%di' % (len(data) // 4), data)\n"
-                                "    name = c.getname()[::-1]\n"
-                                "    print(name.decode() if name.isalpha() else name.hex(), tag, list(vals))\n"
-                                "    c.close()\n",
-                                file.string()});
+    const auto r =
+        MvTest::run({"/usr/bin/python3", "-c",
+                     "import chunk, struct, sys\n"
+                     "f = open(sys.argv[1], 'rb')\n"
+                     "while True:\n"
+                     "    try: c = chunk.Chunk(f, bigendian=False, align=True)\n"
+                     "    except EOFError: break\n"
+                     "    tag = struct.unpack('<i', c.getname())[0]\n"
+                     "    data = c.read()\n"
+                     "    vals = struct.unpack('<%di' % (len(data) // 4), data)\n"
+                     "    name = c.getname()[::-1]\n"
+                     "    print(name.decode() if name.isalpha() else name.hex(), tag, list(vals))\n"
+                     "    c.close()\n",
+                     file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     // An entry no view writes stays, in its signed place.
     EXPECT_EQ(r.out,
