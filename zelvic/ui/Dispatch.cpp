@@ -2,6 +2,7 @@
 // an entry of a command menu, the menus run their entry, and a few controls
 // act at once. Also the window's three keyboard shortcuts.
 #include <cmath>
+#include <utility>
 
 #include "mvlib/Logger.h"
 #include "mvlib/Text.h"
@@ -387,13 +388,17 @@ int PluginUi::onKeyDown(const MvUi::KeyCode& key, MvUi::Frame* f) {
     }
     if (isPlainM(key)) {
         MvUi::View* button = midiSelectButton(f);
-        return button ? button->onKeyDown(MvUi::KeyCode{0, MvUi::kVKeyReturn, 0}) : -1;
+        if (!button) return -1;
+        // A held key repeats its press: the button was pressed at the first.
+        if (std::exchange(midiKeyHeld_, true)) return 1;
+        return button->onKeyDown(MvUi::KeyCode{0, MvUi::kVKeyReturn, 0});
     }
     return -1;
 }
 
 int PluginUi::onKeyUp(const MvUi::KeyCode& key, MvUi::Frame* f) {
     if (!isPlainM(key)) return -1;
+    midiKeyHeld_ = false;
     MvUi::View* button = midiSelectButton(f);
     return button ? button->onKeyUp(MvUi::KeyCode{0, MvUi::kVKeyReturn, 0}) : -1;
 }

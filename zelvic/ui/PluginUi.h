@@ -300,6 +300,7 @@ class PluginUi : public Editor,
     std::shared_ptr<EditorDrop> drop_;
     std::shared_ptr<DragTimer> dragTimer_;
     std::unique_ptr<MidiSelect> midiSelect_;
+    bool midiKeyHeld_ = false;
     // A view state read on a host's thread, applied at the next idle tick.
     std::mutex viewHandOverMutex_;
     std::shared_ptr<MvUi::ViewState> viewHandOver_;

@@ -497,6 +497,9 @@ TEST_F(Dispatch, TheMKeyHoldsTheMidiSelectButton) {
     EXPECT_EQ(ui.frame()->onKeyDown(MvUi::KeyCode{'M', 0, 0}), 1);
     EXPECT_EQ(button->getValue(), 1);
     EXPECT_TRUE(ui.midiSelectOn());
+    // The key's repeats while held press nothing more.
+    EXPECT_EQ(ui.frame()->onKeyDown(MvUi::KeyCode{'M', 0, 0}), 1);
+    EXPECT_EQ(button->getValue(), 1);
     EXPECT_EQ(ui.frame()->onKeyUp(MvUi::KeyCode{'M', 0, 0}), 1);
     EXPECT_EQ(button->getValue(), 1) << "a quick tap latches";
     EXPECT_TRUE(ui.midiSelectOn());
