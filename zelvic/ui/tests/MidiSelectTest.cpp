@@ -18,7 +18,7 @@ namespace {
 // The audio thread: serves one event at a time through processEvents and a
 // block, and counts what that allocated.
 struct AudioThread {
-    explicit AudioThread(Zelvic& z) : z(z), thread([this] { run(); }) { waitServed(served.load() + 1); }
+    explicit AudioThread(Zelvic& z) : z(z), thread([this] { run(); }) { waitServed(1); }
     ~AudioThread() {
         stop = true;
         thread.join();
