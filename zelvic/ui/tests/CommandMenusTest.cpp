@@ -72,7 +72,12 @@ struct Menus : ::testing::Test {
         plugin->settings().autoCreateSoundItems = false;
         plugin->newBank();
     }
-    ~Menus() override { MvUi::setFramePlatformFactory(nullptr); }
+    ~Menus() override {
+        // The settings are the test program's, shared by its plug-ins.
+        plugin->settings().autoCreateSoundItems = autoCreate;
+        plugin->settings().previewVolume = previewVolume;
+        MvUi::setFramePlatformFactory(nullptr);
+    }
 
     // A performance, slot, program with one group and split, a wave with a
     // loop, and a 2 x 2 matrix, all selected.
@@ -105,6 +110,8 @@ struct Menus : ::testing::Test {
     Editor& editor() { return ui; }
 
     EngineTest::Plugin plugin;
+    const bool autoCreate = plugin->settings().autoCreateSoundItems;
+    const int32_t previewVolume = plugin->settings().previewVolume;
     PluginUi ui{*plugin};
     MvLib::SharedRef<MvPlug::Wave> wave;
     EngineTest::Bound bound;

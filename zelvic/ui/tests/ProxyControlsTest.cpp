@@ -157,6 +157,7 @@ MvUi::FramePlatform* headlessWindow() {
 // the notes.
 struct Learning {
     explicit Learning(int mode) : hf(300, 100), z(*fx.plugin), ui(z), render(64) {
+        previousMode = z.settings().midiEditMode;
         z.settings().midiEditMode = mode;
         program = MvLib::makeRef<Program>(u"P");
         group = MvLib::makeRef<Group>(u"G");
@@ -184,7 +185,10 @@ struct Learning {
         hf->addView(low.get());
         hf->addView(velocity.get());
     }
-    ~Learning() { hf->removeAll(); }
+    ~Learning() {
+        hf->removeAll();
+        z.settings().midiEditMode = previousMode;
+    }
     // A note-on through the engine's block, then the editor's idle step.
     void noteOn(int key, int vel, int channel = 0) {
         const auto ev =
@@ -212,6 +216,7 @@ struct Learning {
     std::unique_ptr<KeyListener> listener;
     MvLib::SharedRef<MIDIValueEdit<1>> low;
     MvLib::SharedRef<MIDIValueEdit<0>> velocity;
+    int32_t previousMode = 0;
 };
 
 }  // namespace

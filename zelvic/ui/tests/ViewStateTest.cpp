@@ -55,6 +55,9 @@ struct ViewStateTest : ::testing::Test {
         made = std::make_unique<EngineTest::Plugin>();
         ZV::Zelvic::setEditorFactory(nullptr);
         ui = dynamic_cast<PluginUi*>((*made)->editorObject());
+        autoCreate = z().settings().autoCreateSoundItems;
+        uiSize = z().settings().uiSize;
+        previewVolume = z().settings().previewVolume;
         z().settings().autoCreateSoundItems = false;
         z().newBank();
         wave = EngineTest::sineWave(440, 1000);
@@ -66,6 +69,10 @@ struct ViewStateTest : ::testing::Test {
     }
     ~ViewStateTest() override {
         if (ui && ui->frame()) ui->close();
+        // The settings are the test program's, shared by its plug-ins.
+        z().settings().autoCreateSoundItems = autoCreate;
+        z().settings().uiSize = uiSize;
+        z().settings().previewVolume = previewVolume;
         made.reset();
         MvUi::setFramePlatformFactory(nullptr);
     }
@@ -129,6 +136,8 @@ struct ViewStateTest : ::testing::Test {
     }
 
     MvTest::TempDir tmp;
+    bool autoCreate = true;
+    int32_t uiSize = 0, previewVolume = 100;
     std::unique_ptr<EngineTest::Plugin> made;
     PluginUi* ui = nullptr;
     MvLib::SharedRef<MvPlug::Wave> wave;
@@ -142,6 +151,7 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
     open();
     selectSetup();
     ui->previewGroup.amp = 0.5f;
+    z().settings().uiSize = 1;
     tabs(kLeftPaneKey)->selectTab(1);
     tabs(kEditorTabsKey)->selectTab(2);
     // Tags above 0x7FFFFFFF come first: the order is of the signed value.
@@ -377,5 +387,4 @@ TEST_F(ViewStateTest, UiSizeResizesTheHostWindow) {
     EXPECT_EQ(z().settings().uiSize, 3);
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "size 1280x768"), host.calls.end())
         << ::testing::PrintToString(host.calls);
-    z().settings().uiSize = 0;
 }
