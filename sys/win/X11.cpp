@@ -6,6 +6,7 @@
 #include "sys/win/Text.h"
 #include "sys/win/WindowBase.h"
 // After our headers: Xlib defines None, Bool and Status as macros.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -373,6 +374,9 @@ bool X11Platform::connect() {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return false;
     previousHandler_ = XSetErrorHandler(&X11Platform::onError);
+    // A held key repeats its press alone, so a hold is not read as taps.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display_, True, &detectable);
     XInternAtoms(display_, const_cast<char**>(kAtomNames), A_COUNT, False, atoms_);
     XSetWindowAttributes a{};
     a.event_mask = PropertyChangeMask;

@@ -301,6 +301,7 @@ struct Reader {
     DocumentList documents;
     std::uint32_t version = 0;
     std::string loadedId;
+    std::function<void()> applyView;
 
     // A wave that could not be read: reported, and "<none>" in its place.
     template <typename Load>
@@ -455,8 +456,11 @@ struct Reader {
                 readDocument(c);
             } else if (c.is("icon")) {
                 readIcon(c);
+            } else if (c.is("uist")) {
+                if (EditorObject* e = plugin.editorObject())
+                    applyView = e->readViewState(c.bodyStart(), c.bodyEnd());
             }
-            // "uist" holds the editor's view state, and unknown ids are skipped.
+            // Unknown ids are skipped.
         }
     }
 };
@@ -495,7 +499,7 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
                              : program    ? static_cast<LoadFilter&>(lookups)
                                           : LoadFilter::loadedNothing();
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
-        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}};
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}, {}};
         reader.read(range);
         scratch.removeNoneWaves();
         if (program) {
@@ -508,6 +512,8 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
             if (StateChunk::isInstanceId(reader.loadedId))
                 instanceId_ = InstanceIds::adopt(instanceId_, reader.loadedId);
         }
+        // The view names items of the set just put in place.
+        if (reader.applyView) reader.applyView();
         return true;
     } catch (...) {
         reportException();

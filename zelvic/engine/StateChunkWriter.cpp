@@ -315,8 +315,10 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
             filter.finished();
         }
 
-        // No editor view state is kept here; the chunk stays for the layout.
-        { ChunkWriter c(w, "uist"); }
+        {
+            ChunkWriter c(w, "uist");
+            if (editorObject_) editorObject_->writeViewState(w);
+        }
 
         for (const auto& m : bank.waveMatrices()) writeMatrixDocument(job, w, *m);
         for (const auto& p : bank.programs()) writeProgramDocument(job, w, *p);

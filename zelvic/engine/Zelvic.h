@@ -58,6 +58,14 @@ class EditorObject {
     // reported).
     virtual std::unique_ptr<LoadFilter> chunkLoadFilter(bool program);
     virtual std::unique_ptr<FindMissing> chunkFindMissing();
+    // The editor's view state, as the body of the state chunk's "uist".
+    virtual void writeViewState(MvLib::IO::FileWriter& w) { (void)w; }
+    // Parses a "uist" body, throwing on a malformed one; what it returns puts
+    // the state in place once the chunk's sound set stands.
+    virtual std::function<void()> readViewState(const std::uint8_t* begin, const std::uint8_t* end) {
+        (void)begin, (void)end;
+        return {};
+    }
 };
 using EditorFactory = std::function<std::unique_ptr<EditorObject>(Zelvic&)>;
 

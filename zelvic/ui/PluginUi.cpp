@@ -6,6 +6,7 @@
 #include "mvlib/Text.h"
 #include "mvui/MessageBox.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/MidiSelect.h"
 
 namespace ZV::Ui {
 
@@ -37,6 +38,7 @@ bool holds(MvUi::View* root, MvUi::View* target) {
 PluginUi::PluginUi(Zelvic& sampler) : Editor(sampler), MvPlug::PluginEditorUi(&sampler) {
     editorList().push_back(this);
     applyKnobSetting();
+    buildMenus();
 }
 
 PluginUi::~PluginUi() {
@@ -125,24 +127,12 @@ void PluginUi::endParameterEdit(int tag) {
 }
 
 void PluginUi::beginEdit(MvUi::Control* c) {
+    updateMenuStates(c);
     beginParameterEdit(c->tag);
 }
 
 void PluginUi::endEdit(MvUi::Control* c) {
     endParameterEdit(c->tag);
-}
-
-void PluginUi::valueChanged(MvUi::Control* c) {
-    if (!c) return;
-    if (c->tag == kTagMainTab || c->tag == kTagSetupTab) {
-        selectMainPage(c->tag - kTagMainTab);
-        return;
-    }
-    if (c->tag == kTagDuplicateLoop || c->tag == kTagDeleteLoop) {
-        if (c->value != 0) c->tag == kTagDeleteLoop ? deleteLoops() : duplicateLoop();
-        return;
-    }
-    automateParameter(c->tag);
 }
 
 // ---- Size, knob mode ---------------------------------------------------------
@@ -226,6 +216,7 @@ void PluginUi::resync() {
 
 void PluginUi::onIdle() {
     if (modCount_.exchange(0, std::memory_order_relaxed) != 0) resync();
+    if (takeHandedOverViewState()) applyViewState();
     usage.update();
 }
 

@@ -3,17 +3,23 @@
 // listener of every control of the window, made once with the plug-in. The
 // window and its view tree exist only between the host's open and close.
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <thread>
 #include <vector>
 
+#include "mvplug/AudioPlugin.h"
 #include "mvplug/PluginEditor.h"
+#include "mvplug/params/Param.h"
 #include "mvui/ControlListener.h"
 #include "mvui/Frame.h"
+#include "mvui/OptionMenu.h"
 #include "mvui/Skin.h"
 #include "mvui/Tooltips.h"
+#include "mvui/View.h"
 #include "zelvic/ui/Editor.h"
 #include "zelvic/ui/UsageLabel.h"
 
@@ -29,6 +35,7 @@ namespace ZV::Ui {
 
 class EditorDrop;
 class DragTimer;
+class MidiEditTarget;
 
 // Frame property keys: compared by the address of the text, so every reader
 // and writer uses these constants.
@@ -73,7 +80,10 @@ std::u16string loadSummaryText(const Bank& added, const Bank& sampler);
 // context's bank; empty when nothing was saved.
 std::u16string saveSummaryText(const SaveContext& saved);
 
-class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::ControlListener {
+class PluginUi : public Editor,
+                 public MvPlug::PluginEditorUi,
+                 public MvUi::ControlListener,
+                 public MvUi::KeyboardHook {
   public:
     explicit PluginUi(Zelvic& sampler);
     ~PluginUi() override;
@@ -217,6 +227,74 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     std::unique_ptr<LoadFilter> chunkLoadFilter(bool program) override;
     std::unique_ptr<FindMissing> chunkFindMissing() override;
 
+    // ---- Command menus (CommandMenus.cpp) -----------------------------------
+    void buildMenus();
+    // The menus' beginEdit: sets every entry's disabled flag from the state.
+    void updateMenuStates(MvUi::Control* control);
+    bool hasFadeRegions() const;
+    MvLib::SharedRef<MvUi::OptionMenu> bankMenu, programMenu, groupMenu, waveMenu, matrixMenu;
+    // Key and velocity under the mouse while the split context menu is open.
+    struct ContextPoint {
+        std::uint8_t key = 0xFF, velocity = 0xFF;
+    } contextPoint;
+
+    // ---- Dispatch and shortcuts (Dispatch.cpp) -------------------------------
+    int onKeyDown(const MvUi::KeyCode& key, MvUi::Frame* frame) override;
+    int onKeyUp(const MvUi::KeyCode& key, MvUi::Frame* frame) override;
+    using PluginEditorUi::onKeyDown;
+    using PluginEditorUi::onKeyUp;
+    // The live modifier state the buttons read; tests replace it.
+    std::function<MvUi::ButtonState()> buttonState;
+    // Chooses a menu entry as its button does: enabling first, then the command.
+    void chooseMenuEntry(MvUi::OptionMenu& menu, int32_t tag);
+    void onBankMenu(MvUi::OptionMenu& menu);
+    void onProgramMenu(MvUi::OptionMenu& menu);
+    void onGroupMenu(MvUi::OptionMenu& menu);
+    void onWaveMenu(MvUi::OptionMenu& menu);
+    void onMatrixMenu(MvUi::OptionMenu& menu);
+    // Tags 24 and 25 of the split data view.
+    void editCurrentSplitSound();
+    void makeMatrixForCurrentSplit();
+    void setPreviewVolume(double value);
+    // What a menu entry whose command is not built yet does: a logged note.
+    void commandNotBuiltYet(const char16_t* entry);
+    void entryNotBuiltYet(MvUi::OptionMenu& menu);
+
+    // ---- MIDI select (MidiSelect.cpp) ----------------------------------------
+    class MidiSelect;
+    void enableMidiSelect(bool on);
+    // A key or velocity field starts (target) or stops (null) waiting for MIDI.
+    void setMidiSelect(MidiEditTarget* target, bool requested);
+    // The field's own focus loss.
+    void midiFieldLost(MidiEditTarget* target);
+    bool midiSelectOn() const { return midiSelect_ != nullptr; }
+    MidiSelect* midiSelectTask() const { return midiSelect_.get(); }
+    MidiEditTarget* midiEditTarget = nullptr;
+
+    // ---- Automate menu (AutomateMenu.cpp) ------------------------------------
+    class AttachAutomation;
+    bool showAutomateMenu(const MvUi::Point& point, MvUi::Control* control, int32_t& index);
+    void attachAutomation(MvPlug::AssignableAutomation* assignment, int32_t index,
+                          MvPlug::AudioPlugin::Parameter* parameter);
+    // A send-effect knob's parameter, named for the host as given.
+    void automateParam(const MvUi::Point& point, MvPlug::VParam* parameter, const std::u16string& name);
+
+    // ---- Saved view state (ViewState.cpp) -------------------------------------
+    void collectViewState();
+    void applyViewState();
+    void writeViewState(MvLib::IO::FileWriter& w) override;
+    // Throws the byte reader's out-of-range error on a malformed body.
+    static MvUi::ViewState parseViewState(const std::uint8_t* begin, const std::uint8_t* end);
+    std::function<void()> readViewState(const std::uint8_t* begin, const std::uint8_t* end) override;
+    void saveEditorState();
+    void restoreEditorState();
+    // On the editor's thread: takes the state another thread read into the store.
+    bool takeHandedOverViewState();
+    // The window hooks: the view comes back after an opening and is kept at a close.
+    void opened() override;
+    void closing() override;
+    MvUi::ViewState viewState;
+
     // Items read for previews only; never seen by the audio thread.
     Bank scratchBank;
     // The thread the window was last opened on; read by loads on any thread.
@@ -246,6 +324,11 @@ class PluginUi : public Editor, public MvPlug::PluginEditorUi, public MvUi::Cont
     std::atomic<int> modCount_{0};
     std::shared_ptr<EditorDrop> drop_;
     std::shared_ptr<DragTimer> dragTimer_;
+    std::unique_ptr<MidiSelect> midiSelect_;
+    bool midiKeyHeld_ = false;
+    // A view state read on a host's thread, applied at the next idle tick.
+    std::mutex viewHandOverMutex_;
+    std::shared_ptr<MvUi::ViewState> viewHandOver_;
     MvLib::SharedRef<MvUi::Skin> skin_;
     MvLib::SharedRef<MvUi::Tooltips> statusBubble_;
 };

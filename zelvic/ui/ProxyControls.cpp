@@ -133,64 +133,6 @@ void ProxyAwareComboBox::draw(MvUi::DrawContext& context) {
         drawText(context, numberTitle(getText(), selectedIndex), insetBy(viewRect, textInsets), 0);
 }
 
-// ---- MIDI learning ----------------------------------------------------------
-
-const char kMidiLearnKey[] = "midilearn";
-
-namespace {
-constexpr uint32_t kPendingBit = 0x80000000u;
-}
-
-MidiLearn::MidiLearn(Editor& editor) : editor_(editor) {}
-
-MidiLearn::~MidiLearn() {
-    stopListening();
-}
-
-MidiLearn* MidiLearn::of(const MvUi::View& view) {
-    MvUi::Frame* f = view.getFrame();
-    return f ? reinterpret_cast<MidiLearn*>(f->getProperty(kMidiLearnKey)) : nullptr;
-}
-
-bool MidiLearn::requestTarget(AcceptMIDIValue* target, bool editing) {
-    const int mode = editor_.engine().settings().midiEditMode;
-    if (mode != Settings::EditAlways && !(mode == Settings::EditOnTextEdit && editing)) return false;
-    target_ = target;
-    startListening();
-    return true;
-}
-
-void MidiLearn::targetLost(AcceptMIDIValue* target, MvUi::Frame* frame) {
-    if (target_ == target) target_ = nullptr;
-    const bool always = editor_.engine().settings().midiEditMode == Settings::EditAlways;
-    const bool midiSelect = frame && frame->getProperty(kMidiSelectKey) != 0;
-    if (always || !midiSelect) stopListening();
-}
-
-void MidiLearn::startListening() {
-    if (listening_) return;
-    pending_.store(0, std::memory_order_relaxed);
-    editor_.engine().addMidiListener(this);
-    listening_ = true;
-}
-
-void MidiLearn::stopListening() {
-    if (!listening_) return;
-    editor_.engine().removeMidiListener(this);
-    listening_ = false;
-}
-
-void MidiLearn::midiEvent(Zelvic&, const MvPlug::MidiEvent& event, bool) {
-    // Audio thread: a note-on with a velocity is kept for the next idle step.
-    if ((event.status & 0xF0) == 0x90 && event.data2 != 0)
-        pending_.store(kPendingBit | uint32_t(event.data2) << 8 | event.data1, std::memory_order_release);
-}
-
-void MidiLearn::onIdle() {
-    const uint32_t v = pending_.exchange(0, std::memory_order_acquire);
-    if ((v & kPendingBit) && target_) target_->acceptMIDIValue(int(v & 0xFFFF));
-}
-
 // ---- Source menu ------------------------------------------------------------
 
 namespace {

@@ -14,6 +14,7 @@
 #include "mvui/TextEdit.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/Editor.h"
+#include "zelvic/ui/MidiSelect.h"
 
 namespace ZV {
 
@@ -73,86 +74,34 @@ class ProxyAwareComboBox : public MvUi::ComboBox {
 
 // ---- MIDI learning ----------------------------------------------------------
 
-class AcceptMIDIValue {
-  public:
-    virtual ~AcceptMIDIValue() = default;
-    // Note number in the low byte, velocity in the next.
-    virtual void acceptMIDIValue(int packed) = 0;
-};
-
-// Frame property under which the editor keeps its MidiLearn.
-extern const char kMidiLearnKey[];  // "midilearn"
-
-// Hands the next note-on to one value edit at a time. The audio thread only
-// stores the event; the edit gets it at the editor's next idle step.
-class MidiLearn : public MidiListener {
-  public:
-    explicit MidiLearn(Editor& editor);
-    ~MidiLearn() override;
-    MidiLearn(const MidiLearn&) = delete;
-    MidiLearn& operator=(const MidiLearn&) = delete;
-
-    static MidiLearn* of(const MvUi::View& view);
-
-    // Accepted as the mode setting allows; then the listener runs.
-    bool requestTarget(AcceptMIDIValue* target, bool editing);
-    // The edit lost the focus.
-    void targetLost(AcceptMIDIValue* target, MvUi::Frame* frame);
-    AcceptMIDIValue* target() const { return target_; }
-    void startListening();
-    void stopListening();
-    bool listening() const { return listening_; }
-
-    void midiEvent(Zelvic& plugin, const MvPlug::MidiEvent& event, bool handled) override;
-    // Delivers a stored note-on to the target.
-    void onIdle();
-
-  private:
-    Editor& editor_;
-    AcceptMIDIValue* target_ = nullptr;
-    bool listening_ = false;
-    std::atomic<uint32_t> pending_{0};
-};
-
 // Learns a note number (Note 1) or a velocity (Note 0).
 template <int Note>
-class MIDIValueEdit : public ProxyAwareSlidingTextEdit, public AcceptMIDIValue {
+class MIDIValueEdit : public ProxyAwareSlidingTextEdit, public MidiEditTarget {
   public:
     MIDIValueEdit(MvUi::ControlListener* listener, int tag, int widthInChars)
         : ProxyAwareSlidingTextEdit(listener, tag, u"", widthInChars) {}
-    ~MIDIValueEdit() override {
-        if (registered) registered->targetLost(this, nullptr);
-    }
+    ~MIDIValueEdit() override { endMidiEdit(registered, this); }
     static MvLib::SharedRef<MIDIValueEdit> create(MvUi::ControlListener* listener, int tag,
                                                   int widthInChars) {
         return MvLib::makeRef<MIDIValueEdit>(listener, tag, widthInChars);
     }
 
     // No text editing on focus: a sliding edit opens its field on a double click.
-    void takeFocus() override {
-        if (MidiLearn* learn = MidiLearn::of(*this)) {
-            learn->requestTarget(this, nativeEdit != nullptr);
-            registered = learn;
-        }
-    }
+    void takeFocus() override { registered = requestMidiEdit(*this, this, nativeEdit != nullptr); }
     int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override {
         const int r = ProxyAwareSlidingTextEdit::onMouseDown(where, buttons);
-        if (nativeEdit)
-            if (MidiLearn* learn = MidiLearn::of(*this)) {
-                learn->requestTarget(this, true);
-                registered = learn;
-            }
+        if (nativeEdit) registered = requestMidiEdit(*this, this, true);
         return r;
     }
     void looseFocus() override {
-        if (registered) registered->targetLost(this, frame);
+        endMidiEdit(registered, this);
         registered = nullptr;
         ProxyAwareSlidingTextEdit::looseFocus();
     }
-    void acceptMIDIValue(int packed) override {
+    void receiveNote(int key, int velocity) override {
         flags |= kEditing;
         if (listener) listener->beginEdit(this);
-        const int v = int8_t(uint8_t(Note ? packed & 0xff : (packed >> 8) & 0xff));
+        const int v = Note ? key : velocity;
         if (double(v) != value) {
             setValue(v);
             if (listener) listener->valueChanged(this);
@@ -161,7 +110,7 @@ class MIDIValueEdit : public ProxyAwareSlidingTextEdit, public AcceptMIDIValue {
         flags &= ~uint32_t(kEditing);
     }
 
-    MidiLearn* registered = nullptr;
+    PluginUi* registered = nullptr;
 };
 
 // ---- Option menus -----------------------------------------------------------

@@ -66,6 +66,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     frame->frameDropTarget = &editorDrop();
     frame->dragInterceptor = &editorDrop();
     setFrameProperty(frame.get());
+    frame->setKeyboardHook(this);
 
     // A row, as the skin lays it out.
     auto* tabButtons = new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Text.h"
+#include "mvui/FramePlatform.h"
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/model/Modulation.h"
@@ -140,8 +141,15 @@ struct KeyListener : MvUi::ControlListener {
     std::string log;
 };
 
+MvUi::FramePlatform* headlessWindow() {
+    return new MvUiTest::HeadlessPlatform;
+}
+
+// Value edits in a frame that names the editor, whose MIDI select delivers
+// the notes.
 struct Learning {
-    explicit Learning(int mode) : hf(300, 100), z(*fx.plugin), e(fx.editor), learn(e), render(64) {
+    explicit Learning(int mode) : hf(300, 100), z(*fx.plugin), ui(z), render(64) {
+        previousMode = z.settings().midiEditMode;
         z.settings().midiEditMode = mode;
         program = MvLib::makeRef<Program>(u"P");
         group = MvLib::makeRef<Group>(u"G");
@@ -154,12 +162,12 @@ struct Learning {
             z.addProgram(program.get());
             z.addPerformance(perf.get());
         }
-        e.performances.selectItem(perf.get(), true);
-        e.slots.select(0, true);
-        e.groups.select(0, true);
-        e.splits.select(0, true);
-        listener = std::make_unique<KeyListener>(e, group->splits().front());
-        hf->setProperty(kMidiLearnKey, reinterpret_cast<uintptr_t>(&learn));
+        ui.performances.selectItem(perf.get(), true);
+        ui.slots.select(0, true);
+        ui.groups.select(0, true);
+        ui.splits.select(0, true);
+        listener = std::make_unique<KeyListener>(ui, group->splits().front());
+        ui.setFrameProperty(&*hf);
         low = MIDIValueEdit<1>::create(listener.get(), 1, 4);
         velocity = MIDIValueEdit<0>::create(listener.get(), 2, 4);
         low->min = velocity->min = -128;
@@ -169,22 +177,29 @@ struct Learning {
         hf->addView(low.get());
         hf->addView(velocity.get());
     }
-    ~Learning() { hf->removeAll(); }
-    // A note-on through the engine's block, then the editor's idle step.
-    void noteOn(int key, int vel) {
-        const auto ev = MvPlug::MidiEvent::make(0x90, std::uint8_t(key), std::uint8_t(vel), 0);
-        z.processEvents(&ev, 1);
-        render.block(z, 64);
-        learn.onIdle();
+    ~Learning() {
+        hf->removeAll();
+        z.settings().midiEditMode = previousMode;
     }
+    // A note-on through the engine's block, then the editor's idle step.
+    void noteOn(int key, int vel, int channel = 0) {
+        const auto ev =
+            MvPlug::MidiEvent::make(std::uint8_t(0x90 | channel), std::uint8_t(key), std::uint8_t(vel), 0);
+        {
+            Zelvic::Lock lock(z);
+            z.processEvents(&ev, 1);
+            render.block(z, 64);
+        }
+        if (ui.midiSelectTask()) ui.midiSelectTask()->onIdle();
+    }
+    MidiEditTarget* target() const { return ui.midiEditTarget; }
 
     MvUiTest::ScopedTestSupport support;
     MvUiTest::ScopedFakeTextEdits edits;
     MvUiTest::HeadlessFrame hf;
     UiTest::Fixture fx;
     Zelvic& z;
-    UiTest::ScriptedEditor& e;
-    MidiLearn learn;
+    PluginUi ui;
     EngineTest::Render render;
     MvLib::SharedRef<Program> program;
     MvLib::SharedRef<Group> group;
@@ -193,6 +208,7 @@ struct Learning {
     std::unique_ptr<KeyListener> listener;
     MvLib::SharedRef<MIDIValueEdit<1>> low;
     MvLib::SharedRef<MIDIValueEdit<0>> velocity;
+    int32_t previousMode = 0;
 };
 
 }  // namespace
@@ -200,7 +216,8 @@ struct Learning {
 TEST(MidiLearning, OnTextEditArmsOnlyAnOpenField) {
     Learning l(Settings::EditOnTextEdit);
     l.hf->setFocusView(l.low.get());
-    EXPECT_EQ(l.learn.target(), nullptr) << "focus alone arms nothing";
+    EXPECT_EQ(l.target(), nullptr) << "focus alone arms nothing";
+    EXPECT_FALSE(l.ui.midiSelectOn());
     l.noteOn(50, 90);
     EXPECT_EQ(l.low->getValue(), 0);
 
@@ -208,16 +225,16 @@ TEST(MidiLearning, OnTextEditArmsOnlyAnOpenField) {
     l.hf.mouseDown(20, 8, MvUi::kLButton | MvUi::kDoubleClick);
     l.hf.mouseUp(20, 8);
     ASSERT_NE(l.low->nativeEdit, nullptr);
-    EXPECT_EQ(l.learn.target(), l.low.get());
-    EXPECT_TRUE(l.learn.listening());
-    const auto steps = l.e.undoActions().size();
+    EXPECT_EQ(l.target(), static_cast<MidiEditTarget*>(l.low.get()));
+    EXPECT_TRUE(l.ui.midiSelectOn());
+    const auto steps = l.ui.undoActions().size();
     l.listener->log.clear();
     l.noteOn(60, 100);
     EXPECT_EQ(l.low->getValue(), 60);
     EXPECT_EQ(l.listener->log, "bve") << "one edit around the change";
     EXPECT_EQ(l.group->splits().front().key, 60);
-    EXPECT_EQ(l.e.undoActions().size(), steps + 1);
-    l.e.undo();
+    EXPECT_EQ(l.ui.undoActions().size(), steps + 1);
+    l.ui.undo();
     EXPECT_NE(l.group->splits().front().key, 60);
 
     // The same note again changes nothing but still brackets.
@@ -225,23 +242,27 @@ TEST(MidiLearning, OnTextEditArmsOnlyAnOpenField) {
     l.listener->log.clear();
     l.noteOn(60, 30);
     EXPECT_EQ(l.listener->log, "be");
+    // A note on another channel than the slot's is not for the field.
+    l.listener->log.clear();
+    l.noteOn(61, 30, 3);
+    EXPECT_EQ(l.listener->log, "");
 
     l.hf->setFocusView(nullptr);
-    EXPECT_EQ(l.learn.target(), nullptr);
-    EXPECT_FALSE(l.learn.listening());
+    EXPECT_EQ(l.target(), nullptr);
+    EXPECT_FALSE(l.ui.midiSelectOn());
 }
 
 TEST(MidiLearning, AlwaysArmsOnFocus) {
     Learning l(Settings::EditAlways);
     l.hf->setFocusView(l.velocity.get());
-    EXPECT_EQ(l.learn.target(), l.velocity.get());
+    EXPECT_EQ(l.target(), static_cast<MidiEditTarget*>(l.velocity.get()));
     l.noteOn(72, 100);
     EXPECT_EQ(l.velocity->getValue(), 100);
     EXPECT_EQ(l.low->getValue(), 0);
     l.noteOn(72, 0);  // a note-on without velocity is a release
     EXPECT_EQ(l.velocity->getValue(), 100);
     l.hf->setFocusView(nullptr);
-    EXPECT_FALSE(l.learn.listening());
+    EXPECT_FALSE(l.ui.midiSelectOn());
 }
 
 TEST(MidiLearning, NeverArmsNothing) {
@@ -249,22 +270,44 @@ TEST(MidiLearning, NeverArmsNothing) {
     l.hf->setFocusView(l.low.get());
     l.hf.mouseDown(20, 8, MvUi::kLButton | MvUi::kDoubleClick);
     l.hf.mouseUp(20, 8);
-    EXPECT_EQ(l.learn.target(), nullptr);
-    EXPECT_FALSE(l.learn.listening());
+    EXPECT_EQ(l.target(), nullptr);
+    EXPECT_FALSE(l.ui.midiSelectOn());
     l.noteOn(60, 100);
     EXPECT_EQ(l.low->getValue(), 0);
 }
 
-TEST(MidiLearning, MidiSelectKeepsTheListenerAfterTheFocusGoes) {
+TEST(MidiLearning, TheToggleKeepsMidiSelectAfterTheFocusGoesAndEndsItAtOnce) {
     Learning l(Settings::EditOnTextEdit);
-    l.hf->setProperty(kMidiSelectKey, 1);
     l.hf->setFocusView(l.low.get());
     l.hf.mouseDown(20, 8, MvUi::kLButton | MvUi::kDoubleClick);
     l.hf.mouseUp(20, 8);
-    ASSERT_TRUE(l.learn.listening());
+    ASSERT_TRUE(l.ui.midiSelectOn());
+    // The toggle is the editor window's: with it on, losing focus keeps listening.
+    MvUi::setFramePlatformFactory(&headlessWindow);
+    l.ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    auto* toggle = dynamic_cast<MvUi::Control*>(l.ui.findView(kMidiSelectKey));
+    ASSERT_NE(toggle, nullptr);
+    toggle->setValue(1);
+    l.ui.setFrameProperty(&*l.hf);
     l.hf->setFocusView(nullptr);
-    EXPECT_EQ(l.learn.target(), nullptr);
-    EXPECT_TRUE(l.learn.listening());
+    EXPECT_EQ(l.target(), nullptr);
+    EXPECT_TRUE(l.ui.midiSelectOn());
+
+    // Switched off while a field waits: ended at once, and the field's focus
+    // loss changes nothing more.
+    l.hf->setFocusView(l.low.get());
+    l.hf.mouseDown(20, 8, MvUi::kLButton | MvUi::kDoubleClick);
+    l.hf.mouseUp(20, 8);
+    ASSERT_EQ(l.target(), static_cast<MidiEditTarget*>(l.low.get()));
+    toggle->setValue(0);
+    l.ui.valueChanged(toggle);
+    EXPECT_FALSE(l.ui.midiSelectOn());
+    l.noteOn(64, 100);
+    EXPECT_NE(l.low->getValue(), 64);
+    l.hf->setFocusView(nullptr);
+    EXPECT_FALSE(l.ui.midiSelectOn());
+    l.ui.close();
+    MvUi::setFramePlatformFactory(nullptr);
 }
 
 TEST(OptionMenus, SourceMenu) {

@@ -1,0 +1,390 @@
+// The editor's saved view: collected from the window, written as "uist"
+// sub-chunks of the plug-in's state, read back and applied.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "mvlib/ByteReader.h"
+#include "mvlib/FileInfo.h"
+#include "mvlib/FileWriter.h"
+#include "mvlib/Text.h"
+#include "mvplug/tests/TestPlugins.h"
+#include "mvui/FoldingPane.h"
+#include "mvui/FramePlatform.h"
+#include "mvui/TabbedPane.h"
+#include "mvui/testing/HeadlessFrame.h"
+#include "tests/support/Fixtures.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/ui/PluginUi.h"
+
+using namespace ZV;
+using namespace ZV::Ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+MvUi::FramePlatform* headlessPart() {
+    return new MvUiTest::HeadlessPlatform;
+}
+
+std::u16string u16(const fs::path& p) {
+    return MvLib::fromUtf8(p.string());
+}
+
+void putLE(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+}
+
+// One sub-chunk: tag, length, the integers.
+std::string sub(int32_t tag, std::initializer_list<int32_t> values) {
+    std::string s;
+    putLE(s, uint32_t(tag));
+    putLE(s, uint32_t(values.size() * 4));
+    for (int32_t v : values) putLE(s, uint32_t(v));
+    return s;
+}
+
+// A plug-in whose editor is made with it, as the entry file does, with a
+// bank of three performances and a program of three groups.
+struct ViewStateTest : ::testing::Test {
+    ViewStateTest() {
+        MvUi::setFramePlatformFactory(&headlessPart);
+        ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
+        made = std::make_unique<EngineTest::Plugin>();
+        ZV::Zelvic::setEditorFactory(nullptr);
+        ui = dynamic_cast<PluginUi*>((*made)->editorObject());
+        autoCreate = z().settings().autoCreateSoundItems;
+        uiSize = z().settings().uiSize;
+        previewVolume = z().settings().previewVolume;
+        z().settings().autoCreateSoundItems = false;
+        z().newBank();
+        wave = EngineTest::sineWave(440, 1000);
+        bound = EngineTest::install(z(), *wave);
+        EngineTest::addGroup(bound, *wave);
+        EngineTest::addGroup(bound, *wave);
+        Zelvic::Lock lock(z());
+        for (const char16_t* name : {u"B", u"C"}) z().addPerformance(MvLib::makeRef<Performance>(name).get());
+    }
+    ~ViewStateTest() override {
+        if (ui && ui->frame()) ui->close();
+        // The settings are the test program's, shared by its plug-ins.
+        z().settings().autoCreateSoundItems = autoCreate;
+        z().settings().uiSize = uiSize;
+        z().settings().previewVolume = previewVolume;
+        made.reset();
+        MvUi::setFramePlatformFactory(nullptr);
+    }
+    Zelvic& z() { return **made; }
+    void open() { ui->open(reinterpret_cast<void*>(uintptr_t(7))); }
+    MvUi::TabbedPane* tabs(const char* key) { return dynamic_cast<MvUi::TabbedPane*>(ui->findView(key)); }
+    MvUi::FoldingPane* fold(int32_t tag) {
+        return dynamic_cast<MvUi::FoldingPane*>(ui->frame()->findViewByTag(tag));
+    }
+    void selectSetup() {
+        ui->performances.selectItem(bound.performance.get(), true);
+        ui->slots.select(0, true);
+        ui->groups.select(0, true);
+        ui->groups.select(2, false);
+        ui->splits.select(0, true);
+        ui->waves.selectItem(wave.get(), true);
+    }
+    std::string chunk() {
+        const fs::path p = tmp / "state.bin";
+        {
+            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(u16(p)));
+            z().saveChunk(w, u"", false);
+        }
+        const auto bytes = MvTest::readFile(p);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    bool load(Zelvic& into, const std::string& state) {
+        MvLib::IO::ByteReader r(state.data(), state.size());
+        return into.loadBank(r, u"");
+    }
+    // The "uist" body of a state.
+    static std::string uistOf(const std::string& state) {
+        std::size_t at = 0;
+        while (at + 8 <= state.size()) {
+            uint32_t size = 0;
+            std::memcpy(&size, state.data() + at + 4, 4);
+            if (state.compare(at, 4, "uist") == 0) return state.substr(at + 8, size);
+            at += 8 + size + (size & 1);
+        }
+        return "(none)";
+    }
+    // The state with its "uist" body replaced.
+    static std::string withUist(const std::string& state, const std::string& body) {
+        std::string out;
+        std::size_t at = 0;
+        while (at + 8 <= state.size()) {
+            uint32_t size = 0;
+            std::memcpy(&size, state.data() + at + 4, 4);
+            const std::size_t whole = 8 + size + (size & 1);
+            if (state.compare(at, 4, "uist") == 0) {
+                out += "uist";
+                putLE(out, uint32_t(body.size()));
+                out += body;
+                if (body.size() & 1) out += '\0';
+            } else {
+                out += state.substr(at, whole);
+            }
+            at += whole;
+        }
+        return out;
+    }
+
+    MvTest::TempDir tmp;
+    bool autoCreate = true;
+    int32_t uiSize = 0, previewVolume = 100;
+    std::unique_ptr<EngineTest::Plugin> made;
+    PluginUi* ui = nullptr;
+    MvLib::SharedRef<MvPlug::Wave> wave;
+    EngineTest::Bound bound;
+};
+
+}  // namespace
+
+TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkModule) {
+    ASSERT_NE(ui, nullptr);
+    open();
+    selectSetup();
+    ui->previewGroup.amp = 0.5f;
+    z().settings().uiSize = 1;
+    tabs(kLeftPaneKey)->selectTab(1);
+    tabs(kEditorTabsKey)->selectTab(2);
+    // Tags above 0x7FFFFFFF come first: the order is of the signed value.
+    *ui->viewState.allocate(int32_t(0x80000001u), 1) = 7;
+    const std::string state = chunk();
+    const fs::path file = tmp / "uist.bin";
+    { std::ofstream(file, std::ios::binary) << uistOf(state); }
+    const auto r =
+        MvTest::run({"/usr/bin/python3", "-c",
+                     "import chunk, struct, sys\n"
+                     "f = open(sys.argv[1], 'rb')\n"
+                     "while True:\n"
+                     "    try: c = chunk.Chunk(f, bigendian=False, align=True)\n"
+                     "    except EOFError: break\n"
+                     "    tag = struct.unpack('<i', c.getname())[0]\n"
+                     "    data = c.read()\n"
+                     "    vals = struct.unpack('<%di' % (len(data) // 4), data)\n"
+                     "    name = c.getname()[::-1]\n"
+                     "    print(name.decode() if name.isalpha() else name.hex(), tag, list(vals))\n"
+                     "    c.close()\n",
+                     file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // An entry no view writes stays, in its signed place.
+    EXPECT_EQ(r.out,
+              "80000001 -2147483647 [7]\n"
+              "LVPF 1280725062 [1]\n"
+              "LVPT 1280725076 [1]\n"
+              "PRWV 1347573590 [50]\n"
+              "RVPT 1381388372 [2]\n"
+              "SELG 1397050439 [0, 2]\n"
+              "SELL 1397050444 []\n"
+              "SELP 1397050448 [0]\n"
+              "SELS 1397050451 [0]\n"
+              "SELV 1397050454 [0]\n"
+              "SELW 1397050455 [0]\n"
+              "SELZ 1397050458 [0]\n"
+              "SNDF 1397638214 [1]\n"
+              "UISZ 1430868826 [1]\n");
+}
+
+TEST_F(ViewStateTest, TabsFoldsAndSelectionsReturnAfterReopeningAndAfterAReload) {
+    open();
+    selectSetup();
+    tabs(kLeftPaneKey)->selectTab(1);
+    tabs(kEditorTabsKey)->selectTab(3);
+    ui->close();
+    // Changed while closed: the reopening restores the view as it was left.
+    ui->groups.clear();
+    open();
+    EXPECT_EQ(tabs(kLeftPaneKey)->getSelected(), 1);
+    EXPECT_EQ(tabs(kEditorTabsKey)->getSelected(), 3);
+    EXPECT_EQ(ui->groups.indices, (std::set<unsigned>{0, 2}));
+    EXPECT_EQ(ui->groups.current, 2);
+    const std::string state = chunk();
+    ui->close();
+
+    // A project reload into a new instance with its window open.
+    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
+    EngineTest::Plugin other;
+    ZV::Zelvic::setEditorFactory(nullptr);
+    auto* second = dynamic_cast<PluginUi*>(other->editorObject());
+    ASSERT_NE(second, nullptr);
+    second->open(reinterpret_cast<void*>(uintptr_t(8)));
+    ASSERT_TRUE(load(*other, state));
+    EXPECT_EQ(dynamic_cast<MvUi::TabbedPane*>(second->findView(kEditorTabsKey))->getSelected(), 3);
+    EXPECT_EQ(second->groups.indices, (std::set<unsigned>{0, 2}));
+    EXPECT_EQ(second->performances.currentElement()->name, u"Perf");
+    // The same state written again is the same bytes.
+    {
+        const fs::path p = tmp / "again.bin";
+        {
+            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(u16(p)));
+            other->saveChunk(w, u"", false);
+        }
+        const auto bytes = MvTest::readFile(p);
+        EXPECT_EQ(uistOf(std::string(bytes.begin(), bytes.end())), uistOf(state));
+    }
+    second->close();
+}
+
+TEST_F(ViewStateTest, AFoldComesBackFolded) {
+    open();
+    fold(kTagSoundFold)->fold();
+    ui->collectViewState();
+    int folded = -1;
+    ASSERT_TRUE(ui->viewState.getInt(kTagSoundFold, folded));
+    EXPECT_EQ(folded, 0);
+    ui->close();
+    open();
+    EXPECT_FALSE(fold(kTagSoundFold)->isExpanded());
+    EXPECT_TRUE(fold(kTagLeftFold)->isExpanded());
+}
+
+TEST_F(ViewStateTest, PreviewVolumeIsStoredAsTruncatedPercent) {
+    open();
+    struct Case {
+        float amp;
+        int stored;
+    } cases[] = {{0.5f, 50}, {0.999f, 99}, {0.0f, 0}, {1.0f, 100}};
+    for (const Case& c : cases) {
+        ui->previewGroup.amp = c.amp;
+        ui->collectViewState();
+        int v = -1;
+        ASSERT_TRUE(ui->viewState.getInt(kTagPreviewVolume, v));
+        EXPECT_EQ(v, c.stored) << c.amp;
+    }
+    // Restored through the knob, as if the user turned it.
+    ui->previewGroup.amp = 0.2f;
+    ui->viewState = MvUi::ViewState();
+    *ui->viewState.allocate(kTagPreviewVolume, 1) = 50;
+    ui->applyViewState();
+    EXPECT_FLOAT_EQ(ui->previewGroup.amp, 0.5f);
+    EXPECT_EQ(z().settings().previewVolume, 50);
+    EXPECT_FLOAT_EQ(
+        float(dynamic_cast<MvUi::Control*>(ui->frame()->findViewByTag(kTagPreviewVolume))->getValue()), 0.5f);
+}
+
+TEST_F(ViewStateTest, IndicesBeyondTheListsAreSkippedAndEmptySinglesStayEmpty) {
+    open();
+    selectSetup();
+    ui->loops.clear();
+    ui->collectViewState();
+    const int *first = nullptr, *end = nullptr;
+    ASSERT_TRUE(ui->viewState.find(fourCC("SELL"), first, end));
+    EXPECT_EQ(first, end) << "an empty single selection: a zero-length body";
+
+    const std::string body =
+        sub(fourCC("SELG"), {1, 3, -1, 200}) + sub(fourCC("SELP"), {5}) + sub(fourCC("SELZ"), {});
+    ui->readViewState(reinterpret_cast<const uint8_t*>(body.data()),
+                      reinterpret_cast<const uint8_t*>(body.data() + body.size()))();
+    EXPECT_TRUE(ui->performances.empty()) << "index 5 of three performances";
+    // With no performance the slot list is empty; the groups follow the program.
+    const std::string groupsOnly = sub(fourCC("SELG"), {1, 3, -1, 200});
+    selectSetup();
+    ui->readViewState(reinterpret_cast<const uint8_t*>(groupsOnly.data()),
+                      reinterpret_cast<const uint8_t*>(groupsOnly.data() + groupsOnly.size()))();
+    EXPECT_EQ(ui->groups.indices, (std::set<unsigned>{1}));
+    EXPECT_TRUE(ui->splits.empty() || ui->splits.current == 0);
+}
+
+TEST_F(ViewStateTest, UnknownTagsComeBackByteForByteAndNoUistChangesNothing) {
+    open();
+    const std::string state = chunk();
+    const std::string extra = sub(0x12345678, {1, -2, 0x7FFFFFFF}) + sub(int32_t(0xF0000000u), {});
+    const std::string withExtra = withUist(state, uistOf(state) + extra);
+    ASSERT_TRUE(load(z(), withExtra));
+    const int *first = nullptr, *end = nullptr;
+    ASSERT_TRUE(ui->viewState.find(0x12345678, first, end));
+    ASSERT_EQ(end - first, 3);
+    EXPECT_EQ(first[1], -2);
+    const std::string again = uistOf(chunk());
+    EXPECT_NE(again.find(sub(0x12345678, {1, -2, 0x7FFFFFFF})), std::string::npos);
+    // The negative tag is written first.
+    EXPECT_EQ(again.substr(0, 8), sub(int32_t(0xF0000000u), {}));
+
+    // A state without "uist" leaves the store as it is.
+    ui->close();
+    const MvUi::ViewState before = ui->viewState;
+    std::string without;
+    {
+        std::size_t at = 0;
+        while (at + 8 <= withExtra.size()) {
+            uint32_t size = 0;
+            std::memcpy(&size, withExtra.data() + at + 4, 4);
+            const std::size_t whole = 8 + size + (size & 1);
+            if (withExtra.compare(at, 4, "uist") != 0) without += withExtra.substr(at, whole);
+            at += whole;
+        }
+    }
+    ASSERT_TRUE(load(z(), without));
+    EXPECT_EQ(ui->viewState.values, before.values);
+    EXPECT_EQ(ui->viewState.records, before.records);
+}
+
+TEST_F(ViewStateTest, AMalformedBodyFailsTheLoadAndKeepsTheViewState) {
+    open();
+    selectSetup();
+    const std::string state = chunk();
+    ui->close();
+    const MvUi::ViewState before = ui->viewState;
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"odd length",
+         [] {
+             std::string s;
+             putLE(s, uint32_t(fourCC("SELG")));
+             putLE(s, 5);
+             s += std::string(5, '\1');
+             s += '\0';
+             return s;
+         }()},
+        {"length not a multiple of four",
+         [] {
+             std::string s;
+             putLE(s, uint32_t(fourCC("SELG")));
+             putLE(s, 6);
+             s += std::string(6, '\1');
+             return s;
+         }()},
+        {"runs past the end",
+         [] {
+             std::string s;
+             putLE(s, uint32_t(fourCC("SELG")));
+             putLE(s, 40);
+             s += std::string(8, '\1');
+             return s;
+         }()},
+        {"a short header", std::string("SELG\1\0", 6)},
+    };
+    for (const Case& c : cases) {
+        const std::size_t performances = z().performances().size();
+        EXPECT_FALSE(load(z(), withUist(state, c.body))) << c.what;
+        EXPECT_EQ(z().performances().size(), performances) << c.what << ": the set stays";
+        EXPECT_EQ(ui->viewState.values, before.values) << c.what;
+        EXPECT_EQ(ui->viewState.records, before.records) << c.what;
+        EXPECT_THROW(
+            PluginUi::parseViewState(reinterpret_cast<const uint8_t*>(c.body.data()),
+                                     reinterpret_cast<const uint8_t*>(c.body.data() + c.body.size())),
+            std::out_of_range)
+            << c.what;
+    }
+}
+
+TEST_F(ViewStateTest, UiSizeResizesTheHostWindow) {
+    MvPlugTest::RecordingDispatcher host(&z());
+    open();
+    const std::string body = sub(fourCC("UISZ"), {3});
+    host.calls.clear();
+    ui->readViewState(reinterpret_cast<const uint8_t*>(body.data()),
+                      reinterpret_cast<const uint8_t*>(body.data() + body.size()))();
+    EXPECT_EQ(z().settings().uiSize, 3);
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "size 1280x768"), host.calls.end())
+        << ::testing::PrintToString(host.calls);
+}
