@@ -308,5 +308,10 @@ void mixConstant(float* const* dst, int dstChannels, float* const* src, int srcC
 // in place: the result has dstChannels channels (mono to mono is not used).
 void panVarying(float* const* buf, int srcChannels, int dstChannels, int n, float pan, const float* row);
 void panConstant(float* const* buf, int srcChannels, int dstChannels, int n, float pan);
+// panConstant, then buf *= volume, then mixConstant(dst, dstChannels, buf,
+// dstChannels, offset, n, g) in one pass: the same products in the same
+// order per sample. buf is left as it was.
+void panMixConstant(float* const* dst, int dstChannels, float* const* buf, int srcChannels, int offset, int n,
+                    float pan, float volume, float g);
 
 }  // namespace ZV::Playback

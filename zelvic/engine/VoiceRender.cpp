@@ -523,42 +523,54 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                                           plugin.outputChannelCount(s.dest), audio, channels, offset, m,
                                           s.level + sendOffsets[k], scratch[12 + k].data());
             }
-            // 8. Pan and volume.
-            if (fixedMix) {
-                // Pan and volume hold still over the call: the same laws with one gain each.
-                Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
-                channels = outChannels;
-                const float v = clamp01(volumeBase + values[7]);
-                for (int c = 0; c < channels; ++c)
-                    for (int i = 0; i < m; ++i) audio[c][i] *= v;
+            // 8. Pan and volume. When nothing reads the voice between the
+            // fader and the output, pan, volume and the mix take one pass.
+            bool fused = fixedMix && !(slot->pan.value != 0 && outChannels == 2);
+            for (int k = 0; k < 3; ++k)
+                fused = fused && !(g.sends[std::size_t(k)].dest && !g.sends[std::size_t(k)].preFader);
+            for (const SlotSend& s : slot->sends) fused = fused && !s.dest;
+            if (fused) {
+                if (target)
+                    Playback::panMixConstant(target, outChannels, audio, channels, offset, m,
+                                             panBase + values[6], clamp01(volumeBase + values[7]), slotGain);
             } else {
-                Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
-                channels = outChannels;
-                for (int c = 0; c < channels; ++c)
-                    for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+                if (fixedMix) {
+                    // Pan and volume hold still over the call: the same laws with one gain each.
+                    Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
+                    channels = outChannels;
+                    const float v = clamp01(volumeBase + values[7]);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < m; ++i) audio[c][i] *= v;
+                } else {
+                    Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
+                    channels = outChannels;
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+                }
+                // 9. Group sends after the fader.
+                for (int k = 0; k < 3; ++k) {
+                    const SendParams& s = g.sends[std::size_t(k)];
+                    if (s.dest && !s.preFader)
+                        Playback::sendVarying(plugin.destinationBuffers(s.dest),
+                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                              s.level + sendOffsets[k], scratch[12 + k].data());
+                }
+                // 10-12. Slot sends and pan.
+                for (const SlotSend& s : slot->sends)
+                    if (s.dest && s.preFader)
+                        Playback::mixConstant(plugin.destinationBuffers(s.dest),
+                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                              s.level.value);
+                if (slot->pan.value != 0 && channels == 2)
+                    Playback::panConstant(audio, 2, 2, m, slot->pan.value);
+                for (const SlotSend& s : slot->sends)
+                    if (s.dest && !s.preFader)
+                        Playback::mixConstant(plugin.destinationBuffers(s.dest),
+                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                              s.level.value * slotGain);
+                // 13. Main output.
+                if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
             }
-            // 9. Group sends after the fader.
-            for (int k = 0; k < 3; ++k) {
-                const SendParams& s = g.sends[std::size_t(k)];
-                if (s.dest && !s.preFader)
-                    Playback::sendVarying(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level + sendOffsets[k], scratch[12 + k].data());
-            }
-            // 10-12. Slot sends and pan.
-            for (const SlotSend& s : slot->sends)
-                if (s.dest && s.preFader)
-                    Playback::mixConstant(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level.value);
-            if (slot->pan.value != 0 && channels == 2) Playback::panConstant(audio, 2, 2, m, slot->pan.value);
-            for (const SlotSend& s : slot->sends)
-                if (s.dest && !s.preFader)
-                    Playback::mixConstant(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level.value * slotGain);
-            // 13. Main output.
-            if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
         }
         offset += m;
         done += m;
