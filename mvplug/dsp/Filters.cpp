@@ -64,6 +64,14 @@ struct VaryingMod {
     float r(int k) const { return resonance[k]; }
     float d(int k) const { return drive[k]; }
 };
+struct CutoffMod {
+    static constexpr bool constant = false;
+    const float* cutoff;
+    float resonance, drive;
+    float c(int k) const { return cutoff[k]; }
+    float r(int) const { return resonance; }
+    float d(int) const { return drive; }
+};
 struct ConstantMod {
     static constexpr bool constant = true;
     float cutoff, resonance, drive;
@@ -78,6 +86,12 @@ void FilterStage::process(const Modulation::Context& context, float* const* chan
                           int channelCount, const float* cutoffMod, const float* resonanceMod,
                           const float* driveMod, int step) {
     dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod}, step);
+}
+
+void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
+                          int channelCount, const float* cutoffMod, float resonanceMod, float driveMod,
+                          int step) {
+    dispatch(context, channels, frames, channelCount, CutoffMod{cutoffMod, resonanceMod, driveMod}, step);
 }
 
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,

@@ -59,10 +59,11 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // envelope and glide still step per sample, so the voice ends on its sample;
 // the other modulators take a stretch's steps at once. Returns the samples
 // done; fixedLoop tells whether the loop rows held values[3..5] throughout,
-// fixedMix whether pan and volume held values[6..7].
+// fixedMix whether pan and volume held values[6..7], fixedShape whether the
+// filter's resonance and drive held values[1..2].
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                           bool& fixedMix, unsigned wanted) {
+                           bool& fixedMix, bool& fixedShape, unsigned wanted) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -111,6 +112,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     fixedLoop = true;
     fixedMix = true;
+    fixedShape = true;
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
     float w[K];
@@ -182,9 +184,14 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int r = 6; r < 8; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
+        if (fixedShape && (a[1] != b[1] || a[2] != b[2])) {
+            fixedShape = false;
+            for (int r = 1; r < 3; ++r)
+                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        }
         for (int r = 0; r < 13; ++r) {
-            if ((r >= 3 && r < 6 && fixedLoop) || (r >= 6 && r < 8 && fixedMix) ||
-                (r >= 8 && !(wanted & (1u << r))))
+            if ((r >= 1 && r < 3 && fixedShape) || (r >= 3 && r < 6 && fixedLoop) ||
+                (r >= 6 && r < 8 && fixedMix) || (r >= 8 && !(wanted & (1u << r))))
                 continue;
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
             const float from = a[r], d = b[r] - a[r];
@@ -328,7 +335,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         }
         const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
         const bool controlRate = !constantRows && !exact;
-        bool fixedLoop = constantRows, fixedMix = constantRows;
+        bool fixedLoop = constantRows, fixedMix = constantRows, fixedShape = constantRows;
         std::array<float, 13> values{};
         if (constantRows) {
             values = {filter.pendingCutoff,
@@ -380,7 +387,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             lastExponent = lastE;
             pitchRatio = ratio;
         } else if (controlRate) {
-            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, wantedRows);
+            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, fixedShape, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -497,6 +504,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             // 5. Filter.
             if (constantRows)
                 filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
+            else if (fixedShape)
+                filter.process(ctx, audio, m, channels, scratch[2].data(), values[1], values[2], filterStep);
             else
                 filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(),
                                scratch[4].data(), filterStep);
