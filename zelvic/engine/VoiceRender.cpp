@@ -189,10 +189,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int r = 1; r < 3; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        for (int r = 0; r < 13; ++r) {
-            if ((r >= 1 && r < 3 && fixedShape) || (r >= 3 && r < 6 && fixedLoop) ||
-                (r >= 6 && r < 8 && fixedMix) || (r >= 8 && !(wanted & (1u << r))))
-                continue;
+        const unsigned fill = 1u | (fixedShape ? 0u : 0x6u) | (fixedLoop ? 0u : 0x38u) |
+                              (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
+        for (unsigned bits = fill; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
             const float from = a[r], d = b[r] - a[r];
             for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
