@@ -125,19 +125,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
-        {
+        // Without glide the ratio row is written from the pitch below.
+        const bool steady = glidePitch == pitch;
+        if (steady) {
+            // The envelope's own loop keeps its members in registers.
+            i1 = i0 + aeg.run(amp + i0, i1 - i0, gain);
+        } else {
             // In locals, which the stores to the rows cannot touch.
             AmpEnvelope e = aeg;
             float gp = glidePitch;
             const float target = pitch, step = glideStep, g0 = gain;
-            int from = i0;
-            if (gp == target) {
-                const int done = e.run(amp + i0, i1 - i0, g0);
-                std::fill_n(rat + i0, done, gp);
-                i1 = i0 + done;
-                from = i1;
-            }
-            for (int i = from; i < i1; ++i) {
+            for (int i = i0; i < i1; ++i) {
                 gp = glideToward(gp, target, step);
                 rat[i] = gp;
                 e.step();
@@ -200,7 +198,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
         const float dp = b[13] - a[13], dr = b[14] - a[14];
-        if (glidePitch == glideStart && glidePitch == rat[i0]) {
+        if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
                 for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
