@@ -59,13 +59,24 @@ namespace {
 
 struct VaryingMod {
     static constexpr bool constant = false;
+    static constexpr bool constantShape = false;
     const float *cutoff, *resonance, *drive;
     float c(int k) const { return cutoff[k]; }
     float r(int k) const { return resonance[k]; }
     float d(int k) const { return drive[k]; }
 };
+struct CutoffMod {
+    static constexpr bool constant = false;
+    static constexpr bool constantShape = true;
+    const float* cutoff;
+    float resonance, drive;
+    float c(int k) const { return cutoff[k]; }
+    float r(int) const { return resonance; }
+    float d(int) const { return drive; }
+};
 struct ConstantMod {
     static constexpr bool constant = true;
+    static constexpr bool constantShape = true;
     float cutoff, resonance, drive;
     float c(int) const { return cutoff; }
     float r(int) const { return resonance; }
@@ -78,6 +89,12 @@ void FilterStage::process(const Modulation::Context& context, float* const* chan
                           int channelCount, const float* cutoffMod, const float* resonanceMod,
                           const float* driveMod, int step) {
     dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod}, step);
+}
+
+void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
+                          int channelCount, const float* cutoffMod, float resonanceMod, float driveMod,
+                          int step) {
+    dispatch(context, channels, frames, channelCount, CutoffMod{cutoffMod, resonanceMod, driveMod}, step);
 }
 
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
@@ -320,11 +337,25 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         float d0 = 0, d1 = 0, d2 = 0, e1 = 0, e2 = 0;
         if (moves) {
             double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
-            for (int k = k0; k < k1; ++k) {
-                const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-                const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
-                cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
-                rs = r * resonanceSmoothing.b + resonanceSmoothing.a * rs;
+            // A resonance that holds still, once its smoothing stops moving,
+            // stays where it is.
+            bool resonanceMoves = true;
+            if constexpr (Mod::constantShape) {
+                const float r = clamp(res + mod.r(k0), 0.0f, 1.0f);
+                resonanceMoves = r * resonanceSmoothing.b + resonanceSmoothing.a * rs != rs;
+            }
+            if (resonanceMoves) {
+                for (int k = k0; k < k1; ++k) {
+                    const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+                    const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+                    cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
+                    rs = r * resonanceSmoothing.b + resonanceSmoothing.a * rs;
+                }
+            } else {
+                for (int k = k0; k < k1; ++k) {
+                    const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+                    cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
+                }
             }
             cutoffSmoothing.state = cs;
             resonanceSmoothing.state = rs;
@@ -340,14 +371,17 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             e1 = (a1 - ca1) * inv;
             e2 = (a2 - ca2) * inv;
         }
+        // The coefficients and their steps in every lane, each lane the
+        // scalar sums.
+        auto splat = [](float v) { return V{v, v, v, v}; };
+        V vb0 = splat(cb0), vb1 = splat(cb1), vb2 = splat(cb2), va1 = splat(ca1), va2 = splat(ca2);
+        const V vd0 = splat(d0), vd1 = splat(d1), vd2 = splat(d2), ve1 = splat(e1), ve2 = splat(e2);
         for (int i = k0; i < k1; ++i) {
-            if (moves) {
-                cb0 += d0;
-                cb1 += d1;
-                cb2 += d2;
-                ca1 += e1;
-                ca2 += e2;
-            }
+            vb0 += vd0;
+            vb1 += vd1;
+            vb2 += vd2;
+            va1 += ve1;
+            va2 += ve2;
             V x = {p0[i], p1[i], 0, 0};
             const float d = drv + mod.d(i);
             if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
@@ -357,7 +391,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             }
             for (int s = 0; s < Sections; ++s) {
                 V* q = m[s];
-                const V y = (((q[1] * cb2 + q[0] * cb1) - q[3] * ca2) + cb0 * x) - q[2] * ca1;
+                const V y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
                 q[1] = q[0];
                 q[0] = x;
                 q[3] = q[2];

@@ -76,6 +76,9 @@ struct FilterStage {
     // and interpolated linearly in between; step 1 is the exact per-frame form.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                  const float* cutoffMod, const float* resonanceMod, const float* driveMod, int step = 1);
+    // The same with resonance and drive modulation that hold still.
+    void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
+                 const float* cutoffMod, float resonanceMod, float driveMod, int step = 1);
     // The same with modulation that holds still over the frames.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                  float cutoffMod, float resonanceMod, float driveMod, int step = 1);

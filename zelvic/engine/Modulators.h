@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mvplug/dsp/Modulation.h"
 #include "zelvic/model/GroupParams.h"
@@ -61,6 +64,10 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     // step that frees the envelope. Returns the steps taken. The same
     // arithmetic as step, with the stage's loop in place of the switch.
     int run(float* amp, int n, float g);
+
+  private:
+    static constexpr int RunPiece = 256;
+    int runPiece(float* amp, int n, float g);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -219,6 +226,31 @@ inline void advanceIdle(L& l, int n) {
 
 }  // namespace detail
 
+namespace detail {
+
+// amp[i] = g * clamp01(float(k * l[i] * l[i])) for i < n, lane by lane the
+// same operations as the single form.
+inline void envelopeOutputs(float* amp, const double* l, int n, double k, float g) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d kv = _mm_set1_pd(k);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; i + 4 <= n; i += 4) {
+        const __m128d a = _mm_loadu_pd(l + i), b = _mm_loadu_pd(l + i + 2);
+        const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, a), a)),
+                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, b), b)));
+        const __m128 c = _mm_mul_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
+            half);
+        _mm_storeu_ps(amp + i, _mm_mul_ps(gv, c));
+    }
+#endif
+    for (; i < n; ++i) amp[i] = g * clamp01(float(k * l[i] * l[i]));
+}
+
+}  // namespace detail
+
 inline void AmpEnvelope::step() {
     switch (stage) {
         case AttackStage:
@@ -266,9 +298,21 @@ inline void AmpEnvelope::step() {
 }
 
 inline int AmpEnvelope::run(float* amp, int n, float g) {
-    // The sum in a local: a float member would be read again after every store to amp.
+    int done = 0;
+    while (n - done > RunPiece) {
+        const int m = runPiece(amp + done, RunPiece, g);
+        done += m;
+        if (m < RunPiece) return done;
+    }
+    return done + runPiece(amp + done, n - done, g);
+}
+
+inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
+    // The stages' loops only record the levels; the outputs follow in one
+    // pass, four at a time where the target has vectors.
     const double k = gain + pendingLevel;
     auto out = [this, k] { return clamp01(float(k * level * level)); };
+    double levels[RunPiece];
     int i = 0;
     while (i < n) {
         switch (stage) {
@@ -280,7 +324,7 @@ inline int AmpEnvelope::run(float* amp, int n, float g) {
                         level = 1.0;
                         stage = Decay1;
                     }
-                    amp[i] = g * out();
+                    levels[i] = level;
                 }
                 break;
             }
@@ -292,7 +336,7 @@ inline int AmpEnvelope::run(float* amp, int n, float g) {
                         level = level1;
                         stage = Decay2;
                     }
-                    amp[i] = g * out();
+                    levels[i] = level;
                 }
                 break;
             }
@@ -313,7 +357,7 @@ inline int AmpEnvelope::run(float* amp, int n, float g) {
                         stage = Sustain;
                         if (flag || endLevel == 0) stage = Release;
                     }
-                    amp[i] = g * out();
+                    levels[i] = level;
                 }
                 break;
             }
@@ -325,21 +369,25 @@ inline int AmpEnvelope::run(float* amp, int n, float g) {
                         level = 0;
                         stage = Free;
                         output = out();
+                        detail::envelopeOutputs(amp, levels, i, k, g);
                         amp[i] = g * output;
                         return i + 1;
                     }
-                    amp[i] = g * out();
+                    levels[i] = level;
                 }
                 break;
             }
             default: {
                 // The sustain (and a free envelope) holds its level.
+                detail::envelopeOutputs(amp, levels, i, k, g);
                 const float v = g * out();
                 for (; i < n; ++i) amp[i] = v;
-                break;
+                output = out();
+                return n;
             }
         }
     }
+    detail::envelopeOutputs(amp, levels, n, k, g);
     output = out();
     return n;
 }

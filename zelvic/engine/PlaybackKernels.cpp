@@ -94,4 +94,34 @@ void panConstant(float* const* b, int sc, int dc, int n, float pan) {
     }
 }
 
+void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan, float v,
+                    float g) {
+    if (!d || dc <= 0) return;
+    const float* l = b[0];
+    const float* r = b[1];
+    float* d0 = d[0] + offset;
+    const float p = clampBipolar(pan);
+    const float gl = clamp01(1 - p), gr = clamp01(1 + p);
+    if (dc == 1) {
+        if (sc == 1)
+            for (int i = 0; i < n; ++i) d0[i] += g * (l[i] * v);
+        else
+            for (int i = 0; i < n; ++i) d0[i] += g * (((gr * r[i] + gl * l[i]) * 0.5f) * v);
+        return;
+    }
+    float* d1 = d[1] + offset;
+    if (sc == 1) {
+        for (int i = 0; i < n; ++i) {
+            const float x = l[i];
+            d0[i] += g * ((gl * x) * v);
+            d1[i] += g * ((gr * x) * v);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        d0[i] += g * ((l[i] * gl) * v);
+        d1[i] += g * ((r[i] * gr) * v);
+    }
+}
+
 }  // namespace ZV::Playback

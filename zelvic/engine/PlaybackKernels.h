@@ -180,9 +180,29 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     // The largest step of the call: stretches that cannot reach the next
     // bound run without the bound checks.
     double stepMax = 0;
-    if (Fixed && !silent) {
+    // Whether every ratio of the call is the first: then so is every step.
+    bool steady = false;
+    if (Fixed && !silent && n > 0) {
         float rmax = 0;
-        for (int i = 0; i < n; ++i) rmax = rows.ratio[i] > rmax ? rows.ratio[i] : rmax;
+        int i = 0;
+#if ZV_PLAYBACK_LANES
+        // The lanes keep the same comparison: a NaN ratio is passed over.
+        __m128 hi = _mm_setzero_ps(), differs = _mm_setzero_ps();
+        const __m128 first = _mm_set1_ps(rows.ratio[0]);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(rows.ratio + i);
+            hi = _mm_max_ps(v, hi);
+            differs = _mm_or_ps(differs, _mm_cmpneq_ps(v, first));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, hi);
+        for (float v : lanes) rmax = v > rmax ? v : rmax;
+        steady = _mm_movemask_ps(differs) == 0;
+#endif
+        for (; i < n; ++i) {
+            rmax = rows.ratio[i] > rmax ? rows.ratio[i] : rmax;
+            steady = steady && rows.ratio[i] == rows.ratio[0];
+        }
         stepMax = double(rmax) * base;
     }
     for (int i = 0; i < n; ++i) {
@@ -194,11 +214,12 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
 #if ZV_PLAYBACK_LANES
                 if constexpr (HasFour<Interp>::value) {
                     // Four samples at a time: the positions step one by one as below.
+                    const double steadyStep = double(rows.ratio[0]) * base;
                     for (; k >= 4; k -= 4, i += 4) {
                         std::int64_t p[4];
                         alignas(16) float t[4];
                         for (int j = 0; j < 4; ++j) {
-                            const double inc = double(rows.ratio[i + j]) * base;
+                            const double inc = steady ? steadyStep : double(rows.ratio[i + j]) * base;
                             p[j] = std::int64_t(pos);
                             t[j] = float(pos - double(p[j]));
                             pos += inc;
@@ -308,5 +329,10 @@ void mixConstant(float* const* dst, int dstChannels, float* const* src, int srcC
 // in place: the result has dstChannels channels (mono to mono is not used).
 void panVarying(float* const* buf, int srcChannels, int dstChannels, int n, float pan, const float* row);
 void panConstant(float* const* buf, int srcChannels, int dstChannels, int n, float pan);
+// panConstant, then buf *= volume, then mixConstant(dst, dstChannels, buf,
+// dstChannels, offset, n, g) in one pass: the same products in the same
+// order per sample. buf is left as it was.
+void panMixConstant(float* const* dst, int dstChannels, float* const* buf, int srcChannels, int offset, int n,
+                    float pan, float volume, float g);
 
 }  // namespace ZV::Playback

@@ -146,7 +146,7 @@ class Voice {
   private:
     using Scratch = std::array<std::array<float, SubBlock>, 17>;
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                        bool& fixedMix, unsigned wanted);
+                        bool& fixedMix, bool& fixedShape, unsigned wanted);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void freezeRows(Zelvic& plugin, int tkey);

@@ -59,10 +59,11 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // envelope and glide still step per sample, so the voice ends on its sample;
 // the other modulators take a stretch's steps at once. Returns the samples
 // done; fixedLoop tells whether the loop rows held values[3..5] throughout,
-// fixedMix whether pan and volume held values[6..7].
+// fixedMix whether pan and volume held values[6..7], fixedShape whether the
+// filter's resonance and drive held values[1..2].
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                           bool& fixedMix, unsigned wanted) {
+                           bool& fixedMix, bool& fixedShape, unsigned wanted) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -111,6 +112,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     fixedLoop = true;
     fixedMix = true;
+    fixedShape = true;
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
     float w[K];
@@ -123,19 +125,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
-        {
+        // Without glide the ratio row is written from the pitch below.
+        const bool steady = glidePitch == pitch;
+        if (steady) {
+            // The envelope's own loop keeps its members in registers.
+            i1 = i0 + aeg.run(amp + i0, i1 - i0, gain);
+        } else {
             // In locals, which the stores to the rows cannot touch.
             AmpEnvelope e = aeg;
             float gp = glidePitch;
             const float target = pitch, step = glideStep, g0 = gain;
-            int from = i0;
-            if (gp == target) {
-                const int done = e.run(amp + i0, i1 - i0, g0);
-                std::fill_n(rat + i0, done, gp);
-                i1 = i0 + done;
-                from = i1;
-            }
-            for (int i = from; i < i1; ++i) {
+            for (int i = i0; i < i1; ++i) {
                 gp = glideToward(gp, target, step);
                 rat[i] = gp;
                 e.step();
@@ -182,10 +182,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int r = 6; r < 8; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        for (int r = 0; r < 13; ++r) {
-            if ((r >= 3 && r < 6 && fixedLoop) || (r >= 6 && r < 8 && fixedMix) ||
-                (r >= 8 && !(wanted & (1u << r))))
-                continue;
+        if (fixedShape && (a[1] != b[1] || a[2] != b[2])) {
+            fixedShape = false;
+            for (int r = 1; r < 3; ++r)
+                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        }
+        const unsigned fill = 1u | (fixedShape ? 0u : 0x6u) | (fixedLoop ? 0u : 0x38u) |
+                              (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
+        for (unsigned bits = fill; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
             const float from = a[r], d = b[r] - a[r];
             for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
@@ -193,7 +198,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
         const float dp = b[13] - a[13], dr = b[14] - a[14];
-        if (glidePitch == glideStart && glidePitch == rat[i0]) {
+        if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
                 for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
@@ -328,7 +333,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
         }
         const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
         const bool controlRate = !constantRows && !exact;
-        bool fixedLoop = constantRows, fixedMix = constantRows;
+        bool fixedLoop = constantRows, fixedMix = constantRows, fixedShape = constantRows;
         std::array<float, 13> values{};
         if (constantRows) {
             values = {filter.pendingCutoff,
@@ -380,7 +385,7 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             lastExponent = lastE;
             pitchRatio = ratio;
         } else if (controlRate) {
-            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, wantedRows);
+            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, fixedShape, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -497,6 +502,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             // 5. Filter.
             if (constantRows)
                 filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
+            else if (fixedShape)
+                filter.process(ctx, audio, m, channels, scratch[2].data(), values[1], values[2], filterStep);
             else
                 filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(),
                                scratch[4].data(), filterStep);
@@ -523,42 +530,54 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                                           plugin.outputChannelCount(s.dest), audio, channels, offset, m,
                                           s.level + sendOffsets[k], scratch[12 + k].data());
             }
-            // 8. Pan and volume.
-            if (fixedMix) {
-                // Pan and volume hold still over the call: the same laws with one gain each.
-                Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
-                channels = outChannels;
-                const float v = clamp01(volumeBase + values[7]);
-                for (int c = 0; c < channels; ++c)
-                    for (int i = 0; i < m; ++i) audio[c][i] *= v;
+            // 8. Pan and volume. When nothing reads the voice between the
+            // fader and the output, pan, volume and the mix take one pass.
+            bool fused = fixedMix && !(slot->pan.value != 0 && outChannels == 2);
+            for (int k = 0; k < 3; ++k)
+                fused = fused && !(g.sends[std::size_t(k)].dest && !g.sends[std::size_t(k)].preFader);
+            for (const SlotSend& s : slot->sends) fused = fused && !s.dest;
+            if (fused) {
+                if (target)
+                    Playback::panMixConstant(target, outChannels, audio, channels, offset, m,
+                                             panBase + values[6], clamp01(volumeBase + values[7]), slotGain);
             } else {
-                Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
-                channels = outChannels;
-                for (int c = 0; c < channels; ++c)
-                    for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+                if (fixedMix) {
+                    // Pan and volume hold still over the call: the same laws with one gain each.
+                    Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
+                    channels = outChannels;
+                    const float v = clamp01(volumeBase + values[7]);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < m; ++i) audio[c][i] *= v;
+                } else {
+                    Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
+                    channels = outChannels;
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+                }
+                // 9. Group sends after the fader.
+                for (int k = 0; k < 3; ++k) {
+                    const SendParams& s = g.sends[std::size_t(k)];
+                    if (s.dest && !s.preFader)
+                        Playback::sendVarying(plugin.destinationBuffers(s.dest),
+                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                              s.level + sendOffsets[k], scratch[12 + k].data());
+                }
+                // 10-12. Slot sends and pan.
+                for (const SlotSend& s : slot->sends)
+                    if (s.dest && s.preFader)
+                        Playback::mixConstant(plugin.destinationBuffers(s.dest),
+                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                              s.level.value);
+                if (slot->pan.value != 0 && channels == 2)
+                    Playback::panConstant(audio, 2, 2, m, slot->pan.value);
+                for (const SlotSend& s : slot->sends)
+                    if (s.dest && !s.preFader)
+                        Playback::mixConstant(plugin.destinationBuffers(s.dest),
+                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
+                                              s.level.value * slotGain);
+                // 13. Main output.
+                if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
             }
-            // 9. Group sends after the fader.
-            for (int k = 0; k < 3; ++k) {
-                const SendParams& s = g.sends[std::size_t(k)];
-                if (s.dest && !s.preFader)
-                    Playback::sendVarying(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level + sendOffsets[k], scratch[12 + k].data());
-            }
-            // 10-12. Slot sends and pan.
-            for (const SlotSend& s : slot->sends)
-                if (s.dest && s.preFader)
-                    Playback::mixConstant(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level.value);
-            if (slot->pan.value != 0 && channels == 2) Playback::panConstant(audio, 2, 2, m, slot->pan.value);
-            for (const SlotSend& s : slot->sends)
-                if (s.dest && !s.preFader)
-                    Playback::mixConstant(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level.value * slotGain);
-            // 13. Main output.
-            if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
         }
         offset += m;
         done += m;

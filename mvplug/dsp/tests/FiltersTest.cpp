@@ -352,6 +352,38 @@ TEST(FilterStage, SteppedCoefficientsFollowTheExactForm) {
             }
 }
 
+// A cutoff row with resonance and drive given once filters as the three rows
+// do, frame for frame, before and after the resonance's smoothing settles.
+TEST(FilterStage, StillResonanceAndDriveMatchTheirRows) {
+    const Context ctx = contextAt(48000);
+    for (int type = 1; type <= 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            for (int channels = 1; channels <= 2; ++channels)
+                for (int step : {1, 8}) {
+                    SCOPED_TRACE(testing::Message() << "type " << type << " slope " << slope << " channels "
+                                                    << channels << " step " << step);
+                    FilterStage a, b;
+                    a.setup(settings(type, slope, 0.3f, 0.5f, 0.2f));
+                    b = a;
+                    const int n = 20000;
+                    std::vector<float> l = noise(n, 11), r = noise(n, 12), cm(n), rm(n, 0.05f), dm(n, 0.1f);
+                    for (int i = 0; i < n; ++i) cm[std::size_t(i)] = 0.4f * std::sin(float(i) * 3e-4f);
+                    std::vector<float> l2 = l, r2 = r;
+                    for (int start = 0; start < n; start += 256) {
+                        const int len = std::min(256, n - start);
+                        float* fa[2] = {l.data() + start, r.data() + start};
+                        float* fb[2] = {l2.data() + start, r2.data() + start};
+                        a.process(ctx, fa, len, channels, cm.data() + start, rm.data() + start,
+                                  dm.data() + start, step);
+                        b.process(ctx, fb, len, channels, cm.data() + start, 0.05f, 0.1f, step);
+                    }
+                    EXPECT_EQ(l, l2);
+                    EXPECT_EQ(r, r2);
+                    EXPECT_EQ(a.resonanceSmoothing.state, b.resonanceSmoothing.state);
+                    EXPECT_EQ(a.b0, b.b0);
+                }
+}
+
 // Every kind against scipy: the settled coefficients against the formulas in
 // double precision, the rendering against lfilter of the stage's own
 // coefficients, the impulse response against freqz, and noise against

@@ -312,55 +312,95 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
     Guarded left(3000), right(3000);
     for (int i = 0; i < 3000; ++i) right.data[std::size_t(64 + i)] = -0.5f * left.s()[i] + 0.1f;
     const int n = 400;
-    std::vector<float> amp(n), ratio(n);
+    std::vector<float> amp(n), moving(n), steady(n, 1.37f);
     for (int i = 0; i < n; ++i) {
         amp[std::size_t(i)] = 0.5f + 0.4f * std::sin(float(i) * 0.05f);
-        ratio[std::size_t(i)] = 1.0f + 0.3f * std::sin(float(i) * 0.02f);
+        moving[std::size_t(i)] = 1.0f + 0.3f * std::sin(float(i) * 0.02f);
     }
-    for (int mode : {None, Forward, Backward, Bidirectional, Slice, PinnedSlice})
-        for (int channels = 1; channels <= 2; ++channels)
-            for (float dir : {0.0f, -1.0f, 1.0f}) {
-                SCOPED_TRACE(testing::Message()
-                             << "mode " << mode << " channels " << channels << " dir " << dir);
-                Source src;
-                src.channel[0] = left.s();
-                src.channel[1] = right.s();
-                src.channels = channels;
-                src.length = 3000;
-                Range r;
-                r.mode = mode;
-                r.start = 10;
-                r.end = 2990;
-                r.loopStart = 500;
-                r.loopEnd = 620;
-                r.baseIncrement = 1.7;
-                const float ls = 13.0f, le = -7.0f;
-                std::vector<float> lsRow(n, ls), leRow(n, le), dirRow(n, dir);
-                const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
-                                     leRow.data(), dirRow.data(), false};
-                const Rows fixed{amp.data(), ratio.data(), &ls, &le, &dir, true};
-                auto render = [&](const Rows& rows, auto interp, State& st, std::vector<float>& a,
-                                  std::vector<float>& b, bool& ended) {
-                    float* out[2] = {a.data(), b.data()};
-                    return play(st, src, rows, r, out, n, ended, interp);
-                };
-                auto check = [&](auto interp) {
-                    std::vector<float> a1(n), b1(n), a2(n), b2(n);
-                    State s1{540.25, dir < 0 ? -1.0f : 0.0f}, s2 = s1;
-                    bool e1, e2;
-                    const int m1 = render(perSample, interp, s1, a1, b1, e1);
-                    const int m2 = render(fixed, interp, s2, a2, b2, e2);
-                    EXPECT_EQ(m1, m2);
-                    EXPECT_EQ(e1, e2);
-                    EXPECT_EQ(s1.position, s2.position);
-                    EXPECT_EQ(s1.direction, s2.direction);
-                    EXPECT_EQ(a1, a2);
-                    if (channels == 2) {
-                        EXPECT_EQ(b1, b2);
-                    }
-                };
-                check(Draft{});
-                check(Hermite{});
-                check(Sinc<32, false>{});
-            }
+    // A ratio that holds still over the call takes one step throughout.
+    for (const std::vector<float>* ratioRow : {&moving, &steady})
+        for (int mode : {None, Forward, Backward, Bidirectional, Slice, PinnedSlice})
+            for (int channels = 1; channels <= 2; ++channels)
+                for (float dir : {0.0f, -1.0f, 1.0f}) {
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " channels " << channels << " dir "
+                                                    << dir << (ratioRow == &steady ? " steady" : ""));
+                    const std::vector<float>& ratio = *ratioRow;
+                    Source src;
+                    src.channel[0] = left.s();
+                    src.channel[1] = right.s();
+                    src.channels = channels;
+                    src.length = 3000;
+                    Range r;
+                    r.mode = mode;
+                    r.start = 10;
+                    r.end = 2990;
+                    r.loopStart = 500;
+                    r.loopEnd = 620;
+                    r.baseIncrement = 1.7;
+                    const float ls = 13.0f, le = -7.0f;
+                    std::vector<float> lsRow(n, ls), leRow(n, le), dirRow(n, dir);
+                    const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
+                                         leRow.data(), dirRow.data(), false};
+                    const Rows fixed{amp.data(), ratio.data(), &ls, &le, &dir, true};
+                    auto render = [&](const Rows& rows, auto interp, State& st, std::vector<float>& a,
+                                      std::vector<float>& b, bool& ended) {
+                        float* out[2] = {a.data(), b.data()};
+                        return play(st, src, rows, r, out, n, ended, interp);
+                    };
+                    auto check = [&](auto interp) {
+                        std::vector<float> a1(n), b1(n), a2(n), b2(n);
+                        State s1{540.25, dir < 0 ? -1.0f : 0.0f}, s2 = s1;
+                        bool e1, e2;
+                        const int m1 = render(perSample, interp, s1, a1, b1, e1);
+                        const int m2 = render(fixed, interp, s2, a2, b2, e2);
+                        EXPECT_EQ(m1, m2);
+                        EXPECT_EQ(e1, e2);
+                        EXPECT_EQ(s1.position, s2.position);
+                        EXPECT_EQ(s1.direction, s2.direction);
+                        EXPECT_EQ(a1, a2);
+                        if (channels == 2) {
+                            EXPECT_EQ(b1, b2);
+                        }
+                    };
+                    check(Draft{});
+                    check(Hermite{});
+                    check(Sinc<32, false>{});
+                }
+}
+
+// Pan, volume and the mix in one pass give the very samples of the three
+// passes they stand for, for every channel layout.
+TEST(Kernels, OnePassMixMatchesPanVolumeAndMix) {
+    const int n = 203, offset = 5;
+    std::vector<float> left(n), right(n);
+    for (int i = 0; i < n; ++i) {
+        left[std::size_t(i)] = std::sin(0.07f * float(i)) * 0.9f;
+        right[std::size_t(i)] = std::cos(0.031f * float(i)) * 0.6f;
+    }
+    struct Case {
+        int sc, dc;
+        float pan;
+    } cases[] = {{1, 1, 0.3f}, {1, 2, 0.0f}, {1, 2, -0.45f}, {2, 1, 0.7f}, {2, 2, 0.2f}, {2, 2, -1.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sc << " to " << c.dc << " pan " << c.pan);
+        const float volume = 0.83f, g = 0.61f;
+        std::vector<float> d0(n + offset, 0.125f), d1(n + offset, -0.25f), e0 = d0, e1 = d1;
+        // The three passes on a copy.
+        std::vector<float> l = left, r = right;
+        float* buf[2] = {l.data(), r.data()};
+        panConstant(buf, c.sc, c.dc, n, c.pan);
+        for (int ch = 0; ch < c.dc; ++ch)
+            for (int i = 0; i < n; ++i) buf[ch][i] *= volume;
+        float* expected[2] = {d0.data(), d1.data()};
+        mixConstant(expected, c.dc, buf, c.dc, offset, n, g);
+        // One pass, leaving the voice's buffers alone.
+        std::vector<float> l2 = left, r2 = right;
+        float* buf2[2] = {l2.data(), r2.data()};
+        float* got[2] = {e0.data(), e1.data()};
+        panMixConstant(got, c.dc, buf2, c.sc, offset, n, c.pan, volume, g);
+        EXPECT_EQ(e0, d0);
+        EXPECT_EQ(e1, d1);
+        EXPECT_EQ(l2, left);
+        EXPECT_EQ(r2, right);
+    }
 }
