@@ -177,6 +177,7 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
     // An entry no view writes stays, in its signed place.
     EXPECT_EQ(r.out,
               "80000001 -2147483647 [7]\n"
+              "FBRW 1178751575 [0, 0]\n"
               "LVPF 1280725062 [1]\n"
               "LVPT 1280725076 [1]\n"
               "PRWV 1347573590 [50]\n"
@@ -188,6 +189,8 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
               "SELV 1397050454 [0]\n"
               "SELW 1397050455 [0]\n"
               "SELZ 1397050458 [0]\n"
+              "SLTL 1397511244 [0, 0, 0, 0]\n"
+              "SLTP 1397511248 [0]\n"
               "SNDF 1397638214 [1]\n"
               "UISZ 1430868826 [1]\n");
 }

@@ -11,6 +11,7 @@
 #include "mvui/testing/HeadlessFrame.h"
 #include "sys/win/Headless.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/WaveRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
@@ -44,7 +45,7 @@ struct WaveList {
         layout();
     }
     ~WaveList() {
-        ItemDragTimer::instance().stop();
+        e.dragTimer().stop();
         hf->removeAll();
     }
     void layout() {
