@@ -151,6 +151,9 @@ void Frame::close() {
     setCursor(kCursorDefault);
     mouseOver_ = nullptr;
     dragTarget = nullptr;
+    // Running animations end cancelled: one on the frame itself holds the
+    // frame, which would then outlive its editor.
+    animator_.reset();
     if (platform_) platform_->close();
     owner_ = nullptr;
 }

@@ -246,6 +246,21 @@ TEST_F(AnimatorFixture, FrameDestructionCancels) {
     EXPECT_EQ(log.take(), (std::vector<std::string>{"finish fade cancelled", "told fade"}));
 }
 
+TEST_F(AnimatorFixture, ClosingCancelsAndFreesAFrameAnimatingItself) {
+    const auto held = f->refCount();
+    f->animate(kFade, effect().get(), linear(5000).get(), listener.get());
+    view->animate(kMove, effect().get(), linear(5000).get(), listener.get());
+    tick();
+    log.take();
+    EXPECT_GT(f->refCount(), held);  // the running record holds the frame
+    f->close();
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"finish fade cancelled", "told fade",
+                                                    "finish move cancelled", "told move"}));
+    EXPECT_EQ(f->refCount(), held);
+    tick(400);
+    EXPECT_TRUE(log.take().empty());
+}
+
 TEST_F(AnimatorFixture, AlphaEffect) {
     for (bool applyOnCancel : {false, true}) {
         view->alpha = 1.0f;
