@@ -472,6 +472,9 @@ using PluginUiHost = UiFixture;
 TEST_F(PluginUiHost, OnlyTagsWithAParameterInTheirUpperHalfReachTheHost) {
     MvPlugTest::RecordingDispatcher host{&*plugin};
     PluginUi ui(*plugin);
+    // The preview knob's case sets the volume to 0, which the settings file
+    // would hand on to every later sampler of the process.
+    const auto volume = plugin->settings().previewVolume;
     struct Case {
         int32_t tag;
         std::vector<std::string> calls;
@@ -494,6 +497,7 @@ TEST_F(PluginUiHost, OnlyTagsWithAParameterInTheirUpperHalfReachTheHost) {
         // Automation goes through the plug-in's parameter list, which is empty here.
         EXPECT_EQ(host.calls, c.calls) << std::hex << c.tag;
     }
+    plugin->settings().previewVolume = volume;
 }
 
 TEST_F(PluginUiHost, KnobModesSetTheFramesKnobProperty) {
