@@ -11,9 +11,12 @@
 #include "mvui/SplitPane.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/GroupExtraControls.h"
+#include "zelvic/ui/GroupSettingMenus.h"
 #include "zelvic/ui/KeyMapGeometry.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ProxyControls.h"
+#include "zelvic/ui/SwitchingEditor.h"
 #include "zelvic/ui/ValueEdits.h"
 #include "zelvic/ui/ZoomPane.h"
 
@@ -23,15 +26,6 @@ namespace {
 
 using MvUi::Point;
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
-
-constexpr const char16_t* kInterpolationTip =
-    u"Sample interpolation. Sets the pitch transpose algorithm.\n"
-    u" - Default - Use parent setting (immediate sound item parent or globals)\n"
-    u" - Draft\t- Linear interpolation - lowest CPU usage, but least quality.\n"
-    u" - Hermite - Hermite interpolation - good compromise between CPU and quality.\n"
-    u" - Sinc 32 - 32 step sinc interpolation - somewhat high CPU usage.\n"
-    u" - Sinc 64 - 64 step sinc interpolation - not suitable for live usage.\n"
-    u" - Sinc 128- 128 step sinc interpolation - not suitable for live usage.";
 
 template <typename V>
 V* adopt(MvUi::ViewContainer* parent, V* v) {
@@ -137,7 +131,7 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
     label(u"Int");
     auto* interpolation = add(adopt(controls, InterpolationMenu::create(this, kInterpolation)));
     interpolation->setId("program-interpolation");
-    interpolation->setTooltip(kInterpolationTip);
+    interpolation->setTooltip(KeyboardMapper::GroupSettings::kInterpolationTip);
     adopt(controls, new WidthSpacer);
     toggle(kGrid, "grid-on-off", u"Key / velocity grid overlay");
     auto* sw = add(adopt(controls, new MvUi::TextToggleButton(this, kSwitch, u"Switch")));
@@ -150,9 +144,8 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
     auto* scroll = adopt(left, ZoomScrollPane::create(map_));
     scroll->tag = int(MvPlug::fourCC("KMSC"));
     scroll->setSavesState(true);
-    // The switching editor's place; it starts hidden.
-    switching_ = adopt(left, new MvUi::ViewPane(MvUi::StackLayout::create(9, Point(5, 5), 5), 2));
-    switching_->setId("switching-editor");
+    // Shown by the "Switch" toggle.
+    switching_ = adopt(left, new KeyboardMapper::SwitchingEditor(ui));
     switching_->setVisible(false);
 
     auto pane = MvLib::makeRef<KeyboardMapper::GroupPane>(ui);
@@ -165,8 +158,7 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
     split->setSavesState(true);
 
     // The group play settings' row.
-    extra_ = adopt(this, new MvUi::ViewPane(row(), 1));
-    extra_->setId("group-extra-controls");
+    extra_ = adopt(this, new KeyboardMapper::GroupExtraControls(ui));
 
     programs_ = ui.programs.listen([this](ProgramSelection&) { update(); });
     events_ = ui.listen([this](const Event& e) { onEvent(e); });

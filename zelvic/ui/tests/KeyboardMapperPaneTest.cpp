@@ -7,9 +7,13 @@
 #include "mvui/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/model/Switcher.h"
 #include "zelvic/ui/EditorDrop.h"
+#include "zelvic/ui/GroupExtraControls.h"
 #include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/ProxyControls.h"
+#include "zelvic/ui/SwitchingEditor.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;
@@ -25,7 +29,7 @@ std::string u8(std::u16string_view s) {
 }
 
 struct MapperPane {
-    MapperPane() : z(*plugin), current(z, ui, 2) {
+    explicit MapperPane(int groups = 2) : z(*plugin), current(z, ui, groups) {
         other = MvLib::makeRef<Program>(u"Q");
         {
             Zelvic::Lock lock(z);
@@ -246,6 +250,167 @@ TEST(KeyboardMapperPane, SmallestSizeHidesTheExtraRowAndGivesTheRowsTheirControl
     f.ui.largeLayout = true;
     f.ui.notify(Event{kEventLayoutChanged, 0, nullptr});
     EXPECT_FALSE(f.pane->extraControls()->isVisible());
+    EXPECT_TRUE(f.pane->groupPane()->context.header->controls.at(12)->isVisible());
+    f.ui.largeLayout = false;
+    f.ui.notify(Event{kEventLayoutChanged, 0, nullptr});
+    EXPECT_TRUE(f.pane->extraControls()->isVisible());
+    EXPECT_FALSE(f.pane->groupPane()->context.header->controls.at(12)->isVisible());
+}
+
+// ---- The play settings' row ---------------------------------------------------------
+
+struct ExtraRow : MapperPane {
+    ExtraRow() : MapperPane(3) {
+        row = dynamic_cast<KeyboardMapper::GroupExtraControls*>(pane->extraControls());
+        EXPECT_NE(row, nullptr);
+    }
+    MvUi::OptionMenu& menu(int tag) {
+        auto* m = dynamic_cast<MvUi::OptionMenu*>(row->control(tag));
+        EXPECT_NE(m, nullptr) << tag;
+        return *m;
+    }
+    KeyboardMapper::GroupExtraControls* row = nullptr;
+};
+
+TEST(GroupExtraControls, OneChoiceSetsEverySelectedGroupInOneStep) {
+    ExtraRow f;
+    for (int t = 0; t < 7; ++t) EXPECT_FALSE(f.row->control(t)->isEnabled()) << t;
+    f.ui.groups.selectAll();
+    for (int t = 0; t < 7; ++t) EXPECT_TRUE(f.row->control(t)->isEnabled()) << t;
+    const std::size_t before = f.steps();
+    f.menu(2).chooseAt(2);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.current.group(i).polyMode, 2) << i;
+    EXPECT_EQ(f.steps(), before + 1);
+    f.ui.undo();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.current.group(i).polyMode, Group().polyMode) << i;
+
+    // Each tag writes its own field.
+    const struct {
+        int tag, index;
+        std::function<int(const Group&)> read;
+        int want;
+    } cases[] = {
+        {0, 5, [](const Group& g) { return int(g.tuning); }, 5},
+        {1, 3, [](const Group& g) { return int(g.playMode); }, 3},
+        {3, 2, [](const Group& g) { return int(g.notePriority); }, 2},
+        {4, 8, [](const Group& g) { return int(g.chokeGroup); }, 8},
+        {6, 4, [](const Group& g) { return int(g.interpolation); }, 4},
+    };
+    for (const auto& k : cases) {
+        f.menu(k.tag).chooseAt(k.index);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(k.read(f.current.group(i)), k.want) << k.tag;
+    }
+    // The row shows the current group again after another selection.
+    f.ui.groups.select(1, true);
+    EXPECT_EQ(f.row->control(0)->getValue(), 5);
+}
+
+TEST(GroupExtraControls, OutputMenuOffersTheSlotEntryOnceAndItStores12) {
+    ExtraRow f;
+    MvUi::OptionMenu& out = f.menu(5);
+    int channelEntries = 0;
+    for (int i = 0; i < out.getNumEntries(); ++i) channelEntries += out.getEntryAt(i)->title == u"<ch>";
+    EXPECT_EQ(channelEntries, 1);
+    f.ui.groups.selectAll();
+    for (std::size_t i = 0; i < 3; ++i) f.current.group(i).output = 0;
+    out.chooseByTag(OutputBus::NoIndex);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.current.group(i).output, 12) << i;
+}
+
+// ---- The switching editor ----------------------------------------------------------
+
+struct Switching : MapperPane {
+    Switching() : MapperPane(3) {
+        editor = dynamic_cast<KeyboardMapper::SwitchingEditor*>(pane->switchingEditor());
+        EXPECT_NE(editor, nullptr);
+    }
+    MvUi::Control& s(int tag) { return *editor->control(tag); }
+    void press(int tag, double v) {
+        MvUi::Control& c = s(tag);
+        c.setValue(v);
+        editor->beginEdit(&c);
+        editor->valueChanged(&c);
+        editor->endEdit(&c);
+    }
+    KeyboardMapper::SwitchingEditor* editor = nullptr;
+};
+
+TEST(SwitchingEditor, EnableCreatesMissingSwitchersAsTheirOwnSteps) {
+    Switching f;
+    auto existing = MvLib::makeRef<Switcher>();
+    existing->enabled = false;
+    f.current.group(1).setSwitcher(existing.get());
+    f.ui.groups.selectAll();
+    f.ui.groups.select(1, false);
+    EXPECT_EQ(f.s(0).getValue(), 0);
+    EXPECT_FALSE(f.s(4).isEnabled());
+    f.current.group(0).setModCount(7);
+    const std::size_t before = f.steps();
+    f.press(0, 1);
+    EXPECT_EQ(f.steps(), before + 2);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_NE(f.current.group(i).switcher(), nullptr) << i;
+        EXPECT_TRUE(f.current.group(i).switcher()->enabled) << i;
+    }
+    EXPECT_EQ(f.current.group(1).switcher(), existing.get());
+    EXPECT_EQ(f.s(0).getValue(), 1);
+    EXPECT_TRUE(f.s(4).isEnabled());
+
+    // Undo back to group 0's creation: its switcher and count go back.
+    Switcher* made = f.current.group(0).switcher();
+    f.ui.undo();
+    f.ui.undo();
+    EXPECT_EQ(f.current.group(0).switcher(), nullptr);
+    EXPECT_EQ(f.current.group(0).modCount(), 7);
+    f.ui.redo();
+    EXPECT_EQ(f.current.group(0).switcher(), made);
+    EXPECT_EQ(f.current.group(0).modCount(), 8);
+
+    // Remove takes it away as a step; a released toggle does nothing.
+    f.ui.groups.select(0, true);
+    f.press(1, 0);
+    EXPECT_NE(f.current.group(0).switcher(), nullptr);
+    f.press(1, 1);
+    EXPECT_EQ(f.current.group(0).switcher(), nullptr);
+    f.ui.undo();
+    EXPECT_EQ(f.current.group(0).switcher(), made);
+}
+
+TEST(SwitchingEditor, FieldsSkipGroupsWithoutSwitcherAndSourceCodesShift) {
+    Switching f;
+    f.ui.groups.select(0, true);
+    f.press(0, 1);
+    f.ui.groups.selectAll();
+    f.ui.groups.select(0, false);
+    ASSERT_EQ(f.current.group(1).switcher(), nullptr);
+    f.press(2, 24);
+    EXPECT_EQ(f.current.group(0).switcher()->source, 21);
+    f.press(2, 7);
+    EXPECT_EQ(f.current.group(0).switcher()->source, 7);
+    f.current.group(0).switcher()->source = 21;
+    f.editor->update();
+    EXPECT_EQ(f.s(2).getValue(), 24);
+    EXPECT_EQ(f.current.group(1).switcher(), nullptr);
+
+    f.press(10, 4);
+    f.press(11, 2);
+    f.press(8, 90.5);
+    f.press(12, 36);
+    const Switcher& sw = *f.current.group(0).switcher();
+    EXPECT_EQ(sw.seqLength, 4);
+    EXPECT_EQ(sw.seqPos, 2);
+    EXPECT_FLOAT_EQ(sw.bpmLo, 90.5f);
+    EXPECT_EQ(sw.keyLo, 36);
+
+    // Key fields: -1 shows as no text; a text that is no note name is refused.
+    auto* key = dynamic_cast<MvUi::SlidingTextEdit*>(&f.s(13));
+    ASSERT_NE(key, nullptr);
+    f.editor->update();
+    EXPECT_EQ(key->getValue(), -1);
+    EXPECT_EQ(key->getText(), u"");
+    key->setValue(40);
+    key->setText(u"nonsense");
+    EXPECT_EQ(key->getValue(), 40);
 }
 
 }  // namespace
