@@ -28,6 +28,14 @@ std::string u8(std::u16string_view s) {
     return out;
 }
 
+// One user gesture on a control: begin, value, end.
+void gesture(MvUi::ControlListener& listener, MvUi::Control& control, double v) {
+    control.setValue(v);
+    listener.beginEdit(&control);
+    listener.valueChanged(&control);
+    listener.endEdit(&control);
+}
+
 struct MapperPane {
     explicit MapperPane(int groups = 2) : z(*plugin), current(z, ui, groups) {
         other = MvLib::makeRef<Program>(u"Q");
@@ -48,14 +56,7 @@ struct MapperPane {
         EXPECT_NE(control, nullptr) << tag;
         return *control;
     }
-    // One user gesture on a control: begin, value, end.
-    void move(int tag, double v) {
-        MvUi::Control& control = c(tag);
-        control.setValue(v);
-        pane->beginEdit(&control);
-        pane->valueChanged(&control);
-        pane->endEdit(&control);
-    }
+    void move(int tag, double v) { gesture(*pane, c(tag), v); }
     void rename(int index, const std::u16string& text) {
         pane->setItemText(index, text, *pane->programBox());
     }
@@ -100,7 +101,7 @@ TEST(KeyboardMapperPane, NoneProgramLeavesOnlyTheSlotAndProgramBoxes) {
         f.current.slot->setProgram(&Program::none());
     }
     f.ui.slots.select(0, true);
-    f.ui.programs.select(-1, true);
+    f.ui.programs.clear();
     f.pane->update();
     for (int t = 0; t < 13; ++t) EXPECT_EQ(f.c(t).isEnabled(), t == Pane::kSlot || t == Pane::kProgram) << t;
     EXPECT_EQ(f.c(Pane::kLowKey).getValue(), 40);
@@ -313,6 +314,9 @@ TEST(GroupExtraControls, OutputMenuOffersTheSlotEntryOnceAndItStores12) {
     EXPECT_EQ(channelEntries, 1);
     f.ui.groups.selectAll();
     for (std::size_t i = 0; i < 3; ++i) f.current.group(i).output = 0;
+    f.row->update();
+    ASSERT_NE(out.getCurrentEntry(), nullptr);
+    EXPECT_EQ(out.getCurrentEntry()->tag, 0);
     out.chooseByTag(OutputBus::NoIndex);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.current.group(i).output, 12) << i;
 }
@@ -325,13 +329,7 @@ struct Switching : MapperPane {
         EXPECT_NE(editor, nullptr);
     }
     MvUi::Control& s(int tag) { return *editor->control(tag); }
-    void press(int tag, double v) {
-        MvUi::Control& c = s(tag);
-        c.setValue(v);
-        editor->beginEdit(&c);
-        editor->valueChanged(&c);
-        editor->endEdit(&c);
-    }
+    void press(int tag, double v) { gesture(*editor, s(tag), v); }
     KeyboardMapper::SwitchingEditor* editor = nullptr;
 };
 
