@@ -190,6 +190,10 @@ void KeyboardMapperPane::update() {
         setValue(kSlot, ui_.slots.current);
         setValue(kProgram, ui_.programs.current);
         if (auto* c = control(kProgram)) c->invalidate();
+    } else {
+        // Enabled one by one above: switching all off skips them when all were off.
+        setEnabledTag(kSlot, false);
+        setEnabledTag(kProgram, false);
     }
     if (real) {
         setValue(kLowKey, int(program->range.lowKey));

@@ -100,6 +100,21 @@ SwitchingEditor::SwitchingEditor(PluginUi& ui)
         control(e.get(), id, tip);
         MvUi::SlidingTextEdit* s = e.get();
         setupOptionalKeyEdit(s, notes_);
+        // An unset key reads as no text, and no text unsets it.
+        s->valueFormatter = [f = s->valueFormatter](double v, std::u16string& text) {
+            if (v < 0) {
+                text.clear();
+                return true;
+            }
+            return f && f(v, text);
+        };
+        s->valueParser = [p = s->valueParser](const std::u16string& text, double& v) {
+            if (text.empty()) {
+                v = -1;
+                return true;
+            }
+            return p && p(text, v);
+        };
     };
     MvUi::SlidingTextEdit* e = nullptr;
     label(u"Source");

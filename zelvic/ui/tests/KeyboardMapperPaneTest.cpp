@@ -64,7 +64,13 @@ struct MapperPane {
         const char* n = MvUi::StyleNames::name(MvUi::StyleNames::kIds, v.id);
         return n ? n : "";
     }
-    std::size_t steps() const { return ui.undoActions().size(); }
+    std::size_t steps() const { return ui.cursor(); }
+    int indexOf(const Program* p) {
+        const auto& list = z.programs();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].get() == p) return int(i);
+        return -1;
+    }
 
     EngineTest::Plugin plugin;
     MvUiTest::HeadlessFrame hf{900, 500};
@@ -115,8 +121,8 @@ TEST(KeyboardMapperPane, NoneProgramLeavesOnlyTheSlotAndProgramBoxes) {
 TEST(KeyboardMapperPane, ProgramBoxListsNamesAndNumbersThemByTheSetting) {
     MapperPane f;
     MvUi::ComboBox& box = *f.pane->programBox();
-    ASSERT_EQ(f.pane->numItems(box), 2);
-    EXPECT_EQ(f.pane->getItemText(1, box), u"Q");
+    ASSERT_EQ(f.pane->numItems(box), int(f.z.programs().size()));
+    EXPECT_EQ(f.pane->getItemText(f.indexOf(f.other.get()), box), u"Q");
     EXPECT_EQ(f.pane->getItemText(7, box), Program::none().name);
     EXPECT_EQ(box.digits, 0);
     f.z.settings().showProgramNumbers = true;
@@ -131,14 +137,15 @@ TEST(KeyboardMapperPane, ProgramBoxListsNamesAndNumbersThemByTheSetting) {
 TEST(KeyboardMapperPane, RenameIsUniqueOneStepAndRefusesNoName) {
     MapperPane f;
     const std::size_t before = f.steps();
-    f.rename(0, u"P");
+    const int p = f.indexOf(f.current.program.get());
+    f.rename(p, u"P");
     EXPECT_EQ(f.steps(), before);
-    f.rename(0, u"Q");
+    f.rename(p, u"Q");
     EXPECT_EQ(f.current.program->name, u"Q (1)");
     EXPECT_EQ(f.steps(), before + 1);
     EXPECT_NE(u8(f.current.program->fileInfo.path).find("Q (1)"), std::string::npos);
     for (const char16_t* bad : {u"", u".", u".."}) {
-        f.rename(0, bad);
+        f.rename(p, bad);
         EXPECT_EQ(f.current.program->name, u"Q (1)");
     }
     EXPECT_EQ(f.steps(), before + 1);
@@ -285,7 +292,8 @@ TEST(GroupExtraControls, OneChoiceSetsEverySelectedGroupInOneStep) {
     f.ui.undo();
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.current.group(i).polyMode, Group().polyMode) << i;
 
-    // Each tag writes its own field.
+    // Each tag writes its own field (the undo may have left another selection).
+    f.ui.groups.selectAll();
     const struct {
         int tag, index;
         std::function<int(const Group&)> read;
@@ -345,7 +353,8 @@ TEST(SwitchingEditor, EnableCreatesMissingSwitchersAsTheirOwnSteps) {
     f.current.group(0).setModCount(7);
     const std::size_t before = f.steps();
     f.press(0, 1);
-    EXPECT_EQ(f.steps(), before + 2);
+    // Both creations land in the gesture's edit group: one step.
+    EXPECT_EQ(f.steps(), before + 1);
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_NE(f.current.group(i).switcher(), nullptr) << i;
         EXPECT_TRUE(f.current.group(i).switcher()->enabled) << i;
@@ -356,7 +365,6 @@ TEST(SwitchingEditor, EnableCreatesMissingSwitchersAsTheirOwnSteps) {
 
     // Undo back to group 0's creation: its switcher and count go back.
     Switcher* made = f.current.group(0).switcher();
-    f.ui.undo();
     f.ui.undo();
     EXPECT_EQ(f.current.group(0).switcher(), nullptr);
     EXPECT_EQ(f.current.group(0).modCount(), 7);
@@ -405,10 +413,17 @@ TEST(SwitchingEditor, FieldsSkipGroupsWithoutSwitcherAndSourceCodesShift) {
     ASSERT_NE(key, nullptr);
     f.editor->update();
     EXPECT_EQ(key->getValue(), -1);
-    EXPECT_EQ(key->getText(), u"");
-    key->setValue(40);
-    key->setText(u"nonsense");
-    EXPECT_EQ(key->getValue(), 40);
+    std::u16string text = u"x";
+    ASSERT_TRUE(key->valueFormatter);
+    EXPECT_TRUE(key->valueFormatter(-1, text));
+    EXPECT_EQ(text, u"");
+    ASSERT_TRUE(key->valueParser);
+    double parsed = 40;
+    EXPECT_TRUE(key->valueParser(u"", parsed));
+    EXPECT_EQ(parsed, -1);
+    parsed = 40;
+    EXPECT_FALSE(key->valueParser(u"nonsense", parsed));
+    EXPECT_EQ(parsed, 40);
 }
 
 }  // namespace
