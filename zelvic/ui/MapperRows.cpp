@@ -7,6 +7,7 @@
 #include "mvui/ParamDisplay.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/WaveMatrix.h"
+#include "zelvic/ui/GroupSettingMenus.h"
 #include "zelvic/ui/MuteSolo.h"
 
 namespace ZV::Ui {
@@ -20,41 +21,7 @@ int NoteContext::octaveBase() const {
 namespace {
 
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
-
-constexpr const char16_t* kPlayModeTip =
-    u"Playing mode of group:\\n Poly - Each pressed key triggers a new played voice.\\n Mono - Only one "
-    u"voice can "
-    u"play at a single time for the group\\n Legato - Group plays polyphonically, but if a key is triggered "
-    u"while "
-    u"another is held, the last voice will play in Mono mode";
-constexpr const char16_t* kTriggerTip =
-    u"Determines how the group is triggered by Midi note-on messages:\\n - Normal - trigger on Note-on and "
-    u"plays "
-    u"full AEG\\n - Oneshot - ignores AEG sustain (typically used for drums)\\n - Release - triggers on "
-    u"Note-off";
-constexpr const char16_t* kInterpolationTip =
-    u"Sample interpolation. Sets the pitch transpose algorithm.\n"
-    u" - Default - Use parent setting (immediate sound item parent or globals)\n"
-    u" - Draft\t- Linear interpolation - lowest CPU usage, but least quality.\n"
-    u" - Hermite - Hermite interpolation - good compromise between CPU and quality.\n"
-    u" - Sinc 32 - 32 step sinc interpolation - somewhat high CPU usage.\n"
-    u" - Sinc 64 - 64 step sinc interpolation - not suitable for live usage.\n"
-    u" - Sinc 128- 128 step sinc interpolation - not suitable for live usage.";
-
-constexpr const char16_t* kPlayModes[] = {u"Poly", u"Mono", u"Legato"};
-constexpr const char16_t* kTriggerModes[] = {u"Normal", u"Toggle", u"Oneshot", u"Release"};
-constexpr const char16_t* kScaleModes[] = {u"Inv * 4", u"Inv * 2", u"Inv", u"Inv 1/2",
-                                           u"Inv 1/4", u"Fixed",   u"1/4", u"1/2",
-                                           u"Normal",  u"* 2",     u"* 4"};
-constexpr const char16_t* kChokeGroups[] = {u"<no>", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"};
-
-template <std::size_t N>
-MvLib::SharedRef<MvUi::OptionMenu> optionMenu(MvUi::ControlListener* listener, int tag,
-                                              const char16_t* const (&names)[N], int width) {
-    auto m = MvLib::makeRef<MvUi::OptionMenu>(listener, tag, width, 0x400);
-    m->addEntries(names, names + N);
-    return m;
-}
+using namespace GroupSettings;
 
 }  // namespace
 
@@ -107,24 +74,17 @@ GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(edito
     const std::size_t firstFull = children.size();
     label(u"Mode");
     control(optionMenu(this, 12, kPlayModes, 4).get(), nullptr, kPlayModeTip);
-    control(
-        NotePrioMenu::create(this, 13).get(), nullptr,
-        u"Determines which held key a voice playing in Mono/Legato mode will return to when the current key "
-        u"is released");
+    control(NotePrioMenu::create(this, 13).get(), nullptr, kNotePriorityTip);
     label(u"Trig");
     control(optionMenu(this, 11, kTriggerModes, 5).get(), nullptr, kTriggerTip);
     label(u"Scale");
-    control(optionMenu(this, 10, kScaleModes, 4).get(), nullptr,
-            u"Determines how the groups pitch changes by input MIDI key");
+    control(optionMenu(this, 10, kScaleModes, 4).get(), nullptr, kScaleTip);
     label(u"Choke");
-    control(optionMenu(this, 14, kChokeGroups, 2).get(), nullptr,
-            u"One or more groups can share a choke group, where each MIDI note played will silence the one "
-            u"currently playing, \"choking\" it");
+    control(optionMenu(this, 14, kChokeGroups, 2).get(), nullptr, kChokeTip);
     label(u"Out");
     auto out = OutputMenu::create(editor, this, 15, true);
     outputMenu = out.get();
-    control(out.get(), nullptr,
-            u"Individual group output. If set to \"<ch>\", the program slot output is used");
+    control(out.get(), nullptr, kOutputTip);
     label(u"Int");
     control(InterpolationMenu::create(this, 16).get(), nullptr, kInterpolationTip);
     for (std::size_t i = firstFull; i < children.size(); ++i) fullOnly_.push_back(children[i].get());
