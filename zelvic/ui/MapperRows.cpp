@@ -13,10 +13,6 @@ namespace ZV::Ui {
 
 namespace KeyboardMapper {
 
-int NoteContext::octaveBase() const {
-    return editor.engine().settings().octaveOffset;
-}
-
 namespace {
 
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
@@ -60,7 +56,7 @@ MvLib::SharedRef<MvUi::OptionMenu> optionMenu(MvUi::ControlListener* listener, i
 
 // ---- Group headers -----------------------------------------------------------------
 
-GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(editor), notes_(editor) {
+GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(editor), notes_(editor.engine()) {
     // Holds the edits that are set up after they joined the pane.
     std::vector<MvLib::SharedRef<MvUi::SlidingTextEdit>> held;
     auto keep = [&](auto ref) {
@@ -264,7 +260,7 @@ void GroupControlPaneData::valueChanged(MvUi::Control* c) {
 
 // ---- Split rows ------------------------------------------------------------------
 
-SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(editor) {
+SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(editor.engine()) {
     std::vector<MvLib::SharedRef<MvUi::SlidingTextEdit>> held;
     auto keep = [&](auto ref) {
         held.emplace_back(ref.get());

@@ -107,72 +107,32 @@ bool isSendPreFader(int tag) {
     return tag == 17 || tag == 20 || tag == 23;
 }
 
-// Rebinds a slot value's host parameter as one undoable step.
-class AttachAutomation : public UiAction {
-  public:
-    AttachAutomation(ProgramSlot& slot, MvPlug::AudioPlugin::ParameterRef parameter, std::int32_t& automation,
-                     int hostIndex)
-        : UiAction(Edit::SlotContents),
-          slot_(&slot),
-          parameter_(std::move(parameter)),
-          automation_(automation),
-          index_(hostIndex) {}
-    void apply(Editor& e) override { exchange(e); }
-    void revert(Editor& e) override { exchange(e); }
-    bool isUndoable(Editor&) override { return changed_; }
-    const char16_t* name() const override { return u"automation"; }
-
-  private:
-    void exchange(Editor& e) {
-        const int before = automation_;
-        int index = automation_;
-        e.engine().attachParameter(index, parameter_, index_);
-        automation_ = index;
-        changed_ = before != automation_;
-        index_ = before;
-    }
-    MvLib::SharedRef<ProgramSlot> slot_;
-    MvPlug::AudioPlugin::ParameterRef parameter_;
-    std::int32_t& automation_;
-    int index_;
-    bool changed_ = false;
-};
-
-// A value of the slot as the host sees it, under the row's own names.
+// A value of the slot as the host sees it, under the row's own names. It is
+// the automation record of its undo step, and the index the host gives it
+// is the slot's.
 template <typename A>
-class RowParameter : public MvPlug::WrapParamAsParameter<A> {
+class RowParameter : public MvPlug::WrapParamAsParameter<A>, public MvPlug::AssignableAutomation {
   public:
-    RowParameter(ProgramSlot& slot, A* value, const std::u16string& name)
-        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot) {}
+    RowParameter(ProgramSlot& slot, A* value, const std::u16string& name, std::int32_t& automation)
+        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot), automation_(&automation) {
+        hostIndex = automation;
+    }
+    void setIndex(int index) override {
+        // The record keeps the step's own index for undo; -2: taken out, the host keeps it.
+        if (index >= -1) *automation_ = index;
+    }
 
   private:
+    // Held, so that the field stays valid while an undo step refers to it.
     MvLib::SharedRef<ProgramSlot> slot_;
+    std::int32_t* automation_;
 };
 
 template <typename A>
-MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, const char16_t* suffix) {
-    return MvPlug::AudioPlugin::ParameterRef::adopt(new RowParameter<A>(slot, &value, slot.name + suffix));
-}
-
-// Lists the host parameters, numbered, with the name of what each drives.
-int chooseFromHostParameters(PluginUi& ui, MvUi::Control& control, const Point& where) {
-    MvUi::Frame* frame = control.getFrame();
-    if (!frame) return -1;
-    auto menu = MvLib::makeRef<MvUi::OptionMenu>(nullptr, 0, 0);
-    menu->columnLength = 32;
-    menu->addEntry(u"None", -1);
-    const auto& params = ui.engine().parameters();
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        std::u16string title;
-        intToText(double(i + 1), title);
-        if (params[i]) title += u" " + params[i]->name();
-        menu->addEntry(title, int(i));
-    }
-    Point p;
-    control.localToFrame(p, where);
-    if (!menu->popup(frame, p)) return -2;
-    const MvUi::MenuItem* chosen = menu->getCurrentEntry();
-    return chosen ? chosen->tag : -2;
+MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, const char16_t* suffix,
+                                               std::int32_t& automation) {
+    return MvPlug::AudioPlugin::ParameterRef::adopt(
+        new RowParameter<A>(slot, &value, slot.name + suffix, automation));
 }
 
 }  // namespace
@@ -180,13 +140,16 @@ int chooseFromHostParameters(PluginUi& ui, MvUi::Control& control, const Point& 
 RowAutomation& rowAutomation() {
     static RowAutomation a{
         [](PluginUi& ui, MvUi::Control& control, const Point& where) {
-            return chooseFromHostParameters(ui, control, where);
+            // The tag's high half is the bound index plus one.
+            std::int32_t index = std::int32_t(std::uint32_t(control.tag) >> 16) - 1;
+            Point p;
+            control.localToFrame(p, where);
+            return ui.showAutomateMenu(p, &control, index) ? int(index) : -2;
         },
-        [](PluginUi& ui, ProgramSlot& slot, const MvPlug::AudioPlugin::ParameterRef& parameter,
-           std::int32_t& automation, int hostIndex) {
-            UiActionRef action =
-                UiActionRef::adopt(new AttachAutomation(slot, parameter, automation, hostIndex));
-            ui.perform(action.get());
+        [](PluginUi& ui, ProgramSlot&, const MvPlug::AudioPlugin::ParameterRef& parameter, std::int32_t&,
+           int hostIndex) {
+            if (auto* assignment = dynamic_cast<MvPlug::AssignableAutomation*>(parameter.get()))
+                ui.attachAutomation(assignment, hostIndex, parameter.get());
         },
     };
     return a;
@@ -652,23 +615,24 @@ void SlotEditor::SlotView::automate(MvUi::Control& c, const Point& where) {
     std::int32_t* automation = nullptr;
     switch (tag) {
         case kVolume:
-            p = rowParameter<SlotLevelParam>(s, s.amp, u":vol"), automation = &s.amp.automation;
+            automation = &s.amp.automation, p = rowParameter<SlotLevelParam>(s, s.amp, u":vol", *automation);
             break;
         case kPan:
-            p = rowParameter<SlotPanParam>(s, s.pan, u":pan"), automation = &s.pan.automation;
+            automation = &s.pan.automation, p = rowParameter<SlotPanParam>(s, s.pan, u":pan", *automation);
             break;
         case kTranspose:
-            p = rowParameter<SlotTransposeParam>(s, s.transpose, u":transpose"),
-            automation = &s.transpose.automation;
+            automation = &s.transpose.automation,
+            p = rowParameter<SlotTransposeParam>(s, s.transpose, u":transpose", *automation);
             break;
         case kDetune:
-            p = rowParameter<SlotDetuneParam>(s, s.detune, u":detune"), automation = &s.detune.automation;
+            automation = &s.detune.automation,
+            p = rowParameter<SlotDetuneParam>(s, s.detune, u":detune", *automation);
             break;
         default: {
             const std::size_t i = std::size_t((tag - kSendLevel) / 3);
             static const char16_t* const names[] = {u":send1", u":send2", u":send3"};
-            p = rowParameter(s, s.sends[i].level, names[i]);
             automation = &s.sends[i].automation;
+            p = rowParameter(s, s.sends[i].level, names[i], *automation);
             break;
         }
     }

@@ -535,11 +535,12 @@ TEST_F(Browser, TheAutoPlayToggleShowsTheSettingAndAFailedPlayIsReported) {
 
 // Records what a preview is asked for and when it ends.
 struct FakePreviewer : FileBrowser::Previewer {
-    FakePreviewer(std::vector<std::string>& log, int mode) : log(log), mode(mode) {
+    FakePreviewer(PluginUi& ui, std::vector<std::string>& log, int mode)
+        : FileBrowser::Previewer(ui), log(log), mode(mode) {
         log.push_back("start " + std::to_string(mode));
     }
     ~FakePreviewer() override { log.push_back("end " + std::to_string(mode)); }
-    void preview(FileBrowser::LoadableFile& f) override {
+    void preview(const FileBrowser::LoadableFile& f) override {
         log.push_back("preview " + u8(MvLib::FS::fileNameOf(f.path)));
     }
     std::vector<std::string>& log;
@@ -548,12 +549,13 @@ struct FakePreviewer : FileBrowser::Previewer {
 
 TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
     std::vector<std::string> log;
-    FileBrowser::Preview::factory() = [&](PluginUi&, FileBrowser::Preview::Mode mode) {
-        return MvLib::SharedRef<FileBrowser::Previewer>::adopt(new FakePreviewer(log, mode));
+    struct Restore {
+        FileBrowser::Preview::Factory shell = FileBrowser::Preview::factory();
+        ~Restore() { FileBrowser::Preview::factory() = shell; }
+    } restore;
+    FileBrowser::Preview::factory() = [&](PluginUi& editor, FileBrowser::Preview::Mode mode) {
+        return MvLib::SharedRef<FileBrowser::Previewer>::adopt(new FakePreviewer(editor, log, mode));
     };
-    struct Reset {
-        ~Reset() { FileBrowser::Preview::factory() = nullptr; }
-    } reset;
     FileBrowser::Preview& preview = *pane->preview();
 
     // A program with one group and split, in a slot of the performance.
@@ -635,6 +637,45 @@ TEST_F(Browser, ClicksInTheListSelectAndADoubleClickOpens) {
     EXPECT_EQ(m->folder, u16(tmp / "d"));
     EXPECT_EQ(current(), u"inner");
     EXPECT_EQ(m->selection.indices, std::set<unsigned>{0});
+}
+
+// The shell's own split preview: the toggle puts the selected wave file on
+// the current split, and switching it off gives the split its wave back.
+TEST_F(Browser, ThePreviewToggleShowsTheSelectedWaveOnTheSplitAndEndingRestoresIt) {
+    auto program = MvLib::makeRef<ZV::Program>(u"P");
+    auto group = MvLib::makeRef<ZV::Group>();
+    auto held = MvLib::makeRef<MvPlug::Wave>(u16(tmp / "elsewhere" / "held.wav"));
+    group->addWaveSplit(*held, 60);
+    program->addGroup(group.get());
+    {
+        ZV::Zelvic::Lock lock(*plugin);
+        plugin->addWave(held.get());
+        plugin->addProgram(program.get());
+    }
+    ui->programs.selectItem(program.get(), true);
+    ui->groups.select(0, true);
+    ui->splits.select(0, true);
+    ZV::Split& split = group->splits().front();
+    const ZV::Split before = split;
+    const std::size_t steps = ui->undoActions().size();
+
+    const fs::path b = wav("b.wav", 660);
+    open(tmp.path());
+    click(u"b.wav");
+    FileBrowser::Preview& preview = *pane->preview();
+    preview.setValueAndNotify(1.0);
+    ASSERT_TRUE(preview.previewer);
+    EXPECT_EQ(split.wave().path(), u16(b));
+    EXPECT_TRUE(ui->isPreviewWave(&split.wave()));
+    EXPECT_EQ(split.key, before.key) << "the key range stays";
+    EXPECT_TRUE(warnings().empty());
+
+    preview.setValueAndNotify(0.0);
+    EXPECT_EQ(preview.previewer, nullptr);
+    EXPECT_TRUE(split == before);
+    EXPECT_EQ(&split.wave(), held.get());
+    EXPECT_FALSE(ui->isKind28Pending());
+    EXPECT_EQ(ui->undoActions().size(), steps) << "a preview leaves no undo step";
 }
 
 }  // namespace
