@@ -107,32 +107,72 @@ bool isSendPreFader(int tag) {
     return tag == 17 || tag == 20 || tag == 23;
 }
 
-// A value of the slot as the host sees it, under the row's own names. It is
-// the automation record of its undo step, and the index the host gives it
-// is the slot's.
-template <typename A>
-class RowParameter : public MvPlug::WrapParamAsParameter<A>, public MvPlug::AssignableAutomation {
+// Rebinds a slot value's host parameter as one undoable step.
+class AttachAutomation : public UiAction {
   public:
-    RowParameter(ProgramSlot& slot, A* value, const std::u16string& name, std::int32_t& automation)
-        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot), automation_(&automation) {
-        hostIndex = automation;
-    }
-    void setIndex(int index) override {
-        // The record keeps the step's own index for undo; -2: taken out, the host keeps it.
-        if (index >= -1) *automation_ = index;
-    }
+    AttachAutomation(ProgramSlot& slot, MvPlug::AudioPlugin::ParameterRef parameter, std::int32_t& automation,
+                     int hostIndex)
+        : UiAction(Edit::SlotContents),
+          slot_(&slot),
+          parameter_(std::move(parameter)),
+          automation_(automation),
+          index_(hostIndex) {}
+    void apply(Editor& e) override { exchange(e); }
+    void revert(Editor& e) override { exchange(e); }
+    bool isUndoable(Editor&) override { return changed_; }
+    const char16_t* name() const override { return u"automation"; }
 
   private:
-    // Held, so that the field stays valid while an undo step refers to it.
+    void exchange(Editor& e) {
+        const int before = automation_;
+        int index = automation_;
+        e.engine().attachParameter(index, parameter_, index_);
+        automation_ = index;
+        changed_ = before != automation_;
+        index_ = before;
+    }
     MvLib::SharedRef<ProgramSlot> slot_;
-    std::int32_t* automation_;
+    MvPlug::AudioPlugin::ParameterRef parameter_;
+    std::int32_t& automation_;
+    int index_;
+    bool changed_ = false;
+};
+
+// A value of the slot as the host sees it, under the row's own names.
+template <typename A>
+class RowParameter : public MvPlug::WrapParamAsParameter<A> {
+  public:
+    RowParameter(ProgramSlot& slot, A* value, const std::u16string& name)
+        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot) {}
+
+  private:
+    MvLib::SharedRef<ProgramSlot> slot_;
 };
 
 template <typename A>
-MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, const char16_t* suffix,
-                                               std::int32_t& automation) {
-    return MvPlug::AudioPlugin::ParameterRef::adopt(
-        new RowParameter<A>(slot, &value, slot.name + suffix, automation));
+MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, const char16_t* suffix) {
+    return MvPlug::AudioPlugin::ParameterRef::adopt(new RowParameter<A>(slot, &value, slot.name + suffix));
+}
+
+// Lists the host parameters, numbered, with the name of what each drives.
+int chooseFromHostParameters(PluginUi& ui, MvUi::Control& control, const Point& where) {
+    MvUi::Frame* frame = control.getFrame();
+    if (!frame) return -1;
+    auto menu = MvLib::makeRef<MvUi::OptionMenu>(nullptr, 0, 0);
+    menu->columnLength = 32;
+    menu->addEntry(u"None", -1);
+    const auto& params = ui.engine().parameters();
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        std::u16string title;
+        intToText(double(i + 1), title);
+        if (params[i]) title += u" " + params[i]->name();
+        menu->addEntry(title, int(i));
+    }
+    Point p;
+    control.localToFrame(p, where);
+    if (!menu->popup(frame, p)) return -2;
+    const MvUi::MenuItem* chosen = menu->getCurrentEntry();
+    return chosen ? chosen->tag : -2;
 }
 
 }  // namespace
@@ -140,16 +180,13 @@ MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, cons
 RowAutomation& rowAutomation() {
     static RowAutomation a{
         [](PluginUi& ui, MvUi::Control& control, const Point& where) {
-            // The tag's high half is the bound index plus one.
-            std::int32_t index = std::int32_t(std::uint32_t(control.tag) >> 16) - 1;
-            Point p;
-            control.localToFrame(p, where);
-            return ui.showAutomateMenu(p, &control, index) ? int(index) : -2;
+            return chooseFromHostParameters(ui, control, where);
         },
-        [](PluginUi& ui, ProgramSlot&, const MvPlug::AudioPlugin::ParameterRef& parameter, std::int32_t&,
-           int hostIndex) {
-            if (auto* assignment = dynamic_cast<MvPlug::AssignableAutomation*>(parameter.get()))
-                ui.attachAutomation(assignment, hostIndex, parameter.get());
+        [](PluginUi& ui, ProgramSlot& slot, const MvPlug::AudioPlugin::ParameterRef& parameter,
+           std::int32_t& automation, int hostIndex) {
+            UiActionRef action =
+                UiActionRef::adopt(new AttachAutomation(slot, parameter, automation, hostIndex));
+            ui.perform(action.get());
         },
     };
     return a;
@@ -615,24 +652,23 @@ void SlotEditor::SlotView::automate(MvUi::Control& c, const Point& where) {
     std::int32_t* automation = nullptr;
     switch (tag) {
         case kVolume:
-            automation = &s.amp.automation, p = rowParameter<SlotLevelParam>(s, s.amp, u":vol", *automation);
+            p = rowParameter<SlotLevelParam>(s, s.amp, u":vol"), automation = &s.amp.automation;
             break;
         case kPan:
-            automation = &s.pan.automation, p = rowParameter<SlotPanParam>(s, s.pan, u":pan", *automation);
+            p = rowParameter<SlotPanParam>(s, s.pan, u":pan"), automation = &s.pan.automation;
             break;
         case kTranspose:
-            automation = &s.transpose.automation,
-            p = rowParameter<SlotTransposeParam>(s, s.transpose, u":transpose", *automation);
+            p = rowParameter<SlotTransposeParam>(s, s.transpose, u":transpose"),
+            automation = &s.transpose.automation;
             break;
         case kDetune:
-            automation = &s.detune.automation,
-            p = rowParameter<SlotDetuneParam>(s, s.detune, u":detune", *automation);
+            p = rowParameter<SlotDetuneParam>(s, s.detune, u":detune"), automation = &s.detune.automation;
             break;
         default: {
             const std::size_t i = std::size_t((tag - kSendLevel) / 3);
             static const char16_t* const names[] = {u":send1", u":send2", u":send3"};
+            p = rowParameter(s, s.sends[i].level, names[i]);
             automation = &s.sends[i].automation;
-            p = rowParameter(s, s.sends[i].level, names[i], *automation);
             break;
         }
     }

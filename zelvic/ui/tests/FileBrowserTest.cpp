@@ -644,7 +644,7 @@ TEST_F(Browser, ClicksInTheListSelectAndADoubleClickOpens) {
 TEST_F(Browser, ThePreviewToggleShowsTheSelectedWaveOnTheSplitAndEndingRestoresIt) {
     auto program = MvLib::makeRef<ZV::Program>(u"P");
     auto group = MvLib::makeRef<ZV::Group>();
-    auto held = MvLib::makeRef<MvPlug::Wave>(u16(tmp / "elsewhere" / "held.wav"));
+    auto held = MvLib::makeRef<MvPlug::Wave>(u16(wav("a.wav")));
     group->addWaveSplit(*held, 60);
     program->addGroup(group.get());
     {

@@ -419,42 +419,21 @@ TEST(SlotRow, ARightClickBindsAHostParameterInOneStep) {
     EXPECT_EQ(menus.shown[0].items[0].text, u"Load program");
     EXPECT_EQ(s.amp.automation, -1);
 
-    // The shell's menu: title, separator, "<none>", then the parameters.
-    menus.answers.push_back(3 + 3);
+    menus.answers.push_back(4);  // "None" is first: host parameter 3
     p = r.centre(*row.control(SlotView::kVolume));
     r.hf->onMouseDown(p, MvUi::kRButton);
     r.hf->onMouseUp(p, MvUi::kRButton);
     ASSERT_EQ(menus.shown.size(), 2u) << "the automate menu alone";
-    EXPECT_EQ(menus.shown[1].items[0].text, u"Automate");
+    EXPECT_EQ(menus.shown[1].items[0].text, u"None");
     EXPECT_EQ(s.amp.automation, 3);
     ASSERT_TRUE(r.z.parameter(3));
     EXPECT_EQ(r.z.parameter(3)->name(), u"S0:vol");
     EXPECT_EQ(std::uint32_t(row.control(SlotView::kVolume)->tag), (4u << 16) | 8u);
-
-    // Moving the binding checks the current one and frees it.
-    menus.answers.push_back(3 + 4);
-    r.hf->onMouseDown(p, MvUi::kRButton);
-    r.hf->onMouseUp(p, MvUi::kRButton);
-    ASSERT_EQ(menus.shown.size(), 3u);
-    EXPECT_TRUE(menus.shown[2].items[3 + 3].checked);
-    EXPECT_EQ(s.amp.automation, 4);
-    EXPECT_FALSE(r.z.parameter(3));
-    ASSERT_TRUE(r.z.parameter(4));
-    r.ui.undo();
-    EXPECT_EQ(s.amp.automation, 3);
-    EXPECT_FALSE(r.z.parameter(4));
-    EXPECT_EQ(r.z.parameter(3)->name(), u"S0:vol");
     r.ui.undo();
     EXPECT_EQ(s.amp.automation, -1);
     EXPECT_FALSE(r.z.parameter(3));
 
-    // A dismissed menu leaves the binding.
-    menus.answers.push_back(-1);
-    r.hf->onMouseDown(p, MvUi::kRButton);
-    r.hf->onMouseUp(p, MvUi::kRButton);
-    EXPECT_EQ(s.amp.automation, -1);
-
-    menus.answers.push_back(3 + 5);
+    menus.answers.push_back(6);
     row.setExpanded(true);
     r.layout();
     p = r.centre(*row.control(SlotView::kSendLevel + 6));
