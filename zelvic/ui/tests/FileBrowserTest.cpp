@@ -59,6 +59,22 @@ struct Browser : OpenEditor {
         m->onCellMouseDown({}, MvUi::kLButton | MvUi::kDoubleClick, row, 0, *m->table);
     }
     void click(const std::u16string& name) { m->table->select(m->findEntry(name), 0); }
+    // A program of the sampler with one group and one split on the wave; the split selected.
+    MvLib::SharedRef<ZV::Group> selectSplitOn(MvPlug::Wave& w) {
+        auto program = MvLib::makeRef<ZV::Program>(u"P");
+        auto group = MvLib::makeRef<ZV::Group>();
+        group->addWaveSplit(w, 60);
+        program->addGroup(group.get());
+        {
+            ZV::Zelvic::Lock lock(*plugin);
+            plugin->addWave(&w);
+            plugin->addProgram(program.get());
+        }
+        ui->programs.selectItem(program.get(), true);
+        ui->groups.select(0, true);
+        ui->splits.select(0, true);
+        return group;
+    }
     std::vector<std::u16string> warnings() const {
         std::vector<std::u16string> out;
         for (const auto& r : asked)
@@ -559,19 +575,8 @@ TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
     FileBrowser::Preview& preview = *pane->preview();
 
     // A program with one group and split, in a slot of the performance.
-    auto program = MvLib::makeRef<ZV::Program>(u"P");
-    auto group = MvLib::makeRef<ZV::Group>();
     auto w = MvLib::makeRef<MvPlug::Wave>(u16(wav("a.wav")));
-    group->addWaveSplit(*w, 60);
-    program->addGroup(group.get());
-    {
-        ZV::Zelvic::Lock lock(*plugin);
-        plugin->addWave(w.get());
-        plugin->addProgram(program.get());
-    }
-    ui->programs.selectItem(program.get(), true);
-    ui->groups.select(0, true);
-    ui->splits.select(0, true);
+    selectSplitOn(*w);
     EXPECT_EQ(preview.mode, FileBrowser::Preview::kSplit);
     ui->performances.select(0, true);
     ui->slots.select(0, true);
@@ -642,20 +647,8 @@ TEST_F(Browser, ClicksInTheListSelectAndADoubleClickOpens) {
 // The shell's own split preview: the toggle puts the selected wave file on
 // the current split, and switching it off gives the split its wave back.
 TEST_F(Browser, ThePreviewToggleShowsTheSelectedWaveOnTheSplitAndEndingRestoresIt) {
-    auto program = MvLib::makeRef<ZV::Program>(u"P");
-    auto group = MvLib::makeRef<ZV::Group>();
     auto held = MvLib::makeRef<MvPlug::Wave>(u16(wav("a.wav")));
-    group->addWaveSplit(*held, 60);
-    program->addGroup(group.get());
-    {
-        ZV::Zelvic::Lock lock(*plugin);
-        plugin->addWave(held.get());
-        plugin->addProgram(program.get());
-    }
-    ui->programs.selectItem(program.get(), true);
-    ui->groups.select(0, true);
-    ui->splits.select(0, true);
-    ZV::Split& split = group->splits().front();
+    ZV::Split& split = selectSplitOn(*held)->splits().front();
     const ZV::Split before = split;
     const std::size_t steps = ui->undoActions().size();
 
