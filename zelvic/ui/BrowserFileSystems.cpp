@@ -14,33 +14,7 @@ namespace ZV::Ui {
 
 using Entry = FileBrowser::Entry;
 
-// ---- Loadable files and dragged data ---------------------------------------------
-
-bool FileBrowser::LoadableFile::canLoad(int kind) {
-    const char16_t* p = path.c_str();
-    switch (kind) {
-        case 1:
-            return FileTypes::waves.find(p) != nullptr;
-        case 4:
-            return FileTypes::programs.find(p) != nullptr;
-        case 5:
-            return FileTypes::waveMatrices.find(p) != nullptr;
-        default:
-            return false;
-    }
-}
-
-MvPlug::SoundItem* FileBrowser::LoadableFile::load(ZVLoad& loader, int kind) {
-    if (!canLoad(kind)) return nullptr;
-    switch (kind) {
-        case 1:
-            return loadWaveFile(loader, path);
-        case 4:
-            return loadProgramFile(loader, path);
-        default:
-            return loadWaveMatrixFile(loader, path);
-    }
-}
+// ---- Dragged data ---------------------------------------------
 
 std::shared_ptr<DraggedData> draggedData(const PluginUi& editor, MvUi::DragContainer& container) {
     if (!container.hasType(MvUi::kDragPrivate)) return nullptr;
@@ -246,8 +220,8 @@ MvLib::SharedRef<MvUi::DropSource> FileBrowser::SF2FileSystem::createDropSource(
 }
 
 MvPlug::SoundItem* FileBrowser::SF2FileSystem::Loader::loadOne(ZVLoad& loader, unsigned position, int k,
-                                                               ProcessCallbacks* progress) {
-    if (!canLoad(k)) return nullptr;
+                                                               ProcessCallbacks* progress) const {
+    if (!is(k)) return nullptr;
     if (k == kSamples) {
         const auto& samples = font->samples();
         if (position >= samples.size()) return nullptr;
@@ -258,7 +232,7 @@ MvPlug::SoundItem* FileBrowser::SF2FileSystem::Loader::loadOne(ZVLoad& loader, u
     return font->loadPreset(presets[position - 1], &loader.bank, progress);
 }
 
-MvPlug::SoundItem* FileBrowser::SF2FileSystem::Loader::load(ZVLoad& loader, int k) {
+MvPlug::SoundItem* FileBrowser::SF2FileSystem::Loader::load(ZVLoad& loader, int k) const {
     if (positions.empty()) return nullptr;
     ProcessCallbacks silent;
     return loadOne(loader, positions.front(), k, &silent);

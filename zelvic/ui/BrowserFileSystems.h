@@ -17,6 +17,7 @@
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/SoundFont.h"
 #include "zelvic/ui/FileBrowser.h"
+#include "zelvic/ui/LoadableFile.h"
 #include "zelvic/ui/SelectionSet.h"
 
 namespace ZV {
@@ -70,20 +71,6 @@ struct FileBrowser::State {
     int filter = 1;
     EntrySelection selection{entries};
     std::shared_ptr<SelectionModel> selectionModel;
-};
-
-// A file, or a part of one, that can be loaded as a wave (1), a program (4)
-// or a wave matrix (5). The plain form takes its kind from the path's
-// extension.
-class FileBrowser::LoadableFile {
-  public:
-    explicit LoadableFile(std::u16string path = {}) : path(std::move(path)) {}
-    virtual ~LoadableFile() = default;
-    virtual bool canLoad(int kind);
-    // The new item in the loader's bank, or null when the kind is not taken.
-    virtual MvPlug::SoundItem* load(ZVLoad& loader, int kind);
-
-    std::u16string path;
 };
 
 // The type sets of the file-type box, by index; null for "All Files".
@@ -143,10 +130,12 @@ class FileBrowser::SF2FileSystem : public FileSystem {
       public:
         Loader(int kind, std::vector<unsigned> positions, MvLib::SharedRef<SoundFont> font)
             : kind(kind), positions(std::move(positions)), font(std::move(font)) {}
-        bool canLoad(int k) override { return k == kind; }
-        MvPlug::SoundItem* load(ZVLoad& loader, int k) override;
+        bool is(int k) const override { return k == kind; }
+        bool canLoad(int k) override { return is(k); }
+        MvPlug::SoundItem* load(ZVLoad& loader, int k) const override;
         void loadAll(ZVLoad& loader, int k) override;
-        MvPlug::SoundItem* loadOne(ZVLoad& loader, unsigned position, int k, ProcessCallbacks* progress);
+        MvPlug::SoundItem* loadOne(ZVLoad& loader, unsigned position, int k,
+                                   ProcessCallbacks* progress) const;
 
         int kind;
         std::vector<unsigned> positions;

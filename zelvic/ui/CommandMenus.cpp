@@ -61,27 +61,6 @@ void setSub(const OptionMenu& m, std::u16string_view title, bool rows, bool on) 
         setEnabled(s->subMenu->getOwnEntry(rows ? 0 : 1), on);
 }
 
-// Stand-ins until the previews keep their own checks: a preview item is one
-// of the scratch bank's.
-bool previewProgram(const PluginUi& ui, const Program* p) {
-    return p && ui.scratchBank.containsProgram(p);
-}
-bool previewPerformance(const PluginUi& ui, const Performance* p) {
-    return p && ui.scratchBank.containsPerformance(p);
-}
-bool previewMatrix(const PluginUi& ui, const WaveMatrix* m) {
-    return m && ui.scratchBank.containsWaveMatrix(m);
-}
-bool holdsPreviewItems(const PluginUi& ui, const Bank& bank) {
-    for (const auto& p : bank.performances())
-        if (previewPerformance(ui, p.get())) return true;
-    for (const auto& p : bank.programs())
-        if (previewProgram(ui, p.get())) return true;
-    for (const auto& w : bank.waves())
-        if (ui.scratchBank.containsWave(w.get())) return true;
-    return false;
-}
-
 }  // namespace
 
 MenuItem* commandEntry(const OptionMenu& menu, int32_t tag) {
@@ -242,9 +221,9 @@ void PluginUi::updateMenuStates(MvUi::Control* control) {
 
     switch (control->tag) {
         case kTagBankMenu: {
-            const bool a = !bank.isEmpty() && !holdsPreviewItems(*this, bank);
+            const bool a = !bank.isEmpty() && !hasPreviewItems(bank);
             Performance* perf = sampler->currentPerformance;
-            const bool p = perf && perf->isNotNone() && !previewPerformance(*this, perf);
+            const bool p = perf && perf->isNotNone() && !isPreviewPerformance(perf);
             set(m, 1, a && bank.isModified());
             set(m, 2, a);
             set(m, 3, !bank.isEmpty() && allowed);
@@ -259,7 +238,7 @@ void PluginUi::updateMenuStates(MvUi::Control* control) {
             Performance* perf = sampler->currentPerformance;
             const bool p = perf && perf->isNotNone();
             const bool s = p && currentSlot->isNotNone();
-            const bool g = s && currentProgram->isNotNone() && !previewProgram(*this, currentProgram);
+            const bool g = s && currentProgram->isNotNone() && !isPreviewProgram(currentProgram);
             set(m, 0, s);
             set(m, 1, g && currentProgram->isModified());
             set(m, {2, 3}, g);
@@ -271,7 +250,7 @@ void PluginUi::updateMenuStates(MvUi::Control* control) {
         }
         case kTagGroupMenu:
         case kTagSplitMenu: {
-            const bool r = currentProgram->isNotNone() && !previewProgram(*this, currentProgram);
+            const bool r = currentProgram->isNotNone() && !isPreviewProgram(currentProgram);
             const std::size_t n = groups.indices.size();
             const bool c = r && n > 0;
             const bool t = c && !splits.empty();
@@ -332,7 +311,7 @@ void PluginUi::updateMenuStates(MvUi::Control* control) {
         }
         case kTagMatrixMenu: {
             WaveMatrix* matrix = currentMatrix;
-            const bool mm = matrix && matrix->isNotNone() && !previewMatrix(*this, matrix);
+            const bool mm = matrix && matrix->isNotNone() && !isPreviewWaveMatrix(matrix);
             const bool s = mm && !cells.empty();
             const int columns = mm ? matrix->columns() : 0;
             const int rows = mm ? matrix->rows() : 0;

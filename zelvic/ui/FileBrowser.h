@@ -11,6 +11,9 @@
 
 namespace ZV::Ui {
 
+class LoadableFile;
+class Previewer;
+
 class FileBrowser : public EditorPane {
   public:
     struct Entry;
@@ -18,9 +21,10 @@ class FileBrowser : public EditorPane {
     class FileSystem;
     class OSFileSystem;
     class SF2FileSystem;
-    class LoadableFile;
+    using LoadableFile = Ui::LoadableFile;
     class Impl;
-    class Previewer;
+    // The shell's split, slot and cell previews.
+    using Previewer = Ui::Previewer;
     class OnSelect;
     class WavePlayer;
     class AutoPlay;

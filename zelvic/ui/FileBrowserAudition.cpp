@@ -7,6 +7,7 @@
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/FileBrowserModel.h"
+#include "zelvic/ui/Previews.h"
 
 namespace ZV::Ui {
 
@@ -55,7 +56,7 @@ void FileBrowser::WavePlayer::play() {
     try {
         MvLib::SharedRef<MvPlug::Wave> loaded;
         model->fileSystem().load(entry, [&](LoadableFile& file) {
-            if (!file.canLoad(1)) return;
+            if (!file.is(1)) return;
             Bank scratch{std::u16string()};
             MvLib::FS::PathList none;
             NoSearch noSearch;
@@ -134,7 +135,18 @@ void FileBrowser::AutoPlay::valueChanged(MvUi::Control*) {
 // ---- Preview toggle ---------------------------------------------------------------
 
 FileBrowser::Preview::Factory& FileBrowser::Preview::factory() {
-    static Factory f;
+    static Factory f = [](PluginUi& editor, Mode mode) -> MvLib::SharedRef<Previewer> {
+        switch (mode) {
+            case kSplit:
+                return MvLib::SharedRef<Previewer>::adopt(new SplitPreview(editor));
+            case kSlot:
+                return MvLib::SharedRef<Previewer>::adopt(new SlotPreview(editor));
+            case kCell:
+                return MvLib::SharedRef<Previewer>::adopt(new CellPreview(editor));
+            default:
+                return nullptr;
+        }
+    };
     return f;
 }
 

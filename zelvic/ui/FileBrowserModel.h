@@ -13,6 +13,7 @@
 #include "mvui/DataTable.h"
 #include "mvui/GUITimer.h"
 #include "zelvic/ui/BrowserFileSystems.h"
+#include "zelvic/ui/Previews.h"
 
 namespace ZV::Ui {
 
@@ -145,20 +146,13 @@ class FileBrowser::AutoPlay : public MvUi::_Toggle<MvUi::_BitmapButton>, public 
     bool* setting;
 };
 
-// Imports a file temporarily into the preview's target: the previews of the
-// editor shell implement it.
-class FileBrowser::Previewer : public MvLib::RefCounted {
-  public:
-    virtual void preview(LoadableFile& file) = 0;
-};
-
 class FileBrowser::Preview : public MvUi::_Toggle<MvUi::_BitmapButton>,
                              public FileBrowser::OnSelect,
                              public MvUi::ControlListener {
   public:
     enum Mode : int { kNone = 0, kSplit = 1, kSlot = 2, kCell = 3 };
-    // Makes the previewer of a target; none is installed by default, and a
-    // target without a previewer previews nothing.
+    // Makes the previewer of a target: the shell's split, slot or cell
+    // preview; a target without a previewer previews nothing.
     using Factory = std::function<MvLib::SharedRef<Previewer>(PluginUi&, Mode)>;
     static Factory& factory();
 

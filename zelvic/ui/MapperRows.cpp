@@ -14,10 +14,6 @@ namespace ZV::Ui {
 
 namespace KeyboardMapper {
 
-int NoteContext::octaveBase() const {
-    return editor.engine().settings().octaveOffset;
-}
-
 namespace {
 
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
@@ -27,7 +23,7 @@ using namespace GroupSettings;
 
 // ---- Group headers -----------------------------------------------------------------
 
-GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(editor), notes_(editor) {
+GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(editor), notes_(editor.engine()) {
     // Holds the edits that are set up after they joined the pane.
     std::vector<MvLib::SharedRef<MvUi::SlidingTextEdit>> held;
     auto keep = [&](auto ref) {
@@ -224,7 +220,7 @@ void GroupControlPaneData::valueChanged(MvUi::Control* c) {
 
 // ---- Split rows ------------------------------------------------------------------
 
-SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(editor) {
+SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(editor.engine()) {
     std::vector<MvLib::SharedRef<MvUi::SlidingTextEdit>> held;
     auto keep = [&](auto ref) {
         held.emplace_back(ref.get());

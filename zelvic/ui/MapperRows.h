@@ -8,6 +8,7 @@
 #include "mvplug/params/UixContext.h"
 #include "mvui/ComboBox.h"
 #include "zelvic/ui/ItemLists.h"
+#include "zelvic/ui/NoteTexts.h"
 #include "zelvic/ui/ProxyControls.h"
 #include "zelvic/ui/ProxyRows.h"
 
@@ -17,12 +18,7 @@ class GroupControlPane;
 class SplitView;
 
 // Note names as the settings give them.
-struct NoteContext : MvPlug::Uix::UixContext {
-    explicit NoteContext(Editor& editor) : editor(editor) {}
-    int octaveBase() const override;
-    bool showsNoteNumbers() const override { return false; }
-    Editor& editor;
-};
+using NoteContext = SamplerNoteTexts;
 
 // The controls of a group header, by tag: 0 expand, 1 mute, 2 solo, 3 name,
 // 4-7 key and velocity range, 8 key shift, 9 tune, 10 key scaling, 11

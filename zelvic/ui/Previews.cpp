@@ -61,7 +61,7 @@ bool LoadableFile::is(int kind) const {
     }
 }
 
-MvPlug::SoundItem* LoadableFile::load(PreviewLoader& loader, int kind) const {
+MvPlug::SoundItem* LoadableFile::load(ZVLoad& loader, int kind) const {
     switch (kind) {
         case PreviewWaveKind:
             return loadWaveFile(loader, path);

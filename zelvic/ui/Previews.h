@@ -17,12 +17,10 @@
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Split.h"
 #include "zelvic/model/WaveMatrix.h"
+#include "zelvic/ui/LoadableFile.h"
 #include "zelvic/ui/PluginUi.h"
 
 namespace ZV::Ui {
-
-// Kinds a LoadableFile tells apart.
-enum PreviewKind : int { PreviewWaveKind = 1, PreviewProgramKind = 4, PreviewMatrixKind = 5 };
 
 // Members that the loader's job refers to, made before it.
 struct PreviewLoaderParts {
@@ -41,24 +39,6 @@ class PreviewLoader : private PreviewLoaderParts, public ZVLoad {
 
     using PreviewLoaderParts::searchPaths;
     using PreviewLoaderParts::workingBank;
-};
-
-class LoadableFile {
-  public:
-    explicit LoadableFile(std::u16string path) : path(std::move(path)) {}
-    virtual ~LoadableFile() = default;
-
-    // Whether the path's extension is one of the kind's file types.
-    virtual bool is(int kind) const;
-    // The item read through the loader, null for a kind it cannot read.
-    virtual MvPlug::SoundItem* load(PreviewLoader& loader, int kind) const;
-
-    // std::runtime_error "Could not load <path>" when nothing of the kind came.
-    MvPlug::Wave& loadWave(PreviewLoader& loader) const;
-    WaveMatrix& loadWaveMatrix(PreviewLoader& loader) const;
-    Program& loadProgram(PreviewLoader& loader) const;
-
-    std::u16string path;
 };
 
 class Previewer : public MvLib::RefCounted {

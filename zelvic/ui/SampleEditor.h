@@ -14,6 +14,7 @@
 #include "mvui/TextEdit.h"
 #include "zelvic/engine/InputRecorder.h"
 #include "zelvic/ui/EditorPane.h"
+#include "zelvic/ui/NoteTexts.h"
 #include "zelvic/ui/ProxyControls.h"
 #include "zelvic/ui/UiAction.h"
 
@@ -60,14 +61,6 @@ MvLib::SharedRef<MvUi::OptionMenu> createChannelMenu(MvUi::ControlListener* list
 void setupPositionEdit(MvUi::SlidingTextEdit& edit, double minimum, double maximum, double defaultValue);
 // 0..300 beats per minute, "%0.1f".
 void setupTempoEdit(MvUi::SlidingTextEdit& edit);
-
-// Note names in the octave numbering of the sampler's settings.
-struct SamplerNoteTexts : MvPlug::Uix::UixContext {
-    explicit SamplerNoteTexts(Zelvic& sampler) : sampler(sampler) {}
-    int octaveBase() const override;
-    bool showsNoteNumbers() const override { return false; }
-    Zelvic& sampler;
-};
 
 // The frame's "sampler" property, when it holds a sample editor.
 class SampleEditor;

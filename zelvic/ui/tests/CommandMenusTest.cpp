@@ -248,9 +248,13 @@ TEST_F(Menus, CombineGroupsOnAPreviewProgramWhileDuplicateIsNot) {
     EXPECT_TRUE(on(*ui.groupMenu, 1));
     ui.scratchBank.addProgram(bound.program.get());
     open(*ui.groupMenu);
+    EXPECT_TRUE(on(*ui.groupMenu, 1)) << "a scratch item is no preview while no preview runs";
+    ui.Editor::beginEdit(Edit::Preview);
+    open(*ui.groupMenu);
     EXPECT_TRUE(on(*ui.groupMenu, 7));
     EXPECT_FALSE(on(*ui.groupMenu, 1));
     EXPECT_FALSE(on(*ui.groupMenu, 0));
+    ui.Editor::endEdit();
     ui.scratchBank.programs().clear();
 }
 

@@ -59,6 +59,22 @@ struct Browser : OpenEditor {
         m->onCellMouseDown({}, MvUi::kLButton | MvUi::kDoubleClick, row, 0, *m->table);
     }
     void click(const std::u16string& name) { m->table->select(m->findEntry(name), 0); }
+    // A program of the sampler with one group and one split on the wave; the split selected.
+    MvLib::SharedRef<ZV::Group> selectSplitOn(MvPlug::Wave& w) {
+        auto program = MvLib::makeRef<ZV::Program>(u"P");
+        auto group = MvLib::makeRef<ZV::Group>();
+        group->addWaveSplit(w, 60);
+        program->addGroup(group.get());
+        {
+            ZV::Zelvic::Lock lock(*plugin);
+            plugin->addWave(&w);
+            plugin->addProgram(program.get());
+        }
+        ui->programs.selectItem(program.get(), true);
+        ui->groups.select(0, true);
+        ui->splits.select(0, true);
+        return group;
+    }
     std::vector<std::u16string> warnings() const {
         std::vector<std::u16string> out;
         for (const auto& r : asked)
@@ -535,11 +551,12 @@ TEST_F(Browser, TheAutoPlayToggleShowsTheSettingAndAFailedPlayIsReported) {
 
 // Records what a preview is asked for and when it ends.
 struct FakePreviewer : FileBrowser::Previewer {
-    FakePreviewer(std::vector<std::string>& log, int mode) : log(log), mode(mode) {
+    FakePreviewer(PluginUi& ui, std::vector<std::string>& log, int mode)
+        : FileBrowser::Previewer(ui), log(log), mode(mode) {
         log.push_back("start " + std::to_string(mode));
     }
     ~FakePreviewer() override { log.push_back("end " + std::to_string(mode)); }
-    void preview(FileBrowser::LoadableFile& f) override {
+    void preview(const FileBrowser::LoadableFile& f) override {
         log.push_back("preview " + u8(MvLib::FS::fileNameOf(f.path)));
     }
     std::vector<std::string>& log;
@@ -548,28 +565,18 @@ struct FakePreviewer : FileBrowser::Previewer {
 
 TEST_F(Browser, ThePreviewTargetsTheLastSelectionKindAndEndsBeforeEdits) {
     std::vector<std::string> log;
-    FileBrowser::Preview::factory() = [&](PluginUi&, FileBrowser::Preview::Mode mode) {
-        return MvLib::SharedRef<FileBrowser::Previewer>::adopt(new FakePreviewer(log, mode));
+    struct Restore {
+        FileBrowser::Preview::Factory shell = FileBrowser::Preview::factory();
+        ~Restore() { FileBrowser::Preview::factory() = shell; }
+    } restore;
+    FileBrowser::Preview::factory() = [&](PluginUi& editor, FileBrowser::Preview::Mode mode) {
+        return MvLib::SharedRef<FileBrowser::Previewer>::adopt(new FakePreviewer(editor, log, mode));
     };
-    struct Reset {
-        ~Reset() { FileBrowser::Preview::factory() = nullptr; }
-    } reset;
     FileBrowser::Preview& preview = *pane->preview();
 
     // A program with one group and split, in a slot of the performance.
-    auto program = MvLib::makeRef<ZV::Program>(u"P");
-    auto group = MvLib::makeRef<ZV::Group>();
     auto w = MvLib::makeRef<MvPlug::Wave>(u16(wav("a.wav")));
-    group->addWaveSplit(*w, 60);
-    program->addGroup(group.get());
-    {
-        ZV::Zelvic::Lock lock(*plugin);
-        plugin->addWave(w.get());
-        plugin->addProgram(program.get());
-    }
-    ui->programs.selectItem(program.get(), true);
-    ui->groups.select(0, true);
-    ui->splits.select(0, true);
+    selectSplitOn(*w);
     EXPECT_EQ(preview.mode, FileBrowser::Preview::kSplit);
     ui->performances.select(0, true);
     ui->slots.select(0, true);
@@ -635,6 +642,33 @@ TEST_F(Browser, ClicksInTheListSelectAndADoubleClickOpens) {
     EXPECT_EQ(m->folder, u16(tmp / "d"));
     EXPECT_EQ(current(), u"inner");
     EXPECT_EQ(m->selection.indices, std::set<unsigned>{0});
+}
+
+// The shell's own split preview: the toggle puts the selected wave file on
+// the current split, and switching it off gives the split its wave back.
+TEST_F(Browser, ThePreviewToggleShowsTheSelectedWaveOnTheSplitAndEndingRestoresIt) {
+    auto held = MvLib::makeRef<MvPlug::Wave>(u16(wav("a.wav")));
+    ZV::Split& split = selectSplitOn(*held)->splits().front();
+    const ZV::Split before = split;
+    const std::size_t steps = ui->undoActions().size();
+
+    const fs::path b = wav("b.wav", 660);
+    open(tmp.path());
+    click(u"b.wav");
+    FileBrowser::Preview& preview = *pane->preview();
+    preview.setValueAndNotify(1.0);
+    ASSERT_TRUE(preview.previewer);
+    EXPECT_EQ(split.wave().path(), u16(b));
+    EXPECT_TRUE(ui->isPreviewWave(&split.wave()));
+    EXPECT_EQ(split.key, before.key) << "the key range stays";
+    EXPECT_TRUE(warnings().empty());
+
+    preview.setValueAndNotify(0.0);
+    EXPECT_EQ(preview.previewer, nullptr);
+    EXPECT_TRUE(split == before);
+    EXPECT_EQ(&split.wave(), held.get());
+    EXPECT_FALSE(ui->isKind28Pending());
+    EXPECT_EQ(ui->undoActions().size(), steps) << "a preview leaves no undo step";
 }
 
 }  // namespace

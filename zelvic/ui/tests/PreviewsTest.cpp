@@ -24,7 +24,7 @@ constexpr int Block = 256;
 // A file whose load is watched, or replaced by another item.
 struct ProbeFile : LoadableFile {
     using LoadableFile::LoadableFile;
-    MvPlug::SoundItem* load(PreviewLoader& loader, int kind) const override {
+    MvPlug::SoundItem* load(ZVLoad& loader, int kind) const override {
         if (onLoad) onLoad();
         if (substitute) return substitute;
         return LoadableFile::load(loader, kind);

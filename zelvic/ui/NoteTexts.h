@@ -1,0 +1,19 @@
+#pragma once
+// The note-name context of the editor's key fields.
+#include "mvplug/params/UixContext.h"
+
+namespace ZV {
+class Zelvic;
+}
+
+namespace ZV::Ui {
+
+// Note names in the octave numbering of the sampler's settings.
+struct SamplerNoteTexts : MvPlug::Uix::UixContext {
+    explicit SamplerNoteTexts(Zelvic& sampler) : sampler(sampler) {}
+    int octaveBase() const override;
+    bool showsNoteNumbers() const override { return false; }
+    Zelvic& sampler;
+};
+
+}  // namespace ZV::Ui
