@@ -61,7 +61,7 @@ constexpr int kSettingAutoRemap = 52;
 KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
     : EditorPane(&ui, kTagCount, MvUi::StackLayout::create(9, Point(5, 5), 5), 3),
       ui_(ui),
-      notes_(ui),
+      notes_(ui.engine()),
       forceFixed_(ui.engine().settings().forceFixedKeyMapping),
       remap_(ui.engine().settings().autoRemapOnDrop) {
     setId("keymap-editor");

@@ -79,7 +79,7 @@ MvUi::GridBagLayout* grid() {
 }  // namespace
 
 SwitchingEditor::SwitchingEditor(PluginUi& ui)
-    : MvUi::ViewPane(grid(), 2), Controls(&ui, kControls), ui_(ui), notes_(ui) {
+    : MvUi::ViewPane(grid(), 2), Controls(&ui, kControls), ui_(ui), notes_(ui.engine()) {
     setId("switching-editor");
     setStyleClass("control-panel");
     auto control = [&](MvUi::Control* c, const char* id, const char16_t* tip) {
