@@ -182,11 +182,11 @@ void PluginUi::makeMatrixForCurrentSplit() {
 void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
         case 0:
-            return commandNotBuiltYet(u"Load bank");
+            return loadBankCommand();
         case 1:
-            return commandNotBuiltYet(u"Save bank");
+            return saveBankCommand(false);
         case 2:
-            return commandNotBuiltYet(u"Save bank as");
+            return saveBankCommand(true);
         case 3:
             // Only a bank with content or an undo to lose asks first.
             if (!sampler->isEmpty() || (canUndo() && !isEditing() && !isApplying()))
@@ -194,11 +194,11 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
             sampler->newBank();
             return;
         case 4:
-            return commandNotBuiltYet(u"Load performance");
+            return loadPerformanceCommand();
         case 5:
-            return commandNotBuiltYet(u"Save performance");
+            return savePerformanceCommand(false);
         case 6:
-            return commandNotBuiltYet(u"Save performance as");
+            return savePerformanceCommand(true);
         case 7:
             return duplicatePerformance();
         case 8:
@@ -212,7 +212,7 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
         case 10:
             return deleteCurrentPerformance();
         case 11:
-            return commandNotBuiltYet(u"Re-order performances/programs");
+            return reorderBank();
         case 12: {
             const std::size_t programs = sampler->programs().size(), waves = sampler->waves().size(),
                               matrices = sampler->waveMatrices().size();
@@ -233,11 +233,11 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
 void PluginUi::onProgramMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
         case 0:
-            return commandNotBuiltYet(u"Load program");
+            return loadProgramCommand();
         case 1:
-            return commandNotBuiltYet(u"Save program");
+            return saveProgramCommand(false);
         case 2:
-            return commandNotBuiltYet(u"Save program As");
+            return saveProgramCommand(true);
         case 3:
             return duplicateProgram();
         case 4:

@@ -15,6 +15,7 @@
 #include "mvplug/PluginEditor.h"
 #include "mvplug/params/Param.h"
 #include "mvui/ControlListener.h"
+#include "mvui/FileSelector.h"
 #include "mvui/Frame.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/Skin.h"
@@ -256,6 +257,19 @@ class PluginUi : public Editor,
     void editCurrentSplitSound();
     void makeMatrixForCurrentSplit();
     void setPreviewVolume(double value);
+    // ---- Bank, performance and program commands (BankCommands.cpp) -----------
+    // Whether a document at path is saved without asking where: the filter
+    // takes its extension and its folder exists (a relative path must name a
+    // regular file).
+    static bool canSaveInPlace(const std::u16string& path, const MvUi::FileSelector::Filter& filter);
+    void loadBankCommand();
+    void saveBankCommand(bool as);
+    void loadPerformanceCommand();
+    void savePerformanceCommand(bool as);
+    void loadProgramCommand();
+    void saveProgramCommand(bool as);
+    // Runs the re-ordering dialog on a working copy of the bank.
+    void reorderBank();
     // What a menu entry whose command is not built yet does: a logged note.
     void commandNotBuiltYet(const char16_t* entry);
     void entryNotBuiltYet(MvUi::OptionMenu& menu);

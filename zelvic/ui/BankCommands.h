@@ -1,0 +1,19 @@
+#pragma once
+// The dialog the bank's re-ordering command runs; tests script it until the
+// editor has its own.
+#include <functional>
+
+namespace ZV {
+class Bank;
+}
+
+namespace ZV::Ui {
+
+class PluginUi;
+
+// Works on the copy it is given; returns the previous runner. Without one the
+// command does nothing.
+using ShuffleDialogRunner = std::function<void(PluginUi& editor, Bank& working)>;
+ShuffleDialogRunner setShuffleDialogRunner(ShuffleDialogRunner runner);
+
+}  // namespace ZV::Ui
