@@ -257,6 +257,8 @@ void PluginUi::onProgramMenu(MvUi::OptionMenu& menu) {
 
 void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
+        case 0:
+            return newGroup(u"New Group");
         case 1:
             return duplicateGroups();
         case 2:
@@ -267,10 +269,28 @@ void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
         case 4:
             groups.clear();
             return;
+        case 5:
+            return separateAtContextKey();
         case 6:
             return splitsToGroups();
         case 7:
             return combineGroups();
+        case 9:
+            return sortGroups(false);
+        case 10:
+            return sortGroups(true);
+        case 11:
+            return loadWaveIntoSplit();
+        case 12:
+            return editSplitWave();
+        case 13:
+            return addSplit(std::int8_t(contextPoint.key));
+        case 14:
+            return deleteSplit();
+        case 15:
+            return chooseSplitLoop(menu, false);
+        case 16:
+            return chooseSplitLoop(menu, true);
         case 17:
             return layersToMatrix();
         case 18:

@@ -270,6 +270,17 @@ class PluginUi : public Editor,
     void saveProgramCommand(bool as);
     // Runs the re-ordering dialog on a working copy of the bank.
     void reorderBank();
+    // ---- Group and split menu commands (GroupMenuCommands.cpp) ---------------
+    void sortGroups(bool byName);
+    // The chosen entry of a loop sub-menu: "<none>" first, then the loops.
+    void chooseSplitLoop(MvUi::OptionMenu& menu, bool release);
+    // At the key under the mouse, else at the current split's start key.
+    void separateAtContextKey();
+    void editSplitWave();
+    // The sub-menu of item lists "<none>" and the wave's loops by the given
+    // names, current the chosen loop; empty for a wave without loops.
+    void fillLoopMenu(MvUi::MenuItem* item, const MvPlug::Wave& wave, std::int32_t current,
+                      const std::vector<std::u16string>& names);
     // What a menu entry whose command is not built yet does: a logged note.
     void commandNotBuiltYet(const char16_t* entry);
     void entryNotBuiltYet(MvUi::OptionMenu& menu);
