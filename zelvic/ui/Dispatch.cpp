@@ -306,10 +306,24 @@ void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
 
 void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
+        case 0:
+            return loadWavesCommand();
+        case 1:
+            return saveWaveCommand(false);
+        case 2:
+            return saveWaveCommand(true);
+        case 3:
+            return duplicateWaves();
         case 4:
             return unloadWaves();
+        case 5:
+            return unloadUnusedWaves();
+        case 6:
+            return replaceWaves();
         case 7:
             return replaceMappings();
+        case 8:
+            return addLoop(unsigned(contextPosition));
         case 9:
             return deleteLoops();
         case 10:
@@ -318,8 +332,14 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return copyLoops(false);
         case 12:
             return copyLoops(true);
+        case 13:
+            return layoutSlicesCommand();
         case 14:
             return deleteSlices();
+        case 15:
+            return slicesToWaves();
+        case 16:
+            return detectPitchOfWaves();
         case 18:
             return normalizeWaves();
         case 19:
@@ -334,6 +354,10 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return reverseWaves();
         case 24:
             return reverseRange();
+        case 25:
+            return toggleStereo();
+        case 26:
+            return swapStereoSides();
         case -1:
             return;
         default:

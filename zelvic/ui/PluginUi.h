@@ -281,6 +281,19 @@ class PluginUi : public Editor,
     // names, current the chosen loop; empty for a wave without loops.
     void fillLoopMenu(MvUi::MenuItem* item, const MvPlug::Wave& wave, std::int32_t current,
                       const std::vector<std::u16string>& names);
+    // ---- Wave menu commands (WaveMenuCommands.cpp) ---------------------------
+    void loadWavesCommand();
+    void saveWaveCommand(bool as);
+    void duplicateWaves();
+    void unloadUnusedWaves();
+    void layoutSlicesCommand();
+    // A new wave per slice marker of the current wave, cropped to the slice.
+    void slicesToWaves();
+    void detectPitchOfWaves();
+    void toggleStereo();
+    void swapStereoSides();
+    // The frame under the mouse while the position menu is open, else -1.
+    std::int32_t contextPosition = -1;
     // What a menu entry whose command is not built yet does: a logged note.
     void commandNotBuiltYet(const char16_t* entry);
     void entryNotBuiltYet(MvUi::OptionMenu& menu);
