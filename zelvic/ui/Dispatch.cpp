@@ -367,6 +367,12 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
 
 void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
+        case 0:
+            return loadMatricesCommand();
+        case 1:
+            return saveMatrixCommand(false);
+        case 2:
+            return saveMatrixCommand(true);
         case 3:
             return duplicateMatrices();
         case 4:
@@ -374,7 +380,7 @@ void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
         case 5:
             return deleteMatrices();
         case 6:
-            return deleteUnused(1);
+            return deleteUnusedMatrices();
         case 7:
             return deleteRows();
         case 8:
@@ -395,6 +401,10 @@ void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
             return distributeRows();
         case 16:
             return distributeColumns();
+        case 17:
+            return loadWaveIntoCell();
+        case 18:
+            return editCellWave();
         case -1:
             return;
         default:

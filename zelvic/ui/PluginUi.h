@@ -294,6 +294,12 @@ class PluginUi : public Editor,
     void swapStereoSides();
     // The frame under the mouse while the position menu is open, else -1.
     std::int32_t contextPosition = -1;
+    // ---- Wave matrix menu commands (MatrixMenuCommands.cpp) -----------------
+    void loadMatricesCommand();
+    // In place whenever the path has the matrix extension, folder or not.
+    void saveMatrixCommand(bool as);
+    void deleteUnusedMatrices();
+    void editCellWave();
     // What a menu entry whose command is not built yet does: a logged note.
     void commandNotBuiltYet(const char16_t* entry);
     void entryNotBuiltYet(MvUi::OptionMenu& menu);
