@@ -46,9 +46,9 @@ void startAtDocument(MvUi::FileSelector& dialog, const MvPlug::SoundItem& item) 
     dialog.startName = item.name;
 }
 
-// Runs a save; a failure is reported as the plug-in reports exceptions.
-template <typename Save>
-bool guardedSave(PluginUi& editor, Save&& save) {
+}  // namespace
+
+bool reportedSave(PluginUi& editor, const std::function<void()>& save) {
     try {
         save();
         return true;
@@ -57,8 +57,6 @@ bool guardedSave(PluginUi& editor, Save&& save) {
         return false;
     }
 }
-
-}  // namespace
 
 ShuffleDialogRunner setShuffleDialogRunner(ShuffleDialogRunner runner) {
     return std::exchange(shuffleRunner(), std::move(runner));
@@ -87,7 +85,7 @@ void PluginUi::saveBankCommand(bool as) {
     Settings& settings = sampler->settings();
     Bank& bank = *sampler;
     if (!as && canSaveInPlace(bank.path(), FileTypes::zvBank)) {
-        guardedSave(*this, [&] { saveBankFile(bank.path(), false, false, bank); });
+        reportedSave(*this, [&] { saveBankFile(bank.path(), false, false, bank); });
         return;
     }
     MvUi::FileSelector dialog(MvUi::FileSelector::kSave);
@@ -99,7 +97,7 @@ void PluginUi::saveBankCommand(bool as) {
     const std::u16string chosen = firstChoice(*this, dialog, nullptr);
     if (chosen.empty()) return;
     settings.bankSaveCopyContent = dialog.copyContent != 0;
-    guardedSave(*this, [&] { saveBankFile(chosen, settings.usePlaces, dialog.copyContent != 0, bank); });
+    reportedSave(*this, [&] { saveBankFile(chosen, settings.usePlaces, dialog.copyContent != 0, bank); });
 }
 
 void PluginUi::loadPerformanceCommand() {
@@ -114,7 +112,7 @@ void PluginUi::savePerformanceCommand(bool as) {
     Performance* performance = sampler->currentPerformance;
     if (!performance || performance == &Performance::none()) return;
     if (!as && canSaveInPlace(performance->path(), FileTypes::zvPerformance)) {
-        guardedSave(*this, [&] { savePerformanceFile(performance->path(), false, false, performance); });
+        reportedSave(*this, [&] { savePerformanceFile(performance->path(), false, false, performance); });
         return;
     }
     Settings& settings = sampler->settings();
@@ -128,7 +126,7 @@ void PluginUi::savePerformanceCommand(bool as) {
     const std::u16string chosen = firstChoice(*this, dialog, nullptr);
     if (chosen.empty()) return;
     settings.performanceSaveCopyContent = dialog.copyContent != 0;
-    if (!guardedSave(*this, [&] {
+    if (!reportedSave(*this, [&] {
             savePerformanceFile(chosen, settings.usePlaces, dialog.copyContent != 0, performance);
         }))
         return;
@@ -162,7 +160,7 @@ void PluginUi::saveProgramCommand(bool as) {
     Program* program = currentProgram;
     if (!program || program == &Program::none()) return;
     if (!as && canSaveInPlace(program->path(), FileTypes::zvProgram)) {
-        guardedSave(*this, [&] { saveProgramFile(program->path(), false, false, program); });
+        reportedSave(*this, [&] { saveProgramFile(program->path(), false, false, program); });
         return;
     }
     Settings& settings = sampler->settings();
@@ -176,8 +174,8 @@ void PluginUi::saveProgramCommand(bool as) {
     const std::u16string chosen = firstChoice(*this, dialog, nullptr);
     if (chosen.empty()) return;
     settings.programSaveCopyContent = dialog.copyContent != 0;
-    if (!guardedSave(*this,
-                     [&] { saveProgramFile(chosen, settings.usePlaces, dialog.copyContent != 0, program); }))
+    if (!reportedSave(*this,
+                      [&] { saveProgramFile(chosen, settings.usePlaces, dialog.copyContent != 0, program); }))
         return;
     broadcast(int(Edit::ProgramContents), &sampler->programs());
     // Slots refer to their programs by path.

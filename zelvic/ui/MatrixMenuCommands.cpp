@@ -4,6 +4,7 @@
 #include "mvui/TabbedPane.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/BankCommands.h"
 #include "zelvic/ui/PluginUi.h"
 
 namespace ZV::Ui {
@@ -28,13 +29,8 @@ void PluginUi::saveMatrixCommand(bool as) {
     if (!matrix || !matrix->isNotNone()) return;
     Settings& settings = sampler->settings();
     const auto save = [&](const std::u16string& path, bool copyContent) {
-        try {
-            saveWaveMatrixFile(path, settings.usePlaces, copyContent, matrix);
-            return true;
-        } catch (...) {
-            sampler->reportException();
-            return false;
-        }
+        return reportedSave(*this,
+                            [&] { saveWaveMatrixFile(path, settings.usePlaces, copyContent, matrix); });
     };
     if (!as && FileTypes::waveMatrix.matches(matrix->path().c_str())) {
         save(matrix->path(), false);

@@ -7,6 +7,7 @@
 #include "mvlib/Text.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/BankCommands.h"
 #include "zelvic/ui/Previews.h"
 #include "zelvic/ui/SampleEditor.h"
 #include "zelvic/ui/ValueEdits.h"
@@ -45,13 +46,7 @@ void PluginUi::saveWaveCommand(bool as) {
     MvPlug::Wave* wave = currentWave;
     if (!isRealWave(wave)) return;
     const auto save = [&](const std::u16string& path) {
-        try {
-            saveWaveFile(path, sampler->settings().usePlaces, false, wave);
-            return true;
-        } catch (...) {
-            sampler->reportException();
-            return false;
-        }
+        return reportedSave(*this, [&] { saveWaveFile(path, sampler->settings().usePlaces, false, wave); });
     };
     if (!as && canSaveInPlace(wave->path(), FileTypes::wave)) {
         save(wave->path());
