@@ -182,11 +182,11 @@ void PluginUi::makeMatrixForCurrentSplit() {
 void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
         case 0:
-            return commandNotBuiltYet(u"Load bank");
+            return loadBankCommand();
         case 1:
-            return commandNotBuiltYet(u"Save bank");
+            return saveBankCommand(false);
         case 2:
-            return commandNotBuiltYet(u"Save bank as");
+            return saveBankCommand(true);
         case 3:
             // Only a bank with content or an undo to lose asks first.
             if (!sampler->isEmpty() || (canUndo() && !isEditing() && !isApplying()))
@@ -194,11 +194,11 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
             sampler->newBank();
             return;
         case 4:
-            return commandNotBuiltYet(u"Load performance");
+            return loadPerformanceCommand();
         case 5:
-            return commandNotBuiltYet(u"Save performance");
+            return savePerformanceCommand(false);
         case 6:
-            return commandNotBuiltYet(u"Save performance as");
+            return savePerformanceCommand(true);
         case 7:
             return duplicatePerformance();
         case 8:
@@ -212,7 +212,7 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
         case 10:
             return deleteCurrentPerformance();
         case 11:
-            return commandNotBuiltYet(u"Re-order performances/programs");
+            return reorderBank();
         case 12: {
             const std::size_t programs = sampler->programs().size(), waves = sampler->waves().size(),
                               matrices = sampler->waveMatrices().size();
@@ -233,11 +233,11 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
 void PluginUi::onProgramMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
         case 0:
-            return commandNotBuiltYet(u"Load program");
+            return loadProgramCommand();
         case 1:
-            return commandNotBuiltYet(u"Save program");
+            return saveProgramCommand(false);
         case 2:
-            return commandNotBuiltYet(u"Save program As");
+            return saveProgramCommand(true);
         case 3:
             return duplicateProgram();
         case 4:
@@ -257,6 +257,8 @@ void PluginUi::onProgramMenu(MvUi::OptionMenu& menu) {
 
 void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
+        case 0:
+            return newGroup(u"New Group");
         case 1:
             return duplicateGroups();
         case 2:
@@ -267,10 +269,28 @@ void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
         case 4:
             groups.clear();
             return;
+        case 5:
+            return separateAtContextKey();
         case 6:
             return splitsToGroups();
         case 7:
             return combineGroups();
+        case 9:
+            return sortGroups(false);
+        case 10:
+            return sortGroups(true);
+        case 11:
+            return loadWaveIntoSplit();
+        case 12:
+            return editSplitWave();
+        case 13:
+            return addSplit(std::int8_t(contextPoint.key));
+        case 14:
+            return deleteSplit();
+        case 15:
+            return chooseSplitLoop(menu, false);
+        case 16:
+            return chooseSplitLoop(menu, true);
         case 17:
             return layersToMatrix();
         case 18:
@@ -286,10 +306,24 @@ void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
 
 void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
+        case 0:
+            return loadWavesCommand();
+        case 1:
+            return saveWaveCommand(false);
+        case 2:
+            return saveWaveCommand(true);
+        case 3:
+            return duplicateWaves();
         case 4:
             return unloadWaves();
+        case 5:
+            return unloadUnusedWaves();
+        case 6:
+            return replaceWaves();
         case 7:
             return replaceMappings();
+        case 8:
+            return addLoop(unsigned(contextPosition));
         case 9:
             return deleteLoops();
         case 10:
@@ -298,8 +332,14 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return copyLoops(false);
         case 12:
             return copyLoops(true);
+        case 13:
+            return layoutSlicesCommand();
         case 14:
             return deleteSlices();
+        case 15:
+            return slicesToWaves();
+        case 16:
+            return detectPitchOfWaves();
         case 18:
             return normalizeWaves();
         case 19:
@@ -314,6 +354,10 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return reverseWaves();
         case 24:
             return reverseRange();
+        case 25:
+            return toggleStereo();
+        case 26:
+            return swapStereoSides();
         case -1:
             return;
         default:
@@ -323,6 +367,12 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
 
 void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
     switch (chosenTag(menu)) {
+        case 0:
+            return loadMatricesCommand();
+        case 1:
+            return saveMatrixCommand(false);
+        case 2:
+            return saveMatrixCommand(true);
         case 3:
             return duplicateMatrices();
         case 4:
@@ -330,7 +380,7 @@ void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
         case 5:
             return deleteMatrices();
         case 6:
-            return deleteUnused(1);
+            return deleteUnusedMatrices();
         case 7:
             return deleteRows();
         case 8:
@@ -351,6 +401,10 @@ void PluginUi::onMatrixMenu(MvUi::OptionMenu& menu) {
             return distributeRows();
         case 16:
             return distributeColumns();
+        case 17:
+            return loadWaveIntoCell();
+        case 18:
+            return editCellWave();
         case -1:
             return;
         default:

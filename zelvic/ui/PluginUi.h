@@ -15,6 +15,7 @@
 #include "mvplug/PluginEditor.h"
 #include "mvplug/params/Param.h"
 #include "mvui/ControlListener.h"
+#include "mvui/FileSelector.h"
 #include "mvui/Frame.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/Skin.h"
@@ -256,6 +257,49 @@ class PluginUi : public Editor,
     void editCurrentSplitSound();
     void makeMatrixForCurrentSplit();
     void setPreviewVolume(double value);
+    // ---- Bank, performance and program commands (BankCommands.cpp) -----------
+    // Whether a document at path is saved without asking where: the filter
+    // takes its extension and its folder exists (a relative path must name a
+    // regular file).
+    static bool canSaveInPlace(const std::u16string& path, const MvUi::FileSelector::Filter& filter);
+    void loadBankCommand();
+    void saveBankCommand(bool as);
+    void loadPerformanceCommand();
+    void savePerformanceCommand(bool as);
+    void loadProgramCommand();
+    void saveProgramCommand(bool as);
+    // Runs the re-ordering dialog on a working copy of the bank.
+    void reorderBank();
+    // ---- Group and split menu commands (GroupMenuCommands.cpp) ---------------
+    void sortGroups(bool byName);
+    // The chosen entry of a loop sub-menu: "<none>" first, then the loops.
+    void chooseSplitLoop(MvUi::OptionMenu& menu, bool release);
+    // At the key under the mouse, else at the current split's start key.
+    void separateAtContextKey();
+    void editSplitWave();
+    // The sub-menu of item lists "<none>" and the wave's loops by the given
+    // names, current the chosen loop; empty for a wave without loops.
+    void fillLoopMenu(MvUi::MenuItem* item, const MvPlug::Wave& wave, std::int32_t current,
+                      const std::vector<std::u16string>& names);
+    // ---- Wave menu commands (WaveMenuCommands.cpp) ---------------------------
+    void loadWavesCommand();
+    void saveWaveCommand(bool as);
+    void duplicateWaves();
+    void unloadUnusedWaves();
+    void layoutSlicesCommand();
+    // A new wave per slice marker of the current wave, cropped to the slice.
+    void slicesToWaves();
+    void detectPitchOfWaves();
+    void toggleStereo();
+    void swapStereoSides();
+    // The frame under the mouse while the position menu is open, else -1.
+    std::int32_t contextPosition = -1;
+    // ---- Wave matrix menu commands (MatrixMenuCommands.cpp) -----------------
+    void loadMatricesCommand();
+    // In place whenever the path has the matrix extension, folder or not.
+    void saveMatrixCommand(bool as);
+    void deleteUnusedMatrices();
+    void editCellWave();
     // What a menu entry whose command is not built yet does: a logged note.
     void commandNotBuiltYet(const char16_t* entry);
     void entryNotBuiltYet(MvUi::OptionMenu& menu);
