@@ -58,6 +58,7 @@ class KeyboardMapperPane : public EditorPane,
 
     int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
     int onKeyDown(const MvUi::KeyCode& key) override;
+    using MvUi::ListModel<MvUi::ComboBox>::onKeyDown;
     void saveState(MvUi::ViewState& state) override;
     void restoreState(const MvUi::ViewState& state) override;
 
