@@ -6,7 +6,9 @@ namespace ZV::Ui {
 
 class PluginUi::AttachAutomation : public UiAction {
   public:
-    AttachAutomation(Zelvic& sampler, MvPlug::AssignableAutomation* assignment, int32_t newIndex,
+    // hostIndex is the field that records the binding; the parameter keeps
+    // its owner alive while the step sits in the undo queue.
+    AttachAutomation(Zelvic& sampler, int32_t& hostIndex, int32_t newIndex,
                      MvPlug::AudioPlugin::Parameter* parameter);
     void apply(Editor& editor) override;
     // Back to the old slot; the parameter pushed out of the new one gets it again.
@@ -14,7 +16,7 @@ class PluginUi::AttachAutomation : public UiAction {
     bool isUndoable(Editor&) override { return true; }
     const char16_t* name() const override { return u"automate"; }
 
-    MvPlug::AssignableAutomation* assignment;
+    int32_t* hostIndex;
     int32_t newIndex;
     int32_t oldIndex;
     MvPlug::AudioPlugin::ParameterRef parameter;

@@ -320,6 +320,8 @@ class PluginUi : public Editor,
     bool showAutomateMenu(const MvUi::Point& point, MvUi::Control* control, int32_t& index);
     void attachAutomation(MvPlug::AssignableAutomation* assignment, int32_t index,
                           MvPlug::AudioPlugin::Parameter* parameter);
+    // The same for a value that records its binding in a field of its own.
+    void attachAutomation(int32_t& hostIndex, int32_t index, MvPlug::AudioPlugin::Parameter* parameter);
     // A send-effect knob's parameter, named for the host as given.
     void automateParam(const MvUi::Point& point, MvPlug::VParam* parameter, const std::u16string& name);
 

@@ -107,37 +107,6 @@ bool isSendPreFader(int tag) {
     return tag == 17 || tag == 20 || tag == 23;
 }
 
-// Rebinds a slot value's host parameter as one undoable step.
-class AttachAutomation : public UiAction {
-  public:
-    AttachAutomation(ProgramSlot& slot, MvPlug::AudioPlugin::ParameterRef parameter, std::int32_t& automation,
-                     int hostIndex)
-        : UiAction(Edit::SlotContents),
-          slot_(&slot),
-          parameter_(std::move(parameter)),
-          automation_(automation),
-          index_(hostIndex) {}
-    void apply(Editor& e) override { exchange(e); }
-    void revert(Editor& e) override { exchange(e); }
-    bool isUndoable(Editor&) override { return changed_; }
-    const char16_t* name() const override { return u"automation"; }
-
-  private:
-    void exchange(Editor& e) {
-        const int before = automation_;
-        int index = automation_;
-        e.engine().attachParameter(index, parameter_, index_);
-        automation_ = index;
-        changed_ = before != automation_;
-        index_ = before;
-    }
-    MvLib::SharedRef<ProgramSlot> slot_;
-    MvPlug::AudioPlugin::ParameterRef parameter_;
-    std::int32_t& automation_;
-    int index_;
-    bool changed_ = false;
-};
-
 // A value of the slot as the host sees it, under the row's own names.
 template <typename A>
 class RowParameter : public MvPlug::WrapParamAsParameter<A> {
@@ -154,40 +123,20 @@ MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, cons
     return MvPlug::AudioPlugin::ParameterRef::adopt(new RowParameter<A>(slot, &value, slot.name + suffix));
 }
 
-// Lists the host parameters, numbered, with the name of what each drives.
-int chooseFromHostParameters(PluginUi& ui, MvUi::Control& control, const Point& where) {
-    MvUi::Frame* frame = control.getFrame();
-    if (!frame) return -1;
-    auto menu = MvLib::makeRef<MvUi::OptionMenu>(nullptr, 0, 0);
-    menu->columnLength = 32;
-    menu->addEntry(u"None", -1);
-    const auto& params = ui.engine().parameters();
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        std::u16string title;
-        intToText(double(i + 1), title);
-        if (params[i]) title += u" " + params[i]->name();
-        menu->addEntry(title, int(i));
-    }
-    Point p;
-    control.localToFrame(p, where);
-    if (!menu->popup(frame, p)) return -2;
-    const MvUi::MenuItem* chosen = menu->getCurrentEntry();
-    return chosen ? chosen->tag : -2;
-}
-
 }  // namespace
 
 RowAutomation& rowAutomation() {
     static RowAutomation a{
         [](PluginUi& ui, MvUi::Control& control, const Point& where) {
-            return chooseFromHostParameters(ui, control, where);
+            // The tag's high half is the bound index + 1.
+            std::int32_t index = std::int32_t(std::uint32_t(control.tag) >> 16) - 1;
+            Point p = where;
+            if (control.getParent()) control.getParent()->localToFrame(p, where);
+            return ui.showAutomateMenu(p, &control, index) ? int(index) : -2;
         },
-        [](PluginUi& ui, ProgramSlot& slot, const MvPlug::AudioPlugin::ParameterRef& parameter,
-           std::int32_t& automation, int hostIndex) {
-            UiActionRef action =
-                UiActionRef::adopt(new AttachAutomation(slot, parameter, automation, hostIndex));
-            ui.perform(action.get());
-        },
+        [](PluginUi& ui, ProgramSlot&, const MvPlug::AudioPlugin::ParameterRef& parameter,
+           std::int32_t& automation,
+           int hostIndex) { ui.attachAutomation(automation, hostIndex, parameter.get()); },
     };
     return a;
 }

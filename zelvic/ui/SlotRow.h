@@ -82,10 +82,11 @@ class SoloAction : public UiAction {
 // ---- Host automation of a row's controls -----------------------------------
 
 // How a row reaches the shell's automate menu and binds a host parameter.
-// The defaults list the host's parameters in a popup and bind through the
-// plug-in in one undo step; the shell may install its own.
+// The defaults are the shell's menu and its undoable attachment; tests
+// install their own.
 struct RowAutomation {
-    // The chosen host parameter index, -1 when the menu was dismissed.
+    // The chosen host parameter index, -1 for none, below -1 when the menu
+    // was dismissed. where is in the control's parent's space.
     std::function<int(PluginUi& ui, MvUi::Control& control, const MvUi::Point& where)> chooseParameter;
     // Binds the wrapped value to the host index; automation is the slot's
     // field that records the index.

@@ -419,12 +419,13 @@ TEST(SlotRow, ARightClickBindsAHostParameterInOneStep) {
     EXPECT_EQ(menus.shown[0].items[0].text, u"Load program");
     EXPECT_EQ(s.amp.automation, -1);
 
-    menus.answers.push_back(4);  // "None" is first: host parameter 3
+    menus.answers.push_back(6);  // the title, a separator, "<none>", then host parameter 0
     p = r.centre(*row.control(SlotView::kVolume));
     r.hf->onMouseDown(p, MvUi::kRButton);
     r.hf->onMouseUp(p, MvUi::kRButton);
     ASSERT_EQ(menus.shown.size(), 2u) << "the automate menu alone";
-    EXPECT_EQ(menus.shown[1].items[0].text, u"None");
+    EXPECT_EQ(menus.shown[1].items[0].text, u"Automate");
+    EXPECT_EQ(menus.shown[1].items[2].text, u"<none>");
     EXPECT_EQ(s.amp.automation, 3);
     ASSERT_TRUE(r.z.parameter(3));
     EXPECT_EQ(r.z.parameter(3)->name(), u"S0:vol");
@@ -433,7 +434,7 @@ TEST(SlotRow, ARightClickBindsAHostParameterInOneStep) {
     EXPECT_EQ(s.amp.automation, -1);
     EXPECT_FALSE(r.z.parameter(3));
 
-    menus.answers.push_back(6);
+    menus.answers.push_back(8);
     row.setExpanded(true);
     r.layout();
     p = r.centre(*row.control(SlotView::kSendLevel + 6));
