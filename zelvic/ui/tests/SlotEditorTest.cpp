@@ -9,6 +9,7 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/params/ParamAdapters.h"
+#include "mvui/FileSelector.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "sys/gfx/Image.h"
@@ -28,6 +29,7 @@ using MvUi::KeyCode;
 using MvUi::Point;
 using MvUi::Rect;
 using SlotView = SlotEditor::SlotView;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -442,6 +444,59 @@ TEST(SlotRow, ARightClickBindsAHostParameterInOneStep) {
     r.hf->onMouseUp(p, MvUi::kRButton);
     EXPECT_EQ(s.sends[2].automation, 5);
     EXPECT_EQ(r.z.parameter(5)->name(), u"S0:send3");
+}
+
+TEST(SlotRow, TheLoadAndSaveButtonsActOnTheirRowsProgram) {
+    Rack r(2);
+    MvTest::TempDir tmp;
+    const std::u16string path = MvLib::fromUtf8((tmp / "Saved.zvprog").string());
+    std::vector<std::u16string> titles;
+    auto previous =
+        MvUi::FileSelector::setRunner([&](MvUi::FileSelector& s, MvUi::Frame*, MvUi::FileSelectCallbacks*) {
+            titles.push_back(s.title);
+            s.results.push_back(path);
+            return true;
+        });
+    MvUi::ButtonState held = 0;
+    r.ui.buttonState = [&] { return held; };
+    // A click on the row selects it; the button then kicks as a press and release
+    // do (bitmap buttons take their place from the skin, which the rig has not).
+    auto press = [&](std::size_t row, MvUi::Control* button) {
+        const Point p = r.at(row, 4);
+        r.hf->onMouseDown(p, MvUi::kLButton);
+        r.hf->onMouseUp(p, MvUi::kLButton);
+        button->setValue(1.0);
+        button->notifyValueChanged();
+        button->setValue(0.0);
+        button->notifyValueChanged();
+    };
+
+    // Shift on save is "Save program As": the second row's program goes to the file.
+    held = MvUi::kShift;
+    press(1, r.row(1).saveButton());
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], u"Save program");
+    EXPECT_TRUE(fs::exists(tmp / "Saved.zvprog"));
+    EXPECT_EQ(r.programs[1]->path(), path);
+    EXPECT_TRUE(r.programs[0]->path().empty());
+
+    // Shift on load is "New program", for that row's slot alone.
+    press(0, r.row(0).loadButton());
+    EXPECT_EQ(titles.size(), 1u) << "no dialog";
+    Program* made = r.slots()[0]->program();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, r.programs[0].get());
+    EXPECT_EQ(r.slots()[1]->program(), r.programs[1].get());
+
+    // A plain click loads the file into the row's slot.
+    held = 0;
+    press(0, r.row(0).loadButton());
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1], u"Load program");
+    ASSERT_NE(r.slots()[0]->program(), nullptr);
+    EXPECT_EQ(r.slots()[0]->program()->path(), path);
+    EXPECT_EQ(r.slots()[1]->program(), r.programs[1].get());
+    MvUi::FileSelector::setRunner(std::move(previous));
 }
 
 TEST(SlotRow, IdleShowsHostChangesUnlessTheControlIsBeingEdited) {
