@@ -40,16 +40,18 @@ std::vector<std::u16string_view> linesOf(std::u16string_view text) {
 
 }  // namespace
 
-void PluginUi::drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags) {
+void PluginUi::drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags,
+                            double offset) {
     if (kind < 1 || kind > 5) return;
-    drawHelp(context, view, kHints[kind - 1], flags);
+    drawHelp(context, view, kHints[kind - 1], flags, offset);
 }
 
-void PluginUi::drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags) {
+void PluginUi::drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags,
+                        double offset) {
     if (!sampler->settings().enableTooltips || !view) return;
     MvUi::Rect area;
     view->getVisibleArea(area);
-    area = MvUi::Rect(area.left + 8, area.top + 8, area.right - 8, area.bottom - 8);
+    area = MvUi::Rect(area.left + 8, area.top + 8 + offset, area.right - 8, area.bottom - 8);
     MvUi::Font* font = helpFont ? helpFont.get() : &MvUi::kDefaultFont;
     context.setFont(font);
     context.setFontColor(helpTextColor);

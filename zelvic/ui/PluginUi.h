@@ -143,9 +143,11 @@ class PluginUi : public Editor,
 
     // A hint bubble inside the view's visible area; flags anchor it (8 left,
     // 16 right, 32 top, 64 bottom). Nothing while tooltips are off.
-    void drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags);
+    void drawHelp(MvUi::DrawContext& context, MvUi::View* view, std::u16string_view text, int flags,
+                  double offset = 0);
     // The shared hint of kind 1 to 5.
-    void drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags);
+    // offset moves the bubble's area down from the view's top.
+    void drawHelpHint(MvUi::DrawContext& context, MvUi::View* view, int kind, int flags, double offset = 0);
 
     // After a load: the undo queue and the wave and matrix selections are
     // emptied when the whole set was replaced, the current performance is

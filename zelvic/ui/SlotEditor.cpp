@@ -273,7 +273,7 @@ int SlotEditor::SlotPane::hintKind() const {
 
 void SlotEditor::SlotPane::drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) {
     DragSourceItemPane::drawRect(context, update);
-    if (const int kind = hintKind()) ui_.drawHelpHint(context, this, kind, 32 | 8);
+    if (const int kind = hintKind()) ui_.drawHelpHint(context, this, kind, 32 | 8, kind == 1 ? 40 : 72);
 }
 
 void SlotEditor::SlotPane::saveState(MvUi::ViewState& state) {

@@ -165,10 +165,19 @@ TEST(SlotRack, HelpTextsFollowThePerformanceAndTheTooltipSetting) {
     Rack empty(0, true);
     empty.z.settings().enableTooltips = true;
     EXPECT_EQ(empty.pane().hintKind(), 2);
-    auto rec = empty.hf.paint();
-    bool drawn = false;
-    for (const auto& c : rec->calls) drawn |= c.text.find(u"right-click context") != std::u16string::npos;
-    EXPECT_TRUE(drawn) << "help text 2 is painted";
+    // Each text sits its own distance below the pane's top, inside the 8-pixel inset.
+    auto topOf = [](Rack& r, const char16_t* words) {
+        Point origin;
+        r.pane().localToFrame(origin, Point(r.pane().viewRect.left, r.pane().viewRect.top));
+        auto rec = r.hf.paint();
+        for (const auto& c : rec->calls)
+            if (c.text.find(words) != std::u16string::npos && !c.points.empty())
+                return c.points[0].y - origin.y;
+        return -1.0;
+    };
+    EXPECT_GE(topOf(none, u"top menu to load"), 40 + 8 + 8) << "help text 1 is painted";
+    EXPECT_LT(topOf(none, u"top menu to load"), 72 + 8 + 8);
+    EXPECT_GE(topOf(empty, u"right-click context"), 72 + 8 + 8) << "help text 2 is painted";
     empty.z.settings().enableTooltips = false;
     EXPECT_EQ(empty.pane().hintKind(), 0);
     empty.z.settings().enableTooltips = true;
