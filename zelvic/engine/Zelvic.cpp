@@ -20,6 +20,7 @@
 #include "mvplug/wave/WaveFormatHandler.h"
 #include "zelvic/engine/InstanceIds.h"
 #include "zelvic/engine/PeaksContext.h"
+#include "zelvic/engine/SlotParameter.h"
 
 namespace ZV {
 
@@ -454,17 +455,6 @@ void Zelvic::setCurrentPerformance(Performance* p) {
 
 namespace {
 
-// A slot value as a named parameter; holds the slot so the value stays.
-template <typename A>
-class SlotParameter : public MvPlug::WrapParamAsParameter<A> {
-  public:
-    SlotParameter(ProgramSlot& slot, A* value, const std::u16string& name)
-        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot) {}
-
-  private:
-    MvLib::SharedRef<ProgramSlot> slot_;
-};
-
 // An effect parameter as a named parameter; holds the unit.
 class EffectParameter : public MvPlug::WrapVParamAsParameter {
   public:
@@ -474,11 +464,6 @@ class EffectParameter : public MvPlug::WrapVParamAsParameter {
   private:
     MvLib::SharedRef<FX::Effect> unit_;
 };
-
-template <typename A>
-MvPlug::AudioPlugin::ParameterRef slotParameter(ProgramSlot& slot, A& value, const char16_t* suffix) {
-    return MvPlug::AudioPlugin::ParameterRef::adopt(new SlotParameter<A>(slot, &value, slot.name + suffix));
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "mvui/Layout.h"
 #include "mvui/Skin.h"
 #include "mvui/SkinStyle.h"
+#include "zelvic/engine/SlotParameter.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ValueEdits.h"
 
@@ -105,22 +106,6 @@ bool isSendDestination(int tag) {
 }
 bool isSendPreFader(int tag) {
     return tag == 17 || tag == 20 || tag == 23;
-}
-
-// A value of the slot as the host sees it, under the row's own names.
-template <typename A>
-class RowParameter : public MvPlug::WrapParamAsParameter<A> {
-  public:
-    RowParameter(ProgramSlot& slot, A* value, const std::u16string& name)
-        : MvPlug::WrapParamAsParameter<A>(value, name), slot_(&slot) {}
-
-  private:
-    MvLib::SharedRef<ProgramSlot> slot_;
-};
-
-template <typename A>
-MvPlug::AudioPlugin::ParameterRef rowParameter(ProgramSlot& slot, A& value, const char16_t* suffix) {
-    return MvPlug::AudioPlugin::ParameterRef::adopt(new RowParameter<A>(slot, &value, slot.name + suffix));
 }
 
 }  // namespace
@@ -223,6 +208,8 @@ SlotEditor::SlotView::SlotView(Editor& editor, ProgramSlot* slot)
         new MvUi::ViewPane(MvUi::StackLayout::create(9, Point(5, 5), 5), 3));
     expanded_ = expandedRef_.get();
     expanded_->setId("slot-expanded-panel");
+    // The row's background shows through.
+    expanded_->setTransparent(true);
     expanded_->setVisible(false);
     auto* tuningLayout = grid(6, 2);
     tuningLayout->setExtent(3, 1, 2, 1);
@@ -601,22 +588,22 @@ void SlotEditor::SlotView::automate(MvUi::Control& c, const Point& where) {
     std::int32_t* automation = nullptr;
     switch (tag) {
         case kVolume:
-            p = rowParameter<SlotLevelParam>(s, s.amp, u":vol"), automation = &s.amp.automation;
+            p = slotParameter<SlotLevelParam>(s, s.amp, u":vol"), automation = &s.amp.automation;
             break;
         case kPan:
-            p = rowParameter<SlotPanParam>(s, s.pan, u":pan"), automation = &s.pan.automation;
+            p = slotParameter<SlotPanParam>(s, s.pan, u":pan"), automation = &s.pan.automation;
             break;
         case kTranspose:
-            p = rowParameter<SlotTransposeParam>(s, s.transpose, u":transpose"),
+            p = slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"),
             automation = &s.transpose.automation;
             break;
         case kDetune:
-            p = rowParameter<SlotDetuneParam>(s, s.detune, u":detune"), automation = &s.detune.automation;
+            p = slotParameter<SlotDetuneParam>(s, s.detune, u":detune"), automation = &s.detune.automation;
             break;
         default: {
             const std::size_t i = std::size_t((tag - kSendLevel) / 3);
             static const char16_t* const names[] = {u":send1", u":send2", u":send3"};
-            p = rowParameter(s, s.sends[i].level, names[i]);
+            p = slotParameter(s, s.sends[i].level, names[i]);
             automation = &s.sends[i].automation;
             break;
         }

@@ -405,6 +405,7 @@ TEST(SlotRow, TheExpandHandleTogglesThePanel) {
     r.hf.click(p.x, p.y);
     r.layout();
     EXPECT_TRUE(row.isExpanded());
+    EXPECT_TRUE(row.expandedPanel()->isTransparent());
     const Rect h2 = row.handleRect();
     r.pane().localToFrame(p, Point(h2.left + 2, h2.top + 2));
     r.hf.click(p.x, p.y);
