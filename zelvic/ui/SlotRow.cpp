@@ -13,6 +13,7 @@
 #include "mvui/Skin.h"
 #include "mvui/SkinStyle.h"
 #include "zelvic/engine/SlotParameter.h"
+#include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ValueEdits.h"
 
@@ -667,6 +668,12 @@ bool SlotEditor::SlotView::acceptsGroups(MvUi::DragContainer* data) const {
     return p && p != &Program::none() && p != editor.currentProgram;
 }
 
+bool SlotEditor::SlotView::dropSelectsSlot(MvUi::DragContainer* data) const {
+    if (!ui_ || !data || !isRealSlot()) return false;
+    const int kind = classifyDrag(*ui_, *data);
+    return kind != kKindOther && (data->hasType(MvUi::kDragFiles) || kind == kKindProgram);
+}
+
 int SlotEditor::SlotView::onDragEnter(MvUi::DragContainer* data, const Point& where) {
     if (acceptsGroups(data)) {
         groupDrop_ = true;
@@ -687,7 +694,11 @@ void SlotEditor::SlotView::onDragLeave(MvUi::DragContainer* data, const Point& w
 }
 
 int SlotEditor::SlotView::onDrop(MvUi::DragContainer* data, const Point& where) {
-    if (!groupDrop_) return ItemView::onDrop(data, where);
+    if (!groupDrop_) {
+        // The shell's drop handling then loads into the current slot.
+        if (dropSelectsSlot(data)) editor.slots.selectItem(item, true);
+        return ItemView::onDrop(data, where);
+    }
     groupDrop_ = false;
     setDropFocus(0);
     invalidate();

@@ -184,6 +184,8 @@ class SlotEditor::SlotView : public MvPlug::Uix::Controls<PluginUi, MvUi::Contro
     void updateHandleHover(const MvUi::Point& where);
     void automate(MvUi::Control& control, const MvUi::Point& where);
     bool acceptsGroups(MvUi::DragContainer* data) const;
+    // Files the editor takes, or its own programs: they land on this row's slot.
+    bool dropSelectsSlot(MvUi::DragContainer* data) const;
 
     PluginUi* ui_;
     IconView* icon_ = nullptr;

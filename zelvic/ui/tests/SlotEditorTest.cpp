@@ -509,6 +509,41 @@ TEST(SlotRow, TheLoadAndSaveButtonsActOnTheirRowsProgram) {
     MvUi::FileSelector::setRunner(std::move(previous));
 }
 
+TEST(SlotRow, DroppedFilesAndProgramsLandOnTheRowsSlot) {
+    Rack r(3);
+    MvTest::TempDir tmp;
+    const fs::path wav = tmp / "kick.wav";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", wav.string(), "synth", "0.01", "sine", "440"});
+    r.ui.slots.selectItem(r.slots()[0].get(), true);
+    struct Case {
+        const char* what;
+        std::uint32_t types;
+        std::vector<std::u16string> files;
+        std::u16string text;
+        bool selects;
+    };
+    const Case cases[] = {
+        {"a wave file", MvUi::kDragFiles, {MvLib::fromUtf8(wav.string())}, u"", true},
+        {"a file of no known kind",
+         MvUi::kDragFiles,
+         {MvLib::fromUtf8((tmp / "notes.txt").string())},
+         u"",
+         false},
+        {"text", MvUi::kDragText, {}, u"hello", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.ui.slots.selectItem(r.slots()[0].get(), true);
+        MvUi::ListDragContainer data(&*r.hf);
+        data.types = c.types;
+        data.files = c.files;
+        data.text = c.text;
+        r.row(2).onDrop(&data, Point(5, 5));
+        EXPECT_EQ(r.ui.currentSlot, c.selects ? r.slots()[2].get() : r.slots()[0].get());
+        EXPECT_EQ(r.ui.slots.indices.size(), 1u);
+    }
+}
+
 TEST(SlotRow, IdleShowsHostChangesUnlessTheControlIsBeingEdited) {
     Rack r(1);
     ProgramSlot& s = *r.slots()[0];
