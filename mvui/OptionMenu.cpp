@@ -266,6 +266,9 @@ std::vector<PlatformMenu::Item> OptionMenu::popupItems(int start) const {
         item.icon = e.icon.get();
         if (e.subMenu) {
             item.hasSubMenu = true;
+            // A disabled entry keeps its sub-menu shut.
+            item.greyed = !e.isEnabled();
+            item.inactive = e.isInactive();
             item.subItems = e.subMenu->popupItems(subStart);
             subStart += e.subMenu->countAllEntries();
         } else if (!item.separator) {

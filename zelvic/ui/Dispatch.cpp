@@ -358,6 +358,10 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return toggleStereo();
         case 26:
             return swapStereoSides();
+        case 27:
+            return choosePosition(menu, false);
+        case 28:
+            return choosePosition(menu, true);
         case -1:
             return;
         default:

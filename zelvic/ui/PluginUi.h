@@ -296,6 +296,16 @@ class PluginUi : public Editor,
     void swapStereoSides();
     // The frame under the mouse while the position menu is open, else -1.
     std::int32_t contextPosition = -1;
+    // ---- Split and position context menus (ContextMenus.cpp) ----------------
+    // Own entries, then the group menu's; returns when the menu has closed.
+    void showSplitMenu(std::uint8_t key, std::uint8_t velocity);
+    // Own entries, then the wave menu's; position takes what the chosen
+    // command left in contextPosition, and the result says whether it moved.
+    bool showPositionMenu(std::int32_t& position);
+    // "Start", "End", "Loop Start", "Loop End" under item, enabled by the flags.
+    void fillPositionMenu(bool range, bool loop, MvUi::MenuItem* item);
+    // Tags 27 ("Goto") and 28 ("Set") of the position menu.
+    void choosePosition(MvUi::OptionMenu& menu, bool set);
     // ---- Wave matrix menu commands (MatrixMenuCommands.cpp) -----------------
     void loadMatricesCommand();
     // In place whenever the path has the matrix extension, folder or not.

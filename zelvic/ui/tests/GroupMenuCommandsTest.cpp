@@ -2,6 +2,9 @@
 // from the button, the split entries and the loop sub-menus.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "mvui/testing/FakeMenu.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
 #include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
@@ -11,6 +14,10 @@ using namespace ZV::Ui;
 using namespace LoadSaveTest;
 
 namespace {
+
+struct ContextPointSeen {
+    int key = -1, velocity = -1;
+};
 
 struct GroupMenuTest : OpenEditor {
     Program& program() { return *ui->currentProgram; }
@@ -152,4 +159,51 @@ TEST_F(GroupMenuTest, LoopSubMenusListTheWavesLoopsAndSetTheSplit) {
         EXPECT_EQ(split.releaseLoop, c.releaseLoop) << c.entry;
         EXPECT_EQ(ui->cursor(), steps + 1);
     }
+}
+
+TEST_F(GroupMenuTest, TheSplitContextMenuLeadsWithItsOwnEntriesThenTheGroupMenus) {
+    MvUiTest::ScopedFakeMenus menus;
+    addGroup(u"Keys", 36, 72);
+    selectGroups({0}, 0);
+    ui->splits.select(0, true);
+    Split& split = program().groups()[0]->splits()[0];
+    std::strcpy(wave->loops[0].name, "one");
+    std::strcpy(wave->loops[1].name, "two");
+    std::strcpy(wave->loops[2].name, "three");
+    split.sustainLoop = 1;
+
+    ContextPointSeen seen;
+    menus.whileOpen = [&] { seen = {ui->contextPoint.key, ui->contextPoint.velocity}; };
+    menus.answers.push_back(-1);
+    ui->showSplitMenu(60, 100);
+    ASSERT_EQ(menus.shown.size(), 1u);
+    const auto& items = menus.shown[0].items;
+    ASSERT_GT(items.size(), 6u);
+    const char16_t* const own[] = {u"Add split", u"Delete split", u"Sustain Loop", u"Release Loop"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(items[i].text, own[i]);
+    EXPECT_TRUE(items[4].separator);
+    EXPECT_EQ(items[5].text, u"New group") << "then the group menu's entries";
+    EXPECT_EQ(items.size(), 5 + std::size_t(ui->groupMenu->getNumEntries()));
+    ASSERT_EQ(items[2].subItems.size(), 4u);
+    EXPECT_EQ(items[2].subItems[0].text, u"<none>");
+    EXPECT_EQ(items[2].subItems[3].text, u"three");
+    EXPECT_TRUE(items[2].subItems[2].checked) << "the split's sustain loop";
+    EXPECT_EQ(seen.key, 60);
+    EXPECT_EQ(seen.velocity, 100);
+    EXPECT_EQ(ui->contextPoint.key, 0xFF) << "only while the menu is open";
+
+    // "Release Loop" > "two" sets the split's release loop, one undo step.
+    const std::size_t steps = ui->cursor();
+    menus.answers.push_back(items[3].subItems[2].id);
+    ui->showSplitMenu(60, 100);
+    EXPECT_EQ(split.releaseLoop, 1);
+    EXPECT_EQ(ui->cursor(), steps + 1);
+
+    // A wave without loops gives empty loop menus, both disabled.
+    wave->loops.clear();
+    menus.answers.push_back(-1);
+    ui->showSplitMenu(60, 100);
+    EXPECT_TRUE(menus.shown.back().items[2].subItems.empty());
+    EXPECT_TRUE(menus.shown.back().items[2].greyed);
+    EXPECT_TRUE(menus.shown.back().items[3].greyed);
 }

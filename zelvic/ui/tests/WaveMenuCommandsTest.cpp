@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mvui/platform/Tooltip.h"
+#include "mvui/testing/FakeMenu.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
 #include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
@@ -112,4 +113,90 @@ TEST_F(WaveMenuTest, ChannelEditsMatchSox) {
     const auto s = samplesOf(*loaded[0]);
     const std::size_t n = loaded[0]->samples.frames;
     EXPECT_EQ(std::vector<float>(s.begin(), s.begin() + n), std::vector<float>(s.begin() + n, s.end()));
+}
+
+TEST_F(WaveMenuTest, ThePositionMenuGoesToAndSetsPositions) {
+    MvUiTest::ScopedFakeMenus menus;
+    auto wave = add(DocTest::makeWave(u"Loop", 96000, {MvPlug::Loop::Forward}));
+    wave->start = 100;
+    wave->end = 90000;
+    wave->loops[0].start = 1000;
+    wave->loops[0].end = 2000;
+    ui->waves.selectItem(wave.get(), true);
+    ui->loops.select(0, true);
+    std::vector<std::pair<int, std::uintptr_t>> shown;
+    auto events = ui->listen([&](const Event& e) {
+        if (e.kind == SampleEditorKind)
+            shown.emplace_back(e.flag, reinterpret_cast<std::uintptr_t>(e.subject));
+    });
+
+    // Dismissed: false, the caller's frame as it was.
+    std::int32_t at = 48000;
+    menus.answers.push_back(-1);
+    EXPECT_FALSE(ui->showPositionMenu(at));
+    EXPECT_EQ(at, 48000);
+    EXPECT_EQ(ui->contextPosition, -1);
+    const auto& items = menus.shown[0].items;
+    ASSERT_GT(items.size(), 4u);
+    EXPECT_EQ(items[0].text, u"Goto");
+    EXPECT_EQ(items[1].text, u"Set");
+    EXPECT_TRUE(items[2].separator);
+    EXPECT_EQ(items[3].text, u"Load Wave") << "then the wave menu's entries";
+    ASSERT_EQ(items[0].subItems.size(), 4u);
+    const char16_t* const positions[] = {u"Start", u"End", u"Loop Start", u"Loop End"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[1].subItems[i].text, positions[i]);
+        EXPECT_FALSE(items[1].subItems[i].greyed) << i;
+    }
+
+    // "Goto" > "Loop End" hands the frame to the caller and the wave editor, Shift as the flag.
+    ui->buttonState = [] { return MvUi::ButtonState(MvUi::kShift); };
+    menus.answers.push_back(items[0].subItems[3].id);
+    EXPECT_TRUE(ui->showPositionMenu(at));
+    EXPECT_EQ(at, 2000);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (std::pair<int, std::uintptr_t>(1, 2000)));
+    ui->buttonState = nullptr;
+
+    // "Set" > "Loop End" at 48000: one undo step.
+    struct Case {
+        int entry;
+        std::int32_t at;
+        std::uint32_t start, end, loopStart, loopEnd;
+    };
+    const Case cases[] = {
+        {3, 48000, 100, 90000, 1000, 48000},
+        {2, 500, 100, 90000, 500, 2000},
+        {0, 200, 200, 90000, 1000, 2000},
+        {1, 50000, 100, 50000, 1000, 2000},
+        // Never inside out, never past the samples.
+        {0, 95000, 90000, 90000, 1000, 2000},
+        {1, 50, 100, 100, 1000, 2000},
+        {3, 500, 100, 90000, 1000, 1000},
+        {3, 99999, 100, 90000, 1000, 96000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + " at " + std::to_string(c.at));
+        const std::size_t steps = ui->cursor();
+        std::int32_t p = c.at;
+        menus.answers.push_back(menus.shown[0].items[1].subItems[std::size_t(c.entry)].id);
+        EXPECT_FALSE(ui->showPositionMenu(p));
+        EXPECT_EQ(wave->start, c.start);
+        EXPECT_EQ(wave->end, c.end);
+        EXPECT_EQ(wave->loops[0].start, c.loopStart);
+        EXPECT_EQ(wave->loops[0].end, c.loopEnd);
+        EXPECT_EQ(ui->cursor(), steps + 1);
+        ui->undo();
+        EXPECT_EQ(wave->start, 100u);
+        EXPECT_EQ(wave->end, 90000u);
+        EXPECT_EQ(wave->loops[0].start, 1000u);
+        EXPECT_EQ(wave->loops[0].end, 2000u);
+    }
+
+    // Without a loop selected the loop entries are disabled.
+    ui->loops.clear();
+    menus.answers.push_back(-1);
+    ui->showPositionMenu(at);
+    EXPECT_TRUE(menus.shown.back().items[0].subItems[2].greyed);
+    EXPECT_FALSE(menus.shown.back().items[0].subItems[0].greyed);
 }
