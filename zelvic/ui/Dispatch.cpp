@@ -340,6 +340,8 @@ void PluginUi::onWaveMenu(MvUi::OptionMenu& menu) {
             return slicesToWaves();
         case 16:
             return detectPitchOfWaves();
+        case 17:
+            return detectTempoOfWaves();
         case 18:
             return normalizeWaves();
         case 19:

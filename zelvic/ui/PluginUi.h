@@ -292,6 +292,8 @@ class PluginUi : public Editor,
     // A new wave per slice marker of the current wave, cropped to the slice.
     void slicesToWaves();
     void detectPitchOfWaves();
+    // The first tempo the slicer's onset analysis finds, into each selected wave.
+    void detectTempoOfWaves();
     void toggleStereo();
     void swapStereoSides();
     // The frame under the mouse while the position menu is open, else -1.

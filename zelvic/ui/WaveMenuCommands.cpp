@@ -1,6 +1,7 @@
 // The wave menu's commands that are not editor commands of their own: the
 // wave file dialogs, copies of waves and of their slices, and the channel
 // and pitch edits over the selected waves.
+#include <algorithm>
 #include <cstring>
 
 #include "mvlib/Path.h"
@@ -133,6 +134,23 @@ void PluginUi::detectPitchOfWaves() {
         Zelvic::Lock lock(*sampler);
         wave->rootKey = root;
         wave->fineTune = std::int8_t(cents);
+    }
+}
+
+void PluginUi::detectTempoOfWaves() {
+    if (waves.empty()) return;
+    // The slicer's own detection settings; without the pane, its defaults.
+    const SampleEditor* pane = sampleEditorOf(*this);
+    const double cutoff = pane ? pane->fieldValue(SampleEditor::kCutoff) : 0.0;
+    const auto frequency = std::uint32_t(std::clamp(cutoff, 0.0, 4294967295.0));
+    const float threshold = pane ? float(pane->fieldValue(SampleEditor::kThreshold)) : 0.0f;
+    const auto selected = waves.selected();
+    ChangeScope scope(*this, Edit::WaveInfo);
+    for (const auto& wave : selected) {
+        const std::vector<float> tempi = wave->estimateTempo(frequency, threshold);
+        if (tempi.empty()) continue;
+        Zelvic::Lock lock(*sampler);
+        wave->tempo = tempi.front();
     }
 }
 

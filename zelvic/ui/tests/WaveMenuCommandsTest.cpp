@@ -200,3 +200,23 @@ TEST_F(WaveMenuTest, ThePositionMenuGoesToAndSetsPositions) {
     EXPECT_TRUE(menus.shown.back().items[0].subItems[2].greyed);
     EXPECT_FALSE(menus.shown.back().items[0].subItems[0].greyed);
 }
+
+TEST_F(WaveMenuTest, DetectTempoFindsAClickTracksBeat) {
+    // sox: a 20 ms tone every half second, 120 beats per minute, and one every 0.4 s, 150.
+    const fs::path at120 = tmp / "c120.wav", at150 = tmp / "c150.wav";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", at120.string(), "synth", "0.02", "sine", "1000",
+                 "pad", "0", "0.48", "repeat", "15"});
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", at150.string(), "synth", "0.02", "sine", "1000",
+                 "pad", "0", "0.38", "repeat", "15"});
+    const auto loaded = ui->loadWaveFiles({u16(at120), u16(at150)});
+    ASSERT_EQ(loaded.size(), 2u);
+    ui->waves.selectItem(loaded[0].get(), true);
+    ui->waves.selectItem(loaded[1].get(), false);
+    const std::size_t steps = ui->cursor();
+    choose(17);
+    EXPECT_NEAR(loaded[0]->tempo, 120.0f, 1.0f);
+    EXPECT_NEAR(loaded[1]->tempo, 150.0f, 1.5f);
+    EXPECT_EQ(ui->cursor(), steps + 1);
+    ui->undo();
+    EXPECT_EQ(loaded[0]->tempo, 0.0f);
+}
