@@ -5,13 +5,11 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvui/Button.h"
-#include "mvui/KeyCode.h"
 #include "mvui/Layout.h"
 #include "mvui/ParamDisplay.h"
 #include "sys/os/File.h"
 #include "zelvic/docs/AutoMapper.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/DialogWindow.h"
 #include "zelvic/ui/Messages.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ValueEdits.h"
@@ -21,27 +19,6 @@ namespace ZV::Ui {
 namespace {
 
 using MvUi::Point;
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
-
-class Spacer : public MvUi::View {
-  public:
-    Spacer() { setWeight(6); }
-    Point& getPreferredSize(Point& out) override {
-        out = Point(1, 1);
-        return out;
-    }
-    int getExpandFlags() override { return 1; }
-};
-
-bool isPlainKey(const MvUi::KeyCode& key, uint8_t virtualKey) {
-    return key.character == 0 && key.virtualKey == virtualKey && key.modifiers == 0;
-}
 
 bool taken(const AutoMapPresetList& list, const std::u16string& name) {
     return std::any_of(list.begin(), list.end(), [&](const AutoMapPreset& p) { return p.name == name; });
@@ -91,39 +68,39 @@ bool AutoMapDialog::run(const std::u16string& waveName) {
 
 AutoMapDialog::Impl::Impl(PluginUi& editor, AutoMapOptions& options, const std::u16string& waveName,
                           const std::vector<std::u16string>& tokens)
-    : MvUi::Frame(MvUi::Rect(0, 0, 100, 100), nullptr, MvUi::StackLayout::create(9, Point(5, 5), 5)),
+    : ModalDialogFrame(MvUi::StackLayout::create(9, Point(5, 5), 5)),
       editor_(&editor),
       options_(&options),
       list_(autoMapPresets(editor)) {
     setId("auto-map-dialog");
-    adopt(this, new MvUi::TextLabel(u"Mapping structure will be based on the tokens in the file:"));
-    adopt(this, new MvUi::TextLabel(waveName));
+    adoptView(this, new MvUi::TextLabel(u"Mapping structure will be based on the tokens in the file:"));
+    adoptView(this, new MvUi::TextLabel(waveName));
     const int columns = std::max<int>(1, int(tokens.size()));
     auto* gridLayout = new MvUi::GridBagLayout(columns, tokens.empty() ? 1 : 3, Point(5, 5));
     gridLayout->spacing = 5;
-    auto* grid = adopt(this, new MvUi::ViewPane(gridLayout, 3));
+    auto* grid = adoptView(this, new MvUi::ViewPane(gridLayout, 3));
     gridLayout->setExtent(0, 0, columns, 1);
-    adopt(grid, new MvUi::TextLabel(u"All tokens found in wave name (from left to right)"));
+    adoptView(grid, new MvUi::TextLabel(u"All tokens found in wave name (from left to right)"));
     // A name without tokens shows the heading alone.
-    for (const std::u16string& t : tokens) adopt(grid, new MvUi::TextLabel(t));
+    for (const std::u16string& t : tokens) adoptView(grid, new MvUi::TextLabel(t));
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        auto* box = adopt(grid, new MvUi::ComboBox(this, this, kTagFirstRole + int(i), 0, 0));
+        auto* box = adoptView(grid, new MvUi::ComboBox(this, this, kTagFirstRole + int(i), 0, 0));
         // Chosen from the list only.
         box->charFilter = [](char16_t) { return false; };
     }
-    adopt(this, new MvUi::CheckBox(this, kTagWaveRoot, u"Use wave root when available"));
-    adopt(this, new MvUi::CheckBox(this, kTagMerge, u"Merge groups to splits when possible"));
-    auto* row = adopt(this, new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 3));
-    adopt(row, new MvUi::TextKickButton(this, kTagOk, u"Ok"));
-    adopt(row, new MvUi::TextKickButton(this, kTagCancel, u"Cancel"));
-    adopt(row, new Spacer);
-    auto* remove = adopt(row, new MvUi::KickButton(this, kTagDeletePreset));
+    adoptView(this, new MvUi::CheckBox(this, kTagWaveRoot, u"Use wave root when available"));
+    adoptView(this, new MvUi::CheckBox(this, kTagMerge, u"Merge groups to splits when possible"));
+    auto* row = adoptView(this, new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 3));
+    adoptView(row, new MvUi::TextKickButton(this, kTagOk, u"Ok"));
+    adoptView(row, new MvUi::TextKickButton(this, kTagCancel, u"Cancel"));
+    adoptView(row, new FixedSpacer(0, 6, true));
+    auto* remove = adoptView(row, new MvUi::KickButton(this, kTagDeletePreset));
     remove->setId("auto-map-preset-delete");
     remove->setTooltip(u"Delete the selected preset");
-    auto* create = adopt(row, new MvUi::KickButton(this, kTagCreatePreset));
+    auto* create = adoptView(row, new MvUi::KickButton(this, kTagCreatePreset));
     create->setId("auto-map-preset-create");
     create->setTooltip(u"Create a preset from these settings");
-    presets_ = adopt(row, new MvUi::ComboBox(this, this, kTagPresets, 8, 0));
+    presets_ = adoptView(row, new MvUi::ComboBox(this, this, kTagPresets, 8, 0));
     presets_->setId("auto-map-presets");
     presets_->setTooltip(u"Presets: choose one, or type a name and press Return to store these settings");
     presets_->charFilter = [](char16_t c) { return MvLib::FS::isValidNameChar(c); };
@@ -141,20 +118,11 @@ AutoMapDialog::Impl::Impl(PluginUi& editor, AutoMapOptions& options, const std::
     editor.loadSkin(this, false);
 }
 
-AutoMapDialog::Impl::~Impl() {
-    session_.reset();
-}
+AutoMapDialog::Impl::~Impl() = default;
 
 bool AutoMapDialog::Impl::runModal() {
-    code_ = 0;
-    openDialogWindow(*this, *editor_, "Auto mapping options", MvUi::kWindowCaption | MvUi::kWindowSystemMenu);
-    const int code = runDialogSession(*this, session_);
-    return (code_ ? code_ : code) == 1;
-}
-
-void AutoMapDialog::Impl::end(int code) {
-    code_ = code;
-    if (session_) session_->end(code);
+    return ModalDialogFrame::runModal(*editor_, "Auto mapping options",
+                                      MvUi::kWindowCaption | MvUi::kWindowSystemMenu);
 }
 
 void AutoMapDialog::Impl::updateControls() {
@@ -274,20 +242,6 @@ void AutoMapDialog::Impl::setItemText(int index, const std::u16string& text, MvU
         showErrorBox(e, u"Could not store preset");
     }
     presets_->invalidate();
-}
-
-int AutoMapDialog::Impl::onKeyDown(const MvUi::KeyCode& key) {
-    const int r = MvUi::Frame::onKeyDown(key);
-    if (r != -1) return r;
-    if (isPlainKey(key, MvUi::kVKeyReturn)) {
-        end(1);
-        return 1;
-    }
-    if (isPlainKey(key, MvUi::kVKeyEscape)) {
-        end(2);
-        return 1;
-    }
-    return -1;
 }
 
 bool autoMapDroppedWaves(PluginUi& editor) {

@@ -7,11 +7,10 @@
 
 #include "mvui/ComboBox.h"
 #include "mvui/ControlListener.h"
-#include "mvui/Frame.h"
-#include "mvui/FramePlatform.h"
 #include "mvui/ListBox.h"
 #include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/PresetList.h"
+#include "zelvic/ui/DialogWindow.h"
 
 namespace ZV::Ui {
 
@@ -36,7 +35,7 @@ class AutoMapDialog {
     PluginUi* editor_;
 };
 
-class AutoMapDialog::Impl : public MvUi::Frame,
+class AutoMapDialog::Impl : public ModalDialogFrame,
                             public MvUi::ControlListener,
                             public MvUi::ListModel<MvUi::ComboBox> {
   public:
@@ -56,14 +55,13 @@ class AutoMapDialog::Impl : public MvUi::Frame,
     ~Impl() override;
 
     bool runModal();
-    void end(int code);
 
     void valueChanged(MvUi::Control* control) override;
     int numItems(MvUi::ComboBox& box) override;
     const std::u16string& getItemText(int index, MvUi::ComboBox& box) override;
     void setItemText(int index, const std::u16string& text, MvUi::ComboBox& box) override;
-    int onKeyDown(const MvUi::KeyCode& key) override;
     void updateControls();
+    using ModalDialogFrame::onKeyDown;
 
     MvUi::ComboBox& presetBox() const { return *presets_; }
     MvUi::Control* control(int tag) { return dynamic_cast<MvUi::Control*>(findViewByTag(tag)); }
@@ -76,9 +74,7 @@ class AutoMapDialog::Impl : public MvUi::Frame,
     PluginUi* editor_;
     AutoMapOptions* options_;
     AutoMapPresetList& list_;
-    std::unique_ptr<MvUi::ModalSession> session_;
     MvUi::ComboBox* presets_ = nullptr;
-    int code_ = 0;
 };
 
 // The editor's step after waves were dropped for auto-mapping: the dialog on

@@ -12,7 +12,6 @@
 #include "mvui/TabbedPane.h"
 #include "mvui/TextEdit.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/DialogWindow.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/UiAction.h"
 #include "zelvic/ui/ValueEdits.h"
@@ -23,29 +22,8 @@ namespace {
 
 using MvUi::Point;
 
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
-
 MvUi::StackLayout* stack() {
     return MvUi::StackLayout::create(9, Point(5, 5), 5);
-}
-
-class Spacer : public MvUi::View {
-  public:
-    explicit Spacer(int weight) { setWeight(weight); }
-    Point& getPreferredSize(Point& out) override {
-        out = Point(1, 1);
-        return out;
-    }
-    int getExpandFlags() override { return 1; }
-};
-
-bool isPlainKey(const MvUi::KeyCode& key, uint8_t virtualKey) {
-    return key.character == 0 && key.virtualKey == virtualKey && key.modifiers == 0;
 }
 
 bool isControlLetter(const MvUi::KeyCode& key, char16_t upper) {
@@ -153,9 +131,9 @@ ShuffleDialog::Impl::ListView<T>::ListView(Impl& dialog, PluginUi& editor, Items
       selectionModel_(selection_) {
     setStyleClass("shuffle-list");
     setFocusable(true);
-    listBox_ = adopt(this, new MvUi::ListBox(this, &selectionModel_, 36));
-    auto* row = adopt(this, new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 1));
-    auto* rocker = adopt(row, new MvUi::RockerSwitch(this, kTagMove, MvUi::RockerSwitch::kHorizontal));
+    listBox_ = adoptView(this, new MvUi::ListBox(this, &selectionModel_, 36));
+    auto* row = adoptView(this, new MvUi::ViewPane(MvUi::FlowLayout::create(9, Point(5, 5), 5), 1));
+    auto* rocker = adoptView(row, new MvUi::RockerSwitch(this, kTagMove, MvUi::RockerSwitch::kHorizontal));
     rocker->min = -1;
     rocker->max = 1;
     rocker->setValue(0);
@@ -173,10 +151,10 @@ ShuffleDialog::Impl::ListView<T>::ListView(Impl& dialog, PluginUi& editor, Items
           Button{0, nullptr, nullptr, nullptr}, Button{kTagUndo, u"Undo", "shuffle-undo", nullptr},
           Button{kTagRedo, u"Redo", "shuffle-redo", nullptr}}) {
         if (!b.text) {
-            adopt(row, new Spacer(1));
+            adoptView(row, new FixedSpacer(0, 1, true));
             continue;
         }
-        auto* k = adopt(row, new MvUi::TextKickButton(this, b.tag, b.text));
+        auto* k = adoptView(row, new MvUi::TextKickButton(this, b.tag, b.text));
         k->setId(b.id);
         if (b.tip) k->setTooltip(b.tip);
     }
@@ -378,43 +356,31 @@ template class ShuffleDialog::Impl::ListView<Performance>;
 // ---- The dialog ----------------------------------------------------------------------
 
 ShuffleDialog::Impl::Impl(PluginUi& editor, Bank& bank)
-    : MvUi::Frame(MvUi::Rect(0, 0, 100, 100), nullptr, stack()),
-      editor_(&editor),
-      bank_(&bank),
-      history_(this) {
+    : ModalDialogFrame(stack()), editor_(&editor), bank_(&bank), history_(this) {
     history_.setCapacity(20);
     programs_ = MvLib::makeRef<ListView<Program>>(*this, editor, bank.programs());
     performances_ = MvLib::makeRef<ListView<Performance>>(*this, editor, bank.performances());
     setId("shuffle-dialog");
-    tabs_ = adopt(this, new MvUi::TabbedPane(MvUi::TabbedPane::kHeaderTop));
+    tabs_ = adoptView(this, new MvUi::TabbedPane(MvUi::TabbedPane::kHeaderTop));
     tabs_->addTab(programs_.get(), u"Programs");
     tabs_->addTab(performances_.get(), u"Performances");
-    auto* buttons = adopt(this, new MvUi::ViewPane(nullptr, 1));
+    auto* buttons = adoptView(this, new MvUi::ViewPane(nullptr, 1));
     buttons->setStyleClass("ok-cancel-panel");
-    adopt(buttons, new Spacer(10));
-    adopt(buttons, new MvUi::TextKickButton(this, kTagOk, u"Ok"));
-    adopt(buttons, new MvUi::TextKickButton(this, kTagCancel, u"Cancel"));
-    adopt(buttons, new Spacer(10));
+    adoptView(buttons, new FixedSpacer(0, 10, true));
+    adoptView(buttons, new MvUi::TextKickButton(this, kTagOk, u"Ok"));
+    adoptView(buttons, new MvUi::TextKickButton(this, kTagCancel, u"Cancel"));
+    adoptView(buttons, new FixedSpacer(0, 10, true));
     enableTooltips(editor.engine().settings().enableTooltips);
     editor.setFrameProperty(this);
     editor.loadSkin(this, false);
 }
 
-ShuffleDialog::Impl::~Impl() {
-    session_.reset();
-}
+ShuffleDialog::Impl::~Impl() = default;
 
 bool ShuffleDialog::Impl::runModal() {
-    code_ = 0;
-    openDialogWindow(*this, *editor_, "Re-order programs / performances",
-                     MvUi::kWindowCaption | MvUi::kWindowSystemMenu | MvUi::kWindowResizable);
-    const int code = runDialogSession(*this, session_);
-    return (code_ ? code_ : code) == 1;
-}
-
-void ShuffleDialog::Impl::end(int code) {
-    code_ = code;
-    if (session_) session_->end(code);
+    return ModalDialogFrame::runModal(
+        *editor_, "Re-order programs / performances",
+        MvUi::kWindowCaption | MvUi::kWindowSystemMenu | MvUi::kWindowResizable);
 }
 
 void ShuffleDialog::Impl::valueChanged(MvUi::Control* c) {
@@ -423,22 +389,8 @@ void ShuffleDialog::Impl::valueChanged(MvUi::Control* c) {
     if (c->tag == kTagCancel) end(2);
 }
 
-int ShuffleDialog::Impl::onKeyDown(const MvUi::KeyCode& key) {
-    const int r = MvUi::Frame::onKeyDown(key);
-    if (r != -1) return r;
-    if (isPlainKey(key, MvUi::kVKeyReturn)) {
-        end(1);
-        return 1;
-    }
-    if (isPlainKey(key, MvUi::kVKeyEscape)) {
-        end(2);
-        return 1;
-    }
-    return -1;
-}
-
 bool ShuffleDialog::Impl::canClose() {
-    if (code_ == 1 || !history_.canUndo()) return true;
+    if (endCode() == 1 || !history_.canUndo()) return true;
     return MvUi::messageBox(this, u"Unsaved edits", u"Really discard edits?", {u"&Yes", u"&No"},
                             MvUi::kMessageInformation) == 0;
 }

@@ -11,11 +11,10 @@
 #include "mvplug/Undo.h"
 #include "mvui/ControlListener.h"
 #include "mvui/DataTable.h"
-#include "mvui/Frame.h"
-#include "mvui/FramePlatform.h"
 #include "mvui/ListBox.h"
 #include "mvui/ViewContainer.h"
 #include "zelvic/model/Bank.h"
+#include "zelvic/ui/DialogWindow.h"
 #include "zelvic/ui/SelectionSet.h"
 
 namespace MvUi {
@@ -44,7 +43,7 @@ class ShuffleDialog {
     Bank bank_;
 };
 
-class ShuffleDialog::Impl : public MvUi::Frame, public MvUi::ControlListener {
+class ShuffleDialog::Impl : public ModalDialogFrame, public MvUi::ControlListener {
   public:
     using Action = MvPlug::Undo::Action<Impl>;
     using History = MvPlug::Undo::Queue<Action>;
@@ -63,12 +62,8 @@ class ShuffleDialog::Impl : public MvUi::Frame, public MvUi::ControlListener {
     void commit();
 
     void valueChanged(MvUi::Control* control) override;
-    int onKeyDown(const MvUi::KeyCode& key) override;
     // The close box: asks before edits are thrown away.
     bool canClose() override;
-    // Ends the modal session with a code (1 Ok, 2 Cancel).
-    void end(int code);
-    int endCode() const { return code_; }
 
     History& history() { return history_; }
     ListView<Program>& programs() { return *programs_; }
@@ -83,12 +78,10 @@ class ShuffleDialog::Impl : public MvUi::Frame, public MvUi::ControlListener {
 
     PluginUi* editor_;
     Bank* bank_;
-    std::unique_ptr<MvUi::ModalSession> session_;
     History history_;
     MvLib::SharedRef<ListView<Program>> programs_;
     MvLib::SharedRef<ListView<Performance>> performances_;
     MvUi::TabbedPane* tabs_ = nullptr;
-    int code_ = 0;
 };
 
 template <typename T>
