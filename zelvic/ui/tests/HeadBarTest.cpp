@@ -288,6 +288,8 @@ TEST_F(Head, ShowProgramNumbersNumbersTheBox) {
     send(Event{SettingChangedKind, 34, nullptr});
     EXPECT_EQ(head->combo()->digits, 3);
     EXPECT_EQ(u8(head->combo()->numberTitle(head->combo()->getText(), 0)), "000 A");
+    // The settings outlive the plug-in: leave them as found.
+    plugin->settings().showProgramNumbers = false;
 }
 
 TEST(HeadMeter, LevelsInDecibelsOnTheSixtyThreeDecibelScale) {
