@@ -64,6 +64,10 @@ class Frame : public ViewPane {
     // Closes the window, leaves idle updates, clears the focus and
     // restores the arrow cursor.
     void close();
+    // Asked when the user closes a window of its own through its close box:
+    // false keeps it open. A modal session over a window that may close
+    // then answers 2.
+    virtual bool canClose() { return true; }
     bool isOpen() const { return platform_ && platform_->isOpen(); }
     void* nativeWindow() const { return platform_ ? platform_->nativeWindow() : nullptr; }
     FramePlatform* platform() const { return platform_.get(); }

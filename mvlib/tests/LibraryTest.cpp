@@ -195,3 +195,37 @@ TEST(KeyStore, UserOverMachineAndPlainPathsOnly) {
 }
 
 }  // namespace
+
+#include "mvlib/Shell.h"
+#include "tests/support/FakeOpener.h"
+
+namespace {
+
+TEST(ShellOpen, HandsTheTargetToTheOpenerAsOneArgument) {
+    MvTest::FakeOpener opener;
+    // Blanks, quotes and shell syntax reach the opener untouched.
+    const std::u16string target = u"file:///tmp/A manual; rm -rf \"$HOME\" `x` ü.pdf";
+    EXPECT_TRUE(MvLib::OS::shellOpen(target));
+    EXPECT_TRUE(MvLib::OS::shellOpen(u"https://example.org/?a=1&b=2"));
+    EXPECT_EQ(opener.opened(),
+              "file:///tmp/A manual; rm -rf \"$HOME\" `x` \xc3\xbc.pdf\nhttps://example.org/?a=1&b=2\n");
+}
+
+TEST(ShellOpen, RefusesTargetsAnOpenerWouldMisread) {
+    MvTest::FakeOpener opener;
+    for (std::u16string_view bad : {std::u16string_view(u""), std::u16string_view(u"-h"),
+                                    std::u16string_view(u"--manual"), std::u16string_view(u"a\0b", 3)})
+        EXPECT_FALSE(MvLib::OS::shellOpen(bad));
+    EXPECT_EQ(opener.opened(), "");
+}
+
+TEST(ShellOpen, FailsWithoutAnOpener) {
+    const char* path = std::getenv("PATH");
+    const std::string old = path ? path : "";
+    MvTest::TempDir empty;
+    ::setenv("PATH", empty.path().c_str(), 1);
+    EXPECT_FALSE(MvLib::OS::shellOpen(u"file:///x.pdf"));
+    ::setenv("PATH", old.c_str(), 1);
+}
+
+}  // namespace

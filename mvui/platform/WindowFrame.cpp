@@ -210,6 +210,7 @@ Sys::Win::Window* windowOf(Frame* f) {
 }  // namespace
 
 void WindowFrame::open(Frame& frame, void* parent, const Rect& rect) {
+    closeAccepted_ = false;
     window_.reset();
     frame_ = &frame;
     Sys::Win::WindowSpec spec;
@@ -263,6 +264,7 @@ class WindowModalSession : public ModalSession {
   private:
     bool gone() const {
         Sys::Win::Window* w = windowOf(frame_.get());
+        if (auto* p = dynamic_cast<WindowFrame*>(frame_->platform()); p && p->closeAccepted()) return true;
         return !w || !w->alive();
     }
     MvLib::SharedRef<Frame> frame_;
@@ -534,6 +536,11 @@ void WindowFrame::Events::onFocus(bool gained) {
         MvLib::SharedRef<Frame> hold = f;
         f->onWindowFocusChanged(gained);
     }
+}
+
+void WindowFrame::Events::onCloseRequest() {
+    // The window stays until its owner closes it; the session sees the request.
+    if (owner.frame_ && owner.frame_->canClose()) owner.closeAccepted_ = true;
 }
 
 void WindowFrame::Events::onLost() {

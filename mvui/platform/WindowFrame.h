@@ -68,6 +68,8 @@ class WindowFrame : public FramePlatform {
     OffscreenContext* backBuffer() const { return backBuffer_.get(); }
     // The host's answer to a size change; without one every size is taken.
     std::function<bool(int, int)> hostResize;
+    // The close box was pressed and the frame let the window go.
+    bool closeAccepted() const { return closeAccepted_; }
 
     // Makes frames without a platform part open windows of this kind.
     static void install();
@@ -88,6 +90,7 @@ class WindowFrame : public FramePlatform {
         void onLeave() override;
         void onFocus(bool gained) override;
         void onLost() override;
+        void onCloseRequest() override;
         Sys::Win::DropEffect onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point p) override;
         Sys::Win::DropEffect onDragMove(const Sys::Win::DragData& d, Sys::Win::Point p) override;
         void onDragLeave() override;
@@ -103,6 +106,7 @@ class WindowFrame : public FramePlatform {
     // An item drag of ours moving inside the window.
     MvLib::SharedRef<DropSource> outgoing_;
     bool dragEntered_ = false;
+    bool closeAccepted_ = false;
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;
     Point cursor_;

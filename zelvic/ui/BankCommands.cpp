@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "mvlib/FileInfo.h"
-#include "mvlib/Logger.h"
 #include "mvlib/Path.h"
 #include "sys/os/File.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/Previews.h"
+#include "zelvic/ui/ShuffleDialog.h"
 
 namespace ZV::Ui {
 
@@ -187,12 +187,11 @@ void PluginUi::saveProgramCommand(bool as) {
 
 void PluginUi::reorderBank() {
     const ShuffleDialogRunner& run = shuffleRunner();
-    if (!run) {
-        MvLib::logWarn() << "No re-ordering dialog";
-        return;
-    }
     Bank working(static_cast<const Bank&>(*sampler));
-    run(*this, working);
+    if (run)
+        run(*this, working);
+    else
+        ShuffleDialog::runOn(*this, working);
 }
 
 }  // namespace ZV::Ui

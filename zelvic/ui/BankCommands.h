@@ -1,6 +1,5 @@
 #pragma once
-// The dialog the bank's re-ordering command runs; tests script it until the
-// editor has its own.
+// The dialog the bank's re-ordering command runs; tests may script it.
 #include <functional>
 #include <string>
 
@@ -13,7 +12,7 @@ namespace ZV::Ui {
 class PluginUi;
 
 // Works on the copy it is given; returns the previous runner. Without one the
-// command does nothing.
+// command runs the re-ordering dialog.
 using ShuffleDialogRunner = std::function<void(PluginUi& editor, Bank& working)>;
 ShuffleDialogRunner setShuffleDialogRunner(ShuffleDialogRunner runner);
 

@@ -28,24 +28,4 @@ V* addOwned(MvUi::ViewContainer* parent, V* v) {
 
 // ---- Panes -----------------------------------------------------------------------
 
-HeadView::HeadView(PluginUi& e, MvUi::ViewPane* tabButtons) : EditorPane(e, "headview", false) {
-    expandFlags = 1;
-    name_ = addOwned(this, new MvUi::TextLabel(u"", 0, 0));
-    // Styled as the performance menu that takes its place.
-    name_->setStyleType("menu");
-    name_->setId("perf-menu");
-    name_->setWeight(1);
-    addView(tabButtons);
-    refresh();
-}
-
-int HeadView::notify(MvUi::Notified* sender, const char* message) {
-    return EditorPane::notify(sender, message);
-}
-
-void HeadView::refresh() {
-    const Performance* p = owner()->engine().currentPerformance;
-    name_->setText(p && owner()->engine().hasCurrentPerformance() ? p->name : u"<none>");
-}
-
 }  // namespace ZV::Ui

@@ -17,15 +17,4 @@ namespace ZV::Ui {
 
 class PluginUi;
 
-// The head bar: the performance's name and the main tab buttons.
-class HeadView : public EditorPane {
-  public:
-    HeadView(PluginUi& editor, MvUi::ViewPane* tabButtons);
-    int notify(MvUi::Notified* sender, const char* message) override;
-    void refresh();
-
-  private:
-    MvUi::TextLabel* name_;
-};
-
 }  // namespace ZV::Ui

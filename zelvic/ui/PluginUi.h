@@ -21,6 +21,7 @@
 #include "mvui/Skin.h"
 #include "mvui/Tooltips.h"
 #include "mvui/View.h"
+#include "zelvic/model/PresetList.h"
 #include "zelvic/ui/Editor.h"
 #include "zelvic/ui/UsageLabel.h"
 
@@ -369,6 +370,10 @@ class PluginUi : public Editor,
     // The memory totals the usage labels show; recounted at the idle pass
     // after an editor event.
     Usage usage{*this, *sampler};
+    // The auto-map dialog's settings, kept while the editor lives, and its
+    // presets, read at first use (AutoMapDialog.cpp).
+    AutoMapOptions autoMapOptions;
+    std::shared_ptr<AutoMapPresetList> autoMapPresetList;
 
   protected:
     // What the window would take before the minimum; the open frame's

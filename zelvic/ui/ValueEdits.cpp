@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "mvlib/Path.h"
 #include "mvplug/params/NoteNames.h"
 
 namespace ZV::Ui {
@@ -288,6 +289,29 @@ bool splitNumberedName(const std::u16string& name, std::u16string& stem) {
     while (i > 0 && isDigit(name[i - 1])) --i;
     if (i == n - 1 || i < 2 || name[i - 1] != u'(' || name[i - 2] != u' ') return false;
     stem = name.substr(0, i - 2);
+    return true;
+}
+
+namespace {
+char16_t foldCase(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return char16_t(c + 0x20);
+    return c;
+}
+}  // namespace
+
+bool cleanFileItemName(std::u16string& name) {
+    std::u16string kept;
+    for (char16_t c : name)
+        if (MvLib::FS::isValidNameChar(c)) kept += c;
+    if (kept.empty() || kept == u"." || kept == u"..") return false;
+    name = std::move(kept);
+    return true;
+}
+
+bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldCase(a[i]) != foldCase(b[i])) return false;
     return true;
 }
 

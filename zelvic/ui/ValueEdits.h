@@ -93,15 +93,10 @@ void setupPercentEdit(MvUi::SlidingTextEdit*& edit, EditTable* table = nullptr);
 // pattern "(.*) \((\d+)\)".
 bool splitNumberedName(const std::u16string& name, std::u16string& stem);
 
-// base, or "stem (n)" for the lowest n from 1 that no item of the range is
-// named (the stem is base without a trailing " (digits)").
-template <typename It>
-std::u16string makeUniqueName(const std::u16string& base, It first, It last) {
-    auto taken = [&](const std::u16string& n) {
-        for (It it = first; it != last; ++it)
-            if ((*it)->name == n) return true;
-        return false;
-    };
+// base, or "stem (n)" for the lowest n from 1 for which taken is false
+// (the stem is base without a trailing " (digits)").
+template <typename Taken>
+std::u16string makeUniqueNameWith(const std::u16string& base, Taken taken) {
     if (!taken(base)) return base;
     std::u16string stem;
     if (!splitNumberedName(base, stem)) stem = base;
@@ -111,6 +106,35 @@ std::u16string makeUniqueName(const std::u16string& base, It first, It last) {
         candidate += u')';
         if (!taken(candidate)) return candidate;
     }
+}
+
+// base, or "stem (n)" for the lowest n from 1 that no item of the range is
+// named (the stem is base without a trailing " (digits)").
+template <typename It>
+std::u16string makeUniqueName(const std::u16string& base, It first, It last) {
+    return makeUniqueNameWith(base, [&](const std::u16string& n) {
+        for (It it = first; it != last; ++it)
+            if ((*it)->name == n) return true;
+        return false;
+    });
+}
+
+// A typed name that becomes a file name: characters a file name cannot hold
+// are dropped; false (name unchanged) when nothing usable is left ("", "."
+// or "..").
+bool cleanFileItemName(std::u16string& name);
+
+// Letter case aside (ASCII and Latin-1 letters).
+bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+// The same with names compared regardless of letter case.
+template <typename It>
+std::u16string makeUniqueNameIgnoringCase(const std::u16string& base, It first, It last) {
+    return makeUniqueNameWith(base, [&](const std::u16string& n) {
+        for (It it = first; it != last; ++it)
+            if (sameNameIgnoringCase((*it)->name, n)) return true;
+        return false;
+    });
 }
 
 // A copy of the group named uniquely among the owner's groups.

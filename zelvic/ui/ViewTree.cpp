@@ -9,6 +9,7 @@
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/FileBrowser.h"
+#include "zelvic/ui/HeadBar.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SlotEditor.h"
 

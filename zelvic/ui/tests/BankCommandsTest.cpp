@@ -224,7 +224,6 @@ TEST_F(BankCommandsTest, LoadProgramKeepsThePreviewChoiceAfterACancel) {
 }
 
 TEST_F(BankCommandsTest, ReorderingWorksOnACopyOfTheBank) {
-    bank(11);  // no dialog yet: nothing happens
     const Bank* seen = nullptr;
     std::size_t performances = 0;
     ShuffleDialogRunner before = setShuffleDialogRunner([&](PluginUi& e, Bank& working) {

@@ -38,14 +38,15 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
     // The tab, "Home" among the drives, "Samples" in it; then a click on kick.wav.
     // Pauses between the clicks keep them from reading as double clicks.
     const fs::path shot = dir / "browser.png";
-    std::ofstream(dir / "s.txt") << "wait 200\nclick 196 406\nwait 200\ndouble 44 83\nwait 300\n"
-                                    "double 50 67\nwait 1200\nclick 60 99\nwait 300\nmove 600 300\nwait 300\n"
-                                    "shot "
-                                 << shot.string()
-                                 << "\n"
-                                    // Open kick.wav, then hold the long name and drag it onto the key mapper.
-                                    "wait 1200\ndouble 60 99\nwait 1200\npress 60 84\nwait 800\nmove 200 84\n"
-                                    "move 500 150\nmove 700 200\nwait 100\nrelease 700 200\nwait 500\n";
+    std::ofstream(dir / "s.txt")
+        << "wait 200\nclick 196 406\nwait 200\ndouble 44 153\nwait 300\n"
+           "double 50 137\nwait 1200\nclick 60 169\nwait 300\nmove 600 300\nwait 300\n"
+           "shot "
+        << shot.string()
+        << "\n"
+           // Open kick.wav, then hold the long name and drag it onto the key mapper.
+           "wait 1200\ndouble 60 169\nwait 1200\npress 60 154\nwait 800\nmove 200 154\n"
+           "move 500 150\nmove 700 200\nwait 100\nrelease 700 200\nwait 500\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
          "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
@@ -57,7 +58,7 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
     // The pane alone, with the places box (it shows this run's folder) painted over.
     const fs::path pane = dir / "pane.png";
     const MvTest::RunResult c =
-        MvTest::run({"convert", shot.string(), "-crop", "440x372+20+24", "+repage", "-fill", "black", "-draw",
+        MvTest::run({"convert", shot.string(), "-crop", "440x302+20+94", "+repage", "-fill", "black", "-draw",
                      "rectangle 30 4 390 24", pane.string()});
     ASSERT_EQ(c.status, 0) << c.err;
     if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))

@@ -54,10 +54,10 @@ TEST(SlotRackScreen, PointerEditsReachTheSavedPerformance) {
     // down, a slot added, then the second row held and dragged over the
     // first one's upper half.
     std::ofstream(dir / "s.txt")
-        << "wait 300\nclick 461 97\nwait 100\nclick 488 97\nwait 100\n"
-           "drag 376 99 376 70\nwait 100\nclick 516 36\nwait 200\n"
-           "press 150 205\nwait 600\nmove 150 195\nmove 150 120\nmove 150 65\nwait 100\n"
-           "release 150 65\nwait 200\n";
+        << "wait 300\nclick 461 167\nwait 100\nclick 488 167\nwait 100\n"
+           "drag 376 169 376 140\nwait 100\nclick 516 106\nwait 200\n"
+           "press 150 275\nwait 600\nmove 150 265\nmove 150 190\nmove 150 135\nwait 100\n"
+           "release 150 135\nwait 200\n";
     const fs::path shot = dir / "rack.png";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
