@@ -245,13 +245,15 @@ void AutoMapDialog::Impl::setItemText(int index, const std::u16string& text, MvU
 }
 
 bool autoMapDroppedWaves(PluginUi& editor) {
-    const MvPlug::Wave* wave = nullptr;
-    for (const auto& g : editor.groups.selected())
-        for (const Split& s : g->splits())
-            if (!wave && Editor::isRealWave(&s.wave())) wave = &s.wave();
-    if (!wave) return false;
+    // On the name of what the current split plays, wave or wave matrix.
+    if (editor.splits.empty() || editor.groups.empty()) return false;
+    const Group* group = editor.groups.currentElement();
+    if (!group || editor.splits.current < 0 || std::size_t(editor.splits.current) >= group->splits().size())
+        return false;
+    const Split& split = group->splits()[std::size_t(editor.splits.current)];
+    if (!split.hasSound()) return false;
     AutoMapDialog dialog(editor, editor.autoMapOptions);
-    if (!dialog.run(wave->name)) return false;
+    if (!dialog.run(split.source().name)) return false;
     editor.autoMapOptions = dialog.options;
     editor.autoMap(editor.autoMapOptions);
     return true;

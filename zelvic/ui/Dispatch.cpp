@@ -8,6 +8,7 @@
 #include "mvlib/Text.h"
 #include "mvui/TabbedPane.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/AutoMapDialog.h"
 #include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ValueEdits.h"
@@ -275,6 +276,9 @@ void PluginUi::onGroupMenu(MvUi::OptionMenu& menu) {
             return splitsToGroups();
         case 7:
             return combineGroups();
+        case 8:
+            autoMapDroppedWaves(*this);
+            return;
         case 9:
             return sortGroups(false);
         case 10:
