@@ -516,7 +516,12 @@ int SplitView::onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& bu
     const int r = SubItemView::onMouseDown(where, buttons);
     MvUi::View* focus = frame ? frame->getFocusView() : nullptr;
     const bool free = r < 2 || focus == this;
-    if (buttons == (MvUi::kLButton | MvUi::kAlt) && free) editor.startDragTimer(this);
+    if (buttons == (MvUi::kLButton | MvUi::kAlt) && free) {
+        editor.startDragTimer(this);
+    } else if ((buttons & MvUi::kDoubleClick) && free) {
+        // The wave dialog of the split the press has just selected.
+        if (auto* ui = dynamic_cast<PluginUi*>(&editor)) ui->loadWaveIntoSplit();
+    }
     return r;
 }
 

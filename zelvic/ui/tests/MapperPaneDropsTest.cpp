@@ -102,6 +102,15 @@ TEST_F(InWindow, SplitRowsTakeTheLastDroppedWaveAndExchangeSplits) {
     EXPECT_EQ(&g.splits()[0].wave(), third);
     EXPECT_EQ(&g.splits()[1].wave(), b.get());
 
+    // A double click on a row opens the wave dialog for its split.
+    const std::size_t asked = h.platform.asked.size();
+    h.platform.answer(Sys::Win::Question::Kind::OpenFile, Sys::Win::Answer{});  // cancelled
+    const MvUi::Rect row = splitRow(0, 1).viewRect;
+    splitRow(0, 1).onMouseDown(MvUi::Point(row.left + 1, row.top + 1), MvUi::kLButton | MvUi::kDoubleClick);
+    EXPECT_EQ(ui->splits.current, 1);
+    ASSERT_EQ(h.platform.asked.size(), asked + 1);
+    EXPECT_EQ(h.platform.asked.back().kind, Sys::Win::Question::Kind::OpenFile);
+
     // Anything else is refused.
     auto text = MvLib::makeRef<MvUi::ListDragContainer>(ui->frame());
     text->types = MvUi::kDragText;

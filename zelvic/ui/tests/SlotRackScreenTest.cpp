@@ -54,8 +54,8 @@ TEST(SlotRackScreen, PointerEditsReachTheSavedPerformance) {
     // down, a slot added, then the second row held and dragged over the
     // first one's upper half.
     std::ofstream(dir / "s.txt")
-        << "wait 300\nclick 461 97\nwait 100\nclick 488 97\nwait 100\n"
-           "drag 376 99 376 70\nwait 100\nclick 516 36\nwait 200\n"
+        << "wait 300\nclick 290 97\nwait 100\nclick 317 97\nwait 100\n"
+           "drag 205 99 205 70\nwait 100\nclick 346 36\nwait 200\n"
            "press 150 205\nwait 600\nmove 150 195\nmove 150 120\nmove 150 65\nwait 100\n"
            "release 150 65\nwait 200\n";
     const fs::path shot = dir / "rack.png";
