@@ -135,6 +135,11 @@ double GroupControlPaneData::compactWidth() {
     return size.x;
 }
 
+GroupList::GroupList(const MvLib::SharedRef<GroupPane>& pane) : ItemList(pane), pane_(pane.get()) {
+    tag = int(MvPlug::fourCC("GRPL"));
+    setSavesState(true);
+}
+
 MvUi::Point& GroupList::computePreferredSize(MvUi::Point& out) {
     ItemList::computePreferredSize(out);
     GroupControlPaneData* header = pane_->context.header.get();
@@ -674,7 +679,11 @@ void GroupView::onEvent(const Event& e) {
 }
 
 GroupPane::GroupPane(Editor& editor) : DragSourceItemPane(editor), context(editor) {
+    // Rows stand at the top, one under the other, not spread over the height.
+    if (auto* l = dynamic_cast<MvUi::SimpleLayoutBase*>(getLayout()))
+        l->alignment |= MvUi::SimpleLayoutBase::kPack;
     tag = int(MvPlug::fourCC("GRPP"));
+    setSavesState(true);
     events_ = editor.listen([this](const Event& e) {
         if (e.kind == std::uint8_t(Edit::GroupList) || e.kind == std::uint8_t(Edit::Preview)) rebuild();
     });

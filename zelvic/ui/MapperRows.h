@@ -170,7 +170,7 @@ class GroupPane : public DragSourceItemPane<Group, GroupView> {
 // make the editor wider than its chosen size; it is cut at the list's edge.
 class GroupList : public ItemList {
   public:
-    explicit GroupList(const MvLib::SharedRef<GroupPane>& pane) : ItemList(pane), pane_(pane.get()) {}
+    explicit GroupList(const MvLib::SharedRef<GroupPane>& pane);
     MvUi::Point& computePreferredSize(MvUi::Point& out) override;
 
   private:
