@@ -1,0 +1,98 @@
+// The keyboard mapper in the host tool under Xvfb, driven by real pointer
+// input on a sound set imported from a sox-made SFZ file: a group muted and
+// another unfolded. The saved state, read by the Python reader, shows both,
+// and the pane is compared with a reviewed picture.
+#include <gtest/gtest.h>
+
+#if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/Fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScreens = fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/screens";
+const fs::path kZvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
+
+std::string environment(const fs::path& dir) {
+    return "env HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
+           "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_CACHE_HOME='" +
+           (dir / "cache").string() + "' FONTCONFIG_FILE='" + (kScreens / "fonts.conf").string() + "' ";
+}
+
+// Each group of the saved program with its mute flag, then the unfolded
+// rows of the group list's view state.
+const char* const kReader = R"(
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+import zvstate
+state = zvstate.read_file(sys.argv[2])
+for doc in state['documents']:
+    if doc['kind'] != 'prgm':
+        continue
+    for g in doc['root'].iter():
+        if g.tag.endswith('}group'):
+            mute = [v for k, v in g.attrib.items() if k.endswith('mute')]
+            print(g.get(g.tag.split('}')[0] + '}name'), 'mute=' + (mute[0] if mute else '0'))
+for name, body in state['viewState']:
+    if name == 'PPRG':
+        print('expanded', list(struct.unpack('<%di' % (len(body) // 4), body)))
+)";
+
+TEST(MapperScreen, AMutedGroupAndAnUnfoldedRowReachTheSavedState) {
+    if (!fs::exists(kZvtool)) GTEST_SKIP() << "no " << kZvtool;
+    MvTest::TempDir tmp;
+    const fs::path dir = tmp.path();
+    for (const char* d : {"data", "config", "cache"}) fs::create_directories(dir / d);
+    int hz = 220;
+    for (const char* name : {"tone220.wav", "tone440.wav", "tone550.wav"}) {
+        MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", (dir / name).string(), "synth", "0.2",
+                     "sine", std::to_string(hz)});
+        hz += 165;
+    }
+    std::ofstream(dir / "set.sfz") << "<group> lokey=36 hikey=59\n"
+                                      "<region> sample=tone220.wav key=48 lokey=36 hikey=59\n"
+                                      "<group> lokey=60 hikey=83 lovel=1 hivel=90\n"
+                                      "<region> sample=tone440.wav key=69 lokey=60 hikey=83\n"
+                                      "<group> lokey=60 hikey=83 lovel=91 hivel=127\n"
+                                      "<region> sample=tone550.wav key=72 lokey=60 hikey=83\n";
+    const MvTest::RunResult imported =
+        MvTest::run({"sh", "-c",
+                     environment(dir) + kZvtool.string() + " chunk --import '" + (dir / "set.sfz").string() +
+                         "' -o '" + (dir / "set.bin").string() + "'"});
+    ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+    // The second group's mute button, then the first group's expand switch.
+    std::ofstream(dir / "s.txt") << "wait 300\nclick 428 330\nwait 100\nclick 396 286\nwait 300\n";
+    const fs::path shot = dir / "mapper.png";
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
+             std::to_string(6700 + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
+             VSTHOST_EXE + " edit " + ZELVIC_SO + " --chunk set.bin --script s.txt --screenshot '" +
+             shot.string() + "' --save-chunk saved.bin > log.txt 2>&1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
+
+    std::ofstream(dir / "read.py") << kReader;
+    const MvTest::RunResult read = MvTest::run({"/usr/bin/python3", (dir / "read.py").string(),
+                                                (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(),
+                                                (dir / "saved.bin").string()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "tone220 mute=0\ntone440 mute=1\ntone550 mute=0\nexpanded [0]\n");
+
+    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
+        fs::copy_file(shot, kScreens / "mapper.png", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(fs::exists(kScreens / "mapper.png"));
+    EXPECT_LE(MvTest::differingPixels(kScreens / "mapper.png", shot), 40) << shot;
+    if (!HasFailure()) return;
+    fs::copy_file(shot, fs::path(MV_BINARY_DIR) / "zelvic-mapper.png", fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+#endif
