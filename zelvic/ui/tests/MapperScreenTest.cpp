@@ -5,27 +5,14 @@
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include "tests/support/Fixtures.h"
+#include "zelvic/ui/tests/HostScreen.h"
 
 namespace fs = std::filesystem;
+using namespace HostScreen;
 
 namespace {
 
-const fs::path kScreens = fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/screens";
 const fs::path kZvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
-
-std::string environment(const fs::path& dir) {
-    return "env HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
-           "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_CACHE_HOME='" +
-           (dir / "cache").string() + "' FONTCONFIG_FILE='" + (kScreens / "fonts.conf").string() + "' ";
-}
 
 // Each group of the saved program with its mute flag, then the unfolded
 // rows of the group list's view state.
@@ -50,7 +37,7 @@ TEST(MapperScreen, AMutedGroupAndAnUnfoldedRowReachTheSavedState) {
     if (!fs::exists(kZvtool)) GTEST_SKIP() << "no " << kZvtool;
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
-    for (const char* d : {"data", "config", "cache"}) fs::create_directories(dir / d);
+    makeFolders(dir);
     int hz = 220;
     for (const char* name : {"tone220.wav", "tone440.wav", "tone550.wav"}) {
         MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", (dir / name).string(), "synth", "0.2",
@@ -71,27 +58,14 @@ TEST(MapperScreen, AMutedGroupAndAnUnfoldedRowReachTheSavedState) {
     // The second group's mute button, then the first group's expand switch.
     std::ofstream(dir / "s.txt") << "wait 300\nclick 428 330\nwait 100\nclick 396 286\nwait 300\n";
     const fs::path shot = dir / "mapper.png";
-    const MvTest::RunResult r = MvTest::run(
-        {"sh", "-c",
-         "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
-             std::to_string(6700 + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
-             VSTHOST_EXE + " edit " + ZELVIC_SO + " --chunk set.bin --script s.txt --screenshot '" +
-             shot.string() + "' --save-chunk saved.bin > log.txt 2>&1"});
+    const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
 
-    std::ofstream(dir / "read.py") << kReader;
-    const MvTest::RunResult read = MvTest::run({"/usr/bin/python3", (dir / "read.py").string(),
-                                                (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(),
-                                                (dir / "saved.bin").string()});
+    const MvTest::RunResult read = readState(dir, kReader);
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(read.out, "tone220 mute=0\ntone440 mute=1\ntone550 mute=0\nexpanded [0]\n");
 
-    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
-        fs::copy_file(shot, kScreens / "mapper.png", fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(fs::exists(kScreens / "mapper.png"));
-    EXPECT_LE(MvTest::differingPixels(kScreens / "mapper.png", shot), 40) << shot;
-    if (!HasFailure()) return;
-    fs::copy_file(shot, fs::path(MV_BINARY_DIR) / "zelvic-mapper.png", fs::copy_options::overwrite_existing);
+    expectAsReviewed(shot, "mapper.png");
 }
 
 }  // namespace
