@@ -1,7 +1,8 @@
 // The keyboard mapper in the host tool under Xvfb, driven by real pointer
-// input on a sound set imported from a sox-made SFZ file: a group muted and
-// another unfolded. The saved state, read by the Python reader, shows both,
-// and the pane is compared with a reviewed picture.
+// input on a sound set imported from a sox-made SFZ file: the program
+// renamed, a group muted and another unfolded. The saved state, read by
+// the Python reader, shows each, and the pane is compared with a reviewed
+// picture.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -24,6 +25,7 @@ state = zvstate.read_file(sys.argv[2])
 for doc in state['documents']:
     if doc['kind'] != 'prgm':
         continue
+    print(doc['path'], [v for k, v in doc['root'].attrib.items() if k.endswith('}name')][0])
     for g in doc['root'].iter():
         if g.tag.endswith('}group'):
             mute = [v for k, v in g.attrib.items() if k.endswith('mute')]
@@ -33,7 +35,7 @@ for name, body in state['viewState']:
         print('expanded', list(struct.unpack('<%di' % (len(body) // 4), body)))
 )";
 
-TEST(MapperScreen, AMutedGroupAndAnUnfoldedRowReachTheSavedState) {
+TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     if (!fs::exists(kZvtool)) GTEST_SKIP() << "no " << kZvtool;
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
@@ -55,15 +57,19 @@ TEST(MapperScreen, AMutedGroupAndAnUnfoldedRowReachTheSavedState) {
                      environment(dir) + kZvtool.string() + " chunk --import '" + (dir / "set.sfz").string() +
                          "' -o '" + (dir / "set.bin").string() + "'"});
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
-    // The second group's mute button, then the first group's expand switch.
-    std::ofstream(dir / "s.txt") << "wait 300\nclick 428 330\nwait 100\nclick 396 286\nwait 300\n";
+    // The program renamed in its box, the second group's mute button, then
+    // the first group's expand switch.
+    std::ofstream(dir / "s.txt")
+        << "wait 300\nclick 640 37\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
+           "click 428 330\nwait 100\nclick 396 286\nwait 300\n";
     const fs::path shot = dir / "mapper.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
 
     const MvTest::RunResult read = readState(dir, kReader);
     ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(read.out, "tone220 mute=0\ntone440 mute=1\ntone550 mute=0\nexpanded [0]\n");
+    // The program's file name follows its new name.
+    EXPECT_EQ(read.out, "Lead.zvprog Lead\ntone220 mute=0\ntone440 mute=1\ntone550 mute=0\nexpanded [0]\n");
 
     expectAsReviewed(shot, "mapper.png");
 }
