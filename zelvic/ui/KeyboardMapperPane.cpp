@@ -150,7 +150,7 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
 
     auto pane = MvLib::makeRef<KeyboardMapper::GroupPane>(ui);
     groups_ = pane.get();
-    auto* list = new ItemList(pane);
+    auto* list = new KeyboardMapper::GroupList(pane);
     auto* split = adopt(this, MvUi::SplitPane::create(left, list, 0.6));
     left->release();
     list->release();
@@ -161,6 +161,18 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
     extra_ = adopt(this, new KeyboardMapper::GroupExtraControls(ui));
 
     programs_ = ui.programs.listen([this](ProgramSelection&) { update(); });
+    slots_ = ui.slots.listen([this](SlotSelection&) { followSlot(); });
+    // A drop with remapping runs the group menu's "Auto re-map" command. The
+    // drop has counted the splits itself, so the entry's enabling (which
+    // asks for more than one) does not stand in the way.
+    map_->autoMapDropped = [this] {
+        MvUi::OptionMenu* menu = ui_.groupMenu.get();
+        MvUi::MenuItem* entry = menu ? commandEntry(*menu, 8) : nullptr;
+        if (!entry || !menu->getListener()) return;
+        menu->setCurrentEntry(entry);
+        menu->getListener()->valueChanged(menu);
+    };
+    followSlot();
     events_ = ui.listen([this](const Event& e) { onEvent(e); });
     programBox_->digits = ui.engine().settings().showProgramNumbers ? 3 : 0;
     followLayout();
@@ -172,12 +184,42 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
 
 KeyboardMapperPane::~KeyboardMapperPane() {
     events_ = {};
+    slots_ = {};
     programs_ = {};
+}
+
+KeyboardMapperPane* KeyboardMapperPane::of(MvUi::View* view) {
+    for (MvUi::View* v = view; v; v = v->getParent())
+        if (auto* pane = dynamic_cast<KeyboardMapperPane*>(v)) return pane;
+    return nullptr;
+}
+
+void KeyboardMapperPane::followSlot() {
+    const ProgramSlot* slot = ui_.currentSlot;
+    KeyboardMapper::MidiChannelRecord midi;
+    if (slot && slot != &ProgramSlot::none()) {
+        midi.channel = slot->channel;
+        midi.transpose = std::int8_t(std::int32_t(slot->transpose));
+    }
+    if (midi.channel == map_->midi.channel && midi.transpose == map_->midi.transpose) return;
+    map_->midi = midi;
+    map_->invalidate();
+}
+
+void KeyboardMapperPane::passToggles() {
+    auto on = [this](int t) {
+        MvUi::Control* c = control(t);
+        return c && c->getValue() != 0;
+    };
+    map_->toggles.forceFixed = on(kForceFixed);
+    map_->toggles.velocity = on(kVelocityLayers);
+    map_->toggles.highToLow = on(kHighToLow);
+    map_->toggles.autoRemap = remap_;
 }
 
 void KeyboardMapperPane::followLayout() {
     extra_->setVisible(!ui_.largeLayout);
-    groups_->context.header->setFullControls(ui_.largeLayout);
+    groups_->context.header->showExtraControls();
 }
 
 void KeyboardMapperPane::update() {
@@ -210,12 +252,14 @@ void KeyboardMapperPane::syncToggles() {
     setValue(kVelocityLayers, velocityLayers_);
     setValue(kAutoRemap, remap_);
     setValue(kGrid, grid_);
+    passToggles();
 }
 
 void KeyboardMapperPane::applyDragModifiers(int modifiers) {
     syncToggles();
     if (modifiers & 8) setValue(kVelocityLayers, 1);
     if (modifiers & 2) setValue(kForceFixed, !ui_.engine().settings().forceFixedKeyMapping);
+    passToggles();
 }
 
 void KeyboardMapperPane::onEvent(const Event& e) {
@@ -223,6 +267,9 @@ void KeyboardMapperPane::onEvent(const Event& e) {
     switch (e.kind) {
         case std::uint8_t(Edit::ProgramContents):
             update();
+            return;
+        case std::uint8_t(Edit::SlotContents):
+            followSlot();
             return;
         case kEventLayoutChanged:
             followLayout();
@@ -256,15 +303,19 @@ void KeyboardMapperPane::valueChanged(MvUi::Control* c) {
     switch (c->tag & 0xFFFF) {
         case kForceFixed:
             forceFixed_ = on;
+            passToggles();
             return;
         case kVelocityLayers:
             velocityLayers_ = on;
+            passToggles();
             return;
         case kHighToLow:
+            passToggles();
             return;
         case kAutoRemap:
             remap_ = on;
             s.autoRemapOnDrop = on;
+            passToggles();
             return;
         case kSlot:
             ui_.slots.select(int(v), true);
@@ -387,6 +438,7 @@ void KeyboardMapperPane::restoreState(const MvUi::ViewState& state) {
     const int further[] = {kSwitch, kGrid, kAutoRemap};
     for (int i = 0; i < 3 && first + 3 + i < end; ++i)
         setValueAndNotify(further[i], first[3 + i] != 0 ? 1 : 0);
+    passToggles();
 }
 
 }  // namespace ZV::Ui

@@ -47,6 +47,8 @@ class KeyboardMapperPane : public EditorPane,
     // While waves are dragged over the map: Control asks for velocity
     // layers, Alt for the opposite of the fixed-mapping setting.
     void applyDragModifiers(int modifiers);
+    // The mapper pane around a view of it, or null.
+    static KeyboardMapperPane* of(MvUi::View* view);
 
     void valueChanged(MvUi::Control* control) override;
     void beginEdit(MvUi::Control* control) override;
@@ -77,9 +79,14 @@ class KeyboardMapperPane : public EditorPane,
   private:
     void onEvent(const Event& e);
     void followLayout();
+    // The map plays and shows keys on the current slot's channel and transpose.
+    void followSlot();
+    // The map reads the drop toggles as they stand.
+    void passToggles();
 
     PluginUi& ui_;
     ProgramSelection::Subscription programs_;
+    SlotSelection::Subscription slots_;
     Notifier<const Event>::Subscription events_;
     KeyboardMapper::NoteContext notes_;
     bool forceFixed_;

@@ -1,14 +1,19 @@
 #include "zelvic/ui/MapperRows.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "mvlib/Relaxed.h"
 #include "mvlib/Text.h"
 #include "mvui/Button.h"
 #include "mvui/ParamDisplay.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/WaveMatrix.h"
+#include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/GroupSettingMenus.h"
 #include "zelvic/ui/MuteSolo.h"
+#include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/ProgressScreen.h"
 
 namespace ZV::Ui {
 
@@ -18,6 +23,20 @@ namespace {
 
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
 using namespace GroupSettings;
+
+// The wave whose loops a split row lists: none for a matrix split.
+const MvPlug::Wave& shownWave(const Split& s) {
+    return s.kind() == Split::KindWave ? s.wave() : MvPlug::Wave::none();
+}
+
+// Key names and values up to "-127" in the skin's font: narrower edits cut them.
+constexpr int kValueWidth = 4;
+
+// A fixed gap between the expand switch and the mute button.
+class Gap : public MvUi::View {
+  public:
+    MvUi::Point& getPreferredSize(MvUi::Point& out) override { return out = MvUi::Point(4, 1); }
+};
 
 }  // namespace
 
@@ -42,48 +61,56 @@ GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(edito
     auto separator = [&](const char16_t* text) { add(Separator::create(text).get()); };
 
     control(Toggle::create(this, 0).get(), "group-expand", nullptr)->setStyleClass("expand-switch");
+    add(MvLib::makeRef<Gap>().get());
     control(Toggle::create(this, 1).get(), "group-mute", u"Mute");
     control(Toggle::create(this, 2).get(), "group-solo", u"Solo");
-    control(ProxyAwareTextEdit::create(this, 3, u"", 12).get(), "group-name", u"Group name");
+    control(ProxyAwareTextEdit::create(this, 3, u"", 10).get(), "group-name", u"Group name");
     label(u"Range");
-    MvUi::SlidingTextEdit* e = keep(MIDIValueEdit<1>::create(this, 4, 4));
+    MvUi::SlidingTextEdit* e = keep(MIDIValueEdit<1>::create(this, 4, kValueWidth));
     control(e, "group-low-key", u"Group low key");
     setupKeyEdit(e, notes_);
     separator(u"-");
-    control(e = keep(MIDIValueEdit<1>::create(this, 5, 4)), "group-high-key", u"Group high key");
+    control(e = keep(MIDIValueEdit<1>::create(this, 5, kValueWidth)), "group-high-key", u"Group high key");
     setupKeyEdit(e, notes_);
     separator(u"|");
-    control(e = keep(MIDIValueEdit<0>::create(this, 6, 4)), nullptr, u"Group low velocity");
+    control(e = keep(MIDIValueEdit<0>::create(this, 6, kValueWidth)), "group-low-vel", u"Group low velocity");
     setupMidiValueEdit(e);
     separator(u"-");
-    control(e = keep(MIDIValueEdit<0>::create(this, 7, 4)), nullptr, u"Group high velocity");
+    control(e = keep(MIDIValueEdit<0>::create(this, 7, kValueWidth)), "group-high-vel",
+            u"Group high velocity");
     setupMidiValueEdit(e);
     label(u"Shift");
-    control(e = keep(MIDIValueEdit<0>::create(this, 8, 4)), nullptr,
+    control(e = keep(MIDIValueEdit<0>::create(this, 8, kValueWidth)), "group-shift",
             u"Group key shift. Transposes all played notes");
     setupSignedMidiValueEdit(e);
     label(u"Tune");
-    control(e = keep(MIDIValueEdit<0>::create(this, 9, 4)), nullptr,
+    control(e = keep(MIDIValueEdit<0>::create(this, 9, kValueWidth)), "group-tune",
             u"Group tune. Transposes all played notes");
     setupOffsetEdit(e);
 
     const std::size_t firstFull = children.size();
     label(u"Mode");
-    control(optionMenu(this, 12, kPlayModes, 4).get(), nullptr, kPlayModeTip);
-    control(NotePrioMenu::create(this, 13).get(), nullptr, kNotePriorityTip);
+    control(optionMenu(this, 12, kPlayModes, 4).get(), "group-mode", kPlayModeTip);
+    control(NotePrioMenu::create(this, 13).get(), "group-note-prio", kNotePriorityTip);
     label(u"Trig");
-    control(optionMenu(this, 11, kTriggerModes, 5).get(), nullptr, kTriggerTip);
+    control(optionMenu(this, 11, kTriggerModes, 5).get(), "group-trigger", kTriggerTip);
     label(u"Scale");
-    control(optionMenu(this, 10, kScaleModes, 4).get(), nullptr, kScaleTip);
+    control(optionMenu(this, 10, kScaleModes, 6).get(), "group-keyscale", kScaleTip);
     label(u"Choke");
-    control(optionMenu(this, 14, kChokeGroups, 2).get(), nullptr, kChokeTip);
+    control(optionMenu(this, 14, kChokeGroups, 3).get(), "group-choke", kChokeTip);
     label(u"Out");
     auto out = OutputMenu::create(editor, this, 15, true);
     outputMenu = out.get();
-    control(out.get(), nullptr, kOutputTip);
+    control(out.get(), "group-output", kOutputTip);
     label(u"Int");
-    control(InterpolationMenu::create(this, 16).get(), nullptr, kInterpolationTip);
+    control(InterpolationMenu::create(this, 16).get(), "group-interpolation", kInterpolationTip);
     for (std::size_t i = firstFull; i < children.size(); ++i) fullOnly_.push_back(children[i].get());
+    if (auto* ui = dynamic_cast<PluginUi*>(&editor); ui && !ui->largeLayout) setFullControls(false);
+}
+
+void GroupControlPaneData::showExtraControls() {
+    auto* ui = dynamic_cast<PluginUi*>(&editor);
+    setFullControls(ui && ui->largeLayout);
 }
 
 GroupControlPaneData::~GroupControlPaneData() = default;
@@ -92,6 +119,35 @@ void GroupControlPaneData::setFullControls(bool on) {
     full_ = on;
     for (MvUi::View* v : fullOnly_) v->setVisible(on);
     rowSizeKnown = false;
+}
+
+double GroupControlPaneData::compactWidth() {
+    MvUi::Point size;
+    getPreferredSize(size);
+    if (!full_) return size.x;
+    auto* flow = dynamic_cast<MvUi::SimpleLayoutBase*>(getLayout());
+    const double spacing = flow ? flow->spacing : 0;
+    for (MvUi::View* v : fullOnly_) {
+        MvUi::Point p;
+        v->getPreferredSize(p);
+        size.x -= p.x + spacing;
+    }
+    return size.x;
+}
+
+GroupList::GroupList(const MvLib::SharedRef<GroupPane>& pane) : ItemList(pane), pane_(pane.get()) {
+    tag = int(MvPlug::fourCC("GRPL"));
+    setSavesState(true);
+}
+
+MvUi::Point& GroupList::computePreferredSize(MvUi::Point& out) {
+    ItemList::computePreferredSize(out);
+    GroupControlPaneData* header = pane_->context.header.get();
+    if (!header) return out;
+    MvUi::Point full;
+    header->getPreferredSize(full);
+    out.x = std::max(0.0, out.x - (full.x - header->compactWidth()));
+    return out;
 }
 
 Group* GroupControlPaneData::currentGroup() const {
@@ -137,7 +193,7 @@ void GroupControlPaneData::endEdit(MvUi::Control*) {
 
 void GroupControlPaneData::valueChanged(MvUi::Control* c) {
     Group* current = currentGroup();
-    if (!current) return;
+    if (!current || editor.groups.empty()) return;
     const double v = c->getValue();
     switch (c->tag) {
         case 0:
@@ -160,15 +216,24 @@ void GroupControlPaneData::valueChanged(MvUi::Control* c) {
             break;
     }
     const int value = int(v);
+    if (c->tag == 3) {
+        // Each name unique among the program's groups as the earlier ones were renamed.
+        auto* name = dynamic_cast<MvUi::TextLabel*>(c);
+        const Program::Groups& all =
+            editor.currentProgram ? editor.currentProgram->groups() : Program::none().groups();
+        if (name)
+            for (const auto& ref : editor.groups.selected())
+                ref->name = makeUniqueName(name->getText(), all.begin(), all.end());
+        c->invalidate();
+        editor.notifyPending();
+        return;
+    }
     {
         // Note starts read these fields.
         Zelvic::Lock lock(editor.engine());
         for (const auto& ref : editor.groups.selected()) {
             Group& g = *ref;
             switch (c->tag) {
-                case 3:
-                    if (auto* name = dynamic_cast<MvUi::TextLabel*>(c)) g.name = name->getText();
-                    break;
                 case 4:
                     c->setValue(g.setLowKey(std::int8_t(value)));
                     break;
@@ -233,10 +298,10 @@ SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(edi
         addView(c);
         return c;
     };
-    // The command buttons report to the editor's command handler, not here:
-    // the mapper pane sets their listener.
+    // The command buttons report to the editor's command handler, not here.
+    auto* commands = dynamic_cast<MvUi::ControlListener*>(&editor);
     auto button = [&](int tag, const char* styleId, const char16_t* tip) {
-        auto b = ProxyAwareKickButton::create(nullptr, tag, nullptr);
+        auto b = ProxyAwareKickButton::create(commands, tag, nullptr);
         b->setStyleId(styleId);
         b->setTooltip(tip);
         addView(b.get());
@@ -246,25 +311,25 @@ SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(edi
     commandButtons.push_back(button(23, "split-delete", u"Delete Split"));
     commandButtons.push_back(button(22, "split-duplicate", u"Copy Split"));
     label(u"Split");
-    MvUi::SlidingTextEdit* e = keep(MIDIValueEdit<1>::create(this, 0, 4));
+    MvUi::SlidingTextEdit* e = keep(MIDIValueEdit<1>::create(this, 0, kValueWidth));
     control(
         e, "split-key",
         u"Split key. A group contains one or more splits, where each can play a different sample. All splits "
         u"share the same sound shaping parameters");
     setupKeyEdit(e, notes_);
     label(u"Wave");
-    control(MvLib::makeRef<ProxyAwareComboBox>(this, this, 1, 16).get(), "split-wave",
+    control(MvLib::makeRef<ProxyAwareComboBox>(this, this, 1, 8).get(), "split-wave",
             u"Sample assigned to split");
     commandButtons.push_back(button(24, "split-goto-wave", u"Edit wave/matrix"));
     commandButtons.push_back(button(25, "split-goto-matrix", u"Create wave matrix"));
     label(u"Root");
     control(
-        e = keep(MIDIValueEdit<1>::create(this, 3, 4)), "split-wave-root",
+        e = keep(MIDIValueEdit<1>::create(this, 3, kValueWidth)), "split-wave-root",
         u"Split root key - the MIDI note representing the assigned samples identity pitch. Modify this to "
         u"locally override the root key set in the wave");
     setupOptionalKeyEdit(e, notes_);
     label(u"Fine");
-    control(e = keep(ProxyAwareSlidingTextEdit::create(this, 4, u"", 4)), "split-wave-fine",
+    control(e = keep(ProxyAwareSlidingTextEdit::create(this, 4, u"", 3)), "split-wave-fine",
             u"Split fine tuning - cent offset of sample pitch. Modify this to locally override the root key "
             u"set in "
             u"the wave");
@@ -273,10 +338,10 @@ SplitViewData::SplitViewData(Editor& editor) : ItemViewProxy(editor), notes_(edi
         RootOverrideMenu::create(this, 5, [this] { return static_cast<const Split*>(currentSplit()); }).get(),
         "split-root-override", u"Clear/commit root key override");
     label(u"Loop/S");
-    control(MvLib::makeRef<ProxyAwareComboBox>(this, this, 6, 8).get(), nullptr,
+    control(MvLib::makeRef<ProxyAwareComboBox>(this, this, 6, 4).get(), "split-sustain-loop",
             u"Sustain loop - played while midi key is pressed");
     label(u"Loop/R");
-    control(MvLib::makeRef<ProxyAwareComboBox>(this, this, 7, 8).get(), nullptr,
+    control(MvLib::makeRef<ProxyAwareComboBox>(this, this, 7, 4).get(), "split-release-loop",
             u"Release loop - played during release phase");
 }
 
@@ -298,23 +363,30 @@ Group* SplitViewData::groupOf(const Split* split) const {
 int SplitViewData::numItems(MvUi::ComboBox& box) {
     const Bank& bank = editor.engine();
     if (box.tag == 1) return int(bank.waves().size() + bank.waveMatrices().size());
+    if (box.tag != 6 && box.tag != 7) return 0;
     const Split* s = currentSplit();
-    if (!isAttached() || !s || s->kind() != Split::KindWave) return 0;
-    return int(s->wave().loops.size()) + 1;
+    if (!isAttached() || !s) return 0;
+    return int(shownWave(*s).loops.size()) + 1;
 }
 
 const std::u16string& SplitViewData::getItemText(int index, MvUi::ComboBox& box) {
     const Bank& bank = editor.engine();
     text_.clear();
+    const Split* s = currentSplit();
     if (box.tag == 1) {
-        const std::size_t i = std::size_t(index), waves = bank.waves().size();
-        if (i < waves)
-            text_ = bank.waves()[i]->name;
-        else if (i - waves < bank.waveMatrices().size())
-            text_ = bank.waveMatrices()[i - waves]->name;
-    } else if (const Split* s = currentSplit();
-               s && index > 0 && std::size_t(index) <= s->wave().loops.size()) {
-        text_ = MvLib::fromUtf8(s->wave().loops[std::size_t(index) - 1].name);
+        const std::size_t i = std::size_t(index), matrices = bank.waveMatrices().size();
+        if (index >= 0 && i < matrices)
+            text_ = bank.waveMatrices()[i]->name;
+        else if (index >= 0 && i - matrices < bank.waves().size())
+            text_ = bank.waves()[i - matrices]->name;
+        else if (s)
+            text_ = shownWave(*s).name;
+    } else if (box.tag == 6 || box.tag == 7) {
+        const auto* loops = s ? &shownWave(*s).loops : nullptr;
+        if (loops && index > 0 && std::size_t(index) <= loops->size())
+            text_ = MvLib::fromUtf8((*loops)[std::size_t(index) - 1].name);
+        else
+            text_ = MvLib::fromUtf8(MvPlug::Loop::none.name);
     }
     return text_;
 }
@@ -328,17 +400,21 @@ void SplitViewData::loadItem(Split* s) {
         int index = -1;
         const auto& waves = bank.waves();
         const auto& matrices = bank.waveMatrices();
+        bool real = false;
         if (s->kind() == Split::KindWave) {
+            real = &s->wave() != &MvPlug::Wave::none();
             auto it = std::find_if(waves.begin(), waves.end(),
                                    [&](const auto& w) { return w.get() == &s->wave(); });
-            if (it != waves.end()) index = int(it - waves.begin());
+            if (it != waves.end()) index = int(matrices.size()) + int(it - waves.begin());
         } else {
+            real = s->waveMatrix().isNotNone();
             auto it = std::find_if(matrices.begin(), matrices.end(),
                                    [&](const auto& m) { return m.get() == &s->waveMatrix(); });
-            if (it != matrices.end()) index = int(waves.size()) + int(it - matrices.begin());
+            if (it != matrices.end()) index = int(it - matrices.begin());
         }
         box->setValue(index);
-        if (index < 0) box->setTypedText(s->displayName());
+        // An item that left the bank still shows its name, with no entry chosen.
+        if (index < 0 && real) box->setTypedText(s->displayName());
     }
     const bool sound =
         s->kind() == Split::KindWave ? &s->wave() != &MvPlug::Wave::none() : s->waveMatrix().isNotNone();
@@ -376,11 +452,11 @@ void SplitViewData::valueChanged(MvUi::Control* c) {
                 break;
             case 1: {
                 const Bank& bank = editor.engine();
-                const std::size_t waves = bank.waves().size();
-                if (v >= 0 && std::size_t(v) < waves)
-                    s->setWave(*bank.waves()[std::size_t(v)]);
-                else if (v >= 0 && std::size_t(v) - waves < bank.waveMatrices().size())
-                    s->setWaveMatrix(*bank.waveMatrices()[std::size_t(v) - waves]);
+                const std::size_t matrices = bank.waveMatrices().size();
+                if (v >= 0 && std::size_t(v) < matrices)
+                    s->setWaveMatrix(*bank.waveMatrices()[std::size_t(v)]);
+                else if (v >= 0 && std::size_t(v) - matrices < bank.waves().size())
+                    s->setWave(*bank.waves()[std::size_t(v) - matrices]);
                 break;
             }
             case 3: {
@@ -409,11 +485,12 @@ void SplitViewData::valueChanged(MvUi::Control* c) {
                     s->applyRootToSource();
                 }
                 break;
+            // A box with no entry chosen reads -1: no loop either.
             case 6:
-                s->sustainLoop = v - 1;
+                MvLib::relaxedStore(s->sustainLoop, std::max(v - 1, -1));
                 break;
             case 7:
-                s->releaseLoop = v - 1;
+                MvLib::relaxedStore(s->releaseLoop, std::max(v - 1, -1));
                 break;
             default:
                 break;
@@ -433,6 +510,106 @@ void* GroupControlPane::shownItem() const {
 void SplitView::drawProxy(MvUi::DrawContext& context, const MvUi::Rect& update) {
     SubItemView::drawProxy(context, update);
     drawDropFocus(context);
+}
+
+Group* SplitView::group() const {
+    auto* pane = dynamic_cast<SplitPane*>(getParent());
+    return pane ? pane->group : nullptr;
+}
+
+int SplitView::onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) {
+    const int r = SubItemView::onMouseDown(where, buttons);
+    MvUi::View* focus = frame ? frame->getFocusView() : nullptr;
+    const bool free = r < 2 || focus == this;
+    if (buttons == (MvUi::kLButton | MvUi::kAlt) && free) {
+        editor.startDragTimer(this);
+    } else if ((buttons & MvUi::kDoubleClick) && free) {
+        // The wave dialog of the split the press has just selected.
+        if (auto* ui = dynamic_cast<PluginUi*>(&editor)) ui->loadWaveIntoSplit();
+    }
+    return r;
+}
+
+int SplitView::notify(MvUi::Notified* sender, const char* message) {
+    if (message == kMsgBeginDrag) {
+        if (!isAttached()) return 1;
+        drag_ = MvLib::makeRef<MvUi::DropSource>(
+            MvUi::InternalDrag{MvUi::InternalDrag::kItems, ItemTraits<Split>::typeName(), &editor});
+        doDrag(drag_.get(), MvUi::Point(0, 0), 0);
+        invalidate();
+        return 1;
+    }
+    return SubItemView::notify(sender, message);
+}
+
+int SplitView::dropKind(MvUi::DragContainer* data) const {
+    auto* ui = dynamic_cast<PluginUi*>(&editor);
+    if (!data || !ui || !item) return 0;
+    const int kind = classifyDrag(*ui, *data);
+    if (kind == kKindWave) return 1;
+    if (kind == kKindWaveMatrix) return 2;
+    const MvUi::InternalDrag* rec = MvUi::internalDrag(data);
+    if (rec && rec->kind == MvUi::InternalDrag::kItems && rec->editor == &editor && rec->typeName &&
+        std::strcmp(rec->typeName, ItemTraits<Split>::typeName()) == 0 && editor.splits.currentElement() &&
+        editor.splits.currentElement() != item) {
+        const bool alt = frame && (frame->getButtonState() & MvUi::kAlt);
+        return alt ? 4 : 3;
+    }
+    return 0;
+}
+
+void SplitView::setHighlight(std::uint8_t state) {
+    if (dropFocus() == state) return;
+    setDropFocus(state);
+    invalidate();
+}
+
+int SplitView::onDragEnter(MvUi::DragContainer* data, const MvUi::Point& where) {
+    return onDragMove(data, where);
+}
+
+int SplitView::onDragMove(MvUi::DragContainer* data, const MvUi::Point&) {
+    const int kind = dropKind(data);
+    const int effect = kind == 3 ? 2 : kind ? 1 : 0;
+    if (effect) setHighlight(2);
+    return effect;
+}
+
+void SplitView::onDragLeave(MvUi::DragContainer*, const MvUi::Point&) {
+    setHighlight(0);
+}
+
+int SplitView::onDrop(MvUi::DragContainer* data, const MvUi::Point&) {
+    const int kind = dropKind(data);
+    Group* g = group();
+    auto* ui = dynamic_cast<PluginUi*>(&editor);
+    int effect = 0;
+    if (kind && g && ui) {
+        try {
+            // Files load inside the edit of the wave list, so that one undo takes them out again.
+            Editor::ChangeScope scope(editor, kind <= 2 ? Edit::WaveList : Edit::Unspecified);
+            if (kind == 1) {
+                const auto waves = draggedWaves(*ui, *data);
+                if (!waves.empty()) editor.assign(g, *item, waves.back().get());
+                effect = 1;
+            } else if (kind == 2) {
+                const auto matrices = draggedMatrixes(*ui, *data);
+                if (!matrices.empty()) editor.assign(g, *item, matrices.back().get());
+                effect = 1;
+            } else {
+                editor.copySplit(g, *item, kind == 3);
+                effect = kind == 3 ? 2 : 1;
+            }
+        } catch (const AbortLoading&) {
+            effect = 1;
+        } catch (...) {
+            ui->engine().reportException();
+            effect = 0;
+        }
+    }
+    setHighlight(0);
+    if (effect) invalidate();
+    return effect;
 }
 
 // ---- Rows and panes ------------------------------------------------------------------
@@ -502,11 +679,79 @@ void GroupView::onEvent(const Event& e) {
 }
 
 GroupPane::GroupPane(Editor& editor) : DragSourceItemPane(editor), context(editor) {
+    // Rows stand at the top, one under the other, not spread over the height.
+    if (auto* l = dynamic_cast<MvUi::SimpleLayoutBase*>(getLayout()))
+        l->alignment |= MvUi::SimpleLayoutBase::kPack;
     tag = int(MvPlug::fourCC("GRPP"));
+    setSavesState(true);
     events_ = editor.listen([this](const Event& e) {
         if (e.kind == std::uint8_t(Edit::GroupList) || e.kind == std::uint8_t(Edit::Preview)) rebuild();
     });
     programs_ = editor.programs.listen([this](ProgramSelection&) { rebuild(); });
+}
+
+GroupPane::~GroupPane() = default;
+
+void GroupPane::drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) {
+    Program* p = editor.currentProgram;
+    const Program::Groups* groups = p ? &p->groups() : nullptr;
+    const Split* only = groups && groups->size() == 1 && groups->front()->splits().size() == 1
+                            ? &groups->front()->splits().front()
+                            : nullptr;
+    const bool empty = only && (only->kind() == Split::KindWave ? &only->wave() == &MvPlug::Wave::none()
+                                                                : !only->waveMatrix().isNotNone());
+    if (empty) {
+        hintShown_ = true;
+    } else if (hintShown_) {
+        hintShown_ = false;
+        invalidate();
+    }
+    DragSourceItemPane::drawRect(context, update);
+}
+
+void GroupPane::drawBackgroundRect(MvUi::DrawContext& context, const MvUi::Rect& update) {
+    DragSourceItemPane::drawBackgroundRect(context, update);
+    // Over the background, under the rows.
+    if (auto* ui = dynamic_cast<PluginUi*>(&editor); ui && hintShown_)
+        ui->drawHelp(context, this,
+                     u"Add samples to splits by clicking the list box,\ndragging samples from file system or "
+                     u"sample list,\nor use the context menu to open the file load dialog.",
+                     8 | 64);
+}
+
+int GroupPane::onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) {
+    int r = DragSourceItemPane::onMouseDown(where, buttons);
+    auto* ui = dynamic_cast<PluginUi*>(&editor);
+    if ((buttons & MvUi::kButtonsMask) == MvUi::kRButton && ui && ui->groupMenu && frame) {
+        MvUi::Point p;
+        localToFrame(p, where);
+        ui->groupMenu->popup(frame, p);
+        // Taken: the mapper around must not open the menu a second time.
+        return std::max(r, 2);
+    }
+    if (r < 2 && (buttons & MvUi::kButtonsMask) == MvUi::kLButton && (buttons & MvUi::kDoubleClick))
+        editor.newGroup(u"New Group");
+    return r;
+}
+
+int GroupPane::doDrag(MvUi::DropSource* source, const MvUi::Point& where, int flags) {
+    const auto selected = editor.groups.selected();
+    if (source && selected.size() == 1 && selected.front()->hasSliceSplits()) {
+        const Group& g = *selected.front();
+        const ProgramSlot* slot = editor.currentSlot;
+        const std::uint8_t channel = slot ? slot->channel : 0;
+        try {
+            sliceFile_.reset();  // the last drag's file goes first
+            sliceFile_ = std::make_unique<SliceMidiFile>(g.slicedWave(), g, channel);
+            const std::u16string& path = sliceFile_->path();
+            source->addData(path.data(), path.size() * sizeof(char16_t), MvUi::DropSource::kFilePath);
+        } catch (...) {
+            // No file to offer; the group still drags inside the editor.
+            sliceFile_.reset();
+            if (auto* ui = dynamic_cast<PluginUi*>(&editor)) ui->engine().reportException();
+        }
+    }
+    return DragSourceItemPane::doDrag(source, where, flags);
 }
 
 bool GroupPane::forEachChild(const std::function<bool(MvUi::View*)>& f) {

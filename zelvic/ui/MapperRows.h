@@ -3,10 +3,12 @@
 // program, a header of the group's controls and, unfolded, one row per
 // split. Headers and split rows are light rows over one shared control pane
 // each, kept by the list's record.
+#include <memory>
 #include <vector>
 
 #include "mvplug/params/UixContext.h"
 #include "mvui/ComboBox.h"
+#include "zelvic/model/SliceMidiFile.h"
 #include "zelvic/ui/ItemLists.h"
 #include "zelvic/ui/NoteTexts.h"
 #include "zelvic/ui/ProxyControls.h"
@@ -38,6 +40,10 @@ class GroupControlPaneData : public ItemViewProxy<Group, GroupControlPane>, publ
 
     // The editor's switch between the short and the full set of controls.
     void setFullControls(bool on);
+    // The full set exactly while the editor is larger than its smallest size.
+    void showExtraControls();
+    // The preferred width without the full set's controls.
+    double compactWidth();
     Group* currentGroup() const;
 
     EditTable controls{kControls};
@@ -101,6 +107,19 @@ class SplitView : public SubItemView<Split, SplitViewData, SplitView, SplitPane>
     SplitView(Editor& editor, Split* split, SplitViewData* data = nullptr)
         : SubItemView(editor, split, data) {}
     void drawProxy(MvUi::DrawContext& context, const MvUi::Rect& update) override;
+    int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+    int notify(MvUi::Notified* sender, const char* message) override;
+    int onDragEnter(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    int onDragMove(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    void onDragLeave(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    int onDrop(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    Group* group() const;
+
+  private:
+    // 1 waves, 2 wave matrices, 3 a split exchanged, 4 a split copied, 0 refused.
+    int dropKind(MvUi::DragContainer* data) const;
+    void setHighlight(std::uint8_t state);
+    MvLib::SharedRef<MvUi::DropSource> drag_;
 };
 
 class GroupView;
@@ -127,12 +146,35 @@ class GroupView : public ParentItemView<Group, SplitPane> {
 class GroupPane : public DragSourceItemPane<Group, GroupView> {
   public:
     explicit GroupPane(Editor& editor);
+    ~GroupPane() override;
     bool forEachChild(const std::function<bool(MvUi::View*)>& f) override;
+    void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
+    void drawBackgroundRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
+    int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+    // A lone group that plays slices also travels as a MIDI file of them.
+    int doDrag(MvUi::DropSource* source, const MvUi::Point& where, int flags) override;
+
+    const SliceMidiFile* sliceMidiFile() const { return sliceFile_.get(); }
+    bool hintShown() const { return hintShown_; }
     GroupListContext context;
 
   private:
+    std::unique_ptr<SliceMidiFile> sliceFile_;
+    bool hintShown_ = false;
     Notifier<const Event>::Subscription events_;
     ProgramSelection::Subscription programs_;
+};
+
+// The scrolling list of the group rows. It asks for no more width than
+// the rows' short set of controls: the full set, one long row, must not
+// make the editor wider than its chosen size; it is cut at the list's edge.
+class GroupList : public ItemList {
+  public:
+    explicit GroupList(const MvLib::SharedRef<GroupPane>& pane);
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override;
+
+  private:
+    GroupPane* pane_;
 };
 
 }  // namespace ZV::Ui::KeyboardMapper

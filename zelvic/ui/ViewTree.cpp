@@ -10,6 +10,7 @@
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/FileBrowser.h"
 #include "zelvic/ui/HeadBar.h"
+#include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SlotEditor.h"
 
@@ -78,7 +79,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     auto* head = new HeadView(*this, tabButtons);
     tabButtons->release();
     auto* slots = new SlotEditor(*this);
-    auto* keymap = standIn(*this, "keymap-editor");
+    EditorPane* keymap = new KeyboardMapperPane(*this);
     EditorPane* browser = new FileBrowser(*this);
     auto* sound = standIn(*this, "soundcontrols");
     // The controls' full form is this tall; the stand-in keeps its place.

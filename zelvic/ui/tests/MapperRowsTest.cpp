@@ -5,8 +5,10 @@
 
 #include <functional>
 
+#include "mvui/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
+#include "zelvic/model/WaveMatrix.h"
 #include "zelvic/ui/MapperRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
@@ -119,12 +121,41 @@ TEST(MapperRows, HeaderEditsReachEverySelectedGroupAsOneStep) {
     m.header().beginEdit(name);
     m.header().valueChanged(name);
     m.header().endEdit(name);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(m.group(i).name, u"Pads");
+    // Each unique among the program's groups, in index order.
+    EXPECT_EQ(m.group(0).name, u"Pads");
+    EXPECT_EQ(m.group(1).name, u"Pads (1)");
+    EXPECT_EQ(m.group(2).name, u"Pads (2)");
     ASSERT_EQ(m.e.undoActions().size(), queued + 1);
     EXPECT_EQ(m.e.undoActions().back()->kind, std::uint8_t(Edit::GroupRangeParams));
     m.e.undo();
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(m.group(i).name, u"G" + std::u16string(1, char16_t(u'0' + i)));
+    // Another group's name is taken: the numbered form.
+    m.e.groups.select(2, true);
+    m.header().setProxy(&m.headerOf(2));
+    name->setText(u"G0");
+    m.header().beginEdit(name);
+    m.header().valueChanged(name);
+    m.header().endEdit(name);
+    EXPECT_EQ(m.group(2).name, u"G0 (1)");
+
+    // One tune drag over three selected groups, from any row, is one step.
+    m.e.groups.select(0, true);
+    m.e.groups.toggle(1);
+    m.e.groups.toggle(2);
+    MvUi::Control* tune = m.header().controls.at(9);
+    m.header().setProxy(&m.headerOf(2));
+    const std::size_t steps = m.e.undoActions().size();
+    m.header().beginEdit(tune);
+    for (int v : {5, 12, 20}) {
+        tune->setValue(v);
+        m.header().valueChanged(tune);
+    }
+    m.header().endEdit(tune);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(m.group(i).fine, 20) << i;
+    EXPECT_EQ(m.e.undoActions().size(), steps + 1);
+    m.e.undo();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(m.group(i).fine, 0) << i;
 }
 
 TEST(MapperRows, KeyAndVelocitySettersClampAndTheEditShowsTheValueKept) {
@@ -179,6 +210,14 @@ TEST(MapperRows, MenusAndValueEditsSetTheirGroupFields) {
 
 TEST(MapperRows, MuteAndSoloButtonsPerformTheirActions) {
     Mapper m;
+    // Nothing happens while no group is selected.
+    const std::size_t none = m.e.undoActions().size();
+    m.edit(m.header(), m.headerOf(1), 1, 1);
+    m.edit(m.header(), m.headerOf(1), 4, 90);
+    EXPECT_EQ(m.group(1).muteValue(), 0);
+    EXPECT_EQ(m.group(1).range.lowKey, 0);
+    EXPECT_EQ(m.e.undoActions().size(), none);
+    m.e.groups.select(1, true);
     m.edit(m.header(), m.headerOf(1), 2, 1);
     EXPECT_TRUE(m.group(1).isSolo());
     EXPECT_EQ(m.group(0).muteValue(), MvPlug::Soloable::MutedBySolo);
@@ -266,4 +305,88 @@ TEST(MapperRows, AnotherGroupsSplitEventRebuildsNothing) {
         m.e.notify(ev);
     }
     EXPECT_EQ(&m.row(0), kept);
+}
+
+TEST(MapperRows, ControlsCarryTheirSkinIds) {
+    Mapper m;
+    auto id = [](const MvUi::View* v) {
+        const char* n = v ? MvUi::StyleNames::name(MvUi::StyleNames::kIds, v->id) : nullptr;
+        return std::string(n ? n : "");
+    };
+    const std::pair<int, const char*> header[] = {
+        {0, "group-expand"},        {1, "group-mute"},       {2, "group-solo"},      {3, "group-name"},
+        {4, "group-low-key"},       {5, "group-high-key"},   {6, "group-low-vel"},   {7, "group-high-vel"},
+        {8, "group-shift"},         {9, "group-tune"},       {10, "group-keyscale"}, {11, "group-trigger"},
+        {12, "group-mode"},         {13, "group-note-prio"}, {14, "group-choke"},    {15, "group-output"},
+        {16, "group-interpolation"}};
+    for (auto [tag, name] : header) EXPECT_EQ(id(m.header().controls.at(tag)), name) << tag;
+    const std::pair<int, const char*> split[] = {{0, "split-key"},           {1, "split-wave"},
+                                                 {3, "split-wave-root"},     {4, "split-wave-fine"},
+                                                 {5, "split-root-override"}, {6, "split-sustain-loop"},
+                                                 {7, "split-release-loop"}};
+    for (auto [tag, name] : split) EXPECT_EQ(id(m.splitData().controls.at(tag)), name) << tag;
+    const char* buttons[] = {"split-delete", "split-duplicate", "split-goto-wave", "split-goto-matrix"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(id(m.splitData().commandButtons[i]), buttons[i]);
+    // From "Mode" on, the controls follow the editor's larger sizes; the
+    // test editor has none, so they show.
+    EXPECT_TRUE(m.header().controls.at(16)->isVisible());
+}
+
+TEST(MapperRows, WaveBoxListsMatricesThenWavesAndLoopsFromNone) {
+    Mapper m;
+    auto matrix = MvLib::makeRef<WaveMatrix>();
+    matrix->name = u"Mx";
+    auto gone = EngineTest::sineWave(220, 64, 44100, 255);
+    gone->name = u"Gone";
+    {
+        Zelvic::Lock lock(m.z);
+        m.z.addWaveMatrix(matrix.get());
+    }
+    m.wave->loops.emplace_back("Sus", 0, 32, MvPlug::Loop::Forward);
+    m.e.groups.select(0, true);
+    m.row(0).setExpanded(true);
+    SplitViewData& d = m.splitData();
+    auto* box = dynamic_cast<MvUi::ComboBox*>(d.controls.at(1));
+    auto* loops = dynamic_cast<MvUi::ComboBox*>(d.controls.at(6));
+    ASSERT_TRUE(box && loops);
+    d.setProxy(&m.splitRow(0, 1));
+    const int matrices = int(m.z.waveMatrices().size());
+    const int waves = int(m.z.waves().size());
+    EXPECT_EQ(d.numItems(*box), matrices + waves);
+    EXPECT_EQ(d.getItemText(matrices - 1, *box), u"Mx");
+    int own = -1;
+    for (int i = 0; i < waves; ++i)
+        if (m.z.waves()[std::size_t(i)].get() == m.wave.get()) own = matrices + i;
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(d.getItemText(own, *box), m.wave->name);
+    EXPECT_EQ(box->getValue(), own);
+    EXPECT_EQ(d.getItemText(0, *loops), u"<no>");
+    EXPECT_EQ(d.getItemText(1, *loops), u"Sus");
+    EXPECT_EQ(d.getItemText(5, *loops), u"<no>");
+
+    Group& g = m.group(0);
+    // Choosing a matrix entry plays the matrix, a wave entry the wave.
+    m.editSplit(m.splitRow(0, 1), 1, matrices - 1);
+    EXPECT_EQ(g.splits()[1].kind(), Split::KindMatrix);
+    EXPECT_EQ(&g.splits()[1].waveMatrix(), matrix.get());
+    EXPECT_EQ(g.splits()[1].sustainLoop, -1);
+    m.editSplit(m.splitRow(0, 1), 1, own);
+    EXPECT_EQ(&g.splits()[1].wave(), m.wave.get());
+    // "<no>" is loop -1, and so is a box with no entry chosen.
+    for (double v : {0.0, -1.0}) {
+        g.splits()[1].sustainLoop = 0;
+        d.setProxy(&m.splitRow(0, 1));
+        MvUi::Control* c = d.controls.at(6);
+        c->value = v;  // the box lists no loops while the pane is not shown
+        d.beginEdit(c);
+        d.valueChanged(c);
+        d.endEdit(c);
+        EXPECT_EQ(g.splits()[1].sustainLoop, -1) << v;
+    }
+
+    // A wave that is not in the bank shows its name, with no entry chosen.
+    g.splits()[0].setWave(*gone);
+    d.setProxy(&m.splitRow(0, 0));
+    EXPECT_EQ(box->getValue(), -1);
+    EXPECT_EQ(box->getText(), u"Gone");
 }

@@ -118,7 +118,7 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
         {kEditorTabsKey, "right-tabs", 0x52565054, true},
         {kMidiSelectKey, "midi-select", 28, false},
         {kFileBrowserKey, "filebrowser", 0x46425257, true},
-        {kKeymapKey, "keymap-editor", 0, false},
+        {kKeymapKey, "keymap-editor", 0x4B4D5045, true},
         {kSamplerKey, "sample-editor", 0, false},
     };
     for (const Prop& p : props) {

@@ -5,26 +5,12 @@
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include "tests/support/Fixtures.h"
+#include "zelvic/ui/tests/HostScreen.h"
 
 namespace fs = std::filesystem;
+using namespace HostScreen;
 
 namespace {
-
-const fs::path kScreens = fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/screens";
-
-std::string environment(const fs::path& dir) {
-    return "env HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
-           "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_CACHE_HOME='" +
-           (dir / "cache").string() + "' FONTCONFIG_FILE='" + (kScreens / "fonts.conf").string() + "' ";
-}
 
 // Prints each slot of the saved performance: name, solo, mute, volume.
 const char* const kReader = R"(
@@ -45,7 +31,7 @@ for doc in state['documents']:
 TEST(SlotRackScreen, PointerEditsReachTheSavedPerformance) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
-    for (const char* d : {"data", "config", "cache"}) fs::create_directories(dir / d);
+    makeFolders(dir);
     const MvTest::RunResult plain = MvTest::run({"sh", "-c",
                                                  environment(dir) + VSTHOST_EXE + " chunk " + ZELVIC_SO +
                                                      " -o '" + (dir / "plain.bin").string() + "'"});
@@ -54,33 +40,19 @@ TEST(SlotRackScreen, PointerEditsReachTheSavedPerformance) {
     // down, a slot added, then the second row held and dragged over the
     // first one's upper half.
     std::ofstream(dir / "s.txt")
-        << "wait 300\nclick 461 167\nwait 100\nclick 488 167\nwait 100\n"
-           "drag 376 169 376 140\nwait 100\nclick 516 106\nwait 200\n"
+        << "wait 300\nclick 290 167\nwait 100\nclick 317 167\nwait 100\n"
+           "drag 205 169 205 140\nwait 100\nclick 346 106\nwait 200\n"
            "press 150 275\nwait 600\nmove 150 265\nmove 150 190\nmove 150 135\nwait 100\n"
            "release 150 135\nwait 200\n";
     const fs::path shot = dir / "rack.png";
-    const MvTest::RunResult r = MvTest::run(
-        {"sh", "-c",
-         "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
-             std::to_string(6300 + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
-             VSTHOST_EXE + " edit " + ZELVIC_SO + " --chunk plain.bin --script s.txt --screenshot '" +
-             shot.string() + "' --save-chunk saved.bin > log.txt 2>&1"});
+    const MvTest::RunResult r = edit(dir, "plain.bin", 6300, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
 
-    std::ofstream(dir / "read.py") << kReader;
-    const MvTest::RunResult read = MvTest::run({"/usr/bin/python3", (dir / "read.py").string(),
-                                                (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(),
-                                                (dir / "saved.bin").string()});
+    const MvTest::RunResult read = readState(dir, kReader);
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(read.out, "Ch02 solo=0 mute=0 amp=1.00\nCh01 solo=1 mute=0 amp=0.50\n");
 
-    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
-        fs::copy_file(shot, kScreens / "slot-rack.png", fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(fs::exists(kScreens / "slot-rack.png"));
-    EXPECT_LE(MvTest::differingPixels(kScreens / "slot-rack.png", shot), 40) << shot;
-    if (!HasFailure()) return;
-    fs::copy_file(shot, fs::path(MV_BINARY_DIR) / "zelvic-slot-rack.png",
-                  fs::copy_options::overwrite_existing);
+    expectAsReviewed(shot, "slot-rack.png");
 }
 
 }  // namespace

@@ -178,6 +178,11 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
     EXPECT_EQ(r.out,
               "80000001 -2147483647 [7]\n"
               "FBRW 1178751575 [0, 0]\n"
+              "GRPL 1196576844 [0, 0, 0, 0]\n"
+              "GRPP 1196576848 []\n"
+              "KMPE 1263358021 [0, 0, 0, 0, 0, 1]\n"
+              "KMSC 1263358787 [0, 0, 0, 0]\n"
+              "KMSP 1263358800 [60]\n"
               "LVPF 1280725062 [1]\n"
               "LVPT 1280725076 [1]\n"
               "PRWV 1347573590 [50]\n"

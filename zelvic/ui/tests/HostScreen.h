@@ -1,0 +1,65 @@
+#pragma once
+// The host tool's editor under Xvfb for the screen tests: the plug-in's
+// folders and font cache inside the test's folder, a scripted session that
+// leaves a screenshot and the saved state, the state read by a Python
+// script over the state reader, and the reviewed picture compared.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/Fixtures.h"
+
+namespace HostScreen {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kScreens = fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/screens";
+
+inline std::string environment(const fs::path& dir) {
+    return "env HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
+           "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_CACHE_HOME='" +
+           (dir / "cache").string() + "' FONTCONFIG_FILE='" + (kScreens / "fonts.conf").string() + "' ";
+}
+
+inline void makeFolders(const fs::path& dir) {
+    for (const char* d : {"data", "config", "cache"}) fs::create_directories(dir / d);
+}
+
+// Plays dir/s.txt on the editor opened with dir/<chunk>, on a display
+// numbered from base; the picture goes to shot, the state to dir/saved.bin.
+inline MvTest::RunResult edit(const fs::path& dir, const std::string& chunk, int base, const fs::path& shot) {
+    return MvTest::run({"sh", "-c",
+                        "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
+                            std::to_string(base + getpid() % 300) +
+                            " -s '-screen 0 1024x768x24 -nolisten tcp' " + VSTHOST_EXE + " edit " +
+                            ZELVIC_SO + " --chunk " + chunk + " --script s.txt --screenshot '" +
+                            shot.string() + "' --save-chunk saved.bin > log.txt 2>&1"});
+}
+
+// Runs the reader on dir/saved.bin; its first argument is the folder of the
+// state reader.
+inline MvTest::RunResult readState(const fs::path& dir, const char* reader) {
+    std::ofstream(dir / "read.py") << reader;
+    return MvTest::run({"/usr/bin/python3", (dir / "read.py").string(),
+                        (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(),
+                        (dir / "saved.bin").string()});
+}
+
+// The shot against the reviewed picture of that name (rewritten on request);
+// a failing shot is kept in the build folder.
+inline void expectAsReviewed(const fs::path& shot, const std::string& name) {
+    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
+        fs::copy_file(shot, kScreens / name, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(fs::exists(kScreens / name));
+    const int differing = MvTest::differingPixels(kScreens / name, shot);
+    EXPECT_LE(differing, 40) << shot;
+    if (differing > 40)
+        fs::copy_file(shot, fs::path(MV_BINARY_DIR) / ("zelvic-" + name),
+                      fs::copy_options::overwrite_existing);
+}
+
+}  // namespace HostScreen
