@@ -53,7 +53,7 @@ int SoundControls::ModSourceView::onMouseDown(const MvUi::Point& where, const Mv
 }
 
 void SoundControls::buildModulationTable(MvUi::ViewContainer* column) {
-    assignMenu_ = MvLib::makeRef<MvUi::OptionMenu>(nullptr, 0, 0u);
+    assignMenu_ = MvLib::makeRef<MvUi::OptionMenu>(nullptr, 0, std::uint32_t(MvUi::OptionMenu::kCheckMarks));
     assignMenu_->addItem(new MvUi::MenuItem(u"Effect to", 0, MvUi::KeyCode{}, MvUi::MenuItem::kDisabled))
         ->release();
     assignMenu_->addSeparator();

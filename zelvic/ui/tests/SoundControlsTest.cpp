@@ -9,12 +9,14 @@
 #include "mvui/Knob.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/StyleNames.h"
+#include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/TestStyle.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/fx/Insert.h"
+#include "zelvic/model/Modulation.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SoundControls.h"
 #include "zelvic/ui/ValueFormats.h"
@@ -561,4 +563,167 @@ TEST(StepSequencerView, DrawsBarsFromTheTable) {
     EXPECT_EQ(lines[1].lineWidth, bar);
     EXPECT_EQ(lines[1].points.back(), MvUi::Point(2 + bar / 2, 2));
     EXPECT_EQ(lines[16].points.back(), MvUi::Point(2 + bar / 2 + 15 * (bar + 1), 52));
+}
+
+namespace {
+
+constexpr int row(int r, int o) {
+    return SoundControls::kModRows + 7 * r + o;
+}
+
+std::uint8_t dest(const char16_t* name) {
+    return ZV::Modulation::indexOfDestination(name);
+}
+
+}  // namespace
+
+TEST(ModulationRows, SourceMenuValuesSkipTheSubMenus) {
+    Panel f(1);
+    f.move(row(0, 0), 24);
+    EXPECT_EQ(f.group(0).modulation[0].source, 21);
+    EXPECT_EQ(u8(ZV::Modulation::sourceDisplayName(21)), "Ext Ctrl 1");
+    f.move(row(0, 4), 40);
+    EXPECT_EQ(f.group(0).modulation[0].via, 37);
+    f.move(row(1, 0), 20);
+    EXPECT_EQ(f.group(0).modulation[1].source, 20);
+    f.group(0).modulation[2].source = 37;
+    f.pane->updateFromModel(false);
+    EXPECT_EQ(f.c(row(2, 0)).getValue(), 40);
+    EXPECT_EQ(f.c(row(0, 0)).getValue(), 24);
+}
+
+TEST(ModulationRows, AmountFormsFollowTheDestination) {
+    Panel f(1);
+    struct Case {
+        const char16_t* destination;
+        double amount;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {u"--", 0.5, "0.50"},
+        {u"AEG Attack", 1.5, "+1.50"},
+        {u"Volume", -0.25, "-0.25"},
+        {u"Volume", 0, "+0.00"},
+        {u"Pitch", 6350, "+6350 Ct"},
+        {u"Pitch", -200, "-200 Ct"},
+        {u"Filter Freq", 0.5, "+5000 Hz"},
+        {u"LFO1 Rate", -0.5, "-2.77 Hz"},
+        {u"Delay", 0.5, "+449.4ms"},
+    };
+    for (const Case& c : cases) {
+        auto& s = f.group(0).modulation[3];
+        s.destination = dest(c.destination);
+        s.amount = float(c.amount);
+        f.pane->updateFromModel(false);
+        EXPECT_EQ(f.text(row(3, 2)), c.shown) << u8(c.destination);
+        const auto& range = ZV::Modulation::amountRange(s.destination);
+        EXPECT_EQ(f.c(row(3, 2)).min, range.min);
+        EXPECT_EQ(f.c(row(3, 2)).max, range.max);
+    }
+    // Typed text goes through the destination's parser and is limited.
+    f.group(0).modulation[3].destination = dest(u"Pitch");
+    f.pane->updateFromModel(false);
+    f.type(row(3, 2), u"99999");
+    EXPECT_EQ(f.group(0).modulation[3].amount, 12700.0f);
+    // The insert parameters take the unit's own form, signed.
+    f.move(SoundControls::kInsert, 4);
+    auto* unit = f.group(0).insert();
+    ASSERT_TRUE(unit);
+    f.group(0).modulation[3].destination = ZV::Modulation::DstInsertPar1;
+    f.group(0).modulation[3].amount = -float(unit->param(0).maximum());
+    f.pane->updateFromModel(false);
+    std::u16string magnitude;
+    unit->param(0).textFunction()(unit->param(0).maximum(), magnitude);
+    EXPECT_EQ(f.text(row(3, 2)), "-" + u8(magnitude));
+    EXPECT_EQ(f.c(row(3, 2)).min, -unit->param(0).maximum());
+}
+
+TEST(ModulationRows, ADestinationChangeKeepsTheAmountsPlace) {
+    Panel f(2);
+    f.move(row(0, 2), 0.5);
+    f.move(row(0, 5), -1);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(f.group(i).modulation[0].amount, 0.5f);
+    const std::size_t steps = f.ui.cursor();
+    f.move(row(0, 1), dest(u"Pitch"));
+    EXPECT_EQ(f.ui.cursor(), steps + 1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(f.group(i).modulation[0].destination, dest(u"Pitch")) << i;
+        EXPECT_FLOAT_EQ(f.group(i).modulation[0].amount, 6350.0f) << i;
+        EXPECT_FLOAT_EQ(f.group(i).modulation[0].amountVia, -12700.0f) << i;
+    }
+    EXPECT_EQ(f.text(row(0, 2)), "+6350 Ct");
+    f.ui.undo();
+    EXPECT_EQ(f.group(1).modulation[0].amount, 0.5f);
+    EXPECT_EQ(f.text(row(0, 2)), "0.50");
+}
+
+namespace {
+
+SoundControls::ModSourceView* sourcePaneOf(MvUi::Control& c) {
+    return dynamic_cast<SoundControls::ModSourceView*>(c.parent);
+}
+
+int rightClick(SoundControls::ModSourceView& pane) {
+    return pane.onMouseDown(MvUi::Point(pane.viewRect.left + 1, pane.viewRect.top + 1), MvUi::kRButton);
+}
+
+}  // namespace
+
+TEST(AssignMenu, FillsTheFirstEmptySlotOfEverySelectedGroup) {
+    Panel f(2);
+    MvUiTest::ScopedFakeMenus menus;
+    auto* lfo1 = sourcePaneOf(f.c(19));
+    ASSERT_TRUE(lfo1);
+    EXPECT_EQ(lfo1->source, 4);
+    EXPECT_EQ(sourcePaneOf(f.c(8))->source, 1);
+    ASSERT_TRUE(sourcePaneOf(f.c(66)));
+    EXPECT_EQ(sourcePaneOf(f.c(66))->source, 2);
+    auto& slots = f.group(0).modulation;
+    slots[0] = {4, 0, dest(u"Pitch"), 100, 0, false, true};
+    slots[2] = {1, 0, dest(u"Pan"), 0.5f, 0, false, true};
+    const std::size_t steps = f.ui.cursor();
+    menus.answers = {dest(u"Filter Freq") + 1};
+    EXPECT_EQ(rightClick(*lfo1), MvUi::kMouseHandled);
+    ASSERT_EQ(menus.shown.size(), 1u);
+    const auto& items = menus.shown[0].items;
+    ASSERT_EQ(items.size(), 35u);  // heading, separator, the 33 destinations
+    EXPECT_EQ(u8(items[0].text), "Effect to");
+    EXPECT_TRUE(items[0].greyed);
+    EXPECT_TRUE(items[1].separator);
+    for (std::size_t i = 2; i < items.size(); ++i) {
+        const bool fed = i == std::size_t(dest(u"Pitch")) + 1;
+        EXPECT_EQ(items[i].checked, fed) << i;
+        EXPECT_EQ(items[i].greyed, fed) << i;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const ModulationSlot& s = f.group(i).modulation[1];
+        EXPECT_EQ(s.source, 4) << i;
+        EXPECT_EQ(s.destination, dest(u"Filter Freq")) << i;
+        EXPECT_EQ(s.amount, 0.25f) << i;
+        EXPECT_TRUE(s.enabled);
+    }
+    EXPECT_EQ(f.ui.cursor(), steps + 1);
+    // The panel heard of it: the row shows the new slot.
+    EXPECT_EQ(f.c(row(1, 1)).getValue(), dest(u"Filter Freq"));
+    // "Pitch" from another source: 200 cents, in the next empty slot.
+    menus.answers = {dest(u"Pitch") + 1};
+    rightClick(*sourcePaneOf(f.c(8)));
+    EXPECT_EQ(f.group(0).modulation[3].amount, 200.0f);
+    EXPECT_EQ(f.group(0).modulation[3].source, 1);
+    f.ui.undo();
+    EXPECT_EQ(f.group(0).modulation[3], ModulationSlot{});
+    // Cancelled: nothing; a left click: no menu.
+    menus.answers = {-1};
+    rightClick(*lfo1);
+    EXPECT_EQ(f.group(0).modulation[3], ModulationSlot{});
+    const std::size_t shown = menus.shown.size();
+    lfo1->onMouseDown(MvUi::Point(lfo1->viewRect.left + 1, lfo1->viewRect.top + 1), MvUi::kLButton);
+    EXPECT_EQ(menus.shown.size(), shown);
+    // All slots used: no menu.
+    for (auto& s : slots) s = {5, 0, 1, 0.1f, 0, false, true};
+    rightClick(*lfo1);
+    EXPECT_EQ(menus.shown.size(), shown);
+    f.ui.groups.clear();
+    rightClick(*lfo1);
+    EXPECT_EQ(menus.shown.size(), shown);
 }
