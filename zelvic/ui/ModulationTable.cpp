@@ -2,6 +2,7 @@
 // amount forms by destination, and the assign menu of the source panes.
 #include <cmath>
 
+#include "mvlib/Path.h"
 #include "mvplug/wave/Wave.h"
 #include "mvui/Button.h"
 #include "mvui/FoldingPane.h"
@@ -104,6 +105,28 @@ void SoundControls::buildModulationTable(MvUi::ViewContainer* column) {
         g->release();
     }
     tabs->selectTab(0);
+    // The presets box and its buttons sit in the tab header.
+    MvUi::ViewPane* header = tabs->getHeader();
+    auto box = MvLib::makeRef<MvUi::ComboBox>(this, this, kPresets, 12, 0u);
+    box->setId("modulation-presets");
+    box->setTooltip(u"Modulation presets. Recall, rename and store preset modulation table configurations");
+    box->charFilter = [](char16_t c) { return MvLib::FS::isValidNameChar(c); };
+    presetBox_ = add(static_cast<MvUi::ComboBox*>(put(header, box)));
+    const struct {
+        int tag;
+        const char* id;
+        const char16_t* tip;
+    } buttons[] = {
+        {kPresetApply, "modulation-preset-apply", u"Copy current modulation table to all selected groups"},
+        {kPresetDelete, "modulation-preset-delete", u"Remove the selected modulation preset"},
+        {kPresetCreate, "modulation-preset-create", u"Add new modulation preset"},
+    };
+    for (const auto& b : buttons) {
+        auto button = MvUi::KickButton::create(this, b.tag);
+        button->setId(b.id);
+        button->setTooltip(b.tip);
+        add(static_cast<MvUi::Control*>(put(header, button)));
+    }
     auto* fold = MvUi::FoldingPane::create(tabs, u"Mod Table", MvUi::FoldingPane::kHeaderTop);
     tabs->release();
     fold->tag = std::int32_t(MvPlug::fourCC("MODP"));

@@ -762,6 +762,11 @@ void SoundControls::valueChanged(MvUi::Control* c) {
     const int tag = c->tag & 0xFFFF;
     const int t = fieldTag(tag);
     const double v = c->getValue();
+    // Once per press, whatever the number of selected groups.
+    if (t >= kPresets && t <= kPresetApply) {
+        presetAction(t, v);
+        return;
+    }
     bool refresh = false;
     Group* previous = nullptr;
     for (const auto& ref : ui_.groups.selected()) {
@@ -771,6 +776,7 @@ void SoundControls::valueChanged(MvUi::Control* c) {
         previous = &g;
     }
     mirrorToTwin(tag, v);
+    if (t >= kModRows && t < kModRowsEnd) markPresetEdited();
     if (t >= kModRows && t < kModRowsEnd && (t - kModRows) % 7 == 1) {
         // The amounts keep their relative place in the new destination's range.
         const ModulationSlot& slot = ui_.groups.currentElement()->modulation[std::size_t((t - kModRows) / 7)];
@@ -815,14 +821,16 @@ void SoundControls::updateInsertControls(FX::Insert* unit) {
     if (MvUi::Control* menu = control(kInsert)) menu->notify(menu, MvUi::kMsgRecomputeSize);
 }
 
-void SoundControls::updateFromModel(bool /*clearPresets*/) {
+void SoundControls::updateFromModel(bool clearPresets) {
     const bool any = !ui_.groups.empty();
     setEnabled(any);
+    if ((clearPresets || !any) && presetBox_) presetBox_->selectNone();
     Group* g = any ? ui_.groups.currentElement() : nullptr;
     if (!g) {
         updateInsertControls(nullptr);
         showModulationRows(nullptr);
-        for (unsigned t = 0; t < controlCount(); ++t) SoundControlTable::setValue(int(t), 0.0);
+        for (unsigned t = 0; t < controlCount(); ++t)
+            if (t != kPresets) SoundControlTable::setValue(int(t), 0.0);
         redrawViews();
         return;
     }

@@ -8,12 +8,15 @@
 #include <array>
 
 #include "mvplug/UixControls.h"
+#include "mvui/ComboBox.h"
 #include "mvui/Control.h"
 #include "mvui/ControlListener.h"
+#include "mvui/ListBox.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/ParamDisplay.h"
 #include "mvui/ScrollPane.h"
 #include "mvui/TextEdit.h"
+#include "zelvic/model/PresetList.h"
 #include "zelvic/ui/Editor.h"
 #include "zelvic/ui/Notifier.h"
 
@@ -47,7 +50,10 @@ MvLib::SharedRef<MvUi::OptionMenu> createShapeMenu(MvUi::ControlListener* listen
 MvLib::SharedRef<MvUi::OptionMenu> createChoiceMenu(MvUi::ControlListener* listener, int tag,
                                                     const char16_t* a, const char16_t* b, int style);
 
-class SoundControls : public MvUi::ScrollPane, public MvUi::ControlListener, public SoundControlTable {
+class SoundControls : public MvUi::ScrollPane,
+                      public MvUi::ControlListener,
+                      public SoundControlTable,
+                      public MvUi::ListModel<MvUi::ComboBox> {
   public:
     static constexpr unsigned kControlCount = 240;
     enum Tags : int {
@@ -70,6 +76,10 @@ class SoundControls : public MvUi::ScrollPane, public MvUi::ControlListener, pub
         kSendDest = 115,     // + 3 k; level 116, pre-fader 117
         kModRows = 124,      // 7 per row: source, destination, amount, frozen, via, scale, enabled
         kModRowsEnd = 236,
+        kPresets = 236,
+        kPresetCreate = 237,
+        kPresetDelete = 238,
+        kPresetApply = 239,
     };
 
     // One modulation envelope as four points joined by lines; dragging a
@@ -179,6 +189,20 @@ class SoundControls : public MvUi::ScrollPane, public MvUi::ControlListener, pub
     void popupAssignMenu(MvUi::View* pane, std::uint16_t source, const MvUi::Point& where);
     MvUi::OptionMenu* assignMenu() const { return assignMenu_.get(); }
 
+    // A name no preset has: base, else its stem (the part before its last
+    // " (digits)") followed by " (n)" for the lowest free n from 1.
+    static std::u16string uniqueName(const std::u16string& base, const ModulationPresetList& presets);
+    MvUi::ComboBox* presetBox() const { return presetBox_; }
+
+    // The presets box's list: the plug-in's modulation presets.
+    int numItems(MvUi::ComboBox& box) override;
+    const std::u16string& getItemText(int index, MvUi::ComboBox& box) override;
+    // A name confirmed in the box: renames the shown preset, stores into
+    // the preset of that name, or adds one.
+    void setItemText(int index, const std::u16string& text, MvUi::ComboBox& box) override;
+    // Strips the edited mark when the presets box takes the focus.
+    int notify(MvUi::Notified* sender, const char* message) override;
+
     int editDepth() const { return editDepth_; }
     EnvView* envView(int i) const { return envViews_[std::size_t(i)]; }
     SeqView* seqView(int j) const { return seqViews_[std::size_t(j)]; }
@@ -198,6 +222,9 @@ class SoundControls : public MvUi::ScrollPane, public MvUi::ControlListener, pub
     void buildModulationTable(MvUi::ViewContainer* column);
     void showModulationRows(const Group* g);
     void applyRow(Group& g, int tag, double v);
+    void presetAction(int tag, double v);
+    void markPresetEdited();
+    ModulationPresetList& presets();
     // Applies v by field tag to one group; true when the panel must refresh.
     bool apply(Group& g, Group* previous, int tag, double v);
 
@@ -206,6 +233,7 @@ class SoundControls : public MvUi::ScrollPane, public MvUi::ControlListener, pub
     std::array<EnvView*, 2> envViews_{};
     std::array<SeqView*, 3> seqViews_{};
     MvLib::SharedRef<MvUi::OptionMenu> assignMenu_;
+    MvUi::ComboBox* presetBox_ = nullptr;
     GroupSelection::Subscription groups_;
     Notifier<const Event>::Subscription events_;
     int editDepth_ = 0;

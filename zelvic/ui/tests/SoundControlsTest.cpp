@@ -3,10 +3,15 @@
 // forms, sequencer tables and the insert effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <filesystem>
 #include <set>
 
+#include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvui/Knob.h"
+#include "mvui/MessageBox.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/StyleNames.h"
 #include "mvui/testing/FakeMenu.h"
@@ -726,4 +731,183 @@ TEST(AssignMenu, FillsTheFirstEmptySlotOfEverySelectedGroup) {
     f.ui.groups.clear();
     rightClick(*lfo1);
     EXPECT_EQ(menus.shown.size(), shown);
+}
+
+namespace {
+
+struct PresetPanel : Panel {
+    PresetPanel() : Panel(3) {
+        auto& list = z.modulationPresets();
+        list.presets.clear();
+        list.folder = MvLib::FS::fromNative(dir.path().string());
+        previous = MvUi::setMessagePresenter([this](const MvUi::MessageRequest& r) {
+            asked.push_back(u8(r.title) + ": " + u8(r.text));
+            const std::u16string a = answers.empty() ? u"&No" : answers.front();
+            if (!answers.empty()) answers.pop_front();
+            return MvUi::MessageReply{-1, a, {}};
+        });
+    }
+    ~PresetPanel() { MvUi::setMessagePresenter(previous); }
+    void press(int tag) {
+        MvUi::Control& b = c(tag);
+        pane->beginEdit(&b);
+        b.setValue(1);
+        pane->valueChanged(&b);
+        b.setValue(0);
+        pane->valueChanged(&b);
+        pane->endEdit(&b);
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const auto& p : z.modulationPresets()) out.push_back(u8(p.name));
+        return out;
+    }
+    std::vector<std::string> files() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string boxText() { return u8(pane->presetBox()->getText()); }
+
+    MvTest::TempDir dir;
+    MvUi::MessagePresenter previous;
+    std::deque<std::u16string> answers;  // button labels
+    std::vector<std::string> asked;
+};
+
+}  // namespace
+
+TEST(ModulationPresets, UniqueNames) {
+    struct Case {
+        std::vector<const char16_t*> taken;
+        const char16_t* base;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, u"New preset", "New preset"},
+        {{u"New preset"}, u"New preset", "New preset (1)"},
+        {{u"New preset", u"New preset (1)"}, u"New preset", "New preset (2)"},
+        {{u"Lead (3) copy"}, u"Lead (3) copy", "Lead (1)"},
+        {{u"x (1) (2)"}, u"x (1) (2)", "x (1) (1)"},
+        {{u"a (7)"}, u"a (7)", "a (1)"},
+        {{u"c ()"}, u"c ()", "c () (1)"},
+        {{u"d(2)"}, u"d(2)", "d(2) (1)"},
+    };
+    MvTest::TempDir dir;
+    for (const Case& c : cases) {
+        ZV::ModulationPresetList list(MvLib::FS::fromNative(dir.path().string()), u"none", u".modulation");
+        for (const char16_t* n : c.taken)
+            list.presets.emplace_back(u"/nowhere/" + std::u16string(n) + u".modulation");
+        EXPECT_EQ(u8(SoundControls::uniqueName(c.base, list)), c.expected) << u8(c.base);
+    }
+}
+
+TEST(ModulationPresets, AddActsOncePerPressAndWritesReadableFiles) {
+    PresetPanel f;
+    f.group(0).modulation[0] = {4, 0, dest(u"Pitch"), 200, 0, false, true};
+    for (int i = 0; i < 3; ++i) f.press(SoundControls::kPresetCreate);
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"New preset", "New preset (1)", "New preset (2)"}));
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"New preset (1).modulation", "New preset (2).modulation",
+                                                   "New preset.modulation"}));
+    EXPECT_EQ(f.pane->presetBox()->getValue(), 2);
+    EXPECT_EQ(f.boxText(), "New preset (2)");
+    const auto r = MvTest::python(R"(
+import configparser, sys, glob, os
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.modulation"))):
+    c = configparser.ConfigParser(strict=True)
+    c.optionxform = str
+    with open(path, encoding="utf-16") as fh:
+        c.read_file(fh)
+    s = c[c.sections()[0]]
+    first = [k for k in s if k.startswith("Dest")][0]
+    print(os.path.basename(path), len(c.sections()), s[first])
+)",
+                                  {f.dir.path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "New preset (1).modulation 1 Pitch\nNew preset (2).modulation 1 Pitch\nNew preset.modulation 1 "
+              "Pitch\n");
+}
+
+TEST(ModulationPresets, ChoosingCopiesIntoEverySelectedGroupAndEditsMarkTheBox) {
+    PresetPanel f;
+    f.group(0).modulation[5] = {6, 0, dest(u"Volume"), 0.5f, 0, false, true};
+    f.press(SoundControls::kPresetCreate);
+    f.group(0).modulation[5] = {};
+    auto& box = *f.pane->presetBox();
+    const std::size_t steps = f.ui.cursor();
+    f.move(SoundControls::kPresets, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.group(i).modulation[5].source, 6) << i;
+    EXPECT_EQ(f.ui.cursor(), steps + 1);
+    EXPECT_EQ(f.c(row(5, 1)).getValue(), dest(u"Volume"));
+    // An edit marks the table; taking the focus unmarks it for typing.
+    f.move(row(5, 2), 0.25);
+    EXPECT_EQ(f.boxText(), "*New preset");
+    f.move(row(5, 2), 0.3);
+    EXPECT_EQ(f.boxText(), "*New preset");
+    f.pane->notify(&box, MvUi::kMsgNewFocusView);
+    EXPECT_EQ(f.boxText(), "New preset");
+    // Confirming the name stores the table into that preset.
+    f.pane->setItemText(box.selectedIndex, u"New preset", box);
+    ASSERT_EQ(f.names().size(), 1u);
+    EXPECT_FLOAT_EQ(f.z.modulationPresets()[0].slots[5].amount, 0.3f);
+    // The "Apply" button copies the current group's table to the others.
+    f.group(0).modulation[6] = {5, 0, dest(u"Pan"), 0.5f, 0, false, true};
+    f.press(SoundControls::kPresetApply);
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(f.group(i).modulation, f.group(0).modulation) << i;
+    // Another selection clears the box.
+    f.ui.groups.select(1, true);
+    EXPECT_EQ(box.getValue(), -1);
+}
+
+TEST(ModulationPresets, TypedNamesAndRenames) {
+    PresetPanel f;
+    auto& box = *f.pane->presetBox();
+    f.group(0).modulation[0] = {4, 0, dest(u"Pitch"), 100, 0, false, true};
+    // A new name adds a preset and selects it.
+    f.pane->setItemText(-1, u"Lead", box);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"Lead"});
+    EXPECT_EQ(box.getValue(), 0);
+    // Names that cannot be file names are refused.
+    for (const char16_t* bad : {u"", u".", u"..", u"a/b", u"a\\b"}) f.pane->setItemText(0, bad, box);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"Lead"});
+    EXPECT_FALSE(box.charFilter(u'/'));
+    EXPECT_TRUE(box.charFilter(u'a'));
+    // Renaming the shown preset moves its file.
+    f.pane->setItemText(0, u"Bass", box);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"Bass"});
+    EXPECT_EQ(f.files(), std::vector<std::string>{"Bass.modulation"});
+    // A name another preset has: the table goes into that one, no second entry.
+    f.pane->setItemText(-1, u"Pad", box);
+    f.group(0).modulation[0].amount = 300;
+    f.pane->setItemText(1, u"Bass", box);
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"Bass", "Pad"}));
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"Bass.modulation", "Pad.modulation"}));
+    EXPECT_EQ(f.z.modulationPresets()[0].slots[0].amount, 300.0f);
+    EXPECT_EQ(box.getValue(), 0);
+}
+
+TEST(ModulationPresets, DeleteAsksFirst) {
+    PresetPanel f;
+    f.press(SoundControls::kPresetCreate);
+    f.press(SoundControls::kPresetCreate);
+    f.answers = {u"&No"};
+    f.press(SoundControls::kPresetDelete);
+    ASSERT_EQ(f.asked.size(), 1u);
+    EXPECT_EQ(f.asked[0], "Delete preset?: Really delete preset \"New preset (1)\"? (This cannot be undone)");
+    EXPECT_EQ(f.names().size(), 2u);
+    f.answers = {u"&Yes"};
+    f.press(SoundControls::kPresetDelete);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"New preset"});
+    EXPECT_EQ(f.files(), std::vector<std::string>{"New preset.modulation"});
+    f.answers = {u"&Yes"};
+    f.press(SoundControls::kPresetDelete);
+    EXPECT_TRUE(f.names().empty());
+    EXPECT_TRUE(f.files().empty());
+    EXPECT_EQ(f.pane->presetBox()->getValue(), -1);
+    // Nothing selected: no question.
+    f.press(SoundControls::kPresetDelete);
+    EXPECT_EQ(f.asked.size(), 3u);
 }
