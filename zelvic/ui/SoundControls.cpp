@@ -1,5 +1,6 @@
 #include "zelvic/ui/SoundControls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -42,6 +43,8 @@ std::int32_t fourChars(const char* c) {
     return std::int32_t(std::uint32_t(std::uint8_t(c[0])) << 24 | std::uint32_t(std::uint8_t(c[1])) << 16 |
                         std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3])));
 }
+
+constexpr double kPreferredHeight = 150;
 
 double cutoffMinimum() {
     return double(MvPlug::Filters::FreqParam::minValue);
@@ -500,6 +503,15 @@ SoundControls::~SoundControls() {
     for (auto*& v : seqViews_) std::exchange(v, nullptr)->release();
     for (auto*& v : envViews_) std::exchange(v, nullptr)->release();
     for (auto*& l : insertLabels_) std::exchange(l, nullptr)->release();
+}
+
+MvUi::Point& SoundControls::computePreferredSize(MvUi::Point& out) {
+    ScrollPane::computePreferredSize(out);
+    MvUi::Point content;
+    if (MvUi::View* c = getContentView()) c->getPreferredSize(content);
+    out.x = std::max(out.x, content.x);
+    out.y = kPreferredHeight + 2 * insets.y;
+    return out;
 }
 
 int SoundControls::twinOf(int tag) {

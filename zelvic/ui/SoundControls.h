@@ -176,6 +176,12 @@ class SoundControls : public MvUi::ScrollPane,
     // The two insert-parameter fields for the unit (or none).
     void updateInsertControls(FX::Insert* unit);
 
+    // The sections scroll: the panel asks for the height the shell keeps
+    // for it, and the width of its widest section.
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override;
+    // Wider, not taller: the panes above take the window's height.
+    int getExpandFlags() override { return 1; }
+
     void valueChanged(MvUi::Control* control) override;
     void beginEdit(MvUi::Control* control) override;
     void endEdit(MvUi::Control* control) override;
