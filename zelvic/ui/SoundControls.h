@@ -82,26 +82,33 @@ class SoundControls : public MvUi::ScrollPane,
         kPresetApply = 239,
     };
 
+    // What the two graph views share: their size (100 x 54, growing both
+    // ways) and their line colour, the style's frame colour when it has one.
+    class GraphView : public MvUi::View {
+      public:
+        MvUi::Point& getPreferredSize(MvUi::Point& out) override;
+        int getExpandFlags() override { return 3; }
+        void applyStyle(const MvUi::Style& style) override;
+
+        MvUi::Color lineColor{255, 255, 255, 255};
+    };
+
     // One modulation envelope as four points joined by lines; dragging a
     // point moves the panel's level and time fields of that envelope, so a
     // drag takes the fields' own path into the model, twins and undo.
-    class EnvView : public MvUi::View {
+    class EnvView : public GraphView {
       public:
         EnvView(SoundControls& owner, int tagOffset);
         ~EnvView() override;
-        MvUi::Point& getPreferredSize(MvUi::Point& out) override;
-        int getExpandFlags() override { return 3; }
         void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
         int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
         int onMouseUp(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
         int onMouseMoved(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
-        void applyStyle(const MvUi::Style& style) override;
 
         std::array<MvUi::Point, 4> points{};
         MvUi::Point segmentStart;
         SoundControls* owner;
         int tagOffset;
-        MvUi::Color lineColor{255, 255, 255, 255};
         int dragIndex = 0;
 
       private:
@@ -114,22 +121,18 @@ class SoundControls : public MvUi::ScrollPane,
 
     // The step table of one sequencer of the current group as bars that
     // the mouse draws, and the playheads of the voices that play the group.
-    class SeqView : public MvUi::View {
+    class SeqView : public GraphView {
       public:
         SeqView(PluginUi& editor, int sequencer);
         ~SeqView() override;
-        MvUi::Point& getPreferredSize(MvUi::Point& out) override;
-        int getExpandFlags() override { return 3; }
         void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
         int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
         int onMouseUp(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
         int onMouseMoved(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
-        void applyStyle(const MvUi::Style& style) override;
         void onIdle() override;
 
         PluginUi* editor;
         int sequencer;
-        MvUi::Color lineColor{255, 255, 255, 255};
         MvUi::Point previous;
         std::array<std::uint64_t, 4> playheadMarks{};
 

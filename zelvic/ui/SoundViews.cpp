@@ -41,12 +41,18 @@ void drawGrid(MvUi::View& view, MvUi::DrawContext& c, MvUi::Color color) {
     c.drawRect(inner, MvUi::kDrawStroked);
 }
 
-MvUi::Color frameColorOf(const MvUi::Style& style, MvUi::Color current) {
-    MvUi::Color c;
-    return style.getFrameColor(c, 0) ? c : current;
+}  // namespace
+
+MvUi::Point& SoundControls::GraphView::getPreferredSize(MvUi::Point& out) {
+    out = Point(100, 54);
+    return out;
 }
 
-}  // namespace
+void SoundControls::GraphView::applyStyle(const MvUi::Style& style) {
+    View::applyStyle(style);
+    MvUi::Color c;
+    if (style.getFrameColor(c, 0)) lineColor = c;
+}
 
 // ---- Envelope view ------------------------------------------------------
 
@@ -55,16 +61,6 @@ SoundControls::EnvView::EnvView(SoundControls& panel, int offset) : owner(&panel
 }
 
 SoundControls::EnvView::~EnvView() = default;
-
-MvUi::Point& SoundControls::EnvView::getPreferredSize(MvUi::Point& out) {
-    out = Point(100, 54);
-    return out;
-}
-
-void SoundControls::EnvView::applyStyle(const MvUi::Style& style) {
-    View::applyStyle(style);
-    lineColor = frameColorOf(style, lineColor);
-}
 
 double SoundControls::EnvView::field(int tag) const {
     const MvUi::Control* c = owner->control(tag);
@@ -132,16 +128,6 @@ SoundControls::SeqView::SeqView(PluginUi& ui, int j) : editor(&ui), sequencer(j)
 }
 
 SoundControls::SeqView::~SeqView() = default;
-
-MvUi::Point& SoundControls::SeqView::getPreferredSize(MvUi::Point& out) {
-    out = Point(100, 54);
-    return out;
-}
-
-void SoundControls::SeqView::applyStyle(const MvUi::Style& style) {
-    View::applyStyle(style);
-    lineColor = frameColorOf(style, lineColor);
-}
 
 std::vector<std::int8_t>* SoundControls::SeqView::table() const {
     Group* g = editor->groups.empty() ? nullptr : editor->groups.currentElement();

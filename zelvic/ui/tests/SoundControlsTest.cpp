@@ -10,10 +10,13 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvplug/wave/Wave.h"
+#include "mvui/FoldingPane.h"
 #include "mvui/Knob.h"
 #include "mvui/MessageBox.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/StyleNames.h"
+#include "mvui/TabbedPane.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
@@ -910,4 +913,59 @@ TEST(ModulationPresets, DeleteAsksFirst) {
     // Nothing selected: no question.
     f.press(SoundControls::kPresetDelete);
     EXPECT_EQ(f.asked.size(), 3u);
+}
+
+TEST(StepSequencerView, PlayheadsOfTheVoicesThatPlayTheGroup) {
+    EngineTest::Plugin plugin;
+    MvUiTest::HeadlessFrame hf{900, 700};
+    Zelvic& z = *plugin;
+    PluginUi ui{z};
+    auto wave = EngineTest::sineWave(440, 44100 * 4);
+    EngineTest::Bound b = EngineTest::install(z, *wave);
+    ui.setFrameProperty(&*hf);
+    ui.performances.selectItem(b.performance.get(), true);
+    ui.slots.select(0, true);
+    ui.groups.select(0, true);
+    ASSERT_EQ(ui.groups.currentElement(), b.group.get());
+    b.group->seq3.values.assign(16, 50);
+    b.group->seq3.rate = 0.5f;  // a few hertz: the two voices' phases part
+    auto pane = MvLib::makeRef<SoundControls>(ui);
+    hf->addView(pane.get());
+    // SEQ3's page is shown: the view idles only while it is.
+    auto* column = static_cast<MvUi::ViewContainer*>(pane->getContentView());
+    for (auto& child : column->children)
+        if (child->tag == int(MvPlug::fourCC("ENVP")))
+            static_cast<MvUi::TabbedPane*>(static_cast<MvUi::FoldingPane*>(child.get())->getContent())
+                ->selectTab(4);
+    SoundControls::SeqView& view = *pane->seqView(2);
+    ASSERT_TRUE(view.isAttached());
+    view.viewRect = kViewRect;
+    auto playheads = [&] {
+        MvUiTest::RecordingContext rc(MvUi::Rect(0, 0, 200, 100));
+        view.drawRect(rc, view.viewRect);
+        std::set<double> xs;
+        for (const auto& c : rc.of("lineTo"))
+            if (c.lineWidth == 1 && c.points[0].y == 0 && c.points[1].y == 54) xs.insert(c.points[0].x);
+        return xs;
+    };
+    EngineTest::Render render(256);
+    z.sendNoteOn(0, 60, 100);
+    for (int i = 0; i < 40; ++i) render.block(z, 256);
+    z.sendNoteOn(0, 64, 100);
+    for (int i = 0; i < 10; ++i) render.block(z, 256);
+    // Each voice's third sequencer, by its own record.
+    std::set<double> expected;
+    for (int i = 0; i < ZV::DisplayRecords::VoiceRecords; ++i) {
+        ZV::VoiceState s;
+        if (z.displayRecords().readVoice(i, s) && s.active && s.group == std::uintptr_t(b.group.get()))
+            expected.insert(2 + double(s.sequencerPhases[2]) / 4294967296.0 * 96);
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(playheads(), expected);
+    // Stopped: the next drawing has none.
+    z.stopAllVoices();
+    render.block(z, 256);
+    view.onIdle();
+    EXPECT_TRUE(playheads().empty());
+    hf->removeAll();
 }
