@@ -177,9 +177,18 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
     // An entry no view writes stays, in its signed place.
     EXPECT_EQ(r.out,
               "80000001 -2147483647 [7]\n"
+              "AEGP 1095059280 [1]\n"
+              "ENVP 1162761808 [1]\n"
+              "ENVT 1162761812 [0]\n"
               "FBRW 1178751575 [0, 0]\n"
+              "FILP 1179208784 [1]\n"
+              "FILT 1179208788 [0]\n"
+              "LFOP 1279676240 [1]\n"
+              "LFOT 1279676244 [0]\n"
               "LVPF 1280725062 [1]\n"
               "LVPT 1280725076 [1]\n"
+              "MODP 1297040464 [1]\n"
+              "MODT 1297040468 [0]\n"
               "PRWV 1347573590 [50]\n"
               "RVPT 1381388372 [2]\n"
               "SELG 1397050439 [0, 2]\n"
