@@ -4,6 +4,7 @@
 //   ID TAG LEFT TOP RIGHT BOTTOM
 // ID is "-" for a view without one. Scripts that drive the editor under
 // Xvfb take their coordinates from it.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "mvlib/ByteReader.h"
 #include "mvui/Frame.h"
+#include "mvui/ScrollPane.h"
 #include "mvui/StyleNames.h"
 #include "mvui/ViewContainer.h"
 #include "sys/win/Headless.h"
@@ -24,7 +26,9 @@ namespace ZvTool {
 
 namespace {
 
-void printTree(MvUi::View& v, std::string& out) {
+// clip: the part of the window a scroll container above shows; views
+// scrolled out of it are not on screen and parts beyond it are cut off.
+void printTree(MvUi::View& v, std::string& out, MvUi::Rect clip) {
     if (!v.isShown()) return;
     // The rectangle lies in the parent's inner space; a container's own
     // conversion would add its offset a second time.
@@ -34,14 +38,20 @@ void printTree(MvUi::View& v, std::string& out) {
         p->localToFrame(tl, a);
         p->localToFrame(br, b);
     }
+    tl.x = std::max(tl.x, clip.left);
+    tl.y = std::max(tl.y, clip.top);
+    br.x = std::min(br.x, clip.right);
+    br.y = std::min(br.y, clip.bottom);
+    if (tl.x > br.x || tl.y > br.y) return;
     const char* id = MvUi::StyleNames::name(MvUi::StyleNames::kIds, v.id);
     char line[512];
     std::snprintf(line, sizeof line, "%s %d %.0f %.0f %.0f %.0f\n", id && *id ? id : "-", int(v.tag), tl.x,
                   tl.y, br.x, br.y);
     out += line;
     if (auto* c = dynamic_cast<MvUi::ViewContainer*>(&v)) {
+        if (dynamic_cast<MvUi::ScrollPane*>(c)) clip = MvUi::Rect(tl.x, tl.y, br.x, br.y);
         const auto children = c->children;  // a layout pass may change the list
-        for (const auto& child : children) printTree(*child, out);
+        for (const auto& child : children) printTree(*child, out, clip);
     }
 }
 
@@ -101,7 +111,7 @@ int uiMap(const std::vector<std::string>& args) {
             if (width > 0) f->setSize(width, height);
             headless.platform.pump();
             layOut(*f);
-            printTree(*f, out);
+            printTree(*f, out, MvUi::Rect(-1e9, -1e9, 1e9, 1e9));
             ui.close();
         }
         std::fputs(out.c_str(), stdout);

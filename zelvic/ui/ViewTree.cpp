@@ -13,6 +13,7 @@
 #include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SlotEditor.h"
+#include "zelvic/ui/SoundControls.h"
 
 namespace ZV::Ui {
 
@@ -81,10 +82,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     auto* slots = new SlotEditor(*this);
     EditorPane* keymap = new KeyboardMapperPane(*this);
     EditorPane* browser = new FileBrowser(*this);
-    auto* sound = standIn(*this, "soundcontrols");
-    // The controls' full form is this tall; the stand-in keeps its place.
-    sound->expandFlags = 1;
-    adopt(sound, new Spacer(150));
+    auto* sound = new SoundControls(*this);
     auto* sampleEditor = standIn(*this, "sample-editor");
     auto* matrix = standIn(*this, "matrix-editor");
     auto* fx = standIn(*this, "fx-editor");
