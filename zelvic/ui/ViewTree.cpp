@@ -10,6 +10,7 @@
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/FileBrowser.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SampleEditor.h"
 #include "zelvic/ui/SlotEditor.h"
 
 namespace ZV::Ui {
@@ -83,7 +84,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     // The controls' full form is this tall; the stand-in keeps its place.
     sound->expandFlags = 1;
     adopt(sound, new Spacer(150));
-    auto* sampleEditor = standIn(*this, "sample-editor");
+    EditorPane* sampleEditor = new SampleEditor(*this, this);
     auto* matrix = standIn(*this, "matrix-editor");
     auto* fx = standIn(*this, "fx-editor");
 
