@@ -592,6 +592,12 @@ void SampleEditor::updateControls() {
     control(kMidiKey)->setValue(s.samplerMidiKey);
 }
 
+MvUi::Point& SampleEditor::computePreferredSize(MvUi::Point& out) {
+    EditorPane::computePreferredSize(out);
+    out.x = 0;
+    return out;
+}
+
 // ---- Saved view state ----------------------------------------------------------
 
 namespace {

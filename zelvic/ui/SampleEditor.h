@@ -132,6 +132,9 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     static constexpr std::int32_t kSplitTag = std::int32_t(MvPlug::fourCC("SMPP"));
     static constexpr std::int32_t kZoomTag = std::int32_t(MvPlug::fourCC("SMSC"));
 
+    // Asks for no width: the tool row is wider than the tab the default
+    // window leaves, and the pane takes the width the window gives it.
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override;
     void saveState(MvUi::ViewState& state) override;
     void restoreState(const MvUi::ViewState& state) override;
     void beginEdit(MvUi::Control* control) override;

@@ -184,8 +184,9 @@ MvPlug::Loop* SampleEditor::SampleView::selectedLoop() const {
     return editor_.loops.currentElement();
 }
 
+// Cross-fade editing is on while the size control is shown and usable.
 bool SampleEditor::SampleView::xfadeShown() const {
-    return xfadeSizeControl_ && xfadeSizeControl_->isVisible();
+    return xfadeSizeControl_ && xfadeSizeControl_->isVisible() && xfadeSizeControl_->isEnabled();
 }
 
 double SampleEditor::SampleView::xfadeValue() const {
