@@ -19,9 +19,6 @@ using MvUi::Rect;
 
 namespace {
 
-const char16_t* const kLabels[SampleEditor::SampleView::kHandleKinds] = {
-    nullptr, u"Start", u"End", u"Loop Start", u"Loop End", u">", u"<", nullptr, u"Grp.Off", u"X-fade"};
-
 // Measured with the shared default font; a back end without fonts gets the
 // fixed advance of 0.6 of the size.
 double labelWidth(const char16_t* text) {
@@ -34,6 +31,12 @@ double labelWidth(const char16_t* text) {
 
 }  // namespace
 
+const char16_t* SampleEditor::SampleView::labelText(int kind) {
+    static const char16_t* const labels[kHandleKinds] = {
+        nullptr, u"Start", u"End", u"Loop Start", u"Loop End", u">", u"<", nullptr, u"Grp.Off", u"X-fade"};
+    return kind >= 0 && kind < kHandleKinds ? labels[kind] : nullptr;
+}
+
 SampleEditor::SampleView::SampleView(Editor& editor, SampleEditor& pane, MvUi::Control* xfadeSize)
     : editor_(editor), pane_(pane), xfadeSizeControl_(xfadeSize), wave_(&MvPlug::Wave::none()) {
     labelFont_ = &MvUi::kDefaultFont;
@@ -43,8 +46,8 @@ SampleEditor::SampleView::SampleView(Editor& editor, SampleEditor& pane, MvUi::C
     tag = kViewTag;
     setSavesState(true);
     for (int k = 0; k < kHandleKinds; ++k) {
-        if (!kLabels[k]) continue;
-        const double w = std::floor(labelWidth(kLabels[k]) + 4 + 0.5);
+        if (!labelText(k)) continue;
+        const double w = std::floor(labelWidth(labelText(k)) + 4 + 0.5);
         const double h = std::floor(MvUi::kDefaultFont.size + 3 + 0.5);
         labelBoxes_[std::size_t(k)] = k % 2 ? Rect(0, 0, w, h) : Rect(-w, 0, 0, h);
     }

@@ -91,6 +91,8 @@ class SampleEditor::SampleView : public ZoomedView, public MvUi::ControlListener
     bool auditioning() const { return auditioning_; }
     MvPlug::Wave* wave() const { return wave_; }
     const MvUi::Rect& labelBox(int kind) const { return labelBoxes_[std::size_t(kind)]; }
+    // A handle kind's label; null for kinds without one.
+    static const char16_t* labelText(int kind);
     // Frames still to be drawn as play cursors.
     const std::vector<std::uint32_t>& playPositions() const { return playPositions_; }
     // Old names of the zoom levels, kept for the pane's callers.

@@ -19,9 +19,6 @@ using MvUi::Rect;
 
 namespace {
 
-const char16_t* const kLabels[SampleEditor::SampleView::kHandleKinds] = {
-    nullptr, u"Start", u"End", u"Loop Start", u"Loop End", u">", u"<", nullptr, u"Grp.Off", u"X-fade"};
-
 const MvUi::LineStyle kDotted(MvUi::LineStyle::kLineCapButt, MvUi::LineStyle::kLineJoinMiter, {1, 1});
 const MvUi::LineStyle kDashed(MvUi::LineStyle::kLineCapRound, MvUi::LineStyle::kLineJoinRound, {2, 2});
 
@@ -177,13 +174,14 @@ bool SampleEditor::SampleView::drawMarker(std::uint32_t frame, MvUi::DrawContext
         line(c, x, 0, x, height());
         drawn = true;
     }
-    if (kind < 0 || kind >= kHandleKinds || !kLabels[kind] || kind == kXfade) return drawn;
+    const char16_t* text = labelText(kind);
+    if (!text || kind == kXfade) return drawn;
     const Rect box = labelRect(kind, x);
     if (box.right < update.left || box.left > update.right || box.bottom < update.top ||
         box.top > update.bottom)
         return true;
     c.drawRect(box, MvUi::kDrawFilledAndStroked);
-    c.drawString(kLabels[kind], box, MvUi::kCenterText, true);
+    c.drawString(text, box, MvUi::kCenterText, true);
     return true;
 }
 

@@ -312,6 +312,10 @@ TEST_F(ViewTest, TheCrossfadeHasItsRectanglesAndAnglesAndStopsAtTheLoopStart) {
     w.loops = {Loop("l", 1000, 3000, Loop::Forward)};
     editor.loops.select(0, true);
     MvUi::Control* size = pane->control(SampleEditor::kXfadeSize);
+    // Cross-fade editing on: the size control is usable.
+    pane->control(SampleEditor::kXfadeBegin)->setValue(1);
+    pane->updateControls();
+    ASSERT_TRUE(size->isEnabled());
     const double s = view->scale(), H = kHeight;
     for (auto [value, expected] : {std::pair{400.0, 400.0}, std::pair{5000.0, 1000.0}}) {
         size->setValue(value);
@@ -332,7 +336,12 @@ TEST_F(ViewTest, TheCrossfadeHasItsRectanglesAndAnglesAndStopsAtTheLoopStart) {
             fill |= r.fillColor == view->colors().xfadeFill && local(r.rect) == Rect(e - x, 0, e, H);
         EXPECT_TRUE(fill) << value;
     }
-    // Hidden: cross-fade editing is off.
+    // Switched off, or hidden: no cross-fade.
+    pane->control(SampleEditor::kXfadeBegin)->setValue(0);
+    pane->updateControls();
+    EXPECT_TRUE(paint()->of("drawArc").empty());
+    pane->control(SampleEditor::kXfadeBegin)->setValue(1);
+    pane->updateControls();
     size->setVisible(false);
     EXPECT_TRUE(paint()->of("drawArc").empty());
 }
