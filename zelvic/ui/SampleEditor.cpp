@@ -12,8 +12,10 @@
 #include "mvui/Frame.h"
 #include "mvui/Layout.h"
 #include "mvui/Sliders.h"
+#include "mvui/SplitPane.h"
 #include "mvui/StyleNames.h"
 #include "mvui/Switch.h"
+#include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ProxyRows.h"
 #include "zelvic/ui/SampleView.h"
@@ -294,9 +296,9 @@ void SampleEditor::setupLevelEdit(MvUi::SlidingTextEdit& edit) {
 // ---- The sample editor -----------------------------------------------------------
 
 struct SampleEditor::Subscriptions {
+    WaveSelection::Subscription waves;
     LoopSelection::Subscription loops;
     Notifier<const Event>::Subscription events;
-    WaveSelection::Subscription waves;
 };
 
 int SamplerNoteTexts::octaveBase() const {
@@ -330,78 +332,117 @@ C* styled(C* c, const char* id, const char16_t* tooltip) {
     return c;
 }
 
+MvUi::FlowLayout* flow() {
+    return MvUi::FlowLayout::create(9, Point(5, 5), 5);
+}
+
+// The shared placeholder shown while no wave is selected.
+MvPlug::Wave* noWave() {
+    return &MvPlug::Wave::none();
+}
+
 }  // namespace
 
 SampleEditor::SampleEditor(Editor& editor, PluginUi* owner)
-    : EditorPane(owner, kTagCount, MvUi::StackLayout::create(9, Point(2, 2), 2), 3),
+    : EditorPane(owner, kTagCount, MvUi::StackLayout::create(9, Point(5, 5), 5), 3),
       editor_(editor),
       recorder_(std::make_unique<Sampler>(editor.engine())),
       subs_(std::make_unique<Subscriptions>()),
       noteTexts_(editor.engine()) {
     setId("sample-editor");
+    tag = kViewTag;
+    setSavesState(true);
+    buildToolRow(owner);
+
+    auto* panel = MvUi::ViewPane::create(flow(), 3);
+    panel->setId("sample-editor-panel");
+    auto view = MvLib::makeRef<SampleView>(editor, *this, control(kXfadeSize));
+    view_ = view.get();
+    control(kXfadeSize)->listener = view_;
+    control(kLoopOverlay)->listener = view_;
+    auto* zoom = ZoomScrollPane::create(view.get());
+    zoom->tag = kZoomTag;
+    zoom->setSavesState(true);
+    panel->addView(zoom);
+    zoom->release();
+    buildSamplerPanel(*panel);
+
     auto lister = SampleLister::create(editor);
     wavePane_ = lister->pane();
-    addView(lister.get());
-    auto view = MvLib::makeRef<SampleView>(editor, *this);
-    view_ = view.get();
-    addView(view.get());
-    buildSlicerPanel();
-    buildSamplerPanel();
+    auto* split = MvUi::SplitPane::create(panel, lister.get(), 0.5);
+    panel->release();
+    split->tag = kSplitTag;
+    split->setSavesState(true);
+    addView(split);
+    split->release();
 
-    shown_ = editor.currentWave;
-    subs_->loops = editor.loops.listen([this](LoopSelection&) {
-        if (view_) view_->setDirty(true);
+    const Settings& s = editor_.engine().settings();
+    control(kLowKey)->setValue(s.autoMapLowKey);
+    control(kHighKey)->setValue(s.autoMapHighKey);
+    control(kMidiCC)->setValue(s.samplerMidiCC);
+    control(kMidiKey)->setValue(s.samplerMidiKey);
+    control(kMidiChannel)->setValue(std::min<int>(s.samplerMidiChannel, 16));
+
+    // The wave shown now: a first notification of the same wave resets nothing.
+    currentWave_ = editor.currentWave;
+    subs_->waves = editor.waves.listen([this](WaveSelection& w) {
+        MvPlug::Wave* current = w.empty() ? nullptr : w.currentElement();
+        setCurrentWave(current ? current : noWave());
     });
+    subs_->loops = editor.loops.listen([this](LoopSelection&) { loopSelectionChanged(); });
     subs_->events = editor.listen([this](const Event& e) {
-        if (e.kind == std::uint8_t(Edit::WaveData) || e.kind == std::uint8_t(Edit::LoopList))
-            if (view_) view_->setDirty(true);
+        if (e.kind == std::uint8_t(Edit::LoopContents)) loopSelectionChanged();
     });
-    subs_->waves = editor.waves.listen([this](WaveSelection&) {
-        shown_ = editor_.currentWave;
-        if (view_) view_->setDirty(true);
-    });
+    updateControls();
 }
 
 SampleEditor::~SampleEditor() {
     subs_->events.reset();
     subs_->waves.reset();
     subs_->loops.reset();
-    shown_.reset();
     // Unregisters itself from the plug-in when a switch is still on.
     recorder_.reset();
 }
 
-void SampleEditor::buildSlicerPanel() {
-    auto* panel = MvUi::ViewPane::create(MvUi::FlowLayout::create(9, Point(2, 2), 2), 2);
-    panel->setStyleClass("control-panel");
-    addView(panel);
-    panel->release();
+void SampleEditor::buildToolRow(PluginUi* owner) {
+    auto* row = MvUi::ViewPane::create(flow(), 1);
+    row->setId("sample-controls");
+    row->setStyleClass("control-panel");
+    addView(row);
+    row->release();
+    if (owner && owner->waveMenu) {
+        // The copy keeps the editor menu's entries, listener and tag.
+        auto menu = MvLib::makeRef<MvUi::OptionMenu>(*owner->waveMenu);
+        menu->setId("sample-menu");
+        row->addView(menu.get());
+        waveMenu_ = menu.get();
+    }
     auto toggle = [&](int tag, const char* id, const char16_t* tip) {
-        return styled(add(put(*panel, MvUi::ToggleButton::create(this, tag))), id, tip);
+        return styled(add(put(*row, MvUi::ToggleButton::create(this, tag))), id, tip);
     };
     auto sliding = [&](int tag, int width, const char* id, const char16_t* tip) {
-        return styled(add(put(*panel, ProxyAwareSlidingTextEdit::create(this, tag, u"", width))), id, tip);
+        return styled(add(put(*row, ProxyAwareSlidingTextEdit::create(this, tag, u"", width))), id, tip);
     };
 
-    toggle(kSliceEvenly, "sample-slice-evenly", u"Slice sample into even parts");
-    label(*panel, u"Slicer / #");
+    label(*row, u"Slicer / #");
     auto* slices = sliding(kNumSlices, 3, "sample-num-slices", u"Number of slices");
     MvUi::TextEdit::setIntFormat(*slices);
     slices->increment = 1.0;
     slices->fineDivisor = 0.1f;
     setRange(*slices, 2, 100, 16);
-    toggle(kSliceDetect, "sample-slice", u"Slice sample using beat/transient detection");
-    label(*panel, u"Thresh.");
+    toggle(kSliceEvenly, "sample-slice-evenly", u"Slice sample into even parts");
+    label(*row, u"Thresh.");
     setupThresholdEdit(
         *sliding(kThreshold, 2, "sample-slice-threshold", u"Beat / tempo detection threshold"));
-    label(*panel, u"Cutoff");
+    label(*row, u"Cutoff");
     setupCutoffEdit(*sliding(kCutoff, 5, "sample-slice-cutoff", u"Beat / tempo detection cutoff frequency"));
+    toggle(kSliceDetect, "sample-slice", u"Slice sample using beat/transient detection");
     toggle(kPinSlice, "sample-slice-pin",
            u"Pin the selected slice\n - a pinned slice will be preserved in subsequent slice operation,\n"
            u"   and will also prevent neighbouring slices to spill over the range.");
     toggle(kLoopOverlay, "sample-loop-overlay",
            u"Overlay loop start/end with wave data of the corresponding end point");
-    label(*panel, u"X-fade");
+    label(*row, u"X-fade");
     toggle(kXfadeBegin, "sample-xfade-begin", u"Crossfade loop");
     auto* xfade = sliding(kXfadeSize, 8, "sample-xfade-size", u"Crossfade region size");
     setupPositionEdit(*xfade, 0, 4294967295.0, 0);
@@ -413,28 +454,39 @@ void SampleEditor::buildSlicerPanel() {
                 v = std::min(v, double(loop->start));
         return true;
     };
-    styled(add(put(*panel, ProxyAwareKickButton::create(this, kXfadeAccept, nullptr))), "sample-xfade-accept",
+    styled(add(put(*row, ProxyAwareKickButton::create(this, kXfadeAccept, nullptr))), "sample-xfade-accept",
            u"Execute crossfade");
     setupLevelEdit(*sliding(kLevel, 3, "sample-db", u"Boost/dampen level"));
-    styled(add(put(*panel, ProxyAwareKickButton::create(this, kBoost, nullptr))), "sample-boost",
+    styled(add(put(*row, ProxyAwareKickButton::create(this, kBoost, nullptr))), "sample-boost",
            u"Boost or dampen sample volume");
-    label(*panel, u"Sampler");
-    styled(add(put(*panel, MvUi::_TxtOverlay<MvUi::_Toggle<MvUi::_BitmapButton>>::create(this, kOpenSampler,
-                                                                                         u"Sampler"))),
+    styled(add(put(*row, MvUi::_TxtOverlay<MvUi::_Toggle<MvUi::_BitmapButton>>::create(this, kOpenSampler,
+                                                                                       u"Sampler"))),
            "sample-open-sampler", u"Open/close sampler panel");
 }
 
-void SampleEditor::buildSamplerPanel() {
-    auto* panel = new MvUi::ViewPane(new MvUi::GridBagLayout(8, 3), 2);
+void SampleEditor::buildSamplerPanel(MvUi::ViewContainer& parent) {
+    auto* grid = new MvUi::GridBagLayout(4, 10);
+    auto* panel = new MvUi::ViewPane(grid, 2);
     panel->setId("sampler");
     panel->setStyleClass("control-panel");
-    addView(panel);
+    parent.addView(panel);
+    samplerPanel_ = panel;
     panel->release();
+    // Cells in the order the children are added, with their spans.
+    auto cell = [&](MvUi::View* v, int column, int row, int columns = 1, int rows = 1) {
+        if (columns != 1 || rows != 1) grid->setExtent(column, row, columns, rows);
+        return v;
+    };
     auto toggle = [&](int tag, const char* id, const char16_t* tip) {
         return styled(add(put(*panel, MvUi::ToggleButton::create(this, tag))), id, tip);
     };
+    auto text = [&](const char16_t* t) {
+        auto l = MvUi::TextLabel::create(t);
+        panel->addView(l.get());
+        return l.get();
+    };
     auto noteEdit = [&](int tag, const char* id, const char16_t* tip, bool optional = false) {
-        auto* e = styled(add(put(*panel, MIDIValueEdit<1>::create(this, tag, 3))), id, tip);
+        auto* e = styled(add(put(*panel, MIDIValueEdit<1>::create(this, tag, 2))), id, tip);
         MvUi::SlidingTextEdit* s = e;
         if (optional)
             setupOptionalKeyEdit(s, noteTexts_);
@@ -442,10 +494,11 @@ void SampleEditor::buildSamplerPanel() {
             setupKeyEdit(s, noteTexts_);
         return e;
     };
-    styled(add(put(*panel, MvUi::VuMeter::create(kVuLeft))), "sampler-vu-left", nullptr);
-    styled(add(put(*panel, MvUi::VuMeter::create(kVuRight))), "sampler-vu-right", nullptr);
-    styled(add(put(*panel, MvUi::Slider::create(this, kThresholdLevel))), "sampler-threshold-level",
-           u"Input volume threshold");
+    cell(styled(add(put(*panel, MvUi::VuMeter::create(kVuLeft))), "sampler-vu-left", nullptr), 0, 0, 1, 5);
+    cell(styled(add(put(*panel, MvUi::VuMeter::create(kVuRight))), "sampler-vu-right", nullptr), 1, 0, 1, 5);
+    cell(styled(add(put(*panel, MvUi::Slider::create(this, kThresholdLevel))), "sampler-threshold-level",
+                u"Input volume threshold"),
+         2, 0, 1, 5);
     toggle(kMono, "sampler-mono", u"Mono/Stereo");
     toggle(kListen, "sampler-listen", u"Input listen");
     toggle(kTriggThreshold, "sampler-trigg-threshold",
@@ -453,30 +506,137 @@ void SampleEditor::buildSamplerPanel() {
     toggle(kTriggTransport, "sampler-trigg-transport", u"Trigger sampling on transport play");
     toggle(kRecord, "sampler-record", u"Begin/end recording");
     toggle(kAutoMap, "sampler-automap", u"Auto map new samples into new/selected group");
-    label(*panel, u"Hi");
-    noteEdit(kHighKey, "sampler-high-key", u"Auto mapping high key");
+    text(u"Hi");
+    cell(noteEdit(kHighKey, "sampler-high-key", u"Auto mapping high key"), 2, 5, 2, 1);
     toggle(kDetectPitch, "sampler-detect-pitch", u"Detect pitch of new samples");
-    label(*panel, u"Lo");
-    noteEdit(kLowKey, "sampler-low-key", u"Auto mapping low key");
-    label(*panel, u"Midi Ch");
-    styled(add(put(*panel, createChannelMenu(this, kMidiChannel))), nullptr, u"Midi listen channel");
+    text(u"Lo");
+    cell(noteEdit(kLowKey, "sampler-low-key", u"Auto mapping low key"), 2, 6, 2, 1);
+    cell(text(u"Midi Ch"), 0, 7, 2, 1);
+    cell(styled(add(put(*panel, createChannelMenu(this, kMidiChannel))), nullptr, u"Midi listen channel"), 2,
+         7, 2, 1);
     styled(add(put(*panel, MvUi::ToggleButton::create(this, kUseMidiCC))), "sampler-use-midicc",
            u"Sample when Midi CC goes above 63")
         ->setStyleClass("checkbox");
-    label(*panel, u"CC");
-    styled(add(put(*panel, createControllerMenu(this, kMidiCC))), nullptr, u"Midi CC");
+    text(u"CC");
+    cell(styled(add(put(*panel, createControllerMenu(this, kMidiCC))), nullptr, u"Midi CC"), 2, 8, 2, 1);
     styled(add(put(*panel, MvUi::ToggleButton::create(this, kUseMidiKey))), "sampler-use-midikey",
            u"Sample when Midi note is held")
         ->setStyleClass("checkbox");
-    label(*panel, u"Key");
-    noteEdit(kMidiKey, nullptr, u"Midi Key", true);
+    text(u"Key");
+    cell(noteEdit(kMidiKey, nullptr, u"Midi Key", true), 2, 9, 2, 1);
+}
 
+// ---- Following the editor ------------------------------------------------------
+
+void SampleEditor::setCurrentWave(MvPlug::Wave* w) {
+    if (w == currentWave_) return;
+    currentWave_ = w;
+    for (int t : {kXfadeBegin, kXfadeSize, kSliceDetect, kSliceEvenly, kLoopOverlay}) control(t)->setValue(0);
+    xfadeSize_ = 0;
+    updateControls();
+}
+
+namespace {
+void enable(MvUi::Control* c, bool on) {
+    if (c->isEnabled() == on) return;
+    c->setEnabled(on);
+    c->invalidate();
+}
+}  // namespace
+
+void SampleEditor::loopSelectionChanged() {
+    MvUi::Control* pin = control(kPinSlice);
+    MvUi::Control* overlay = control(kLoopOverlay);
+    const MvPlug::Loop* loop = editor_.loops.empty() ? nullptr : editor_.loops.currentElement();
+    if (!loop) {
+        enable(pin, false);
+        enable(overlay, false);
+        overlay->setValueAndNotify(0);
+        return;
+    }
+    control(kXfadeSize)->setValue(std::min(xfadeSize_, double(loop->start)));
+    const bool slice = isSliceMode(*loop);
+    pin->setMouseEnabled(slice);
+    pin->setValue(loop->mode == MvPlug::Loop::PinnedSlice ? 1 : 0);
+    pin->invalidate();
+    enable(overlay, !slice);
+    if (slice && overlay->value != 0) overlay->setValueAndNotify(0);
+}
+
+void SampleEditor::updateControls() {
+    MvPlug::Wave* current = editor_.currentWave;
+    const bool anyWave = Editor::isRealWave(current);
+    const bool oneWave = anyWave && editor_.waves.indices.size() == 1;
+    for (int t = 0; t <= kLoopOverlay; ++t) enable(control(t), oneWave);
+    for (int t : {kLevel, kBoost}) enable(control(t), anyWave);
+    const bool xfade = oneWave && control(kXfadeBegin)->value != 0;
+    enable(control(kXfadeSize), xfade);
+    enable(control(kXfadeAccept), xfade);
+    if (anyWave) {
+        int slices = 0;
+        for (const MvPlug::Loop& l : current->loops) slices += isSliceMode(l);
+        control(kNumSlices)->setValue(slices);
+    }
+    const Sampler& r = *recorder_;
     const Settings& s = editor_.engine().settings();
-    control(kLowKey)->setValue(s.autoMapLowKey);
-    control(kHighKey)->setValue(s.autoMapHighKey);
+    control(kOpenSampler)->setValue(samplerPanel_ && samplerPanel_->isShown());
+    control(kListen)->setValue(r.listen() || r.thresholdTrigger());
+    control(kMono)->setValue(2 - int(r.channels.load(std::memory_order_relaxed)));
+    control(kTriggTransport)->setValue(r.transportTrigger());
+    control(kTriggThreshold)->setValue(r.thresholdTrigger());
+    control(kRecord)->setValue(r.record() || r.gate());
+    control(kMidiChannel)->setValue(std::min<int>(s.samplerMidiChannel, 16));
+    control(kUseMidiCC)->setValue(r.controllerTrigger());
+    control(kUseMidiKey)->setValue(r.keyTrigger());
     control(kMidiCC)->setValue(s.samplerMidiCC);
     control(kMidiKey)->setValue(s.samplerMidiKey);
-    control(kMidiChannel)->setValue(std::min<int>(s.samplerMidiChannel, 16));
+}
+
+MvUi::Point& SampleEditor::computePreferredSize(MvUi::Point& out) {
+    EditorPane::computePreferredSize(out);
+    out.x = 0;
+    return out;
+}
+
+// ---- Saved view state ----------------------------------------------------------
+
+namespace {
+// The entry's integers in order: tag, and 100 when stored times 100.
+constexpr struct {
+    int tag;
+    int factor;
+} kStateFields[] = {
+    {SampleEditor::kOpenSampler, 1}, {SampleEditor::kNumSlices, 1},   {SampleEditor::kThreshold, 100},
+    {SampleEditor::kCutoff, 1},      {SampleEditor::kXfadeSize, 1},   {SampleEditor::kLevel, 100},
+    {SampleEditor::kXfadeBegin, 1},  {SampleEditor::kLowKey, 1},      {SampleEditor::kHighKey, 1},
+    {SampleEditor::kAutoMap, 1},     {SampleEditor::kDetectPitch, 1}, {SampleEditor::kLoopOverlay, 1},
+    {SampleEditor::kMidiChannel, 1}, {SampleEditor::kUseMidiCC, 1},   {SampleEditor::kMidiCC, 1},
+    {SampleEditor::kUseMidiKey, 1},  {SampleEditor::kMidiKey, 1},
+};
+constexpr int kStateCount = int(std::size(kStateFields));
+}  // namespace
+
+void SampleEditor::saveState(MvUi::ViewState& state) {
+    EditorPane::saveState(state);
+    int* v = state.allocate(kViewTag, kStateCount);
+    for (int i = 0; i < kStateCount; ++i)
+        v[i] = int(fieldValue(kStateFields[i].tag) * kStateFields[i].factor);
+}
+
+void SampleEditor::restoreState(const MvUi::ViewState& state) {
+    EditorPane::restoreState(state);
+    const int *first = nullptr, *end = nullptr;
+    if (!state.find(kViewTag, first, end)) return;
+    const long count = end - first;
+    if (count != 7 && count != 11 && count != 12 && count != 17) return;
+    for (long i = 0; i < count; ++i) {
+        MvUi::Control* c = control(kStateFields[i].tag);
+        const double v = kStateFields[i].factor == 1 ? double(first[i]) : double(float(first[i]) / 100.0f);
+        if (c->value == v) continue;
+        c->setValue(v);
+        c->invalidate();
+        if (c->listener) c->listener->valueChanged(c);
+    }
 }
 
 double SampleEditor::fieldValue(int tag) const {
@@ -544,7 +704,16 @@ void SampleEditor::reslice(int tag) {
 
 void SampleEditor::valueChanged(MvUi::Control* c) {
     if (!c) return;
-    const int tag = c->tag & 0xFFFF;
+    try {
+        handleValue(*c);
+    } catch (...) {
+        // A failed tool shows its message; the pane stays usable.
+        editor_.engine().reportException();
+    }
+}
+
+void SampleEditor::handleValue(MvUi::Control& c) {
+    const int tag = c.tag & 0xFFFF;
     switch (tag) {
         case kSliceEvenly:
         case kNumSlices:
@@ -554,13 +723,26 @@ void SampleEditor::valueChanged(MvUi::Control* c) {
             if (editor_.isApplying()) return;
             reslice(tag);
             break;
+        case kXfadeSize:
+            xfadeSize_ = c.value;
+            break;
+        case kXfadeBegin:
+            updateControls();
+            break;
+        case kOpenSampler:
+            if (samplerPanel_) {
+                samplerPanel_->setVisible(c.value != 0);
+                childrenChanged();
+                invalid();
+            }
+            break;
         default:
             try {
-                setSwitch(tag, c->value != 0);
+                setSwitch(tag, c.value != 0);
             } catch (const std::runtime_error&) {
                 // The recorder refused (no host sample rate): the toggle shows it off.
-                c->setValue(c->min);
-                c->invalidate();
+                c.setValue(c.min);
+                c.invalidate();
             }
             break;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mvplug/params/UixContext.h"
+#include "mvplug/wave/Wave.h"
 #include "mvui/Button.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/TextEdit.h"
@@ -127,6 +128,15 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     // last found one current; true when selection or current index changed.
     static bool selectWaves(Editor& editor, const std::vector<MvPlug::Wave*>& waves);
 
+    static constexpr std::int32_t kViewTag = std::int32_t(MvPlug::fourCC("SMPE"));
+    static constexpr std::int32_t kSplitTag = std::int32_t(MvPlug::fourCC("SMPP"));
+    static constexpr std::int32_t kZoomTag = std::int32_t(MvPlug::fourCC("SMSC"));
+
+    // Asks for no width: the tool row is wider than the tab the default
+    // window leaves, and the pane takes the width the window gives it.
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override;
+    void saveState(MvUi::ViewState& state) override;
+    void restoreState(const MvUi::ViewState& state) override;
     void beginEdit(MvUi::Control* control) override;
     void endEdit(MvUi::Control* control) override;
     void valueChanged(MvUi::Control* control) override;
@@ -141,10 +151,20 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     SampleView* view() const { return view_; }
     WavePane* wavePane() const { return wavePane_; }
     bool slicingOn() const;
+    MvUi::OptionMenu* waveMenu() const { return waveMenu_; }
+    MvUi::View* samplerPanel() const { return samplerPanel_.get(); }
+    // The wave the tools last followed.
+    MvPlug::Wave* currentWave() const { return currentWave_; }
+    double crossfadeSize() const { return xfadeSize_; }
+    // Enabling and values of the controls from the wave, selection and recorder.
+    void updateControls();
 
   private:
-    void buildSlicerPanel();
-    void buildSamplerPanel();
+    void buildToolRow(PluginUi* owner);
+    void buildSamplerPanel(MvUi::ViewContainer& parent);
+    void setCurrentWave(MvPlug::Wave* wave);
+    void loopSelectionChanged();
+    void handleValue(MvUi::Control& control);
     // False when the tag is none of the recorder's switches.
     bool setSwitch(int tag, bool on);
     void reslice(int tag);
@@ -153,7 +173,10 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     std::unique_ptr<Sampler> recorder_;
     SampleView* view_ = nullptr;
     WavePane* wavePane_ = nullptr;
-    MvLib::SharedRef<MvPlug::Wave> shown_;
+    MvPlug::Wave* currentWave_ = nullptr;
+    MvLib::SharedRef<MvUi::View> samplerPanel_;
+    MvUi::OptionMenu* waveMenu_ = nullptr;
+    double xfadeSize_ = 0;
     struct Subscriptions;
     std::unique_ptr<Subscriptions> subs_;
     SamplerNoteTexts noteTexts_;

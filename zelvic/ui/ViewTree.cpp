@@ -12,6 +12,7 @@
 #include "zelvic/ui/HeadBar.h"
 #include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SampleEditor.h"
 #include "zelvic/ui/SlotEditor.h"
 #include "zelvic/ui/SoundControls.h"
 
@@ -83,7 +84,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     EditorPane* keymap = new KeyboardMapperPane(*this);
     EditorPane* browser = new FileBrowser(*this);
     auto* sound = new SoundControls(*this);
-    auto* sampleEditor = standIn(*this, "sample-editor");
+    EditorPane* sampleEditor = new SampleEditor(*this, this);
     auto* matrix = standIn(*this, "matrix-editor");
     auto* fx = standIn(*this, "fx-editor");
 

@@ -119,7 +119,7 @@ TEST_F(PluginUiTree, IdsTagsStateFlagsAndFrameProperties) {
         {kMidiSelectKey, "midi-select", 28, false},
         {kFileBrowserKey, "filebrowser", 0x46425257, true},
         {kKeymapKey, "keymap-editor", 0x4B4D5045, true},
-        {kSamplerKey, "sample-editor", 0, false},
+        {kSamplerKey, "sample-editor", 0x534D5045, true},
     };
     for (const Prop& p : props) {
         MvUi::View* v = ui.findView(p.key);

@@ -3,6 +3,7 @@
 // and teardown, and the zoomed view's geometry.
 #include <gtest/gtest.h>
 
+#include "mvui/OptionMenu.h"
 #include "mvui/StyleNames.h"
 #include "mvui/TextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
@@ -188,7 +189,8 @@ struct Editing : LoadSaveTest::OpenEditor {
 
 TEST_F(Editing, ThePanelsHoldTheThirtyTaggedControls) {
     for (int tag = 0; tag < SampleEditor::kTagCount; ++tag) EXPECT_NE(se->control(tag), nullptr) << tag;
-    EXPECT_EQ(se->fieldValue(SampleEditor::kNumSlices), 16.0);
+    // The count shows the wave's slices: none, so the smallest count.
+    EXPECT_EQ(se->fieldValue(SampleEditor::kNumSlices), 2.0);
     EXPECT_EQ(se->fieldValue(SampleEditor::kCutoff), 200.0);
     EXPECT_EQ(se->fieldValue(SampleEditor::kLevel), 1.0);
     EXPECT_EQ(se->fieldValue(SampleEditor::kLowKey), plugin->settings().autoMapLowKey);
@@ -248,7 +250,7 @@ TEST_F(Editing, SlicerFieldsJoinTheSlicesInUndo) {
 TEST_F(Editing, AFieldRecordWritesOnlyWhileItsWaveIsShownAndNeedsTheSamplerProperty) {
     se->control(SampleEditor::kThreshold)->setValue(4);
     auto record = MvLib::makeRef<SampleEditor::RestoreFields>(*se, waves[0].get());
-    EXPECT_EQ(record->values, (std::array<double, 3>{4, 200, 16}));
+    EXPECT_EQ(record->values, (std::array<double, 3>{4, 200, 2}));
     EXPECT_FALSE(record->isUndoable(*ui)) << "the fields equal the record";
     se->control(SampleEditor::kThreshold)->setValue(6);
     EXPECT_TRUE(record->isUndoable(*ui));
@@ -308,33 +310,111 @@ TEST_F(Editing, LoopButtonsReachThePluginEditor) {
     EXPECT_EQ(waves[0]->loops.size(), 2u) << "the release does nothing";
 }
 
-TEST_F(Editing, FrameRangesCoverWholePixelsAndZoomSteps) {
-    SampleEditor::SampleView& v = *se->view();
-    v.setViewSize(Rect(0, 10, 400, 130));
-    for (int zoom : {0, 3, 9}) {
-        v.zoomHandler(zoom - v.zoomX(), 0, false);
-        const double s = v.scale();
-        for (double frame : {0.0, 1.0, 777.0, 22049.0}) {
-            const Rect r = v.frameRangeRect(frame, frame + 1);
-            EXPECT_GE(r.getWidth(), s + 2) << zoom << " " << frame;
-            EXPECT_LE(r.left, frame * s - 1);
-            EXPECT_GE(r.right, (frame + 1) * s + 1);
-            EXPECT_EQ(r.top, 10);
-            EXPECT_EQ(r.bottom, 130);
-        }
-    }
-    for (int i = 0; i < SampleEditor::SampleView::kRectCount; ++i) EXPECT_EQ(v.rect(i), Rect());
+TEST_F(Editing, EnablingFollowsTheWaveSelection) {
+    auto enabled = [&](int tag) { return se->control(tag)->isEnabled(); };
+    for (int t = 0; t <= 11; ++t)
+        EXPECT_EQ(enabled(t), t != SampleEditor::kXfadeSize && t != SampleEditor::kXfadeAccept) << t;
+    ui->waves.select(1, false);
+    ASSERT_EQ(ui->waves.indices.size(), 2u);
+    for (int t = 0; t <= 9; ++t) EXPECT_FALSE(enabled(t)) << t;
+    EXPECT_TRUE(enabled(SampleEditor::kLevel));
+    EXPECT_TRUE(enabled(SampleEditor::kBoost));
+    ui->waves.clear();
+    EXPECT_EQ(se->currentWave(), &MvPlug::Wave::none());
+    for (int t = 0; t <= 11; ++t) EXPECT_FALSE(enabled(t)) << t;
+}
 
-    // The zoom hook passes its steps on.
-    v.zoomHandler(-v.zoomX(), 0, false);
-    const double s0 = v.scale();
-    v.zoomBy(2, 1, Point());
-    EXPECT_EQ(v.zoomX(), 2);
-    EXPECT_EQ(v.zoomY(), 1);
-    EXPECT_DOUBLE_EQ(v.scale(), 4 * s0);
-    v.zoomBy(-50, -50, Point());
-    EXPECT_EQ(v.zoomX(), 0);
-    EXPECT_EQ(v.zoomY(), 0);
+TEST_F(Editing, AnotherWaveResetsItsToolStates) {
+    waves[0]->loops = {MvPlug::Loop("a", 1000, 9000, MvPlug::Loop::Forward)};
+    ui->waves.select(0, true);
+    for (int t : {SampleEditor::kXfadeBegin, SampleEditor::kSliceDetect, SampleEditor::kSliceEvenly,
+                  SampleEditor::kLoopOverlay})
+        se->control(t)->setValue(1);
+    MvUi::Control* size = se->control(SampleEditor::kXfadeSize);
+    size->setValue(300);
+    size->listener->valueChanged(size);
+    EXPECT_EQ(se->crossfadeSize(), 300);
+    ui->waves.select(1, true);
+    for (int t : {SampleEditor::kXfadeBegin, SampleEditor::kXfadeSize, SampleEditor::kSliceDetect,
+                  SampleEditor::kSliceEvenly, SampleEditor::kLoopOverlay})
+        EXPECT_EQ(se->fieldValue(t), 0) << t;
+    EXPECT_EQ(se->crossfadeSize(), 0);
+}
+
+TEST_F(Editing, TheLoopSelectionSetsThePinAndTheOverlay) {
+    waves[0]->loops = {MvPlug::Loop("l", 100, 900, MvPlug::Loop::Forward),
+                       MvPlug::Loop("p", 1000, 2000, MvPlug::Loop::PinnedSlice)};
+    ui->waves.select(0, true);
+    MvUi::Control* pin = se->control(SampleEditor::kPinSlice);
+    MvUi::Control* overlay = se->control(SampleEditor::kLoopOverlay);
+    ui->loops.select(1, true);
+    EXPECT_TRUE(pin->isMouseEnabled());
+    EXPECT_EQ(pin->value, 1);
+    EXPECT_FALSE(overlay->isEnabled());
+    ui->loops.select(0, true);
+    EXPECT_FALSE(pin->isMouseEnabled());
+    EXPECT_EQ(pin->value, 0);
+    EXPECT_TRUE(overlay->isEnabled());
+    overlay->setValue(1);
+    overlay->listener->valueChanged(overlay);
+    EXPECT_TRUE(se->view()->overlay());
+    // Becoming a slice drops the overlay.
+    waves[0]->loops[0].mode = MvPlug::Loop::Slice;
+    ui->notify(Event{std::uint8_t(Edit::LoopContents), 0, nullptr});
+    EXPECT_EQ(overlay->value, 0);
+    EXPECT_FALSE(se->view()->overlay());
+    ui->loops.clear();
+    EXPECT_FALSE(overlay->isEnabled());
+    EXPECT_FALSE(pin->isEnabled());
+}
+
+TEST_F(Editing, TheViewStateHoldsSeventeenIntegersAndRestoresOlderLayouts) {
+    se->control(SampleEditor::kThreshold)->setValue(2.5);
+    se->control(SampleEditor::kLevel)->setValue(1.5);
+    se->control(SampleEditor::kNumSlices)->setValue(8);
+    MvUi::ViewState state;
+    se->saveState(state);
+    const int *first = nullptr, *end = nullptr;
+    ASSERT_TRUE(state.find(SampleEditor::kViewTag, first, end));
+    ASSERT_EQ(end - first, 17);
+    EXPECT_EQ(first[1], 8);
+    EXPECT_EQ(first[2], 250);
+    EXPECT_EQ(first[5], 150);
+
+    auto restore = [&](std::vector<int> values) {
+        MvUi::ViewState s;
+        int* v = s.allocate(SampleEditor::kViewTag, int(values.size()));
+        std::copy(values.begin(), values.end(), v);
+        se->restoreState(s);
+    };
+    // Lengths other than 7, 11, 12 and 17 are ignored.
+    restore({1, 5, 300});
+    EXPECT_EQ(se->fieldValue(SampleEditor::kNumSlices), 8);
+    // Eleven integers: tags 12, 1, 3, 4, 7, 10, 6, 23, 24, 21, 22; the rest stay.
+    const double overlayBefore = se->fieldValue(SampleEditor::kLoopOverlay);
+    restore({1, 12, 150, 5000, 0, 50, 0, 30, 90, 1, 0});
+    EXPECT_EQ(se->fieldValue(SampleEditor::kOpenSampler), 1);
+    EXPECT_TRUE(se->samplerPanel()->isVisible());
+    EXPECT_EQ(se->fieldValue(SampleEditor::kNumSlices), 12);
+    EXPECT_FLOAT_EQ(float(se->fieldValue(SampleEditor::kThreshold)), 1.5f);
+    EXPECT_EQ(se->fieldValue(SampleEditor::kCutoff), 5000);
+    EXPECT_FLOAT_EQ(float(se->fieldValue(SampleEditor::kLevel)), 0.5f);
+    EXPECT_EQ(se->fieldValue(SampleEditor::kLowKey), 30);
+    EXPECT_EQ(se->fieldValue(SampleEditor::kHighKey), 90);
+    EXPECT_EQ(se->fieldValue(SampleEditor::kAutoMap), 1);
+    EXPECT_EQ(se->fieldValue(SampleEditor::kLoopOverlay), overlayBefore);
+    // The listeners ran: closing the sampler hides the panel.
+    restore({0, 12, 150, 5000, 0, 50, 0});
+    EXPECT_FALSE(se->samplerPanel()->isVisible());
+}
+
+TEST_F(Editing, TheToolRowHoldsTheWaveMenuCopy) {
+    MvUi::OptionMenu* menu = se->waveMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->tag, ui->waveMenu->tag);
+    EXPECT_EQ(menu->listener, ui->waveMenu->listener);
+    EXPECT_EQ(menu->getNumEntries(), ui->waveMenu->getNumEntries());
+    EXPECT_STREQ(MvUi::StyleNames::name(MvUi::StyleNames::kIds, menu->id), "sample-menu");
 }
 
 TEST_F(Editing, TheCrossfadeSizeStopsAtTheSelectedLoopsStart) {

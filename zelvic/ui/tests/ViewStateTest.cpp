@@ -205,6 +205,10 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
               "SELZ 1397050458 [0]\n"
               "SLTL 1397511244 [0, 0, 0, 0]\n"
               "SLTP 1397511248 [0]\n"
+              "SMPE 1397575749 [1, 2, 0, 200, 0, 100, 0, 36, 127, 0, 0, 0, 16, 0, 0, 0, -1]\n"
+              "SMPP 1397575760 [50]\n"
+              "SMPV 1397575766 [0, 0]\n"
+              "SMSC 1397576515 [0, 0, 0, 0]\n"
               "SNDF 1397638214 [1]\n"
               "UISZ 1430868826 [1]\n");
 }
