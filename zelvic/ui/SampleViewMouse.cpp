@@ -7,6 +7,7 @@
 #include "mvui/Control.h"
 #include "mvui/Frame.h"
 #include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SampleView.h"
 
 namespace ZV::Ui {
@@ -106,6 +107,16 @@ int SampleEditor::SampleView::onMouseDown(const Point& at, const MvUi::ButtonSta
     if (pressed != MvUi::kLButton && pressed != MvUi::kRButton) return MvUi::kMouseNotHandled;
     const Point where(at.x - viewRect.left, at.y - viewRect.top);
     const auto f = std::uint32_t(std::max(where.x, 0.0) * framesPerPixel_);
+    const bool endHandles =
+        buttons == (MvUi::kRButton | MvUi::kControl) || buttons == (MvUi::kRButton | MvUi::kShift);
+    if (pressed == MvUi::kRButton && !endHandles) {
+        // The shell's menu of positions at this frame; its commands make their own steps.
+        if (auto* ui = dynamic_cast<PluginUi*>(&editor_)) {
+            auto at = std::int32_t(std::min<std::uint32_t>(f, 0x7FFFFFFF));
+            ui->showPositionMenu(at);
+        }
+        return MvUi::kMouseHandled;
+    }
     Editor::ChangeScope scope(editor_, Edit::Unspecified);
     grabOffset_ = 0;
     switch (buttons) {
@@ -127,8 +138,6 @@ int SampleEditor::SampleView::onMouseDown(const Point& at, const MvUi::ButtonSta
         default:
             break;
     }
-    // The context menu of positions is the editor shell's; nothing here grabs a handle.
-    if (pressed == MvUi::kRButton) return MvUi::kMouseHandled;
 
     const HandleProbe hit = handleAt(where, buttons);
     dragHandle_ = hit.kind;
