@@ -10,6 +10,7 @@
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/FileBrowser.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SetupView.h"
 #include "zelvic/ui/SlotEditor.h"
 
 namespace ZV::Ui {
@@ -149,7 +150,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     tabs->setId("main-tabs");
     tabs->addTab(mainView, mainButton);
     mainView->release();
-    auto* setup = new EditorPane(*this, "setup");
+    auto* setup = new SetupView(*this);
     tabs->addTab(setup, setupButton);
     setup->release();
     tabs->selectTab(0);
