@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <thread>
 
+#include "mvplug/AudioPlugin.h"
 #include "mvui/OptionMenu.h"
 #include "mvui/ScrollPane.h"
 #include "mvui/TabbedPane.h"
@@ -20,6 +22,37 @@ using namespace ZV::Ui;
 using namespace LoadSaveTest;
 
 namespace {
+
+// A host that records its I/O-changed calls, checks from another thread that
+// the engine's mutex is free during each, and refuses to resize.
+struct TestHost final : MvPlug::AudioPlugin::Dispatcher {
+    explicit TestHost(ZV::Zelvic& z) : Dispatcher(&z) {}
+    ~TestHost() = default;
+    void beginEdit(int) override {}
+    void endEdit(int) override {}
+    void automate(int, double) override {}
+    void inputsChanged() override {}
+    void outputsChanged() override {
+        bool free = false;
+        std::thread other([&] { free = ZV::Zelvic::TryLock(static_cast<ZV::Zelvic&>(*plugin)).owns(); });
+        other.join();
+        mutexFree.push_back(free);
+        buses = plugin->outputBuses().size();
+    }
+    bool sizeWindow(int, int) override { return false; }
+    void programsChanged() override {}
+    void midiProgramNamesChanged(int) override {}
+    void midiKeyNamesChanged(int) override {}
+    std::vector<bool> mutexFree;
+    std::size_t buses = 0;
+};
+
+// The plug-in keeps its dispatcher's address: hosts live to the end of the run.
+TestHost& attachHost(ZV::Zelvic& z) {
+    static std::vector<std::unique_ptr<TestHost>> hosts;
+    hosts.push_back(std::make_unique<TestHost>(z));
+    return *hosts.back();
+}
 
 struct Setup : OpenEditor {
     ZV::Settings& settings = plugin->settings();
@@ -151,7 +184,8 @@ TEST_F(Setup, TooltipsSwitchAtOnceAndOtherUiSizesAskTheHost) {
     tips->setValueAndNotify(1);
     EXPECT_NE(ui->frame()->getTooltipSupport(), nullptr);
 
-    // The headless host refuses to resize: the value stays, with the warning.
+    // A host that refuses to resize: the value stays, with the warning.
+    attachHost(*plugin);
     settings.uiSize = 0;
     controlOf(18)->draw(context);
     asked.clear();
@@ -512,6 +546,7 @@ TEST_F(Setup, OutputSwitchesJoinAndSplitMonoPairs) {
     plugin->publishOutputBuses();
     const auto before = buses();
     ASSERT_EQ(before.size(), 12u);
+    TestHost& host = attachHost(*plugin);
     std::vector<bool> mutexFree;
     auto outputs = ui->listen([&](const Event& e) {
         if (e.kind != OutputsChangedKind) return;
@@ -520,6 +555,8 @@ TEST_F(Setup, OutputSwitchesJoinAndSplitMonoPairs) {
         other.join();
         mutexFree.push_back(free);
     });
+    int menus = 0;
+    auto rebuilt = ui->listen([&](const Event& e) { menus += e.kind == OutputsChangedKind; });
 
     view.switchOf(4)->setValueAndNotify(1);
     EXPECT_EQ(plugin->outputs[4].channels, 2);
@@ -530,7 +567,10 @@ TEST_F(Setup, OutputSwitchesJoinAndSplitMonoPairs) {
     auto joined = buses();
     ASSERT_EQ(joined.size(), 11u);
     EXPECT_EQ(joined[4], (std::pair<int, int>{8, 2}));
-    EXPECT_EQ(mutexFree, std::vector<bool>{true});
+    EXPECT_EQ(mutexFree, std::vector<bool>{true}) << "the panes hear of it with the mutex free";
+    EXPECT_EQ(host.mutexFree, std::vector<bool>{true}) << "and so does the host";
+    EXPECT_EQ(host.buses, 11u);
+    EXPECT_EQ(menus, 1);
 
     view.switchOf(4)->setValueAndNotify(0);
     EXPECT_TRUE(view.nameLabel(5)->isVisible());
