@@ -198,6 +198,42 @@ TEST_F(Setup, TooltipsSwitchAtOnceAndOtherUiSizesAskTheHost) {
         u"the new settings.");
 }
 
+TEST_F(Setup, TheSkinMenuListsTheSkinFilesAndThePeaksFolderIsTypedOrBrowsed) {
+    auto* skins = controlOf<MvUi::OptionMenu>(41);
+    ASSERT_NE(skins, nullptr);
+    settings.skin = u"gone.skin";
+    skins->getListener()->beginEdit(skins);  // the menu is opened
+    ASSERT_EQ(skins->getNumEntries(), int(ui->skinNames.size()));
+    EXPECT_EQ(skins->currentIndex, -1) << "no entry names the chosen skin";
+    events.clear();
+    skins->setValueAndNotify(0);
+    EXPECT_EQ(settings.skin, ui->skinNames[0]);
+    EXPECT_TRUE(events.empty()) << "the skin menu sends no event";
+
+    MvUi::View* pane = nullptr;
+    for (std::size_t i = 0; i < SettingsPageRows.size(); ++i)
+        if (SettingsPageRows[i].index == 43) pane = grid().children[2 * i + 1].get();
+    ASSERT_NE(pane, nullptr);
+    MvUi::TextEdit* edit = nullptr;
+    MvUi::Control* browse = nullptr;
+    pane->visit([&](MvUi::View* v) {
+        if (auto* t = dynamic_cast<MvUi::TextEdit*>(v)) edit = t;
+        if (auto* c = dynamic_cast<MvUi::Control*>(v); c && c->tag == 2) browse = c;
+        return false;
+    });
+    ASSERT_TRUE(edit && browse);
+    edit->setText(u"/typed/peaks");
+    edit->getListener()->valueChanged(edit);
+    EXPECT_EQ(settings.peaksFolder, u"/typed/peaks");
+    dialogAnswers.push_back(std::nullopt);
+    press(browse);
+    EXPECT_EQ(settings.peaksFolder, u"/typed/peaks") << "cancelled";
+    dialogAnswers.push_back(u16(tmp.path()));
+    press(browse);
+    EXPECT_EQ(settings.peaksFolder, u16(tmp.path()));
+    EXPECT_EQ(dialogs.back().mode, FileDialogRequest::Folder);
+}
+
 // A question first; only the affirmative answer saves or reloads, and what
 // is saved reads back through configparser.
 TEST_F(Setup, SaveAndReloadAskFirstAndRoundTripThroughTheIniFile) {
