@@ -523,6 +523,32 @@ void SetupView::PlacesModel::valueChanged(MvUi::Control* control) {
 
 namespace {
 
+// The offset columns of the controller and automation tables: one hidden
+// sliding edit, painted into each cell and handed that cell's events.
+void drawOffset(MvUi::SlidingTextEdit& e, double value, MvUi::DrawContext& context, const Rect& cell) {
+    e.setValue(value);
+    e.setViewSize(cell, false);
+    e.draw(context);
+}
+
+int pressOffset(MvUi::SlidingTextEdit& e, double value, const Point& p, const MvUi::ButtonState& buttons,
+                int row, int column, MvUi::DataTable& t) {
+    e.setValue(value);
+    if (buttons & MvUi::kDoubleClick) {
+        t.editCell(row, column, e.formatValue());
+        return MvUi::kMouseHandled;
+    }
+    e.setViewSize(t.getCellRect(row, column), false);
+    return e.onMouseDown(p, buttons);
+}
+
+// Typed text through the edit's own reading; refused text keeps the value.
+void typeOffset(MvUi::SlidingTextEdit& e, double value, const std::u16string& text) {
+    e.setValue(value);
+    double v = 0;
+    if (e.valueParser && e.valueParser(text, v)) e.setValue(v);
+}
+
 // A signed whole number from the start of the text, held to 0..127.
 bool parseOffset(const std::u16string& text, double& out) {
     double v = 0;
@@ -593,9 +619,7 @@ void SetupView::XCtrlModel::drawCell(MvUi::DrawContext& context, const Rect& cel
             context.drawString(Midi::CtrlNames[controller(row) & 0x7F], cell, MvUi::kLeftText, true);
             break;
         case 2:
-            offsetEdit->setValue(engine().externalControllers[std::size_t(row)].offset);
-            offsetEdit->setViewSize(cell, false);
-            offsetEdit->draw(context);
+            drawOffset(*offsetEdit, engine().externalControllers[std::size_t(row)].offset, context, cell);
             break;
         case 3:
             context.drawString(row == learningRow() ? u"[Listening]" : u"<Learn>", cell, MvUi::kLeftText,
@@ -623,13 +647,8 @@ int SetupView::XCtrlModel::onCellMouseDown(const Point& p, const MvUi::ButtonSta
             return MvUi::kMouseNotHandled;
         }
         case 2:
-            offsetEdit->setValue(engine().externalControllers[std::size_t(row)].offset);
-            if (buttons & MvUi::kDoubleClick) {
-                t.editCell(row, 2, offsetEdit->formatValue());
-                return MvUi::kMouseHandled;
-            }
-            offsetEdit->setViewSize(t.getCellRect(row, 2), false);
-            return offsetEdit->onMouseDown(p, buttons);
+            return pressOffset(*offsetEdit, engine().externalControllers[std::size_t(row)].offset, p, buttons,
+                               row, 2, t);
         case 3:
             setLearning(row == learningRow() ? -1 : row);
             activeRow = -1;
@@ -657,9 +676,7 @@ int SetupView::XCtrlModel::onCellMouseUp(const Point& p, const MvUi::ButtonState
 void SetupView::XCtrlModel::setCellText(int row, int column, const std::u16string& text, MvUi::DataTable&) {
     if (column != 2 || row < 0 || row >= 16) return;
     activeRow = row;
-    offsetEdit->setValue(engine().externalControllers[std::size_t(row)].offset);
-    double v = 0;
-    if (parseOffset(text, v)) offsetEdit->setValue(v);
+    typeOffset(*offsetEdit, engine().externalControllers[std::size_t(row)].offset, text);
     valueChanged(offsetEdit.get());
     activeRow = -1;
 }
@@ -777,9 +794,7 @@ void SetupView::AutoParamModel::drawCell(MvUi::DrawContext& context, const Rect&
         context.drawString(MvLib::format(u"Param %02d", row), cell, MvUi::kLeftText, true);
     } else if (column == 1) {
         context.setFontColor(cellColor);
-        offsetEdit->setValue(offset(row));
-        offsetEdit->setViewSize(cell, false);
-        offsetEdit->draw(context);
+        drawOffset(*offsetEdit, offset(row), context, cell);
     }
 }
 
@@ -790,13 +805,7 @@ int SetupView::AutoParamModel::onCellMouseDown(const Point& p, const MvUi::Butto
         activeRow = -1;
         return MvUi::kMouseNotHandled;
     }
-    offsetEdit->setValue(offset(row));
-    if (buttons & MvUi::kDoubleClick) {
-        t.editCell(row, 1, offsetEdit->formatValue());
-        return MvUi::kMouseHandled;
-    }
-    offsetEdit->setViewSize(t.getCellRect(row, 1), false);
-    return offsetEdit->onMouseDown(p, buttons);
+    return pressOffset(*offsetEdit, offset(row), p, buttons, row, 1, t);
 }
 
 int SetupView::AutoParamModel::onCellMouseMoved(const Point& p, const MvUi::ButtonState& buttons, int row,
@@ -817,9 +826,7 @@ void SetupView::AutoParamModel::setCellText(int row, int column, const std::u16s
                                             MvUi::DataTable&) {
     if (column != 1 || row < 0 || row >= 128) return;
     activeRow = row;
-    offsetEdit->setValue(offset(row));
-    double v = 0;
-    if (parseUnit(text, v)) offsetEdit->setValue(v);
+    typeOffset(*offsetEdit, offset(row), text);
     valueChanged(offsetEdit.get());
     activeRow = -1;
 }
