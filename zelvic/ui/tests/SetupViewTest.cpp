@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -276,6 +277,39 @@ TEST_F(Setup, SaveAndReloadAskFirstAndRoundTripThroughTheIniFile) {
     press(button(1, u"Reload settings"));
     EXPECT_EQ(settings.undoQueueSize, 35);
     EXPECT_EQ(settings.octaveOffset, -2);
+
+    // Every numbered row of the page: a value away from the current one is
+    // saved, read back by configparser under its capitalised key, and
+    // brought back by a reload after it was changed again.
+    std::map<int, int> expect;
+    std::string keys;
+    for (const SettingRow& row : SettingsPageRows) {
+        const auto now = settingValue(settings, row.index);
+        if (!now) continue;
+        const int v = int(*now) == row.maximum ? row.minimum : row.maximum;
+        storeSetting(settings, row.index, v);
+        expect[row.index] = int(*settingValue(settings, row.index));
+        keys += u8(ZV::Settings::keyOf(row.name)) + " ";
+    }
+    ASSERT_GT(expect.size(), 40u);
+    reply(0);
+    press(button(0, u"Save settings"));
+    const auto all = MvTest::python(
+        "import sys, configparser\n"
+        "c = configparser.ConfigParser(interpolation=None)\n"
+        "c.optionxform = str\n"
+        "c.read(sys.argv[1], encoding='utf-16')\n"
+        "print(' '.join(c['Settings'][k] for k in sys.argv[2].split()))\n",
+        {ini().string(), keys});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string want;
+    for (const SettingRow& row : SettingsPageRows)
+        if (expect.count(row.index)) want += (want.empty() ? "" : " ") + std::to_string(expect[row.index]);
+    EXPECT_EQ(all.out, want + "\n");
+    for (const auto& [index, v] : expect) storeSetting(settings, index, v == 0 ? 1 : 0);
+    reply(0);
+    press(button(1, u"Reload settings"));
+    for (const auto& [index, v] : expect) EXPECT_EQ(*settingValue(settings, index), v) << index;
 }
 
 // The default tables' copies: program-change mode and controllers go
