@@ -185,6 +185,14 @@ TEST_F(Setup, TooltipsSwitchAtOnceAndOtherUiSizesAskTheHost) {
     tips->setValueAndNotify(1);
     EXPECT_NE(ui->frame()->getTooltipSupport(), nullptr);
 
+    // The knob mode reaches the frame at once.
+    settings.knobMode = 1;
+    controlOf(26)->draw(context);
+    controlOf(26)->setValueAndNotify(2);
+    EXPECT_EQ(ui->frame()->getProperty(MvUi::kKnobModeProperty), 1u);
+    controlOf(26)->setValueAndNotify(1);
+    EXPECT_EQ(ui->frame()->getProperty(MvUi::kKnobModeProperty), 0u);
+
     // A host that refuses to resize: the value stays, with the warning.
     attachHost(*plugin);
     settings.uiSize = 0;
