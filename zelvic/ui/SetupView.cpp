@@ -418,6 +418,8 @@ int SetupView::PlacesModel::onCellMouseDown(const Point& p, const MvUi::ButtonSt
         activeRow = row;
         activeColumn = column;
         placeButton(*b, t.getCellRect(row, column));
+        // Every other cell shows the button at rest: so does this one, drawn or not.
+        b->value = b->lastDrawnValue = column == 0 ? 0.0 : b->min;
         const int answer = b->onMouseDown(p, buttons);
         lastValue = b->value;
         t.invalidRow(row);

@@ -89,7 +89,8 @@ class SetupView::SettingModel : public MvUi::NColumnsTableModel<N> {
     void removed(MvUi::DataTable&) override { table = nullptr; }
     void prepareEditor(int, int, MvUi::TextEdit& edit, MvUi::DataTable&) override;
     const char16_t* getTooltip(int, int column, MvUi::DataTable&) override {
-        return column >= 0 && column < N ? columns[std::size_t(column)].tooltip : nullptr;
+        const char16_t* t = column >= 0 && column < N ? columns[std::size_t(column)].tooltip : nullptr;
+        return t && *t ? t : nullptr;
     }
 
     virtual void applyStyle(const MvUi::Style& style);

@@ -407,6 +407,27 @@ TEST_F(Places, PaintedButtonsDeleteAndMoveWithOneEventPerChange) {
     EXPECT_EQ(events, (std::vector<int>{53}));
 }
 
+// Held, the rocker moves the place again each time the pointer enters a
+// half; outside the button nothing moves.
+TEST_F(Places, HoldingTheRockerMovesOncePerHalfEntered) {
+    settings.places.push_back({u16(a), u"C"});
+    table->reload();
+    ui->frame()->layout();
+    click(1, 2);
+    auto& list = *table->contentView;
+    const MvUi::Point c = centre(1, 0);
+    const MvUi::Point left(c.x - 2, c.y), right(c.x + 2, c.y), outside(c.x, c.y + 200);
+    list.onMouseDown(right, MvUi::kLButton);  // up: B above A
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"B", u"A", u"C"}));
+    list.onMouseMoved(left, MvUi::kLButton);  // down again from row 0
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    list.onMouseMoved(outside, MvUi::kLButton);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    list.onMouseMoved(left, MvUi::kLButton);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"A", u"C", u"B"}));
+    list.onMouseUp(left, MvUi::kLButton);
+}
+
 TEST_F(Places, ADoubleClickEditsAndTypedPathsAreChecked) {
     click(0, 2);
     EXPECT_EQ(table->editRow, -1) << "a single click only selects";
