@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "mvplug/AudioPlugin.h"
@@ -72,7 +73,21 @@ struct Setup : OpenEditor {
             if (e.kind == SettingChangedKind) events.push_back(e.flag);
         });
     }
+    // Later samplers read the same settings.ini: what the tests change is
+    // put back before this plug-in writes it on its way out.
+    ~Setup() override {
+        if (saved)
+            std::ofstream(ini(), std::ios::binary) << *saved;
+        else
+            fs::remove(ini());
+        settings.loadSettings();
+    }
     void SetUp() override { ASSERT_NE(panel, nullptr); }
+    std::optional<std::string> saved = [this]() -> std::optional<std::string> {
+        std::ifstream in(ini(), std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
 
     // The settings page's grid: label, control, label, control...
     MvUi::ViewContainer& grid() {
@@ -194,12 +209,20 @@ TEST_F(Setup, TooltipsSwitchAtOnceAndOtherUiSizesAskTheHost) {
     EXPECT_EQ(ui->frame()->getProperty(MvUi::kKnobModeProperty), 0u);
 
     // A host that refuses to resize: the value stays, with the warning.
+    // The window opens at the smallest size, whatever the file said.
     attachHost(*plugin);
+    ui->close();
     settings.uiSize = 0;
+    ui->open(reinterpret_cast<void*>(uintptr_t(77)));
+    panel = dynamic_cast<SetupView*>(dynamic_cast<MvUi::TabbedPane*>(ui->findView(kTabsKey))->getTabView(1));
+    ASSERT_NE(panel, nullptr);
     controlOf(18)->draw(context);
     asked.clear();
-    controlOf(18)->setValueAndNotify(2);
-    EXPECT_EQ(settings.uiSize, 2);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ui->getSize(w, h));
+    ASSERT_LT(w, 1280) << "the window is already as large as the largest size";
+    controlOf(18)->setValueAndNotify(3);
+    EXPECT_EQ(settings.uiSize, 3);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(
         asked[0].text,
