@@ -365,9 +365,14 @@ void AudioPlugin::setInputBuses(const std::vector<BusInfo>& buses) {
 }
 
 void AudioPlugin::setOutputBuses(const std::vector<BusInfo>& buses) {
-    Lock lock(*this);
-    for (const BusInfo& b : buses) addBus(b, outputPins_);
-    notifyBusesChanged(outputPins_);
+    {
+        Lock lock(*this);
+        for (const BusInfo& b : buses) addBus(b, outputPins_);
+        outputsChanged();
+    }
+    // A host may wait on its audio thread while it takes the change in: it
+    // hears of it with the mutex released (unless the caller holds it).
+    dispatcher_->outputsChanged();
 }
 
 namespace {

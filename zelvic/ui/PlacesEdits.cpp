@@ -3,7 +3,7 @@
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 
-namespace ZV::Ui::SetupView {
+namespace ZV::Ui {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool setPlaceName(Places& places, int row, const std::u16string& typed) {
     return true;
 }
 
-}  // namespace ZV::Ui::SetupView
+}  // namespace ZV::Ui

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace ZV::Ui::SetupView {
+namespace ZV::Ui {
 
 using Places = std::vector<std::pair<std::u16string, std::u16string>>;  // path, name
 // Asks the user (title, message); true for the affirmative answer.
@@ -26,4 +26,4 @@ void addPlace(Places& places, const std::u16string& folder);
 bool setPlacePath(Places& places, int row, const std::u16string& typed, const Confirm& confirm);
 bool setPlaceName(Places& places, int row, const std::u16string& typed);
 
-}  // namespace ZV::Ui::SetupView
+}  // namespace ZV::Ui

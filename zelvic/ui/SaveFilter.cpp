@@ -24,8 +24,9 @@ namespace {
 // The toolkit's own dialog over the owner's window.
 std::optional<std::u16string> toolkitDialog(const FileDialogRequest& r) {
     if (!r.owner || !r.owner->isOpen()) return std::nullopt;
-    MvUi::FileSelector dialog(r.mode == FileDialogRequest::Save ? MvUi::FileSelector::kSave
-                                                                : MvUi::FileSelector::kOpen);
+    MvUi::FileSelector dialog(r.mode == FileDialogRequest::Save     ? MvUi::FileSelector::kSave
+                              : r.mode == FileDialogRequest::Folder ? MvUi::FileSelector::kFolder
+                                                                    : MvUi::FileSelector::kOpen);
     dialog.title = r.title;
     dialog.startFolder = r.folder;
     dialog.startName = r.name;

@@ -24,7 +24,7 @@ class PluginUi;
 
 // One run of the open or save dialog as the editor asks for it.
 struct FileDialogRequest {
-    enum Mode : int { Open = 0, Save = 1 };
+    enum Mode : int { Open = 0, Save = 1, Folder = 2 };
     // The dialog's own controls: auto play with its play button, search.
     enum : std::uint32_t { kPlayControls = 1, kSearchButton = 8 };
 

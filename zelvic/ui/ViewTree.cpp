@@ -13,6 +13,7 @@
 #include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SampleEditor.h"
+#include "zelvic/ui/SetupView.h"
 #include "zelvic/ui/SlotEditor.h"
 #include "zelvic/ui/SoundControls.h"
 
@@ -150,7 +151,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     tabs->setId("main-tabs");
     tabs->addTab(mainView, mainButton);
     mainView->release();
-    auto* setup = new EditorPane(*this, "setup");
+    auto* setup = new SetupView(*this);
     tabs->addTab(setup, setupButton);
     setup->release();
     tabs->selectTab(0);

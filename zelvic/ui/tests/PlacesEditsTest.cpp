@@ -7,7 +7,7 @@
 #include "mvlib/Text.h"
 #include "tests/support/Fixtures.h"
 
-using namespace ZV::Ui::SetupView;
+using namespace ZV::Ui;
 
 namespace {
 
