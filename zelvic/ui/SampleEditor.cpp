@@ -347,6 +347,7 @@ SampleEditor::SampleEditor(Editor& editor, PluginUi* owner)
     addView(view.get());
     buildSlicerPanel();
     buildSamplerPanel();
+    setWantsIdle(true);
 
     shown_ = editor.currentWave;
     subs_->loops = editor.loops.listen([this](LoopSelection&) {
@@ -427,6 +428,7 @@ void SampleEditor::buildSlicerPanel() {
 void SampleEditor::buildSamplerPanel() {
     auto* panel = new MvUi::ViewPane(new MvUi::GridBagLayout(8, 3), 2);
     panel->setId("sampler");
+    samplerPanel_ = panel;
     panel->setStyleClass("control-panel");
     addView(panel);
     panel->release();
@@ -533,36 +535,12 @@ bool SampleEditor::setSwitch(int tag, bool on) {
     return false;
 }
 
-// A slicing switch, or a slicer field while one is on, slices the shown wave again.
-void SampleEditor::reslice(int tag) {
-    const bool even = fieldValue(kSliceEvenly) != 0, detect = fieldValue(kSliceDetect) != 0;
-    if ((tag == kSliceEvenly || tag == kNumSlices) && even)
-        editor_.slice(unsigned(fieldValue(kNumSlices)));
-    else if ((tag == kSliceDetect || tag == kThreshold || tag == kCutoff) && detect)
-        editor_.slice(float(fieldValue(kThreshold)), unsigned(fieldValue(kCutoff)));
-}
-
 void SampleEditor::valueChanged(MvUi::Control* c) {
     if (!c) return;
-    const int tag = c->tag & 0xFFFF;
-    switch (tag) {
-        case kSliceEvenly:
-        case kNumSlices:
-        case kSliceDetect:
-        case kThreshold:
-        case kCutoff:
-            if (editor_.isApplying()) return;
-            reslice(tag);
-            break;
-        default:
-            try {
-                setSwitch(tag, c->value != 0);
-            } catch (const std::runtime_error&) {
-                // The recorder refused (no host sample rate): the toggle shows it off.
-                c->setValue(c->min);
-                c->invalidate();
-            }
-            break;
+    try {
+        if (!toolChanged(c)) samplingChanged(c);
+    } catch (const std::exception& e) {
+        reportError(e);
     }
 }
 

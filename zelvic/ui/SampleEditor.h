@@ -5,6 +5,7 @@
 // row, the controller menu) and the text forms of its value edits.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -140,19 +141,33 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     Sampler& recorder() const { return *recorder_; }
     SampleView* view() const { return view_; }
     WavePane* wavePane() const { return wavePane_; }
+    MvUi::ViewPane* samplerPanel() const { return samplerPanel_; }
     bool slicingOn() const;
+
+    // The tool row's tags 0 to 11 (SampleTools.cpp) and the sampler panel's
+    // 12 to 29 (SamplingControls.cpp); false for a tag that is not theirs.
+    bool toolChanged(MvUi::Control* control);
+    bool samplingChanged(MvUi::Control* control);
+    // Meters, the buttons the recorder lights, and a finished recording.
+    void onIdle() override;
+    // The recorder's finished recording as a new wave of the bank, selected.
+    void addRecordedWave();
+    void reportError(const std::exception& e);
+    // The threshold slider spans -60 dB to +3 dB.
+    static float thresholdOfSlider(double position);
+    static double sliderOfThreshold(float threshold);
 
   private:
     void buildSlicerPanel();
     void buildSamplerPanel();
     // False when the tag is none of the recorder's switches.
     bool setSwitch(int tag, bool on);
-    void reslice(int tag);
 
     Editor& editor_;
     std::unique_ptr<Sampler> recorder_;
     SampleView* view_ = nullptr;
     WavePane* wavePane_ = nullptr;
+    MvUi::ViewPane* samplerPanel_ = nullptr;
     MvLib::SharedRef<MvPlug::Wave> shown_;
     struct Subscriptions;
     std::unique_ptr<Subscriptions> subs_;
