@@ -9,6 +9,7 @@
 #include "mvplug/analysis/PitchAnalysis.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvui/Frame.h"
+#include "mvui/MessageBox.h"
 #include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/PluginUi.h"
@@ -397,7 +398,8 @@ int SampleEditor::WaveView::dropWaves(MvUi::DragContainer* data) {
             const std::u16string text =
                 MvLib::format(u"Replace %s with %s? This will update all existing mappings",
                               target->name.c_str(), first->name.c_str());
-            replace = editor.messageBox(u"Replace wave?", text, {u"&Yes", u"&No"}, 0, &remember) == 0;
+            replace = editor.messageBox(u"Replace wave?", text, {u"&Yes", u"&No"},
+                                        MvUi::kMessageQuestion | MvUi::kMessageCheckBox, &remember) == 0;
             if (remember) choice = replace ? Settings::Yes : Settings::No;
         }
         if (replace) editor.replaceWave(target, first, true);

@@ -482,3 +482,106 @@ TEST_F(Tools, IdleReportsWhatGoesWrongWhileAddingARecording) {
     EXPECT_EQ(plugin->waves().size(), 3u);
     EXPECT_FALSE(ui->isEditing());
 }
+
+// ---- Wave files dropped on a wave row -----------------------------------------------
+
+TEST_F(Tools, DroppedWaveFilesReplaceTheRowsWaveAsTheAnswerAndItsTickSay) {
+    ui->frame()->addView(se.get());
+    std::vector<std::string> files;
+    for (const char* n : {"a", "b", "c", "d", "e", "f"}) {
+        const auto p = tmp / (std::string(n) + ".wav");
+        MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.1", "sine", "330"});
+        files.push_back(p.string());
+    }
+    const auto drag = [&](std::vector<std::string> paths) {
+        auto c = MvLib::makeRef<MvUi::ListDragContainer>(ui->frame());
+        c->types = MvUi::kDragFiles;
+        for (const auto& p : paths) c->files.push_back(MvLib::fromUtf8(p));
+        return c;
+    };
+    const auto names = [&] {
+        std::vector<std::u16string> out;
+        for (const auto& w : plugin->waves()) out.push_back(w->name);
+        return out;
+    };
+    const auto hasWave = [&](const std::u16string& n) {
+        const auto all = names();
+        return std::find(all.begin(), all.end(), n) != all.end();
+    };
+    const auto rowOf = [&](const std::u16string& n) {
+        for (const auto& w : plugin->waves())
+            if (w->name == n) return se->wavePane()->rowOf(w.get());
+        return static_cast<SampleEditor::WaveView*>(nullptr);
+    };
+    std::int32_t& setting = plugin->settings().dragReplaceWaveToSampleList;
+    setting = Settings::Ask;
+
+    // Three files: the first replaces the row's wave; the tick makes it the rule.
+    auto three = drag({files[0], files[1], files[2]});
+    ASSERT_NE(rowOf(u"other"), nullptr);
+    EXPECT_EQ(rowOf(u"other")->onDragMove(three.get(), MvUi::Point()), 1);
+    MvUi::MessageReply yes;
+    yes.button = 0;
+    yes.checked = true;
+    replies.push_back(yes);
+    EXPECT_EQ(rowOf(u"other")->onDrop(three.get(), MvUi::Point()), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, u"Replace wave?");
+    EXPECT_EQ(asked[0].text, u"Replace other with a? This will update all existing mappings");
+    EXPECT_TRUE(asked[0].checkBox);
+    EXPECT_FALSE(hasWave(u"other"));
+    EXPECT_TRUE(hasWave(u"a"));
+    EXPECT_EQ(setting, Settings::Yes);
+
+    auto one = drag({files[3]});
+    EXPECT_EQ(rowOf(u"beat")->onDrop(one.get(), MvUi::Point()), 1);
+    EXPECT_EQ(asked.size(), 1u) << "no question once the rule is set";
+    EXPECT_FALSE(hasWave(u"beat"));
+
+    // The other answer, ticked: later drops replace nothing.
+    setting = Settings::Ask;
+    MvUi::MessageReply no;
+    no.button = 1;
+    no.checked = true;
+    replies.push_back(no);
+    auto last = drag({files[4]});
+    EXPECT_EQ(rowOf(u"a")->onDrop(last.get(), MvUi::Point()), 1);
+    EXPECT_EQ(setting, Settings::No);
+    EXPECT_TRUE(hasWave(u"a"));
+    auto again = drag({files[5]});
+    EXPECT_EQ(rowOf(u"a")->onDrop(again.get(), MvUi::Point()), 1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(hasWave(u"a"));
+
+    // A double click on a row opens the replace dialog for the selected waves.
+    SampleEditor::WaveView* row = rowOf(u"a");
+    const MvUi::Point edge(row->viewRect.right - 2, row->viewRect.top + 1);
+    row->onMouseDown(edge, MvUi::kLButton);
+    row->onMouseUp(edge, MvUi::kLButton);
+    const std::size_t shown = h.platform.asked.size();
+    // On a selected row the press goes on only while the row holds the focus.
+    ui->frame()->setFocusView(row);
+    h.platform.answer(Sys::Win::Question::Kind::OpenFile, Sys::Win::Answer{});
+    row->onMouseDown(edge, MvUi::kLButton | MvUi::kDoubleClick);
+    row->onMouseUp(edge, MvUi::kLButton);
+    ASSERT_EQ(h.platform.asked.size(), shown + 1);
+    EXPECT_EQ(h.platform.asked.back().title, u"Replace wave");
+    ui->frame()->removeView(se.get());
+}
+
+TEST_F(Tools, TheMonoSwitchDuringARecordingAppliesToTheNextOne) {
+    Feed f(*this);
+    gesture(SampleEditor::kRecord, {1});
+    f.run(4096, false);
+    gesture(SampleEditor::kMono, {1});
+    f.run(4096, false);
+    gesture(SampleEditor::kRecord, {0});
+    ASSERT_EQ(plugin->waves().size(), 3u);
+    EXPECT_EQ(plugin->waves().back()->channels(), 2);
+    EXPECT_EQ(plugin->waves().back()->frames(), 8192u);
+    gesture(SampleEditor::kRecord, {1});
+    f.run(4096, false);
+    gesture(SampleEditor::kRecord, {0});
+    ASSERT_EQ(plugin->waves().size(), 4u);
+    EXPECT_EQ(plugin->waves().back()->channels(), 1);
+}

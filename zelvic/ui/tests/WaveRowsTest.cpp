@@ -368,6 +368,9 @@ TEST(WaveRows, LoopNamesBoundsAndModes) {
     const std::u16string greek = u"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6";
     f.editLoop(0, LoopRow::kName, 0, &greek);
     EXPECT_EQ(std::string(w.loops[0].nameView()), "\xce\xb1\xce\xb2\xce\xb3\xce\xb4");
+    const std::u16string cyrillic = u"\u0437\u0432\u0443\u043a\u0438";
+    f.editLoop(0, LoopRow::kName, 0, &cyrillic);
+    EXPECT_EQ(std::string(w.loops[0].nameView()), "\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba") << "four whole letters";
     const std::u16string plain = u"sustained1";
     f.editLoop(0, LoopRow::kName, 0, &plain);
     EXPECT_EQ(std::string(w.loops[0].nameView()), "sustained");
