@@ -101,7 +101,7 @@ void SampleEditor::addRecordedWave() {
     const bool lost = r.ranOutOfBlocks();
     std::unique_ptr<MvPlug::Wave> taken(r.takeRecording());
     if (!taken) return;
-    MvLib::SharedRef<MvPlug::Wave> wave(taken.release());
+    auto wave = MvLib::SharedRef<MvPlug::Wave>::adopt(taken.release());
     const Settings& s = editor_.engine().settings();
     const bool autoMap = fieldValue(kAutoMap) != 0;
     const auto programSelected = [this] {
