@@ -164,6 +164,7 @@ void Sampler::append(float** inputs, std::uint32_t frames, std::uint32_t channel
             }
             blocks_.push_back(std::move(spare_));
             blockFill_ = 0;
+            holding_.store(true, std::memory_order_release);
         }
         const std::uint32_t k = std::min(frames - pos, BlockFrames - blockFill_);
         float* block = blocks_.back().get();
@@ -182,6 +183,7 @@ MvPlug::Wave* Sampler::takeRecording() {
         Lock lock(*plugin_);
         if (gate() || blocks_.empty()) return nullptr;
         taken.swap(blocks_);
+        holding_.store(false, std::memory_order_release);
         fill = blockFill_;
         channelCount = recordedChannels_;
         blockFill_ = 0;

@@ -56,6 +56,9 @@ class Sampler : public SampleListener {
     // True when the current or last recording lost input because no block
     // was ready; cleared when the next recording starts.
     bool ranOutOfBlocks() const { return ranOut_.load(std::memory_order_relaxed); }
+    // True from the first recorded block until takeRecording moves them out;
+    // safe to read on any thread.
+    bool hasRecording() const { return holding_.load(std::memory_order_acquire); }
 
     // Audio thread, plug-in mutex held. Writes nothing to the outputs.
     void processBlock(Zelvic& plugin, float** inputs, float** outputs, int frames) override;
@@ -89,6 +92,7 @@ class Sampler : public SampleListener {
     std::uint32_t recordedChannels_ = 0;
     std::atomic<bool> gate_{false};
     std::atomic<bool> ranOut_{false};
+    std::atomic<bool> holding_{false};
     std::atomic<bool> listen_{false};
     std::atomic<bool> thresholdTrigger_{false};
     std::atomic<bool> transportTrigger_{false};

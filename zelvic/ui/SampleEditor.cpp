@@ -375,6 +375,8 @@ SampleEditor::SampleEditor(Editor& editor, PluginUi* owner)
     split->setSavesState(true);
     addView(split);
     split->release();
+    // The recorder's meters and finished recordings.
+    setWantsIdle(true);
 
     const Settings& s = editor_.engine().settings();
     control(kLowKey)->setValue(s.autoMapLowKey);
@@ -693,19 +695,12 @@ bool SampleEditor::setSwitch(int tag, bool on) {
     return false;
 }
 
-// A slicing switch, or a slicer field while one is on, slices the shown wave again.
-void SampleEditor::reslice(int tag) {
-    const bool even = fieldValue(kSliceEvenly) != 0, detect = fieldValue(kSliceDetect) != 0;
-    if ((tag == kSliceEvenly || tag == kNumSlices) && even)
-        editor_.slice(unsigned(fieldValue(kNumSlices)));
-    else if ((tag == kSliceDetect || tag == kThreshold || tag == kCutoff) && detect)
-        editor_.slice(float(fieldValue(kThreshold)), unsigned(fieldValue(kCutoff)));
-}
-
 void SampleEditor::valueChanged(MvUi::Control* c) {
     if (!c) return;
     try {
         handleValue(*c);
+    } catch (const std::exception& e) {
+        reportError(e);
     } catch (...) {
         // A failed tool shows its message; the pane stays usable.
         editor_.engine().reportException();
@@ -715,19 +710,8 @@ void SampleEditor::valueChanged(MvUi::Control* c) {
 void SampleEditor::handleValue(MvUi::Control& c) {
     const int tag = c.tag & 0xFFFF;
     switch (tag) {
-        case kSliceEvenly:
-        case kNumSlices:
-        case kSliceDetect:
-        case kThreshold:
-        case kCutoff:
-            if (editor_.isApplying()) return;
-            reslice(tag);
-            break;
         case kXfadeSize:
             xfadeSize_ = c.value;
-            break;
-        case kXfadeBegin:
-            updateControls();
             break;
         case kOpenSampler:
             if (samplerPanel_) {
@@ -735,17 +719,11 @@ void SampleEditor::handleValue(MvUi::Control& c) {
                 childrenChanged();
                 invalid();
             }
-            break;
+            return;
         default:
-            try {
-                setSwitch(tag, c.value != 0);
-            } catch (const std::runtime_error&) {
-                // The recorder refused (no host sample rate): the toggle shows it off.
-                c.setValue(c.min);
-                c.invalidate();
-            }
             break;
     }
+    if (!toolChanged(&c)) samplingChanged(&c);
 }
 
 // ---- Slicer fields in undo -------------------------------------------------------

@@ -5,6 +5,7 @@
 // row, the controller menu) and the text forms of its value edits.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -152,12 +153,25 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     WavePane* wavePane() const { return wavePane_; }
     bool slicingOn() const;
     MvUi::OptionMenu* waveMenu() const { return waveMenu_; }
-    MvUi::View* samplerPanel() const { return samplerPanel_.get(); }
+    MvUi::ViewPane* samplerPanel() const { return samplerPanel_.get(); }
     // The wave the tools last followed.
     MvPlug::Wave* currentWave() const { return currentWave_; }
     double crossfadeSize() const { return xfadeSize_; }
     // Enabling and values of the controls from the wave, selection and recorder.
     void updateControls();
+
+    // The tool row's tags 0 to 11 (SampleTools.cpp) and the sampler panel's
+    // 12 to 29 (SamplingControls.cpp); false for a tag that is not theirs.
+    bool toolChanged(MvUi::Control* control);
+    bool samplingChanged(MvUi::Control* control);
+    // Meters, the buttons the recorder lights, and a finished recording.
+    void onIdle() override;
+    // The recorder's finished recording as a new wave of the bank, selected.
+    void addRecordedWave();
+    void reportError(const std::exception& e);
+    // The threshold slider spans -60 dB to +3 dB.
+    static float thresholdOfSlider(double position);
+    static double sliderOfThreshold(float threshold);
 
   private:
     void buildToolRow(PluginUi* owner);
@@ -167,14 +181,13 @@ class SampleEditor : public EditorPane, public MvUi::ControlListener {
     void handleValue(MvUi::Control& control);
     // False when the tag is none of the recorder's switches.
     bool setSwitch(int tag, bool on);
-    void reslice(int tag);
 
     Editor& editor_;
     std::unique_ptr<Sampler> recorder_;
     SampleView* view_ = nullptr;
     WavePane* wavePane_ = nullptr;
     MvPlug::Wave* currentWave_ = nullptr;
-    MvLib::SharedRef<MvUi::View> samplerPanel_;
+    MvLib::SharedRef<MvUi::ViewPane> samplerPanel_;
     MvUi::OptionMenu* waveMenu_ = nullptr;
     double xfadeSize_ = 0;
     struct Subscriptions;

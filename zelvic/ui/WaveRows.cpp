@@ -1,19 +1,25 @@
 #include "zelvic/ui/WaveRows.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "mvplug/analysis/PitchAnalysis.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvui/Frame.h"
+#include "mvui/MessageBox.h"
+#include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/ProgressScreen.h"
 #include "zelvic/ui/Snapshots.h"
 
 namespace ZV::Ui {
 
 using MvUi::Control;
+using MvUi::Point;
 using Lock = MvPlug::AudioPlugin::Lock;
 
 ItemTraits<MvPlug::Wave>::Ref ItemTraits<MvPlug::Wave>::duplicate(const MvPlug::Wave& w, Editor& e) {
@@ -258,7 +264,13 @@ void SampleEditor::WaveControlPaneData::valueChanged(Control* c) {
                     editor.loops.empty() || editor.loops.current < 0 ? -1 : int(editor.loops.current));
                 break;
             case kName: {
-                auto a = MvLib::makeRef<RenameWave>(*w, static_cast<MvUi::TextLabel*>(c)->getText());
+                const std::u16string text = static_cast<MvUi::TextLabel*>(c)->getText();
+                // The file name follows the wave's name: these would name no file.
+                if (text.empty() || text == u"." || text == u"..") {
+                    static_cast<MvUi::TextLabel*>(c)->setText(w->name);
+                    break;
+                }
+                auto a = MvLib::makeRef<RenameWave>(*w, text);
                 editor.perform(a.get());
                 static_cast<MvUi::TextLabel*>(c)->setText(w->name);
                 break;
@@ -298,9 +310,141 @@ SampleEditor::WaveView::WaveView(Editor& editor, MvPlug::Wave* wave) : ParentIte
     auto strip = MvLib::makeRef<WaveControlPane>(context.header.get());
     addView(strip.get());
     strip_ = strip.get();
+    events_ = editor.listen([this](const Event& e) {
+        if (!item) return;
+        const auto kind = Edit(e.kind);
+        if ((kind == Edit::SplitWaveInfo || kind == Edit::WaveInfo || kind == Edit::WaveData) &&
+            e.subject == item) {
+            invalidate();
+        } else if (kind == Edit::LoopContents) {
+            if (LoopPane* p = subPane()) p->redrawItem(static_cast<const MvPlug::Loop*>(e.subject));
+        }
+    });
 }
 
 SampleEditor::WaveView::~WaveView() = default;
+
+int SampleEditor::WaveView::onMouseDown(const Point& where, const MvUi::ButtonState& buttons) {
+    const int r = ParentItemView::onMouseDown(where, buttons);
+    if (!(buttons & MvUi::kDoubleClick) || !item) return r;
+    const bool focused = frame && frame->getFocusView() == this;
+    if (r < 2 || focused)
+        if (auto* ui = dynamic_cast<PluginUi*>(&editor)) ui->replaceWaves();
+    return r;
+}
+
+int SampleEditor::WaveView::dropKind(MvUi::DragContainer* data) const {
+    if (!data || !Editor::isRealWave(item)) return 0;
+    if (auto* ui = dynamic_cast<PluginUi*>(&editor)) {
+        if (data->hasType(MvUi::kDragFiles)) {
+            const auto files = data->getFiles();
+            if (!files.empty() && allOf(editor, files, kKindWave)) return 1;
+        }
+        const DraggedItems* own = ownItems(*ui, *data);
+        if (own && own->kind == kKindWave && own->items.size() == 1) return 1;
+    }
+    const MvUi::InternalDrag* rec = MvUi::internalDrag(data);
+    if (rec && rec->kind == MvUi::InternalDrag::kItems && rec->editor == &editor && rec->typeName &&
+        std::string_view(rec->typeName) == ItemTraits<MvPlug::Loop>::typeName() && editor.currentWave != item)
+        return 2;
+    return 0;
+}
+
+int SampleEditor::WaveView::dropEffect(MvUi::DragContainer* data) {
+    const int kind = dropKind(data);
+    if (kind == 0) return 0;
+    if (dropFocus() != 2) {
+        setDropFocus(2);
+        invalidate();
+    }
+    const bool alt = frame && (frame->getButtonState() & MvUi::kAlt);
+    return kind == 2 && !alt ? 2 : 1;
+}
+
+int SampleEditor::WaveView::onDragEnter(MvUi::DragContainer* data, const Point& where) {
+    const int r = ParentItemView::onDragEnter(data, where);
+    return r ? r : dropEffect(data);
+}
+
+int SampleEditor::WaveView::onDragMove(MvUi::DragContainer* data, const Point& where) {
+    const int r = ParentItemView::onDragMove(data, where);
+    return r ? r : dropEffect(data);
+}
+
+int SampleEditor::WaveView::onDrop(MvUi::DragContainer* data, const Point& where) {
+    // A replace or a move rebuilds the rows: this one lives to the end of the call.
+    const MvLib::SharedRef<WaveView> self(this);
+    const int kind = dropKind(data);
+    const int r = ParentItemView::onDrop(data, where);
+    if (r) return r;
+    if (kind == 1) return dropWaves(data);
+    if (kind == 2 && !editor.waves.isSelected(item)) return dropLoopHere();
+    return 0;
+}
+
+int SampleEditor::WaveView::dropWaves(MvUi::DragContainer* data) {
+    auto* ui = dynamic_cast<PluginUi*>(&editor);
+    if (!ui) return 0;
+    MvPlug::Wave* target = item;
+    try {
+        Editor::ChangeScope scope(editor, Edit::Unspecified);
+        const auto dropped = draggedWaves(*ui, *data);
+        if (dropped.empty() || dropped.front().get() == target) return 1;
+        MvPlug::Wave* first = dropped.front().get();
+        std::int32_t& choice = editor.engine().settings().dragReplaceWaveToSampleList;
+        bool replace = choice == Settings::Yes;
+        if (choice != Settings::Yes && choice != Settings::No) {
+            bool remember = false;
+            const std::u16string text =
+                MvLib::format(u"Replace %s with %s? This will update all existing mappings",
+                              target->name.c_str(), first->name.c_str());
+            replace = editor.messageBox(u"Replace wave?", text, {u"&Yes", u"&No"},
+                                        MvUi::kMessageQuestion | MvUi::kMessageCheckBox, &remember) == 0;
+            if (remember) choice = replace ? Settings::Yes : Settings::No;
+        }
+        if (replace) editor.replaceWave(target, first, true);
+    } catch (const AbortLoading&) {
+    } catch (const std::exception& e) {
+        ui->showWarning(e);
+    }
+    return 1;
+}
+
+int SampleEditor::WaveView::dropLoopHere() {
+    MvPlug::Wave* source = editor.currentWave;
+    MvPlug::Loop* loop = editor.loops.empty() ? nullptr : editor.loops.currentElement();
+    MvPlug::Wave* target = item;
+    if (!Editor::isRealWave(source) || !loop || source == target) return 0;
+    const std::size_t at = std::size_t(loop - source->loops.data());
+    if (at >= source->loops.size()) return 0;
+    const bool copy = frame && (frame->getButtonState() & MvUi::kAlt);
+    const MvPlug::Loop moved = *loop;
+    // Both waves are selected, the source still current, so that the one
+    // snapshot of the loop lists covers both.
+    WaveSelection& sel = editor.waves;
+    const int si = ItemTraits<MvPlug::Wave>::indexOf(sel, source);
+    const int ti = ItemTraits<MvPlug::Wave>::indexOf(sel, target);
+    if (si < 0 || ti < 0) return 0;
+    sel.setIndex(si, true);
+    sel.indices.insert(unsigned(ti));
+    sel.notify();
+    {
+        Editor::ChangeScope scope(editor, Edit::LoopList);
+        MvPlug::LoopList grown(target->loops);
+        grown.push_back(moved);
+        MvPlug::LoopList shrunk;
+        if (!copy) {
+            shrunk = source->loops;
+            shrunk.erase(shrunk.begin() + std::ptrdiff_t(at));
+        }
+        {
+            Lock lock(editor.engine());
+            target->loops.swap(grown);
+            if (!copy) source->loops.swap(shrunk);
+        }
+    }
+    return copy ? 1 : 2;
+}
 
 void* SampleEditor::WaveControlPane::shownItem() const {
     WaveView* row = parentAs();
@@ -310,8 +454,119 @@ void* SampleEditor::WaveControlPane::shownItem() const {
 SampleEditor::LoopView::LoopView(Editor& editor, MvPlug::Loop* loop)
     : SubItemView(editor, loop, editor.contexts.get<WaveListContext>(editor).sub.get()) {}
 
+MvPlug::Wave* SampleEditor::LoopView::wave() const {
+    LoopPane* pane = parentAs();
+    WaveView* row = pane ? pane->waveRow() : nullptr;
+    return row ? static_cast<MvPlug::Wave*>(row->shownItem()) : nullptr;
+}
+
+int SampleEditor::LoopView::onMouseDown(const Point& where, const MvUi::ButtonState& buttons) {
+    drag_.reset();
+    // The kit's row selects the loop (telling the listeners even when it was
+    // selected) and hands the press to the control under it.
+    const int r = SubItemView::onMouseDown(where, buttons);
+    const bool focused = frame && frame->getFocusView() == this;
+    if ((buttons & ~MvUi::kDoubleClick) == (MvUi::kLButton | MvUi::kAlt) && (r < 2 || focused))
+        editor.startDragTimer(this);
+    return r;
+}
+
+int SampleEditor::LoopView::notify(MvUi::Notified* sender, const char* message) {
+    if (message == kMsgBeginDrag) {
+        if (!isAttached()) return 1;
+        const MvLib::SharedRef<LoopView> self(this);
+        // Kept until the next press, so that the drop still finds the record.
+        drag_ = MvLib::makeRef<MvUi::DropSource>(
+            MvUi::InternalDrag{MvUi::InternalDrag::kItems, ItemTraits<MvPlug::Loop>::typeName(), &editor});
+        doDrag(drag_.get(), Point(0, 0), 0);
+        invalidate();
+        return 1;
+    }
+    if (message == MvUi::kMsgRecomputeSize) {
+        if (data()) data()->notify(sender, message);
+        if (getParent()) getParent()->notify(sender, message);
+    }
+    return 0;
+}
+
+bool SampleEditor::LoopView::acceptsLoop(MvUi::DragContainer* data) const {
+    const MvUi::InternalDrag* rec = data ? MvUi::internalDrag(data) : nullptr;
+    if (!rec || rec->kind != MvUi::InternalDrag::kItems || rec->editor != &editor || !rec->typeName ||
+        std::string_view(rec->typeName) != ItemTraits<MvPlug::Loop>::typeName())
+        return false;
+    const MvPlug::Loop* selected = editor.loops.empty() ? nullptr : editor.loops.currentElement();
+    return item && item != selected;
+}
+
+void SampleEditor::LoopView::setHighlight(std::uint8_t h) {
+    if (highlight_ == h) return;
+    highlight_ = h;
+    invalidate();
+}
+
+int SampleEditor::LoopView::onDragEnter(MvUi::DragContainer* data, const Point& where) {
+    return onDragMove(data, where);
+}
+
+int SampleEditor::LoopView::onDragMove(MvUi::DragContainer* data, const Point&) {
+    if (!acceptsLoop(data)) return 0;
+    setHighlight(2);
+    return frame && (frame->getButtonState() & MvUi::kAlt) ? 1 : 2;
+}
+
+void SampleEditor::LoopView::onDragLeave(MvUi::DragContainer*, const Point&) {
+    setHighlight(0);
+}
+
+int SampleEditor::LoopView::onDrop(MvUi::DragContainer* data, const Point&) {
+    // The drop rebuilds the loop rows: this one lives to the end of the call.
+    const MvLib::SharedRef<LoopView> self(this);
+    int effect = 0;
+    if (acceptsLoop(data)) {
+        const bool alt = frame && (frame->getButtonState() & MvUi::kAlt);
+        if (MvPlug::Wave* w = wave()) editor.dropLoop(w, *item, !alt);
+        effect = alt ? 1 : 2;
+    }
+    setHighlight(0);
+    if (effect) invalidate();
+    return effect;
+}
+
+void SampleEditor::LoopView::drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) {
+    SubItemView::drawRect(context, update);
+    if (highlight_ != 2) return;
+    context.setFrameColor(MvUi::kBlackColor);
+    context.drawRect(MvUi::Rect(viewRect.left + 1, viewRect.top + 1, viewRect.right - 1, viewRect.bottom - 1),
+                     MvUi::kDrawStroked);
+}
+
 SampleEditor::WaveView* SampleEditor::LoopPane::waveRow() const {
     return static_cast<WaveView*>(row_);
+}
+
+namespace {
+
+// A pane without rows measures one placeholder row of the item, added for
+// the measure only.
+template <typename Row, typename Pane, typename Item, typename Measure>
+MvUi::Point& measureWithPlaceholder(Pane& pane, Editor& editor, Item& placeholder, MvUi::Point& out,
+                                    Measure measure) {
+    if (!pane.children.empty()) return measure(out);
+    auto row = MvLib::makeRef<Row>(editor, &placeholder);
+    pane.addView(row.get());
+    applyEditorSkin(editor, &pane);
+    measure(out);
+    pane.removeView(row.get());
+    return out;
+}
+
+}  // namespace
+
+MvUi::Point& SampleEditor::LoopPane::computePreferredSize(MvUi::Point& out) {
+    MvPlug::Loop zero;
+    return measureWithPlaceholder<LoopView>(*this, editor, zero, out, [this](MvUi::Point& o) -> MvUi::Point& {
+        return SubItemPane::computePreferredSize(o);
+    });
 }
 
 void SampleEditor::LoopPane::rebuild() {
@@ -449,6 +704,25 @@ SampleEditor::WavePane::~WavePane() {
     // The rows borrow the shared sets: they go before the sets do.
     removeAll();
     context_.reset();
+}
+
+int SampleEditor::WavePane::onMouseDown(const Point& where, const MvUi::ButtonState& buttons) {
+    const int r = DragSourceItemPane::onMouseDown(where, buttons);
+    if ((buttons & MvUi::kButtonsMask) == MvUi::kRButton && frame)
+        if (auto* ui = dynamic_cast<PluginUi*>(&editor))
+            if (ui->waveMenu) {
+                Point p;
+                localToFrame(p, where);
+                ui->waveMenu->popup(frame, p);
+            }
+    return r;
+}
+
+MvUi::Point& SampleEditor::WavePane::computePreferredSize(MvUi::Point& out) {
+    MvPlug::Wave placeholder;
+    return measureWithPlaceholder<WaveView>(
+        *this, editor, placeholder, out,
+        [this](MvUi::Point& o) -> MvUi::Point& { return DragSourceItemPane::computePreferredSize(o); });
 }
 
 bool SampleEditor::WavePane::forEachChild(const std::function<bool(MvUi::View*)>& fn) {

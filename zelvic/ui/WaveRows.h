@@ -124,6 +124,26 @@ class SampleEditor::LoopView : public SubItemView<MvPlug::Loop, LoopViewData, Lo
     using SubItemView::SubItemView;
     // A row on the list's shared loop controls.
     LoopView(Editor& editor, MvPlug::Loop* loop);
+
+    // Selects the row's loop; Alt and the left button held start a drag of it.
+    int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+    int notify(MvUi::Notified* sender, const char* message) override;
+    // The selected loop dropped here is exchanged with this one, or with Alt copied over it.
+    int onDragEnter(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    int onDragMove(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    void onDragLeave(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    int onDrop(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
+    // The row's wave: that of the wave row its pane unfolds from.
+    MvPlug::Wave* wave() const;
+    std::uint8_t dropHighlight() const { return highlight_; }
+
+  private:
+    bool acceptsLoop(MvUi::DragContainer* data) const;
+    void setHighlight(std::uint8_t h);
+
+    std::uint8_t highlight_ = 0;
+    MvLib::SharedRef<MvUi::DropSource> drag_;
 };
 
 // The loop rows of one wave.
@@ -132,6 +152,8 @@ class SampleEditor::LoopPane : public SubItemPane<LoopView>, public ParentAs<Wav
     // row: the wave row that unfolds it.
     LoopPane(Editor& editor, ItemView<MvPlug::Wave>* row) : SubItemPane(editor), row_(row) {}
     void rebuild() override;
+    // Empty, it measures one zero loop's row.
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override;
     WaveView* waveRow() const;
 
   private:
@@ -145,8 +167,23 @@ class SampleEditor::WaveView : public ParentItemView<MvPlug::Wave, LoopPane> {
     ~WaveView() override;
     WaveControlPane* strip() const { return strip_; }
 
+    // A double click opens the replace dialog for the selected waves.
+    int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+    // Besides reordering: wave files or one wave replace the row's wave, the
+    // selected loop of another wave moves here (Alt copies it).
+    int onDragEnter(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    int onDragMove(MvUi::DragContainer* data, const MvUi::Point& where) override;
+    int onDrop(MvUi::DragContainer* data, const MvUi::Point& where) override;
+
   private:
+    // 1 for waves, 2 for a loop of another wave, else 0.
+    int dropKind(MvUi::DragContainer* data) const;
+    int dropEffect(MvUi::DragContainer* data);
+    int dropWaves(MvUi::DragContainer* data);
+    int dropLoopHere();
+
     WaveControlPane* strip_ = nullptr;
+    Notifier<const Event>::Subscription events_;
 };
 
 // The real loop-row controls: tags 0 to 9, and 26, 27 for the plug-in editor.
@@ -194,6 +231,10 @@ class SampleEditor::WavePane : public DragSourceItemPane<MvPlug::Wave, WaveView>
     ~WavePane() override;
 
     bool forEachChild(const std::function<bool(MvUi::View*)>& fn) override;
+    // The right button alone also pops up the wave menu.
+    int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;
+    // Empty, it measures the row of the placeholder wave.
+    MvUi::Point& computePreferredSize(MvUi::Point& out) override;
     WaveControlPaneData& stripData() const { return *context_->header; }
     LoopViewData& loopData() const { return *context_->sub; }
     WaveView* rowOf(const MvPlug::Wave* wave) const;

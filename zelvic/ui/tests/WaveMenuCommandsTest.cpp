@@ -6,6 +6,7 @@
 #include "mvui/testing/FakeMenu.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
 #include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/SampleEditor.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;
@@ -212,6 +213,14 @@ TEST_F(WaveMenuTest, DetectTempoFindsAClickTracksBeat) {
     ASSERT_EQ(loaded.size(), 2u);
     ui->waves.selectItem(loaded[0].get(), true);
     ui->waves.selectItem(loaded[1].get(), false);
+    // The slicer's detection settings: the default threshold factor, every band.
+    SampleEditor* pane = sampleEditorOf(*ui);
+    ASSERT_NE(pane, nullptr);
+    pane->control(SampleEditor::kThreshold)->setValue(3.0);
+    MvUi::Control* cutoff = pane->control(SampleEditor::kCutoff);
+    cutoff->setValue(cutoff->max);
+    ASSERT_EQ(pane->fieldValue(SampleEditor::kThreshold), 3.0);
+    ASSERT_GE(pane->fieldValue(SampleEditor::kCutoff), 20000.0);
     const std::size_t steps = ui->cursor();
     choose(17);
     EXPECT_NEAR(loaded[0]->tempo, 120.0f, 1.0f);

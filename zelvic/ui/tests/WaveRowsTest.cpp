@@ -38,8 +38,9 @@ struct WaveList {
             Zelvic::Lock lock(z);
             z.addWave(w.get());
         }
-        waves[0]->loops = {MvPlug::Loop("sus", 100, 900, MvPlug::Loop::Forward),
-                           MvPlug::Loop("s1", 1000, 1500, MvPlug::Loop::Slice)};
+        if (!waves.empty())
+            waves[0]->loops = {MvPlug::Loop("sus", 100, 900, MvPlug::Loop::Forward),
+                               MvPlug::Loop("s1", 1000, 1500, MvPlug::Loop::Slice)};
         pane = MvLib::makeRef<SampleEditor::WavePane>(e);
         hf->addView(pane.get());
         layout();
@@ -367,6 +368,9 @@ TEST(WaveRows, LoopNamesBoundsAndModes) {
     const std::u16string greek = u"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6";
     f.editLoop(0, LoopRow::kName, 0, &greek);
     EXPECT_EQ(std::string(w.loops[0].nameView()), "\xce\xb1\xce\xb2\xce\xb3\xce\xb4");
+    const std::u16string cyrillic = u"\u0437\u0432\u0443\u043a\u0438";
+    f.editLoop(0, LoopRow::kName, 0, &cyrillic);
+    EXPECT_EQ(std::string(w.loops[0].nameView()), "\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba") << "four whole letters";
     const std::u16string plain = u"sustained1";
     f.editLoop(0, LoopRow::kName, 0, &plain);
     EXPECT_EQ(std::string(w.loops[0].nameView()), "sustained");
@@ -478,4 +482,183 @@ TEST(WaveRows, AHeldRepeatButtonLooksPressedOnlyInItsOwnRow) {
     EXPECT_EQ(brush->frames, (std::vector<int>{0, 1, 0}));
     f.hf.mouseUp(p.x, p.y);
     EXPECT_FALSE(f.e.isEditing());
+}
+
+TEST(WaveRows, RenamesToNamesOfNoFileAreRefused) {
+    WaveList f;
+    const auto steps = f.e.undoActions().size();
+    for (const char16_t* bad : {u"", u".", u".."}) {
+        f.rename(0, bad);
+        EXPECT_EQ(f.waves[0]->name, u"kick");
+        EXPECT_EQ(std::u16string(MvLib::FS::fileNameOf(f.waves[0]->path())), u"kick.wav");
+    }
+    EXPECT_EQ(f.e.undoActions().size(), steps);
+}
+
+namespace {
+// The selected loop of the current wave, dragged.
+MvLib::SharedRef<MvUi::DragContainer> loopDrag(WaveList& f, MvLib::SharedRef<MvUi::DropSource>& source) {
+    source = MvLib::makeRef<MvUi::DropSource>(
+        MvUi::InternalDrag{MvUi::InternalDrag::kItems, "MvPlug::Loop", &f.e});
+    return MvUi::containerOf(*source);
+}
+Point frameOf(MvUi::View& parent, const Rect& r) {
+    Point p;
+    parent.localToFrame(p, Point(r.left + 10, r.top + 3));
+    return p;
+}
+}  // namespace
+
+TEST(WaveRows, TheSelectedLoopDroppedOnAnotherWaveMovesOrIsCopiedInOneStep) {
+    WaveList f;
+    MvLib::SharedRef<MvUi::DropSource> source;
+    auto data = loopDrag(f, source);
+    for (bool alt : {false, true}) {
+        SCOPED_TRACE(alt);
+        f.e.waves.select(0, true);
+        f.e.loops.select(0, true);
+        f.hf.platform().buttons = alt ? MvUi::ButtonState(MvUi::kAlt) : MvUi::ButtonState(0);
+        const auto steps = f.e.undoActions().size();
+        const Point p = frameOf(*f.pane, f.row(2).viewRect);
+        EXPECT_EQ(f.hf.drop(p.x, p.y, data.get()), alt ? 1 : 2);
+        f.hf.platform().buttons = 0;
+        ASSERT_EQ(f.waves[2]->loops.size(), 1u);
+        EXPECT_EQ(std::string(f.waves[2]->loops[0].nameView()), "sus");
+        EXPECT_EQ(f.waves[0]->loops.size(), alt ? 2u : 1u);
+        EXPECT_EQ(f.e.currentWave, f.waves[0].get()) << "the source stays current";
+        if (!alt) {
+            EXPECT_EQ(f.e.cursor(), steps + 1);
+        }
+        f.e.undo();
+        EXPECT_EQ(f.waves[0]->loops.size(), 2u);
+        EXPECT_TRUE(f.waves[2]->loops.empty());
+    }
+    // Nothing lands on the current wave's own row.
+    f.e.waves.select(0, true);
+    f.e.loops.select(0, true);
+    const Point p = frameOf(*f.pane, f.row(0).viewRect);
+    EXPECT_EQ(f.hf.drop(p.x, p.y, data.get()), 0);
+    EXPECT_EQ(f.waves[0]->loops.size(), 2u);
+}
+
+TEST(WaveRows, ALoopDroppedOnAnotherLoopRowIsExchangedOrCopied) {
+    WaveList f;
+    MvLib::SharedRef<MvUi::DropSource> source;
+    auto data = loopDrag(f, source);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : f.waves[0]->loops) out.emplace_back(l.nameView());
+        return out;
+    };
+    struct Case {
+        bool alt;
+        int effect;
+        std::vector<std::string> after;
+    } cases[] = {{false, 2, {"s1", "sus"}}, {true, 1, {"sus", "sus"}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.alt);
+        SampleEditor::LoopPane& loops = f.loops();
+        loops.layout();
+        f.e.waves.select(0, true);
+        f.e.loops.select(0, true);
+        f.hf.platform().buttons = k.alt ? MvUi::ButtonState(MvUi::kAlt) : MvUi::ButtonState(0);
+        const Point p = frameOf(loops, loops.children[1]->viewRect);
+        EXPECT_EQ(f.hf.drop(p.x, p.y, data.get()), k.effect);
+        f.hf.platform().buttons = 0;
+        EXPECT_EQ(names(), k.after);
+        f.e.undo();
+        EXPECT_EQ(names(), (std::vector<std::string>{"sus", "s1"}));
+    }
+    // The dragged loop's own row refuses it.
+    SampleEditor::LoopPane& loops = f.loops();
+    f.e.loops.select(0, true);
+    auto* own = static_cast<SampleEditor::LoopView*>(loops.children[0].get());
+    EXPECT_EQ(own->onDragMove(data.get(), Point()), 0);
+    EXPECT_EQ(own->onDrop(data.get(), Point()), 0);
+    auto* other = static_cast<SampleEditor::LoopView*>(loops.children[1].get());
+    EXPECT_EQ(other->onDragMove(data.get(), Point()), 2);
+    EXPECT_EQ(other->dropHighlight(), 2);
+    other->onDragLeave(data.get(), Point());
+    EXPECT_EQ(other->dropHighlight(), 0);
+}
+
+TEST(WaveRows, APressOnALoopRowSelectsItsLoopAndAltHeldStartsADrag) {
+    WaveList f;
+    SampleEditor::LoopPane& loops = f.loops();
+    f.e.waves.select(0, true);
+    f.e.loops.select(1, true);
+    int calls = 0;
+    auto sub = f.e.loops.listen([&](LoopSelection&) { ++calls; });
+    auto* row = static_cast<SampleEditor::LoopView*>(loops.children[1].get());
+    // On the row's own background, away from its controls.
+    const Point at(row->viewRect.right - 2, row->viewRect.top + 1);
+    row->onMouseDown(at, MvUi::kLButton);
+    row->onMouseUp(at, MvUi::kLButton);
+    EXPECT_EQ(calls, 1) << "the listeners hear a press on the selected loop too";
+    EXPECT_EQ(f.e.loops.current, 1);
+    row->onMouseDown(at, MvUi::kLButton | MvUi::kAlt);
+    f.headless.platform.advance(600);
+    row->onMouseUp(at, MvUi::kLButton | MvUi::kAlt);
+    EXPECT_EQ(f.hf.platform().drags.size(), 1u) << "held for 500 ms, the row is dragged";
+}
+
+TEST(WaveRows, ANewlySelectedWaveIsScrolledIntoViewAndExtendingScrollsToNothingElse) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) names.push_back("w" + std::to_string(i));
+    WaveList f(names);
+    f.hf->removeAll();
+    auto list = SampleEditor::SampleLister::create(f.e);
+    list->setViewSize(Rect(0, 0, 700, 90));
+    f.hf->addView(list.get());
+    list->layout();
+    SampleEditor::WavePane& pane = *list->pane();
+    pane.layout();
+    const auto visible = [&](std::size_t i) {
+        const Rect a = list->getVisibleArea(), r = pane.row(i)->viewRect;
+        return r.bottom > a.top && r.top < a.bottom;
+    };
+    ASSERT_TRUE(visible(0));
+    ASSERT_FALSE(visible(10));
+    f.e.waves.select(10, true);
+    EXPECT_TRUE(visible(10));
+    EXPECT_FALSE(visible(0));
+
+    f.e.waves.select(0, true);
+    EXPECT_TRUE(visible(0));
+    // More waves selected behind the current one: the list stays.
+    WaveSelection& sel = f.e.waves;
+    sel.indices.insert(9);
+    sel.indices.insert(11);
+    sel.notify();
+    EXPECT_TRUE(visible(0));
+    EXPECT_TRUE(pane.row(11)->isSelectedRow());
+    f.hf->removeAll();
+}
+
+TEST(WaveRows, AnEmptyPaneMeasuresOneRowAndKeepsNoMeasuringRow) {
+    WaveList one({"only"});
+    Point full;
+    one.pane->getPreferredSize(full);
+    ASSERT_EQ(one.pane->children.size(), 1u);
+
+    WaveList none(std::vector<std::string>{});
+    ASSERT_TRUE(none.pane->children.empty());
+    Point empty;
+    none.pane->computePreferredSize(empty);
+    EXPECT_EQ(empty.y, full.y);
+    EXPECT_GT(empty.y, 10);
+    EXPECT_TRUE(none.pane->children.empty());
+
+    // A loop pane without loops measures one loop row.
+    SampleEditor::LoopPane& loops = one.loops();
+    Point two;
+    loops.computePreferredSize(two);
+    one.waves[0]->loops.clear();
+    loops.rebuild();
+    ASSERT_TRUE(loops.children.empty());
+    Point zero;
+    loops.computePreferredSize(zero);
+    EXPECT_GT(zero.y, 5);
+    EXPECT_LT(zero.y, two.y);
+    EXPECT_TRUE(loops.children.empty());
 }
