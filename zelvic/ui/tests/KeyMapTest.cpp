@@ -45,7 +45,7 @@ struct Map {
 TEST(KeyMap, GeometryFollowsTheWorkedValues) {
     Map m;
     EXPECT_EQ(m.view->keyWidth, 10);
-    EXPECT_EQ(m.view->mapHeight, 254);
+    EXPECT_EQ(m.view->velocityHeight, 254);
     for (auto [x, key] : {std::pair{635.0, 63}, {-5.0, 0}, {1300.0, 127}, {0.0, 0}, {1279.9, 127}})
         EXPECT_EQ(m.view->xToKey(x), key) << x;
     for (auto [y, velocity] : {std::pair{0.0, 127}, {127.0, 63}, {254.0, 0}, {255.0, -1}, {-40.0, 127}})
@@ -75,10 +75,10 @@ TEST(KeyMap, GeometryFollowsTheWorkedValues) {
 
 TEST(KeyMap, ZoomFactorSetsTheKeyWidth) {
     Map m;
-    m.view->zoomFactor = 2;
+    m.view->zoomX = 2;
     m.view->setViewSize(Rect(0, 0, 1280, 300));
     EXPECT_EQ(m.view->keyWidth, 20);
-    EXPECT_EQ(m.view->mapHeight, 272);
+    EXPECT_EQ(m.view->velocityHeight, 272);
 }
 
 namespace {
