@@ -225,6 +225,7 @@ int MapView::onMouseDown(const Point& where, const MvUi::ButtonState& buttons) {
     const Hit hit = handleAt(p, int(buttons));
     dragHandle = hit.kind;
     dragSplit_ = hit.split;
+
     const KeyVelocity kv = pointToKeyVelocity(p.x, p.y);
     pointerKey = kv.key;
     pointerVelocity = kv.velocity;

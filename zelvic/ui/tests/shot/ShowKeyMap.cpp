@@ -40,6 +40,17 @@ MvLib::SharedRef<Group> group(const std::u16string& name, int lo, int hi, int vl
     return g;
 }
 
+// Remembers where the pointer was last seen, so that the script can find
+// how window and map coordinates differ.
+struct ShotView : ZV::Ui::KeyboardMapper::MapView {
+    using MapView::MapView;
+    int onMouseMoved(const Point& where, const MvUi::ButtonState& buttons) override {
+        seen = where;
+        return MapView::onMouseMoved(where, buttons);
+    }
+    Point seen;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +71,7 @@ int main(int argc, char** argv) {
         auto z = std::make_unique<Zelvic>();
         z->settings().showKeymapperGrid = true;
         QuietEditor editor(*z);
-        auto wave = MvLib::makeRef<MvPlug::Wave>(u"Sine");
+        auto wave = MvLib::makeRef<MvPlug::Wave>();
         wave->name = u"Sine";
         auto program = MvLib::makeRef<Program>(u"P");
         program->addGroup(group(u"Bass", 0, 23, 0, 127, {12}, *wave).get());
@@ -85,6 +96,7 @@ int main(int argc, char** argv) {
         }
         editor.performances.selectItem(perf.get(), true);
         editor.slots.select(0, true);
+        editor.programs.selectItem(program.get(), true);
         editor.groups.select(2, true);
         editor.splits.select(1, true);
 
@@ -104,21 +116,35 @@ int main(int argc, char** argv) {
         const double W = 1024, H = 300;
         auto frame = MvLib::SharedRef<MvUi::Frame>::adopt(
             new MvUi::Frame(Rect(0, 0, W, H), std::make_unique<MvUi::WindowFrame>()));
-        auto view = MvLib::makeRef<ZV::Ui::KeyboardMapper::MapView>(editor);
-        view->setViewSize(Rect(0, 0, W, H));
-        frame->addView(view.get());
+        auto view = MvLib::makeRef<ShotView>(editor);
+        // In its zoom scroll pane, as the mapper holds it.
+        auto scroll =
+            MvLib::SharedRef<ZV::Ui::ZoomScrollPane>::adopt(ZV::Ui::ZoomScrollPane::create(view.get()));
+        scroll->setViewSize(Rect(0, 0, W, H));
+        frame->addView(scroll.get());
         skin->apply(frame.get());
-        view->setViewSize(Rect(0, 0, W, H));
         frame->open(nullptr, Rect(0, 0, W, H), 0);
 
         Sys::Win::Platform& platform = Sys::Win::Platform::get();
         const std::string id =
             std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(frame->nativeWindow())));
         auto xdo = [&](const std::string& args) { Sys::Os::runAndWait({"sh", "-c", "xdotool " + args}); };
-        const std::string at = "mousemove --window " + id + " ";
-        // The right edge of "Bass" (key 23) lies at x = 24 · 8.
-        const int edge = int(view->keyToX(24)) - 2, y = 150;
-        auto point = [&](int x) { return std::to_string(x) + " " + std::to_string(y); };
+        const std::string at = "mousemove ";
+        // The right edge of "Bass" (key 23) and key 30; the pane and the map
+        // start at the window's corner.
+        int originX = 0, originY = 0;
+        {
+            ::Window child;
+            XTranslateCoordinates(d, std::stoul(id), DefaultRootWindow(d), 0, 0, &originX, &originY, &child);
+        }
+        Point shift;  // map minus window coordinates, found by the first move
+        auto point = [&](double x) {
+            return std::to_string(originX + int(x - shift.x)) + " " +
+                   std::to_string(originY + int(150 - shift.y));
+        };
+        // Asked late: the layout gives the map its width after the window opens.
+        auto edge = [&] { return view->keyToX(24) - 2.0; };
+        auto target = [&] { return view->keyToX(30) + 4.0; };
         int step = 0;
         bool done = false;
         const auto late = platform.startTimer(
@@ -126,16 +152,20 @@ int main(int argc, char** argv) {
         platform.startTimer(500, [&] {
             switch (step++) {
                 case 0:
-                    xdo(at + point(edge) + " mousedown 1");
+                    xdo(at + std::to_string(originX + 100) + " " + std::to_string(originY + 100));
                     break;
                 case 1:
-                    xdo(at + point(edge + 40) + " " + at + point(int(view->keyToX(30)) + 4));
+                    shift = Point(view->seen.x - 100, view->seen.y - 100);
+                    xdo(at + point(edge()) + " mousedown 1");
                     break;
                 case 2:
-                    xdo(at + point(int(view->keyToX(30)) + 4) + " mouseup 1");
+                    xdo(at + point(edge() + 20) + " " + at + point(target()));
                     break;
                 case 3:
-                    xdo(at + std::to_string(int(W - 10)) + " 5");
+                    xdo(at + point(target()) + " mouseup 1");
+                    break;
+                case 4:
+                    xdo(at + std::to_string(originX + int(W) - 10) + " " + std::to_string(originY + 5));
                     break;
                 default:
                     done = true;
