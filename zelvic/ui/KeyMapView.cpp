@@ -161,7 +161,6 @@ void MapView::onEvent(const Event& e) {
 
 void MapView::onIdle() {
     followSlot();
-    MvLib::SharedRef<MvUi::View> keep(this);
     ChannelState state;
     if (!editor.engine().displayRecords().readChannel(std::min<int>(midi.channel, 16), state)) return;
     if (state.activity == channelActivity) return;

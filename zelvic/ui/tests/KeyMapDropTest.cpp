@@ -180,3 +180,48 @@ TEST_F(MapDrops, ALoadFailureIsReportedAndNothingIsLeftHalfDone) {
     EXPECT_EQ(ui->undoActions().size(), steps);
     EXPECT_EQ(view->dropMode, 0);
 }
+
+TEST_F(MapDrops, AnEmptyProgramShowsItsHintOnlyWithTooltips) {
+    auto hintOf = [&] {
+        MvUiTest::RecordingContext c(MvUi::Rect(0, 0, 1280, 282));
+        view->drawRect(c, MvUi::Rect(0, 0, 1280, 282));
+        std::u16string text;
+        for (const auto& call : c.of("drawString")) text += call.text + u"|";
+        return text;
+    };
+    // The slot's program has no groups: the drop hint.
+    ASSERT_TRUE(ui->currentSlot && ui->currentSlot->program());
+    ASSERT_TRUE(ui->currentSlot->program()->groups().empty());
+    plugin->settings().enableTooltips = true;
+    EXPECT_NE(hintOf().find(u"Drag and drop samples from the file browser"), std::u16string::npos);
+    plugin->settings().enableTooltips = false;
+    EXPECT_EQ(hintOf().find(u"Drag and drop samples"), std::u16string::npos);
+}
+
+TEST_F(MapDrops, WaveFilesWithRootKeysDroppedOnFreeSpaceSplitAtTheMidpoints) {
+    // Three WAV files whose "smpl" chunks name the root keys 60, 64 and 67.
+    const MvTest::RunResult w = MvTest::python(R"(
+import struct, sys
+for name, root in (('c.wav', 60), ('e.wav', 64), ('g.wav', 67)):
+    data = struct.pack('<400h', *([0, 1000, 0, -1000] * 100))
+    fmt = struct.pack('<4sIHHIIHH', b'fmt ', 16, 1, 1, 44100, 88200, 2, 16)
+    smpl = struct.pack('<4sI9I', b'smpl', 36, 0, 0, 22676, root, 0, 0, 0, 0, 0)
+    body = b'WAVE' + fmt + smpl + struct.pack('<4sI', b'data', len(data)) + data
+    open(sys.argv[1] + '/' + name, 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+)",
+                                               {tmp.path().string()});
+    ASSERT_EQ(w.status, 0) << w.err;
+    auto drag = files({"e.wav", "c.wav", "g.wav"});
+    ASSERT_EQ(view->onDragEnter(drag.get(), at(0)), 1);
+    const std::size_t steps = ui->undoActions().size();
+    EXPECT_EQ(view->onDrop(drag.get(), at(0)), 1);
+    ASSERT_EQ(program().groups().size(), 1u);
+    const ZV::Group& g = *program().groups()[0];
+    std::vector<std::pair<int, int>> splits;
+    for (const auto& s : g.splits()) splits.emplace_back(s.key, s.root());
+    EXPECT_EQ(splits, (std::vector<std::pair<int, int>>{{0, 60}, {62, 64}, {65, 67}}));
+    EXPECT_EQ(g.range.highKey, 72);
+    EXPECT_EQ(g.name, u"e");
+    EXPECT_EQ(ui->undoActions().size(), steps + 1);
+    EXPECT_EQ(ui->groups.currentElement(), &g);
+}

@@ -268,16 +268,6 @@ TEST(KeyMapView, IdleRedrawsOnlyWhenTheChannelMoved) {
 
 namespace {
 
-std::vector<std::string> queued(Zelvic& z) {
-    std::vector<std::string> out;
-    for (const auto& e : z.eventQueue()) {
-        std::ostringstream s;
-        s << std::hex << int(e.status) << std::dec << ' ' << int(e.data1) << ' ' << int(e.data2);
-        out.push_back(s.str());
-    }
-    return out;
-}
-
 constexpr MvUi::ButtonState L = MvUi::kLButton, R = MvUi::kRButton, Shift = MvUi::kShift,
                             Ctrl = MvUi::kControl, Alt = MvUi::kAlt, Double = MvUi::kDoubleClick;
 
@@ -443,7 +433,7 @@ TEST(KeyMapView, GesturesAsUndoSteps) {
              m.current.slot->transpose = 2;
              EXPECT_EQ(m.view->onMouseDown(Point(612, 275), L), 2);
              m.view->onMouseUp(Point(612, 275), L);
-             EXPECT_EQ(queued(m.z), (std::vector<std::string>{"93 58 63", "83 58 0"}));
+             EXPECT_EQ(UiTest::queuedEvents(m.z), (std::vector<std::string>{"93 58 63", "83 58 0"}));
          }},
     };
     for (const Case& c : cases) {
