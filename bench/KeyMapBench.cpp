@@ -25,7 +25,7 @@ class QuietEditor : public Ui::Editor {
 
 struct KeyMapScene {
     KeyMapScene() : editor(z) {
-        wave = MvLib::makeRef<MvPlug::Wave>(u"W");
+        wave = MvLib::makeRef<MvPlug::Wave>();
         program = MvLib::makeRef<Program>(u"P");
         for (int i = 0; i < 128; ++i) {
             auto g = MvLib::makeRef<Group>(u"Group");
