@@ -147,9 +147,11 @@ void RecordingContext::drawGraphicsPath(GraphicsPath& path, PathDrawMode mode, c
     calls.push_back(c);
 }
 
-void RecordingContext::fillLinearGradient(GraphicsPath&, const Gradient&, const Point& start,
+void RecordingContext::fillLinearGradient(GraphicsPath& path, const Gradient& g, const Point& start,
                                           const Point& end, bool evenOdd, const Transform* t) {
     Call c = record("fillLinearGradient");
+    if (auto* p = dynamic_cast<TestPath*>(&path)) c.pathOps = p->ops;
+    c.gradient = g;
     c.points = {start + offset, end + offset};
     c.style = evenOdd ? 1 : 0;
     if (t) {

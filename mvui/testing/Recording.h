@@ -25,7 +25,9 @@ struct Call {
     Rect clip;                  // device clip at the call
     float globalAlpha = 1;
     Color frameColor, fillColor, fontColor;
-    std::vector<std::string> pathOps;  // drawGraphicsPath: the path's figures (user coordinates)
+    std::vector<std::string>
+        pathOps;        // drawGraphicsPath, fillLinearGradient: the path's figures (user coordinates)
+    Gradient gradient;  // fillLinearGradient
     DrawMode drawMode = kAntiAliasing;
     double lineWidth = 0;
     std::u16string text;

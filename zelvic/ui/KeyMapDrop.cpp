@@ -18,34 +18,7 @@ int rootOf(const WaveMatrix& m) {
     return std::int8_t(m.cell(cell.column, cell.row).wave().rootKey);
 }
 
-// The items laid into the group: its key range starts at the drop key; a new
-// group is named after the first item and entered in the program.
-template <typename List, typename Map>
-void layOut(MapView& view, const List& items, Map map) {
-    Group& g = *view.dropGroup;
-    const std::int8_t start = std::max<std::int8_t>(view.dropPosition.key, 0);
-    if (view.dropMode == 1) {
-        g.name = items.front()->name;
-        g.setHighKey(127);
-        g.setLowKey(start);
-        map(g, start, std::int8_t(127));
-        if (view.editor.currentProgram) view.editor.currentProgram->addGroup(&g);
-    } else {
-        map(g, start, g.range.highKey);
-    }
-}
-
 }  // namespace
-
-void MapView::layoutWaves(const WaveList& waves) {
-    layOut(*this, waves,
-           [&](Group& g, std::int8_t lo, std::int8_t hi) { g.mapWaves(waves, lo, hi, 1, false); });
-}
-
-void MapView::layoutMatrixes(const MatrixList& matrices) {
-    layOut(*this, matrices,
-           [&](Group& g, std::int8_t lo, std::int8_t hi) { g.mapWaveMatrices(matrices, lo, hi, 1, false); });
-}
 
 void MapView::dropWaves(const WaveList& waves, double x, double y) {
     drop(
@@ -92,20 +65,16 @@ void MapView::drop(const List& items, double x, double y, RootOf root, Layout la
     editor.groups.selectItem(dropGroup.get(), true);
     if (dropMode != 1) {
         Editor::ChangeScope splitList(editor, Edit::SplitList);
-        Zelvic::Lock lock(z);
         layout(items);
-    } else if (toggles.velocity && items.size() >= 2) {
-        const bool partition = z.settings().enableLayerPartitions && !toggles.forceFixed;
+    } else if (toggle(1) && items.size() >= 2) {
+        const bool partition = z.settings().enableLayerPartitions && !toggle(0);
         std::vector<Group*> layers;
         for (std::size_t i = 0; i < items.size();) {
             std::size_t j = i + 1;
             if (partition)
                 while (j < items.size() && root(*items[j]) != root(*items[i])) ++j;
             const List run(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j));
-            {
-                Zelvic::Lock lock(z);
-                layout(run);
-            }
+            layout(run);
             layers.push_back(dropGroup.get());
             // Only this thread writes groups, so the copy needs no lock.
             if (j < items.size()) dropGroup = MvLib::makeRef<Group>(*dropGroup);
@@ -113,21 +82,16 @@ void MapView::drop(const List& items, double x, double y, RootOf root, Layout la
         }
         {
             Zelvic::Lock lock(z);
-            spreadVelocities(layers, toggles.highToLow);
+            spreadVelocities(layers, toggle(2));
         }
         editor.groups.assign(layers.begin(), layers.end());
     } else {
-        {
-            Zelvic::Lock lock(z);
-            layout(items);
-        }
+        layout(items);
         editor.groups.selectItem(dropGroup.get(), true);
     }
 
-    if (toggles.autoRemap && autoMapDropped) {
-        std::size_t splits = 0;
-        for (const auto& g : editor.groups.selected()) splits += g->splits().size();
-        if (splits > 0) autoMapDropped();
+    if (toggle(3) && autoMapDropped) {
+        if (countSplits(editor.groups.selected()) > 0) autoMapDropped();
     }
 
     // The split under the drop key, searched from the last one down.

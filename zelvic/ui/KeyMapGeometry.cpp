@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/KeyboardMapperPane.h"
 
 namespace ZV::Ui::KeyboardMapper {
 
@@ -53,27 +54,80 @@ int deselectGroupsAtKey(GroupSelection& selection, int key) {
     return count;
 }
 
-MapView::MapView(Editor& editor) : editor(editor) {
+MapView::MapView(Editor& editor, KeyboardMapperPane* mapper)
+    : editor(editor),
+      mapper(mapper),
+      viewFont(&MvUi::kDefaultFont),
+      textColor(MvUi::kWhiteColor),
+      activeTextColor(MvUi::kWhiteColor),
+      whiteKeyFrame(MvUi::kBlackColor),
+      whiteKeyFill(MvUi::kWhiteColor),
+      blackKeyFrame(MvUi::kGreyColor),
+      blackKeyFill(MvUi::kBlackColor),
+      groupFrame(MvUi::kRedColor),
+      groupFill(MvUi::kGreenColor),
+      activeGroupFrame(MvUi::kYellowColor),
+      activeGroupFill(MvUi::kBlueColor),
+      gridColor(MvUi::kWhiteColor),
+      gridTextColor(MvUi::kWhiteColor) {
+    setId("keymap-view");
+    setTransparent(true);
+    setFocusable(true);
+    setWantsIdle(true);
+    tag = kViewTag;
+    setSavesState(true);
     // A listener holds the view as a plain pointer; the subscriptions end
     // with the view.
     programs_ = editor.programs.listen([this](ProgramSelection&) { invalidate(); });
     groups_ = editor.groups.listen([this](GroupSelection&) { invalidate(); });
+    splits_ = editor.splits.listen([this](SplitSelection&) {
+        if (!this->editor.groups.empty() && this->editor.groups.currentElement())
+            invalidateLocal(groupRect(*this->editor.groups.currentElement()));
+        else
+            setDirty(true);
+    });
+    events_ = editor.listen([this](const Event& e) { onEvent(e); });
 }
 
-MapView::~MapView() = default;
+MapView::~MapView() {
+    events_ = {};
+    splits_ = {};
+    groups_ = {};
+    programs_ = {};
+}
 
 // ---- Geometry ------------------------------------------------------------------
 
+MvUi::Point& MapView::getPreferredSize(MvUi::Point& out) {
+    return out = MvUi::Point(zoomX == 0 ? 128 : 1280 * zoomX, 127 * zoomY + kStripHeight);
+}
+
 void MapView::onSizeChanged() {
     const double w = viewRect.getWidth();
-    keyWidth = zoomFactor == 0 ? w / 128 : zoomFactor * 10;
-    mapHeight = viewRect.getHeight() - kStripHeight;
+    keyWidth = zoomX == 0 ? w / 128 : zoomX * 10;
+    velocityHeight = viewRect.getHeight() - kStripHeight;
+    if (keyboardCache && keyboardCache->surfaceRect.getWidth() != w) keyboardCache = nullptr;
     updateZoomedSize();
 }
 
-void MapView::zoom(int dx, int) {
-    // Horizontal levels only: whole key widths of 10 pixels, 0 fitting the view.
-    zoomFactor = std::clamp(zoomFactor + dx, 0.0, 12.0);
+void MapView::attached(MvUi::ViewContainer* parent) {
+    ZoomedView::attached(parent);
+    if (zoomX == 0) {
+        keyboardCache = nullptr;
+        notify(this, MvUi::kMsgRecomputeSize);
+    }
+}
+
+void MapView::zoom(int dx, int dy) {
+    changeZoom(dx, dy);
+}
+
+void MapView::changeZoom(double dx, double dy) {
+    const double x = std::clamp(zoomX + dx, 0.0, 5.0), y = std::clamp(zoomY + dy, 1.0, 5.0);
+    if (x == zoomX && y == zoomY) return;
+    zoomX = x;
+    zoomY = y;
+    keyboardCache = nullptr;
     zoomChanged();
 }
 
@@ -84,12 +138,28 @@ MvUi::Point MapView::zoomedPoint(const MvUi::Point& p, const MvUi::Point& oldSiz
     return MvUi::Point(x, y);
 }
 
+void MapView::saveState(MvUi::ViewState& state) {
+    int* out = state.allocate(tag, 3);
+    out[0] = int(std::trunc(zoomX));
+    out[1] = int(std::trunc(zoomY));
+    out[2] = showsGrid() ? 1 : 0;
+}
+
+void MapView::restoreState(const MvUi::ViewState& state) {
+    const int* first = nullptr;
+    const int* end = nullptr;
+    if (!state.find(tag, first, end) || end - first < 2) return;
+    changeZoom(first[0] - zoomX, first[1] - zoomY);
+    if (end - first >= 3 && mapper)
+        mapper->setValueAndNotify(KeyboardMapperPane::kGrid, first[2] != 0 ? 1 : 0);
+}
+
 int MapView::keyToX(int key) const {
     return int(std::floor(key * keyWidth));
 }
 
 int MapView::velocityToY(int velocity) const {
-    return int(std::floor((1.0 - velocity / 127.0) * mapHeight));
+    return int(std::floor((1.0 - velocity / 127.0) * velocityHeight));
 }
 
 int MapView::xToKey(double x) const {
@@ -98,9 +168,9 @@ int MapView::xToKey(double x) const {
 }
 
 int MapView::yToVelocity(double y) const {
-    if (y > mapHeight) return -1;
-    if (mapHeight <= 0) return 127;
-    return std::clamp(int(std::trunc(127.0 - std::max(y, 0.0) / mapHeight * 127.0)), 0, 127);
+    if (y > velocityHeight) return -1;
+    if (velocityHeight <= 0) return 127;
+    return std::clamp(int(std::trunc(127.0 - std::max(y, 0.0) / velocityHeight * 127.0)), 0, 127);
 }
 
 KeyVelocity MapView::pointToKeyVelocity(double x, double y) const {
@@ -129,7 +199,7 @@ void MapView::press(const MvUi::Point& where, MvUi::ButtonState modifiers) {
     const int velocity = shift && ctrl ? 127 : shift ? 90 : ctrl ? 25 : 63;
     int key = xToKey(where.x);
     // The lower part of the strip shows white keys only.
-    if (where.y > mapHeight + 16 && !isWhiteKey(key)) {
+    if (where.y > velocityHeight + 16 && !isWhiteKey(key)) {
         const double left = keyToX(key);
         key = where.x - left < left + keyWidth - where.x ? key - 1 : key + 1;
     }

@@ -139,7 +139,7 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
 
     auto* left = new MvUi::ViewPane(row(), 3);
     left->setId("keymap-editor-panel");
-    auto map = MvLib::makeRef<KeyboardMapper::MapView>(ui);
+    auto map = MvLib::makeRef<KeyboardMapper::MapView>(ui, this);
     map_ = map.get();
     auto* scroll = adopt(left, ZoomScrollPane::create(map_));
     scroll->tag = int(MvPlug::fourCC("KMSC"));

@@ -37,6 +37,16 @@ CurrentProgram::CurrentProgram(ZV::Zelvic& z, ZV::Ui::Editor& e, int groups)
     e.slots.select(0, true);
 }
 
+std::vector<std::string> queuedEvents(ZV::Zelvic& z) {
+    std::vector<std::string> out;
+    for (const auto& e : z.eventQueue()) {
+        std::ostringstream s;
+        s << std::hex << int(e.status) << std::dec << ' ' << int(e.data1) << ' ' << int(e.data2);
+        out.push_back(s.str());
+    }
+    return out;
+}
+
 Fixture::Fixture() : editor(*plugin) {}
 Fixture::~Fixture() = default;
 

@@ -118,6 +118,9 @@ struct CurrentProgram {
     MvLib::SharedRef<ZV::Performance> perf;
 };
 
+// The plug-in's queued MIDI events as "status data1 data2", status in hex.
+std::vector<std::string> queuedEvents(ZV::Zelvic& z);
+
 struct Fixture {
     Fixture();
     ~Fixture();

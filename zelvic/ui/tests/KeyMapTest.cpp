@@ -45,7 +45,7 @@ struct Map {
 TEST(KeyMap, GeometryFollowsTheWorkedValues) {
     Map m;
     EXPECT_EQ(m.view->keyWidth, 10);
-    EXPECT_EQ(m.view->mapHeight, 254);
+    EXPECT_EQ(m.view->velocityHeight, 254);
     for (auto [x, key] : {std::pair{635.0, 63}, {-5.0, 0}, {1300.0, 127}, {0.0, 0}, {1279.9, 127}})
         EXPECT_EQ(m.view->xToKey(x), key) << x;
     for (auto [y, velocity] : {std::pair{0.0, 127}, {127.0, 63}, {254.0, 0}, {255.0, -1}, {-40.0, 127}})
@@ -75,25 +75,13 @@ TEST(KeyMap, GeometryFollowsTheWorkedValues) {
 
 TEST(KeyMap, ZoomFactorSetsTheKeyWidth) {
     Map m;
-    m.view->zoomFactor = 2;
+    m.view->zoomX = 2;
     m.view->setViewSize(Rect(0, 0, 1280, 300));
     EXPECT_EQ(m.view->keyWidth, 20);
-    EXPECT_EQ(m.view->mapHeight, 272);
+    EXPECT_EQ(m.view->velocityHeight, 272);
 }
 
-namespace {
-
-std::vector<std::string> events(Zelvic& z) {
-    std::vector<std::string> out;
-    for (const auto& e : z.eventQueue()) {
-        std::ostringstream s;
-        s << std::hex << int(e.status) << std::dec << ' ' << int(e.data1) << ' ' << int(e.data2);
-        out.push_back(s.str());
-    }
-    return out;
-}
-
-}  // namespace
+using UiTest::queuedEvents;
 
 TEST(KeyMap, StripPressesPlayOneNoteWithTheModifiersVelocity) {
     Map m;
@@ -107,8 +95,8 @@ TEST(KeyMap, StripPressesPlayOneNoteWithTheModifiersVelocity) {
     v.press(Point(635, y), MvUi::kShift | MvUi::kControl);
     v.stopKey();
     v.stopKey();
-    EXPECT_EQ(events(m.z), (std::vector<std::string>{"92 60 63", "82 60 0", "92 61 90", "82 61 0", "92 62 25",
-                                                     "82 62 0", "92 63 127", "82 63 0"}));
+    EXPECT_EQ(queuedEvents(m.z), (std::vector<std::string>{"92 60 63", "82 60 0", "92 61 90", "82 61 0",
+                                                           "92 62 25", "82 62 0", "92 63 127", "82 63 0"}));
     EXPECT_EQ(v.playedKey, 255);
 }
 
@@ -132,7 +120,7 @@ TEST(KeyMap, TransposedNotesOutsideTheKeyboardAreNotSent) {
     EXPECT_TRUE(m.z.eventQueue().empty());
     EXPECT_EQ(v.playedKey, 5);
     v.playKey(20, 63);
-    EXPECT_EQ(events(m.z), (std::vector<std::string>{"90 8 63"}));
+    EXPECT_EQ(queuedEvents(m.z), (std::vector<std::string>{"90 8 63"}));
     EXPECT_EQ(v.playedKey, 20);
 }
 
