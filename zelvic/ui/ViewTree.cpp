@@ -9,7 +9,9 @@
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/FileBrowser.h"
+#include "zelvic/ui/MatrixEditor.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SendEffectsPane.h"
 #include "zelvic/ui/SlotEditor.h"
 
 namespace ZV::Ui {
@@ -84,8 +86,8 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     sound->expandFlags = 1;
     adopt(sound, new Spacer(150));
     auto* sampleEditor = standIn(*this, "sample-editor");
-    auto* matrix = standIn(*this, "matrix-editor");
-    auto* fx = standIn(*this, "fx-editor");
+    auto* matrix = new MatrixEditor(*this);
+    auto* fx = new FxEditor(*this);
 
     frame->setProperty(kFileBrowserKey, reinterpret_cast<uintptr_t>(browser));
     frame->setProperty(kKeymapKey, reinterpret_cast<uintptr_t>(keymap));
@@ -105,7 +107,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     right->setId("right-tabs");
     right->tag = kTagRightTabs;
     right->setSavesState(true);
-    for (auto [title, p] : {std::pair<const char16_t*, EditorPane*>{u"Keyboard mapper", keymap},
+    for (auto [title, p] : {std::pair<const char16_t*, MvUi::ViewPane*>{u"Keyboard mapper", keymap},
                             {u"Wave editor", sampleEditor},
                             {u"Wave matrix", matrix},
                             {u"Send FX", fx}}) {
