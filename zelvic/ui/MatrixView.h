@@ -27,6 +27,8 @@ class MatrixEditor::MatrixView : public ZoomedView {
     explicit MatrixView(PluginUi& ui);
     ~MatrixView() override;
 
+    // Takes the room the scroll pane has, in both directions.
+    int getExpandFlags() override { return 3; }
     MvUi::Point& getPreferredSize(MvUi::Point& out) override;
     void draw(MvUi::DrawContext& context) override { drawRect(context, viewRect); }
     void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
