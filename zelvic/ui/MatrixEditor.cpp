@@ -14,6 +14,7 @@
 #include "mvui/Switch.h"
 #include "mvui/TextEdit.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/MatrixView.h"
@@ -30,25 +31,6 @@ using Kick = MvUi::_Kick<MvUi::_BitmapButton>;
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
 
 constexpr const char* kMatrixTypeName = "ZV::WaveMatrix";
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, const MvLib::SharedRef<V>& v) {
-    parent->addView(v.get());
-    return v.get();
-}
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
-
-// An empty cell in the grid: the spacer row between the axes and the cell.
-class Spacer : public MvUi::View {
-  public:
-    Point& getPreferredSize(Point& out) override { return out = Point(1, 1); }
-};
 
 const std::u16string kEmpty;
 
@@ -105,7 +87,7 @@ MatrixEditor::MatrixEditor(PluginUi& ui)
          u"X-axis round robin source");
     axis(u"Y", kYSource, "matrix-y-src", u"Matrix y-axis source", "matrix-y-invert", "matrix-y-rr-src",
          u"Y-axis round robin source");
-    adopt(panel, new Spacer);
+    adopt(panel, new EmptyCell);
     label(u"Cell");
     auto threshold = [&](int t, const char* id, const char16_t* tip) {
         auto* e = add(adopt(panel, MvUi::SlidingTextEdit::create(this, t, u"", 3)));

@@ -14,6 +14,7 @@
 #include "mvui/ScrollPane.h"
 #include "mvui/TextEdit.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SendMenu.h"
 
@@ -24,24 +25,6 @@ namespace {
 using MvUi::Point;
 using Overlay = MvUi::_TxtOverlay<MvUi::_Toggle<MvUi::_BitmapButton>>;
 using View = FxEditor::FxView;
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, const MvLib::SharedRef<V>& v) {
-    parent->addView(v.get());
-    return v.get();
-}
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
-
-class Spacer : public MvUi::View {
-  public:
-    Point& getPreferredSize(Point& out) override { return out = Point(1, 1); }
-};
 
 const char16_t* const kSlotNames[] = {u"FX1", u"FX2", u"FX3", u"FX4", u"FX5", u"FX6"};
 
@@ -126,7 +109,7 @@ View::FxView(PluginUi& ui, int index)
     auto* out = add(adopt(top, SendMenu::create(ui, this, kOutput)));
     out->setId("fx-output");
     out->setTooltip(u"FX Output");
-    adopt(top, new Spacer);
+    adopt(top, new EmptyCell);
     adopt(this, emptyControls());
 
     performances_ = ui.performances.listen([this](PerformanceSelection&) { rebuildControls(); });
