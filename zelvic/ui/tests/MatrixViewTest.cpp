@@ -394,3 +394,45 @@ TEST(MatrixView, ZoomSkipsFittingLevelsAndTheViewStateKeepsThePair) {
     ASSERT_TRUE(state.find(int(MvPlug::fourCC("MXPV")), first, end));
     EXPECT_EQ(end - first, 2);
 }
+
+TEST(MatrixView, PlayingCellsLightUpFromTheDisplayRecordsAndRepaintOnlyOnChange) {
+    MatrixFixture f(2, 1);
+    auto longWave = EngineTest::sineWave(440, 44100);
+    {
+        Zelvic::Lock lock(f.z);
+        f.z.addWave(longWave.get());
+        for (int c = 0; c < 2; ++c) f.matrix->cell(c, 0).setWave(*longWave);
+    }
+    EngineTest::Bound s = EngineTest::install(f.z, *longWave);
+    {
+        Zelvic::Lock lock(f.z);
+        s.group->splits().front().setWaveMatrix(*f.matrix);
+    }
+    f.z.setSampleRate(44100);
+    f.z.setBlockSize(64);
+    EngineTest::Render r(64);
+    auto invalidations = [&] { return f.hf.platform().invalidated.size(); };
+    f.view->onIdle();
+    EXPECT_FALSE(f.view->playing());
+    const auto e = MvPlug::MidiEvent::make(0x90, 60, 100, 0);
+    f.z.processEvents(&e, 1);
+    r.block(f.z, 64);
+    std::size_t before = invalidations();
+    f.view->onIdle();
+    EXPECT_TRUE(f.view->playing());
+    EXPECT_GT(invalidations(), before) << "playing started";
+    before = invalidations();
+    r.block(f.z, 64);
+    f.view->onIdle();
+    f.view->onIdle();
+    EXPECT_EQ(invalidations(), before) << "nothing changed: nothing repainted";
+
+    LineRecorder rec(MvUi::Rect(0, 0, 500, 400));
+    f.view->drawRect(rec, f.view->viewRect);
+    int filledInner = 0;
+    for (const auto& c : rec.calls)
+        if (c.op == "drawRect" && c.style == MvUi::kDrawFilledAndStroked &&
+            c.rect.left > f.view->plane().left + 1)
+            ++filledInner;
+    EXPECT_EQ(filledInner, 1) << "the played cell";
+}
