@@ -408,24 +408,32 @@ TEST(MatrixView, PlayingCellsLightUpFromTheDisplayRecordsAndRepaintOnlyOnChange)
         Zelvic::Lock lock(f.z);
         s.group->splits().front().setWaveMatrix(*f.matrix);
     }
+    // The channel records are written once per 256-frame sub-block.
     f.z.setSampleRate(44100);
-    f.z.setBlockSize(64);
-    EngineTest::Render r(64);
+    f.z.setBlockSize(256);
+    EngineTest::Render r(256);
     auto invalidations = [&] { return f.hf.platform().invalidated.size(); };
     f.view->onIdle();
     EXPECT_FALSE(f.view->playing());
     const auto e = MvPlug::MidiEvent::make(0x90, 60, 100, 0);
     f.z.processEvents(&e, 1);
-    r.block(f.z, 64);
+    r.block(f.z, 256);
     std::size_t before = invalidations();
     f.view->onIdle();
     EXPECT_TRUE(f.view->playing());
     EXPECT_GT(invalidations(), before) << "playing started";
+    r.block(f.z, 256);
+    f.view->onIdle();  // takes the channel's count
     before = invalidations();
-    r.block(f.z, 64);
+    r.block(f.z, 256);
     f.view->onIdle();
     f.view->onIdle();
     EXPECT_EQ(invalidations(), before) << "nothing changed: nothing repainted";
+    const auto another = MvPlug::MidiEvent::make(0x90, 62, 100, 0);
+    f.z.processEvents(&another, 1);
+    r.block(f.z, 256);
+    f.view->onIdle();
+    EXPECT_GT(invalidations(), before) << "a new note on the playing channel repaints";
 
     LineRecorder rec(MvUi::Rect(0, 0, 500, 400));
     f.view->drawRect(rec, f.view->viewRect);
@@ -434,5 +442,5 @@ TEST(MatrixView, PlayingCellsLightUpFromTheDisplayRecordsAndRepaintOnlyOnChange)
         if (c.op == "drawRect" && c.style == MvUi::kDrawFilledAndStroked &&
             c.rect.left > f.view->plane().left + 1)
             ++filledInner;
-    EXPECT_EQ(filledInner, 1) << "the played cell";
+    EXPECT_EQ(filledInner, 2) << "the round robin played both cells";
 }
