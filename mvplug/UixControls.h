@@ -86,6 +86,12 @@ class Controls {
         }
     }
 
+    // Forgets the controls of tags first to end - 1 (a pane about to drop them).
+    void forget(int first, int end) {
+        for (int t = first < 0 ? 0 : first; t < end && std::size_t(t) < controls_.size(); ++t)
+            controls_[std::size_t(t)] = nullptr;
+    }
+
     // Null when no control registered under the tag.
     ControlT* control(int tag) const {
         return std::uint32_t(tag) < controls_.size() ? controls_[std::uint32_t(tag)] : nullptr;

@@ -197,6 +197,70 @@ std::uint8_t WaveMatrix::setRowThreshold(int p, std::uint8_t value) {
     return setThreshold(p, value, firstRowThreshold(), rows_);
 }
 
+namespace {
+std::uint8_t clamp127(int v) {
+    return std::uint8_t(std::clamp(v, 0, 127));
+}
+}  // namespace
+
+std::uint8_t WaveMatrix::setXSplit(int column, int value) {
+    if (column < 0 || column >= columns_) return 0;
+    return setColumnThreshold(column, clamp127(value));
+}
+
+std::uint8_t WaveMatrix::setYSplit(int row, int value) {
+    if (row < 0 || row >= rows_) return 0;
+    return setRowThreshold(firstRowThreshold() + row, clamp127(value));
+}
+
+std::uint8_t WaveMatrix::moveXSplit(int position, int value) {
+    return setXSplit(position - firstColumnThreshold(), value);
+}
+
+std::uint8_t WaveMatrix::moveYSplit(int position, int value) {
+    return setYSplit(position - firstRowThreshold(), value);
+}
+
+int WaveMatrix::insertSplit(bool columns, int value) {
+    const int count = columns ? columns_ : rows_;
+    const int first = columns ? firstColumnThreshold() : firstRowThreshold();
+    if (count >= MaxCount || value < 0 || value > 127) return -1;
+    // The splits of an axis rise: the first one above value is the place.
+    auto begin = thresholds.begin() + first;
+    auto end = begin + count;
+    auto at = std::upper_bound(begin, end, std::uint8_t(value));
+    if (at != begin && *(at - 1) == value) return -1;
+    const int p = int(at - thresholds.begin());
+    return columns ? insertColumn(p, std::uint8_t(value)) : insertRow(p, std::uint8_t(value));
+}
+
+int WaveMatrix::insertXSplit(int value) {
+    return insertSplit(true, value);
+}
+
+int WaveMatrix::insertYSplit(int value) {
+    return insertSplit(false, value);
+}
+
+void WaveMatrix::resize(int n) {
+    n = std::min(n, MaxCount);
+    if (n <= columns_) return;
+    WaveMatrix copy(*this);
+    for (int k = 0; k < copy.columns_; ++k) copy.thresholds[k] = std::uint8_t(k * 127 / n);
+    while (copy.columns_ < n) copy.insertColumn(copy.columns_, std::uint8_t(copy.columns_ * 127 / n));
+    *this = copy;
+}
+
+void WaveMatrix::resizeRows(int n) {
+    n = std::min(n, MaxCount);
+    if (n <= rows_) return;
+    WaveMatrix copy(*this);
+    const int first = copy.firstRowThreshold();
+    for (int k = 0; k < copy.rows_; ++k) copy.thresholds[first + k] = std::uint8_t(k * 127 / n);
+    while (copy.rows_ < n) copy.insertRow(first + copy.rows_, std::uint8_t(copy.rows_ * 127 / n));
+    *this = copy;
+}
+
 void WaveMatrix::setColumnCount(int n) {
     if (n > MaxCount) n = MaxCount;
     if (n <= columns_) return;

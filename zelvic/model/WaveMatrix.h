@@ -96,6 +96,25 @@ class WaveMatrix : public MvPlug::SoundItem, public RoundRobin, public MvLib::ma
     void setRowCount(int n);
     void appendColumns(const WaveMatrix& other);
 
+    // The split edits of the matrix editor. Column and row 0 keep 0; another
+    // split stays above the one before it and at most at the next (127 for
+    // the last); the stored value is returned. Values are clamped to 0..127
+    // first, so a large number never wraps round to a negative byte.
+    std::uint8_t setXSplit(int column, int value);
+    std::uint8_t setYSplit(int row, int value);
+    // position: of the split in the threshold vector, as the view grabs it.
+    std::uint8_t moveXSplit(int position, int value);
+    std::uint8_t moveYSplit(int position, int value);
+    // A new column (row) starting at value, copying the one it splits; -1
+    // and nothing changed when a split already starts there or the axis is full.
+    int insertXSplit(int value);
+    int insertYSplit(int value);
+    // Grows to at least n columns (rows), at most 127: every split of the
+    // axis re-spaced to k * 127 / n, the new ones copying the last.
+    using Grid::resize;
+    void resize(int n);
+    void resizeRows(int n);
+
     int firstColumnThreshold() const { return 0; }
     int firstRowThreshold() const { return columns_; }
     std::uint8_t columnThreshold(int c) const { return thresholds[c]; }
@@ -107,6 +126,7 @@ class WaveMatrix : public MvPlug::SoundItem, public RoundRobin, public MvLib::ma
 
   private:
     std::uint8_t setThreshold(int p, std::uint8_t value, int first, int count);
+    int insertSplit(bool columns, int value);
 };
 
 }  // namespace ZV

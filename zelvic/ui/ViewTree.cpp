@@ -11,8 +11,10 @@
 #include "zelvic/ui/FileBrowser.h"
 #include "zelvic/ui/HeadBar.h"
 #include "zelvic/ui/KeyboardMapperPane.h"
+#include "zelvic/ui/MatrixEditor.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SampleEditor.h"
+#include "zelvic/ui/SendEffectsPane.h"
 #include "zelvic/ui/SetupView.h"
 #include "zelvic/ui/SlotEditor.h"
 #include "zelvic/ui/SoundControls.h"
@@ -34,11 +36,6 @@ V* adopt(MvUi::ViewContainer* parent, V* v) {
     parent->addView(v);
     v->release();
     return v;
-}
-
-// A pane that stands for its full form: its skin id and nothing inside yet.
-EditorPane* standIn(PluginUi& ui, const char* id) {
-    return new EditorPane(ui, id);
 }
 
 class Spacer : public MvUi::View {
@@ -86,8 +83,8 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     EditorPane* browser = new FileBrowser(*this);
     auto* sound = new SoundControls(*this);
     EditorPane* sampleEditor = new SampleEditor(*this, this);
-    auto* matrix = standIn(*this, "matrix-editor");
-    auto* fx = standIn(*this, "fx-editor");
+    auto* matrix = new MatrixEditor(*this);
+    auto* fx = new FxEditor(*this);
 
     frame->setProperty(kFileBrowserKey, reinterpret_cast<uintptr_t>(browser));
     frame->setProperty(kKeymapKey, reinterpret_cast<uintptr_t>(keymap));
@@ -107,7 +104,7 @@ MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     right->setId("right-tabs");
     right->tag = kTagRightTabs;
     right->setSavesState(true);
-    for (auto [title, p] : {std::pair<const char16_t*, EditorPane*>{u"Keyboard mapper", keymap},
+    for (auto [title, p] : {std::pair<const char16_t*, MvUi::ViewPane*>{u"Keyboard mapper", keymap},
                             {u"Wave editor", sampleEditor},
                             {u"Wave matrix", matrix},
                             {u"Send FX", fx}}) {

@@ -194,6 +194,8 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
               "LVPT 1280725076 [1]\n"
               "MODP 1297040464 [1]\n"
               "MODT 1297040468 [0]\n"
+              "MXPV 1297633366 [0, 0]\n"
+              "MXSC 1297634115 [0, 0, 0, 0]\n"
               "PRWV 1347573590 [50]\n"
               "RVPT 1381388372 [2]\n"
               "SELG 1397050439 [0, 2]\n"

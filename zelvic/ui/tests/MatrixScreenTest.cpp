@@ -1,0 +1,100 @@
+// The wave matrix and send-effects tabs as the host tool shows them under
+// Xvfb: three files dropped on the matrix's left margin make three columns,
+// which the saved state shows and the screen matches its reviewed picture.
+#include <gtest/gtest.h>
+
+#if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/Fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScreens = fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/screens";
+
+std::string environment(const fs::path& dir) {
+    return "env HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
+           "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_CACHE_HOME='" +
+           (dir / "cache").string() + "' FONTCONFIG_FILE='" + (kScreens / "fonts.conf").string() + "' ";
+}
+
+// The pane area of the right tabs, with the tab row.
+void compareRightTabs(const fs::path& shot, const fs::path& dir, const char* name) {
+    const fs::path pane = dir / (std::string("crop-") + name);
+    const MvTest::RunResult c =
+        MvTest::run({"convert", shot.string(), "-crop", "486x400+538+20", "+repage", pane.string()});
+    ASSERT_EQ(c.status, 0) << c.err;
+    if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
+        fs::copy_file(pane, kScreens / name, fs::copy_options::overwrite_existing);
+    const int ae = MvTest::differingPixels(kScreens / name, pane);
+    EXPECT_GE(ae, 0) << "no comparison: sizes differ?";
+    EXPECT_LE(ae, 40) << "differing pixels (" << pane << ")";
+    if (::testing::Test::HasFailure())
+        fs::copy_file(pane, fs::path(MV_BINARY_DIR) / (std::string("zelvic-") + name),
+                      fs::copy_options::overwrite_existing);
+}
+
+TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
+    MvTest::TempDir tmp;
+    const fs::path dir = tmp.path();
+    for (const char* d : {"data", "config", "cache"}) fs::create_directories(dir / d);
+    for (const char* f : {"low", "mid", "high"}) {
+        const MvTest::RunResult s =
+            MvTest::run({"sox", "-n", "-r", "44100", "-b", "16", (dir / (std::string(f) + ".wav")).string(),
+                         "synth", "0.2", "sine", "440"});
+        ASSERT_EQ(s.status, 0) << s.err;
+    }
+    // The tab, a new matrix (Shift on the load button), the drop beside its
+    // only row, then the send effects' tab.
+    std::ofstream(dir / "s.txt") << "wait 300\nclick 805 407\nwait 200\nclick 620 37 shift\nwait 300\n"
+                                    "drop 718 200 "
+                                 << (dir / "low.wav").string() << " " << (dir / "mid.wav").string() << " "
+                                 << (dir / "high.wav").string()
+                                 << "\nwait 500\nshot matrix.png\nclick 894 407\nwait 300\nshot fx.png\n";
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
+             std::to_string(6600 + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
+             VSTHOST_EXE + " edit " + ZELVIC_SO + " --script s.txt --save-chunk state.bin > log.txt 2>&1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
+    ASSERT_TRUE(fs::exists(dir / "matrix.png")) << MvTest::slurp(dir / "log.txt");
+    compareRightTabs(dir / "matrix.png", dir, "matrix-tab.png");
+    compareRightTabs(dir / "fx.png", dir, "fx-tab.png");
+
+    // The saved matrix: splits 0, 42, 84 and the files in drop order (the
+    // state names a document's waves by their place in its wave list).
+    const auto py = MvTest::python(
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import zvstate\n"
+        "s = zvstate.read_file(sys.argv[2])\n"
+        "ns = '{' + 'urn:zelvic' + '}'\n"
+        "for d in s['documents']:\n"
+        "    if d['kind'] != 'mtrx': continue\n"
+        "    r = d['root']\n"
+        "    cols = [e.attrib for e in r.iter() if e.tag.endswith('column')]\n"
+        "    names = [(w.get('path') or w.get('file') or w.get('name') or '').split('/')[-1] for w in s['waves']]\n"
+        "    ids = {}\n"
+        "    cells = []\n"
+        "    for e in r.iter():\n"
+        "        a = {k.split('}')[-1]: v for k, v in e.attrib.items()}\n"
+        "        if e.tag.endswith('}wave'):\n"
+        "            ids[a['id']] = names[int(a['path'])]\n"
+        "        elif e.tag.endswith('}cell'):\n"
+        "            cells.append(ids[a['wave']])\n"
+        "    splits = [list(c.values())[0] for c in cols]\n"
+        "    print(' '.join(['0'] + splits), '|', ' '.join(cells))\n",
+        {std::string(MV_SOURCE_DIR) + "/tests/support/python", (dir / "state.bin").string()});
+    ASSERT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out, "0 42 84 | low.wav mid.wav high.wav\n") << MvTest::slurp(dir / "log.txt");
+}
+
+}  // namespace
+#endif
