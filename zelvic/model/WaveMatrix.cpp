@@ -1,6 +1,7 @@
 #include "zelvic/model/WaveMatrix.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "mvplug/wave/Wave.h"
 #include "zelvic/model/Split.h"
@@ -202,6 +203,25 @@ std::uint8_t clamp127(int v) {
     return std::uint8_t(std::clamp(v, 0, 127));
 }
 }  // namespace
+
+int WaveMatrix::findColumn(int value) const {
+    for (int c = columns_ - 1; c >= 0; --c)
+        if (std::int8_t(thresholds[std::size_t(c)]) <= value) return c;
+    return firstRowThreshold();
+}
+
+int WaveMatrix::findRow(int value) const {
+    for (int r = rows_ - 1; r >= 0; --r)
+        if (std::int8_t(thresholds[std::size_t(columns_ + r)]) <= value) return columns_ + r;
+    return columns_ + rows_;
+}
+
+Cell& WaveMatrix::cellAtThresholds(int columnPosition, int rowPosition) {
+    const int row = rowPosition - firstRowThreshold();
+    if (columnPosition < 0 || columnPosition >= columns_ || row < 0 || row >= rows_)
+        throw std::out_of_range("No cell at these thresholds");
+    return cell(columnPosition, row);
+}
 
 std::uint8_t WaveMatrix::setXSplit(int column, int value) {
     if (column < 0 || column >= columns_) return 0;

@@ -115,6 +115,14 @@ class WaveMatrix : public MvPlug::SoundItem, public RoundRobin, public MvLib::ma
     void resize(int n);
     void resizeRows(int n);
 
+    // Positions of the last column (row) split at or below the value, searched
+    // from the top; none found gives the position after the axis.
+    int findColumn(int value) const;
+    int findRow(int value) const;
+    // The cell at a column position and a row position; std::out_of_range
+    // when either names no column or row of this matrix.
+    Cell& cellAtThresholds(int columnPosition, int rowPosition);
+
     int firstColumnThreshold() const { return 0; }
     int firstRowThreshold() const { return columns_; }
     std::uint8_t columnThreshold(int c) const { return thresholds[c]; }

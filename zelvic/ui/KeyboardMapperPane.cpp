@@ -172,6 +172,10 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
         menu->setCurrentEntry(entry);
         menu->getListener()->valueChanged(menu);
     };
+    // A right click on a split opens the shell's split menu at that point.
+    map_->showSplitMenu = [this](int key, int velocity) {
+        ui_.showSplitMenu(std::uint8_t(key), std::uint8_t(velocity));
+    };
     followSlot();
     events_ = ui.listen([this](const Event& e) { onEvent(e); });
     programBox_->digits = ui.engine().settings().showProgramNumbers ? 3 : 0;

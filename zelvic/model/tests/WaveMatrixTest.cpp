@@ -162,6 +162,36 @@ TEST(WaveMatrix, SetAndMoveSplitsClamp) {
     }
 }
 
+TEST(WaveMatrix, LookupsByThresholdFindPositionsAndCells) {
+    WaveMatrix m = threeByTwo();  // columns 0, 40, 80; rows 0, 64
+    struct Case {
+        bool column;
+        int value, position;
+    } cases[] = {
+        {true, 39, 0},  {true, 40, 1},  {true, 127, 2},  {true, -1, 3},
+        {false, 63, 3}, {false, 64, 4}, {false, 127, 4}, {false, -1, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.column ? m.findColumn(c.value) : m.findRow(c.value), c.position)
+            << c.column << " " << c.value;
+    // A column given its right neighbour's split is reached by no value.
+    ASSERT_EQ(m.setXSplit(1, 100), 80);
+    EXPECT_EQ(m.findColumn(90), 2);
+    EXPECT_EQ(m.findColumn(79), 0);
+    for (int v = 0; v < 128; ++v) EXPECT_NE(m.findColumn(v), 1) << v;
+
+    // Row position minus the width, then row by row: (2, 4) is cell 5.
+    EXPECT_EQ(&m.cellAtThresholds(2, 4), &m.cell(2, 1));
+    EXPECT_EQ(&m.cellAtThresholds(m.findColumn(0), m.findRow(0)), &m.cell(0, 0));
+    for (auto [c, r] : {std::pair<int, int>{3, 4}, {-1, 3}, {0, 2}, {0, 5}, {2, 6}})
+        EXPECT_THROW(m.cellAtThresholds(c, r), std::out_of_range) << c << " " << r;
+    // Indices outside the axis change nothing and give 0.
+    EXPECT_EQ(m.setXSplit(3, 90), 0);
+    EXPECT_EQ(m.setYSplit(2, 90), 0);
+    EXPECT_EQ(columnThresholds(m), (std::vector<int>{0, 80, 80}));
+    EXPECT_EQ(rowThresholds(m), (std::vector<int>{0, 64}));
+}
+
 TEST(WaveMatrix, InsertSplitCopiesTheSplitColumnOrRow) {
     auto a = makeWave(u"a"), b = makeWave(u"b"), c = makeWave(u"c");
     struct Case {

@@ -44,7 +44,9 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
            "shot "
         << shot.string()
         << "\n"
-           // Open kick.wav, then hold the long name and drag it onto the key mapper.
+           // Open kick.wav, then hold the long name and drag it onto the key mapper;
+           // the drop's auto-map dialog takes Return (its Ok).
+           "answer Return Auto mapping options\n"
            "wait 1200\ndouble 60 169\nwait 1200\npress 60 154\nwait 800\nmove 200 154\n"
            "move 500 150\nmove 700 200\nwait 100\nrelease 700 200\nwait 500\n";
     const MvTest::RunResult r = MvTest::run(
@@ -78,10 +80,18 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
         "s = zvstate.read_file(sys.argv[2])\n"
         "names = sorted((w.get('path') or w.get('file') or '').split('/')[-1]"
         " for w in s['waves'])\n"
-        "print(' '.join(names))\n",
+        "print(' '.join(names))\n"
+        // The drop on the key map made a group that plays the dragged wave.
+        "for doc in s['documents']:\n"
+        "    if doc['kind'] == 'prgm':\n"
+        "        for g in doc['root'].iter():\n"
+        "            if g.tag.endswith('}group'):\n"
+        "                print('group', g.get(g.tag.split('}')[0] + '}name'))\n",
         {std::string(MV_SOURCE_DIR) + "/tests/support/python", (dir / "state.bin").string()});
     ASSERT_EQ(py.status, 0) << py.err;
-    EXPECT_EQ(py.out, "a-rather-long-file-name-for-the-list.wav kick.wav\n")
+    EXPECT_EQ(py.out.substr(0, py.out.find('\n') + 1), "a-rather-long-file-name-for-the-list.wav kick.wav\n")
+        << MvTest::slurp(dir / "log.txt");
+    EXPECT_NE(py.out.find("\ngroup "), std::string::npos)
         << MvTest::slurp(dir / "log.txt");
 }
 

@@ -60,8 +60,8 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     // The program renamed in its box, the second group's mute button, then
     // the first group's expand switch.
     std::ofstream(dir / "s.txt")
-        << "wait 300\nclick 640 37\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
-           "click 428 330\nwait 100\nclick 396 286\nwait 300\n";
+        << "wait 300\nclick 640 108\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
+           "click 428 358\nwait 100\nclick 396 313\nwait 300\n";
     const fs::path shot = dir / "mapper.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");

@@ -60,11 +60,11 @@ TEST(SetupScreen, EditsSaveToTheIniFileAndThePagesLookAsReviewed) {
     // "Setup", the first check box, the octave offset dragged up, then the
     // save with its question answered; last the Places tab.
     const fs::path settings = dir / "settings.png", places = dir / "places.png";
-    std::ofstream(dir / "s.txt") << "wait 300\nclick 992 9\nwait 400\nclick 548 38\nwait 300\n"
-                                    "drag 664 437 664 417\nwait 300\nmove 1000 590\nwait 200\nshot "
+    std::ofstream(dir / "s.txt") << "wait 300\nclick 992 9\nwait 400\nclick 548 109\nwait 300\n"
+                                    "drag 664 508 664 488\nwait 300\nmove 1000 590\nwait 200\nshot "
                                  << settings.string()
                                  << "\nanswer Return Save settings\nclick 306 581\nwait 800\n"
-                                    "click 30 148\nwait 400\nmove 1000 590\nwait 200\nshot "
+                                    "click 30 201\nwait 400\nmove 1000 590\nwait 200\nshot "
                                  << places.string() << "\n";
     const MvTest::RunResult r = MvTest::run({"sh", "-c",
                                              "cd '" + dir.string() + "' && " + environment(dir) +

@@ -186,6 +186,7 @@ TEST_F(ViewStateTest, TheChunkHoldsSubChunksInSignedTagOrderReadByPythonsChunkMo
               "GRPL 1196576844 [0, 0, 0, 0]\n"
               "GRPP 1196576848 []\n"
               "KMPE 1263358021 [0, 0, 0, 0, 0, 1]\n"
+              "KMPV 1263358038 [0, 1, 0]\n"
               "KMSC 1263358787 [0, 0, 0, 0]\n"
               "KMSP 1263358800 [60]\n"
               "LFOP 1279676240 [1]\n"
