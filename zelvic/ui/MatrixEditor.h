@@ -66,6 +66,11 @@ class MatrixEditor : public EditorPane,
     int onItemDrop(MvUi::DragContainer* data, const MvUi::Point& where, int row,
                    MvUi::ListBox& list) override;
     void setItemText(int row, const std::u16string& text, MvUi::ListBox& list) override;
+    // The combo boxes' handlers stay visible beside the list's.
+    using MvUi::ListModel<MvUi::ComboBox>::onItemMouseDown;
+    using MvUi::ListModel<MvUi::ComboBox>::onItemDragMove;
+    using MvUi::ListModel<MvUi::ComboBox>::onItemDrop;
+    using MvUi::ListModel<MvUi::ComboBox>::setItemText;
 
     void valueChanged(MvUi::Control* control) override;
     void beginEdit(MvUi::Control* control) override;

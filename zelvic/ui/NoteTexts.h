@@ -9,7 +9,7 @@ class Zelvic;
 namespace ZV::Ui {
 
 // Note names in the octave numbering of the sampler's settings.
-struct SamplerNoteTexts : MvPlug::Uix::UixContext {
+struct SamplerNoteTexts final : MvPlug::Uix::UixContext {
     explicit SamplerNoteTexts(Zelvic& sampler) : sampler(sampler) {}
     int octaveBase() const override;
     bool showsNoteNumbers() const override { return false; }

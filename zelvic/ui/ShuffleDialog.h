@@ -103,6 +103,7 @@ class ShuffleDialog::Impl::ListView : public MvUi::ViewPane,
     void prepareEditor(int row, MvUi::TextEdit& edit, MvUi::ListBox&) override;
 
     void valueChanged(MvUi::Control* control) override;
+    using MvUi::ListModel<MvUi::ListBox>::onKeyDown;
     int onKeyDown(const MvUi::KeyCode& key) override;
     MvUi::Point& getPreferredSize(MvUi::Point& out) override;
 

@@ -87,7 +87,7 @@ TEST(SetupScreen, EditsSaveToTheIniFileAndThePagesLookAsReviewed) {
     EXPECT_EQ(py.out, "1 True 50\n");
 
     compare(settings, "setup-settings.png", dir);
-    compare(places, "setup-places.png", dir, "rectangle 190 26 790 48");
+    compare(places, "setup-places.png", dir, "rectangle 190 98 790 120");
 }
 
 }  // namespace
