@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "mvlib/Library.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
@@ -207,8 +210,12 @@ TEST(ShellOpen, HandsTheTargetToTheOpenerAsOneArgument) {
     const std::u16string target = u"file:///tmp/A manual; rm -rf \"$HOME\" `x` ü.pdf";
     EXPECT_TRUE(MvLib::OS::shellOpen(target));
     EXPECT_TRUE(MvLib::OS::shellOpen(u"https://example.org/?a=1&b=2"));
-    EXPECT_EQ(opener.opened(),
-              "file:///tmp/A manual; rm -rf \"$HOME\" `x` \xc3\xbc.pdf\nhttps://example.org/?a=1&b=2\n");
+    // The openers run side by side: their records come in either order.
+    std::istringstream lines(opener.opened());
+    std::multiset<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.insert(line);
+    EXPECT_EQ(got, (std::multiset<std::string>{"file:///tmp/A manual; rm -rf \"$HOME\" `x` \xc3\xbc.pdf",
+                                               "https://example.org/?a=1&b=2"}));
 }
 
 TEST(ShellOpen, RefusesTargetsAnOpenerWouldMisread) {

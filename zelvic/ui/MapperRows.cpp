@@ -690,7 +690,11 @@ GroupPane::GroupPane(Editor& editor) : DragSourceItemPane(editor), context(edito
     programs_ = editor.programs.listen([this](ProgramSelection&) { rebuild(); });
 }
 
-GroupPane::~GroupPane() = default;
+GroupPane::~GroupPane() {
+    events_.reset();
+    // The rows borrow the context's shared panes: they go before it does.
+    removeAll();
+}
 
 void GroupPane::drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) {
     Program* p = editor.currentProgram;

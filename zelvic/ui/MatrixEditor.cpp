@@ -176,7 +176,9 @@ void MatrixEditor::updateControls() {
     if (cells) {
         const WaveMatrix& cm = *ui_.cells.container;
         const CellPoint p = ui_.cells.current;
-        if (p.column < cm.columns() && p.row < cm.rows()) {
+        // A matrix whose split list is shorter than its grid shows no cell values.
+        if (p.column < cm.columns() && p.row < cm.rows() &&
+            std::size_t(cm.firstRowThreshold() + p.row) < cm.thresholds.size()) {
             setValue(kXThreshold, int(std::int8_t(cm.columnThreshold(p.column))));
             setValue(kYThreshold, int(std::int8_t(cm.rowThreshold(p.row))));
             const Cell& c = cm.cell(p.column, p.row);

@@ -219,12 +219,12 @@ void ProxyRowBase::onSizeChanged() {
     pane_->mouseArea = r;
     pane_->onSizeChanged();
     pane_->setDirty(true);
-    if (pane_->getParent()) pane_->getParent()->notify(pane_, MvUi::kMsgViewSizeChanged);
+    if (pane_->getParent()) pane_->getParent()->notify(pane_.get(), MvUi::kMsgViewSizeChanged);
 }
 
 void ProxyRowBase::removed(MvUi::ViewContainer* p) {
     if (pane_ && hostsPane()) {
-        pane_->dropFocusFrom(pane_);
+        pane_->dropFocusFrom(pane_.get());
         while (hostsPane() && pane_->useCount()) pane_->release(this);
         if (pane_->currentRow == this) pane_->currentRow = nullptr;
     } else if (pane_ && pane_->currentRow == this) {
@@ -234,7 +234,7 @@ void ProxyRowBase::removed(MvUi::ViewContainer* p) {
 }
 
 bool ProxyRowBase::isChild(const MvUi::View* view) {
-    return hostsPane() && (view == pane_ || pane_->isChild(view));
+    return hostsPane() && (view == pane_.get() || pane_->isChild(view));
 }
 
 void ProxyRowBase::invalidRect(const Rect& r) {

@@ -54,7 +54,7 @@ class ProxyRowBase : public MvUi::ViewContainer {
     explicit ProxyRowBase(ProxiedPaneBase* pane);
     ~ProxyRowBase() override;
 
-    ProxiedPaneBase* data() const { return pane_; }
+    ProxiedPaneBase* data() const { return pane_.get(); }
     bool hostsPane() const { return pane_ && pane_->getParent() == this; }
     bool serves() const { return pane_ && pane_->useCount() && pane_->currentRow == this; }
     // Draws the pane bound to this row.
@@ -86,7 +86,8 @@ class ProxyRowBase : public MvUi::ViewContainer {
 
   private:
     MvUi::Point toPane(const MvUi::Point& where) const { return where - viewRect.getTopLeft(); }
-    ProxiedPaneBase* pane_;
+    // Held: a row may outlive the pane that made it during a window's teardown.
+    MvLib::SharedRef<ProxiedPaneBase> pane_;
 };
 
 template <typename Data>
