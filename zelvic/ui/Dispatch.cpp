@@ -193,6 +193,11 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
             if (!sampler->isEmpty() || (canUndo() && !isEditing() && !isApplying()))
                 if (!confirm(u"Clear bank?", u"Really clear bank? This cannot be undone.", nullptr)) return;
             sampler->newBank();
+            // Nothing of the old set is left to undo: the panes are told of
+            // the new lists and show the new set's performance.
+            for (Edit list : {Edit::PerformanceList, Edit::ProgramList, Edit::WaveList, Edit::MatrixList})
+                broadcast(int(list), nullptr);
+            if (sampler->hasCurrentPerformance()) performances.selectItem(sampler->currentPerformance, true);
             return;
         case 4:
             return loadPerformanceCommand();
