@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -117,13 +118,30 @@ class AudioThread {
     std::thread thread_;
 };
 
+// Windows come and go while a watcher walks the tree, so its own requests
+// may fail; Xlib's default handler would end the process for that. Errors
+// of other connections go to the handler there was before.
+std::mutex g_watchersMutex;
+std::vector<Display*> g_watchers;
+XErrorHandler g_previousHandler = nullptr;
+
+int onXError(Display* d, XErrorEvent* e) {
+    {
+        const std::lock_guard<std::mutex> lock(g_watchersMutex);
+        if (std::find(g_watchers.begin(), g_watchers.end(), d) != g_watchers.end()) return 0;
+    }
+    return g_previousHandler ? g_previousHandler(d, e) : 0;
+}
+
 // Answers a question of the plug-in. A dialog runs its own loop inside the
 // editor's idle call, so the host's thread is busy until it closes: a
 // watcher with a connection of its own presses the key once a window of
-// that title shows.
+// that title shows. With a text (a file dialog's name box), the text is
+// typed into the window's focused field, then Return.
 class DialogAnswer {
   public:
-    DialogAnswer(std::string title, KeySym key) : title_(std::move(title)), key_(key) {
+    DialogAnswer(std::string title, KeySym key, std::u16string text = {})
+        : title_(std::move(title)), key_(key), text_(std::move(text)) {
         thread_ = std::thread([this] { run(); });
     }
     ~DialogAnswer() { finish(); }
@@ -139,21 +157,65 @@ class DialogAnswer {
     void run() {
         Display* d = XOpenDisplay(nullptr);
         if (!d) return;
+        {
+            const std::lock_guard<std::mutex> lock(g_watchersMutex);
+            g_watchers.push_back(d);
+        }
         const KeyCode code = XKeysymToKeycode(d, key_);
         while (!stop_ && code) {
             if (const ::Window w = find(d, DefaultRootWindow(d), 0)) {
-                XSetInputFocus(d, w, RevertToParent, CurrentTime);
+                if (text_.empty() || !awaitFocusWithin(d, w))
+                    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+                for (char16_t ch : text_) type(d, ch < 0x100 ? KeySym(ch) : KeySym(0x1000000 + ch));
                 XTestFakeKeyEvent(d, code, True, CurrentTime);
                 XTestFakeKeyEvent(d, code, False, CurrentTime);
                 XSync(d, False);
-                std::fprintf(stderr, "vsthost: answered \"%s\" with %s\n", title_.c_str(),
+                std::fprintf(stderr, "vsthost: answered \"%s\" with %s%s\n", title_.c_str(),
+                             text_.empty() ? "" : (Sys::Win::utf16ToUtf8(text_) + " and ").c_str(),
                              XKeysymToString(key_));
                 answered_ = true;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        XSync(d, False);
+        {
+            const std::lock_guard<std::mutex> lock(g_watchersMutex);
+            g_watchers.erase(std::find(g_watchers.begin(), g_watchers.end(), d));
+        }
         XCloseDisplay(d);
+    }
+
+    // The dialog gives its field the focus once it shows; at most two seconds.
+    bool awaitFocusWithin(Display* d, ::Window w) {
+        for (int i = 0; i < 200 && !stop_; ++i) {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            for (int depth = 0; focus > PointerRoot && depth < 16; ++depth) {
+                if (focus == w) return true;
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned n = 0;
+                if (!XQueryTree(d, focus, &root, &parent, &children, &n)) break;
+                if (children) XFree(children);
+                focus = parent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // A character, with Shift when the key gives it only shifted.
+    static void type(Display* d, KeySym ks) {
+        const KeyCode code = XKeysymToKeycode(d, ks);
+        if (!code) return;
+        const bool shifted =
+            XkbKeycodeToKeysym(d, code, 0, 0) != ks && XkbKeycodeToKeysym(d, code, 0, 1) == ks;
+        const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
     }
 
     // A viewable window of the title at or below w.
@@ -175,6 +237,7 @@ class DialogAnswer {
 
     std::string title_;
     KeySym key_;
+    std::u16string text_;
     std::atomic<bool> stop_{false}, answered_{false};
     std::thread thread_;
 };
@@ -458,6 +521,14 @@ class HostWindow {
             for (std::size_t i = 1; i < a.size(); ++i) title += (i > 1 ? " " : "") + a[i];
             answers_.push_back(std::make_unique<DialogAnswer>(title, ks));
             return;
+        } else if (c.name == "fill") {
+            // fill TEXT TITLE: the next window of that title gets TEXT typed
+            // into its focused field, then Return.
+            needXTest();
+            std::string title;
+            for (std::size_t i = 1; i < a.size(); ++i) title += (i > 1 ? " " : "") + a[i];
+            answers_.push_back(std::make_unique<DialogAnswer>(title, XK_Return, Sys::Win::utf8ToUtf16(a[0])));
+            return;
         } else if (c.name == "drop") {
             if (a.size() < 3) throw std::runtime_error(where(c) + "drop needs X Y FILE...");
             drop(number(c, 0, o_.script), number(c, 1, o_.script),
@@ -604,8 +675,8 @@ class HostWindow {
 
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name) {
     static const std::pair<const char*, int> kMinArgs[] = {
-        {"move", 2}, {"press", 2}, {"release", 2}, {"click", 2}, {"double", 2}, {"drag", 4},  {"wheel", 3},
-        {"key", 1},  {"text", 1},  {"wait", 1},    {"shot", 1},  {"drop", 3},   {"answer", 2}};
+        {"move", 2}, {"press", 2}, {"release", 2}, {"click", 2}, {"double", 2}, {"drag", 4},   {"wheel", 3},
+        {"key", 1},  {"text", 1},  {"wait", 1},    {"shot", 1},  {"drop", 3},   {"answer", 2}, {"fill", 2}};
     std::vector<ScriptCommand> out;
     std::stringstream ss(text);
     int line = 0;
@@ -638,8 +709,11 @@ int edit(Plugin& p, const EditOptions& o) {
         script = parseScript(std::string(bytes.begin(), bytes.end()), o.script);
     }
     // A watcher answering dialogs talks to the server from a thread of its own.
-    if (std::any_of(script.begin(), script.end(), [](const ScriptCommand& c) { return c.name == "answer"; }))
+    if (std::any_of(script.begin(), script.end(),
+                    [](const ScriptCommand& c) { return c.name == "answer" || c.name == "fill"; })) {
         XInitThreads();
+        g_previousHandler = XSetErrorHandler(onXError);
+    }
     vst2::AEffect* e = p.effect();
     if (!(e->flags & vst2::effFlagsHasEditor)) throw std::runtime_error("the plug-in has no editor");
     p.sampleRate = o.rate;
