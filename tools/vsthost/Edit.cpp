@@ -42,6 +42,18 @@ void onSignal(int) {
     g_stop = true;
 }
 
+// The script's thread and the dialog watchers look at windows that may go
+// at any moment; a window gone under them is no error of the run. Others
+// are told, and the host goes on (the default handler would end it).
+thread_local bool t_watcher = false;
+int onXError(Display* d, XErrorEvent* e) {
+    if (t_watcher) return 0;
+    char text[256] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "vsthost: X error: %s (request %d)\n", text, int(e->request_code));
+    return 0;
+}
+
 int number(const ScriptCommand& c, std::size_t i, const std::string& script) {
     if (i >= c.args.size())
         throw std::runtime_error(script + ":" + std::to_string(c.line) + ": " + c.name +
@@ -139,6 +151,7 @@ class DialogAnswer {
 
   private:
     void run() {
+        t_watcher = true;
         Display* d = XOpenDisplay(nullptr);
         if (!d) return;
         const KeyCode code = XKeysymToKeycode(d, key_);
@@ -314,6 +327,7 @@ class HostWindow {
 
     // The script's thread. Errors end the run as the host thread's would.
     void playScript(const std::vector<ScriptCommand>& script) {
+        t_watcher = true;
         try {
             for (const ScriptCommand& c : script) {
                 if (g_stop || closed_) break;
@@ -355,19 +369,21 @@ class HostWindow {
     // Whether the host thread is held inside the editor by a menu, or by a
     // dialog the script named with "dialog TITLE": a window the script's
     // input goes to while the idle call does not return.
-    bool inModal() {
-        if (!inPass_) return false;
-        ::Window root = 0, parent = 0, *children = nullptr;
+    bool inModal() { return modalWindow() != 0; }
+
+    // The menu or named dialog holding the host thread, or 0.
+    ::Window modalWindow() {
+        if (!inPass_) return 0;
+        ::Window root = 0, parent = 0, *children = nullptr, found = 0;
         unsigned n = 0;
-        bool found = false;
         if (XQueryTree(in_, DefaultRootWindow(in_), &root, &parent, &children, &n))
-            for (unsigned i = 0; i < n && !found; ++i)
-                found = children[i] != window_ && modalWindow(children[i]);
+            for (unsigned i = n; i-- > 0 && !found;)  // the top of the stack first
+                if (children[i] != window_ && holds(children[i])) found = children[i];
         if (children) XFree(children);
-        return found && inPass_;
+        return inPass_ ? found : 0;
     }
 
-    bool modalWindow(::Window w) {
+    bool holds(::Window w) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(in_, w, &a) || a.map_state != IsViewable) return false;
         Atom type = 0, kind = 0;
@@ -380,12 +396,41 @@ class HostWindow {
             if (count == 1 && format == 32) kind = Atom(*reinterpret_cast<long*>(data));
             XFree(data);
         }
-        if (kind == menuAtom_) return true;
+        // A menu holds the pointer; a balloon or tooltip of that type does not.
+        if (kind == menuAtom_) {
+            const int g = XGrabPointer(in_, DefaultRootWindow(in_), False, 0, GrabModeAsync, GrabModeAsync,
+                                       None, None, CurrentTime);
+            if (g == GrabSuccess) {
+                XUngrabPointer(in_, CurrentTime);
+                XSync(in_, False);
+            }
+            return g == AlreadyGrabbed;
+        }
         if (kind != dialogAtom_ || dialogs_.empty()) return false;
         char* name = nullptr;
         const bool named = XFetchName(in_, w, &name) && name && dialogs_.count(name);
         if (name) XFree(name);
         return named;
+    }
+
+    // Keys go to a named dialog holding the host thread, as a window
+    // manager would focus it.
+    void focusDialog() {
+        const ::Window d = modalWindow();
+        if (!d) return;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(in_, &focus, &revert);
+        for (::Window w = focus; w > PointerRoot && w != DefaultRootWindow(in_);) {
+            if (w == d) return;
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(in_, w, &root, &parent, &children, &n)) break;
+            if (children) XFree(children);
+            w = parent;
+        }
+        XSetInputFocus(in_, d, RevertToParent, CurrentTime);
+        XSync(in_, False);
     }
 
     // Input arrives at the editor through the server, as a user's would:
@@ -409,17 +454,26 @@ class HostWindow {
 
     // A drop runs on the host thread, whose connection owns the selection.
     void serveDrop() {
-        std::lock_guard<std::mutex> lock(dropMutex_);
-        if (!dropWanted_) return;
-        try {
-            drop(dropX_, dropY_, dropFiles_);
-        } catch (const std::exception& e) {
-            dropError_ = e.what();
+        int x = 0, y = 0;
+        std::vector<std::string> files;
+        {
+            std::lock_guard<std::mutex> lock(dropMutex_);
+            if (!dropWanted_) return;
+            dropWanted_ = false;
+            x = dropX_, y = dropY_, files = dropFiles_;
         }
-        dropWanted_ = false;
+        std::string error;
+        try {
+            drop(x, y, files);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        std::lock_guard<std::mutex> lock(dropMutex_);
+        dropError_ = error;
         dropDone_ = true;
     }
 
+    // Waits for the drop to end, or for a menu or named dialog it opened.
     void requestDrop(int x, int y, const std::vector<std::string>& files) {
         {
             std::lock_guard<std::mutex> lock(dropMutex_);
@@ -428,15 +482,17 @@ class HostWindow {
             dropDone_ = false;
             dropWanted_ = true;
         }
-        for (;;) {
+        for (int n = 0;; ++n) {
             {
                 std::lock_guard<std::mutex> lock(dropMutex_);
-                if (dropDone_) break;
+                if (dropDone_) {
+                    if (!dropError_.empty()) throw std::runtime_error(dropError_);
+                    return;
+                }
             }
-            if (g_stop || closed_) return;
+            if (g_stop || closed_ || (n % 4 == 3 && inModal())) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (!dropError_.empty()) throw std::runtime_error(dropError_);
     }
 
     Point rootOf(int x, int y) {
@@ -563,6 +619,7 @@ class HostWindow {
             }
         } else if (c.name == "key") {
             if (a.empty()) throw std::runtime_error(where(c) + "key needs a name");
+            focusDialog();
             // ctrl+shift+z: modifiers, then the key.
             std::vector<std::string> parts;
             std::stringstream ss(a[0]);
@@ -577,6 +634,7 @@ class HostWindow {
             });
         } else if (c.name == "text") {
             needXTest();
+            focusDialog();
             std::string s;
             for (std::size_t i = 0; i < a.size(); ++i) s += (i ? " " : "") + a[i];
             for (char16_t ch : Sys::Win::utf8ToUtf16(s)) {
@@ -811,6 +869,7 @@ int edit(Plugin& p, const EditOptions& o) {
     }
     // The script and the dialog watchers talk to the server from threads of their own.
     if (!script.empty()) XInitThreads();
+    XSetErrorHandler(&onXError);
     vst2::AEffect* e = p.effect();
     if (!(e->flags & vst2::effFlagsHasEditor)) throw std::runtime_error("the plug-in has no editor");
     p.sampleRate = o.rate;

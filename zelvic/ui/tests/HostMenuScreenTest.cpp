@@ -1,7 +1,8 @@
-// An option menu of the editor inside the host tool under Xvfb: the menu
-// holds the host's thread in its loop while the script goes on, so a click
-// picks an entry and the saved state shows it; a script that ends with the
-// menu open closes it and fails instead of hanging.
+// An option menu and a dialog of the editor inside the host tool under
+// Xvfb: each holds the host's thread in its loop while the script goes on,
+// so a click picks an entry, a key answers the dialog, and the saved state
+// shows both; a script that ends with the menu open closes it and fails
+// instead of hanging.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -74,6 +75,38 @@ TEST(HostMenuScreen, AClickInsideTheMenusLoopPicksAndAnOpenMenuAtTheEndFails) {
         ASSERT_EQ(state.status, 0) << state.err;
         EXPECT_EQ(state.out, c.output);
     }
+}
+
+TEST(HostMenuScreen, KeysReachADialogTheScriptNames) {
+    MvTest::TempDir tmp;
+    const fs::path dir = tmp.path();
+    HostScreen::makeFolders(dir);
+    const MvTest::RunResult sox = MvTest::run(
+        {"sox", "-n", "-r", "44100", "-b", "16", (dir / "low.wav").string(), "synth", "0.2", "sine", "440"});
+    ASSERT_EQ(sox.status, 0) << sox.err;
+    // A file dropped on the key map asks for its mapping; Return confirms.
+    std::ofstream(dir / "s.txt") << "wait 300\ndialog Auto mapping options\ndrop 600 200 "
+                                 << (dir / "low.wav").string() << "\nwait 300\nkey Return\nwait 200\n";
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && " + HostScreen::environment(dir) + "timeout 60 xvfb-run -a -n " +
+             std::to_string(7600 + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
+             VSTHOST_EXE + " edit " + ZELVIC_SO + " --script s.txt --save-chunk saved.bin > log.txt 2>&1"});
+    ASSERT_EQ(r.status, 0) << MvTest::slurp(dir / "log.txt");
+    const MvTest::RunResult state =
+        HostScreen::readState(dir,
+                              "import sys\n"
+                              "sys.path.insert(0, sys.argv[1])\n"
+                              "import zvstate\n"
+                              "s = zvstate.read_file(sys.argv[2])\n"
+                              "for d in s['documents']:\n"
+                              "    if d['kind'] != 'prgm': continue\n"
+                              "    for e in d['root'].iter():\n"
+                              "        if e.tag.endswith('}group'):\n"
+                              "            a = {k.split('}')[-1]: v for k, v in e.attrib.items()}\n"
+                              "            print(a['name'])\n");
+    ASSERT_EQ(state.status, 0) << state.err;
+    EXPECT_EQ(state.out, "low\n");
 }
 
 }  // namespace
