@@ -15,10 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The head bar's buttons in the editor at its default size.
+// The head bar's buttons in the editor at its default size, and the bank
+// menu's "Load bank" under its wrench.
 const char* const kLoadButton = "243 78";
 const char* const kSaveBankButton = "289 78";
 const char* const kDeleteButton = "313 78";
+const char* const kMenuButton = "176 78";
+const char* const kMenuLoadBank = "224 98";
 
 // Plays the script on a new editor; the state goes to dir/saved.bin.
 MvTest::RunResult play(const fs::path& dir, const std::string& script) {
@@ -62,21 +65,24 @@ TEST(BankMenuScreen, TheHeadBarLoadsSavesAndClearsTheBank) {
                           "<zv:wave zv:path=\"high.wav\"/></zv:bank>\n");
     const fs::path saved = dir / "Saved.zvbank";
     // A wave dropped first, so that the bank replaces content through its
-    // question (a state restored from a chunk would size the editor anew).
-    const std::string loadBank =
-        "wait 300\ndrop 180 300 first.wav\nwait 300\nfill " + (dir / "Set.zvbank").string() +
-        " Load bank\nanswer y Replace content?\nclick " + kLoadButton + "\nwait 500\n";
+    // question (a state restored from a chunk would size the editor anew);
+    // the file dialog holds the editor while the script types into it.
+    const auto loadBank = [&](const std::string& opening) {
+        return "wait 300\ndrop 180 300 first.wav\nwait 300\ndialog Load bank\nanswer y Replace content?\n" +
+               opening + "wait 300\ntext " + (dir / "Set.zvbank").string() + "\nkey Return\nwait 500\n";
+    };
     const auto clearBank = [&](const char* key) {
         return std::string("answer ") + key + " Clear bank?\nclick " + kDeleteButton + " shift\nwait 300\n";
     };
 
     // Loaded, saved under a new name (Shift), then "Clear bank?" answered N.
-    const MvTest::RunResult first = play(dir, loadBank + "fill " + saved.string() + " Save bank\nclick " +
-                                                  kSaveBankButton + " shift\nwait 500\n" + clearBank("n"));
+    const MvTest::RunResult first =
+        play(dir, loadBank(std::string("click ") + kLoadButton + "\n") + "dialog Save bank\nclick " +
+                      kSaveBankButton + " shift\nwait 300\ntext " + saved.string() +
+                      "\nkey Return\nwait 500\n" + clearBank("n"));
     const std::string log = MvTest::slurp(dir / "log.txt");
     ASSERT_EQ(first.status, 0) << first.out << first.err << log;
-    for (const char* answered : {"\"Load bank\" with", "\"Replace content?\" with y", "\"Save bank\" with",
-                                 "\"Clear bank?\" with n"})
+    for (const char* answered : {"\"Replace content?\" with y", "\"Clear bank?\" with n"})
         EXPECT_NE(log.find(std::string("answered ") + answered), std::string::npos) << answered << "\n"
                                                                                     << log;
     EXPECT_EQ(contents(dir), "low.wav high.wav | bank\n") << log;
@@ -90,12 +96,17 @@ TEST(BankMenuScreen, TheHeadBarLoadsSavesAndClearsTheBank) {
         {saved.string()});
     EXPECT_EQ(waves.out, "low.wav high.wav\n") << waves.err << MvTest::slurp(saved);
 
-    // Y leaves a new bank: its empty program in a new performance, which the
-    // head bar shows, with no wave memory left.
-    const MvTest::RunResult second = play(dir, loadBank + clearBank("y") + "shot after.png\n");
+    // Loaded through the bank menu this time; Y leaves a new bank: its empty
+    // program in a new performance, which the head bar shows, with no wave
+    // memory left.
+    const MvTest::RunResult second = play(
+        dir, loadBank(std::string("click ") + kMenuButton + "\nwait 300\nclick " + kMenuLoadBank + "\n") +
+                 clearBank("y") + "shot after.png\n");
     const std::string clearLog = MvTest::slurp(dir / "log.txt");
     ASSERT_EQ(second.status, 0) << second.out << second.err << clearLog;
-    EXPECT_NE(clearLog.find("answered \"Clear bank?\" with y"), std::string::npos) << clearLog;
+    for (const char* answered : {"\"Replace content?\" with y", "\"Clear bank?\" with y"})
+        EXPECT_NE(clearLog.find(std::string("answered ") + answered), std::string::npos) << answered << "\n"
+                                                                                         << clearLog;
     EXPECT_EQ(contents(dir), "- | prgm perf bank\n") << clearLog;
     const fs::path bar = dir / "bar.png";
     const MvTest::RunResult crop = MvTest::run(
