@@ -1,7 +1,8 @@
-// The head bar's bank buttons in the host tool under Xvfb: "Load bank" with a
-// typed path over loaded content, "Save bank" (Shift) to a typed path that
-// xmllint accepts, and "Clear bank?" (Shift on the delete button) answered
-// both ways; each run's saved state read back, the cleared head bar looked at.
+// The head bar's bank buttons in the host tool under Xvfb: "Load bank" (and
+// once the bank menu's entry) with a typed path over loaded content, "Save
+// bank" (Shift) to a typed path that xmllint accepts, and "Clear bank?"
+// (Shift on the delete button) answered both ways; each run's saved state
+// read back, the cleared head bar looked at.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -34,6 +35,18 @@ MvTest::RunResult play(const fs::path& dir, const std::string& script) {
                             ZELVIC_SO + " --script s.txt --save-chunk saved.bin > log.txt 2>&1"});
 }
 
+// Plays the script, which must end well having answered both questions;
+// returns the host's log.
+std::string playAnswering(const fs::path& dir, const std::string& script, const char* clearKey) {
+    const MvTest::RunResult r = play(dir, script);
+    const std::string log = MvTest::slurp(dir / "log.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err << log;
+    for (const std::string& answered :
+         {std::string("\"Replace content?\" with y"), std::string("\"Clear bank?\" with ") + clearKey})
+        EXPECT_NE(log.find("answered " + answered), std::string::npos) << answered << "\n" << log;
+    return log;
+}
+
 // The saved state's wave files by name, and its documents by kind.
 const char* const kContents = R"(import sys
 sys.path.insert(0, sys.argv[1])
@@ -56,13 +69,8 @@ TEST(BankMenuScreen, TheHeadBarLoadsSavesAndClearsTheBank) {
     for (const auto& [name, hz] : {std::pair{"first", "330"}, {"low", "220"}, {"high", "880"}})
         MvTest::sox({"-n", "-r", "44100", "-b", "16", (dir / (std::string(name) + ".wav")).string(), "synth",
                      "0.1", "sine", hz});
-    const std::string ns = "http://schemas.zelvic.example/2.0/bank";
-    MvTest::writeFile(dir / "Set.zvbank",
-                      "<?xml version=\"1.0\"?>\n<zv:bank xmlns:zv=\"" + ns +
-                          "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
-                          ns +
-                          " bank.xsd\" zv:created-by=\"1\" zv:compat=\"1\"><zv:wave zv:path=\"low.wav\"/>"
-                          "<zv:wave zv:path=\"high.wav\"/></zv:bank>\n");
+    // A bank of the two waves beside it, by relative path.
+    fs::copy_file(fs::path(MV_TEST_DATA) / "two-waves.zvbank", dir / "Set.zvbank");
     const fs::path saved = dir / "Saved.zvbank";
     // A wave dropped first, so that the bank replaces content through its
     // question (a state restored from a chunk would size the editor anew);
@@ -76,15 +84,12 @@ TEST(BankMenuScreen, TheHeadBarLoadsSavesAndClearsTheBank) {
     };
 
     // Loaded, saved under a new name (Shift), then "Clear bank?" answered N.
-    const MvTest::RunResult first =
-        play(dir, loadBank(std::string("click ") + kLoadButton + "\n") + "dialog Save bank\nclick " +
-                      kSaveBankButton + " shift\nwait 300\ntext " + saved.string() +
-                      "\nkey Return\nwait 500\n" + clearBank("n"));
-    const std::string log = MvTest::slurp(dir / "log.txt");
-    ASSERT_EQ(first.status, 0) << first.out << first.err << log;
-    for (const char* answered : {"\"Replace content?\" with y", "\"Clear bank?\" with n"})
-        EXPECT_NE(log.find(std::string("answered ") + answered), std::string::npos) << answered << "\n"
-                                                                                    << log;
+    const std::string log = playAnswering(
+        dir,
+        loadBank(std::string("click ") + kLoadButton + "\n") + "dialog Save bank\nclick " + kSaveBankButton +
+            " shift\nwait 300\ntext " + saved.string() + "\nkey Return\nwait 500\n" + clearBank("n"),
+        "n");
+    ASSERT_TRUE(fs::exists(dir / "saved.bin")) << log;
     EXPECT_EQ(contents(dir), "low.wav high.wav | bank\n") << log;
     ASSERT_TRUE(fs::exists(saved)) << log;
     EXPECT_EQ(DocTest::SchemaCheck().errors(saved, "bank"), "");
@@ -99,14 +104,12 @@ TEST(BankMenuScreen, TheHeadBarLoadsSavesAndClearsTheBank) {
     // Loaded through the bank menu this time; Y leaves a new bank: its empty
     // program in a new performance, which the head bar shows, with no wave
     // memory left.
-    const MvTest::RunResult second = play(
-        dir, loadBank(std::string("click ") + kMenuButton + "\nwait 300\nclick " + kMenuLoadBank + "\n") +
-                 clearBank("y") + "shot after.png\n");
-    const std::string clearLog = MvTest::slurp(dir / "log.txt");
-    ASSERT_EQ(second.status, 0) << second.out << second.err << clearLog;
-    for (const char* answered : {"\"Replace content?\" with y", "\"Clear bank?\" with y"})
-        EXPECT_NE(clearLog.find(std::string("answered ") + answered), std::string::npos) << answered << "\n"
-                                                                                         << clearLog;
+    const std::string clearLog = playAnswering(
+        dir,
+        loadBank(std::string("click ") + kMenuButton + "\nwait 300\nclick " + kMenuLoadBank + "\n") +
+            clearBank("y") + "shot after.png\n",
+        "y");
+    ASSERT_TRUE(fs::exists(dir / "saved.bin")) << clearLog;
     EXPECT_EQ(contents(dir), "- | prgm perf bank\n") << clearLog;
     const fs::path bar = dir / "bar.png";
     const MvTest::RunResult crop = MvTest::run(

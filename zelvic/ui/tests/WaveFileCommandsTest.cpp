@@ -88,7 +88,7 @@ TEST_F(WaveFileTest, LayoutSlicesTakesThePanesKeysOpenAndTheSettingsClosed) {
         ASSERT_EQ(program.groups().size(), groups + 1);
         const Group& laid = *program.groups().back();
         ASSERT_EQ(laid.splits().size(), 4u);
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(laid.splits()[i].key, c.firstKey + int(i)) << i;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(int(laid.splits()[i].key), c.firstKey + int(i)) << i;
         EXPECT_EQ(ui->cursor(), steps + 1);
         // Undone, so that the next layout starts afresh rather than laying
         // out this group again.
