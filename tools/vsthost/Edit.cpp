@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -38,6 +40,18 @@ struct Point {
 std::atomic<bool> g_stop{false};
 void onSignal(int) {
     g_stop = true;
+}
+
+// The script's thread and the dialog watchers look at windows that may go
+// at any moment; a window gone under them is no error of the run. Others
+// are told, and the host goes on (the default handler would end it).
+thread_local bool t_watcher = false;
+int onXError(Display* d, XErrorEvent* e) {
+    if (t_watcher) return 0;
+    char text[256] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "vsthost: X error: %s (request %d)\n", text, int(e->request_code));
+    return 0;
 }
 
 int number(const ScriptCommand& c, std::size_t i, const std::string& script) {
@@ -137,6 +151,7 @@ class DialogAnswer {
 
   private:
     void run() {
+        t_watcher = true;
         Display* d = XOpenDisplay(nullptr);
         if (!d) return;
         const KeyCode code = XKeysymToKeycode(d, key_);
@@ -183,15 +198,23 @@ class HostWindow {
   public:
     HostWindow(Plugin& p, const EditOptions& o) : p_(p), o_(o) {
         display_ = XOpenDisplay(nullptr);
-        if (!display_) {
+        // The script plays its input over a connection of its own, so that it
+        // goes on while the editor sits in a menu's or a dialog's loop.
+        in_ = display_ ? XOpenDisplay(nullptr) : nullptr;
+        if (!display_ || !in_) {
+            if (display_) XCloseDisplay(display_);
             const char* name = std::getenv("DISPLAY");
             throw std::runtime_error(std::string("cannot open display \"") + (name ? name : "") + "\"");
         }
         int ev = 0, err = 0, major = 0, minor = 0;
-        xtest_ = XTestQueryExtension(display_, &ev, &err, &major, &minor);
+        xtest_ = XTestQueryExtension(in_, &ev, &err, &major, &minor);
+        typeAtom_ = XInternAtom(in_, "_NET_WM_WINDOW_TYPE", False);
+        menuAtom_ = XInternAtom(in_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+        dialogAtom_ = XInternAtom(in_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     }
     ~HostWindow() {
         if (window_) XDestroyWindow(display_, window_);
+        XCloseDisplay(in_);
         XCloseDisplay(display_);
     }
 
@@ -210,14 +233,14 @@ class HostWindow {
             XFlush(display_);
             return true;
         };
-        if (!p_.dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window_))) {
+        if (!p_.dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window_.load()))) {
             std::fprintf(stderr, "vsthost: the plug-in did not open its editor\n");
             p_.sizeWindow = nullptr;
             return 1;
         }
         r = nullptr;
         p_.dispatch(vst2::effEditGetRect, 0, 0, &r);
-        std::fprintf(stderr, "vsthost: editor open in window 0x%lx, %dx%d\n", window_,
+        std::fprintf(stderr, "vsthost: editor open in window 0x%lx, %dx%d\n", window_.load(),
                      r ? r->right - r->left : 0, r ? r->bottom - r->top : 0);
         idleFor(100);
         int code = 0;
@@ -228,14 +251,17 @@ class HostWindow {
                 while (!g_stop && !closed_) idleFor(33);
                 idleFor(100);  // input sent just before the signal
             } else {
-                for (const ScriptCommand& c : script) {
-                    if (g_stop || closed_) break;
-                    play(c);
+                std::thread player([&] { playScript(script); });
+                while (!scriptDone_ && !g_stop && !closed_) {
+                    handleEvents();
+                    serveDrop();
+                    idlePass();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(15));
                 }
-                for (auto& a : answers_)
-                    if (!a->finish()) throw std::runtime_error("no window \"" + a->title() + "\" was shown");
+                player.join();
+                if (!scriptError_.empty()) throw std::runtime_error(scriptError_);
             }
-            if (!o_.screenshot.empty() && !closed_) screenshot(o_.screenshot);
+            if (!o_.screenshot.empty() && !closed_) screenshot(display_, o_.screenshot);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vsthost: %s\n", e.what());
             code = 1;
@@ -279,26 +305,200 @@ class HostWindow {
         }
     }
 
+    using Clock = std::chrono::steady_clock;
+
     // The editor's idle calls at about 30 Hz for ms.
     void idleFor(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
         do {
             handleEvents();
-            p_.dispatch(vst2::effEditIdle);
+            idlePass();
             if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 33)));
-        } while (std::chrono::steady_clock::now() < end && !closed_);
+        } while (Clock::now() < end && !closed_);
     }
 
-    // Input arrives at the editor through the server, as a user's would.
+    // One idle call; the script's thread watches whether it returns.
+    void idlePass() {
+        inPass_ = true;
+        p_.dispatch(vst2::effEditIdle);
+        inPass_ = false;
+        ++passes_;
+    }
+
+    // The script's thread. Errors end the run as the host thread's would.
+    void playScript(const std::vector<ScriptCommand>& script) {
+        t_watcher = true;
+        try {
+            for (const ScriptCommand& c : script) {
+                if (g_stop || closed_) break;
+                play(c);
+            }
+            for (auto& a : answers_)
+                if (!a->finish()) throw std::runtime_error("no window \"" + a->title() + "\" was shown");
+            leaveModal();
+        } catch (const std::exception& e) {
+            scriptError_ = e.what();
+            try {
+                leaveModal();
+            } catch (const std::exception&) {
+            }
+        }
+        scriptDone_ = true;
+    }
+
+    // A script that ends inside a menu or a dialog it played into would
+    // leave the host waiting for ever: Escape closes it, and the run fails.
+    void leaveModal() {
+        for (int tries = 0; tries < 5 && inModal(); ++tries) {
+            if (scriptError_.empty())
+                scriptError_ = "the script ended with a menu or dialog of the editor open";
+            keysym(XK_Escape, true);
+            keysym(XK_Escape, false);
+            XSync(in_, False);
+            sleepFor(300);
+        }
+    }
+
+    void sleepFor(int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end && !g_stop && !closed_)
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(end - Clock::now(), std::chrono::milliseconds(10)));
+    }
+
+    // Whether the host thread is held inside the editor by a menu, or by a
+    // dialog the script named with "dialog TITLE": a window the script's
+    // input goes to while the idle call does not return.
+    bool inModal() { return modalWindow() != 0; }
+
+    // The menu or named dialog holding the host thread, or 0.
+    ::Window modalWindow() {
+        if (!inPass_) return 0;
+        ::Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned n = 0;
+        if (XQueryTree(in_, DefaultRootWindow(in_), &root, &parent, &children, &n))
+            for (unsigned i = n; i-- > 0 && !found;)  // the top of the stack first
+                if (children[i] != window_ && holds(children[i])) found = children[i];
+        if (children) XFree(children);
+        return inPass_ ? found : 0;
+    }
+
+    bool holds(::Window w) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(in_, w, &a) || a.map_state != IsViewable) return false;
+        Atom type = 0, kind = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(in_, w, typeAtom_, 0, 1, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            if (count == 1 && format == 32) kind = Atom(*reinterpret_cast<long*>(data));
+            XFree(data);
+        }
+        // A menu holds the pointer; a balloon or tooltip of that type does not.
+        if (kind == menuAtom_) {
+            const int g = XGrabPointer(in_, DefaultRootWindow(in_), False, 0, GrabModeAsync, GrabModeAsync,
+                                       None, None, CurrentTime);
+            if (g == GrabSuccess) {
+                XUngrabPointer(in_, CurrentTime);
+                XSync(in_, False);
+            }
+            return g == AlreadyGrabbed;
+        }
+        if (kind != dialogAtom_ || dialogs_.empty()) return false;
+        char* name = nullptr;
+        const bool named = XFetchName(in_, w, &name) && name && dialogs_.count(name);
+        if (name) XFree(name);
+        return named;
+    }
+
+    // Keys go to a named dialog holding the host thread, as a window
+    // manager would focus it.
+    void focusDialog() {
+        const ::Window d = modalWindow();
+        if (!d) return;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(in_, &focus, &revert);
+        for (::Window w = focus; w > PointerRoot && w != DefaultRootWindow(in_);) {
+            if (w == d) return;
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(in_, w, &root, &parent, &children, &n)) break;
+            if (children) XFree(children);
+            w = parent;
+        }
+        XSetInputFocus(in_, d, RevertToParent, CurrentTime);
+        XSync(in_, False);
+    }
+
+    // Input arrives at the editor through the server, as a user's would:
+    // played, then two idle calls, or on at once while a menu or a named
+    // dialog holds the host thread.
     void settle() {
-        XSync(display_, False);
-        idleFor(40);
+        XSync(in_, False);
+        const auto start = Clock::now();
+        const unsigned long long passes = passes_;
+        for (auto lastLook = start;; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+            if (g_stop || closed_ || scriptDone_) return;
+            const auto now = Clock::now();
+            if (now - start < std::chrono::milliseconds(40)) continue;
+            if (passes_ >= passes + 2) return;
+            if (inPass_ && now - lastLook >= std::chrono::milliseconds(20)) {
+                lastLook = now;
+                if (inModal()) return;
+            }
+        }
+    }
+
+    // A drop runs on the host thread, whose connection owns the selection.
+    void serveDrop() {
+        int x = 0, y = 0;
+        std::vector<std::string> files;
+        {
+            std::lock_guard<std::mutex> lock(dropMutex_);
+            if (!dropWanted_) return;
+            dropWanted_ = false;
+            x = dropX_, y = dropY_, files = dropFiles_;
+        }
+        std::string error;
+        try {
+            drop(x, y, files);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        std::lock_guard<std::mutex> lock(dropMutex_);
+        dropError_ = error;
+        dropDone_ = true;
+    }
+
+    // Waits for the drop to end, or for a menu or named dialog it opened.
+    void requestDrop(int x, int y, const std::vector<std::string>& files) {
+        {
+            std::lock_guard<std::mutex> lock(dropMutex_);
+            dropX_ = x, dropY_ = y, dropFiles_ = files;
+            dropError_.clear();
+            dropDone_ = false;
+            dropWanted_ = true;
+        }
+        for (int n = 0;; ++n) {
+            {
+                std::lock_guard<std::mutex> lock(dropMutex_);
+                if (dropDone_) {
+                    if (!dropError_.empty()) throw std::runtime_error(dropError_);
+                    return;
+                }
+            }
+            if (g_stop || closed_ || (n % 4 == 3 && inModal())) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     Point rootOf(int x, int y) {
         int rx = 0, ry = 0;
         ::Window child;
-        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+        XTranslateCoordinates(in_, window_, DefaultRootWindow(in_), x, y, &rx, &ry, &child);
         return Point{rx, ry};
     }
 
@@ -309,19 +509,17 @@ class HostWindow {
     void motion(int x, int y) {
         needXTest();
         const Point r = rootOf(x, y);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), r.x, r.y, CurrentTime);
+        XTestFakeMotionEvent(in_, DefaultScreen(in_), r.x, r.y, CurrentTime);
     }
 
-    void button(unsigned b, bool down) {
-        XTestFakeButtonEvent(display_, b, down ? True : False, CurrentTime);
-    }
+    void button(unsigned b, bool down) { XTestFakeButtonEvent(in_, b, down ? True : False, CurrentTime); }
 
     void keysym(KeySym ks, bool down) {
-        const KeyCode code = XKeysymToKeycode(display_, ks);
+        const KeyCode code = XKeysymToKeycode(in_, ks);
         if (!code)
             throw std::runtime_error("no key for " +
                                      std::string(XKeysymToString(ks) ? XKeysymToString(ks) : "?"));
-        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+        XTestFakeKeyEvent(in_, code, down ? True : False, CurrentTime);
     }
 
     std::vector<KeySym> modifiers(const std::vector<std::string>& words, const ScriptCommand& c) {
@@ -349,13 +547,13 @@ class HostWindow {
 
     // A keysym, with Shift when the key gives it only shifted.
     void typeKeysym(KeySym ks) {
-        const KeyCode code = XKeysymToKeycode(display_, ks);
+        const KeyCode code = XKeysymToKeycode(in_, ks);
         if (!code) throw std::runtime_error("no key gives the character " + std::to_string(ks));
         const bool shifted =
-            XkbKeycodeToKeysym(display_, code, 0, 0) != ks && XkbKeycodeToKeysym(display_, code, 0, 1) == ks;
+            XkbKeycodeToKeysym(in_, code, 0, 0) != ks && XkbKeycodeToKeysym(in_, code, 0, 1) == ks;
         if (shifted) keysym(XK_Shift_L, true);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XTestFakeKeyEvent(in_, code, True, CurrentTime);
+        XTestFakeKeyEvent(in_, code, False, CurrentTime);
         if (shifted) keysym(XK_Shift_L, false);
     }
 
@@ -421,6 +619,7 @@ class HostWindow {
             }
         } else if (c.name == "key") {
             if (a.empty()) throw std::runtime_error(where(c) + "key needs a name");
+            focusDialog();
             // ctrl+shift+z: modifiers, then the key.
             std::vector<std::string> parts;
             std::stringstream ss(a[0]);
@@ -435,6 +634,7 @@ class HostWindow {
             });
         } else if (c.name == "text") {
             needXTest();
+            focusDialog();
             std::string s;
             for (std::size_t i = 0; i < a.size(); ++i) s += (i ? " " : "") + a[i];
             for (char16_t ch : Sys::Win::utf8ToUtf16(s)) {
@@ -442,12 +642,20 @@ class HostWindow {
                 typeKeysym(ks);
             }
         } else if (c.name == "wait") {
-            idleFor(number(c, 0, o_.script));
+            sleepFor(number(c, 0, o_.script));
             return;
         } else if (c.name == "shot") {
             if (a.empty()) throw std::runtime_error(where(c) + "shot needs a file");
             settle();
-            screenshot(a[0]);
+            sleepFor(66);
+            // shot FILE screen: the whole screen, for menus reaching past the window.
+            screenshot(in_, a[0], a.size() > 1 && a[1] == "screen");
+            return;
+        } else if (c.name == "dialog") {
+            // dialog TITLE: input goes on while a dialog of that title is open.
+            std::string title;
+            for (std::size_t i = 0; i < a.size(); ++i) title += (i ? " " : "") + a[i];
+            dialogs_.insert(title);
             return;
         } else if (c.name == "answer") {
             // answer KEY TITLE: the next window of that title gets the key.
@@ -460,20 +668,32 @@ class HostWindow {
             return;
         } else if (c.name == "drop") {
             if (a.size() < 3) throw std::runtime_error(where(c) + "drop needs X Y FILE...");
-            drop(number(c, 0, o_.script), number(c, 1, o_.script),
-                 std::vector<std::string>(a.begin() + 2, a.end()));
+            requestDrop(number(c, 0, o_.script), number(c, 1, o_.script),
+                        std::vector<std::string>(a.begin() + 2, a.end()));
         } else {
             throw std::runtime_error(where(c) + "unknown command \"" + c.name + "\"");
         }
         settle();
     }
 
-    void screenshot(const std::string& path) {
-        idleFor(66);
-        XWindowAttributes wa{};
-        XGetWindowAttributes(display_, window_, &wa);
-        XImage* img =
-            XGetImage(display_, window_, 0, 0, unsigned(wa.width), unsigned(wa.height), AllPlanes, ZPixmap);
+    // The final picture is taken on the host thread after idle calls, the
+    // script's own on its connection. Both read the screen where the window
+    // stands, so that menus and dialogs over it show.
+    void screenshot(Display* d, const std::string& path, bool wholeScreen = false) {
+        if (d == display_) idleFor(66);
+        XWindowAttributes wa{}, ra{};
+        XGetWindowAttributes(d, window_, &wa);
+        XGetWindowAttributes(d, DefaultRootWindow(d), &ra);
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        if (wholeScreen) x = 0, y = 0, wa.width = ra.width, wa.height = ra.height;
+        wa.width = std::min(wa.width, ra.width - x);
+        wa.height = std::min(wa.height, ra.height - y);
+        if (x < 0 || y < 0 || wa.width <= 0 || wa.height <= 0)
+            throw std::runtime_error("the window is not on the screen");
+        XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(wa.width), unsigned(wa.height),
+                                AllPlanes, ZPixmap);
         if (!img) throw std::runtime_error("cannot read the window's image");
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, wa.width, wa.height);
         auto* data = cairo_image_surface_get_data(s);
@@ -587,12 +807,22 @@ class HostWindow {
 
     Plugin& p_;
     const EditOptions& o_;
-    Display* display_ = nullptr;
-    ::Window window_ = 0;
-    Atom deleteAtom_ = 0;
+    Display* display_ = nullptr;  // the host thread's
+    Display* in_ = nullptr;       // the script's
+    std::atomic<::Window> window_{0};
+    Atom deleteAtom_ = 0, typeAtom_ = 0, menuAtom_ = 0, dialogAtom_ = 0;
     bool xtest_ = false;
     bool mapped_ = false;
-    bool closed_ = false;
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> inPass_{false}, scriptDone_{false};
+    std::atomic<unsigned long long> passes_{0};
+    std::string scriptError_;
+    std::set<std::string> dialogs_;
+    std::mutex dropMutex_;
+    bool dropWanted_ = false, dropDone_ = false;
+    int dropX_ = 0, dropY_ = 0;
+    std::vector<std::string> dropFiles_;
+    std::string dropError_;
     unsigned lastButton_ = 1;
     int dndStatus_ = -1;
     bool dndFinished_ = false;
@@ -604,8 +834,8 @@ class HostWindow {
 
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name) {
     static const std::pair<const char*, int> kMinArgs[] = {
-        {"move", 2}, {"press", 2}, {"release", 2}, {"click", 2}, {"double", 2}, {"drag", 4},  {"wheel", 3},
-        {"key", 1},  {"text", 1},  {"wait", 1},    {"shot", 1},  {"drop", 3},   {"answer", 2}};
+        {"move", 2}, {"press", 2}, {"release", 2}, {"click", 2}, {"double", 2}, {"drag", 4},   {"wheel", 3},
+        {"key", 1},  {"text", 1},  {"wait", 1},    {"shot", 1},  {"drop", 3},   {"answer", 2}, {"dialog", 1}};
     std::vector<ScriptCommand> out;
     std::stringstream ss(text);
     int line = 0;
@@ -637,9 +867,9 @@ int edit(Plugin& p, const EditOptions& o) {
         const auto bytes = readBytes(o.script);
         script = parseScript(std::string(bytes.begin(), bytes.end()), o.script);
     }
-    // A watcher answering dialogs talks to the server from a thread of its own.
-    if (std::any_of(script.begin(), script.end(), [](const ScriptCommand& c) { return c.name == "answer"; }))
-        XInitThreads();
+    // The script and the dialog watchers talk to the server from threads of their own.
+    if (!script.empty()) XInitThreads();
+    XSetErrorHandler(&onXError);
     vst2::AEffect* e = p.effect();
     if (!(e->flags & vst2::effFlagsHasEditor)) throw std::runtime_error("the plug-in has no editor");
     p.sampleRate = o.rate;

@@ -1,7 +1,7 @@
 // The Sequencer with a selected step block, the browser's coloured rows and
 // the save menu open over them, as the host tool shows the plug-in under
-// Xvfb, against reviewed pictures. The menu holds the editor in its loop,
-// so its picture and the Escape that closes it come from outside.
+// Xvfb, against reviewed pictures. The menu reaches past the window, so its
+// picture is of the whole screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,16 +24,9 @@ TEST(PatternScreen, StepBlockBrowserRowsAndTheSaveMenu) {
     // Lanes 0-1, steps 1-3 selected; then the browser and its save menu.
     std::ofstream(dir / "keys.txt") << "wait 200\nkey s\nkey Right\nkey shift+Right\nkey shift+Right\n"
                                        "key shift+Down\nshot steps.png\nkey p\nkey Next\nkey Down\nkey "
-                                       "Down\nshot browser.png\nkey v\nwait 300\n";
-    std::ofstream(dir / "run.sh")
-        << "set -e\n"
-           "\"$1\" edit \"$2\" --script keys.txt > log.txt 2>&1 &\n"
-           "pid=$!\n"
-           "i=0; until [ -s browser.png ]; do i=$((i+1)); [ $i -lt 3000 ] || exit 3; sleep 0.01; done\n"
-           "sleep 1\n"
-           "import -window root menu.png\n"
-           "xdotool key Escape\n"
-           "wait $pid\n";
+                                       "Down\nshot browser.png\nkey v\nwait 300\nshot menu.png screen\n"
+                                       "key Escape\nwait 100\n";
+    std::ofstream(dir / "run.sh") << "\"$1\" edit \"$2\" --script keys.txt > log.txt 2>&1\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
          "cd '" + dir.string() +
