@@ -3,7 +3,7 @@
 // opens and the re-ordering dialog of the bank menu (both transient for the
 // host's window), the wave editor, every tab of the sound controls and the
 // settings pages that other screen tests leave out, each against its
-// reviewed picture.
+// reviewed picture; and a saved state that reopens the view as it was left.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -30,7 +30,7 @@ wait $pid
 )";
 
 // Clicks where the panes stand at 1024 x 600; the sound controls scroll by
-// three wheel steps a section.
+// three wheel steps a section. The drop's balloon shows for five seconds.
 const char* const kTour = R"(wait 300
 dialog Auto mapping options
 dialog Re-order programs / performances
@@ -45,7 +45,7 @@ click 292 336
 wait 400
 shot shuffle.png screen
 key Escape
-wait 300
+wait 3500
 click 563 407
 wait 300
 click 490 383
@@ -147,8 +147,7 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
     EXPECT_EQ(owners, 2u) << host << "\n" << dialogs;
     EXPECT_EQ(kinds, 2u) << dialogs;
 
-    // The message balloon of the drop stands over the right of the window
-    // for its five seconds: the pane pictures keep left of it.
+    // The drop's message balloon has gone before the panes are photographed.
     struct Shot {
         const char* file;
         const char* crop;
@@ -178,6 +177,55 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
         ASSERT_TRUE(fs::exists(dir / s.file)) << log;
         HostScreen::expectPartAsReviewed(dir / s.file, s.crop, s.mask, s.reference);
     }
+}
+
+// The view as it was left comes back from the saved state: another host
+// run on that state opens on the same tabs and scroll positions. Both runs
+// open on a saved state, so at the same size.
+TEST(TourScreen, TheSavedStateReopensTheViewAsItWasLeft) {
+    MvTest::TempDir tmp;
+    const fs::path dir = tmp.path();
+    HostScreen::makeFolders(dir);
+    auto host = [&](const std::string& script, const std::string& chunk, const char* shot, int display) {
+        std::ofstream(dir / "s.txt") << script;
+        const MvTest::RunResult r = MvTest::run(
+            {"sh", "-c",
+             "cd '" + dir.string() + "' && " + HostScreen::environment(dir) + "timeout 60 xvfb-run -a -n " +
+                 std::to_string(display + getpid() % 300) + " -s '-screen 0 1280x1024x24 -nolisten tcp' " +
+                 VSTHOST_EXE + " edit " + ZELVIC_SO + chunk + " --script s.txt --screenshot " + shot +
+                 " --save-chunk saved.bin > log.txt 2>&1"});
+        EXPECT_EQ(r.status, 0) << MvTest::slurp(dir / "log.txt");
+        return r.status == 0;
+    };
+    ASSERT_TRUE(host("wait 200\n", "", "first.png", 8200));
+    fs::rename(dir / "saved.bin", dir / "first.bin");
+    // The file browser, the send effects, the filter section's FX tab
+    // (scrolled to, then back: the scroll itself is not kept).
+    ASSERT_TRUE(
+        host("wait 300\nshot opened.png\nclick 183 417\nwait 200\nclick 869 417\nwait 200\n"
+             "wheel 540 530 -3\nwait 200\nclick 565 489\nwait 200\nwheel 540 530 3\nwait 300\n"
+             "move 1100 300\nwait 200\n",
+             " --chunk first.bin", "left.png", 8500));
+    fs::rename(dir / "saved.bin", dir / "left.bin");
+    ASSERT_TRUE(host("wait 300\nmove 1100 300\nwait 200\n", " --chunk left.bin", "reopened.png", 8800));
+    // What the reopened window saves again: left tab 1, right tab 3, the
+    // filter section's tab 1.
+    const MvTest::RunResult tabs = HostScreen::readState(
+        dir,
+        "import sys, struct\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import zvstate\n"
+        "v = dict(zvstate.read_file(sys.argv[2])['viewState'])\n"
+        "print(*[struct.unpack('<i', v[t][:4])[0] for t in ('TPVL', 'TPVR', 'TLIF')])\n");
+    ASSERT_EQ(tabs.status, 0) << tabs.err;
+    EXPECT_EQ(tabs.out, "1 3 1\n");
+    EXPECT_GT(MvTest::differingPixels(dir / "opened.png", dir / "left.png"), 20000) << "nothing changed";
+    const int differing = MvTest::differingPixels(dir / "left.png", dir / "reopened.png");
+    EXPECT_GE(differing, 0);
+    EXPECT_LE(differing, 40);
+    if (differing < 0 || differing > 40)
+        fs::copy_file(dir / "reopened.png", fs::path(MV_BINARY_DIR) / "zelvic-tour-reopened.png",
+                      fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

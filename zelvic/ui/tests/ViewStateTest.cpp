@@ -51,6 +51,21 @@ std::string sub(int32_t tag, std::initializer_list<int32_t> values) {
     return s;
 }
 
+// Another instance whose editor is made with it, as the entry file does.
+struct WithEditor {
+    static bool factory(bool on) {
+        if (on)
+            ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
+        else
+            ZV::Zelvic::setEditorFactory(nullptr);
+        return on;
+    }
+    bool installed = factory(true);
+    EngineTest::Plugin plugin;
+    bool cleared = factory(false);
+    PluginUi* ui = dynamic_cast<PluginUi*>(plugin->editorObject());
+};
+
 // A plug-in whose editor is made with it, as the entry file does, with a
 // bank of three performances and a program of three groups.
 struct ViewStateTest : ::testing::Test {
@@ -238,10 +253,9 @@ TEST_F(ViewStateTest, TabsFoldsAndSelectionsReturnAfterReopeningAndAfterAReload)
     ui->close();
 
     // A project reload into a new instance with its window open.
-    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
-    EngineTest::Plugin other;
-    ZV::Zelvic::setEditorFactory(nullptr);
-    auto* second = dynamic_cast<PluginUi*>(other->editorObject());
+    WithEditor made;
+    EngineTest::Plugin& other = made.plugin;
+    PluginUi* second = made.ui;
     ASSERT_NE(second, nullptr);
     second->open(reinterpret_cast<void*>(uintptr_t(8)));
     ASSERT_TRUE(load(*other, state));
@@ -498,10 +512,9 @@ TEST_F(ViewStateTest, ThePanesZoomsAndSplitsReturnAfterReopeningAndAfterAReload)
     ui->close();
 
     // A project reload into a new instance whose window opens afterwards.
-    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
-    EngineTest::Plugin other;
-    ZV::Zelvic::setEditorFactory(nullptr);
-    auto* second = dynamic_cast<PluginUi*>(other->editorObject());
+    WithEditor made;
+    EngineTest::Plugin& other = made.plugin;
+    PluginUi* second = made.ui;
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(load(*other, state));
     second->open(reinterpret_cast<void*>(uintptr_t(8)));
