@@ -1,10 +1,12 @@
 #include "zelvic/ui/ShuffleDialog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "mvlib/Text.h"
 #include "mvui/Button.h"
+#include "mvui/DragData.h"
 #include "mvui/KeyCode.h"
 #include "mvui/Layout.h"
 #include "mvui/MessageBox.h"
@@ -12,6 +14,7 @@
 #include "mvui/TabbedPane.h"
 #include "mvui/TextEdit.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/UiAction.h"
 #include "zelvic/ui/ValueEdits.h"
@@ -192,6 +195,89 @@ void ShuffleDialog::Impl::ListView<T>::prepareEditor(int row, MvUi::TextEdit& ed
         edit.setText(displayName((*list_)[std::size_t(row)].get()));
 }
 
+namespace {
+// Runs one list edit as a step of the history: recorded when it ends
+// normally and changed the list; a failure puts the list back first.
+template <typename Page, typename F>
+void recordEdit(ShuffleDialog::Impl& dialog, Page& page, F edit) {
+    auto* snapshot = new typename Page::SetAction(page);
+    MvPlug::Undo::ScopedRecord<ShuffleDialog::Impl::Action> record(dialog.history(), snapshot);
+    try {
+        edit();
+    } catch (...) {
+        snapshot->putBack();
+        throw;
+    }
+}
+}  // namespace
+
+namespace {
+// Programs drag only onto programs, performances onto performances.
+template <typename T>
+const char* pageTypeName() {
+    return std::is_same_v<T, Program> ? "ZV::Ui::ShuffleDialog::Programs"
+                                      : "ZV::Ui::ShuffleDialog::Performances";
+}
+}  // namespace
+
+template <typename T>
+int ShuffleDialog::Impl::ListView<T>::onItemMouseDown(const MvUi::Point&, const MvUi::ButtonState& buttons,
+                                                      int, MvUi::ListBox&) {
+    drag_ = nullptr;
+    if ((buttons & MvUi::kDoubleClick) || selection_.indices.empty()) return 1;
+    editor_.startDragTimer(this);
+    return 2;
+}
+
+template <typename T>
+int ShuffleDialog::Impl::ListView<T>::notify(MvUi::Notified* sender, const char* message) {
+    if (message != kMsgBeginDrag) return MvUi::ViewPane::notify(sender, message);
+    if (!isAttached() || selection_.indices.empty()) return 1;
+    // Kept until the next press, so that the drop of this drag still finds it.
+    drag_ = MvLib::makeRef<MvUi::DropSource>(
+        MvUi::InternalDrag{MvUi::InternalDrag::kItems, pageTypeName<T>(), &editor_});
+    doDrag(drag_.get(), Point(0, 0), 0);
+    return 1;
+}
+
+template <typename T>
+int ShuffleDialog::Impl::ListView<T>::onItemDragMove(MvUi::DragContainer* data, const MvUi::Point&, int,
+                                                     MvUi::ListBox&) {
+    const MvUi::InternalDrag* rec = MvUi::internalDrag(data);
+    return rec && rec->kind == MvUi::InternalDrag::kItems && rec->editor == &editor_ && rec->typeName &&
+                   std::strcmp(rec->typeName, pageTypeName<T>()) == 0
+               ? 2
+               : 0;
+}
+
+template <typename T>
+int ShuffleDialog::Impl::ListView<T>::onItemDrop(MvUi::DragContainer* data, const MvUi::Point& where, int row,
+                                                 MvUi::ListBox& list) {
+    const int answer = onItemDragMove(data, where, row, list);
+    if (!answer || row < 0 || std::size_t(row) >= list_->size() || selection_.contains(unsigned(row)))
+        return 0;
+    const MvUi::Rect r = list.getCellRect(row, 0);
+    moveSelectedTo(row, r.bottom - where.y < where.y - r.top);
+    updateButtons();
+    return answer;
+}
+
+template <typename T>
+void ShuffleDialog::Impl::ListView<T>::moveSelectedTo(int row, bool after) {
+    if (row < 0 || std::size_t(row) >= list_->size() || selection_.indices.empty() ||
+        selection_.indices.count(unsigned(row)))
+        return;
+    recordEdit(dialog_, *this, [&] {
+        T* target = (*list_)[std::size_t(row)].get();
+        Items taken = takeSelected();
+        std::size_t p = 0;
+        while (p < list_->size() && (*list_)[p].get() != target) ++p;
+        if (after) ++p;
+        list_->insert(list_->begin() + std::ptrdiff_t(p), taken.begin(), taken.end());
+        selectExactly(p, taken.size());
+    });
+}
+
 template <typename T>
 MvUi::Control* ShuffleDialog::Impl::ListView<T>::button(int tag) const {
     return dynamic_cast<MvUi::Control*>(const_cast<ListView*>(this)->findViewByTag(tag));
@@ -223,22 +309,6 @@ void ShuffleDialog::Impl::ListView<T>::selectExactly(std::size_t first, std::siz
     selection_.current = count ? int(first + count - 1) : -1;
     selection_.notify();
 }
-
-namespace {
-// Runs one list edit as a step of the history: recorded when it ends
-// normally and changed the list; a failure puts the list back first.
-template <typename Page, typename F>
-void recordEdit(ShuffleDialog::Impl& dialog, Page& page, F edit) {
-    auto* snapshot = new typename Page::SetAction(page);
-    MvPlug::Undo::ScopedRecord<ShuffleDialog::Impl::Action> record(dialog.history(), snapshot);
-    try {
-        edit();
-    } catch (...) {
-        snapshot->putBack();
-        throw;
-    }
-}
-}  // namespace
 
 template <typename T>
 void ShuffleDialog::Impl::ListView<T>::move(int delta) {

@@ -11,6 +11,7 @@
 #include "mvplug/Undo.h"
 #include "mvui/ControlListener.h"
 #include "mvui/DataTable.h"
+#include "mvui/DragData.h"
 #include "mvui/ListBox.h"
 #include "mvui/ViewContainer.h"
 #include "zelvic/model/Bank.h"
@@ -101,6 +102,14 @@ class ShuffleDialog::Impl::ListView : public MvUi::ViewPane,
     const std::u16string& getItemText(int row, MvUi::ListBox&) override;
     void setItemText(int row, const std::u16string& text, MvUi::ListBox&) override;
     void prepareEditor(int row, MvUi::TextEdit& edit, MvUi::ListBox&) override;
+    // Press and hold on a row drags the selected rows; a drop on a row of
+    // the same page moves them before or after it.
+    int onItemMouseDown(const MvUi::Point&, const MvUi::ButtonState& buttons, int row,
+                        MvUi::ListBox&) override;
+    int onItemDragMove(MvUi::DragContainer* data, const MvUi::Point&, int row, MvUi::ListBox&) override;
+    int onItemDrop(MvUi::DragContainer* data, const MvUi::Point& where, int row,
+                   MvUi::ListBox& list) override;
+    int notify(MvUi::Notified* sender, const char* message) override;
 
     void valueChanged(MvUi::Control* control) override;
     using MvUi::ListModel<MvUi::ListBox>::onKeyDown;
@@ -112,6 +121,8 @@ class ShuffleDialog::Impl::ListView : public MvUi::ViewPane,
     void duplicate();
     void deleteSelected();
     void rename(int row, const std::u16string& text);
+    // The selected items as one block before the item at row, or after it.
+    void moveSelectedTo(int row, bool after);
     void updateButtons();
 
     const std::u16string& displayName(T* item) const;
@@ -120,6 +131,7 @@ class ShuffleDialog::Impl::ListView : public MvUi::ViewPane,
     const std::unordered_map<T*, std::u16string>& pendingNames() const { return pending_; }
     MvUi::ListBox& listBox() { return *listBox_; }
     MvUi::Control* button(int tag) const;
+    MvUi::DropSource* lastDrag() const { return drag_.get(); }
 
   private:
     // The selected items, from the list, in index order; the selection
@@ -136,6 +148,7 @@ class ShuffleDialog::Impl::ListView : public MvUi::ViewPane,
     MvUi::ListBox* listBox_ = nullptr;
     std::u16string rowText_;
     typename Selection::Subscription redraw_;
+    MvLib::SharedRef<MvUi::DropSource> drag_;
 };
 
 }  // namespace ZV::Ui

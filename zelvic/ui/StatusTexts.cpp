@@ -124,9 +124,11 @@ void PluginUi::showMessage(const std::u16string& text, int icon, const std::u16s
     MvUi::Frame* f = frame();
     if (!f) return;
     MvUi::Rect area = f->viewRect;
-    if (MvUi::View* tabs = findView(kEditorTabsKey)) {
+    if (MvUi::View* tabs = findView(kEditorTabsKey); tabs && tabs->getParent()) {
+        // The tabs' rectangle is in their parent's space; a container's own
+        // conversion would add its offset a second time.
         MvUi::Point topLeft;
-        tabs->localToFrame(topLeft, tabs->viewRect.getTopLeft());
+        tabs->getParent()->localToFrame(topLeft, tabs->viewRect.getTopLeft());
         area = MvUi::Rect(topLeft.x, topLeft.y, topLeft.x + tabs->viewRect.getWidth(),
                           topLeft.y + tabs->viewRect.getHeight());
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/Fixtures.h"
 
@@ -56,10 +57,25 @@ inline void expectAsReviewed(const fs::path& shot, const std::string& name) {
         fs::copy_file(shot, kScreens / name, fs::copy_options::overwrite_existing);
     ASSERT_TRUE(fs::exists(kScreens / name));
     const int differing = MvTest::differingPixels(kScreens / name, shot);
+    EXPECT_GE(differing, 0) << "no comparison (sizes differ?): " << shot;
     EXPECT_LE(differing, 40) << shot;
-    if (differing > 40)
+    if (differing < 0 || differing > 40)
         fs::copy_file(shot, fs::path(MV_BINARY_DIR) / ("zelvic-" + name),
                       fs::copy_options::overwrite_existing);
+}
+
+// The part of the shot that crop names (ImageMagick geometry), with mask (a
+// -draw primitive) painted black over what changes from run to run, against
+// the reviewed picture of that name.
+inline void expectPartAsReviewed(const fs::path& shot, const std::string& crop, const std::string& mask,
+                                 const std::string& name) {
+    const fs::path part = shot.parent_path() / ("part-" + name);
+    std::vector<std::string> args = {"convert", shot.string(), "-crop", crop, "+repage"};
+    if (!mask.empty()) args.insert(args.end(), {"-fill", "black", "-draw", mask});
+    args.push_back(part.string());
+    const MvTest::RunResult c = MvTest::run(args);
+    ASSERT_EQ(c.status, 0) << c.err;
+    expectAsReviewed(part, name);
 }
 
 }  // namespace HostScreen

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mvui/DragData.h"
 #include "mvui/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/engine/Zelvic.h"
@@ -226,4 +227,50 @@ TEST(MatrixEditor, ListDropsReorderAndRenamesStayUnique) {
     f.pane->setItemText(0, u"", *f.pane->list());
     EXPECT_EQ(f.matrices[0]->name, u"B (2)");
     EXPECT_EQ(f.steps(), before + 2);
+}
+
+TEST(MatrixEditor, ListDropsChooseBeforeOrAfterByTheHalfOfTheRow) {
+    PaneFixture f;
+    f.hf->visit([](MvUi::View* v) {
+        if (auto* c = dynamic_cast<MvUi::ViewContainer*>(v)) c->layout();
+        return false;
+    });
+    MvUi::ListBox& list = *f.pane->list();
+    MvUi::DropSource own(MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::WaveMatrix", &f.ui});
+    auto data = MvUi::containerOf(own);
+    PluginUi other(f.z);
+    MvUi::DropSource foreign(MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::WaveMatrix", &other});
+    MvUi::DropSource wrongType(MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::Group", &f.ui});
+    // The point's offset inside the target row: from its top, or from its
+    // bottom when negative; the middle itself counts as the upper half.
+    struct Case {
+        int selected, row;
+        double offset;
+        MvUi::DropSource* source;
+        int result;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {2, 0, -2, &own, 1, {u"A", u"C", u"B"}},      {2, 0, 2, &own, 1, {u"C", u"A", u"B"}},
+        {0, 2, 0.5, &own, 1, {u"B", u"A", u"C"}},     {0, 1, -1, &own, 1, {u"B", u"A", u"C"}},
+        {0, 0, 2, &own, 0, {u"A", u"B", u"C"}},       {2, 0, 2, &foreign, 0, {u"A", u"B", u"C"}},
+        {2, 0, 2, &wrongType, 0, {u"A", u"B", u"C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected << " onto " << c.row << " at " << c.offset);
+        f.ui.matrices.select(c.selected, true);
+        const MvUi::Rect r = list.getCellRectInFrame(c.row, 0);
+        const double y = c.offset == 0.5 ? (r.top + r.bottom) / 2
+                         : c.offset < 0  ? r.bottom + c.offset
+                                         : r.top + c.offset;
+        const std::size_t before = f.steps();
+        auto d = c.source == &own ? data : MvUi::containerOf(*c.source);
+        EXPECT_EQ(f.hf.drop(r.left + 5, y, d.get()), c.result);
+        EXPECT_EQ(f.names(), c.names);
+        EXPECT_EQ(f.steps(), before + (c.result ? 1 : 0));
+        if (!c.result) continue;
+        EXPECT_EQ(f.ui.matrices.currentElement(), f.matrices[std::size_t(c.selected)].get())
+            << "the moved one";
+        f.ui.undo();
+        EXPECT_EQ(f.names(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    }
 }

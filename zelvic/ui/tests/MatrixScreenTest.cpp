@@ -1,6 +1,8 @@
 // The wave matrix and send-effects tabs as the host tool shows them under
 // Xvfb: three files dropped on the matrix's left margin make three columns,
-// which the saved state shows and the screen matches its reviewed picture.
+// which the saved state shows and the screen matches its reviewed picture;
+// FX2 becomes a Delay through its type menu and its knob, as the saved
+// performance shows.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -57,7 +59,10 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
                                     "drop 550 200 "
                                  << (dir / "low.wav").string() << " " << (dir / "mid.wav").string() << " "
                                  << (dir / "high.wav").string()
-                                 << "\nwait 500\nshot matrix.png\nclick 808 407\nwait 300\nshot fx.png\n";
+                                 << "\nwait 500\nshot matrix.png\nclick 808 407\nwait 300\nshot fx.png\n"
+                                    // FX2's type menu, its "Delay", then its delay knob turned down.
+                                    "click 885 115\nwait 300\nclick 896 175\nwait 400\n"
+                                    "drag 879 164 839 184\nwait 300\nshot fx-delay.png\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
          "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
@@ -67,6 +72,7 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
     ASSERT_TRUE(fs::exists(dir / "matrix.png")) << MvTest::slurp(dir / "log.txt");
     compareRightTabs(dir / "matrix.png", dir, "matrix-tab.png");
     compareRightTabs(dir / "fx.png", dir, "fx-tab.png");
+    compareRightTabs(dir / "fx-delay.png", dir, "fx-tab-delay.png");
 
     // The saved matrix: splits 0, 42, 84 and the files in drop order (the
     // state names a document's waves by their place in its wave list).
@@ -80,7 +86,8 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
         "    if d['kind'] != 'mtrx': continue\n"
         "    r = d['root']\n"
         "    cols = [e.attrib for e in r.iter() if e.tag.endswith('column')]\n"
-        "    names = [(w.get('path') or w.get('file') or w.get('name') or '').split('/')[-1] for w in s['waves']]\n"
+        "    names = [(w.get('path') or w.get('file') or w.get('name') or '').split('/')[-1] for w in "
+        "s['waves']]\n"
         "    ids = {}\n"
         "    cells = []\n"
         "    for e in r.iter():\n"
@@ -94,6 +101,26 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
         {std::string(MV_SOURCE_DIR) + "/tests/support/python", (dir / "state.bin").string()});
     ASSERT_EQ(py.status, 0) << py.err;
     EXPECT_EQ(py.out, "0 42 84 | low.wav mid.wav high.wav\n") << MvTest::slurp(dir / "log.txt");
+
+    // The performance's FX2: a Delay whose time went down from its 750 ms.
+    const auto fx = MvTest::python(
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import zvstate\n"
+        "s = zvstate.read_file(sys.argv[2])\n"
+        "for d in s['documents']:\n"
+        "    if d['kind'] != 'perf': continue\n"
+        "    for e in d['root'].iter():\n"
+        "        a = {k.split('}')[-1]: v for k, v in e.attrib.items()}\n"
+        "        if e.tag.endswith('}fx'):\n"
+        "            print(a['bus'], a['type'])\n"
+        "            for p in e:\n"
+        "                q = {k.split('}')[-1]: v for k, v in p.attrib.items()}\n"
+        "                if q['name'] == 'delay':\n"
+        "                    print(float(q['value'].rstrip('ms')) < 750)\n",
+        {std::string(MV_SOURCE_DIR) + "/tests/support/python", (dir / "state.bin").string()});
+    ASSERT_EQ(fx.status, 0) << fx.err;
+    EXPECT_EQ(fx.out, "FX2 Delay\nTrue\n") << MvTest::slurp(dir / "log.txt");
 }
 
 }  // namespace

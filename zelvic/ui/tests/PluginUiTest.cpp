@@ -760,14 +760,16 @@ TEST_F(BalloonTest, LoadSummariesShowOverTheRightTabsForFiveSecondsFromTheLastOn
     EXPECT_EQ(b.text, u"Added 3 waves, 0 matrices, 1 programs and 0 performances.");
     EXPECT_EQ(b.title, u"Modified content");
     EXPECT_EQ(b.icon, MvUi::kTooltipInfo);
-    // The right tabs' rectangle in frame coordinates.
+    // The right tabs' rectangle in frame coordinates: its place in its
+    // parent taken to the frame, inside the window.
     auto* tabs = ui.findView(kEditorTabsKey);
     MvUi::Point origin;
-    tabs->localToFrame(origin, tabs->viewRect.getTopLeft());
+    tabs->getParent()->localToFrame(origin, tabs->viewRect.getTopLeft());
     EXPECT_EQ(b.area, MvUi::Rect(origin.x, origin.y, origin.x + tabs->viewRect.getWidth(),
                                  origin.y + tabs->viewRect.getHeight()));
-    EXPECT_GT(b.area.left, 300);
+    EXPECT_GT(b.area.left, 200);
     EXPECT_GT(b.area.getWidth(), 100);
+    EXPECT_LE(b.area.right, ui.frame()->viewRect.right);
 
     headless.platform.advance(4000);
     EXPECT_TRUE(b.shown);

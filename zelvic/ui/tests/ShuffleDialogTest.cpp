@@ -1,20 +1,24 @@
 // The re-ordering dialog on a headless window: its rows, the rocker's block
 // moves, duplicates, deletes, renames, the shared history, the close
-// question, the keys that end it, and what Ok hands to the editor.
+// question, the keys that end it, press-and-hold drags within a list, and
+// what Ok hands to the editor.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "mvlib/Text.h"
 #include "mvui/Button.h"
+#include "mvui/DragData.h"
 #include "mvui/FramePlatform.h"
 #include "mvui/MessageBox.h"
 #include "mvui/Switch.h"
 #include "mvui/TabbedPane.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "sys/win/Headless.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/BankCommands.h"
 #include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ShuffleDialog.h"
 #include "zelvic/ui/tests/ModalScript.h"
@@ -402,6 +406,121 @@ TEST_F(ShuffleRun, CancelEscapeAndTheCloseBoxChangeNothing) {
     }
     // Only the close box asked.
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// Drags on a page by synthetic events: a press held until the editor's
+// drag timer fires, and drops at a row's top or bottom edge.
+struct RowDrags {
+    Sys::Win::Headless& clock;
+    Dialog& d;
+    MvUi::ListBox& box() { return d.programs().listBox(); }
+    Point rowPoint(int row, double fromTop) {
+        const MvUi::Rect r = box().getCellRectInFrame(row, 0);
+        return Point(r.left + 10, fromTop < 0 ? r.bottom + fromTop : r.top + fromTop);
+    }
+    // Returns the drag the page started, null when none.
+    MvUi::DropSource* hold(int row, MvUi::ButtonState mods = 0) {
+        const Point p = rowPoint(row, 4);
+        d.onMouseDown(p, MvUi::kLButton | mods);
+        d.onMouseMoved(Point(p.x, p.y + 1), MvUi::kLButton);
+        clock.advance(500);
+        d.onMouseUp(Point(p.x, p.y + 1), MvUi::kLButton);
+        return d.programs().lastDrag();
+    }
+    int drop(MvUi::DragContainer* data, int row, double fromTop) {
+        const Point p = rowPoint(row, fromTop);
+        d.onDragEnter(data, p);
+        d.onDragMove(data, p);
+        return d.onDrop(data, p);
+    }
+};
+
+TEST_F(Shuffle, PressAndHoldDragsTheSelectedRowsBeforeOrAfterTheRowDroppedOn) {
+    Sys::Win::ScopedHeadless headless;
+    bank({u"Piano", u"Strings", u"Bass", u"Organ", u"Lead"});
+    RowDrags g{headless.platform, *dialog};
+
+    // A press released at once selects and drags nothing.
+    Point p = g.rowPoint(1, 4);
+    dialog->onMouseDown(p, MvUi::kLButton);
+    dialog->onMouseUp(p, MvUi::kLButton);
+    headless.platform.advance(500);
+    EXPECT_EQ(page().lastDrag(), nullptr);
+    EXPECT_EQ(selected(), "1");
+
+    MvUi::DropSource* source = g.hold(1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(selected(), "1");
+    auto data = MvUi::containerOf(*source);
+    EXPECT_EQ(g.drop(data.get(), 3, -2), 2) << "lower half of Organ";
+    EXPECT_EQ(order(), "Piano,Bass,Organ,Strings,Lead");
+    EXPECT_EQ(selected(), "3");
+    EXPECT_EQ(dialog->history().size(), 1u);
+
+    // Ctrl adds Piano; a plain press on a selected row keeps both for the drag.
+    p = g.rowPoint(0, 4);
+    dialog->onMouseDown(p, MvUi::kLButton | MvUi::kControl);
+    dialog->onMouseUp(p, MvUi::kLButton | MvUi::kControl);
+    headless.platform.advance(500);
+    EXPECT_EQ(selected(), "03");
+    source = g.hold(3);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(selected(), "03");
+    data = MvUi::containerOf(*source);
+    EXPECT_EQ(g.drop(data.get(), 1, 2), 2) << "upper half of Bass";
+    EXPECT_EQ(order(), "Piano,Strings,Bass,Organ,Lead");
+    EXPECT_EQ(selected(), "01");
+    EXPECT_EQ(dialog->history().size(), 2u);
+
+    // Refused: a selected row, the performances' kind, another editor.
+    PluginUi other(*plugin);
+    MvUi::DropSource perfs(
+        MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::Ui::ShuffleDialog::Performances", ui.get()});
+    MvUi::DropSource foreign(
+        MvUi::InternalDrag{MvUi::InternalDrag::kItems, "ZV::Ui::ShuffleDialog::Programs", &other});
+    EXPECT_EQ(g.drop(data.get(), 1, -2), 0);
+    for (MvUi::DropSource* s : {&perfs, &foreign}) {
+        auto d = MvUi::containerOf(*s);
+        EXPECT_EQ(g.drop(d.get(), 4, -2), 0);
+    }
+    EXPECT_EQ(order(), "Piano,Strings,Bass,Organ,Lead");
+    EXPECT_EQ(dialog->history().size(), 2u);
+
+    // Each drop is one step of the history.
+    dialog->history().undo();
+    EXPECT_EQ(order(), "Piano,Bass,Organ,Strings,Lead");
+    dialog->history().undo();
+    EXPECT_EQ(order(), "Piano,Strings,Bass,Organ,Lead");
+    EXPECT_FALSE(dialog->history().canUndo());
+
+    // A double click renames in place and starts no drag.
+    p = g.rowPoint(2, 4);
+    dialog->onMouseDown(p, MvUi::kLButton | MvUi::kDoubleClick);
+    headless.platform.advance(500);
+    EXPECT_EQ(page().lastDrag(), nullptr);
+    ui->dragTimer().stop();
+}
+
+TEST_F(ShuffleRun, OkAfterADragCommitsTheNewOrderAsOneEditorStep) {
+    Sys::Win::ScopedHeadless headless;
+    bankOnly({u"Piano", u"Strings", u"Bass"});
+    reorder([&](MvUi::Frame& f) {
+        RowDrags g{headless.platform, dialogOf(f)};
+        dialogOf(f).visit([](MvUi::View* v) {
+            if (auto* c = dynamic_cast<MvUi::ViewContainer*>(v)) c->layout();
+            return false;
+        });
+        MvUi::DropSource* source = g.hold(0);
+        ASSERT_NE(source, nullptr);
+        auto data = MvUi::containerOf(*source);
+        EXPECT_EQ(g.drop(data.get(), 2, -2), 2);
+        okButton(f);
+    });
+    EXPECT_EQ(bankOrder(), "Strings,Bass,Piano");
+    EXPECT_EQ(slotPrograms(), "Piano,Strings,Bass");
+    ui->undo();
+    EXPECT_EQ(bankOrder(), "Piano,Strings,Bass");
+    EXPECT_FALSE(ui->canUndo());
 }
 
 }  // namespace

@@ -13,11 +13,16 @@
 #include "mvplug/tests/TestPlugins.h"
 #include "mvui/FoldingPane.h"
 #include "mvui/FramePlatform.h"
+#include "mvui/SplitPane.h"
 #include "mvui/TabbedPane.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/ui/FileBrowser.h"
+#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/MatrixView.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SampleView.h"
 
 using namespace ZV;
 using namespace ZV::Ui;
@@ -45,6 +50,21 @@ std::string sub(int32_t tag, std::initializer_list<int32_t> values) {
     for (int32_t v : values) putLE(s, uint32_t(v));
     return s;
 }
+
+// Another instance whose editor is made with it, as the entry file does.
+struct WithEditor {
+    static bool factory(bool on) {
+        if (on)
+            ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
+        else
+            ZV::Zelvic::setEditorFactory(nullptr);
+        return on;
+    }
+    bool installed = factory(true);
+    EngineTest::Plugin plugin;
+    bool cleared = factory(false);
+    PluginUi* ui = dynamic_cast<PluginUi*>(plugin->editorObject());
+};
 
 // A plug-in whose editor is made with it, as the entry file does, with a
 // bank of three performances and a program of three groups.
@@ -233,10 +253,9 @@ TEST_F(ViewStateTest, TabsFoldsAndSelectionsReturnAfterReopeningAndAfterAReload)
     ui->close();
 
     // A project reload into a new instance with its window open.
-    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) { return std::make_unique<PluginUi>(z); });
-    EngineTest::Plugin other;
-    ZV::Zelvic::setEditorFactory(nullptr);
-    auto* second = dynamic_cast<PluginUi*>(other->editorObject());
+    WithEditor made;
+    EngineTest::Plugin& other = made.plugin;
+    PluginUi* second = made.ui;
     ASSERT_NE(second, nullptr);
     second->open(reinterpret_cast<void*>(uintptr_t(8)));
     ASSERT_TRUE(load(*other, state));
@@ -411,4 +430,96 @@ TEST_F(ViewStateTest, UiSizeResizesTheHostWindow) {
     EXPECT_EQ(z().settings().uiSize, 3);
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "size 1280x768"), host.calls.end())
         << ::testing::PrintToString(host.calls);
+}
+
+namespace {
+
+template <typename V>
+std::vector<V*> viewsOf(MvUi::View* root) {
+    std::vector<V*> out;
+    if (root)
+        root->visit([&](MvUi::View* v) {
+            if (auto* x = dynamic_cast<V*>(v)) out.push_back(x);
+            return false;
+        });
+    return out;
+}
+
+using Records = std::map<int32_t, std::vector<int32_t>>;
+Records records(const MvUi::ViewState& state) {
+    Records out;
+    for (const auto& [tag, range] : state.records)
+        out[tag].assign(state.values.begin() + range.first,
+                        state.values.begin() + range.first + range.second);
+    // The file browser writes its current row but never reads it back.
+    if (auto it = out.find(FileBrowser::kViewTag); it != out.end() && !it->second.empty())
+        it->second.erase(it->second.begin());
+    return out;
+}
+
+// What the panes show of their saved state, read from the views themselves.
+struct Shown {
+    int matrixX, matrixY, sampleZoom, sampleBoost;
+    double mapX, mapY;
+    std::vector<double> ratios;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+Shown shown(MvUi::View* root) {
+    Shown s{};
+    for (auto* m : viewsOf<MatrixEditor::MatrixView>(root)) s.matrixX = m->zoomX(), s.matrixY = m->zoomY();
+    for (auto* v : viewsOf<SampleEditor::SampleView>(root))
+        s.sampleZoom = v->zoomLevel(), s.sampleBoost = v->boost();
+    for (auto* m : viewsOf<KeyboardMapper::MapView>(root)) s.mapX = m->zoomX, s.mapY = m->zoomY;
+    for (auto* p : viewsOf<MvUi::SplitPane>(root)) s.ratios.push_back(std::trunc(p->getRatio() * 100));
+    return s;
+}
+
+}  // namespace
+
+TEST_F(ViewStateTest, ThePanesZoomsAndSplitsReturnAfterReopeningAndAfterAReload) {
+    open();
+    selectSetup();
+    MvUi::View* root = ui->frame();
+    const auto matrices = viewsOf<MatrixEditor::MatrixView>(root);
+    const auto samples = viewsOf<SampleEditor::SampleView>(root);
+    const auto maps = viewsOf<KeyboardMapper::MapView>(root);
+    const auto splits = viewsOf<MvUi::SplitPane>(root);
+    ASSERT_EQ(matrices.size(), 1u);
+    ASSERT_EQ(samples.size(), 1u);
+    ASSERT_EQ(maps.size(), 1u);
+    ASSERT_GE(splits.size(), 2u);
+    const Shown atOpen = shown(root);
+    matrices[0]->zoom(1, 1);
+    samples[0]->zoom(2, 1);
+    maps[0]->changeZoom(1, 1);
+    for (auto* p : splits) p->setRatio(0.3);
+    const Shown left = shown(root);
+    // Each gesture changed what its pane shows, else nothing is tested.
+    EXPECT_NE(left.matrixX, atOpen.matrixX);
+    EXPECT_NE(left.sampleZoom, atOpen.sampleZoom);
+    EXPECT_NE(left.sampleBoost, atOpen.sampleBoost);
+    EXPECT_NE(left.mapX, atOpen.mapX);
+    EXPECT_NE(left.ratios, atOpen.ratios);
+    ui->collectViewState();
+    const Records saved = records(ui->viewState);
+    ui->close();
+
+    open();
+    EXPECT_EQ(shown(ui->frame()), left);
+    ui->collectViewState();
+    EXPECT_EQ(records(ui->viewState), saved);
+    const std::string state = chunk();
+    ui->close();
+
+    // A project reload into a new instance whose window opens afterwards.
+    WithEditor made;
+    EngineTest::Plugin& other = made.plugin;
+    PluginUi* second = made.ui;
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(load(*other, state));
+    second->open(reinterpret_cast<void*>(uintptr_t(8)));
+    EXPECT_EQ(shown(second->frame()), left);
+    second->collectViewState();
+    EXPECT_EQ(records(second->viewState), saved);
+    second->close();
 }
