@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "mvlib/Relaxed.h"
@@ -15,6 +16,7 @@
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/fx/Insert.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SectionRows.h"
 #include "zelvic/ui/SendMenu.h"
 #include "zelvic/ui/ValueFormats.h"
 
@@ -199,7 +201,7 @@ class SoundControls::SetInsert : public UiAction {
 };
 
 SoundControls::SoundControls(PluginUi& ui)
-    : MvUi::ScrollPane(new MvUi::ViewPane(MvUi::StackLayout::create(9, Point(0, 0), 0), 1), kVerticalBar),
+    : MvUi::ScrollPane(new MvUi::ViewPane(new SectionRows, 1), kVerticalBar),
       SoundControlTable(&ui, kControlCount),
       ui_(ui) {
     setId("soundcontrols");
@@ -799,6 +801,26 @@ void SoundControls::valueChanged(MvUi::Control* c) {
     if (refresh) updateFromModel(false);
 }
 
+namespace {
+
+// Insert parameters carry only their document key ("rate"); the labels beside
+// their fields read as the panel's other labels do.
+const char16_t* insertParamLabel(const MvPlug::VParamBase& param) {
+    if (param.name()) return param.name();
+    static constexpr std::pair<std::u16string_view, const char16_t*> kLabels[] = {
+        {u"bits", u"Bits"},   {u"rate", u"Rate"},         {u"threshold", u"Threshold"},
+        {u"slope", u"Slope"}, {u"feedback", u"Feedback"}, {u"width", u"Width"},
+        {u"gain", u"Gain"},   {u"freq", u"Freq"},         {u"res", u"Res"},
+    };
+    const char16_t* key = param.id();
+    if (!key) return u"";
+    for (const auto& [k, label] : kLabels)
+        if (k == key) return label;
+    return key;
+}
+
+}  // namespace
+
 void SoundControls::updateInsertControls(FX::Insert* unit) {
     const int count = unit ? unit->paramCount : 0;
     for (int p = 0; p < 2; ++p) {
@@ -807,9 +829,8 @@ void SoundControls::updateInsertControls(FX::Insert* unit) {
         if (!field) continue;
         if (p < count) {
             const MvPlug::VParamBase& param = unit->param(p);
-            // Unit parameters may carry only their document key.
-            const char16_t* name = param.name() ? param.name() : param.id();
-            if (label) label->setText(name ? name : u"");
+            const char16_t* name = insertParamLabel(param);
+            if (label) label->setText(name);
             field->min = param.minimum();
             field->max = param.maximum();
             field->defaultValue = param.defaultValue();
@@ -831,6 +852,23 @@ void SoundControls::updateInsertControls(FX::Insert* unit) {
         field->setDirty(true);
     }
     if (MvUi::Control* menu = control(kInsert)) menu->notify(menu, MvUi::kMsgRecomputeSize);
+}
+
+void SoundControls::layout() {
+    auto* column = static_cast<MvUi::ViewPane*>(getContentView());
+    auto* rows = column ? dynamic_cast<SectionRows*>(column->getLayout()) : nullptr;
+    if (rows) {
+        Point bar;
+        if (MvUi::ViewPane* v = getVerticalScrollerArea()) v->getPreferredSize(bar);
+        const double border = styleFlags & kBorder ? 2 : 0;
+        const double width = std::max(0.0, viewRect.getWidth() - 2 * insets.x - border - bar.x);
+        if (width != rows->wrapWidth) {
+            rows->wrapWidth = width;
+            column->cachedPreferredSize = Point();
+            column->layoutValid = false;
+        }
+    }
+    MvUi::ScrollPane::layout();
 }
 
 void SoundControls::updateFromModel(bool clearPresets) {

@@ -212,6 +212,9 @@ class SoundControls : public MvUi::ScrollPane,
     // Strips the edited mark when the presets box takes the focus.
     int notify(MvUi::Notified* sender, const char* message) override;
 
+    // The sections wrap at the width inside the scroll bar.
+    void layout() override;
+
     int editDepth() const { return editDepth_; }
     EnvView* envView(int i) const { return envViews_[std::size_t(i)]; }
     SeqView* seqView(int j) const { return seqViews_[std::size_t(j)]; }

@@ -26,6 +26,7 @@
 #include "zelvic/fx/Insert.h"
 #include "zelvic/model/Modulation.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/SectionRows.h"
 #include "zelvic/ui/SoundControls.h"
 #include "zelvic/ui/ValueFormats.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
@@ -320,8 +321,7 @@ TEST(SoundControls, InsertEffectsAreOwnStepsPerGroup) {
     EXPECT_EQ(f.ui.cursor(), steps + 1);
     for (int p = 0; p < 2; ++p) {
         ASSERT_GT(a->paramCount, p);
-        EXPECT_EQ(u8(f.pane->insertLabel(p)->getText()),
-                  u8(a->param(p).id()));  // the units name their parameters by key
+        EXPECT_EQ(u8(f.pane->insertLabel(p)->getText()), p == 0 ? "Rate" : "Feedback");
         MvUi::Control& field = f.c(SoundControls::kInsertParam + p);
         EXPECT_TRUE(field.isEnabled());
         EXPECT_EQ(field.min, a->param(p).minimum());
@@ -350,6 +350,29 @@ TEST(SoundControls, InsertEffectsAreOwnStepsPerGroup) {
     EXPECT_EQ(f.group(1).insert(), b);
     EXPECT_EQ(f.c(SoundControls::kInsert).getValue(), 4);
     EXPECT_TRUE(f.c(SoundControls::kInsertParam).isEnabled());
+}
+
+// The labels name each type's parameters in words, not by document key, and
+// a one-parameter unit leaves the second field as for no unit.
+TEST(SoundControls, InsertParameterLabelsPerType) {
+    const struct {
+        int type;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {1, "Freq", "Res"},           {2, "Bits", "Rate"},      {3, "Threshold", "Slope"},
+        {4, "Rate", "Feedback"},      {5, "Rate", "Width"},     {6, "Rate", "Feedback"},
+        {7, "Threshold", "Feedback"}, {8, "Threshold", "Gain"}, {9, "Gain", "--"},
+        {10, "Rate", "Feedback"},
+    };
+    Panel f(1);
+    for (const auto& c : cases) {
+        f.move(SoundControls::kInsert, c.type);
+        ASSERT_NE(f.group(0).insert(), nullptr) << c.type;
+        EXPECT_EQ(u8(f.pane->insertLabel(0)->getText()), c.first) << c.type;
+        EXPECT_EQ(u8(f.pane->insertLabel(1)->getText()), c.second) << c.type;
+        EXPECT_EQ(f.c(SoundControls::kInsertParam + 1).isEnabled(), std::string(c.second) != "--") << c.type;
+    }
 }
 
 namespace {
@@ -968,4 +991,71 @@ TEST(StepSequencerView, PlayheadsOfTheVoicesThatPlayTheGroup) {
     view.onIdle();
     EXPECT_TRUE(playheads().empty());
     hf->removeAll();
+}
+
+namespace {
+struct Sized : MvUi::View {
+    explicit Sized(MvUi::Point size) : size(size) {}
+    MvUi::Point& getPreferredSize(MvUi::Point& out) override { return out = size; }
+    MvUi::Point size;
+};
+}  // namespace
+
+// The sections stand side by side while the width holds them and wrap
+// below the tallest of the row when it does not; the preferred height
+// follows the width, and without one each section stands alone.
+TEST(SectionRows, WrapAtTheGivenWidth) {
+    auto* rows = new SectionRows;
+    MvLib::SharedRef<MvUi::ViewPane> pane =
+        MvLib::SharedRef<MvUi::ViewPane>::adopt(new MvUi::ViewPane(rows, 1));
+    rows->margins = MvUi::Point(2, 2);
+    rows->spacing = 4;
+    for (MvUi::Point p : {MvUi::Point(300, 200), MvUi::Point(150, 120), MvUi::Point(160, 250),
+                          MvUi::Point(280, 180), MvUi::Point(300, 400)})
+        pane->addView(MvLib::makeRef<Sized>(p).get());
+    auto place = [&](double width) {
+        rows->wrapWidth = width;
+        pane->cachedPreferredSize = MvUi::Point();
+        MvUi::Point pref;
+        pane->getPreferredSize(pref);
+        pane->setViewSize(MvUi::Rect(0, 0, width, pref.y));
+        pane->layout();
+        std::vector<MvUi::Rect> out;
+        for (const auto& child : pane->children) out.push_back(child->viewRect);
+        return std::pair(pref, out);
+    };
+    const struct {
+        double width;
+        std::vector<MvUi::Rect> rects;
+        double height;
+    } cases[] = {
+        // Four fit in 2 + 300 + 4 + 150 + 4 + 160 + 4 + 280 + 2 = 906.
+        {1000,
+         {{2, 2, 302, 202}, {306, 2, 456, 122}, {460, 2, 620, 252}, {624, 2, 904, 182}, {2, 256, 302, 656}},
+         658},
+        // Exactly the width of the first four: they still share a row.
+        {906,
+         {{2, 2, 302, 202}, {306, 2, 456, 122}, {460, 2, 620, 252}, {624, 2, 904, 182}, {2, 256, 302, 656}},
+         658},
+        {905,
+         {{2, 2, 302, 202}, {306, 2, 456, 122}, {460, 2, 620, 252}, {2, 256, 282, 436}, {286, 256, 586, 656}},
+         658},
+        // Narrower than one section: one to a row.
+        {200,
+         {{2, 2, 302, 202}, {2, 206, 152, 326}, {2, 330, 162, 580}, {2, 584, 282, 764}, {2, 768, 302, 1168}},
+         1170},
+        {0,
+         {{2, 2, 302, 202}, {2, 206, 152, 326}, {2, 330, 162, 580}, {2, 584, 282, 764}, {2, 768, 302, 1168}},
+         1170},
+    };
+    for (const auto& c : cases) {
+        const auto [pref, rects] = place(c.width);
+        EXPECT_EQ(pref.y, c.height) << c.width;
+        ASSERT_EQ(rects.size(), c.rects.size());
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            EXPECT_EQ(rects[i], c.rects[i]) << c.width << " #" << i;
+    }
+    // A hidden section takes no room.
+    pane->children[1]->setVisible(false);
+    EXPECT_EQ(place(905).second[3], MvUi::Rect(470, 2, 750, 182));
 }
