@@ -148,8 +148,11 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
         "struct.pack('>I', len(ev)) + ev)\n",
         {(dir / "note.mid").string()});
     ASSERT_EQ(midi.status, 0) << midi.err;
-    // The tab, then the wave's row (its empty middle, not the name field).
-    std::ofstream(dir / "s.txt") << "wait 300\n" << kWaveTab << "wait 200\nclick 540 376\nwait 1500\n";
+    // The tab, the wave's row (its empty middle, not the name field), then
+    // the Start label dragged 100 pixels to the right, 8 pixels into it.
+    std::ofstream(dir / "s.txt") << "wait 300\n"
+                                 << kWaveTab << "wait 200\nclick 540 376\nwait 200\n"
+                                 << "drag 385 138 485 138\nwait 1300\n";
 
     const fs::path silent = dir / "silent.png", playing = dir / "playing.png";
     const MvTest::RunResult quiet = host(dir, "--chunk set.bin", 7100, silent);
@@ -181,6 +184,27 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
     // Frame 60000 of 88200 across the wave's width.
     EXPECT_NEAR(column, 60000.0 / 88200.0 * 518, 3) << columns.out;
     EXPECT_LE(elsewhere, 10) << columns.out;
+
+    // The drag moved the play range's start, and only that, to the frame under the label's edge.
+    const MvTest::RunResult read = readState(dir, R"(
+import sys
+sys.path.insert(0, sys.argv[1])
+import zvstate
+for w in zvstate.read_file(sys.argv[2])['waves']:
+    i = w['info']
+    print(w['path'], i['start'], i['end'], [(l['start'], l['end']) for l in i['loops']])
+)");
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::istringstream saved(read.out);
+    std::string path, loopsText;
+    std::uint32_t start = 0, end = 0;
+    saved >> path >> start >> end;
+    std::getline(saved, loopsText);
+    EXPECT_NE(path.find("tone.wav"), std::string::npos) << read.out;
+    EXPECT_NEAR(double(start), 100 * 88200.0 / 518, 2 * 88200.0 / 518) << read.out;
+    EXPECT_EQ(end, 88200u);
+    // The "smpl" chunk's ends are inclusive.
+    EXPECT_EQ(loopsText, " [(20000, 40001), (60000, 60002)]");
 
     const fs::path view = dir / "view-playing.png";
     expectAsReviewed(view, "sample-cursor.png");
