@@ -215,9 +215,9 @@ float indexSample(std::uint64_t i, int channel) {
 
 TEST_F(InEditor, RecorderThreadsRecordWhileIdlePreparesTheBlocks) {
     ASSERT_NE(se, nullptr);
-    std::atomic<std::uint64_t> blocksDone{0}, idlePasses{0};
+    std::atomic<std::uint64_t> blocksDone{0}, blocksAtIdle{0};
     std::atomic<bool> stop{false};
-    // Never more than 64 blocks ahead of the idle task, as a paced host would be.
+    // Never more than 64 blocks past the idle task's last pass, as a paced host would be.
     std::thread audio([&] {
         std::array<std::vector<float>, 2> in;
         std::array<std::vector<float>, 16> out;
@@ -228,10 +228,13 @@ TEST_F(InEditor, RecorderThreadsRecordWhileIdlePreparesTheBlocks) {
         for (std::size_t c = 0; c < 16; ++c) outs[c] = out[c].data();
         std::uint64_t frame = 0;
         while (!stop.load()) {
-            if (blocksDone.load() >= 64 * (idlePasses.load() + 1)) {
+            if (blocksDone.load() >= blocksAtIdle.load() + 64) {
                 std::this_thread::yield();
                 continue;
             }
+            // As the host's call does: a block that finds the mutex taken is skipped.
+            MvPlug::AudioPlugin::TryLock lock(*plugin);
+            if (!lock.owns()) continue;
             for (int c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < 512; ++i) in[std::size_t(c)][i] = indexSample(frame + i, c);
             plugin->process(ins, outs, 512);
@@ -241,10 +244,15 @@ TEST_F(InEditor, RecorderThreadsRecordWhileIdlePreparesTheBlocks) {
     });
     const auto idleUntil = [&](std::uint64_t blocks) {
         while (blocksDone.load() < blocks) {
+            const std::uint64_t now = blocksDone.load();
             se->onIdle();
-            idlePasses.fetch_add(1);
+            blocksAtIdle.store(now);
         }
     };
+    // Metering too, so that idle reads the levels the audio thread writes.
+    MvUi::Control* listen = se->control(SampleEditor::kListen);
+    listen->setValue(1);
+    se->valueChanged(listen);
     idleUntil(10);
     MvUi::Control* record = se->control(SampleEditor::kRecord);
     record->setValue(1);
@@ -255,6 +263,7 @@ TEST_F(InEditor, RecorderThreadsRecordWhileIdlePreparesTheBlocks) {
     record->setValue(0);
     se->valueChanged(record);
     idleUntil(blocksDone.load() + 4);
+    EXPECT_GT(se->fieldValue(SampleEditor::kVuLeft), 0.5) << "the ramp's level";
     stop = true;
     audio.join();
 
