@@ -11,8 +11,8 @@
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
 #include "mvui/TabbedPane.h"
-#include "mvui/ViewContainer.h"
 #include "mvui/testing/FakeMenu.h"
+#include "mvui/testing/Recording.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/SampleView.h"
 #include "zelvic/ui/WaveRows.h"
@@ -25,33 +25,18 @@ namespace {
 
 struct InEditor : LoadSaveTest::OpenEditor {
     InEditor() {
-        for (const char* n : {"beat", "other"}) {
-            const auto p = tmp / (std::string(n) + ".wav");
-            MvTest::sox(
-                {"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.5", "sine", "220"});
-            auto w = MvLib::makeRef<MvPlug::Wave>(MvLib::fromUtf8(p.string()));
-            ZV::Zelvic::Lock lock(*plugin);
-            plugin->addWave(w.get());
-            waves.push_back(w);
-        }
+        waves = addSines({"beat", "other"});
         ui->waves.select(0, true);
         auto* tabs = dynamic_cast<MvUi::TabbedPane*>(ui->findView(kEditorTabsKey));
         if (tabs) tabs->selectTab(1);
         ui->frame()->setSize(1400, 1000);
         h.platform.pump();
-        layOut(*ui->frame());
+        // Containers lay themselves out as they draw: one paint places every shown view.
+        MvUi::Frame& f = *ui->frame();
+        MvUiTest::RecordingContext paint(f.viewRect, true);
+        paint.setClipRect(f.viewRect);
+        f.paint(paint, f.viewRect);
         se = sampleEditorOf(*ui);
-    }
-    // Without a paint nothing lays itself out: the tree is laid out here.
-    static void layOut(MvUi::View& v) {
-        auto* c = dynamic_cast<MvUi::ViewContainer*>(&v);
-        if (!c) return;
-        if (!c->layoutValid) {
-            c->layout();
-            c->layoutValid = true;
-        }
-        const auto children = c->children;
-        for (const auto& child : children) layOut(*child);
     }
     // A press and release at a view's point, through the window.
     void click(MvUi::View& v, MvUi::Point local, Sys::Win::Button b, std::uint32_t modifiers = 0) {
