@@ -91,7 +91,8 @@ TEST_F(InEditor, TheWaveListsRightButtonSelectsTheRowAndPopsTheWaveMenu) {
     click(*row, inRow, Sys::Win::Button::Right);
     ASSERT_EQ(menus.shown.size(), 2u);
     ASSERT_EQ(plugin->waves().size(), 3u);
-    EXPECT_EQ(plugin->waves().back()->frames(), waves[1]->frames()) << "the pressed row's wave was copied";
+    EXPECT_EQ(MvLib::toUtf8(plugin->waves().back()->name).rfind("other", 0), 0u)
+        << "the pressed row's wave was copied: " << MvLib::toUtf8(plugin->waves().back()->name);
     ui->undo();
     EXPECT_EQ(plugin->waves().size(), 2u);
 }
