@@ -64,7 +64,9 @@ void SampleEditor::SampleView::paint(MvUi::DrawContext& c, const Rect& update) {
 
     c.setLineStyle(kDotted);
     c.setFrameColor(colors_.sliceFrame);
-    for (unsigned i = 0; i < n; ++i) line(c, update.left, i * L + L / 2, update.right + 1, i * L + L / 2);
+    // The dots keep the phase of a full paint, so a repainted band lines up with its neighbours.
+    const double dotsFrom = 2 * std::floor(update.left / 2);
+    for (unsigned i = 0; i < n; ++i) line(c, dotsFrom, i * L + L / 2, update.right + 1, i * L + L / 2);
 
     c.setFillColor(background ? background->getColor() : MvUi::Color(0, 0, 0, 0));
     c.setLineStyle(MvUi::kLineSolid);

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,21 @@ struct OpenEditor : ::testing::Test {
         MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.01", "sine",
                      std::to_string(hz)});
         return p;
+    }
+
+    // Half-second 220 Hz sines made by sox, one a name, added to the bank.
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> addSines(std::initializer_list<const char*> names) {
+        std::vector<MvLib::SharedRef<MvPlug::Wave>> added;
+        for (const char* n : names) {
+            const auto p = tmp / (std::string(n) + ".wav");
+            MvTest::sox(
+                {"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.5", "sine", "220"});
+            auto w = MvLib::makeRef<MvPlug::Wave>(MvLib::fromUtf8(p.string()));
+            ZV::Zelvic::Lock lock(*plugin);
+            plugin->addWave(w.get());
+            added.push_back(w);
+        }
+        return added;
     }
 
     // A program document that plays the waves, one split each.

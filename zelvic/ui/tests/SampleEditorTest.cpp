@@ -128,15 +128,7 @@ namespace {
 
 struct Editing : LoadSaveTest::OpenEditor {
     Editing() {
-        for (const char* n : {"beat", "other"}) {
-            const auto p = tmp / (std::string(n) + ".wav");
-            MvTest::sox(
-                {"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.5", "sine", "220"});
-            auto w = MvLib::makeRef<MvPlug::Wave>(MvLib::fromUtf8(p.string()));
-            ZV::Zelvic::Lock lock(*plugin);
-            plugin->addWave(w.get());
-            waves.push_back(w);
-        }
+        waves = addSines({"beat", "other"});
         ui->waves.select(0, true);
         se = MvLib::makeRef<SampleEditor>(*ui, ui.get());
         before = ui->frame()->getProperty(kSamplerKey);

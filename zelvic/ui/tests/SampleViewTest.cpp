@@ -208,6 +208,23 @@ TEST_F(ViewTest, ColumnsOfAStereoWaveSpanNumpysExtremesAtEachZoom) {
     }
 }
 
+TEST_F(ViewTest, ARepaintedBandKeepsTheLaneDotsInPhase) {
+    // A cursor's band repaints from any x: its dots must fall where a full paint puts them.
+    soxWave(4000);
+    for (double left : {0.0, 37.0, 38.5, 101.0, 250.25}) {
+        SCOPED_TRACE(left);
+        auto c = hf.paint(Rect(kOrigin + left, kOrigin, kOrigin + left + 9, kOrigin + kHeight));
+        std::vector<double> from;
+        for (const auto& l : c->of("lineTo"))
+            if (l.frameColor == view->colors().sliceFrame && l.points[0].y == l.points[1].y)
+                from.push_back(l.points[0].x - kOrigin);
+        ASSERT_EQ(from.size(), 1u);
+        EXPECT_EQ(std::fmod(from[0], 2.0), 0.0) << from[0];
+        EXPECT_LE(from[0], left);
+        EXPECT_GT(from[0], left - 2);
+    }
+}
+
 TEST_F(ViewTest, LanesPathsAndThePlaceholder) {
     // The placeholder draws nothing at all.
     EXPECT_TRUE(paint()->of("lineTo").empty());
