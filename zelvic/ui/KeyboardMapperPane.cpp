@@ -387,7 +387,9 @@ void KeyboardMapperPane::valueChanged(MvUi::Control* c) {
             return;
         case kSwitch:
             switching_->setVisible(on);
-            switching_->notify(nullptr, "kMsgRecomputeSize");
+            switching_->notify(nullptr, MvUi::kMsgRecomputeSize);
+            // The panel lays its children out again when it next draws.
+            if (MvUi::View* panel = switching_->getParent()) panel->invalidate();
             return;
         case kGrid:
             grid_ = on;
