@@ -43,22 +43,7 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
     makeFolders(dir);
-    int hz = 220;
-    for (const char* name : {"tone220.wav", "tone440.wav", "tone550.wav"}) {
-        MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", (dir / name).string(), "synth", "0.2",
-                     "sine", std::to_string(hz)});
-        hz += 165;
-    }
-    std::ofstream(dir / "set.sfz") << "<group> lokey=36 hikey=59\n"
-                                      "<region> sample=tone220.wav key=48 lokey=36 hikey=59\n"
-                                      "<group> lokey=60 hikey=83 lovel=1 hivel=90\n"
-                                      "<region> sample=tone440.wav key=69 lokey=60 hikey=83\n"
-                                      "<group> lokey=60 hikey=83 lovel=91 hivel=127\n"
-                                      "<region> sample=tone550.wav key=72 lokey=60 hikey=83\n";
-    const MvTest::RunResult imported =
-        MvTest::run({"sh", "-c",
-                     environment(dir) + kZvtool.string() + " chunk --import '" + (dir / "set.sfz").string() +
-                         "' -o '" + (dir / "set.bin").string() + "'"});
+    const MvTest::RunResult imported = importToneSet(dir);
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
     // The program renamed in its box, the second group's mute button, the
     // first group's expand switch and its split's root typed after a double
