@@ -63,9 +63,17 @@ inline MvTest::RunResult importToneSet(const fs::path& dir) {
                             (dir / "set.sfz").string() + "' -o '" + (dir / "set.bin").string() + "'"});
 }
 
+// The opening of a reader: the state of its second argument, read.
+inline const std::string kReadState = R"(
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+import zvstate
+state = zvstate.read_file(sys.argv[2])
+)";
+
 // Runs the reader on dir/saved.bin; its first argument is the folder of the
 // state reader.
-inline MvTest::RunResult readState(const fs::path& dir, const char* reader) {
+inline MvTest::RunResult readState(const fs::path& dir, const std::string& reader) {
     std::ofstream(dir / "read.py") << reader;
     return MvTest::run({"/usr/bin/python3", (dir / "read.py").string(),
                         (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(),

@@ -43,11 +43,7 @@ open(out + '/held.mid', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480)
 )";
 
 // Each group of the saved program: name, key range and split keys.
-const char* const kReader = R"(
-import sys
-sys.path.insert(0, sys.argv[1])
-import zvstate
-state = zvstate.read_file(sys.argv[2])
+const std::string kReader = kReadState + R"(
 for doc in state['documents']:
     if doc['kind'] != 'prgm':
         continue

@@ -17,11 +17,7 @@ const fs::path kZvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
 
 // Each group of the saved program with its mute flag, then the unfolded
 // rows of the group list's view state.
-const char* const kReader = R"(
-import struct, sys
-sys.path.insert(0, sys.argv[1])
-import zvstate
-state = zvstate.read_file(sys.argv[2])
+const std::string kReader = kReadState + R"(
 for doc in state['documents']:
     if doc['kind'] != 'prgm':
         continue
