@@ -150,6 +150,7 @@ Sys::Win::DropEffect effectOf(int result) {
 Sys::Win::DropEffect WindowFrame::Events::onDragEnter(const Sys::Win::DragData& d, Sys::Win::Point p) {
     Frame* f = owner.frame_;
     if (!f) return Sys::Win::DropEffect::None;
+    owner.takeDragModifiers(d);
     owner.drag_ = MvLib::SharedRef<WindowDragContainer>::adopt(new WindowDragContainer(f, d));
     owner.dragSeen_ = owner.drag_.get();
     if (f->dragInterceptor)
@@ -159,9 +160,10 @@ Sys::Win::DropEffect WindowFrame::Events::onDragEnter(const Sys::Win::DragData& 
     return effectOf(f->onDragEnter(owner.dragSeen_.get(), Point(p.x, p.y)));
 }
 
-Sys::Win::DropEffect WindowFrame::Events::onDragMove(const Sys::Win::DragData&, Sys::Win::Point p) {
+Sys::Win::DropEffect WindowFrame::Events::onDragMove(const Sys::Win::DragData& d, Sys::Win::Point p) {
     Frame* f = owner.frame_;
     if (!f || !owner.dragSeen_) return Sys::Win::DropEffect::None;
+    owner.takeDragModifiers(d);
     MvLib::SharedRef<Frame> hold = f;
     return effectOf(f->onDragMove(owner.dragSeen_.get(), Point(p.x, p.y)));
 }
@@ -183,6 +185,7 @@ Sys::Win::DropEffect WindowFrame::Events::onDrop(const Sys::Win::DragData& d, Sy
     owner.drag_ = nullptr;
     owner.dragSeen_ = nullptr;
     if (!f || !drag) return Sys::Win::DropEffect::None;
+    owner.takeDragModifiers(d);
     // Now the files and the text are known: the interceptor looks again.
     drag->data = d;
     MvLib::SharedRef<DragContainer> seen = drag.get();
@@ -190,6 +193,11 @@ Sys::Win::DropEffect WindowFrame::Events::onDrop(const Sys::Win::DragData& d, Sy
         if (MvLib::SharedRef<DragContainer> r = f->dragInterceptor->onDropBegin(drag.get())) seen = r;
     MvLib::SharedRef<Frame> hold = f;
     return effectOf(f->onDrop(seen.get(), Point(p.x, p.y)));
+}
+
+// Drop targets read the keys through getButtonState, as they would over a press.
+void WindowFrame::takeDragModifiers(const Sys::Win::DragData& d) {
+    buttons_ = (buttons_ & ~ButtonState(Sys::Win::kModifierMask)) | (d.modifiers & Sys::Win::kModifierMask);
 }
 
 WindowFrame::~WindowFrame() {

@@ -110,6 +110,7 @@ class WindowFrame : public FramePlatform {
     std::unique_ptr<Sys::Win::Window> window_;
     ButtonState buttons_ = 0;
     Point cursor_;
+    void takeDragModifiers(const Sys::Win::DragData& d);
     // Held while the window is open; the first open chooses the back end.
     MvLib::SharedRef<UiSupport> support_;
     MvLib::SharedRef<DrawContext> context_;

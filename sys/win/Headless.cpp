@@ -196,8 +196,8 @@ void Headless::step(std::function<void()> fn) {
     script_.emplace_back(std::move(fn));
 }
 
-void Headless::dropOn(Window* target, Point p) {
-    script_.emplace_back(Drop{target ? target->nativeId() : 0, p});
+void Headless::dropOn(Window* target, Point p, uint32_t modifiers) {
+    script_.emplace_back(Drop{target ? target->nativeId() : 0, p, modifiers});
 }
 
 static const char* kindName(Question::Kind k) {
@@ -246,13 +246,16 @@ DropEffect Headless::doDrag(Window& source, const DragData& data) {
     DragData announce;
     announce.types = data.types;
     announce.token = data.token;
+    announce.modifiers = d.modifiers;
     WindowListener& l = t->listener();
     if (l.onDragEnter(announce, d.pos) == DropEffect::None &&
         l.onDragMove(announce, d.pos) == DropEffect::None) {
         l.onDragLeave();
         return DropEffect::None;
     }
-    return l.onDrop(data, d.pos);
+    DragData dropped = data;
+    dropped.modifiers = d.modifiers;
+    return l.onDrop(dropped, d.pos);
 }
 
 void Headless::press(Window& w, Point p, Button b, uint32_t m) {

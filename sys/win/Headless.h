@@ -40,8 +40,8 @@ class Headless : public Platform {
     // advance the clock, post a quit).
     void step(std::function<void()> fn);
     // Script: the next drag ends over target at p (window coordinates), or is
-    // cancelled when target is null.
-    void dropOn(Window* target, Point p);
+    // cancelled when target is null; modifiers are the keys held over it.
+    void dropOn(Window* target, Point p, uint32_t modifiers = 0);
     std::size_t scriptLeft() const { return script_.size(); }
     std::vector<Question> asked;  // every question shown, in order
 
@@ -86,6 +86,7 @@ class Headless : public Platform {
     struct Drop {
         uintptr_t target;
         Point pos;
+        uint32_t modifiers = 0;
     };
     using ScriptEntry = std::variant<std::pair<Question::Kind, Answer>, std::function<void()>, Drop>;
     void queue(Input in);

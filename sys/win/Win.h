@@ -151,6 +151,7 @@ struct DragData {
     std::vector<std::string> paths;  // local files, UTF-8
     std::u16string text;
     uint64_t token = 0;  // a live drag of this process: key into DragRegistry
+    uint32_t modifiers = 0;  // Shift, Alt and Control held at this point of the drag
 };
 
 // The rectangles of a dirty region, for code that does not see cairo.

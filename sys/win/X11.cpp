@@ -838,7 +838,16 @@ void X11Platform::xdndMessage(X11Window* w, const XClientMessageEvent& m) {
         return;
     }
     if (in_.target != target || ::Window(l[0]) != in_.source) return;
+    // XDND tells no keys: the pointer's state does.
+    auto heldModifiers = [this] {
+        ::Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return modifiersOf(mask);
+    };
     if (m.message_type == atoms_[A_XdndPosition]) {
+        in_.announce.modifiers = heldModifiers();
         int x = 0, y = 0;
         ::Window child;
         XTranslateCoordinates(display_, DefaultRootWindow(display_), target, int((l[2] >> 16) & 0xFFFF),
@@ -872,6 +881,7 @@ void X11Platform::xdndMessage(X11Window* w, const XClientMessageEvent& m) {
             in_ = Incoming{};
             return;
         }
+        in_.announce.modifiers = heldModifiers();
         XConvertSelection(display_, atoms_[A_XdndSelection], XInternAtom(display_, type.c_str(), False),
                           atoms_[A_MV_SELECTION], target, Time(l[2]));
     }
@@ -1144,6 +1154,7 @@ DropEffect X11Platform::doDrag(Window& source, const DragData& data) {
             }
             rootX = ev.xmotion.x_root;
             rootY = ev.xmotion.y_root;
+            announce.modifiers = modifiersOf(ev.xmotion.state);
             long v = 0;
             const ::Window now = dndTargetAt(rootX, rootY, v);
             if (now != (ours ? ::Window(ours->nativeId()) : target)) {
@@ -1170,7 +1181,9 @@ DropEffect X11Platform::doDrag(Window& source, const DragData& data) {
                            long(atoms_[A_XdndActionCopy]));
         } else if (ev.type == ButtonRelease) {
             if (ours) {
-                effect = effect != DropEffect::None ? ours->listener().onDrop(data, local(ours))
+                DragData dropped = data;
+                dropped.modifiers = modifiersOf(ev.xbutton.state);
+                effect = effect != DropEffect::None ? ours->listener().onDrop(dropped, local(ours))
                                                     : DropEffect::None;
                 if (effect == DropEffect::None) ours->listener().onDragLeave();
                 ours = nullptr;

@@ -1,6 +1,9 @@
 #include "zelvic/ui/KeyboardMapperPane.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "mvlib/Path.h"
 #include "mvlib/Relaxed.h"
@@ -52,6 +55,46 @@ class WidthSpacer : public MvUi::View {
     Point& getPreferredSize(Point& out) override { return out = Point(1, 1); }
 };
 
+// The program row: at the smallest editor size it is wider than the pane,
+// and the spacer alone would go below nothing and pull the last two buttons
+// back over the row. There the gaps narrow first, then the program box.
+class ProgramRowLayout : public MvUi::FlowLayout {
+  public:
+    ProgramRowLayout() : FlowLayout(9, Point(5, 5), 5) {}
+    void layout(MvUi::ViewContainer* row, Child first, Child end) override {
+        FlowLayout::layout(row, first, end);
+        Point wanted;
+        getPreferredSize(wanted, row, first, end);
+        double over = wanted.x - row->viewRect.getWidth();
+        std::vector<MvUi::View*> shown;
+        for (Child it = first; it != end; ++it)
+            if ((*it)->isShown()) shown.push_back(it->get());
+        if (over <= 0 || shown.size() < 2) return;
+        // The separators' text overhangs them: the gaps beside them stay.
+        auto besideSeparator = [&](std::size_t gapIndex) {
+            return dynamic_cast<Separator*>(shown[gapIndex]) || dynamic_cast<Separator*>(shown[gapIndex + 1]);
+        };
+        double narrowing = 0;
+        for (std::size_t i = 0; i + 1 < shown.size(); ++i) narrowing += besideSeparator(i) ? 0 : 1;
+        const double gap =
+            narrowing ? std::min(spacing, std::max(2.0, spacing - std::ceil(over / narrowing))) : spacing;
+        over -= (spacing - gap) * narrowing;
+        double x = margins.x + offset.x;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            MvUi::View* v = shown[i];
+            const MvUi::Rect r = v->viewRect;
+            double w = dynamic_cast<WidthSpacer*>(v) ? 1 : r.getWidth();
+            if (over > 0 && v->tag == KeyboardMapperPane::kProgram && dynamic_cast<MvUi::ComboBox*>(v)) {
+                const double cut = std::min(std::ceil(over), std::floor(w / 2));
+                w -= cut;
+                over -= cut;
+            }
+            v->setViewSize(MvUi::Rect(x, r.top, x + w, r.bottom), true, true);
+            x += w + (i + 1 < shown.size() && besideSeparator(i) ? spacing : gap);
+        }
+    }
+};
+
 constexpr int kSettingForceFixed = 22;
 constexpr int kSettingProgramNumbers = 34;
 constexpr int kSettingAutoRemap = 52;
@@ -68,7 +111,7 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
     tag = int(MvPlug::fourCC("KMPE"));
     setSavesState(true);
 
-    auto* controls = adopt(this, new MvUi::ViewPane(row(), 1));
+    auto* controls = adopt(this, new MvUi::ViewPane(new ProgramRowLayout, 1));
     controls->setId("program-controls");
     controls->setStyleClass("control-panel");
     auto menu = makeGroupMenu(&ui);
@@ -344,7 +387,9 @@ void KeyboardMapperPane::valueChanged(MvUi::Control* c) {
             return;
         case kSwitch:
             switching_->setVisible(on);
-            switching_->notify(nullptr, "kMsgRecomputeSize");
+            switching_->notify(nullptr, MvUi::kMsgRecomputeSize);
+            // The panel lays its children out again when it next draws.
+            if (MvUi::View* panel = switching_->getParent()) panel->invalidate();
             return;
         case kGrid:
             grid_ = on;

@@ -32,18 +32,49 @@ inline void makeFolders(const fs::path& dir) {
 
 // Plays dir/s.txt on the editor opened with dir/<chunk>, on a display
 // numbered from base; the picture goes to shot, the state to dir/saved.bin.
-inline MvTest::RunResult edit(const fs::path& dir, const std::string& chunk, int base, const fs::path& shot) {
-    return MvTest::run({"sh", "-c",
-                        "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
-                            std::to_string(base + getpid() % 300) +
-                            " -s '-screen 0 1024x768x24 -nolisten tcp' " + VSTHOST_EXE + " edit " +
-                            ZELVIC_SO + " --chunk " + chunk + " --script s.txt --screenshot '" +
-                            shot.string() + "' --save-chunk saved.bin > log.txt 2>&1"});
+// options go to the host tool as they stand (--midi M.mid).
+inline MvTest::RunResult edit(const fs::path& dir, const std::string& chunk, int base, const fs::path& shot,
+                              const std::string& options = "") {
+    return MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
+             std::to_string(base + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
+             VSTHOST_EXE + " edit " + ZELVIC_SO + " --chunk " + chunk + " " + options +
+             " --script s.txt --screenshot '" + shot.string() + "' --save-chunk saved.bin > log.txt 2>&1"});
 }
+
+// dir/set.bin: three sox-made tones in three groups (36..59; 60..83 split
+// by velocity at 90), imported from an SFZ file by zvtool.
+inline MvTest::RunResult importToneSet(const fs::path& dir) {
+    int hz = 220;
+    for (const char* name : {"tone220.wav", "tone440.wav", "tone550.wav"}) {
+        MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", (dir / name).string(), "synth", "0.2",
+                     "sine", std::to_string(hz)});
+        hz += 165;
+    }
+    std::ofstream(dir / "set.sfz") << "<group> lokey=36 hikey=59\n"
+                                      "<region> sample=tone220.wav key=48 lokey=36 hikey=59\n"
+                                      "<group> lokey=60 hikey=83 lovel=1 hivel=90\n"
+                                      "<region> sample=tone440.wav key=69 lokey=60 hikey=83\n"
+                                      "<group> lokey=60 hikey=83 lovel=91 hivel=127\n"
+                                      "<region> sample=tone550.wav key=72 lokey=60 hikey=83\n";
+    const fs::path zvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
+    return MvTest::run({"sh", "-c",
+                        environment(dir) + zvtool.string() + " chunk --import '" +
+                            (dir / "set.sfz").string() + "' -o '" + (dir / "set.bin").string() + "'"});
+}
+
+// The opening of a reader: the state of its second argument, read.
+inline const std::string kReadState = R"(
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+import zvstate
+state = zvstate.read_file(sys.argv[2])
+)";
 
 // Runs the reader on dir/saved.bin; its first argument is the folder of the
 // state reader.
-inline MvTest::RunResult readState(const fs::path& dir, const char* reader) {
+inline MvTest::RunResult readState(const fs::path& dir, const std::string& reader) {
     std::ofstream(dir / "read.py") << reader;
     return MvTest::run({"/usr/bin/python3", (dir / "read.py").string(),
                         (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(),

@@ -676,3 +676,47 @@ TEST(KeyMapView, TheRemapToggleAsksForTheTokenDialogAfterADrop) {
         EXPECT_EQ(asked, on ? 1 : 0);
     }
 }
+
+TEST(KeyMapView, ASplitNameTooWideForItsSegmentTurnsDownwardsOnlyInATallSegment) {
+    struct Case {
+        int lowVelocity;
+        std::vector<int> keys;  // the named split is the first
+        double segmentEnd;      // where the next split, or the group, ends
+        bool vertical;
+    };
+    const Case cases[] = {
+        {0, {60, 61}, 610, true},     // one key wide, the group's full height
+        {0, {60}, 800, false},        // the name fits across
+        {124, {60, 62}, 620, false},  // too wide, but the segment is flatter than wide: cut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "splits " << c.keys.size() << " velocity " << c.lowVelocity);
+        Map m(1);
+        Group& g = m.group(0);
+        range(g, 60, 79, c.lowVelocity);
+        auto named = EngineTest::sineWave(440, 100), other = EngineTest::sineWave(220, 100);
+        named->name = u"Narrow name";
+        other->name = u"X";
+        g.clearSplits();
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            g.addWaveSplit(i ? *other : *named, std::int8_t(c.keys[i]));
+        auto ctx = m.paint();
+        std::vector<MvUiTest::Call> drawn;
+        for (const auto& call : ctx->of("drawString"))
+            if (call.text == u"Narrow name") drawn.push_back(call);
+        ASSERT_EQ(drawn.size(), 1u);
+        const MvUiTest::Call& d = drawn[0];
+        const Rect r = m.view->groupRect(g);
+        const double fs = d.fontSize, top = r.top + 2;
+        EXPECT_EQ(d.rotation, c.vertical ? 90 : 0);
+        if (c.vertical) {
+            // Down the segment from its top: the box, two lines wide at most, turned about its top square.
+            const double w = std::min(601 + 2 * fs, c.segmentEnd - 1) - 601;
+            EXPECT_EQ(d.rotationCentre, Point(601 + w / 2, top + w / 2));
+            EXPECT_EQ(d.clip, Rect(601, top, 601 + (r.bottom - 2 - top), top + w));
+        } else {
+            EXPECT_EQ(d.points.at(0).x, 601);
+            EXPECT_EQ(d.clip, Rect(601, top, c.segmentEnd - 1, std::min(top + 2 * fs, r.bottom - 2)));
+        }
+    }
+}

@@ -1,8 +1,8 @@
 // The keyboard mapper in the host tool under Xvfb, driven by real pointer
 // input on a sound set imported from a sox-made SFZ file: the program
-// renamed, a group muted and another unfolded. The saved state, read by
-// the Python reader, shows each, and the pane is compared with a reviewed
-// picture.
+// renamed, a group muted, another unfolded with its split's root typed, and
+// a switcher enabled. The saved state, read by the Python reader, shows
+// each, and the pane is compared with a reviewed picture.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -17,11 +17,7 @@ const fs::path kZvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
 
 // Each group of the saved program with its mute flag, then the unfolded
 // rows of the group list's view state.
-const char* const kReader = R"(
-import struct, sys
-sys.path.insert(0, sys.argv[1])
-import zvstate
-state = zvstate.read_file(sys.argv[2])
+const std::string kReader = kReadState + R"(
 for doc in state['documents']:
     if doc['kind'] != 'prgm':
         continue
@@ -29,7 +25,10 @@ for doc in state['documents']:
     for g in doc['root'].iter():
         if g.tag.endswith('}group'):
             mute = [v for k, v in g.attrib.items() if k.endswith('mute')]
-            print(g.get(g.tag.split('}')[0] + '}name'), 'mute=' + (mute[0] if mute else '0'))
+            roots = [v for s in g if s.tag.endswith('}split') for k, v in s.attrib.items() if k.endswith('}root')]
+            switcher = any(w.tag.endswith('}switcher') for w in g)
+            print(g.get(g.tag.split('}')[0] + '}name'), 'mute=' + (mute[0] if mute else '0'), 'roots=' + ','.join(roots),
+                  'switcher' if switcher else '')
 for name, body in state['viewState']:
     if name == 'PPRG':
         print('expanded', list(struct.unpack('<%di' % (len(body) // 4), body)))
@@ -40,28 +39,17 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
     makeFolders(dir);
-    int hz = 220;
-    for (const char* name : {"tone220.wav", "tone440.wav", "tone550.wav"}) {
-        MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", (dir / name).string(), "synth", "0.2",
-                     "sine", std::to_string(hz)});
-        hz += 165;
-    }
-    std::ofstream(dir / "set.sfz") << "<group> lokey=36 hikey=59\n"
-                                      "<region> sample=tone220.wav key=48 lokey=36 hikey=59\n"
-                                      "<group> lokey=60 hikey=83 lovel=1 hivel=90\n"
-                                      "<region> sample=tone440.wav key=69 lokey=60 hikey=83\n"
-                                      "<group> lokey=60 hikey=83 lovel=91 hivel=127\n"
-                                      "<region> sample=tone550.wav key=72 lokey=60 hikey=83\n";
-    const MvTest::RunResult imported =
-        MvTest::run({"sh", "-c",
-                     environment(dir) + kZvtool.string() + " chunk --import '" + (dir / "set.sfz").string() +
-                         "' -o '" + (dir / "set.bin").string() + "'"});
+    const MvTest::RunResult imported = importToneSet(dir);
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
-    // The program renamed in its box, the second group's mute button, then
-    // the first group's expand switch.
+    // The program renamed in its box, the second group's mute button, the
+    // first group's expand switch and its split's root typed after a double
+    // click; then the switching editor shown and a switcher enabled for the
+    // selected first group.
     std::ofstream(dir / "s.txt")
         << "wait 300\nclick 640 108\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
-           "click 428 358\nwait 100\nclick 396 313\nwait 300\n";
+           "click 428 358\nwait 100\nclick 396 313\nwait 300\n"
+           "double 715 351\nwait 200\nkey ctrl+a\ntext D4\nkey Return\nwait 200\n"
+           "click 960 109\nwait 300\nclick 917 293\nwait 300\n";
     const fs::path shot = dir / "mapper.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
@@ -69,7 +57,9 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     const MvTest::RunResult read = readState(dir, kReader);
     ASSERT_EQ(read.status, 0) << read.err;
     // The program's file name follows its new name.
-    EXPECT_EQ(read.out, "Lead.zvprog Lead\ntone220 mute=0\ntone440 mute=1\ntone550 mute=0\nexpanded [0]\n");
+    EXPECT_EQ(read.out,
+              "Lead.zvprog Lead\ntone220 mute=0 roots=D4 switcher\ntone440 mute=1 roots=A4 \n"
+              "tone550 mute=0 roots=C5 \nexpanded [0]\n");
 
     expectAsReviewed(shot, "mapper.png");
 }
