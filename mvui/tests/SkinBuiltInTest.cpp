@@ -55,7 +55,7 @@ TEST(SkinBuiltIn, TextsHaveCrLfLinesAndTheirIncludeFirst) {
     const auto d = scanSkin(def), b = scanSkin(resourceText("BUTTONS-DEFAULT.SKINC"));
     EXPECT_EQ(d.includes, std::vector<std::string>{"#buttons-default.skinc"});
     EXPECT_FALSE(d.braceBeforeInclude);
-    EXPECT_EQ(d.rules.size(), 136u);
+    EXPECT_EQ(d.rules.size(), 138u);
     EXPECT_TRUE(b.includes.empty());
     EXPECT_EQ(b.rules.size(), 66u);
 }

@@ -294,7 +294,7 @@ TEST(SkinBuiltIn, Parses) {
     MvLib::ResourceInputData in(MvLib::ResourceName(u"default.skin"));
     auto skin = MvLib::SharedRef<Skin>::adopt(new Skin(in, {}));
     const auto& c = *skin->context;
-    EXPECT_EQ(c.directives.size(), 136u + 66u);
+    EXPECT_EQ(c.directives.size(), 138u + 66u);
     // Known by the names they are stored under, however they were asked for.
     EXPECT_EQ(c.loadedFiles, (std::set<std::u16string>{u"DEFAULT.SKIN", u"BUTTONS-DEFAULT.SKINC"}));
     EXPECT_EQ(c.bitmaps.size(), 81u);

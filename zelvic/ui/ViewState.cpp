@@ -93,8 +93,11 @@ void PluginUi::applyViewState() {
     restoreSelection(viewState, kSplitTag, splits, true);
     restoreSelection(viewState, kWavesTag, waves, false);
     restoreSelection(viewState, kLoopTag, loops, true);
+    // Only another size refits: measured after a layout, the panes ask for
+    // more than the size they opened at, so a refit to the same size grew
+    // the window on every restore.
     int size = 0;
-    if (viewState.getInt(kSizeTag, size)) {
+    if (viewState.getInt(kSizeTag, size) && size != sampler->settings().uiSize) {
         sampler->settings().uiSize = size;
         fitToInitialSize();
     }

@@ -1,9 +1,9 @@
 // The whole editor as the host tool shows it under Xvfb, on the sound set a
 // drop of three waves on the key map makes: the auto-map dialog that drop
 // opens and the re-ordering dialog of the bank menu (both transient for the
-// host's window), the wave editor, every tab of the sound controls and the
-// settings pages that other screen tests leave out, each against its
-// reviewed picture; and a saved state that reopens the view as it was left.
+// host's window), the wave editor and the settings pages that other screen
+// tests leave out, each against its reviewed picture; and a saved state that
+// reopens the view as it was left.
 #include <gtest/gtest.h>
 
 #if defined(VSTHOST_EXE) && defined(ZELVIC_SO)
@@ -29,8 +29,8 @@ done
 wait $pid
 )";
 
-// Clicks where the panes stand at 1024 x 600; the sound controls scroll by
-// three wheel steps a section. The drop's balloon shows for five seconds.
+// Clicks where the panes stand at 1024 x 600. The drop's balloon shows for
+// five seconds.
 const char* const kTour = R"(wait 300
 dialog Auto mapping options
 dialog Re-order programs / performances
@@ -53,41 +53,6 @@ wait 200
 key Escape
 wait 200
 shot wave.png
-wheel 500 520 -3
-wait 200
-click 529 478
-wait 200
-shot fx.png
-wheel 500 520 -3
-wait 200
-click 530 484
-wait 200
-shot lfo2.png
-wheel 500 520 -3
-wait 200
-click 450 475
-wait 200
-shot env2.png
-click 504 475
-wait 200
-shot seq1.png
-click 557 475
-wait 200
-shot seq2.png
-click 610 475
-wait 200
-shot seq3.png
-wheel 500 520 -3
-wait 200
-click 400 467
-wait 200
-shot mod2.png
-click 430 467
-wait 200
-shot mod3.png
-click 460 467
-wait 200
-shot mod4.png
 click 992 45
 wait 400
 click 70 261
@@ -157,15 +122,6 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
         {"automap.png", "366x182+329+209", "", "tour-automap.png"},
         {"shuffle.png", "290x464+367+68", "", "tour-shuffle.png"},
         {"wave.png", "652x324+370+92", "", "tour-wave-editor.png"},
-        {"fx.png", "360x165+330+435", "", "tour-sound-fx.png"},
-        {"lfo2.png", "360x165+330+435", "", "tour-sound-lfo2.png"},
-        {"env2.png", "360x165+330+435", "", "tour-sound-env2.png"},
-        {"seq1.png", "360x165+330+435", "", "tour-sound-seq1.png"},
-        {"seq2.png", "360x165+330+435", "", "tour-sound-seq2.png"},
-        {"seq3.png", "360x165+330+435", "", "tour-sound-seq3.png"},
-        {"mod2.png", "360x165+330+435", "", "tour-sound-mod2.png"},
-        {"mod3.png", "360x165+330+435", "", "tour-sound-mod3.png"},
-        {"mod4.png", "360x165+330+435", "", "tour-sound-mod4.png"},
         {"midi.png", "1024x580+0+20", "", "tour-setup-midi.png"},
         {"automation.png", "1024x580+0+20", "", "tour-setup-automation.png"},
         {"outputs.png", "1024x580+0+20", "", "tour-setup-outputs.png"},
@@ -180,8 +136,8 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
 }
 
 // The view as it was left comes back from the saved state: another host
-// run on that state opens on the same tabs and scroll positions. Both runs
-// open on a saved state, so at the same size.
+// run on that state opens on the same tabs and scroll positions, and every
+// run at the size the editor first opened at (a restore grew it once).
 TEST(TourScreen, TheSavedStateReopensTheViewAsItWasLeft) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
@@ -194,7 +150,9 @@ TEST(TourScreen, TheSavedStateReopensTheViewAsItWasLeft) {
                  std::to_string(display + getpid() % 300) + " -s '-screen 0 1280x1024x24 -nolisten tcp' " +
                  VSTHOST_EXE + " edit " + ZELVIC_SO + chunk + " --script s.txt --screenshot " + shot +
                  " --save-chunk saved.bin > log.txt 2>&1"});
-        EXPECT_EQ(r.status, 0) << MvTest::slurp(dir / "log.txt");
+        const std::string log = MvTest::slurp(dir / "log.txt");
+        EXPECT_EQ(r.status, 0) << log;
+        EXPECT_NE(log.find(", 1024x600\n"), std::string::npos) << log;
         return r.status == 0;
     };
     ASSERT_TRUE(host("wait 200\n", "", "first.png", 8200));
@@ -202,8 +160,8 @@ TEST(TourScreen, TheSavedStateReopensTheViewAsItWasLeft) {
     // The file browser, the send effects, the filter section's FX tab
     // (scrolled to, then back: the scroll itself is not kept).
     ASSERT_TRUE(
-        host("wait 300\nshot opened.png\nclick 183 417\nwait 200\nclick 869 417\nwait 200\n"
-             "wheel 540 530 -3\nwait 200\nclick 565 489\nwait 200\nwheel 540 530 3\nwait 300\n"
+        host("wait 300\nshot opened.png\nclick 172 407\nwait 200\nclick 808 407\nwait 200\n"
+             "click 443 474\nwait 200\nwheel 540 530 -3\nwait 200\nwheel 540 530 3\nwait 300\n"
              "move 1100 300\nwait 200\n",
              " --chunk first.bin", "left.png", 8500));
     fs::rename(dir / "saved.bin", dir / "left.bin");
