@@ -125,7 +125,9 @@ void BM_Restore(benchmark::State& state, const char* file) {
 BENCHMARK_CAPTURE(BM_Restore, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);
 // The same with the CPU time of every thread: the workers' share of a restore.
-BENCHMARK_CAPTURE(BM_Restore, TimGM6mb_all_threads, kTim)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Restore, TimGM6mb_all_threads, kTim)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM_all_threads, kFluid)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();

@@ -51,8 +51,8 @@ struct SampleFill::Impl {
                     try {
                         SoundFont::Impl::readSamples(in, j.position, j.frames, j.out, buffer);
                     } catch (const std::exception&) {
-                        std::throw_with_nested(
-                            std::runtime_error("Could not load wave data for " + MvLib::toUtf8(names[j.wave])));
+                        std::throw_with_nested(std::runtime_error("Could not load wave data for " +
+                                                                  MvLib::toUtf8(names[j.wave])));
                     }
                 }
             } catch (const std::exception&) {
