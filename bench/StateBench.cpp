@@ -124,13 +124,38 @@ void BM_Restore(benchmark::State& state, const char* file) {
 }
 BENCHMARK_CAPTURE(BM_Restore, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);
+// The same with the CPU time of every thread: the workers' share of a restore.
+BENCHMARK_CAPTURE(BM_Restore, TimGM6mb_all_threads, kTim)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM_all_threads, kFluid)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
-// A host's load of its project and its next save.
+// The process's resident size ("VmRSS:") or its high-water mark from the
+// last reset on ("VmHWM:"), in MB.
+double residentMB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
+    return 0;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A host's load of its project and its next save. added_MB: how far the
+// round trips raise the process's resident size over what it held before
+// (the state's bytes, the bench's own); the plug-in held the same set before
+// each round trip but the first.
 void BM_LoadAndSave(benchmark::State& state, const char* file) {
     const auto& bytes = stateOf(file);
     PluginRef z;
+    resetPeak();
+    const double before = residentMB("VmRSS:");
     for (auto _ : state)
         if (!restore(*z.z, bytes) || !save(*z.z)) state.SkipWithError("round trip failed");
+    state.counters["added_MB"] = residentMB("VmHWM:") - before;
 }
 BENCHMARK_CAPTURE(BM_LoadAndSave, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadAndSave, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);

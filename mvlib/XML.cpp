@@ -142,20 +142,18 @@ class SAXContentHandler final : public sysxml::ContentHandler {
                       const sysxml::Attributes& attributes) override {
         guard([&] {
             AttributesImpl a(attributes);
-            target_.startElement(std::u16string(uri), std::u16string(localName), std::u16string(qName), a);
+            target_.startElementView(uri, localName, qName, a);
         });
     }
     void endElement(std::u16string_view uri, std::u16string_view localName,
                     std::u16string_view qName) override {
-        guard([&] {
-            target_.endElement(std::u16string(uri), std::u16string(localName), std::u16string(qName));
-        });
+        guard([&] { target_.endElementView(uri, localName, qName); });
     }
     void characters(std::u16string_view text) override {
         guard([&] { target_.characters(std::u16string(text)); });
     }
     void ignorableWhitespace(std::u16string_view text) override {
-        guard([&] { target_.ignorableWhitespace(std::u16string(text)); });
+        guard([&] { target_.ignorableWhitespaceView(text); });
     }
     void processingInstruction(std::u16string_view target, std::u16string_view data) override {
         guard([&] { target_.processingInstruction(std::u16string(target), std::u16string(data)); });

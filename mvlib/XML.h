@@ -59,6 +59,21 @@ class ContentHandler {
     virtual void processingInstruction(const std::u16string& target, const std::u16string& data) = 0;
     virtual void skippedEntity(const std::u16string& name) = 0;
 
+    // The parser calls these, with its own text, valid during the call. They
+    // pass copies to the calls above; a handler that keeps no name overrides
+    // them and is spared three copies a tag.
+    virtual void startElementView(std::u16string_view uri, std::u16string_view localName,
+                                  std::u16string_view qName, const Attributes& attributes) {
+        startElement(std::u16string(uri), std::u16string(localName), std::u16string(qName), attributes);
+    }
+    virtual void endElementView(std::u16string_view uri, std::u16string_view localName,
+                                std::u16string_view qName) {
+        endElement(std::u16string(uri), std::u16string(localName), std::u16string(qName));
+    }
+    virtual void ignorableWhitespaceView(std::u16string_view text) {
+        ignorableWhitespace(std::u16string(text));
+    }
+
   protected:
     ~ContentHandler() = default;
 };

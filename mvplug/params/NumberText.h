@@ -11,7 +11,10 @@
 namespace ZV {
 
 void formatNumber(float value, std::u16string& out);  // 0.5 gives 0.50
-void formatNumber(int value, std::u16string& out);    // -12 gives -12
+// What "%.<decimals>f" then the unit give, without the general formatter:
+// documents write tens of thousands of these.
+void fixedText(double value, int decimals, std::u16string_view unit, std::u16string& out);
+void formatNumber(int value, std::u16string& out);  // -12 gives -12
 
 // Both write out only on success: false when no number begins the text.
 bool parseNumber(std::u16string_view text, float& out);

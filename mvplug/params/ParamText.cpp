@@ -57,11 +57,11 @@ void MsTraits::toString(double ms, std::u16string& out) {
     }
     const int r = std::abs(roundHalfAway(ms));
     if (r < 10)
-        out = MvLib::format(u"%.2fms", ms);
+        ZV::fixedText(ms, 2, u"ms", out);
     else if (r < 1000)
-        out = MvLib::format(u"%.1fms", ms);
+        ZV::fixedText(ms, 1, u"ms", out);
     else
-        out = MvLib::format(u"%.2fs", ms * 0.001);
+        ZV::fixedText(ms * 0.001, 2, u"s", out);
 }
 
 bool MsTraits::parseMs(std::u16string_view text, double& ms) {
@@ -96,11 +96,11 @@ bool MsTraits::parse(std::u16string_view text, float lo, float hi, double& out) 
 void formatValue(double hz, std::u16string& out) {
     const int r = roundHalfAway(hz);
     if (r < 100)
-        out = MvLib::format(u"%.2f Hz", hz);
+        ZV::fixedText(hz, 2, u" Hz", out);
     else if (r < 1000)
-        out = MvLib::format(u"%.1f Hz", hz);
+        ZV::fixedText(hz, 1, u" Hz", out);
     else
-        out = MvLib::format(u"%.0f Hz", hz);
+        ZV::fixedText(hz, 0, u" Hz", out);
 }
 
 void formatCents(int cents, std::u16string& out) {

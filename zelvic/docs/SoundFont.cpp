@@ -1,7 +1,13 @@
 // The SoundFont sound item and the reading of its samples into waves.
 #include "zelvic/docs/SoundFont.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "mvlib/ByteReader.h"
 #include "mvlib/Path.h"
@@ -9,6 +15,82 @@
 #include "zelvic/model/Bank.h"
 
 namespace ZV {
+
+struct SampleFill::Impl {
+    struct Job {
+        float* out;
+        std::uint64_t position;  // of the first sample in the file
+        std::uint32_t frames;
+        std::size_t wave;  // in names
+    };
+
+    std::u16string path;
+    std::vector<Job> jobs;
+    std::vector<std::u16string> names;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::thread worker;
+    bool started = false;
+
+    // In the order of the file, so that the reading runs forward.
+    void run() {
+        try {
+            try {
+                const auto native = MvLib::FS::toNative(path);
+                if (!native) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+                std::ifstream in;
+                in.exceptions(std::ios::failbit | std::ios::badbit);
+                try {
+                    in.open(*native, std::ios::binary | std::ios::in);
+                } catch (const std::ios_base::failure&) {
+                    throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+                }
+                std::vector<std::int16_t> buffer;
+                for (const Job& j : jobs) {
+                    if (stop.load(std::memory_order_relaxed)) return;
+                    try {
+                        SoundFont::Impl::readSamples(in, j.position, j.frames, j.out, buffer);
+                    } catch (const std::exception&) {
+                        std::throw_with_nested(std::runtime_error("Could not load wave data for " +
+                                                                  MvLib::toUtf8(names[j.wave])));
+                    }
+                }
+            } catch (const std::exception&) {
+                std::throw_with_nested(std::runtime_error("Could not load " + MvLib::toUtf8(path)));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    void start() {
+        started = true;
+        if (jobs.empty()) return;
+        std::stable_sort(jobs.begin(), jobs.end(),
+                         [](const Job& a, const Job& b) { return a.position < b.position; });
+        try {
+            worker = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            run();  // no thread to be had: read them here
+        }
+    }
+
+    void join() {
+        if (worker.joinable()) worker.join();
+    }
+};
+
+SampleFill::SampleFill() : impl_(std::make_unique<Impl>()) {}
+
+SampleFill::~SampleFill() {
+    impl_->stop = true;
+    impl_->join();
+}
+
+void SampleFill::finish() {
+    impl_->join();
+    if (impl_->failure) std::rethrow_exception(std::exchange(impl_->failure, nullptr));
+}
 
 SoundFont::SoundFont(const std::u16string& path, ProcessCallbacks& progress)
     : MvPlug::SoundItem(path, 0, 0), impl_(std::make_shared<Impl>(path, progress)) {}
@@ -47,10 +129,16 @@ Program* SoundFont::loadPreset(const PresetEntry& preset, Bank* bank, ProcessCal
     }
 }
 
-void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* importer) {
+void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* importer, SampleFill* fill) {
     try {
         Impl::LoadContext c = impl_->makeContext(&bank, progress);
+        if (fill) {
+            if (fill->impl_->started) throw std::logic_error("One import per sample fill");
+            fill->impl_->path = path();
+            c.fill = fill->impl_.get();
+        }
         impl_->loadAll(c, importer);
+        if (fill) fill->impl_->start();
         if (importer) return;
         auto perf = MvLib::makeRef<Performance>(name);
         if (!impl_->presets.empty()) {
@@ -76,8 +164,14 @@ void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* imp
 }
 
 SoundFont::Impl::LoadContext SoundFont::Impl::makeContext(Bank* bank, ProcessCallbacks* progress) const {
-    LoadContext c{bank, {}, progress, {}};
+    LoadContext c{bank, {}, progress, {}, {}, nullptr};
     c.waves.resize(sampleHeaderCount());
+    // Once, not for every sample: a font's thousand waves each looking through
+    // all the others made the import quadratic.
+    for (const auto& w : bank->waves())
+        if (MvPlug::ImportBank::sameFile(dynamic_cast<const MvPlug::ImportBank*>(w->container.get()),
+                                         importBank.get()))
+            c.existing.emplace(w->containerIndex, w.get());
     return c;
 }
 
@@ -97,6 +191,16 @@ void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
     for (const PresetEntry& p : presets) makeProgram(p, c);
 }
 
+void SoundFont::Impl::readSamples(std::istream& in, std::uint64_t position, std::uint32_t frames, float* out,
+                                  std::vector<std::int16_t>& buffer) {
+    buffer.resize(frames);
+    in.seekg(static_cast<std::streamoff>(position));
+    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(frames) * 2);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    for (std::uint32_t k = 0; k < frames; ++k)
+        out[k] = float(std::int16_t(bytes[2 * k] | bytes[2 * k + 1] << 8)) * (1.0f / 32768.0f);
+}
+
 void SoundFont::Impl::addLoop(MvPlug::Wave& wave, const SampleHeader& h) const {
     if (h.loopStart == h.loopEnd) return;
     // A loop outside its sample (or turned round) would play bytes that are
@@ -113,12 +217,9 @@ MvPlug::Wave* SoundFont::Impl::makeWave(const WaveRecord& r, LoadContext& c) {
     if (f < c.waves.size() && c.waves[f]) return c.waves[f].get();
 
     MvPlug::Wave* found = nullptr;
-    for (const auto& w : c.bank->waves()) {
-        if (!MvPlug::ImportBank::sameFile(dynamic_cast<const MvPlug::ImportBank*>(w->container.get()),
-                                          importBank.get()))
-            continue;
-        if (w->containerIndex == f && w->name == r.name) {
-            found = w.get();
+    for (auto [it, last] = c.existing.equal_range(f); it != last; ++it) {
+        if (it->second->name == r.name) {
+            found = it->second;
             break;
         }
     }
@@ -140,15 +241,14 @@ MvPlug::Wave* SoundFont::Impl::makeWave(const WaveRecord& r, LoadContext& c) {
             const SampleHeader h2 = r.channels == 2 ? sampleHeader(r.second) : h;
             if (r.channels == 2) check(h2);
             MvPlug::SampleBuffer buffer(n, r.channels);
-            c.buffer.resize(n);
+            if (c.fill && n) c.fill->names.push_back(r.name);
             for (std::uint8_t ch = 0; ch < r.channels; ++ch) {
                 const SampleHeader& s = ch == 0 ? h : h2;
-                file.seekg(static_cast<std::streamoff>(samplePosition + std::uint64_t(s.start) * 2));
-                file.read(reinterpret_cast<char*>(c.buffer.data()), static_cast<std::streamsize>(n) * 2);
-                float* out = buffer.sampleAt(ch, 0);
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.buffer.data());
-                for (std::uint32_t k = 0; k < n; ++k)
-                    out[k] = float(std::int16_t(bytes[2 * k] | bytes[2 * k + 1] << 8)) * (1.0f / 32768.0f);
+                const std::uint64_t at = samplePosition + std::uint64_t(s.start) * 2;
+                if (!c.fill)
+                    readSamples(file, at, n, buffer.sampleAt(ch, 0), c.buffer);
+                else if (n)
+                    c.fill->jobs.push_back({buffer.sampleAt(ch, 0), at, n, c.fill->names.size() - 1});
             }
             auto wave = MvLib::makeRef<MvPlug::Wave>(
                 std::move(buffer), h.sampleRate, 16, MvPlug::Wave::SignedInt, MvPlug::Wave::TagUnknown,

@@ -3,6 +3,7 @@
 // it opens, and brought into a bank as waves and programs on demand.
 #include <cstdint>
 #include <fstream>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,29 @@ class Program;
 class ProcessCallbacks;
 
 class BankImporter;
+
+// The sample data of an import, read on a worker thread while the caller goes
+// on: the waves exist with their sizes, headers and loops when the import
+// returns, and hold their samples once finish has returned. Nothing may read
+// or copy those samples before. One import per fill.
+class SampleFill {
+  public:
+    SampleFill();
+    // Stops the reading at the next sample and waits for it.
+    ~SampleFill();
+    SampleFill(const SampleFill&) = delete;
+    SampleFill& operator=(const SampleFill&) = delete;
+
+    // Waits for the samples. A failure of the reading is thrown here, in the
+    // words of an import that reads them itself.
+    void finish();
+
+    struct Impl;
+
+  private:
+    friend class SoundFont;
+    std::unique_ptr<Impl> impl_;
+};
 
 class SoundFont : public MvPlug::SoundItem {
   public:
@@ -55,8 +79,8 @@ class SoundFont : public MvPlug::SoundItem {
     Program* loadPreset(const PresetEntry& preset, Bank* bank, ProcessCallbacks* progress);
     // Every wave (or those the importer accepts), then without an importer
     // every preset and a performance named after the file. Failures become
-    // "Could not load " + path.
-    void import(Bank& bank, ProcessCallbacks* progress, BankImporter* importer);
+    // "Could not load " + path. With a fill, the samples are read by it.
+    void import(Bank& bank, ProcessCallbacks* progress, BankImporter* importer, SampleFill* fill = nullptr);
 
     const std::shared_ptr<Impl>& impl() const { return impl_; }
 
@@ -101,6 +125,9 @@ class SoundFont::Impl {
         std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;  // one per sample header
         ProcessCallbacks* progress;
         std::vector<std::int16_t> buffer;
+        // The bank's waves of this file when the context was made, by sample header.
+        std::multimap<std::int32_t, MvPlug::Wave*> existing;
+        SampleFill::Impl* fill = nullptr;  // reads the samples when set
     };
 
     struct GenValue {
@@ -121,6 +148,9 @@ class SoundFont::Impl {
     ~Impl();
 
     static std::u16string readName(const std::uint8_t* field);
+    // frames 16-bit samples from the byte at position as floats; buffer is scratch.
+    static void readSamples(std::istream& in, std::uint64_t position, std::uint32_t frames, float* out,
+                            std::vector<std::int16_t>& buffer);
     SampleHeader sampleHeader(std::uint32_t i) const;
     std::uint32_t sampleHeaderCount() const { return tables[Shdr].count; }
 

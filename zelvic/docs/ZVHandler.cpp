@@ -79,19 +79,29 @@ void ZVHandler::endDocument() {
 }
 
 void ZVHandler::startElement(const std::u16string& uri, const std::u16string& localName,
-                             const std::u16string&, const MvLib::XML::Attributes& attributes) {
+                             const std::u16string& qName, const MvLib::XML::Attributes& attributes) {
+    startElementView(uri, localName, qName, attributes);
+}
+
+void ZVHandler::endElement(const std::u16string& uri, const std::u16string& localName,
+                           const std::u16string& qName) {
+    endElementView(uri, localName, qName);
+}
+
+void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view localName, std::u16string_view,
+                                 const MvLib::XML::Attributes& attributes) {
     const int id = localName == u"bank" ? ElBank : elementId(localName);
     const int parent = stack_.empty() ? 0 : stack_.back();
     uri_ = uri;
     if (parent == 0) {
-        createdBy = intAttr(attributes.getValue(uri, u"created-by"));
-        compat = intAttr(attributes.getValue(uri, u"compat"));
+        createdBy = intAttr(attributes.valueOf(uri_, u"created-by"));
+        compat = intAttr(attributes.valueOf(uri_, u"compat"));
     }
-    handleStart(id, parent, uri, attributes);
+    handleStart(id, parent, uri_, attributes);
     stack_.push_back(id);
 }
 
-void ZVHandler::endElement(const std::u16string&, const std::u16string&, const std::u16string&) {
+void ZVHandler::endElementView(std::u16string_view, std::u16string_view, std::u16string_view) {
     if (stack_.empty()) return;
     const int id = stack_.back();
     stack_.pop_back();

@@ -82,6 +82,12 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
                       const MvLib::XML::Attributes& attributes) override;
     void endElement(const std::u16string& uri, const std::u16string& localName,
                     const std::u16string& qName) override;
+    // The readers keep no names: the parser's own texts are enough.
+    void startElementView(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                          const MvLib::XML::Attributes& attributes) override;
+    void endElementView(std::u16string_view uri, std::u16string_view localName,
+                        std::u16string_view qName) override;
+    void ignorableWhitespaceView(std::u16string_view) override {}
 
     virtual void handleStart(int id, int parent, const std::u16string& uri,
                              const MvLib::XML::Attributes& attributes) = 0;

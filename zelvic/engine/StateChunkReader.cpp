@@ -152,7 +152,12 @@ class PendingImports final : public BankImporter {
             const ZVLoad file(job_, source_);
             if (FileTypes::soundFont2.matches(file.path.c_str())) {
                 SoundFont font(file.path, job_.filter);
-                font.import(imported, &job_.filter, this);
+                // The samples are read beside the replay of the documents,
+                // which only point at the waves, unless a wave's samples are
+                // wanted here: a crop done again or a second copy of one.
+                SampleFill* fill = nullptr;
+                if (samplesWaitable()) fill = fills_.emplace_back(std::make_unique<SampleFill>()).get();
+                font.import(imported, &job_.filter, this, fill);
             }
         }
         for (Record& r : pending_) {
@@ -176,6 +181,14 @@ class PendingImports final : public BankImporter {
         pending_.clear();
     }
 
+    // Every wave's samples are in place: before anything reads them or the
+    // scratch bank is put in place.
+    void finish() {
+        flush();
+        for (auto& f : fills_) f->finish();
+        fills_.clear();
+    }
+
     bool accept(std::uint16_t first, const SoundFont::WaveRecord& sample,
                 MvLib::SharedRef<MvPlug::Wave>*& slot) override {
         for (Record& r : pending_) {
@@ -189,11 +202,24 @@ class PendingImports final : public BankImporter {
     }
 
   private:
+    bool samplesWaitable() const {
+        std::vector<std::uint32_t> indices;
+        for (const Record& r : pending_) {
+            if (r.info.info.flags & MvPlug::WaveInfoBase::Cropped) return false;
+            if (r.index != NoIndex) indices.push_back(r.index);
+        }
+        std::sort(indices.begin(), indices.end());
+        return std::adjacent_find(indices.begin(), indices.end()) == indices.end();
+    }
+
     ZVLoad& job_;
     Bank& target_;
     std::u16string source_;
     bool hasSource_ = false;
     std::vector<Record> pending_;
+    // Last: a failed or abandoned load stops and waits for them before the
+    // waves they fill go.
+    std::vector<std::unique_ptr<SampleFill>> fills_;
 };
 
 // A document chunk's text as the parser gets it. A text that starts with
@@ -501,6 +527,7 @@ bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
         Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}, {}};
         reader.read(range);
+        reader.imports.finish();
         scratch.removeNoneWaves();
         if (program) {
             if (!scratch.performances().empty())

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "mvlib/Text.h"
-#include "mvplug/params/FreqParam.h"
 #include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/FreqParam.h"
+#include "mvplug/params/NumberText.h"
 #include "tests/support/Fixtures.h"
 
 using MvPlug::Filters::FreqParam;
@@ -90,6 +91,38 @@ TEST(ParamText, TimeAndFrequencyTextMatchPythonPrintf) {
         MvPlug::formatValue(values[i], hz);
         EXPECT_EQ(u8(ms) + "|" + u8(hz), lines[i]) << values[i];
     }
+}
+
+// Fixed notation as Python's printf writes it, ties, float inputs and the
+// largest double included; signed zero and infinities as printf writes them.
+TEST(ParamText, FixedTextMatchesPythonPrintf) {
+    const std::vector<double> values = {
+        0.0,          0.125,        0.375,  2.675, 1.005,         -0.5, 0.5,
+        1.5,          2.5,          1e-300, -7e-3, 123456789.125, 1e22, 1.7976931348623157e308,
+        double(0.1f), double(-2.3f)};
+    const std::string script = "for t in " + pyList(values) +
+                               ":\n"
+                               "    print('|'.join('%.*f' % (d, t) for d in (0, 1, 2)))\n";
+    auto lines = pythonLines(script);
+    ASSERT_EQ(lines.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string got;
+        for (int d : {0, 1, 2}) {
+            std::u16string out = u"stale";
+            ZV::fixedText(values[i], d, u"", out);
+            got += (d ? "|" : "") + u8(out);
+        }
+        EXPECT_EQ(got, lines[i]) << values[i];
+    }
+    std::u16string out;
+    for (auto [v, text] : {std::pair{-0.0, "-0.00"}, {HUGE_VAL, "inf"}, {-HUGE_VAL, "-inf"}}) {
+        ZV::fixedText(v, 2, u"", out);
+        EXPECT_EQ(u8(out), text);
+    }
+    ZV::fixedText(9.5, 1, u" Hz", out);
+    EXPECT_EQ(u8(out), "9.5 Hz");
+    ZV::formatNumber(-0.125f, out);
+    EXPECT_EQ(u8(out), "-0.12");
 }
 
 TEST(ParamText, TimeParse) {

@@ -355,7 +355,10 @@ struct ParseAhead::Impl {
     std::vector<Slot> slots;
     Parse parse;
     std::mutex guard;
-    std::condition_variable changed;
+    // Workers wait for room in the window, the reader for its block: one
+    // wake-up for each, not every thread at every change.
+    std::condition_variable roomMade;
+    std::condition_variable parsed;
     std::size_t next = 0;    // the next block for a worker
     std::size_t cursor = 0;  // the next block the reader may take
     std::size_t replayed = 0;
@@ -399,7 +402,7 @@ struct ParseAhead::Impl {
     void work() {
         std::unique_lock lock(guard);
         for (;;) {
-            changed.wait(lock, [&] {
+            roomMade.wait(lock, [&] {
                 next = std::max(next, cursor);
                 return abandon.load() || next >= slots.size() || next < cursor + kWindow;
             });
@@ -420,7 +423,7 @@ struct ParseAhead::Impl {
             lock.lock();
             if (kept->complete && !slot.dropped) slot.kept = std::move(kept);
             slot.state = State::Done;
-            changed.notify_all();
+            parsed.notify_one();
             if (kept) {
                 lock.unlock();
                 kept.reset();
@@ -440,14 +443,14 @@ struct ParseAhead::Impl {
             if (slots[k].kept) passed.push_back(std::move(slots[k].kept));
         }
         cursor = j + 1;
-        changed.notify_all();
+        roomMade.notify_all();
         Slot& slot = slots[j];
         if (slot.state == State::Waiting) {
             // Quicker to parse it here than to wait for a worker.
             slot.dropped = true;
             return nullptr;
         }
-        changed.wait(lock, [&] { return slot.state == State::Done; });
+        parsed.wait(lock, [&] { return slot.state == State::Done; });
         if (slot.kept) ++replayed;
         return std::move(slot.kept);
     }
@@ -474,7 +477,7 @@ ParseAhead::~ParseAhead() {
         std::lock_guard lock(impl_->guard);
         impl_->abandon = true;
     }
-    impl_->changed.notify_all();
+    impl_->roomMade.notify_all();
     for (std::thread& t : impl_->workers) t.join();
 }
 

@@ -568,6 +568,14 @@ TEST_F(StateChunkTest, SoundFontSamplesAreReferencedAndImportedAgain) {
     EXPECT_EQ(describe(*b), before);
     EXPECT_EQ(save(*b), chunk);
 
+    // A chunk that ends with its waves still imports them.
+    const std::string uist = "uist";
+    EngineTest::Plugin d;
+    ASSERT_TRUE(
+        load(*d, Bytes(chunk.begin(), std::search(chunk.begin(), chunk.end(), uist.begin(), uist.end()))));
+    ASSERT_EQ(d->waves().size(), 2u);
+    EXPECT_TRUE(d->waves()[1]->samples == b->waves()[1]->samples);
+
     // Without the file the load fails, as for any source that cannot be read.
     fs::remove(copy);
     EngineTest::Plugin c;
@@ -675,6 +683,38 @@ TEST_F(StateChunkTest, ImportedSoundFontRestoresInAFreshInstanceToTheSameBytes) 
     EngineTest::Plugin b;
     ASSERT_TRUE(load(*b, first)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
     EXPECT_TRUE(save(*b) == first);
+}
+
+// The font's samples are read on a worker while the documents replay: they
+// are the font's own once the restore returns, and a restore that fails
+// meanwhile stops the reading and leaves the sound set as it was.
+TEST_F(StateChunkTest, RestoreFillsSamplesBesideTheDocuments) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    auto sameSamples = [&](ZV::Zelvic& z) {
+        ASSERT_EQ(z.waves().size(), a->waves().size());
+        for (std::size_t i = 0; i < z.waves().size(); ++i)
+            ASSERT_TRUE(z.waves()[i]->samples == a->waves()[i]->samples) << MvLib::toUtf8(z.waves()[i]->name);
+    };
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, state)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+    sameSamples(*b);
+
+    // Cut inside the second program, while the samples are still being read,
+    // and inside the last document.
+    const std::string prgm = "prgm";
+    const auto first = std::search(state.begin(), state.end(), prgm.begin(), prgm.end());
+    const auto second = std::search(first + 4, state.end(), prgm.begin(), prgm.end());
+    ASSERT_NE(second, state.end());
+    for (const auto end : {second + 40, state.end() - 40}) {
+        SCOPED_TRACE(end - state.begin());
+        EXPECT_FALSE(load(*b, Bytes(state.begin(), end)));
+        ASSERT_EQ(reported().size(), 1u);
+        EXPECT_EQ(MvLib::toUtf8(reported()[0]), "Address out of bounds");
+        EXPECT_EQ(describe(*b), describe(*a));
+        sameSamples(*b);
+    }
 }
 
 // The save copies what it needs under the engine mutex and writes with the
