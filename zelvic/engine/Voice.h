@@ -67,7 +67,7 @@ class Voice {
     static constexpr int RowCount = 16;
     static constexpr int SubBlock = 256;
     // Samples between two evaluations of the modulator routes at control rate.
-    static constexpr int ControlStep = 16;
+    static constexpr int ControlStep = 32;
 
     Voice();
     // A member-wise copy whose rows point at the copy's own fields.

@@ -9,6 +9,7 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/model/Modulation.h"
 
 using namespace ZV;
 using namespace EngineTest;
@@ -319,6 +320,52 @@ TEST(Render, FastPitchEnvelopeAtControlRateKeepsThePhase) {
             EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
         }
     }
+}
+
+// Bends glide through the controller smoothing into the pitch, and the pitch
+// integrates into phase: a held note bent up and down every few blocks, as
+// General MIDI files bend, stays within -60 dB of the exact form.
+TEST(Render, BendsAtControlRateKeepThePhase) {
+    auto wave = sineWave(440, 400000);
+    std::vector<float> out[2];
+    for (int exact = 0; exact < 2; ++exact) {
+        Plugin z;
+        z->setSampleRate(48000);
+        z->setBlockSize(256);
+        z->exactModulation = exact != 0;
+        Bound s = install(*z, *wave);
+        Group& g = *s.group;
+        g.interpolation = 2;
+        ModulationSlot& m = g.modulation[0];
+        m.source = Modulation::indexOfSource(u"Pitchbend");
+        m.destination = 19;
+        m.amount = 200;
+        m.enabled = true;
+        Render r(256);
+        for (int b = 0; b < 600; ++b) {
+            if (b == 0) {
+                const MidiEvent e = MidiEvent::make(0x90, 69, 100, 3);
+                z->processEvents(&e, 1);
+            }
+            if (b % 5 == 1) {
+                const MidiEvent e =
+                    MidiEvent::make(0xE0, 0, std::uint8_t((b * 37) % 128), std::uint8_t(b % 200));
+                z->processEvents(&e, 1);
+            }
+            r.block(*z, 256);
+            for (int c = 0; c < 2; ++c)
+                out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
+                                  r.channels[std::size_t(c)].begin() + 256);
+        }
+    }
+    double sig = 0, diff = 0;
+    for (std::size_t i = 0; i < out[0].size(); ++i) {
+        sig += double(out[1][i]) * out[1][i];
+        diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
+    }
+    ASSERT_GT(sig, 1.0) << "the note sounds";
+    EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
+    EXPECT_LT(10 * std::log10(diff / sig), -60.0) << 10 * std::log10(diff / sig);
 }
 
 // Control-rate modulation against the exact per-sample form: a voice whose
