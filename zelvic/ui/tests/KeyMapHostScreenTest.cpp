@@ -75,6 +75,8 @@ print(' '.join('%d-%d' % (a, b) for a, b in runs))
 )";
 
 TEST(KeyMapHostScreen, ThreeRootedWavesDroppedAndTwoHeldNotesLit) {
+    const fs::path zvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
+    if (!fs::exists(zvtool)) GTEST_SKIP() << "no " << zvtool;
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
     makeFolders(dir);

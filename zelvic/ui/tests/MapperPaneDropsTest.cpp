@@ -397,4 +397,7 @@ TEST_F(InWindow, FilesDroppedFromAnotherProgramSeeTheKeysHeldOverTheMap) {
     }
     // Leaving the map put the toggle back.
     EXPECT_EQ(pane->control(KeyboardMapperPane::kVelocityLayers)->getValue(), 0);
+    // The remap toggle is a saved setting: as it was for the tests after this one.
+    remap->setValue(1);
+    pane->valueChanged(remap);
 }
