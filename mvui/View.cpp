@@ -129,9 +129,11 @@ bool View::isDirty() {
 
 void View::passInvalid(const Rect& r) {
     if (!isAttached() || !isVisible()) return;
+    // The frame itself is the end of the chain: its own invalidation reaches
+    // the window (a relayout of the whole frame was never repainted).
     if (parent)
         parent->invalidRect(r);
-    else if (frame && frame != this)
+    else if (frame)
         frame->invalidRect(r);
 }
 

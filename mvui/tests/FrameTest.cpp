@@ -2,6 +2,7 @@
 // property map, cursors, painting, closing; the name tables and the
 // convenience forms of styles.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "mvui/Control.h"
 #include "mvui/StyleNames.h"
@@ -209,6 +210,23 @@ TEST(Frame, PaintingDrawsTheTreeAndIdleTurnsDirtMarksIntoInvalidations) {
     c->setValue(0.7);
     f.paint(false);
     EXPECT_TRUE(c->isDirty());
+}
+
+// A child's change of size relayouts the whole frame: the frame's own
+// invalidation must reach the window, or the gaps keep what stood there.
+TEST(Frame, ARelayoutOfTheWholeFrameRepaintsAllOfIt) {
+    HeadlessFrame f(100, 50);
+    auto c = make<View>();
+    f->addView(c.get());
+    f.paint();
+    f.platform().invalidated.clear();
+    f->invalidate();
+    EXPECT_EQ(f.platform().invalidated, std::vector<Rect>{Rect(0, 0, 100, 50)});
+    f.platform().invalidated.clear();
+    c->notify(c.get(), kMsgRecomputeSize);
+    EXPECT_NE(
+        std::find(f.platform().invalidated.begin(), f.platform().invalidated.end(), Rect(0, 0, 100, 50)),
+        f.platform().invalidated.end());
 }
 
 TEST(Frame, ApplyStyleSetsTheFocusRing) {
