@@ -13,17 +13,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The first slot's output as saved.
-const char* kReadOutput =
-    "import sys\n"
-    "sys.path.insert(0, sys.argv[1])\n"
-    "import zvstate\n"
-    "s = zvstate.read_file(sys.argv[2])\n"
-    "for d in s['documents']:\n"
-    "    if d['kind'] != 'perf': continue\n"
-    "    for e in d['root'].iter():\n"
-    "        if e.tag.endswith('}slot'):\n"
-    "            print({k.split('}')[-1]: v for k, v in e.attrib.items()}['output'])\n"
-    "            break\n";
+const std::string kReadOutput = HostScreen::kReadState + R"(
+for d in state['documents']:
+    if d['kind'] != 'perf': continue
+    for e in d['root'].iter():
+        if e.tag.endswith('}slot'):
+            print({k.split('}')[-1]: v for k, v in e.attrib.items()}['output'])
+            break
+)";
 
 // Pixels of the menu's face colour inside the rectangle.
 int menuPixels(const fs::path& shot, const char* crop) {
@@ -93,18 +90,13 @@ TEST(HostMenuScreen, KeysReachADialogTheScriptNames) {
              std::to_string(7600 + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " +
              VSTHOST_EXE + " edit " + ZELVIC_SO + " --script s.txt --save-chunk saved.bin > log.txt 2>&1"});
     ASSERT_EQ(r.status, 0) << MvTest::slurp(dir / "log.txt");
-    const MvTest::RunResult state =
-        HostScreen::readState(dir,
-                              "import sys\n"
-                              "sys.path.insert(0, sys.argv[1])\n"
-                              "import zvstate\n"
-                              "s = zvstate.read_file(sys.argv[2])\n"
-                              "for d in s['documents']:\n"
-                              "    if d['kind'] != 'prgm': continue\n"
-                              "    for e in d['root'].iter():\n"
-                              "        if e.tag.endswith('}group'):\n"
-                              "            a = {k.split('}')[-1]: v for k, v in e.attrib.items()}\n"
-                              "            print(a['name'])\n");
+    const MvTest::RunResult state = HostScreen::readState(dir, HostScreen::kReadState + R"(
+for d in state['documents']:
+    if d['kind'] != 'prgm': continue
+    for e in d['root'].iter():
+        if e.tag.endswith('}group'):
+            print({k.split('}')[-1]: v for k, v in e.attrib.items()}['name'])
+)");
     ASSERT_EQ(state.status, 0) << state.err;
     EXPECT_EQ(state.out, "low\n");
 }
