@@ -42,7 +42,84 @@ class Gap : public MvUi::View {
 
 // ---- Group headers -----------------------------------------------------------------
 
-GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(editor), notes_(editor.engine()) {
+namespace {
+
+// The header's controls in one line; while wrapping, the play settings go
+// on a second line that starts under the name.
+class GroupRowLayout : public MvUi::FlowLayout {
+    using Point = MvUi::Point;
+
+  public:
+    GroupRowLayout() : FlowLayout(9, MvUi::Point(5, 5), 5) {}
+
+    Point& getPreferredSize(Point& out, MvUi::ViewContainer* container, Child first, Child end) override {
+        if (!wraps(first, end)) return FlowLayout::getPreferredSize(out, container, first, end);
+        Point one, two;
+        FlowLayout::getPreferredSize(one, nullptr, first, first + secondLine);
+        FlowLayout::getPreferredSize(two, nullptr, first + secondLine, end);
+        out = Point(std::max(one.x, indent(first) + two.x), one.y + two.y - 2 * margins.y + spacing);
+        if (container && container->background)
+            out = Point::max(out, container->background->getPreferredSize());
+        return out;
+    }
+    void layout(MvUi::ViewContainer* container, Child first, Child end) override {
+        if (!wraps(first, end)) return FlowLayout::layout(container, first, end);
+        Point one, two;
+        FlowLayout::getPreferredSize(one, nullptr, first, first + secondLine);
+        FlowLayout::getPreferredSize(two, nullptr, first + secondLine, end);
+        const double x = margins.x + offset.x, y = margins.y + offset.y;
+        const double height = one.y - 2 * margins.y;
+        placeLine(first, first + secondLine, x, y, height);
+        placeLine(first + secondLine, end, x + indent(first), y + height + spacing, two.y - 2 * margins.y);
+    }
+    // The width of the one-line form.
+    double oneLineWidth(MvUi::ViewContainer* container) {
+        Point p;
+        return FlowLayout::getPreferredSize(p, container, container->children.begin(),
+                                            container->children.end())
+            .x;
+    }
+
+    std::size_t secondLine = 0;  // the first child of the second line
+    std::size_t under = 0;       // the child the second line starts under
+    bool wrap = false;
+
+  private:
+    bool wraps(Child first, Child end) const {
+        return wrap && secondLine && std::size_t(end - first) > secondLine &&
+               (*(first + secondLine))->isShown();
+    }
+    double indent(Child first) const {
+        double x = 0;
+        for (std::size_t i = 0; i < under; ++i) {
+            MvUi::View& v = **(first + std::ptrdiff_t(i));
+            if (!v.isShown()) continue;
+            Point p;
+            v.getPreferredSize(p);
+            x += p.x + spacing;
+        }
+        return x;
+    }
+    void placeLine(Child first, Child end, double x, double top, double height) const {
+        for (Child it = first; it != end; ++it) {
+            MvUi::View& v = **it;
+            if (!v.isShown()) continue;
+            Point p;
+            v.getPreferredSize(p);
+            const double t = std::ceil((alignment & kTop)      ? top
+                                       : (alignment & kBottom) ? top + height - p.y
+                                                               : top + (height - p.y) / 2);
+            const double l = std::ceil(x);
+            v.setViewSize(MvUi::Rect(l, t, l + p.x, t + p.y), true, true);
+            x += p.x + spacing;
+        }
+    }
+};
+
+}  // namespace
+
+GroupControlPaneData::GroupControlPaneData(Editor& editor)
+    : ItemViewProxy(editor, new GroupRowLayout), notes_(editor.engine()) {
     // Holds the edits that are set up after they joined the pane.
     std::vector<MvLib::SharedRef<MvUi::SlidingTextEdit>> held;
     auto keep = [&](auto ref) {
@@ -64,6 +141,7 @@ GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(edito
     add(MvLib::makeRef<Gap>().get());
     control(Toggle::create(this, 1).get(), "group-mute", u"Mute");
     control(Toggle::create(this, 2).get(), "group-solo", u"Solo");
+    const std::size_t name = children.size();
     control(ProxyAwareTextEdit::create(this, 3, u"", 10).get(), "group-name", u"Group name");
     label(u"Range");
     MvUi::SlidingTextEdit* e = keep(MIDIValueEdit<1>::create(this, 4, kValueWidth));
@@ -105,6 +183,9 @@ GroupControlPaneData::GroupControlPaneData(Editor& editor) : ItemViewProxy(edito
     label(u"Int");
     control(InterpolationMenu::create(this, 16).get(), "group-interpolation", kInterpolationTip);
     for (std::size_t i = firstFull; i < children.size(); ++i) fullOnly_.push_back(children[i].get());
+    auto* rows = static_cast<GroupRowLayout*>(getLayout());
+    rows->secondLine = firstFull;
+    rows->under = name;
     if (auto* ui = dynamic_cast<PluginUi*>(&editor); ui && !ui->largeLayout) setFullControls(false);
 }
 
@@ -121,12 +202,30 @@ void GroupControlPaneData::setFullControls(bool on) {
     rowSizeKnown = false;
 }
 
+bool GroupControlPaneData::fitWidth(double width) {
+    auto* rows = static_cast<GroupRowLayout*>(getLayout());
+    if (!full_) return false;
+    const double wanted = rows->oneLineWidth(this);
+    // Unwrapped only with room to spare: the rows' new height may bring the
+    // list's scroll bar, which narrows it again.
+    const bool wrap = rows->wrap ? wanted + kWrapSlack > width : wanted > width;
+    if (wrap == rows->wrap) return false;
+    rows->wrap = wrap;
+    rowSizeKnown = false;
+    return true;
+}
+
+bool GroupControlPaneData::wraps() const {
+    return full_ && static_cast<GroupRowLayout*>(getLayout())->wrap;
+}
+
 double GroupControlPaneData::compactWidth() {
     MvUi::Point size;
     getPreferredSize(size);
     if (!full_) return size.x;
-    auto* flow = dynamic_cast<MvUi::SimpleLayoutBase*>(getLayout());
-    const double spacing = flow ? flow->spacing : 0;
+    auto* rows = static_cast<GroupRowLayout*>(getLayout());
+    const double spacing = rows->spacing;
+    size.x = rows->oneLineWidth(this);
     for (MvUi::View* v : fullOnly_) {
         MvUi::Point p;
         v->getPreferredSize(p);
@@ -694,6 +793,20 @@ GroupPane::~GroupPane() {
     events_.reset();
     // The rows borrow the context's shared panes: they go before it does.
     removeAll();
+}
+
+void GroupPane::layout() {
+    // The headers' width, known before the rows are placed at it.
+    auto margin = [](MvUi::View* v) {
+        auto* pane = dynamic_cast<MvUi::ViewPane*>(v);
+        auto* l = pane ? dynamic_cast<MvUi::SimpleLayoutBase*>(pane->getLayout()) : nullptr;
+        return l ? 2 * l->margins.x : 0.0;
+    };
+    GroupControlPaneData* header = context.header.get();
+    if (header && !children.empty() &&
+        header->fitWidth(viewRect.getWidth() - margin(this) - margin(children.front().get())))
+        recomputeSize(true);
+    DragSourceItemPane::layout();
 }
 
 void GroupPane::drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) {

@@ -44,12 +44,17 @@ class GroupControlPaneData : public ItemViewProxy<Group, GroupControlPane>, publ
     void showExtraControls();
     // The preferred width without the full set's controls.
     double compactWidth();
+    // Puts the play settings on a second line when the full set is wider
+    // than the rows; true when that changed and the rows need measuring.
+    bool fitWidth(double width);
+    bool wraps() const;
     Group* currentGroup() const;
 
     EditTable controls{kControls};
     OutputMenu* outputMenu = nullptr;
 
   private:
+    static constexpr double kWrapSlack = 24;
     NoteContext notes_;
     std::vector<MvUi::View*> fullOnly_;
     bool full_ = true;
@@ -148,6 +153,7 @@ class GroupPane : public DragSourceItemPane<Group, GroupView> {
     explicit GroupPane(Editor& editor);
     ~GroupPane() override;
     bool forEachChild(const std::function<bool(MvUi::View*)>& f) override;
+    void layout() override;
     void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
     void drawBackgroundRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
     int onMouseDown(const MvUi::Point& where, const MvUi::ButtonState& buttons) override;

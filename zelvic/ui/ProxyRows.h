@@ -21,7 +21,9 @@ class ProxyRowBase;
 // inside that holds the focus keeps it.
 class ProxiedPaneBase : public MvUi::ViewPane {
   public:
-    ProxiedPaneBase() : MvUi::ViewPane(MvUi::FlowLayout::create(9, MvUi::Point(5, 5), 5), 1) {}
+    // Takes over the caller's reference to the layout, as a ViewPane does.
+    explicit ProxiedPaneBase(MvUi::Layout* layout = MvUi::FlowLayout::create(9, MvUi::Point(5, 5), 5))
+        : MvUi::ViewPane(layout, 1) {}
 
     void acquire(ProxyRowBase* row);
     void release(ProxyRowBase* row);
@@ -98,13 +100,19 @@ class ProxyView : public ProxyRowBase {
 };
 
 template <typename View>
-class ProxiedPane : public ProxiedPaneBase, public ParentAs<View, ProxiedPane<View>> {};
+class ProxiedPane : public ProxiedPaneBase, public ParentAs<View, ProxiedPane<View>> {
+  public:
+    using ProxiedPaneBase::ProxiedPaneBase;
+};
 
 // The shared pane of one item type: loads the row's item into its controls.
 template <typename T, typename View>
 class ItemViewProxy : public ProxiedPane<View> {
   public:
     explicit ItemViewProxy(Editor& editor) : editor(editor) { this->setStyleType("control-panel"); }
+    ItemViewProxy(Editor& editor, MvUi::Layout* layout) : ProxiedPane<View>(layout), editor(editor) {
+        this->setStyleType("control-panel");
+    }
 
     virtual void loadItem(T* item) = 0;
 

@@ -308,6 +308,9 @@ TEST_F(InWindow, ASplitDraggedOntoAnotherCopiesWithAltAndExchangesWithout) {
         ASSERT_EQ(groups().row(0)->subPane()->children.size(), 2u);
         ui->frame()->invalidate();
         settle();
+        // Both split rows in the list's view.
+        splitRow(0, 1).showView();
+        settle();
 
         Sys::Win::Window& w = *editorWindow();
         const Sys::Win::Point from = startOf(splitRow(0, 0)), to = startOf(splitRow(0, 1));

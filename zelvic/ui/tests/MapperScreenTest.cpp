@@ -41,14 +41,15 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     makeFolders(dir);
     const MvTest::RunResult imported = importToneSet(dir);
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
-    // The program renamed in its box, the second group's mute button, the
-    // first group's expand switch and its split's root typed after a double
+    // The program renamed in its box, the second group's mute button (its
+    // row scrolls into view, the wheel takes the list back up), the first
+    // group's expand switch and its split's root typed after a double
     // click; then the switching editor shown and a switcher enabled for the
     // selected first group.
     std::ofstream(dir / "s.txt")
         << "wait 300\nclick 640 108\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
-           "click 428 358\nwait 100\nclick 396 313\nwait 300\n"
-           "double 715 351\nwait 200\nkey ctrl+a\ntext D4\nkey Return\nwait 200\n"
+           "click 428 377\nwait 100\nwheel 700 340 5\nwait 100\nclick 396 313\nwait 300\n"
+           "double 718 370\nwait 200\nkey ctrl+a\ntext D4\nkey Return\nwait 200\n"
            "click 960 109\nwait 300\nclick 917 293\nwait 300\n";
     const fs::path shot = dir / "mapper.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
