@@ -13,6 +13,7 @@
 #include "mvui/OptionMenu.h"
 #include "mvui/Switch.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/GroupSettingMenus.h"
 #include "zelvic/ui/ProxyControls.h"
 #include "zelvic/ui/UsageLabel.h"
@@ -23,13 +24,6 @@ namespace ZV::Ui {
 namespace {
 
 using MvUi::Point;
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
 
 // Holds a cell of the grid: the hidden usage labels' places, and the one cell
 // of the lower row that shows nothing.

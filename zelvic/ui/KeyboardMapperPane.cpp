@@ -13,6 +13,7 @@
 #include "mvui/ParamDisplay.h"
 #include "mvui/SplitPane.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/GroupExtraControls.h"
 #include "zelvic/ui/GroupSettingMenus.h"
@@ -29,19 +30,6 @@ namespace {
 
 using MvUi::Point;
 using Toggle = MvUi::_Toggle<MvUi::_BitmapButton>;
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, const MvLib::SharedRef<V>& v) {
-    parent->addView(v.get());
-    return v.get();
-}
 
 MvUi::FlowLayout* row() {
     return MvUi::FlowLayout::create(9, Point(5, 5), 5);

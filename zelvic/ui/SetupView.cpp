@@ -14,6 +14,7 @@
 #include "mvui/TextEdit.h"
 #include "mvui/ViewContainer.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/NoteTexts.h"
 #include "zelvic/ui/PlacesEdits.h"
 #include "zelvic/ui/PluginUi.h"
@@ -33,13 +34,6 @@ constexpr std::uint8_t kPlacesChanged = 53;
 constexpr const char16_t* kResizeWarning =
     u"Host does not appear to support dynamic resizing of window.Close and re-open the UI to affect the new "
     u"settings.";
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
 
 MvUi::ViewPane* stackPane() {
     return new MvUi::ViewPane(MvUi::StackLayout::create(9, Point(5, 5), 5));

@@ -1,5 +1,6 @@
 #include "zelvic/ui/SlotEditor.h"
 
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/SlotEditorPane.h"
 
 #include "mvui/Frame.h"
@@ -18,13 +19,6 @@ using MvUi::Point;
 
 MvUi::StackLayout* stack() {
     return MvUi::StackLayout::create(9, Point(5, 5), 5);
-}
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
 }
 
 // Takes the free width of the top panel, so the rest sits at its right.

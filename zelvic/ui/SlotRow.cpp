@@ -13,6 +13,7 @@
 #include "mvui/Skin.h"
 #include "mvui/SkinStyle.h"
 #include "zelvic/engine/SlotParameter.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/ValueEdits.h"
@@ -24,13 +25,6 @@ namespace {
 using MvUi::Point;
 using MvUi::Rect;
 using Lock = MvPlug::AudioPlugin::Lock;
-
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
-}
 
 MvUi::TextLabel* label(MvUi::ViewContainer* parent, const char16_t* text, uint32_t flags = 0) {
     return adopt(parent, new MvUi::TextLabel(text, 0, flags));

@@ -6,6 +6,7 @@
 #include "mvui/TabbedPane.h"
 #include "mvui/UiSupport.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/FileBrowser.h"
@@ -28,14 +29,6 @@ using MvUi::Rect;
 
 MvUi::StackLayout* stack() {
     return MvUi::StackLayout::create(9, Point(5, 5), 5);
-}
-
-// Adds a view made with its creator's reference, which the parent takes over.
-template <typename V>
-V* adopt(MvUi::ViewContainer* parent, V* v) {
-    parent->addView(v);
-    v->release();
-    return v;
 }
 
 class Spacer : public MvUi::View {
