@@ -251,7 +251,9 @@ class Editor::SliceWave : public ModifyLoops {
         recordLoopUsers(editor, w, w.loops, nonSliceLoops(w.loops), true);
     }
 
+    // The selections are told after the lock: their listeners rebuild views.
     void apply(Editor& editor) override {
+        std::ptrdiff_t first = 0;
         {
             MvPlug::AudioPlugin::Lock lock(*editor.sampler);
             editor.sampler->stopVoicesOfWave(wave.get());
@@ -259,18 +261,20 @@ class Editor::SliceWave : public ModifyLoops {
             loops = wave->loops;
             parameters.slice(*wave);
             remapLoopIndices(loops, wave->loops, true);
-            const auto first = firstSliceLoop(wave->loops);
-            editor.waves.selectItem(wave.get(), true);
-            Detail::selectSliceResult(editor, *wave, first - wave->loops.begin());
+            first = firstSliceLoop(wave->loops) - wave->loops.begin();
             RedoLayout::relayout(editor, layouts, *wave);
         }
+        editor.waves.selectItem(wave.get(), true);
+        Detail::selectSliceResult(editor, *wave, first);
     }
     void revert(Editor& editor) override {
-        MvPlug::AudioPlugin::Lock lock(*editor.sampler);
-        editor.sampler->stopVoicesOfWave(wave.get());
-        RedoLayout::restore(layouts);
-        wave->loops.swap(loops);
-        unswapAll(editor);
+        {
+            MvPlug::AudioPlugin::Lock lock(*editor.sampler);
+            editor.sampler->stopVoicesOfWave(wave.get());
+            RedoLayout::restore(layouts);
+            wave->loops.swap(loops);
+            unswapAll(editor);
+        }
         editor.waves.selectItem(wave.get(), true);
         Detail::selectSliceResult(editor, *wave, 0);
     }

@@ -141,30 +141,36 @@ class Editor::RestoreItems : public UiAction {
 
   private:
     void exchange(Editor& e) {
-        MvPlug::AudioPlugin::Lock lock(*e.sampler);
         Sel& selection = Detail::editorSelection<Sel>(e);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Item& live = *items[i];
-            Copy& stored = copies[i];
-            if constexpr (whole) {
-                const Copy temporary(stored);
-                static_cast<Item&>(stored) = live;
-                live = static_cast<const Item&>(temporary);
-            } else {
-                const Block temporary(stored);
-                if constexpr (std::is_same_v<Block, GroupRangeParams>) {
-                    stored.GroupRangeParams::assign(live);
-                    live.assign(temporary);
-                } else {
-                    static_cast<Block&>(stored) = live;
-                    static_cast<Block&>(live) = temporary;
-                }
-                live.swapModCount(stored);
-                live.noteChange();
-            }
-            if (!selection.empty() && selection.currentElement() == &live)
-                selection.select(selection.current, true);
+        bool reselect = false;
+        {
+            MvPlug::AudioPlugin::Lock lock(*e.sampler);
+            for (std::size_t i = 0; i < items.size(); ++i) reselect |= exchangeItem(i, selection);
         }
+        // The selection's listeners rebuild views: the audio thread must not wait on them.
+        if (reselect) selection.select(selection.current, true);
+    }
+    // True when the item is the selection's current one.
+    bool exchangeItem(std::size_t i, const Sel& selection) {
+        Item& live = *items[i];
+        Copy& stored = copies[i];
+        if constexpr (whole) {
+            const Copy temporary(stored);
+            static_cast<Item&>(stored) = live;
+            live = static_cast<const Item&>(temporary);
+        } else {
+            const Block temporary(stored);
+            if constexpr (std::is_same_v<Block, GroupRangeParams>) {
+                stored.GroupRangeParams::assign(live);
+                live.assign(temporary);
+            } else {
+                static_cast<Block&>(stored) = live;
+                static_cast<Block&>(live) = temporary;
+            }
+            live.swapModCount(stored);
+            live.noteChange();
+        }
+        return !selection.empty() && selection.currentElement() == &live;
     }
 };
 
@@ -210,8 +216,12 @@ class Editor::RestoreSet : public ModCountParentAction<MvLib::ModCounted> {
         return true;
     }
     void exchange(Editor& e) {
-        MvPlug::AudioPlugin::Lock lock(*e.sampler);
-        list->swap(saved);
+        {
+            MvPlug::AudioPlugin::Lock lock(*e.sampler);
+            list->swap(saved);
+            exchangeCount();
+        }
+        // Told after the lock: the selection's listeners rebuild views.
         Sel& selection = Detail::editorSelection<Sel>(e);
         if (selection.container == list) {
             if (list->empty())
@@ -219,7 +229,6 @@ class Editor::RestoreSet : public ModCountParentAction<MvLib::ModCounted> {
             else
                 selection.select(int(list->size() - 1), true);
         }
-        exchangeCount();
     }
 };
 

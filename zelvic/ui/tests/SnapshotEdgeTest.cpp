@@ -3,8 +3,10 @@
 // or switcher gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "zelvic/fx/Insert.h"
 #include "zelvic/ui/Snapshots.h"
@@ -162,6 +164,36 @@ TEST_F(SnapshotEdge, TwoDeletedGroupsComeBackInPlace) {
     EXPECT_EQ(p0.modCount(), 3);
     EXPECT_EQ(e.groups.indices.size(), 1u);
     EXPECT_EQ(e.groups.currentElement(), before.back().get());
+}
+
+// The selection's listeners rebuild views: undo and redo tell them with the
+// engine mutex free, or the audio thread's blocks would go silent meanwhile.
+TEST_F(SnapshotEdge, UndoAndRedoTellTheSelectionWithTheEngineMutexFree) {
+    f.selectSlot(0, 0);
+    f.selectGroups({0, 1, 2}, 2);
+    std::vector<bool> free;
+    auto probe = e.groups.listen([&](GroupSelection&) {
+        bool got = false;
+        std::thread audio([&] { got = Zelvic::TryLock(f.z).owns(); });
+        audio.join();
+        free.push_back(got);
+    });
+    {
+        Editor::ChangeScope scope(e, Edit::GroupContents);
+        f.groups[2]->pan = 0.7f;
+    }
+    {
+        Editor::ChangeScope scope(e, Edit::GroupList);
+        Zelvic::Lock lock(f.z);
+        f.programs[0]->groups().erase(f.programs[0]->groups().begin());
+    }
+    free.clear();
+    e.undo();
+    e.undo();
+    e.redo();
+    e.redo();
+    EXPECT_GE(free.size(), 4u);
+    EXPECT_EQ(std::count(free.begin(), free.end(), false), 0);
 }
 
 TEST_F(SnapshotEdge, AnUnchangedListIsDroppedAndLeavesItsParent) {
