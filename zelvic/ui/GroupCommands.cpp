@@ -107,18 +107,21 @@ bool sameSource(const Split& a, const Split& b) {
 
 void Editor::newGroup(const std::u16string& baseName) {
     if (!onlySetChangesPending() || !currentProgram->isNotNone()) return;
-    Lock lock(*sampler);
+    // The scope closes, and the views hear of it, with the mutex free.
     ChangeScope scope(*this, Edit::GroupList);
     auto& list = currentProgram->groups();
-    const std::u16string name = makeUniqueName(baseName, list.begin(), list.end());
-    currentProgram->addGroup(MvLib::makeRef<Group>(name).get());
+    auto group = MvLib::makeRef<Group>(makeUniqueName(baseName, list.begin(), list.end()));
+    {
+        Lock lock(*sampler);
+        currentProgram->addGroup(group.get());
+    }
     groups.select(int(list.size() - 1), true);
 }
 
 void Editor::duplicateGroups() {
     if (!onlySetChangesPending() || !currentProgram->isNotNone()) return;
-    Lock lock(*sampler);
     ChangeScope scope(*this, Edit::GroupList);
+    Lock lock(*sampler);
     // Copied up front: the list grows while the copies go in.
     const auto sources = groups.selected();
     for (const auto& g : sources) currentProgram->groups().push_back(duplicateGroup(*g, *currentProgram));
@@ -126,8 +129,8 @@ void Editor::duplicateGroups() {
 
 void Editor::deleteGroups() {
     if (!onlySetChangesPending() || !currentProgram->isNotNone()) return;
-    Lock lock(*sampler);
     ChangeScope scope(*this, Edit::GroupList);
+    Lock lock(*sampler);
     groups.selectAfterRemoval();
 }
 
@@ -139,8 +142,10 @@ void Editor::addSplit(std::int8_t key) {
     Split s = g->splitAt(key);
     s.key = key;
     ChangeScope scope(*this, Edit::SplitList);
-    Lock lock(*sampler);
-    g->addSplit(s);
+    {
+        Lock lock(*sampler);
+        g->addSplit(s);
+    }
     splits.setContainer(g->splits(), g->splitAt(key));
 }
 
@@ -150,9 +155,11 @@ void Editor::deleteSplit() {
     const Split* current = splits.currentElement();
     if (!g || !current) return;
     const std::int8_t key = current->key;
-    Lock lock(*sampler);
     ChangeScope scope(*this, Edit::SplitList);
-    g->removeSplitAt(key);
+    {
+        Lock lock(*sampler);
+        g->removeSplitAt(key);
+    }
     splits.setIndex(int(g->splitIndexAt(key)), true);
     splits.notify();
 }

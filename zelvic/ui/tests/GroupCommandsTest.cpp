@@ -2,7 +2,9 @@
 // undo step whose undo and redo give back the bytes before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "mvlib/Text.h"
 #include "zelvic/docs/AutoMapper.h"
@@ -82,6 +84,30 @@ TEST(GroupCommands, RefusedWithoutProgramOrGroup) {
     refused(f, [&] { f.e.newGroup(u"New Group"); });
     refused(f, [&] { f.e.duplicateGroups(); });
     refused(f, [&] { f.e.deleteGroups(); });
+}
+
+// The views that hear of a new group or split rebuild themselves: they are
+// told with the engine mutex free, or the audio thread's blocks go silent.
+TEST(GroupCommands, NewGroupsAndSplitsAreToldWithTheEngineMutexFree) {
+    UndoFrame f;
+    f.selectSlot(0, 0);
+    f.selectGroups({0}, 0);
+    std::vector<bool> free;
+    auto probe = [&] {
+        bool got = false;
+        std::thread audio([&] { got = Zelvic::TryLock(f.z).owns(); });
+        audio.join();
+        free.push_back(got);
+    };
+    auto groupsHeard = f.e.groups.listen([&](GroupSelection&) { probe(); });
+    auto splitsHeard = f.e.splits.listen([&](SplitSelection&) { probe(); });
+    auto eventsHeard = f.e.listen([&](const Event&) { probe(); });
+    f.e.newGroup(u"New Group");
+    f.selectGroups({0}, 0);
+    f.e.addSplit(40);
+    f.e.deleteSplit();
+    EXPECT_GE(free.size(), 4u);
+    EXPECT_EQ(std::count(free.begin(), free.end(), false), 0);
 }
 
 TEST(SplitCommands, AddAndDeleteSplits) {
