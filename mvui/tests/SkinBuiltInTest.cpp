@@ -57,7 +57,7 @@ TEST(SkinBuiltIn, TextsHaveCrLfLinesAndTheirIncludeFirst) {
     EXPECT_FALSE(d.braceBeforeInclude);
     EXPECT_EQ(d.rules.size(), 138u);
     EXPECT_TRUE(b.includes.empty());
-    EXPECT_EQ(b.rules.size(), 66u);
+    EXPECT_EQ(b.rules.size(), 69u);
 }
 
 TEST(SkinBuiltIn, HoldsTheTypeWideRules) {
@@ -158,7 +158,7 @@ TEST(SkinBuiltIn, EveryNamedImageFitsItsFramesAndInsets) {
                  "\t" + std::to_string(u.insets[0]) + "\t" + std::to_string(u.insets[1]) + "\t" +
                  std::to_string(u.insets[2]) + "\t" + std::to_string(u.insets[3]) + "\n";
     }
-    EXPECT_EQ(names.size(), 81u);
+    EXPECT_EQ(names.size(), 82u);
     const auto r = MvTest::run({"/usr/bin/python3", "-c", script}, input);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n");

@@ -294,10 +294,10 @@ TEST(SkinBuiltIn, Parses) {
     MvLib::ResourceInputData in(MvLib::ResourceName(u"default.skin"));
     auto skin = MvLib::SharedRef<Skin>::adopt(new Skin(in, {}));
     const auto& c = *skin->context;
-    EXPECT_EQ(c.directives.size(), 138u + 66u);
+    EXPECT_EQ(c.directives.size(), 138u + 69u);
     // Known by the names they are stored under, however they were asked for.
     EXPECT_EQ(c.loadedFiles, (std::set<std::u16string>{u"DEFAULT.SKIN", u"BUTTONS-DEFAULT.SKINC"}));
-    EXPECT_EQ(c.bitmaps.size(), 81u);
+    EXPECT_EQ(c.bitmaps.size(), 82u);
     // "#greypanel.png" found GREYPANEL.PNG.
     ASSERT_TRUE(c.bitmaps.count("#greypanel.png"));
     EXPECT_EQ(c.bitmaps.at("#greypanel.png")->getSize(), Point(96, 80));

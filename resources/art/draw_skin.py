@@ -222,6 +222,10 @@ def glyph(c, name, col, w, h):
             a = math.radians(-90 + k * 36)
             pts.append(P(rr * math.cos(a), rr * math.sin(a)))
         c.poly(pts, col)
+    elif name == "menu":
+        for v in (-4, 0, 4):
+            c.line([P(-6, v), P(2, v)], col, 1.4)
+        c.poly([P(3.5, -1.5), P(8, -1.5), P(5.75, 2)], col)
     elif name == "grid":
         for v in (-4, 0, 4):
             c.line([P(v, -6), P(v, 6)], col, 1)
@@ -442,8 +446,8 @@ def images():
     three = {"midi-select", "mute", "solo", "play", "loop", "overlay", "listen", "threshold", "trigg", "record"}
     for b in ("add automap autoplay autoremap boost browse check copy crossfade decrease delete doit duplicate "
               "favorite forcefixed frozen goto grid help hightolow increase listen load loop mapvelocity matrix "
-              "midi-select mod-enabled mono mute overlay pin pitchdetect play prefader preview record redo remove "
-              "save saveall slice solo threshold trash trigg undo up").split():
+              "menu midi-select mod-enabled mono mute overlay pin pitchdetect play prefader preview record redo "
+              "remove save saveall slice solo threshold trash trigg undo up").split():
         w, h = (14, 14) if b == "check" else (22, 18)
         out["btn-" + b] = icon_strip(b, w, h, 3 if b in three else 2)
     return out
@@ -453,7 +457,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     dest = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
     imgs = images()
-    assert len(imgs) == 83, len(imgs)
+    assert len(imgs) == 84, len(imgs)
     for name, img in sorted(imgs.items()):
         img.save(os.path.join(dest, name.upper() + ".PNG"), optimize=True)
     print("wrote %d images to %s" % (len(imgs), os.path.normpath(dest)))

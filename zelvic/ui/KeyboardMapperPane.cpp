@@ -66,19 +66,38 @@ class ProgramRowLayout : public MvUi::FlowLayout {
         for (std::size_t i = 0; i + 1 < shown.size(); ++i) narrowing += besideSeparator(i) ? 0 : 1;
         const double gap =
             narrowing ? std::min(spacing, std::max(2.0, spacing - std::ceil(over / narrowing))) : spacing;
-        over -= (spacing - gap) * narrowing;
+        auto gapAfter = [&](std::size_t i) {
+            return i + 1 < shown.size() ? (besideSeparator(i) ? spacing : gap) : 0.0;
+        };
+        std::vector<double> widths;
+        double total = 2 * margins.x;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            MvUi::View* v = shown[i];
+            double w = v->viewRect.getWidth();
+            if (dynamic_cast<WidthSpacer*>(v)) {
+                w = 1;
+            } else if (dynamic_cast<Separator*>(v)) {
+                // The flow gave them a share of the shortfall too, which left
+                // them no room to draw in.
+                Point preferred;
+                w = v->getPreferredSize(preferred).x;
+            }
+            widths.push_back(std::max(0.0, w));
+            total += widths.back() + gapAfter(i);
+        }
+        over = total - row->viewRect.getWidth();
         double x = margins.x + offset.x;
         for (std::size_t i = 0; i < shown.size(); ++i) {
             MvUi::View* v = shown[i];
             const MvUi::Rect r = v->viewRect;
-            double w = dynamic_cast<WidthSpacer*>(v) ? 1 : r.getWidth();
+            double w = widths[i];
             if (over > 0 && v->tag == KeyboardMapperPane::kProgram && dynamic_cast<MvUi::ComboBox*>(v)) {
                 const double cut = std::min(std::ceil(over), std::floor(w / 2));
                 w -= cut;
                 over -= cut;
             }
             v->setViewSize(MvUi::Rect(x, r.top, x + w, r.bottom), true, true);
-            x += w + (i + 1 < shown.size() && besideSeparator(i) ? spacing : gap);
+            x += w + gapAfter(i);
         }
     }
 };

@@ -91,8 +91,7 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
     ASSERT_EQ(py.status, 0) << py.err;
     EXPECT_EQ(py.out.substr(0, py.out.find('\n') + 1), "a-rather-long-file-name-for-the-list.wav kick.wav\n")
         << MvTest::slurp(dir / "log.txt");
-    EXPECT_NE(py.out.find("\ngroup "), std::string::npos)
-        << MvTest::slurp(dir / "log.txt");
+    EXPECT_NE(py.out.find("\ngroup "), std::string::npos) << MvTest::slurp(dir / "log.txt");
 }
 
 }  // namespace

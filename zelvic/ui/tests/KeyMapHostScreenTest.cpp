@@ -87,9 +87,9 @@ TEST(KeyMapHostScreen, ThreeRootedWavesDroppedAndTwoHeldNotesLit) {
     // The remap toggle off, the drop on key 0 of the map (key width about
     // 4.9 at this size), then the Switch toggle: its panel makes the map
     // tall enough to show the whole keyboard strip.
-    std::ofstream(dir / "s.txt") << "wait 300\nclick 467 111\nwait 200\ndrop 378 180 "
+    std::ofstream(dir / "s.txt") << "wait 300\nclick 474 111\nwait 200\ndrop 367 180 "
                                  << (dir / "low.wav").string() << " " << (dir / "mid.wav").string() << " "
-                                 << (dir / "high.wav").string() << "\nwait 600\nclick 960 109\nwait 600\n";
+                                 << (dir / "high.wav").string() << "\nwait 600\nclick 972 109\nwait 600\n";
     const fs::path held = dir / "held.png", quiet = dir / "quiet.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 7000, held, "--midi held.mid");
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
@@ -111,7 +111,7 @@ TEST(KeyMapHostScreen, ThreeRootedWavesDroppedAndTwoHeldNotesLit) {
     const fs::path heldMap = dir / "held-map.png", quietMap = dir / "quiet-map.png";
     for (const auto& [from, to] : {std::pair{held, heldMap}, {quiet, quietMap}}) {
         const MvTest::RunResult c =
-            MvTest::run({"convert", from.string(), "-crop", "650x200+370+125", "+repage", to.string()});
+            MvTest::run({"convert", from.string(), "-crop", "650x200+360+125", "+repage", to.string()});
         ASSERT_EQ(c.status, 0) << c.err;
     }
     const auto lit = MvTest::python(kLitKeys, {heldMap.string(), quietMap.string(), "130"});

@@ -48,9 +48,9 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     // selected first group.
     std::ofstream(dir / "s.txt")
         << "wait 300\nclick 640 108\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
-           "click 428 377\nwait 100\nwheel 700 340 5\nwait 100\nclick 396 313\nwait 300\n"
-           "double 718 370\nwait 200\nkey ctrl+a\ntext D4\nkey Return\nwait 200\n"
-           "click 960 109\nwait 300\nclick 917 293\nwait 300\n";
+           "click 418 377\nwait 100\nwheel 700 340 5\nwait 100\nclick 386 313\nwait 300\n"
+           "double 711 370\nwait 200\nkey ctrl+a\ntext D4\nkey Return\nwait 200\n"
+           "click 972 109\nwait 300\nclick 917 293\nwait 300\n";
     const fs::path shot = dir / "mapper.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");

@@ -31,7 +31,7 @@ std::string environment(const fs::path& dir) {
 void compareRightTabs(const fs::path& shot, const fs::path& dir, const char* name) {
     const fs::path pane = dir / (std::string("crop-") + name);
     const MvTest::RunResult c =
-        MvTest::run({"convert", shot.string(), "-crop", "652x324+370+92", "+repage", pane.string()});
+        MvTest::run({"convert", shot.string(), "-crop", "663x324+359+92", "+repage", pane.string()});
     ASSERT_EQ(c.status, 0) << c.err;
     if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
         fs::copy_file(pane, kScreens / name, fs::copy_options::overwrite_existing);
@@ -55,14 +55,14 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
     }
     // The tab, a new matrix (Shift on the load button), the drop beside its
     // only row, then the send effects' tab.
-    std::ofstream(dir / "s.txt") << "wait 300\nclick 690 407\nwait 200\nclick 450 108 shift\nwait 300\n"
+    std::ofstream(dir / "s.txt") << "wait 300\nclick 690 407\nwait 200\nclick 437 108 shift\nwait 300\n"
                                     "drop 550 200 "
                                  << (dir / "low.wav").string() << " " << (dir / "mid.wav").string() << " "
                                  << (dir / "high.wav").string()
                                  << "\nwait 500\nshot matrix.png\nclick 808 407\nwait 300\nshot fx.png\n"
                                     // FX2's type menu, its "Delay", then its delay knob turned down.
                                     "click 885 115\nwait 300\nclick 896 175\nwait 400\n"
-                                    "drag 879 164 839 184\nwait 300\nshot fx-delay.png\n";
+                                    "drag 867 164 827 184\nwait 300\nshot fx-delay.png\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
          "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +

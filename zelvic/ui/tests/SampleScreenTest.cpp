@@ -24,7 +24,7 @@ const fs::path kZvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
 constexpr const char* kWaveTab = "click 564 407\n";
 constexpr const char* kRecordButton = "click 994 242\n";
 // The wave view on screen, cut out for the picture.
-constexpr const char* kViewCrop = "520x206+377+131";
+constexpr const char* kViewCrop = "531x206+365+131";
 
 MvTest::RunResult host(const fs::path& dir, const std::string& options, int base, const fs::path& shot) {
     return MvTest::run({"sh", "-c",
@@ -151,8 +151,8 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
     // The tab, the wave's row (its empty middle, not the name field), then
     // the Start label dragged 100 pixels to the right, 8 pixels into it.
     std::ofstream(dir / "s.txt") << "wait 300\n"
-                                 << kWaveTab << "wait 200\nclick 540 376\nwait 200\n"
-                                 << "drag 385 138 485 138\nwait 1300\n";
+                                 << kWaveTab << "wait 200\nclick 500 376\nwait 200\n"
+                                 << "drag 374 138 474 138\nwait 1300\n";
 
     const fs::path silent = dir / "silent.png", playing = dir / "playing.png";
     const MvTest::RunResult quiet = host(dir, "--chunk set.bin", 7100, silent);
@@ -164,8 +164,8 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
                                                     (dir / ("view-" + p.filename().string())).string()});
         ASSERT_EQ(crop.status, 0) << crop.err;
     }
-    // The only difference the note makes in the view: one column of
-    // cursor at frame 60000 of 88200.
+    // The only difference the note makes in the view: one line of cursor
+    // at frame 60000 of 88200.
     const MvTest::RunResult columns = MvTest::python(
         "import sys\n"
         "import numpy as np\n"
@@ -173,8 +173,13 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
         "a = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)\n"
         "b = np.asarray(Image.open(sys.argv[2]).convert('RGB')).astype(int)\n"
         "diff = np.abs(a - b).sum(axis=2) > 30\n"
-        "cols = np.nonzero(diff.sum(axis=0) > diff.shape[0] // 2)[0]\n"
-        "print(len(cols), cols.min() if len(cols) else -1, int(diff.sum()) - int(diff[:, cols].sum()))\n",
+        // A line between two pixel columns lights both, each in part; over
+        // the wave's grey it shows in only part of the height.
+        "hit = np.nonzero(diff.any(axis=0))[0]\n"
+        "runs = np.split(hit, np.nonzero(np.diff(hit) > 1)[0] + 1) if len(hit) else []\n"
+        "lines = [r for r in runs if diff[:, r].any(axis=1).sum() > diff.shape[0] // 3]\n"
+        "inside = sum(int(diff[:, r].sum()) for r in lines)\n"
+        "print(len(lines), lines[0].min() if lines else -1, int(diff.sum()) - inside)\n",
         {(dir / "view-silent.png").string(), (dir / "view-playing.png").string()});
     ASSERT_EQ(columns.status, 0) << columns.err;
     std::istringstream seen(columns.out);
@@ -182,7 +187,7 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
     seen >> count >> column >> elsewhere;
     EXPECT_EQ(count, 1) << columns.out;
     // Frame 60000 of 88200 across the wave's width.
-    EXPECT_NEAR(column, 60000.0 / 88200.0 * 518, 3) << columns.out;
+    EXPECT_NEAR(column, 60000.0 / 88200.0 * 529, 3) << columns.out;
     EXPECT_LE(elsewhere, 10) << columns.out;
 
     // The drag moved the play range's start, and only that, to the frame under the label's edge.
@@ -201,7 +206,7 @@ for w in zvstate.read_file(sys.argv[2])['waves']:
     saved >> path >> start >> end;
     std::getline(saved, loopsText);
     EXPECT_NE(path.find("tone.wav"), std::string::npos) << read.out;
-    EXPECT_NEAR(double(start), 100 * 88200.0 / 518, 2 * 88200.0 / 518) << read.out;
+    EXPECT_NEAR(double(start), 100 * 88200.0 / 529, 2 * 88200.0 / 529) << read.out;
     EXPECT_EQ(end, 88200u);
     // The "smpl" chunk's ends are inclusive.
     EXPECT_EQ(loopsText, " [(20000, 40001), (60000, 60002)]");

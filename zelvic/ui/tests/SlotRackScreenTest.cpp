@@ -40,8 +40,8 @@ TEST(SlotRackScreen, PointerEditsReachTheSavedPerformance) {
     // down, a slot added, then the second row held and dragged over the
     // first one's upper half.
     std::ofstream(dir / "s.txt")
-        << "wait 300\nclick 290 167\nwait 100\nclick 317 167\nwait 100\n"
-           "drag 205 169 205 140\nwait 100\nclick 346 106\nwait 200\n"
+        << "wait 300\nclick 279 167\nwait 100\nclick 306 167\nwait 100\n"
+           "drag 194 169 194 140\nwait 100\nclick 335 106\nwait 200\n"
            "press 150 275\nwait 600\nmove 150 265\nmove 150 190\nmove 150 135\nwait 100\n"
            "release 150 135\nwait 200\n";
     const fs::path shot = dir / "rack.png";
