@@ -30,8 +30,9 @@ TEST_F(RowFit, TheProgramRowFitsWithoutOverlapsAtEverySize) {
         std::vector<MvUi::Rect> placed;
         int program = -1;
         for (const auto& c : row->children) {
-            if (!c->isShown() || c->viewRect.getWidth() <= 0) continue;
+            if (!c->isShown()) continue;
             const MvUi::Rect r = c->viewRect;
+            EXPECT_GT(r.getWidth(), 0) << c->tag;  // the separators too
             EXPECT_GE(r.left, 0) << c->tag;
             EXPECT_LE(r.right, row->viewRect.getWidth()) << c->tag;
             if (!placed.empty()) {
