@@ -456,10 +456,40 @@ template int scanFrom<char32_t>(std::u32string_view, const char32_t*, const char
 }  // namespace IO
 
 bool scanDecimal(std::u16string_view text, std::size_t& pos, double& out) {
-    Input<char16_t> in(text);
-    in.rewind(pos);
-    if (!readFloat(in, out)) return false;
-    pos = in.position();
+    // The extent readFloat would collect, found on the text itself; a
+    // number too long for the buffer goes the long way.
+    const std::size_t n = text.size();
+    std::size_t p = pos;
+    while (p < n && isSpace(text[p])) ++p;
+    const std::size_t start = p;
+    auto digit = [&](std::size_t i) { return i < n && text[i] >= u'0' && text[i] <= u'9'; };
+    if (p < n && (text[p] == u'+' || text[p] == u'-')) ++p;
+    bool digits = false;
+    for (; digit(p); ++p) digits = true;
+    if (p < n && text[p] == u'.')
+        for (++p; digit(p); ++p) digits = true;
+    if (!digits) return false;
+    if (p < n && (text[p] == u'e' || text[p] == u'E')) {
+        std::size_t e = p + 1;
+        if (e < n && (text[e] == u'+' || text[e] == u'-')) ++e;
+        if (digit(e)) {
+            for (; digit(e); ++e) {
+            }
+            p = e;
+        }
+    }
+    char chars[64];
+    if (p - start > sizeof chars) {
+        Input<char16_t> in(text);
+        in.rewind(pos);
+        if (!readFloat(in, out)) return false;
+        pos = in.position();
+        return true;
+    }
+    std::size_t k = 0;
+    for (std::size_t i = text[start] == u'+' ? start + 1 : start; i < p; ++i) chars[k++] = char(text[i]);
+    if (std::from_chars(chars, chars + k, out).ec != std::errc()) return false;
+    pos = p;
     return true;
 }
 
