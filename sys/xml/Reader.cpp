@@ -192,6 +192,9 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
     } clear{d};
     try {
         xercesc::MemBufInputSource src(static_cast<const XMLByte*>(data), size, x(id), false);
+        // Read where the block lies: the caller's bytes outlive the parse,
+        // and a state's documents are tens of megabytes.
+        src.setCopyBufToStream(false);
         d.reader->parse(src);
     } catch (const Stop&) {
     } catch (const xercesc::OutOfMemoryException&) {
