@@ -3,6 +3,7 @@
 // when nothing could be read) over a plain view of the input.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -98,6 +99,32 @@ bool readInteger(Input<CharT>& in, int base, Number& n) {
     return any;
 }
 
+// The characters of a number: a short one stays on the stack (documents
+// read tens of thousands), a long one spills into a string.
+class NumberChars {
+  public:
+    void push_back(char c) {
+        if (size_ < sizeof inline_) {
+            inline_[size_++] = c;
+            return;
+        }
+        if (spill_.empty()) spill_.assign(inline_, size_);
+        spill_.push_back(c);
+        ++size_;
+    }
+    void resize(std::size_t n) {
+        size_ = n;
+        if (!spill_.empty()) spill_.resize(n);
+    }
+    std::size_t size() const { return size_; }
+    const char* data() const { return spill_.empty() ? inline_ : spill_.data(); }
+
+  private:
+    char inline_[64];
+    std::size_t size_ = 0;
+    std::string spill_;
+};
+
 // The characters of a floating-point number, as extraction collects them.
 template <typename CharT>
 bool readFloat(Input<CharT>& in, double& out) {
@@ -106,7 +133,7 @@ bool readFloat(Input<CharT>& in, double& out) {
         in.fail = true;
         return false;
     }
-    std::string t;
+    NumberChars t;
     auto take = [&] {
         t.push_back(static_cast<char>(in.peek()));
         in.advance();
@@ -427,6 +454,74 @@ template int scanFrom<char16_t>(std::u16string_view, const char16_t*, const char
 template int scanFrom<char32_t>(std::u32string_view, const char32_t*, const char32_t*, ScanArgs);
 
 }  // namespace IO
+
+bool scanDecimal(std::u16string_view text, std::size_t& pos, double& out) {
+    // The extent readFloat would collect, found on the text itself; a
+    // number too long for the buffer goes the long way.
+    const std::size_t n = text.size();
+    std::size_t p = pos;
+    while (p < n && isSpace(text[p])) ++p;
+    const std::size_t start = p;
+    auto digit = [&](std::size_t i) { return i < n && text[i] >= u'0' && text[i] <= u'9'; };
+    if (p < n && (text[p] == u'+' || text[p] == u'-')) ++p;
+    bool digits = false;
+    for (; digit(p); ++p) digits = true;
+    if (p < n && text[p] == u'.')
+        for (++p; digit(p); ++p) digits = true;
+    if (!digits) return false;
+    if (p < n && (text[p] == u'e' || text[p] == u'E')) {
+        std::size_t e = p + 1;
+        if (e < n && (text[e] == u'+' || text[e] == u'-')) ++e;
+        if (digit(e)) {
+            for (; digit(e); ++e) {
+            }
+            p = e;
+        }
+    }
+    char chars[64];
+    if (p - start > sizeof chars) {
+        Input<char16_t> in(text);
+        in.rewind(pos);
+        if (!readFloat(in, out)) return false;
+        pos = in.position();
+        return true;
+    }
+    std::size_t k = 0;
+    for (std::size_t i = text[start] == u'+' ? start + 1 : start; i < p; ++i) chars[k++] = char(text[i]);
+    if (std::from_chars(chars, chars + k, out).ec != std::errc()) return false;
+    pos = p;
+    return true;
+}
+
+bool scanDecimal(std::u16string_view text, std::size_t& pos, float& out) {
+    double v;
+    std::size_t p = pos;
+    if (!scanDecimal(text, p, v) || std::abs(v) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(v);
+    pos = p;
+    return true;
+}
+
+bool scanWhole(std::u16string_view text, std::size_t& pos, std::int32_t& out) {
+    Input<char16_t> in(text);
+    in.rewind(pos);
+    Number n;
+    if (!readInteger(in, 10, n)) return false;
+    std::int32_t v;
+    if (!storeInteger(ScanArg(&v), n, true)) return false;
+    out = v;
+    pos = in.position();
+    return true;
+}
+
+std::u16string_view scanWord(std::u16string_view text, std::size_t& pos, std::size_t keep) {
+    std::size_t p = pos;
+    while (p < text.size() && isSpace(text[p])) ++p;
+    std::size_t end = p;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    pos = end;
+    return text.substr(std::min(p, text.size()), std::min(end - std::min(p, end), keep));
+}
 
 int vscanText(std::u16string_view input, std::u16string_view fmt, ScanArgs args) {
     return IO::scanFrom(input, fmt.data(), fmt.data() + fmt.size(), args);

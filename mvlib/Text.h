@@ -246,6 +246,17 @@ std::string format8(std::string_view fmt, const A&... args) {
 int vscanText(std::u16string_view input, std::u16string_view format, ScanArgs args);
 int vscanText(std::string_view input, std::string_view format, ScanArgs args);
 
+// One conversion of the scan without its format: what "%f" (into a double
+// or a float) or "%d" (into 32 bits) reads from pos on, with the same
+// answers. True and pos moved past the number when one was read.
+bool scanDecimal(std::u16string_view text, std::size_t& pos, double& out);
+bool scanDecimal(std::u16string_view text, std::size_t& pos, float& out);
+bool scanWhole(std::u16string_view text, std::size_t& pos, std::int32_t& out);
+// What "%s" into a buffer of keep + 1 units stores from pos on: blanks
+// skipped, then at most keep units of the word up to the next blank (empty
+// when none is left). Moves pos past the whole word.
+std::u16string_view scanWord(std::u16string_view text, std::size_t& pos, std::size_t keep);
+
 template <typename... A>
 int scanText(std::u16string_view input, std::u16string_view fmt, A&&... args) {
     if constexpr (sizeof...(A) == 0) {

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,97 @@ TEST(ScanText, UnknownConversionAndWrongDestinationEndTheScan) {
     EXPECT_EQ(MvLib::scanText("300", "%u", &small), 0);
     EXPECT_EQ(MvLib::scanText("255", "%u", &small), 1);
     EXPECT_EQ(small, 255);
+}
+
+// The single conversions give what the scan of the same directive gives,
+// for every form the scan accepts or refuses, and stop where it stops.
+TEST(ScanText, SingleConversionsAnswerAsTheScan) {
+    const char16_t* const texts[] = {
+        u"",
+        u" ",
+        u"0",
+        u"-0",
+        u"+7",
+        u"12",
+        u"  \t\r\n\v\f-3.25",
+        u"1.",
+        u".5",
+        u"-.5",
+        u"+.5e1",
+        u".",
+        u"-",
+        u"+",
+        u"+-1",
+        u"1e",
+        u"1e+",
+        u"1e-3",
+        u"1E5x",
+        u"2.5e+3ms",
+        u"1e400",
+        u"-1e400",
+        u"1e-400",
+        u"3.4028235e38",
+        u"3.5e38",
+        u"1e39",
+        u"2147483647",
+        u"2147483648",
+        u"-2147483648",
+        u"-2147483649",
+        u"99999999999999999999999",
+        u"0x1A",
+        u"inf",
+        u"nan",
+        u"12abc",
+        u"7 ms",
+        u"abc",
+        u"1,5",
+        u"٣",
+        u"0.000000000000000000000000000000000000000000000000000000000000000000000000000001234",
+        u"123456789012345678901234567890123456789012345678901234567890123456789012345.5"};
+    for (const char16_t* t : texts) {
+        const std::u16string_view text(t);
+        const std::string at = MvLib::toUtf8(text);
+        double d0 = -99, d1 = -99;
+        int n = 0;
+        const int scanned = MvLib::scanText(text, u"%lf%n", &d0, &n);
+        std::size_t pos = 0;
+        EXPECT_EQ(MvLib::scanDecimal(text, pos, d1), scanned >= 1) << at;
+        if (scanned >= 1) {
+            EXPECT_EQ(std::memcmp(&d0, &d1, sizeof d0), 0) << at;
+            if (scanned == 2) {
+                EXPECT_EQ(pos, std::size_t(n)) << at;
+            }
+        } else {
+            EXPECT_EQ(pos, 0u) << at;
+        }
+        float f0 = -99, f1 = -99;
+        const bool fScanned = MvLib::scanText(text, u"%f", &f0) == 1;
+        pos = 0;
+        EXPECT_EQ(MvLib::scanDecimal(text, pos, f1), fScanned) << at;
+        EXPECT_EQ(std::memcmp(&f0, &f1, sizeof f0), 0) << at;
+        std::int32_t i0 = -99, i1 = -99;
+        const bool iScanned = MvLib::scanText(text, u"%d", &i0) == 1;
+        pos = 0;
+        EXPECT_EQ(MvLib::scanWhole(text, pos, i1), iScanned) << at;
+        EXPECT_EQ(i0, i1) << at;
+        // A unit after a number, kept to three units as a four-unit buffer does.
+        float g = 0;
+        char16_t word[4] = {};
+        const int withWord = MvLib::scanText(text, u"%f%s", &g, word);
+        pos = 0;
+        if (MvLib::scanDecimal(text, pos, g)) {
+            EXPECT_EQ(MvLib::scanWord(text, pos, 3), withWord == 2 ? std::u16string_view(word) : u"") << at;
+        }
+    }
+    std::size_t pos = 3;
+    EXPECT_EQ(MvLib::scanWord(u"12 kHz", pos, 15), u"kHz");
+    EXPECT_EQ(pos, 6u);
+    EXPECT_EQ(MvLib::scanWord(u"12 kHz", pos, 15), u"");
+    pos = 2;
+    std::int32_t v = 0;
+    EXPECT_TRUE(MvLib::scanWhole(u"C#-1", pos, v));
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(pos, 4u);
 }
 
 }  // namespace

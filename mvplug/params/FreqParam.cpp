@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "mvlib/Text.h"
-#include "mvplug/params/ParamText.h"
 #include "mvplug/StartupTables.h"
+#include "mvplug/params/ParamText.h"
 
 namespace MvPlug::Filters {
 
@@ -32,12 +32,11 @@ float scalePower(float v) {
 }  // namespace
 
 bool FreqParam::parseHz(std::u16string_view text, float& hz) {
+    // What "%f%15s" reads, without the general scanner.
     float number;
-    char16_t word[16] = {};
-    const int n = MvLib::scanText(text, u"%f%15s", &number, word);
-    if (n < 1) return false;
-    if (n >= 2) {
-        const std::u16string_view w(word);
+    std::size_t pos = 0;
+    if (!MvLib::scanDecimal(text, pos, number)) return false;
+    if (const std::u16string_view w = MvLib::scanWord(text, pos, 15); !w.empty()) {
         if (unitIs(w, u"khz"))
             number *= 1000.0f;
         else if (unitIs(w, u"mhz"))

@@ -1,5 +1,7 @@
 #include "mvplug/params/NoteNames.h"
 
+#include <algorithm>
+
 #include "mvlib/Text.h"
 #include "mvplug/params/ParamText.h"
 
@@ -23,6 +25,10 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+bool isNoteLetter(char16_t c) {
+    return (c >= u'a' && c <= u'g') || (c >= u'A' && c <= u'G') || c == u'#';
+}
+
 std::uint8_t limitNote(long long n) {
     return static_cast<std::uint8_t>(n < 0 ? 0 : (n > 127 ? 127 : n));
 }
@@ -34,17 +40,21 @@ std::u16string noteName(int note, int octaveBase) {
 }
 
 std::uint8_t noteFromName(std::u16string_view text, int octaveBase) {
-    char16_t name[3] = {};
+    // What "%2[abcdefgABCDEFG#]%d" reads, without the general scanner: a
+    // run of letters and sharps (two of them kept), then a number.
+    std::size_t run = 0;
+    while (run < text.size() && isNoteLetter(text[run])) ++run;
+    std::size_t pos = run;
     int octave = 0;
-    if (MvLib::scanText(text, u"%2[abcdefgABCDEFG#]%d", name, &octave) == 2) {
-        const std::u16string_view n(name);
+    if (MvLib::scanWhole(text, pos, octave)) {
+        const std::u16string_view n = text.substr(0, std::min<std::size_t>(run, 2));
         for (int i = 0; i < 12; ++i) {
             if (sameName(n, sharpNoteNames[i]) || sameName(n, flatNoteNames[i]))
                 return limitNote(i + (static_cast<long long>(octave) - octaveBase + 1) * 12);
         }
     }
     int number = 0;
-    if (MvLib::scanText(text, u"%d", &number) == 1) return limitNote(number);
+    if (std::size_t from = 0; MvLib::scanWhole(text, from, number)) return limitNote(number);
     return kNoNote;
 }
 

@@ -23,17 +23,13 @@ void formatNumber(int value, std::u16string& out) {
 }
 
 bool parseNumber(std::u16string_view text, float& out) {
-    float v;
-    if (MvLib::scanText(text, u"%f", &v) != 1) return false;
-    out = v;
-    return true;
+    std::size_t pos = 0;
+    return MvLib::scanDecimal(text, pos, out);
 }
 
 bool parseNumber(std::u16string_view text, int& out) {
-    int v;
-    if (MvLib::scanText(text, u"%d", &v) != 1) return false;
-    out = v;
-    return true;
+    std::size_t pos = 0;
+    return MvLib::scanWhole(text, pos, out);
 }
 
 }  // namespace ZV

@@ -65,21 +65,20 @@ void MsTraits::toString(double ms, std::u16string& out) {
 }
 
 bool MsTraits::parseMs(std::u16string_view text, double& ms) {
+    // What "%f%s" reads, without the general scanner: documents hold
+    // thousands of times.
     float number;
-    // The unit word keeps at most three characters: no unit is longer.
-    char16_t word[4] = {};
-    const int n = MvLib::scanText(text, u"%f%s", &number, word);
-    if (n < 1) return false;
+    std::size_t pos = 0;
+    if (!MvLib::scanDecimal(text, pos, number)) return false;
     double v = number;
-    if (n >= 2) {
-        const std::u16string_view w(word);
-        if (equalsNoCase(w, u"s"))
-            v *= 1000.0;
-        else if (equalsNoCase(w, u"m"))
-            v *= 60000.0;
-        else if (equalsNoCase(w, u"h"))
-            v *= 3600000.0;
-    }
+    // The unit word keeps at most three characters: no unit is longer.
+    const std::u16string_view w = MvLib::scanWord(text, pos, 3);
+    if (equalsNoCase(w, u"s"))
+        v *= 1000.0;
+    else if (equalsNoCase(w, u"m"))
+        v *= 60000.0;
+    else if (equalsNoCase(w, u"h"))
+        v *= 3600000.0;
     ms = v;
     return true;
 }
@@ -173,7 +172,7 @@ bool ParamTraits<signed char, void>::text(double v, std::u16string& out) {
 
 bool ParamTraits<signed char, void>::parse(std::u16string_view text, float lo, float hi, double& out) {
     int v;
-    if (MvLib::scanText(text, u"%d", &v) != 1) return false;
+    if (!ZV::parseNumber(text, v)) return false;
     out = clamp(v, truncToInt(lo), truncToInt(hi));
     return true;
 }

@@ -20,10 +20,16 @@ struct Stop {};
 
 class AttributesView final : public Attributes {
   public:
-    explicit AttributesView(const xercesc::Attributes& a) : a_(a) {}
+    // The element's namespace text: the library hands out one pooled text a
+    // namespace, so an attribute's that is the same text needs no length.
+    AttributesView(const xercesc::Attributes& a, std::u16string_view elementUri) : a_(a), uri_(elementUri) {}
 
     int getLength() const override { return static_cast<int>(a_.getLength()); }
-    std::u16string_view getURI(int i) const override { return ok(i) ? view(a_.getURI(i)) : u""; }
+    std::u16string_view getURI(int i) const override {
+        if (!ok(i)) return u"";
+        const XMLCh* u = a_.getURI(i);
+        return u && reinterpret_cast<const char16_t*>(u) == uri_.data() ? uri_ : view(u);
+    }
     std::u16string_view getLocalName(int i) const override { return ok(i) ? view(a_.getLocalName(i)) : u""; }
     std::u16string_view getQName(int i) const override { return ok(i) ? view(a_.getQName(i)) : u""; }
     int getIndex(std::u16string_view qName) const override { return a_.getIndex(x(terminated(qName))); }
@@ -48,6 +54,7 @@ class AttributesView final : public Attributes {
   private:
     bool ok(int i) const { return i >= 0 && static_cast<XMLSize_t>(i) < a_.getLength(); }
     const xercesc::Attributes& a_;
+    std::u16string_view uri_;
 };
 
 }  // namespace
@@ -76,8 +83,9 @@ struct Reader::Impl final : xercesc::ContentHandler, xercesc::LexicalHandler, Er
     void startElement(const XMLCh* const uri, const XMLCh* const localName, const XMLCh* const qName,
                       const xercesc::Attributes& attrs) override {
         if (!content) return;
-        AttributesView a(attrs);
-        content->startElement(view(uri), view(localName), view(qName), a);
+        const std::u16string_view u = view(uri);
+        AttributesView a(attrs, u);
+        content->startElement(u, view(localName), view(qName), a);
     }
     void endElement(const XMLCh* const uri, const XMLCh* const localName, const XMLCh* const qName) override {
         if (content) content->endElement(view(uri), view(localName), view(qName));
@@ -192,6 +200,9 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
     } clear{d};
     try {
         xercesc::MemBufInputSource src(static_cast<const XMLByte*>(data), size, x(id), false);
+        // Read where the block lies: the caller's bytes outlive the parse,
+        // and a state's documents are tens of megabytes.
+        src.setCopyBufToStream(false);
         d.reader->parse(src);
     } catch (const Stop&) {
     } catch (const xercesc::OutOfMemoryException&) {

@@ -1,11 +1,14 @@
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "mvlib/Schemas.h"
 #include "mvlib/Text.h"
 #include "mvlib/Version.h"
-#include "mvplug/params/FreqParam.h"
 #include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/FreqParam.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvplug/params/NumberText.h"
 #include "mvplug/params/Param.h"
@@ -88,7 +91,10 @@ std::u16string numberText(float v) {
 }
 
 std::u16string wholeText(long long v) {
-    return MvLib::format(u"%lld", v);
+    // What "%lld" gives, without the general formatter.
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    return std::u16string(digits, r.ptr);
 }
 
 std::u16string tempoText(float bpm) {
@@ -180,7 +186,21 @@ namespace {
 
 // One attribute, preceded by a blank.
 void attr(Stream& s, std::u16string_view name, std::u16string_view value) {
-    s << u' ' << name << u"=\"" << value << u'"';
+    // One write a pair: documents hold hundreds of thousands of them.
+    char16_t pair[128];
+    const std::size_t n = name.size() + value.size() + 4;
+    if (n > std::size(pair)) {
+        s << u' ' << name << u"=\"" << value << u'"';
+        return;
+    }
+    char16_t* p = pair;
+    *p++ = u' ';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = u'=';
+    *p++ = u'"';
+    p = std::copy(value.begin(), value.end(), p);
+    *p = u'"';
+    s.write(pair, n);
 }
 
 }  // namespace

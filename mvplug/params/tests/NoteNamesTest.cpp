@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -76,6 +78,33 @@ TEST(NoteNames, Parse) {
     std::uint8_t out = 0;
     assignNote(out, u"A4", 0);
     EXPECT_EQ(out, 69);
+}
+
+// The reading without the general scanner answers as the scan of
+// "%2[abcdefgABCDEFG#]%d", then "%d", answered.
+TEST(NoteNames, ParseAnswersAsTheScan) {
+    auto scanned = [](std::u16string_view text) -> int {
+        char16_t name[3] = {};
+        int octave = 0;
+        if (MvLib::scanText(text, u"%2[abcdefgABCDEFG#]%d", name, &octave) == 2) {
+            auto lower = [](std::u16string_view v) {
+                std::string l = MvLib::toUtf8(v);
+                for (char& c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+                return l;
+            };
+            const std::string n = lower(name);
+            for (int i = 0; i < 12; ++i)
+                if (n == lower(sharpNoteNames[i]) || n == lower(flatNoteNames[i]))
+                    return std::clamp<long long>(i + (static_cast<long long>(octave) + 1) * 12, 0, 127);
+        }
+        int number = 0;
+        if (MvLib::scanText(text, u"%d", &number) == 1) return std::clamp(number, 0, 127);
+        return 255;
+    };
+    for (const char* t :
+         {"C4",          "C 4",  " C4", "C#4", "abc5", "#4", "C#",   "C#4x", "Cb-1", "F#-3", "G#99999999999",
+          "C2147483648", "  12", "+12", "-0",  "E",    "",   "A#+2", "D-",   "d\t7"})
+        EXPECT_EQ(noteFromName(u16(t), 0), scanned(u16(t))) << t;
 }
 
 TEST(NoteNames, DocumentForms) {
