@@ -1,6 +1,8 @@
 #include "mvplug/dsp/Filters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "mvplug/StartupTables.h"
 #include "mvplug/dsp/Modulation.h"
@@ -419,6 +421,282 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             history[ch][s].y1 = m[s][2][ch];
             history[ch][s].y2 = m[s][3][ch];
         }
+}
+
+bool FilterStage::plan(const Modulation::Context& context, int frames, const float* cutoffRow,
+                       float cutoffValue, const float* resonanceRow, float resonanceValue,
+                       const float* driveRow, float driveValue, int step, SteppedPlan& out) {
+    if (!cutoffRow)
+        return planWith(context, frames, ConstantMod{cutoffValue, resonanceValue, driveValue}, step, out);
+    if (!resonanceRow)
+        return planWith(context, frames, CutoffMod{cutoffRow, resonanceValue, driveValue}, step, out);
+    return planWith(context, frames, VaryingMod{cutoffRow, resonanceRow, driveRow}, step, out);
+}
+
+// The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
+// for four targets at once, lane by lane the same operations.
+void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
+                               float (*out)[SteppedPlan::MaxStretches], int at) const {
+    using V = float __attribute__((vector_size(16)));
+    const V vc = {c[0], c[1], c[2], c[3]}, vr = {r[0], r[1], r[2], r[3]};
+    const V w = rateRatio * (vc * kPi);
+    const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
+    const V t = w * w;
+    const V sn =
+        w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
+             1.0f);
+    const V k =
+        ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
+    const V tr = T * vr;
+    const V root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
+    const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
+    const V alpha = sn * (curve * 0.5f);
+    const V beta = (1 - alpha) * 0.5f / (alpha + 1);
+    const V gamma = (beta + 0.5f) * k;
+    const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
+    const V vb0 = 2 * a0, vb1 = (type == LowPass ? 4.0f : -4.0f) * a0, va1 = -2 * gamma, va2 = 2 * beta;
+    for (int l = 0; l < 4; ++l) {
+        out[0][at + l] = vb0[l];
+        out[1][at + l] = vb1[l];
+        out[2][at + l] = vb0[l];
+        out[3][at + l] = va1[l];
+        out[4][at + l] = va2[l];
+    }
+}
+
+// The stretch loop of runStepped without the filtering: the same smoothing,
+// coefficients and steps, stretch by stretch.
+template <typename Mod>
+bool FilterStage::planWith(const Modulation::Context& context, int frames, Mod mod, int step,
+                           SteppedPlan& out) {
+    if (type < LowPass || type > AllPass || type == LowShelf || type == HighShelf) return false;
+    if (step <= 1 || frames <= 0 || frames > SteppedPlan::MaxFrames ||
+        (frames + step - 1) / step > SteppedPlan::MaxStretches)
+        return false;
+    if (lastCutoff == 0 && lastResonance == 0 && lastDrive == 0) return false;
+    const bool usesDrive = type >= LowShelf && type <= AllPass;
+    float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
+    const float base = cutoff, res = resonance, drv = drive;
+    const float rateRatio = static_cast<float>(context.rateRatio);
+    out.frames = frames;
+    out.step = step;
+    out.sections = slope == Slope24dB ? 2 : 1;
+    out.shapes = !usesDrive;
+    out.drive = drv;
+    if constexpr (Mod::constantShape) {
+        out.driveMod = nullptr;
+        out.driveValue = mod.d(0);
+    } else {
+        out.driveMod = mod.drive;
+        out.driveValue = 0;
+    }
+    // First the targets of every stretch whose coefficients move (the
+    // smoothing runs on from stretch to stretch), then their coefficients,
+    // four at a time where the kind allows, then the ramps between them.
+    float tc[SteppedPlan::MaxStretches], tr[SteppedPlan::MaxStretches], td[SteppedPlan::MaxStretches];
+    int length[SteppedPlan::MaxStretches];
+    int stretches = 0, moving = 0;
+    bool settled = false;
+    for (int k0 = 0, k1; k0 < frames; k0 = k1, ++stretches) {
+        k1 = frames - k0 < step ? frames : k0 + step;
+        length[stretches] = 0;  // holds
+        if (settled) continue;
+        bool moves = false;
+        for (int k = k0; k < k1 && !moves; ++k) {
+            const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+            const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+            moves = !(c == lc && r == lr && (!usesDrive || drv + mod.d(k) == ld));
+        }
+        if (!moves) {
+            if constexpr (Mod::constant) settled = true;
+            continue;
+        }
+        double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
+        bool resonanceMoves = true;
+        if constexpr (Mod::constantShape) {
+            const float r = clamp(res + mod.r(k0), 0.0f, 1.0f);
+            resonanceMoves = r * resonanceSmoothing.b + resonanceSmoothing.a * rs != rs;
+        }
+        if (resonanceMoves) {
+            for (int k = k0; k < k1; ++k) {
+                const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+                const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+                cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
+                rs = r * resonanceSmoothing.b + resonanceSmoothing.a * rs;
+            }
+        } else {
+            for (int k = k0; k < k1; ++k) {
+                const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+                cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
+            }
+        }
+        cutoffSmoothing.state = cs;
+        resonanceSmoothing.state = rs;
+        lc = static_cast<float>(cs);
+        lr = static_cast<float>(rs);
+        ld = drv + mod.d(k1 - 1);
+        length[stretches] = k1 - k0;
+        tc[moving] = lc;
+        tr[moving] = lr;
+        td[moving] = ld;
+        ++moving;
+    }
+    float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    float coef[5][SteppedPlan::MaxStretches];
+    int done = 0;
+    if ((type == LowPass || type == HighPass) && slope != Slope6dB)
+        for (; done + 4 <= moving; done += 4) lowHighPass4(tc + done, tr + done, rateRatio, coef, done);
+    for (; done < moving; ++done) {
+        computeCoefficients(tc[done], tr[done], td[done], rateRatio);
+        coef[0][done] = b0;
+        coef[1][done] = b1;
+        coef[2][done] = b2;
+        coef[3][done] = a1;
+        coef[4][done] = a2;
+    }
+    for (int j = 0, q = 0; j < stretches; ++j) {
+        SteppedPlan::Ramp& ramp = out.ramps[j];
+        if (length[j] == 0) {
+            ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0};
+            continue;
+        }
+        const float inv = 1.0f / float(length[j]);
+        const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q], n4 = coef[4][q];
+        ++q;
+        ramp = {cb0,
+                cb1,
+                cb2,
+                ca1,
+                ca2,
+                (n0 - cb0) * inv,
+                (n1 - cb1) * inv,
+                (n2 - cb2) * inv,
+                (n3 - ca1) * inv,
+                (n4 - ca2) * inv};
+        cb0 = n0;
+        cb1 = n1;
+        cb2 = n2;
+        ca1 = n3;
+        ca2 = n4;
+    }
+    b0 = cb0;
+    b1 = cb1;
+    b2 = cb2;
+    a1 = ca1;
+    a2 = ca2;
+    lastCutoff = lc;
+    lastResonance = lr;
+    lastDrive = ld;
+    return true;
+}
+
+namespace {
+
+using V4 = float __attribute__((vector_size(16)));
+using M4 = std::int32_t __attribute__((vector_size(16)));
+
+template <int Sections>
+void runLanesOf(const FilterStage::Lane* lanes, int count) {
+    // Lanes past count filter silence into a buffer of their own.
+    float spare[4][SteppedPlan::MaxFrames];
+    FilterStage::History spareHistory[4][2] = {};
+    float* io[4];
+    FilterStage::History* hist[4];
+    const SteppedPlan* plans[4];
+    const SteppedPlan& first = *lanes[0].plan;
+    const int frames = first.frames, step = first.step;
+    for (int l = 0; l < 4; ++l) {
+        if (l < count) {
+            io[l] = lanes[l].io;
+            hist[l] = lanes[l].history;
+            plans[l] = lanes[l].plan;
+        } else {
+            std::fill_n(spare[l], frames, 0.0f);
+            io[l] = spare[l];
+            hist[l] = spareHistory[l];
+            plans[l] = &first;
+        }
+    }
+    V4 m[Sections][4];
+    for (int s = 0; s < Sections; ++s) {
+        m[s][0] = V4{hist[0][s].x1, hist[1][s].x1, hist[2][s].x1, hist[3][s].x1};
+        m[s][1] = V4{hist[0][s].x2, hist[1][s].x2, hist[2][s].x2, hist[3][s].x2};
+        m[s][2] = V4{hist[0][s].y1, hist[1][s].y1, hist[2][s].y1, hist[3][s].y1};
+        m[s][3] = V4{hist[0][s].y2, hist[1][s].y2, hist[2][s].y2, hist[3][s].y2};
+    }
+    // The shaper's drive, lane by lane; lanes of types it leaves alone, and
+    // frames whose drive is 0, pass as they are.
+    bool shapes = false;
+    for (int l = 0; l < count; ++l)
+        shapes = shapes ||
+                 (plans[l]->shapes && (plans[l]->driveMod || plans[l]->drive + plans[l]->driveValue != 0));
+    auto driveAt = [&](int l, int i) {
+        const SteppedPlan& p = *plans[l];
+        return p.drive + (p.driveMod ? p.driveMod[i] : p.driveValue);
+    };
+    const M4 shaping = {plans[0]->shapes ? -1 : 0, plans[1]->shapes ? -1 : 0, plans[2]->shapes ? -1 : 0,
+                        plans[3]->shapes ? -1 : 0};
+    for (int j = 0, k0 = 0; k0 < frames; ++j, k0 += step) {
+        const int k1 = frames - k0 < step ? frames : k0 + step;
+        const SteppedPlan::Ramp* r[4] = {&plans[0]->ramps[j], &plans[1]->ramps[j], &plans[2]->ramps[j],
+                                         &plans[3]->ramps[j]};
+        V4 vb0 = {r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
+        V4 vb1 = {r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
+        V4 vb2 = {r[0]->b2, r[1]->b2, r[2]->b2, r[3]->b2};
+        V4 va1 = {r[0]->a1, r[1]->a1, r[2]->a1, r[3]->a1};
+        V4 va2 = {r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
+        const V4 vd0 = {r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
+        const V4 vd1 = {r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
+        const V4 vd2 = {r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
+        const V4 ve1 = {r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
+        const V4 ve2 = {r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
+        for (int i = k0; i < k1; ++i) {
+            vb0 += vd0;
+            vb1 += vd1;
+            vb2 += vd2;
+            va1 += ve1;
+            va2 += ve2;
+            V4 x = {io[0][i], io[1][i], io[2][i], io[3][i]};
+            if (shapes) {
+                const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
+                const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};
+                const V4 g = (2 - ax) * d + (1 - d);
+                const V4 y = g * x * g;
+                const M4 on = shaping & (d != 0);
+                x = (V4)((on & (M4)y) | (~on & (M4)x));
+            }
+            for (int s = 0; s < Sections; ++s) {
+                V4* q = m[s];
+                const V4 y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
+                q[1] = q[0];
+                q[0] = x;
+                q[3] = q[2];
+                q[2] = y;
+                x = y;
+            }
+            io[0][i] = x[0];
+            io[1][i] = x[1];
+            io[2][i] = x[2];
+            io[3][i] = x[3];
+        }
+    }
+    for (int l = 0; l < count; ++l)
+        for (int s = 0; s < Sections; ++s) {
+            hist[l][s].x1 = m[s][0][l];
+            hist[l][s].x2 = m[s][1][l];
+            hist[l][s].y1 = m[s][2][l];
+            hist[l][s].y2 = m[s][3][l];
+        }
+}
+
+}  // namespace
+
+void FilterStage::runLanes(const Lane* lanes, int count) {
+    if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
+    if (lanes[0].plan->sections == 2)
+        runLanesOf<2>(lanes, count);
+    else
+        runLanesOf<1>(lanes, count);
 }
 
 void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {
