@@ -436,7 +436,7 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
 // The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
 // for four targets at once, lane by lane the same operations.
 void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
-                               float (*out)[SteppedPlan::MaxStretches], int at) const {
+                               float (*out)[SteppedPlan::MaxStretches + 3], int at) const {
     using V = float __attribute__((vector_size(16)));
     const V vc = {c[0], c[1], c[2], c[3]}, vr = {r[0], r[1], r[2], r[3]};
     const V w = rateRatio * (vc * kPi);
@@ -493,7 +493,7 @@ bool FilterStage::planWith(const Modulation::Context& context, int frames, Mod m
     // First the targets of every stretch whose coefficients move (the
     // smoothing runs on from stretch to stretch), then their coefficients,
     // four at a time where the kind allows, then the ramps between them.
-    float tc[SteppedPlan::MaxStretches], tr[SteppedPlan::MaxStretches], td[SteppedPlan::MaxStretches];
+    float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3], td[SteppedPlan::MaxStretches];
     int length[SteppedPlan::MaxStretches];
     int stretches = 0, moving = 0;
     bool settled = false;
@@ -542,10 +542,16 @@ bool FilterStage::planWith(const Modulation::Context& context, int frames, Mod m
         ++moving;
     }
     float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
-    float coef[5][SteppedPlan::MaxStretches];
+    float coef[5][SteppedPlan::MaxStretches + 3];
     int done = 0;
-    if ((type == LowPass || type == HighPass) && slope != Slope6dB)
-        for (; done + 4 <= moving; done += 4) lowHighPass4(tc + done, tr + done, rateRatio, coef, done);
+    if ((type == LowPass || type == HighPass) && slope != Slope6dB && moving > 0) {
+        // The last four padded with the last targets.
+        for (int q = moving; q < moving + 3; ++q) {
+            tc[q] = tc[moving - 1];
+            tr[q] = tr[moving - 1];
+        }
+        for (; done < moving; done += 4) lowHighPass4(tc + done, tr + done, rateRatio, coef, done);
+    }
     for (; done < moving; ++done) {
         computeCoefficients(tc[done], tr[done], td[done], rateRatio);
         coef[0][done] = b0;

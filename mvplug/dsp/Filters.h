@@ -128,7 +128,7 @@ struct FilterStage {
   private:
     void computeCoefficients(float c, float r, float d, float rateRatio);
     void lowHighPass4(const float* c, const float* r, float rateRatio,
-                      float (*out)[SteppedPlan::MaxStretches], int at) const;
+                      float (*out)[SteppedPlan::MaxStretches + 3], int at) const;
     bool track(const Modulation::Context& context, float c, float r, float d);
     template <int Channels, int Sections, typename Mod>
     void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);
