@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "mvplug/StartupTables.h"
 #include "mvplug/dsp/Modulation.h"
@@ -423,14 +424,22 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         }
 }
 
+bool FilterStage::plannable(int frames, int step) const {
+    if (type < LowPass || type > AllPass || type == LowShelf || type == HighShelf) return false;
+    if (step <= 1 || frames <= 0 || frames > SteppedPlan::MaxFrames ||
+        (frames + step - 1) / step > SteppedPlan::MaxStretches)
+        return false;
+    return !(lastCutoff == 0 && lastResonance == 0 && lastDrive == 0);
+}
+
 bool FilterStage::plan(const Modulation::Context& context, int frames, const float* cutoffRow,
                        float cutoffValue, const float* resonanceRow, float resonanceValue,
                        const float* driveRow, float driveValue, int step, SteppedPlan& out) {
-    if (!cutoffRow)
-        return planWith(context, frames, ConstantMod{cutoffValue, resonanceValue, driveValue}, step, out);
-    if (!resonanceRow)
-        return planWith(context, frames, CutoffMod{cutoffRow, resonanceValue, driveValue}, step, out);
-    return planWith(context, frames, VaryingMod{cutoffRow, resonanceRow, driveRow}, step, out);
+    if (!plannable(frames, step)) return false;
+    FilterStage* self = this;
+    const PlanJob job{cutoffRow, cutoffValue, resonanceRow, resonanceValue, driveRow, driveValue, &out};
+    planLanes(context, &self, &job, 1, frames, step);
+    return true;
 }
 
 // The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
@@ -464,142 +473,191 @@ void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
     }
 }
 
-// The stretch loop of runStepped without the filtering: the same smoothing,
-// coefficients and steps, stretch by stretch.
-template <typename Mod>
-bool FilterStage::planWith(const Modulation::Context& context, int frames, Mod mod, int step,
-                           SteppedPlan& out) {
-    if (type < LowPass || type > AllPass || type == LowShelf || type == HighShelf) return false;
-    if (step <= 1 || frames <= 0 || frames > SteppedPlan::MaxFrames ||
-        (frames + step - 1) / step > SteppedPlan::MaxStretches)
-        return false;
-    if (lastCutoff == 0 && lastResonance == 0 && lastDrive == 0) return false;
-    const bool usesDrive = type >= LowShelf && type <= AllPass;
-    float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
-    const float base = cutoff, res = resonance, drv = drive;
+// The stretch loop of runStepped without the filtering, for several stages
+// stretch by stretch, so that their smoothing chains run side by side: the
+// same smoothing, coefficients and steps. Null rows take the job's values
+// (no cutoff row: all held, as process with values; no resonance row:
+// resonance and drive held).
+void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages,
+                            const PlanJob* jobs, int count, int frames, int step) {
+    struct Planner {
+        FilterStage* st;
+        PlanJob job;
+        bool usesDrive;
+        float lc, lr, ld;
+        bool settled;
+        int moving;
+        float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
+            td[SteppedPlan::MaxStretches];
+        int length[SteppedPlan::MaxStretches];
+        float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
+        float r(int k) const { return job.resonanceRow ? job.resonanceRow[k] : job.resonanceValue; }
+        float d(int k) const { return job.resonanceRow && job.driveRow ? job.driveRow[k] : job.driveValue; }
+    };
+    Planner planners[4];
     const float rateRatio = static_cast<float>(context.rateRatio);
-    out.frames = frames;
-    out.step = step;
-    out.sections = slope == Slope24dB ? 2 : 1;
-    out.shapes = !usesDrive;
-    out.drive = drv;
-    if constexpr (Mod::constantShape) {
-        out.driveMod = nullptr;
-        out.driveValue = mod.d(0);
-    } else {
-        out.driveMod = mod.drive;
-        out.driveValue = 0;
-    }
-    // First the targets of every stretch whose coefficients move (the
-    // smoothing runs on from stretch to stretch), then their coefficients,
-    // four at a time where the kind allows, then the ramps between them.
-    float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3], td[SteppedPlan::MaxStretches];
-    int length[SteppedPlan::MaxStretches];
-    int stretches = 0, moving = 0;
-    bool settled = false;
-    for (int k0 = 0, k1; k0 < frames; k0 = k1, ++stretches) {
-        k1 = frames - k0 < step ? frames : k0 + step;
-        length[stretches] = 0;  // holds
-        if (settled) continue;
-        bool moves = false;
-        for (int k = k0; k < k1 && !moves; ++k) {
-            const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-            const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
-            moves = !(c == lc && r == lr && (!usesDrive || drv + mod.d(k) == ld));
+    for (int first = 0; first < count; first += 4) {
+        const int n = count - first < 4 ? count - first : 4;
+        for (int v = 0; v < n; ++v) {
+            Planner& p = planners[v];
+            FilterStage& st = *stages[first + v];
+            p.st = &st;
+            p.job = jobs[first + v];
+            p.usesDrive = st.type >= LowShelf && st.type <= AllPass;
+            p.lc = st.lastCutoff;
+            p.lr = st.lastResonance;
+            p.ld = st.lastDrive;
+            p.settled = false;
+            p.moving = 0;
+            SteppedPlan& out = *p.job.out;
+            out.frames = frames;
+            out.step = step;
+            out.sections = st.slope == Slope24dB ? 2 : 1;
+            out.shapes = !p.usesDrive;
+            out.drive = st.drive;
+            const bool rows = p.job.resonanceRow && p.job.driveRow;
+            out.driveMod = rows ? p.job.driveRow : nullptr;
+            out.driveValue = rows ? 0.0f : p.job.driveValue;
         }
-        if (!moves) {
-            if constexpr (Mod::constant) settled = true;
-            continue;
-        }
-        double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
-        bool resonanceMoves = true;
-        if constexpr (Mod::constantShape) {
-            const float r = clamp(res + mod.r(k0), 0.0f, 1.0f);
-            resonanceMoves = r * resonanceSmoothing.b + resonanceSmoothing.a * rs != rs;
-        }
-        if (resonanceMoves) {
-            for (int k = k0; k < k1; ++k) {
-                const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-                const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
-                cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
-                rs = r * resonanceSmoothing.b + resonanceSmoothing.a * rs;
+        // First the targets of every stretch whose coefficients move (the
+        // smoothing runs on from stretch to stretch), then their
+        // coefficients, four at a time where the kind allows, then the ramps.
+        int stretches = 0;
+        for (int k0 = 0, k1; k0 < frames; k0 = k1, ++stretches) {
+            k1 = frames - k0 < step ? frames : k0 + step;
+            for (int v = 0; v < n; ++v) {
+                Planner& p = planners[v];
+                FilterStage& st = *p.st;
+                p.length[stretches] = 0;  // holds
+                if (p.settled) continue;
+                const float base = st.cutoff, res = st.resonance, drv = st.drive;
+                bool moves = false;
+                for (int k = k0; k < k1 && !moves; ++k) {
+                    const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
+                    const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+                    moves = !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
+                }
+                if (!moves) {
+                    // Still targets the smoothing has reached stay reached.
+                    if (!p.job.cutoffRow) p.settled = true;
+                    continue;
+                }
+                double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
+                const double cb = st.cutoffSmoothing.b, ca = st.cutoffSmoothing.a;
+                const double rb = st.resonanceSmoothing.b, ra = st.resonanceSmoothing.a;
+                bool resonanceMoves = true;
+                if (!p.job.resonanceRow) {
+                    const float r = clamp(res + p.r(k0), 0.0f, 1.0f);
+                    resonanceMoves = r * rb + ra * rs != rs;
+                }
+                if (resonanceMoves) {
+                    for (int k = k0; k < k1; ++k) {
+                        const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
+                        const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+                        cs = c * cb + ca * cs;
+                        rs = r * rb + ra * rs;
+                    }
+                } else if (p.job.cutoffRow) {
+                    const float* const row = p.job.cutoffRow;
+                    for (int k = k0; k < k1; ++k) {
+                        const float c = clamp(base + row[k], kMinCutoff, kMaxCutoff);
+                        cs = c * cb + ca * cs;
+                    }
+                } else {
+                    const float c = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
+                    for (int k = k0; k < k1; ++k) cs = c * cb + ca * cs;
+                }
+                st.cutoffSmoothing.state = cs;
+                st.resonanceSmoothing.state = rs;
+                p.lc = static_cast<float>(cs);
+                p.lr = static_cast<float>(rs);
+                p.ld = drv + p.d(k1 - 1);
+                p.length[stretches] = k1 - k0;
+                p.tc[p.moving] = p.lc;
+                p.tr[p.moving] = p.lr;
+                p.td[p.moving] = p.ld;
+                ++p.moving;
             }
-        } else {
-            for (int k = k0; k < k1; ++k) {
-                const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-                cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
+        }
+        for (int v = 0; v < n; ++v) {
+            Planner& p = planners[v];
+            FilterStage& st = *p.st;
+            const int moving = p.moving;
+            float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
+            float coef[5][SteppedPlan::MaxStretches + 3];
+            int done = 0;
+            if ((st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB && moving > 0) {
+                // The last four padded with the last targets.
+                for (int q = moving; q < moving + 3; ++q) {
+                    p.tc[q] = p.tc[moving - 1];
+                    p.tr[q] = p.tr[moving - 1];
+                }
+                for (; done < moving; done += 4)
+                    st.lowHighPass4(p.tc + done, p.tr + done, rateRatio, coef, done);
             }
+            for (; done < moving; ++done) {
+                st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
+                coef[0][done] = st.b0;
+                coef[1][done] = st.b1;
+                coef[2][done] = st.b2;
+                coef[3][done] = st.a1;
+                coef[4][done] = st.a2;
+            }
+            SteppedPlan::Ramp* const ramps = p.job.out->ramps;
+            for (int j = 0, q = 0; j < stretches; ++j) {
+                SteppedPlan::Ramp& ramp = ramps[j];
+                if (p.length[j] == 0) {
+                    ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0};
+                    continue;
+                }
+                const float inv = 1.0f / float(p.length[j]);
+                const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q],
+                            n4 = coef[4][q];
+                ++q;
+                ramp = {cb0,
+                        cb1,
+                        cb2,
+                        ca1,
+                        ca2,
+                        (n0 - cb0) * inv,
+                        (n1 - cb1) * inv,
+                        (n2 - cb2) * inv,
+                        (n3 - ca1) * inv,
+                        (n4 - ca2) * inv};
+                cb0 = n0;
+                cb1 = n1;
+                cb2 = n2;
+                ca1 = n3;
+                ca2 = n4;
+            }
+            st.b0 = cb0;
+            st.b1 = cb1;
+            st.b2 = cb2;
+            st.a1 = ca1;
+            st.a2 = ca2;
+            st.lastCutoff = p.lc;
+            st.lastResonance = p.lr;
+            st.lastDrive = p.ld;
         }
-        cutoffSmoothing.state = cs;
-        resonanceSmoothing.state = rs;
-        lc = static_cast<float>(cs);
-        lr = static_cast<float>(rs);
-        ld = drv + mod.d(k1 - 1);
-        length[stretches] = k1 - k0;
-        tc[moving] = lc;
-        tr[moving] = lr;
-        td[moving] = ld;
-        ++moving;
     }
-    float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
-    float coef[5][SteppedPlan::MaxStretches + 3];
-    int done = 0;
-    if ((type == LowPass || type == HighPass) && slope != Slope6dB && moving > 0) {
-        // The last four padded with the last targets.
-        for (int q = moving; q < moving + 3; ++q) {
-            tc[q] = tc[moving - 1];
-            tr[q] = tr[moving - 1];
-        }
-        for (; done < moving; done += 4) lowHighPass4(tc + done, tr + done, rateRatio, coef, done);
-    }
-    for (; done < moving; ++done) {
-        computeCoefficients(tc[done], tr[done], td[done], rateRatio);
-        coef[0][done] = b0;
-        coef[1][done] = b1;
-        coef[2][done] = b2;
-        coef[3][done] = a1;
-        coef[4][done] = a2;
-    }
-    for (int j = 0, q = 0; j < stretches; ++j) {
-        SteppedPlan::Ramp& ramp = out.ramps[j];
-        if (length[j] == 0) {
-            ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0};
-            continue;
-        }
-        const float inv = 1.0f / float(length[j]);
-        const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q], n4 = coef[4][q];
-        ++q;
-        ramp = {cb0,
-                cb1,
-                cb2,
-                ca1,
-                ca2,
-                (n0 - cb0) * inv,
-                (n1 - cb1) * inv,
-                (n2 - cb2) * inv,
-                (n3 - ca1) * inv,
-                (n4 - ca2) * inv};
-        cb0 = n0;
-        cb1 = n1;
-        cb2 = n2;
-        ca1 = n3;
-        ca2 = n4;
-    }
-    b0 = cb0;
-    b1 = cb1;
-    b2 = cb2;
-    a1 = ca1;
-    a2 = ca2;
-    lastCutoff = lc;
-    lastResonance = lr;
-    lastDrive = ld;
-    return true;
 }
 
 namespace {
 
 using V4 = float __attribute__((vector_size(16)));
 using M4 = std::int32_t __attribute__((vector_size(16)));
+
+// Rows into columns, in place.
+inline void transpose(V4 (&t)[4]) {
+    const V4 a = __builtin_shufflevector(t[0], t[1], 0, 4, 1, 5),
+             b = __builtin_shufflevector(t[0], t[1], 2, 6, 3, 7);
+    const V4 c = __builtin_shufflevector(t[2], t[3], 0, 4, 1, 5),
+             d = __builtin_shufflevector(t[2], t[3], 2, 6, 3, 7);
+    t[0] = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+    t[1] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+    t[2] = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+    t[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
+}
 
 template <int Sections>
 void runLanesOf(const FilterStage::Lane* lanes, int count) {
@@ -656,13 +714,13 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
         const V4 vd2 = {r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
         const V4 ve1 = {r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
         const V4 ve2 = {r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
-        for (int i = k0; i < k1; ++i) {
+        // One frame of the four lanes.
+        auto frame = [&](V4 x, int i) {
             vb0 += vd0;
             vb1 += vd1;
             vb2 += vd2;
             va1 += ve1;
             va2 += ve2;
-            V4 x = {io[0][i], io[1][i], io[2][i], io[3][i]};
             if (shapes) {
                 const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
                 const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};
@@ -680,6 +738,20 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
                 q[2] = y;
                 x = y;
             }
+            return x;
+        };
+        int i = k0;
+        // Four frames of each lane at once, turned into four frames of lanes and back.
+        for (; i + 4 <= k1; i += 4) {
+            V4 t[4];
+            for (int l = 0; l < 4; ++l) std::memcpy(&t[l], io[l] + i, sizeof(V4));
+            transpose(t);
+            for (int f = 0; f < 4; ++f) t[f] = frame(t[f], i + f);
+            transpose(t);
+            for (int l = 0; l < 4; ++l) std::memcpy(io[l] + i, &t[l], sizeof(V4));
+        }
+        for (; i < k1; ++i) {
+            const V4 x = frame(V4{io[0][i], io[1][i], io[2][i], io[3][i]}, i);
             io[0][i] = x[0];
             io[1][i] = x[1];
             io[2][i] = x[2];

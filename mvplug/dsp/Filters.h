@@ -110,6 +110,20 @@ struct FilterStage {
     bool plan(const Modulation::Context& context, int frames, const float* cutoffRow, float cutoffValue,
               const float* resonanceRow, float resonanceValue, const float* driveRow, float driveValue,
               int step, SteppedPlan& out);
+    // Whether plan would take a call of frames at step.
+    bool plannable(int frames, int step) const;
+    struct PlanJob {
+        const float* cutoffRow;
+        float cutoffValue;
+        const float* resonanceRow;
+        float resonanceValue;
+        const float* driveRow;
+        float driveValue;
+        SteppedPlan* out;
+    };
+    // plan for count plannable stages at once, their smoothing side by side.
+    static void planLanes(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
+                          int count, int frames, int step);
     // One channel of a planned call: its frames in place and its history.
     struct Lane {
         float* io;
@@ -135,8 +149,6 @@ struct FilterStage {
     template <int Channels, int Sections, typename Mod>
     void runStepped(const Modulation::Context& context, float* const* channels, int frames, Mod mod,
                     int step);
-    template <typename Mod>
-    bool planWith(const Modulation::Context& context, int frames, Mod mod, int step, SteppedPlan& out);
     template <typename Mod>
     void dispatch(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                   Mod mod, int step);

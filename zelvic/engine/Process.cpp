@@ -362,10 +362,16 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
     int waiting[LaneSlots];
     Voice* waitingVoice[LaneSlots];
     int count = 0, lanes = 0;
+    bool waitingSections = false;  // whether the waiting filters have two sections
     unsigned used = 0;
     bool more = false;
+    FilterStage::PlanJob jobs[LaneSlots];
     auto flush = [&] {
         if (count == 0) return;
+        FilterStage* stages[LaneSlots];
+        for (int w = 0; w < count; ++w) stages[w] = &waitingVoice[w]->filter;
+        const Voice::Tail& t0 = laneTails_[std::size_t(waiting[0])];
+        FilterStage::planLanes(modulationContext(), stages, jobs, count, t0.frames, t0.filterStep);
         FilterStage::Lane l[4];
         int c = 0;
         for (int w = 0; w < count; ++w) {
@@ -406,7 +412,8 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                     v->call.frames = 0;
                 continue;
             }
-            if (!v->planFilter(*this, t)) {
+            FilterStage::PlanJob job;
+            if (!v->filterJob(t, job)) {
                 // Its own filter: the voices before it mix first.
                 flush();
                 if (v->finishStep(*this, v->call, t) == Voice::Step::More)
@@ -416,9 +423,12 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                 continue;
             }
             const Voice::Tail* const first = count ? &laneTails_[std::size_t(waiting[0])] : nullptr;
-            if (first && (lanes + t.channels > 4 || first->plan.sections != t.plan.sections ||
-                          first->plan.frames != t.plan.frames || first->plan.step != t.plan.step))
+            const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
+            if (first && (lanes + t.channels > 4 || waitingSections != sections ||
+                          first->frames != t.frames || first->filterStep != t.filterStep))
                 flush();
+            waitingSections = sections;
+            jobs[count] = job;
             waiting[count] = slot;
             waitingVoice[count] = v;
             ++count;

@@ -111,8 +111,9 @@ class Voice {
     };
     bool beginCall(Zelvic& plugin, int offset, int frames, Call& call);
     Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split);
-    // Plans the filter of a waiting tail for FilterStage::runLanes.
-    bool planFilter(const Zelvic& plugin, Tail& tail);
+    // Whether the filter of a waiting tail takes a plan (FilterStage::planLanes,
+    // then runLanes run it); job then describes the plan.
+    bool filterJob(Tail& tail, MvPlug::Filters::FilterStage::PlanJob& job);
     // The filter (unless planned: run by then) and the stages after it.
     Step finishStep(Zelvic& plugin, Call& call, Tail& tail);
     Call call;  // the one renderVoices is in

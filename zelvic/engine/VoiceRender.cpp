@@ -564,14 +564,17 @@ Voice::Step Voice::advance(Call& call, int m, int n) {
     return Step::Done;
 }
 
-bool Voice::planFilter(const Zelvic& plugin, Tail& t) {
-    const MvPlug::Modulation::Context ctx = plugin.modulationContext();
-    const float* const cutoffRow = t.constantRows ? nullptr : (*t.scratch)[2].data();
-    const float* const resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();
-    const float* const driveRow = resonanceRow ? (*t.scratch)[4].data() : nullptr;
-    t.planned = filter.plan(ctx, t.frames, cutoffRow, t.values[0], resonanceRow, t.values[1], driveRow,
-                            t.values[2], t.filterStep, t.plan);
-    return t.planned;
+bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
+    t.planned = filter.plannable(t.frames, t.filterStep);
+    if (!t.planned) return false;
+    job.cutoffRow = t.constantRows ? nullptr : (*t.scratch)[2].data();
+    job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();
+    job.driveRow = job.resonanceRow ? (*t.scratch)[4].data() : nullptr;
+    job.cutoffValue = t.values[0];
+    job.resonanceValue = t.values[1];
+    job.driveValue = t.values[2];
+    job.out = &t.plan;
+    return true;
 }
 
 Voice::Step Voice::finishStep(Zelvic& plugin, Call& call, Tail& t) {

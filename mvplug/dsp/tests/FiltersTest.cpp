@@ -551,22 +551,44 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                         ref[v][c] = io[v][c];
                     }
                 }
-                const float* rows[3] = {form ? cm.data() : nullptr, form == 2 ? rm.data() : nullptr,
-                                        form == 2 ? dm.data() : nullptr};
+                // Four mono stages also mix the forms of their modulation.
+                auto formOf = [&](int v) { return mix == 0 ? (form + v) % 3 : form; };
+                auto rowsOf = [&](int v, int k) -> const float* {
+                    const int f = formOf(v);
+                    return k == 0   ? (f ? cm.data() : nullptr)
+                           : f == 2 ? (k == 1 ? rm.data() : dm.data())
+                                    : nullptr;
+                };
                 SteppedPlan plans[4];
                 FilterStage::Lane l[4];
                 int count = 0;
+                // Planned together (their smoothing side by side), or one by one.
+                FilterStage* planned[4];
+                FilterStage::PlanJob jobs[4];
+                int together = 0;
                 for (int v = 0; v < 4; ++v) {
                     const int channels = channelsOf[mix][v];
                     if (!channels) continue;
-                    ASSERT_TRUE(
-                        lanes[v].plan(ctx, n, rows[0], 0.1f, rows[1], 0.05f, rows[2], 0.0f, 8, plans[v]));
+                    if (mix < 2) {
+                        ASSERT_TRUE(lanes[v].plannable(n, 8));
+                        planned[together] = &lanes[v];
+                        jobs[together++] = {rowsOf(v, 0), 0.1f, rowsOf(v, 1), 0.05f,
+                                            rowsOf(v, 2), 0.0f, &plans[v]};
+                    } else {
+                        ASSERT_TRUE(lanes[v].plan(ctx, n, rowsOf(v, 0), 0.1f, rowsOf(v, 1), 0.05f,
+                                                  rowsOf(v, 2), 0.0f, 8, plans[v]));
+                    }
+                }
+                if (together) FilterStage::planLanes(ctx, planned, jobs, together, n, 8);
+                for (int v = 0; v < 4; ++v) {
+                    const int channels = channelsOf[mix][v];
+                    if (!channels) continue;
                     for (int c = 0; c < channels; ++c)
                         l[count++] = {io[v][c].data(), lanes[v].history[c], &plans[v]};
                     float* r[2] = {ref[v][0].data(), ref[v][1].data()};
-                    if (form == 0)
+                    if (formOf(v) == 0)
                         alone[v].process(ctx, r, n, channels, 0.1f, 0.05f, 0.0f, 8);
-                    else if (form == 1)
+                    else if (formOf(v) == 1)
                         alone[v].process(ctx, r, n, channels, cm.data(), 0.05f, 0.0f, 8);
                     else
                         alone[v].process(ctx, r, n, channels, cm.data(), rm.data(), dm.data(), 8);
