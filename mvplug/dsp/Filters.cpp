@@ -607,7 +607,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             for (int j = 0, q = 0; j < stretches; ++j) {
                 SteppedPlan::Ramp& ramp = ramps[j];
                 if (p.length[j] == 0) {
-                    ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0};
+                    ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0, true};
                     continue;
                 }
                 const float inv = 1.0f / float(p.length[j]);
@@ -623,7 +623,8 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                         (n1 - cb1) * inv,
                         (n2 - cb2) * inv,
                         (n3 - ca1) * inv,
-                        (n4 - ca2) * inv};
+                        (n4 - ca2) * inv,
+                        false};
                 cb0 = n0;
                 cb1 = n1;
                 cb2 = n2;
@@ -700,27 +701,37 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
     };
     const M4 shaping = {plans[0]->shapes ? -1 : 0, plans[1]->shapes ? -1 : 0, plans[2]->shapes ? -1 : 0,
                         plans[3]->shapes ? -1 : 0};
+    V4 vb0{}, vb1{}, vb2{}, va1{}, va2{};
+    bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
     for (int j = 0, k0 = 0; k0 < frames; ++j, k0 += step) {
         const int k1 = frames - k0 < step ? frames : k0 + step;
         const SteppedPlan::Ramp* r[4] = {&plans[0]->ramps[j], &plans[1]->ramps[j], &plans[2]->ramps[j],
                                          &plans[3]->ramps[j]};
-        V4 vb0 = {r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
-        V4 vb1 = {r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
-        V4 vb2 = {r[0]->b2, r[1]->b2, r[2]->b2, r[3]->b2};
-        V4 va1 = {r[0]->a1, r[1]->a1, r[2]->a1, r[3]->a1};
-        V4 va2 = {r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
-        const V4 vd0 = {r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
-        const V4 vd1 = {r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
-        const V4 vd2 = {r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
-        const V4 ve1 = {r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
-        const V4 ve2 = {r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
+        const bool hold = r[0]->hold && r[1]->hold && r[2]->hold && r[3]->hold;
+        if (!(hold && held)) {
+            vb0 = V4{r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
+            vb1 = V4{r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
+            vb2 = V4{r[0]->b2, r[1]->b2, r[2]->b2, r[3]->b2};
+            va1 = V4{r[0]->a1, r[1]->a1, r[2]->a1, r[3]->a1};
+            va2 = V4{r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
+        }
+        held = hold;
+        // Held stretches add no steps: in each lane a step of 0 would leave
+        // the coefficients as they are.
+        const V4 vd0 = hold ? V4{} : V4{r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
+        const V4 vd1 = hold ? V4{} : V4{r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
+        const V4 vd2 = hold ? V4{} : V4{r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
+        const V4 ve1 = hold ? V4{} : V4{r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
+        const V4 ve2 = hold ? V4{} : V4{r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
         // One frame of the four lanes.
         auto frame = [&](V4 x, int i) {
-            vb0 += vd0;
-            vb1 += vd1;
-            vb2 += vd2;
-            va1 += ve1;
-            va2 += ve2;
+            if (!hold) {
+                vb0 += vd0;
+                vb1 += vd1;
+                vb2 += vd2;
+                va1 += ve1;
+                va2 += ve2;
+            }
             if (shapes) {
                 const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
                 const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};

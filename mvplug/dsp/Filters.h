@@ -51,6 +51,7 @@ struct SteppedPlan {
     struct Ramp {
         float b0, b1, b2, a1, a2;  // at the stretch's start
         float d0, d1, d2, e1, e2;  // added before every frame
+        bool hold;                 // the coefficients of the stretch before, no steps
     };
     Ramp ramps[MaxStretches];
     int frames = 0, step = 0, sections = 0;
