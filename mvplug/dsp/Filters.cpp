@@ -60,6 +60,22 @@ void FilterStage::commit() {
 
 namespace {
 
+// The sections of one frame in the lanes of a vector: the terms of the older
+// samples first and the last output last, as the scalar form.
+template <int Sections, typename V>
+inline V sectionsOf(V (*m)[4], V x, V b0, V b1, V b2, V a1, V a2) {
+    for (int s = 0; s < Sections; ++s) {
+        V* q = m[s];
+        const V y = (((q[1] * b2 + q[0] * b1) - q[3] * a2) + b0 * x) - q[2] * a1;
+        q[1] = q[0];
+        q[0] = x;
+        q[3] = q[2];
+        q[2] = y;
+        x = y;
+    }
+    return x;
+}
+
 struct VaryingMod {
     static constexpr bool constant = false;
     static constexpr bool constantShape = false;
@@ -309,15 +325,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
                 const V g = (2 - ax) * d + (1 - d);
                 x = g * x * g;
             }
-            for (int s = 0; s < Sections; ++s) {
-                V* q = m[s];
-                const V y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
-                q[1] = q[0];
-                q[0] = x;
-                q[3] = q[2];
-                q[2] = y;
-                x = y;
-            }
+            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
             p0[i] = x[0];
             if constexpr (Channels > 1) p1[i] = x[1];
         }
@@ -392,15 +400,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
                 const V g = (2 - ax) * d + (1 - d);
                 x = g * x * g;
             }
-            for (int s = 0; s < Sections; ++s) {
-                V* q = m[s];
-                const V y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
-                q[1] = q[0];
-                q[0] = x;
-                q[3] = q[2];
-                q[2] = y;
-                x = y;
-            }
+            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
             p0[i] = x[0];
             if constexpr (Channels > 1) p1[i] = x[1];
         }
@@ -740,15 +740,7 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
                 const M4 on = shaping & (d != 0);
                 x = (V4)((on & (M4)y) | (~on & (M4)x));
             }
-            for (int s = 0; s < Sections; ++s) {
-                V4* q = m[s];
-                const V4 y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
-                q[1] = q[0];
-                q[0] = x;
-                q[3] = q[2];
-                q[2] = y;
-                x = y;
-            }
+            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
             return x;
         };
         int i = k0;
