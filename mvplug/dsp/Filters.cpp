@@ -532,7 +532,35 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 if (p.settled) continue;
                 const float base = st.cutoff, res = st.resonance, drv = st.drive;
                 bool moves = false;
-                for (int k = k0; k < k1 && !moves; ++k) {
+                int k = k0;
+                if (p.job.cutoffRow) {
+                    // Four frames at a time, the clamps lane by lane as below.
+                    using V = float __attribute__((vector_size(16)));
+                    using M = std::int32_t __attribute__((vector_size(16)));
+                    auto vclamp = [](V x, float lo, float hi) {
+                        const V a = x - lo, b = x - hi;
+                        const V fa = (V)((M)a & 0x7FFFFFFF), fb = (V)((M)b & 0x7FFFFFFF);
+                        return ((fa + lo + hi) - fb) * 0.5f;
+                    };
+                    auto load = [](const float* row, float value, int at) {
+                        V v;
+                        if (row)
+                            std::memcpy(&v, row + at, sizeof v);
+                        else
+                            v = V{} + value;
+                        return v;
+                    };
+                    const PlanJob& job = p.job;
+                    const float* const dRow = job.resonanceRow ? job.driveRow : nullptr;
+                    for (; k + 4 <= k1 && !moves; k += 4) {
+                        const V c = vclamp(base + load(job.cutoffRow, 0, k), kMinCutoff, kMaxCutoff);
+                        const V r = vclamp(res + load(job.resonanceRow, job.resonanceValue, k), 0.0f, 1.0f);
+                        M still = (c == p.lc) & (r == p.lr);
+                        if (p.usesDrive) still &= drv + load(dRow, job.driveValue, k) == p.ld;
+                        moves = (still[0] & still[1] & still[2] & still[3]) == 0;
+                    }
+                }
+                for (; k < k1 && !moves; ++k) {
                     const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
                     const float r = clamp(res + p.r(k), 0.0f, 1.0f);
                     moves = !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
