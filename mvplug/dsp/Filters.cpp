@@ -1,6 +1,9 @@
 #include "mvplug/dsp/Filters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "mvplug/StartupTables.h"
 #include "mvplug/dsp/Modulation.h"
@@ -56,6 +59,22 @@ void FilterStage::commit() {
 }
 
 namespace {
+
+// The sections of one frame in the lanes of a vector: the terms of the older
+// samples first and the last output last, as the scalar form.
+template <int Sections, typename V>
+inline V sectionsOf(V (*m)[4], V x, V b0, V b1, V b2, V a1, V a2) {
+    for (int s = 0; s < Sections; ++s) {
+        V* q = m[s];
+        const V y = (((q[1] * b2 + q[0] * b1) - q[3] * a2) + b0 * x) - q[2] * a1;
+        q[1] = q[0];
+        q[0] = x;
+        q[3] = q[2];
+        q[2] = y;
+        x = y;
+    }
+    return x;
+}
 
 struct VaryingMod {
     static constexpr bool constant = false;
@@ -306,15 +325,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
                 const V g = (2 - ax) * d + (1 - d);
                 x = g * x * g;
             }
-            for (int s = 0; s < Sections; ++s) {
-                V* q = m[s];
-                const V y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
-                q[1] = q[0];
-                q[0] = x;
-                q[3] = q[2];
-                q[2] = y;
-                x = y;
-            }
+            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
             p0[i] = x[0];
             if constexpr (Channels > 1) p1[i] = x[1];
         }
@@ -389,15 +400,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
                 const V g = (2 - ax) * d + (1 - d);
                 x = g * x * g;
             }
-            for (int s = 0; s < Sections; ++s) {
-                V* q = m[s];
-                const V y = (((q[1] * vb2 + q[0] * vb1) - q[3] * va2) + vb0 * x) - q[2] * va1;
-                q[1] = q[0];
-                q[0] = x;
-                q[3] = q[2];
-                q[2] = y;
-                x = y;
-            }
+            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
             p0[i] = x[0];
             if constexpr (Channels > 1) p1[i] = x[1];
         }
@@ -419,6 +422,390 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             history[ch][s].y1 = m[s][2][ch];
             history[ch][s].y2 = m[s][3][ch];
         }
+}
+
+bool FilterStage::plannable(int frames, int step) const {
+    if (type < LowPass || type > AllPass || type == LowShelf || type == HighShelf) return false;
+    if (step <= 1 || frames <= 0 || frames > SteppedPlan::MaxFrames ||
+        (frames + step - 1) / step > SteppedPlan::MaxStretches)
+        return false;
+    return !(lastCutoff == 0 && lastResonance == 0 && lastDrive == 0);
+}
+
+bool FilterStage::plan(const Modulation::Context& context, int frames, const float* cutoffRow,
+                       float cutoffValue, const float* resonanceRow, float resonanceValue,
+                       const float* driveRow, float driveValue, int step, SteppedPlan& out) {
+    if (!plannable(frames, step)) return false;
+    FilterStage* self = this;
+    const PlanJob job{cutoffRow, cutoffValue, resonanceRow, resonanceValue, driveRow, driveValue, &out};
+    planLanes(context, &self, &job, 1, frames, step);
+    return true;
+}
+
+// The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
+// for four targets at once, lane by lane the same operations.
+void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
+                               float (*out)[SteppedPlan::MaxStretches + 3], int at) const {
+    using V = float __attribute__((vector_size(16)));
+    const V vc = {c[0], c[1], c[2], c[3]}, vr = {r[0], r[1], r[2], r[3]};
+    const V w = rateRatio * (vc * kPi);
+    const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
+    const V t = w * w;
+    const V sn =
+        w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
+             1.0f);
+    const V k =
+        ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
+    const V tr = T * vr;
+    const V root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
+    const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
+    const V alpha = sn * (curve * 0.5f);
+    const V beta = (1 - alpha) * 0.5f / (alpha + 1);
+    const V gamma = (beta + 0.5f) * k;
+    const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
+    const V vb0 = 2 * a0, vb1 = (type == LowPass ? 4.0f : -4.0f) * a0, va1 = -2 * gamma, va2 = 2 * beta;
+    for (int l = 0; l < 4; ++l) {
+        out[0][at + l] = vb0[l];
+        out[1][at + l] = vb1[l];
+        out[2][at + l] = vb0[l];
+        out[3][at + l] = va1[l];
+        out[4][at + l] = va2[l];
+    }
+}
+
+// The stretch loop of runStepped without the filtering, for several stages
+// stretch by stretch, so that their smoothing chains run side by side: the
+// same smoothing, coefficients and steps. Null rows take the job's values
+// (no cutoff row: all held, as process with values; no resonance row:
+// resonance and drive held).
+void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages,
+                            const PlanJob* jobs, int count, int frames, int step) {
+    struct Planner {
+        FilterStage* st;
+        PlanJob job;
+        bool usesDrive;
+        float lc, lr, ld;
+        bool settled;
+        int moving;
+        float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
+            td[SteppedPlan::MaxStretches];
+        int length[SteppedPlan::MaxStretches];
+        float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
+        float r(int k) const { return job.resonanceRow ? job.resonanceRow[k] : job.resonanceValue; }
+        float d(int k) const { return job.resonanceRow && job.driveRow ? job.driveRow[k] : job.driveValue; }
+    };
+    Planner planners[4];
+    const float rateRatio = static_cast<float>(context.rateRatio);
+    for (int first = 0; first < count; first += 4) {
+        const int n = count - first < 4 ? count - first : 4;
+        for (int v = 0; v < n; ++v) {
+            Planner& p = planners[v];
+            FilterStage& st = *stages[first + v];
+            p.st = &st;
+            p.job = jobs[first + v];
+            p.usesDrive = st.type >= LowShelf && st.type <= AllPass;
+            p.lc = st.lastCutoff;
+            p.lr = st.lastResonance;
+            p.ld = st.lastDrive;
+            p.settled = false;
+            p.moving = 0;
+            SteppedPlan& out = *p.job.out;
+            out.frames = frames;
+            out.step = step;
+            out.sections = st.slope == Slope24dB ? 2 : 1;
+            out.shapes = !p.usesDrive;
+            out.drive = st.drive;
+            const bool rows = p.job.resonanceRow && p.job.driveRow;
+            out.driveMod = rows ? p.job.driveRow : nullptr;
+            out.driveValue = rows ? 0.0f : p.job.driveValue;
+        }
+        // First the targets of every stretch whose coefficients move (the
+        // smoothing runs on from stretch to stretch), then their
+        // coefficients, four at a time where the kind allows, then the ramps.
+        int stretches = 0;
+        for (int k0 = 0, k1; k0 < frames; k0 = k1, ++stretches) {
+            k1 = frames - k0 < step ? frames : k0 + step;
+            for (int v = 0; v < n; ++v) {
+                Planner& p = planners[v];
+                FilterStage& st = *p.st;
+                p.length[stretches] = 0;  // holds
+                if (p.settled) continue;
+                const float base = st.cutoff, res = st.resonance, drv = st.drive;
+                bool moves = false;
+                int k = k0;
+                if (p.job.cutoffRow) {
+                    // Four frames at a time, the clamps lane by lane as below.
+                    using V = float __attribute__((vector_size(16)));
+                    using M = std::int32_t __attribute__((vector_size(16)));
+                    auto vclamp = [](V x, float lo, float hi) {
+                        const V a = x - lo, b = x - hi;
+                        const V fa = (V)((M)a & 0x7FFFFFFF), fb = (V)((M)b & 0x7FFFFFFF);
+                        return ((fa + lo + hi) - fb) * 0.5f;
+                    };
+                    auto load = [](const float* row, float value, int at) {
+                        V v;
+                        if (row)
+                            std::memcpy(&v, row + at, sizeof v);
+                        else
+                            v = V{} + value;
+                        return v;
+                    };
+                    const PlanJob& job = p.job;
+                    const float* const dRow = job.resonanceRow ? job.driveRow : nullptr;
+                    for (; k + 4 <= k1 && !moves; k += 4) {
+                        const V c = vclamp(base + load(job.cutoffRow, 0, k), kMinCutoff, kMaxCutoff);
+                        const V r = vclamp(res + load(job.resonanceRow, job.resonanceValue, k), 0.0f, 1.0f);
+                        M still = (c == p.lc) & (r == p.lr);
+                        if (p.usesDrive) still &= drv + load(dRow, job.driveValue, k) == p.ld;
+                        moves = (still[0] & still[1] & still[2] & still[3]) == 0;
+                    }
+                }
+                for (; k < k1 && !moves; ++k) {
+                    const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
+                    const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+                    moves = !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
+                }
+                if (!moves) {
+                    // Still targets the smoothing has reached stay reached.
+                    if (!p.job.cutoffRow) p.settled = true;
+                    continue;
+                }
+                double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
+                const double cb = st.cutoffSmoothing.b, ca = st.cutoffSmoothing.a;
+                const double rb = st.resonanceSmoothing.b, ra = st.resonanceSmoothing.a;
+                bool resonanceMoves = true;
+                if (!p.job.resonanceRow) {
+                    const float r = clamp(res + p.r(k0), 0.0f, 1.0f);
+                    resonanceMoves = r * rb + ra * rs != rs;
+                }
+                if (resonanceMoves) {
+                    for (int k = k0; k < k1; ++k) {
+                        const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
+                        const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+                        cs = c * cb + ca * cs;
+                        rs = r * rb + ra * rs;
+                    }
+                } else if (p.job.cutoffRow) {
+                    const float* const row = p.job.cutoffRow;
+                    for (int k = k0; k < k1; ++k) {
+                        const float c = clamp(base + row[k], kMinCutoff, kMaxCutoff);
+                        cs = c * cb + ca * cs;
+                    }
+                } else {
+                    const float c = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
+                    for (int k = k0; k < k1; ++k) cs = c * cb + ca * cs;
+                }
+                st.cutoffSmoothing.state = cs;
+                st.resonanceSmoothing.state = rs;
+                p.lc = static_cast<float>(cs);
+                p.lr = static_cast<float>(rs);
+                p.ld = drv + p.d(k1 - 1);
+                p.length[stretches] = k1 - k0;
+                p.tc[p.moving] = p.lc;
+                p.tr[p.moving] = p.lr;
+                p.td[p.moving] = p.ld;
+                ++p.moving;
+            }
+        }
+        for (int v = 0; v < n; ++v) {
+            Planner& p = planners[v];
+            FilterStage& st = *p.st;
+            const int moving = p.moving;
+            float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
+            float coef[5][SteppedPlan::MaxStretches + 3];
+            int done = 0;
+            if ((st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB && moving > 0) {
+                // The last four padded with the last targets.
+                for (int q = moving; q < moving + 3; ++q) {
+                    p.tc[q] = p.tc[moving - 1];
+                    p.tr[q] = p.tr[moving - 1];
+                }
+                for (; done < moving; done += 4)
+                    st.lowHighPass4(p.tc + done, p.tr + done, rateRatio, coef, done);
+            }
+            for (; done < moving; ++done) {
+                st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
+                coef[0][done] = st.b0;
+                coef[1][done] = st.b1;
+                coef[2][done] = st.b2;
+                coef[3][done] = st.a1;
+                coef[4][done] = st.a2;
+            }
+            SteppedPlan::Ramp* const ramps = p.job.out->ramps;
+            for (int j = 0, q = 0; j < stretches; ++j) {
+                SteppedPlan::Ramp& ramp = ramps[j];
+                if (p.length[j] == 0) {
+                    ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0, true};
+                    continue;
+                }
+                const float inv = 1.0f / float(p.length[j]);
+                const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q],
+                            n4 = coef[4][q];
+                ++q;
+                ramp = {cb0,
+                        cb1,
+                        cb2,
+                        ca1,
+                        ca2,
+                        (n0 - cb0) * inv,
+                        (n1 - cb1) * inv,
+                        (n2 - cb2) * inv,
+                        (n3 - ca1) * inv,
+                        (n4 - ca2) * inv,
+                        false};
+                cb0 = n0;
+                cb1 = n1;
+                cb2 = n2;
+                ca1 = n3;
+                ca2 = n4;
+            }
+            st.b0 = cb0;
+            st.b1 = cb1;
+            st.b2 = cb2;
+            st.a1 = ca1;
+            st.a2 = ca2;
+            st.lastCutoff = p.lc;
+            st.lastResonance = p.lr;
+            st.lastDrive = p.ld;
+        }
+    }
+}
+
+namespace {
+
+using V4 = float __attribute__((vector_size(16)));
+using M4 = std::int32_t __attribute__((vector_size(16)));
+
+// Rows into columns, in place.
+inline void transpose(V4 (&t)[4]) {
+    const V4 a = __builtin_shufflevector(t[0], t[1], 0, 4, 1, 5),
+             b = __builtin_shufflevector(t[0], t[1], 2, 6, 3, 7);
+    const V4 c = __builtin_shufflevector(t[2], t[3], 0, 4, 1, 5),
+             d = __builtin_shufflevector(t[2], t[3], 2, 6, 3, 7);
+    t[0] = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+    t[1] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+    t[2] = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+    t[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
+}
+
+template <int Sections>
+void runLanesOf(const FilterStage::Lane* lanes, int count) {
+    // Lanes past count filter silence into a buffer of their own.
+    float spare[4][SteppedPlan::MaxFrames];
+    FilterStage::History spareHistory[4][2] = {};
+    float* io[4];
+    FilterStage::History* hist[4];
+    const SteppedPlan* plans[4];
+    const SteppedPlan& first = *lanes[0].plan;
+    const int frames = first.frames, step = first.step;
+    for (int l = 0; l < 4; ++l) {
+        if (l < count) {
+            io[l] = lanes[l].io;
+            hist[l] = lanes[l].history;
+            plans[l] = lanes[l].plan;
+        } else {
+            std::fill_n(spare[l], frames, 0.0f);
+            io[l] = spare[l];
+            hist[l] = spareHistory[l];
+            plans[l] = &first;
+        }
+    }
+    V4 m[Sections][4];
+    for (int s = 0; s < Sections; ++s) {
+        m[s][0] = V4{hist[0][s].x1, hist[1][s].x1, hist[2][s].x1, hist[3][s].x1};
+        m[s][1] = V4{hist[0][s].x2, hist[1][s].x2, hist[2][s].x2, hist[3][s].x2};
+        m[s][2] = V4{hist[0][s].y1, hist[1][s].y1, hist[2][s].y1, hist[3][s].y1};
+        m[s][3] = V4{hist[0][s].y2, hist[1][s].y2, hist[2][s].y2, hist[3][s].y2};
+    }
+    // The shaper's drive, lane by lane; lanes of types it leaves alone, and
+    // frames whose drive is 0, pass as they are.
+    bool shapes = false;
+    for (int l = 0; l < count; ++l)
+        shapes = shapes ||
+                 (plans[l]->shapes && (plans[l]->driveMod || plans[l]->drive + plans[l]->driveValue != 0));
+    auto driveAt = [&](int l, int i) {
+        const SteppedPlan& p = *plans[l];
+        return p.drive + (p.driveMod ? p.driveMod[i] : p.driveValue);
+    };
+    const M4 shaping = {plans[0]->shapes ? -1 : 0, plans[1]->shapes ? -1 : 0, plans[2]->shapes ? -1 : 0,
+                        plans[3]->shapes ? -1 : 0};
+    V4 vb0{}, vb1{}, vb2{}, va1{}, va2{};
+    bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
+    for (int j = 0, k0 = 0; k0 < frames; ++j, k0 += step) {
+        const int k1 = frames - k0 < step ? frames : k0 + step;
+        const SteppedPlan::Ramp* r[4] = {&plans[0]->ramps[j], &plans[1]->ramps[j], &plans[2]->ramps[j],
+                                         &plans[3]->ramps[j]};
+        const bool hold = r[0]->hold && r[1]->hold && r[2]->hold && r[3]->hold;
+        if (!(hold && held)) {
+            vb0 = V4{r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
+            vb1 = V4{r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
+            vb2 = V4{r[0]->b2, r[1]->b2, r[2]->b2, r[3]->b2};
+            va1 = V4{r[0]->a1, r[1]->a1, r[2]->a1, r[3]->a1};
+            va2 = V4{r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
+        }
+        held = hold;
+        // Held stretches add no steps: in each lane a step of 0 would leave
+        // the coefficients as they are.
+        const V4 vd0 = hold ? V4{} : V4{r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
+        const V4 vd1 = hold ? V4{} : V4{r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
+        const V4 vd2 = hold ? V4{} : V4{r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
+        const V4 ve1 = hold ? V4{} : V4{r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
+        const V4 ve2 = hold ? V4{} : V4{r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
+        // One frame of the four lanes.
+        auto frame = [&](V4 x, int i) {
+            if (!hold) {
+                vb0 += vd0;
+                vb1 += vd1;
+                vb2 += vd2;
+                va1 += ve1;
+                va2 += ve2;
+            }
+            if (shapes) {
+                const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
+                const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};
+                const V4 g = (2 - ax) * d + (1 - d);
+                const V4 y = g * x * g;
+                const M4 on = shaping & (d != 0);
+                x = (V4)((on & (M4)y) | (~on & (M4)x));
+            }
+            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
+            return x;
+        };
+        int i = k0;
+        // Four frames of each lane at once, turned into four frames of lanes and back.
+        for (; i + 4 <= k1; i += 4) {
+            V4 t[4];
+            for (int l = 0; l < 4; ++l) std::memcpy(&t[l], io[l] + i, sizeof(V4));
+            transpose(t);
+            for (int f = 0; f < 4; ++f) t[f] = frame(t[f], i + f);
+            transpose(t);
+            for (int l = 0; l < 4; ++l) std::memcpy(io[l] + i, &t[l], sizeof(V4));
+        }
+        for (; i < k1; ++i) {
+            const V4 x = frame(V4{io[0][i], io[1][i], io[2][i], io[3][i]}, i);
+            io[0][i] = x[0];
+            io[1][i] = x[1];
+            io[2][i] = x[2];
+            io[3][i] = x[3];
+        }
+    }
+    for (int l = 0; l < count; ++l)
+        for (int s = 0; s < Sections; ++s) {
+            hist[l][s].x1 = m[s][0][l];
+            hist[l][s].x2 = m[s][1][l];
+            hist[l][s].y1 = m[s][2][l];
+            hist[l][s].y2 = m[s][3][l];
+        }
+}
+
+}  // namespace
+
+void FilterStage::runLanes(const Lane* lanes, int count) {
+    if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
+    if (lanes[0].plan->sections == 2)
+        runLanesOf<2>(lanes, count);
+    else
+        runLanesOf<1>(lanes, count);
 }
 
 void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {

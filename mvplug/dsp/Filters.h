@@ -42,6 +42,25 @@ struct FilterSettings {
 float fastSin(float x);
 float fastCos(float x);
 
+// The coefficient work of one stepped filter call, for FilterStage::runLanes:
+// per stretch of step frames, the coefficients it starts from and their
+// step per frame.
+struct SteppedPlan {
+    static constexpr int MaxStretches = 64;
+    static constexpr int MaxFrames = 256;
+    struct Ramp {
+        float b0, b1, b2, a1, a2;  // at the stretch's start
+        float d0, d1, d2, e1, e2;  // added before every frame
+        bool hold;                 // the coefficients of the stretch before, no steps
+    };
+    Ramp ramps[MaxStretches];
+    int frames = 0, step = 0, sections = 0;
+    bool shapes = false;              // the drive shaper applies to this type
+    float drive = 0;                  // the stage's drive
+    const float* driveMod = nullptr;  // per frame, or null for driveValue
+    float driveValue = 0;
+};
+
 struct FilterStage {
     struct History {
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -82,6 +101,39 @@ struct FilterStage {
     // The same with modulation that holds still over the frames.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                  float cutoffMod, float resonanceMod, float driveMod, int step = 1);
+    // The stepped form in two halves, so that the filters of several voices
+    // share the lanes of one vector: plan does the smoothing and the
+    // coefficients of process(..., step) for frames frames (null rows take
+    // the values) and leaves the filtering to runLanes. False, with nothing
+    // changed, where the stage takes process alone: the exact form, types
+    // other than the biquads, the shelves (their shorter stretches), the
+    // first frame after set-up, more stretches than a plan holds.
+    bool plan(const Modulation::Context& context, int frames, const float* cutoffRow, float cutoffValue,
+              const float* resonanceRow, float resonanceValue, const float* driveRow, float driveValue,
+              int step, SteppedPlan& out);
+    // Whether plan would take a call of frames at step.
+    bool plannable(int frames, int step) const;
+    struct PlanJob {
+        const float* cutoffRow;
+        float cutoffValue;
+        const float* resonanceRow;
+        float resonanceValue;
+        const float* driveRow;
+        float driveValue;
+        SteppedPlan* out;
+    };
+    // plan for count plannable stages at once, their smoothing side by side.
+    static void planLanes(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
+                          int count, int frames, int step);
+    // One channel of a planned call: its frames in place and its history.
+    struct Lane {
+        float* io;
+        History* history;  // [2], the channel's two sections
+        const SteppedPlan* plan;
+    };
+    // Filters count (1 to 4) lanes whose plans share frames, step and
+    // sections, each lane with the operations of process in their order.
+    static void runLanes(const Lane* lanes, int count);
     void filterFrame(const Modulation::Context& context, float* const* channels, int frame, int channelCount,
                      float cutoffMod, float resonanceMod, float driveMod);
 
@@ -90,6 +142,8 @@ struct FilterStage {
 
   private:
     void computeCoefficients(float c, float r, float d, float rateRatio);
+    void lowHighPass4(const float* c, const float* r, float rateRatio,
+                      float (*out)[SteppedPlan::MaxStretches + 3], int at) const;
     bool track(const Modulation::Context& context, float c, float r, float d);
     template <int Channels, int Sections, typename Mod>
     void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);

@@ -217,14 +217,16 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                     const double steadyStep = double(rows.ratio[0]) * base;
                     for (; k >= 4; k -= 4, i += 4) {
                         std::int64_t p[4];
-                        alignas(16) float t[4];
+                        float t[4];
                         for (int j = 0; j < 4; ++j) {
                             const double inc = steady ? steadyStep : double(rows.ratio[i + j]) * base;
                             p[j] = std::int64_t(pos);
                             t[j] = float(pos - double(p[j]));
                             pos += inc;
                         }
-                        const __m128 tv = _mm_load_ps(t);
+                        // Gathered in registers: a vector load of the four
+                        // scalar stores would wait for them to leave the store buffer.
+                        const __m128 tv = _mm_setr_ps(t[0], t[1], t[2], t[3]);
                         const __m128 amp = _mm_loadu_ps(rows.amplitude + i);
                         _mm_storeu_ps(o0 + i, _mm_mul_ps(Interp::four(s0, p, tv), amp));
                         if (Chans > 1) _mm_storeu_ps(o1 + i, _mm_mul_ps(Interp::four(s1, p, tv), amp));

@@ -315,10 +315,19 @@ void Zelvic::renderVoices(int offset, int frames) {
     if (frames <= 0) return;
     const bool parametersChanged = firstRender_ && blockChanges_ > 0;
     firstRender_ = false;
-    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
-        if (v->isFree()) continue;
-        if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
-        v->render(*this, offset, frames);
+    // A voice that starts within the call takes sub-blocks of its own: then
+    // each voice takes the call alone, which keeps the sums in voice order.
+    bool delayed = false;
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+        delayed = delayed || (!v->isFree() && v->delay > 1.0);
+    if (exactModulation || delayed) {
+        for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
+            if (v->isFree()) continue;
+            if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
+            v->render(*this, offset, frames);
+        }
+    } else {
+        renderVoicesInLanes(offset, frames, parametersChanged);
     }
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
         displayRecords_.writeVoice(int(v - voices_.data()), *v);
@@ -341,6 +350,94 @@ void Zelvic::renderVoices(int offset, int frames) {
     }
     while (activeVoiceEnd_ != voices_.data() && activeVoiceEnd_[-1].isFree()) --activeVoiceEnd_;
     if (activeVoiceEnd_ == voices_.data()) voiceSerial_ = 0;
+}
+
+// The voices' filters run four channels to a vector: the voices take their
+// sub-blocks in turn, each renders up to its filter, those whose filters take
+// the stepped form wait until their channels fill the lanes, and every voice
+// mixes in its turn, so that every output frame sums the voices in their
+// order, as one voice after the other would.
+void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged) {
+    using MvPlug::Filters::FilterStage;
+    int waiting[LaneSlots];
+    Voice* waitingVoice[LaneSlots];
+    int count = 0, lanes = 0;
+    bool waitingSections = false;  // whether the waiting filters have two sections
+    unsigned used = 0;
+    bool more = false;
+    FilterStage::PlanJob jobs[LaneSlots];
+    auto flush = [&] {
+        if (count == 0) return;
+        FilterStage* stages[LaneSlots];
+        for (int w = 0; w < count; ++w) stages[w] = &waitingVoice[w]->filter;
+        const Voice::Tail& t0 = laneTails_[std::size_t(waiting[0])];
+        FilterStage::planLanes(modulationContext(), stages, jobs, count, t0.frames, t0.filterStep);
+        FilterStage::Lane l[4];
+        int c = 0;
+        for (int w = 0; w < count; ++w) {
+            Voice::Tail& t = laneTails_[std::size_t(waiting[w])];
+            for (int ch = 0; ch < t.channels; ++ch)
+                l[c++] = {t.audio[ch], waitingVoice[w]->filter.history[ch], &t.plan};
+        }
+        FilterStage::runLanes(l, c);
+        for (int w = 0; w < count; ++w) {
+            Voice& v = *waitingVoice[w];
+            if (v.finishStep(*this, v.call, laneTails_[std::size_t(waiting[w])]) == Voice::Step::More)
+                more = true;
+            else
+                v.call.frames = 0;
+        }
+        count = lanes = 0;
+        used = 0;
+    };
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
+        v->call.frames = 0;
+        if (v->isFree()) continue;
+        if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
+        if (!v->beginCall(*this, offset, frames, v->call)) v->call.frames = 0;
+    }
+    do {
+        more = false;
+        for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
+            if (v->call.frames == 0) continue;
+            int slot = 0;
+            while (used & (1u << slot)) ++slot;
+            Voice::Tail& t = laneTails_[std::size_t(slot)];
+            t.scratch = &laneScratch_[std::size_t(slot)];
+            const Voice::Step s = v->stepCall(*this, v->call, *t.scratch, &t);
+            if (s != Voice::Step::Waiting) {
+                if (s == Voice::Step::More)
+                    more = true;
+                else
+                    v->call.frames = 0;
+                continue;
+            }
+            FilterStage::PlanJob job;
+            if (!v->filterJob(t, job)) {
+                // Its own filter: the voices before it mix first.
+                flush();
+                if (v->finishStep(*this, v->call, t) == Voice::Step::More)
+                    more = true;
+                else
+                    v->call.frames = 0;
+                continue;
+            }
+            const Voice::Tail* const first = count ? &laneTails_[std::size_t(waiting[0])] : nullptr;
+            const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
+            if (first && (lanes + t.channels > 4 || waitingSections != sections ||
+                          first->frames != t.frames || first->filterStep != t.filterStep))
+                flush();
+            waitingSections = sections;
+            jobs[count] = job;
+            waiting[count] = slot;
+            waitingVoice[count] = v;
+            ++count;
+            lanes += t.channels;
+            used |= 1u << slot;
+            if (lanes == 4) flush();
+        }
+        flush();
+    } while (more);
 }
 
 void Zelvic::runSendEffects(int start, int end) {

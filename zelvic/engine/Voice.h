@@ -8,6 +8,7 @@
 #include "mvlib/RefCounted.h"
 #include "mvplug/dsp/Filters.h"
 #include "zelvic/engine/Modulators.h"
+#include "zelvic/engine/PlaybackKernels.h"
 #include "zelvic/fx/Insert.h"
 
 namespace MvPlug {
@@ -81,6 +82,42 @@ class Voice {
     void fastRelease(Zelvic& plugin);
     void render(Zelvic& plugin, int offset, int frames);
 
+    using Scratch = std::array<std::array<float, SubBlock>, 17>;
+    // What a call of at most SubBlock frames leaves after playback, while
+    // the filters of several voices run in one pass: the voice's audio and
+    // rows in scratch, and the filter's plan once planFilter took it.
+    struct Tail {
+        Scratch* scratch = nullptr;
+        float* audio[2] = {nullptr, nullptr};
+        int offset = 0, frames = 0, requested = 0, channels = 0, filterStep = 1;
+        bool constantRows = false, fixedShape = false, fixedMix = false;
+        bool planned = false;
+        std::array<float, 13> values{};
+        MvPlug::Filters::SteppedPlan plan;
+    };
+    // A call of render in steps of one sub-block, so that the voices of a
+    // call take their sub-blocks in turn: beginCall (false: nothing more to
+    // do), then stepCall until Done; a step that returns Waiting left its
+    // filter and mix in tail for finishStep.
+    enum class Step { More, Waiting, Done };
+    struct Call {
+        Playback::Range range;
+        Playback::Source src;
+        float declickLength = 0;
+        int filterStep = 1, waveChannels = 1;
+        unsigned wantedRows = 0;
+        bool muted = false, exact = false;
+        int offset = 0, frames = 0, done = 0;
+    };
+    bool beginCall(Zelvic& plugin, int offset, int frames, Call& call);
+    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split);
+    // Whether the filter of a waiting tail takes a plan (FilterStage::planLanes,
+    // then runLanes run it); job then describes the plan.
+    bool filterJob(Tail& tail, MvPlug::Filters::FilterStage::PlanJob& job);
+    // The filter (unless planned: run by then) and the stages after it.
+    Step finishStep(Zelvic& plugin, Call& call, Tail& tail);
+    Call call;  // the one renderVoices is in
+
     // Routing (binding at start, the modulators' refresh from the group).
     bool routeModulation(Zelvic& plugin, RoutingRow& row, const ModulationSlot& slot, int key, int velocity);
     const float* sourceValue(Zelvic& plugin, float& store, int source, int key, int velocity,
@@ -144,7 +181,10 @@ class Voice {
     MvLib::SharedRef<FX::Insert::Processor> insert;
 
   private:
-    using Scratch = std::array<std::array<float, SubBlock>, 17>;
+    void renderCall(Zelvic& plugin, int offset, int frames, Scratch& scratch);
+    Step advance(Call& call, int m, int n);
+    void filterTail(const Zelvic& plugin, Tail& t);
+    void mixTail(Zelvic& plugin, Tail& t);
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
                         bool& fixedMix, bool& fixedShape, unsigned wanted);
     void copyFrom(const Voice& o);

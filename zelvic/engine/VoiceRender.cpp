@@ -232,19 +232,32 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
 }
 
 void Voice::render(Zelvic& plugin, int offset, int frames) {
+    renderCall(plugin, offset, frames, plugin.voiceScratch());
+}
+
+void Voice::renderCall(Zelvic& plugin, int offset, int frames, Scratch& scratch) {
+    Call c;
+    if (!beginCall(plugin, offset, frames, c)) return;
+    while (stepCall(plugin, c, scratch, nullptr) == Step::More) {
+    }
+}
+
+// Steps 1 to 11 of a call, before its sub-blocks; false when the voice has
+// done its call with them.
+bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     if (!isActive()) {
         fastRelease(plugin);
-        return;
+        return false;
     }
     // 1. Start delay.
     if (delay > 1.0) {
         if (aeg.stage == AmpEnvelope::Release) {
             stop();
-            return;
+            return false;
         }
         if (delay >= double(frames)) {
             delay -= double(frames);
-            return;
+            return false;
         }
         const int skip = int(delay);
         offset += skip;
@@ -280,16 +293,12 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                                   range.mode == Playback::PinnedSlice)) {
         position = 0;
         stop();
-        return;
+        return false;
     }
     // 6. Snapshot.
-    const float panBase = g.pan + panOffset;
-    const float volumeBase = g.amp + volumeOffset;
-    const int outChannels = output ? output->channels : 2;
     const int waveChannels = wave->channels() > 1 ? 2 : 1;
     const bool muted = slot->muteValue() != 0;
     range.baseIncrement = double(float(tr.rateRatio) * rateFactor);
-    const float slotGain = slot->amp.value;
     // 7.
     if (key >= 0) aftertouch = float(channel->keys[std::size_t(key)].pressure) * (1.0f / 127.0f);
     // 8.
@@ -300,16 +309,13 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
             rows[std::size_t(r)].held = rows[std::size_t(r)].value();
     // 10.
     tempoRatio = wave->tempo != 0 ? float(std::log2(tr.tempo / double(wave->tempo))) : 0.0f;
-    // 11.
-    float** target = plugin.outputTarget(*output);
+    // 11. The output target is taken where the voice mixes (mixTail).
 
-    auto& scratch = plugin.voiceScratch();
     Playback::Source src;
     src.channels = waveChannels;
     src.length = wave->frames();
     src.channel[0] = wave->samples.sampleAt(0, 0);
     src.channel[1] = waveChannels > 1 ? wave->samples.sampleAt(1, 0) : src.channel[0];
-    const MvPlug::Modulation::Context ctx = plugin.modulationContext();
     const float declickLength = float(64.0 * tr.rateRatio);
     const bool exact = plugin.exactModulation;
     // The filter's coefficients move in shorter stretches than the routes:
@@ -319,8 +325,31 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
     unsigned wantedRows = insert ? 3u << 8 : 0u;
     for (int k = 0; k < 3; ++k)
         if (g.sends[std::size_t(k)].dest) wantedRows |= 1u << (10 + k);
+    call.range = range;
+    call.src = src;
+    call.declickLength = declickLength;
+    call.filterStep = filterStep;
+    call.wantedRows = wantedRows;
+    call.waveChannels = waveChannels;
+    call.muted = muted;
+    call.exact = exact;
+    call.offset = offset;
+    call.frames = frames;
+    call.done = 0;
+    return frames > 0;
+}
 
-    for (int done = 0; done < frames;) {
+// One sub-block of a call. With split, the stages from the filter on wait
+// there (Waiting) for finishStep.
+Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split) {
+    const Playback::Range& range = call.range;
+    const Playback::Source& src = call.src;
+    const float declickLength = call.declickLength;
+    const int filterStep = call.filterStep, waveChannels = call.waveChannels;
+    const unsigned wantedRows = call.wantedRows;
+    const bool muted = call.muted, exact = call.exact;
+    const int frames = call.frames, done = call.done, offset = call.offset;
+    {
         int n = frames - done < SubBlock ? frames - done : SubBlock;
         const bool last = done + n >= frames;
         // 1. Modulation, per sample. Without modulator and controller rows the
@@ -501,92 +530,156 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
                     lastOutput[c] = audio[c][m - 1];
                     previousOutput[c] = m > 1 ? audio[c][m - 2] : audio[c][m - 1];
                 }
-            // 5. Filter.
-            if (constantRows)
-                filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
-            else if (fixedShape)
-                filter.process(ctx, audio, m, channels, scratch[2].data(), values[1], values[2], filterStep);
-            else
-                filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(),
-                               scratch[4].data(), filterStep);
-            // 6. Insert.
-            if (insert) {
-                if (channels == 1 && insert->isStereo()) {
-                    for (int i = 0; i < m; ++i) audio[1][i] = audio[0][i];
-                    channels = 2;
-                }
-                if (constantRows)
-                    for (int row = 10; row < 12; ++row)
-                        std::fill_n(scratch[std::size_t(row)].begin(), m, values[row - 2]);
-                insert->process(audio, 0, m, channels, scratch[10].data(), scratch[11].data());
-            }
-            if (constantRows)
-                for (int k = 0; k < 3; ++k)
-                    if (g.sends[std::size_t(k)].dest)
-                        std::fill_n(scratch[std::size_t(12 + k)].begin(), m, values[10 + k]);
-            // 7. Group sends before the fader.
-            for (int k = 0; k < 3; ++k) {
-                const SendParams& s = g.sends[std::size_t(k)];
-                if (s.dest && s.preFader)
-                    Playback::sendVarying(plugin.destinationBuffers(s.dest),
-                                          plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                          s.level + sendOffsets[k], scratch[12 + k].data());
-            }
-            // 8. Pan and volume. When nothing reads the voice between the
-            // fader and the output, pan, volume and the mix take one pass.
-            bool fused = fixedMix && !(slot->pan.value != 0 && outChannels == 2);
-            for (int k = 0; k < 3; ++k)
-                fused = fused && !(g.sends[std::size_t(k)].dest && !g.sends[std::size_t(k)].preFader);
-            for (const SlotSend& s : slot->sends) fused = fused && !s.dest;
-            if (fused) {
-                if (target)
-                    Playback::panMixConstant(target, outChannels, audio, channels, offset, m,
-                                             panBase + values[6], clamp01(volumeBase + values[7]), slotGain);
-            } else {
-                if (fixedMix) {
-                    // Pan and volume hold still over the call: the same laws with one gain each.
-                    Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
-                    channels = outChannels;
-                    const float v = clamp01(volumeBase + values[7]);
-                    for (int c = 0; c < channels; ++c)
-                        for (int i = 0; i < m; ++i) audio[c][i] *= v;
-                } else {
-                    Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
-                    channels = outChannels;
-                    for (int c = 0; c < channels; ++c)
-                        for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
-                }
-                // 9. Group sends after the fader.
-                for (int k = 0; k < 3; ++k) {
-                    const SendParams& s = g.sends[std::size_t(k)];
-                    if (s.dest && !s.preFader)
-                        Playback::sendVarying(plugin.destinationBuffers(s.dest),
-                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                              s.level + sendOffsets[k], scratch[12 + k].data());
-                }
-                // 10-12. Slot sends and pan.
-                for (const SlotSend& s : slot->sends)
-                    if (s.dest && s.preFader)
-                        Playback::mixConstant(plugin.destinationBuffers(s.dest),
-                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                              s.level.value);
-                if (slot->pan.value != 0 && channels == 2)
-                    Playback::panConstant(audio, 2, 2, m, slot->pan.value);
-                for (const SlotSend& s : slot->sends)
-                    if (s.dest && !s.preFader)
-                        Playback::mixConstant(plugin.destinationBuffers(s.dest),
-                                              plugin.outputChannelCount(s.dest), audio, channels, offset, m,
-                                              s.level.value * slotGain);
-                // 13. Main output.
-                if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
-            }
+            // With split, the rest waits there for the filters of the voices
+            // beside this one.
+            Tail local;
+            Tail& t = split ? *split : local;
+            t.planned = false;
+            t.requested = n;
+            t.scratch = &scratch;
+            t.audio[0] = audio[0];
+            t.audio[1] = audio[1];
+            t.offset = offset;
+            t.frames = m;
+            t.channels = channels;
+            t.filterStep = filterStep;
+            t.constantRows = constantRows;
+            t.fixedShape = fixedShape;
+            t.fixedMix = fixedMix;
+            t.values = values;
+            if (split) return Step::Waiting;
+            filterTail(plugin, t);
+            mixTail(plugin, t);
         }
-        offset += m;
-        done += m;
-        if (aeg.stage == AmpEnvelope::Free) break;
-        if (m < n) break;
+        return advance(call, m, n);
     }
+}
+
+// The end of a sub-block that produced m of n frames.
+Voice::Step Voice::advance(Call& call, int m, int n) {
+    call.offset += m;
+    call.done += m;
+    if (call.done < call.frames && aeg.stage != AmpEnvelope::Free && m >= n) return Step::More;
     if (!isActive()) flags = std::uint8_t((flags & ~0x07) | Finished);
+    return Step::Done;
+}
+
+bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
+    t.planned = filter.plannable(t.frames, t.filterStep);
+    if (!t.planned) return false;
+    job.cutoffRow = t.constantRows ? nullptr : (*t.scratch)[2].data();
+    job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();
+    job.driveRow = job.resonanceRow ? (*t.scratch)[4].data() : nullptr;
+    job.cutoffValue = t.values[0];
+    job.resonanceValue = t.values[1];
+    job.driveValue = t.values[2];
+    job.out = &t.plan;
+    return true;
+}
+
+Voice::Step Voice::finishStep(Zelvic& plugin, Call& call, Tail& t) {
+    if (!t.planned) filterTail(plugin, t);
+    mixTail(plugin, t);
+    return advance(call, t.frames, t.requested);
+}
+
+// 5. Filter.
+void Voice::filterTail(const Zelvic& plugin, Tail& t) {
+    const MvPlug::Modulation::Context ctx = plugin.modulationContext();
+    Scratch& scratch = *t.scratch;
+    const std::array<float, 13>& values = t.values;
+    const int m = t.frames, channels = t.channels, filterStep = t.filterStep;
+    float** audio = t.audio;
+    if (t.constantRows)
+        filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
+    else if (t.fixedShape)
+        filter.process(ctx, audio, m, channels, scratch[2].data(), values[1], values[2], filterStep);
+    else
+        filter.process(ctx, audio, m, channels, scratch[2].data(), scratch[3].data(), scratch[4].data(),
+                       filterStep);
+}
+
+// 6-13: insert, sends, pan and volume, output.
+void Voice::mixTail(Zelvic& plugin, Tail& t) {
+    Group& g = *group;
+    Scratch& scratch = *t.scratch;
+    const std::array<float, 13>& values = t.values;
+    const int m = t.frames, offset = t.offset;
+    int channels = t.channels;
+    const bool constantRows = t.constantRows, fixedMix = t.fixedMix;
+    float** audio = t.audio;
+    const float panBase = g.pan + panOffset;
+    const float volumeBase = g.amp + volumeOffset;
+    const int outChannels = output ? output->channels : 2;
+    const float slotGain = slot->amp.value;
+    float** target = plugin.outputTarget(*output);
+    // 6. Insert.
+    if (insert) {
+        if (channels == 1 && insert->isStereo()) {
+            for (int i = 0; i < m; ++i) audio[1][i] = audio[0][i];
+            channels = 2;
+        }
+        if (constantRows)
+            for (int row = 10; row < 12; ++row)
+                std::fill_n(scratch[std::size_t(row)].begin(), m, values[row - 2]);
+        insert->process(audio, 0, m, channels, scratch[10].data(), scratch[11].data());
+    }
+    if (constantRows)
+        for (int k = 0; k < 3; ++k)
+            if (g.sends[std::size_t(k)].dest)
+                std::fill_n(scratch[std::size_t(12 + k)].begin(), m, values[10 + k]);
+    // 7. Group sends before the fader.
+    for (int k = 0; k < 3; ++k) {
+        const SendParams& s = g.sends[std::size_t(k)];
+        if (s.dest && s.preFader)
+            Playback::sendVarying(plugin.destinationBuffers(s.dest), plugin.outputChannelCount(s.dest), audio,
+                                  channels, offset, m, s.level + sendOffsets[k], scratch[12 + k].data());
+    }
+    // 8. Pan and volume. When nothing reads the voice between the
+    // fader and the output, pan, volume and the mix take one pass.
+    bool fused = fixedMix && !(slot->pan.value != 0 && outChannels == 2);
+    for (int k = 0; k < 3; ++k)
+        fused = fused && !(g.sends[std::size_t(k)].dest && !g.sends[std::size_t(k)].preFader);
+    for (const SlotSend& s : slot->sends) fused = fused && !s.dest;
+    if (fused) {
+        if (target)
+            Playback::panMixConstant(target, outChannels, audio, channels, offset, m, panBase + values[6],
+                                     clamp01(volumeBase + values[7]), slotGain);
+    } else {
+        if (fixedMix) {
+            // Pan and volume hold still over the call: the same laws with one gain each.
+            Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
+            channels = outChannels;
+            const float v = clamp01(volumeBase + values[7]);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < m; ++i) audio[c][i] *= v;
+        } else {
+            Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
+            channels = outChannels;
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
+        }
+        // 9. Group sends after the fader.
+        for (int k = 0; k < 3; ++k) {
+            const SendParams& s = g.sends[std::size_t(k)];
+            if (s.dest && !s.preFader)
+                Playback::sendVarying(plugin.destinationBuffers(s.dest), plugin.outputChannelCount(s.dest),
+                                      audio, channels, offset, m, s.level + sendOffsets[k],
+                                      scratch[12 + k].data());
+        }
+        // 10-12. Slot sends and pan.
+        for (const SlotSend& s : slot->sends)
+            if (s.dest && s.preFader)
+                Playback::mixConstant(plugin.destinationBuffers(s.dest), plugin.outputChannelCount(s.dest),
+                                      audio, channels, offset, m, s.level.value);
+        if (slot->pan.value != 0 && channels == 2) Playback::panConstant(audio, 2, 2, m, slot->pan.value);
+        for (const SlotSend& s : slot->sends)
+            if (s.dest && !s.preFader)
+                Playback::mixConstant(plugin.destinationBuffers(s.dest), plugin.outputChannelCount(s.dest),
+                                      audio, channels, offset, m, s.level.value * slotGain);
+        // 13. Main output.
+        if (target) Playback::mixConstant(target, outChannels, audio, channels, offset, m, slotGain);
+    }
 }
 
 }  // namespace ZV

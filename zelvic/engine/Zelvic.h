@@ -172,6 +172,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // ---- Block loop, notes and voices (the audio thread, engine mutex held) ----
     void beginBlock(float** outputs, int frames);
     void renderVoices(int offset, int frames);
+    void renderVoicesInLanes(int offset, int frames, bool parametersChanged);
     int outputChannelCount(int destination) const;
     int outputChannelCountAt(int descriptor) const { return outputs[std::size_t(descriptor)].channels; }
     // Two consecutive bus pointers (left, right), or null for no destination.
@@ -325,6 +326,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::array<float, HostParameterCount> blockDeviations_{};
     std::array<float*, BusPointerCount> busPointers_{};
     std::array<std::array<float, Voice::SubBlock>, 17> voiceScratch_{};
+    // The voices waiting for a shared filter pass in renderVoices, each with its own rows.
+    static constexpr int LaneSlots = 5;
+    std::array<Voice::Scratch, LaneSlots> laneScratch_{};
+    std::array<Voice::Tail, LaneSlots> laneTails_{};
     MvPlug::Modulation::StepParams sequencerScratch_;
     std::unique_ptr<float[]> discard_;  // stands in for output channels the host gives none
     std::vector<MvLib::SharedRef<FX::Insert::Processor>> insertPool_;

@@ -514,3 +514,112 @@ for line in open(d + '/cases.txt'):
     }
     EXPECT_EQ(n, static_cast<int>(std::size(cases)));
 }
+
+// Planned calls filtered four channels to a vector give what each stage's own
+// stepped call gives, bit for bit: samples, history, coefficients and the
+// smoothing, for every biquad kind and slope, mono and stereo stages side by
+// side, modulation held, a cutoff row, or every row (with drive).
+TEST(FilterStage, LanesFilterAsEachStageAlone) {
+    const Context ctx = contextAt(48000);
+    const int types[] = {LowPass, HighPass, BandPass, Notch, Peak, AllPass};
+    const int n = 200;  // not a whole number of stretches
+    std::vector<float> cm(n), rm(n), dm(n);
+    for (int i = 0; i < n; ++i) {
+        cm[std::size_t(i)] = 0.3f * std::sin(float(i) * 0.03f);
+        rm[std::size_t(i)] = 0.2f * std::cos(float(i) * 0.02f);
+        dm[std::size_t(i)] = 0.3f * std::sin(float(i) * 0.05f);
+    }
+    for (int slope = 0; slope < 3; ++slope)
+        for (int form = 0; form < 3; ++form)
+            for (int mix = 0; mix < 3; ++mix) {
+                SCOPED_TRACE(testing::Message() << "slope " << slope << " form " << form << " mix " << mix);
+                // mix 0: four mono stages, 1: two stereo, 2: stereo, mono, mono.
+                const int channelsOf[3][4] = {{1, 1, 1, 1}, {2, 2, 0, 0}, {2, 1, 1, 0}};
+                FilterStage lanes[4], alone[4];
+                std::vector<float> io[4][2], ref[4][2];
+                for (int v = 0; v < 4; ++v) {
+                    const int type = types[(v + form + slope) % 6];
+                    lanes[v].setup(settings(type, slope, 0.2f + 0.1f * float(v), 0.3f + 0.15f * float(v),
+                                            form == 2 ? 0.2f : 0.0f));
+                    // Past the first frame after set-up, which plans decline.
+                    std::vector<float> warm = noise(64, 40 + std::uint32_t(v));
+                    float* w[2] = {warm.data(), warm.data()};
+                    lanes[v].process(ctx, w, 64, 1, 0.0f, 0.0f, 0.0f, 8);
+                    alone[v] = lanes[v];
+                    for (int c = 0; c < 2; ++c) {
+                        io[v][c] = noise(n, 10 * std::uint32_t(v) + std::uint32_t(c));
+                        ref[v][c] = io[v][c];
+                    }
+                }
+                // Four mono stages also mix the forms of their modulation.
+                auto formOf = [&](int v) { return mix == 0 ? (form + v) % 3 : form; };
+                auto rowsOf = [&](int v, int k) -> const float* {
+                    const int f = formOf(v);
+                    return k == 0   ? (f ? cm.data() : nullptr)
+                           : f == 2 ? (k == 1 ? rm.data() : dm.data())
+                                    : nullptr;
+                };
+                SteppedPlan plans[4];
+                FilterStage::Lane l[4];
+                int count = 0;
+                // Planned together (their smoothing side by side), or one by one.
+                FilterStage* planned[4];
+                FilterStage::PlanJob jobs[4];
+                int together = 0;
+                for (int v = 0; v < 4; ++v) {
+                    const int channels = channelsOf[mix][v];
+                    if (!channels) continue;
+                    if (mix < 2) {
+                        ASSERT_TRUE(lanes[v].plannable(n, 8));
+                        planned[together] = &lanes[v];
+                        jobs[together++] = {rowsOf(v, 0), 0.1f, rowsOf(v, 1), 0.05f,
+                                            rowsOf(v, 2), 0.0f, &plans[v]};
+                    } else {
+                        ASSERT_TRUE(lanes[v].plan(ctx, n, rowsOf(v, 0), 0.1f, rowsOf(v, 1), 0.05f,
+                                                  rowsOf(v, 2), 0.0f, 8, plans[v]));
+                    }
+                }
+                if (together) FilterStage::planLanes(ctx, planned, jobs, together, n, 8);
+                for (int v = 0; v < 4; ++v) {
+                    const int channels = channelsOf[mix][v];
+                    if (!channels) continue;
+                    for (int c = 0; c < channels; ++c)
+                        l[count++] = {io[v][c].data(), lanes[v].history[c], &plans[v]};
+                    float* r[2] = {ref[v][0].data(), ref[v][1].data()};
+                    if (formOf(v) == 0)
+                        alone[v].process(ctx, r, n, channels, 0.1f, 0.05f, 0.0f, 8);
+                    else if (formOf(v) == 1)
+                        alone[v].process(ctx, r, n, channels, cm.data(), 0.05f, 0.0f, 8);
+                    else
+                        alone[v].process(ctx, r, n, channels, cm.data(), rm.data(), dm.data(), 8);
+                }
+                FilterStage::runLanes(l, count);
+                for (int v = 0; v < 4; ++v) {
+                    const int channels = channelsOf[mix][v];
+                    for (int c = 0; c < channels; ++c)
+                        EXPECT_EQ(io[v][c], ref[v][c]) << "stage " << v << " channel " << c;
+                    EXPECT_EQ(0, std::memcmp(lanes[v].history, alone[v].history, sizeof lanes[v].history));
+                    EXPECT_EQ(lanes[v].b0, alone[v].b0);
+                    EXPECT_EQ(lanes[v].a2, alone[v].a2);
+                    EXPECT_EQ(lanes[v].lastCutoff, alone[v].lastCutoff);
+                    EXPECT_EQ(lanes[v].cutoffSmoothing.state, alone[v].cutoffSmoothing.state);
+                }
+            }
+    // The forms a plan declines, leaving the stage as it was.
+    SteppedPlan p;
+    for (int type : {int(Off), int(LowShelf), int(HighShelf)}) {
+        FilterStage s;
+        s.setup(settings(type, 0, 0.3f, 0.5f));
+        s.lastCutoff = 0.1f;
+        EXPECT_FALSE(s.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p)) << type;
+    }
+    FilterStage fresh;
+    fresh.setup(settings(LowPass, 0, 0.3f, 0.5f));
+    EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p))
+        << "first frame after set-up";
+    fresh.lastCutoff = 0.1f;
+    EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 1, p)) << "exact form";
+    EXPECT_FALSE(fresh.plan(ctx, 257, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p))
+        << "more than a plan holds";
+    EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
+}

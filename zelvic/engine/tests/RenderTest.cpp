@@ -444,3 +444,79 @@ TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
         EXPECT_LT(10 * std::log10(diff / sig), -60.0) << "resonance " << sweep.resonance;
     }
 }
+
+// The voices of a call share the filter's vector lanes: a chord whose notes
+// each sound three groups (24, 12 and 6 dB filters of several kinds, cutoffs
+// swept by an envelope) renders as the sum of its notes rendered alone, in
+// host blocks of one sub-block and of several, with the allocation guard on.
+TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
+    auto wave = sineWave(200, 200000);
+    auto wave2 = sineWave(330, 200000);
+    const std::uint8_t notes[] = {48, 55, 60, 64, 67};
+    for (int block : {128, 512}) {
+        auto play = [&](int only) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(block);
+            Bound s = install(*z, *wave);
+            Group* groups[3] = {s.group.get(), &addGroup(s, *wave2), &addGroup(s, *wave)};
+            const int types[3] = {1, 2, 7}, slopes[3] = {0, 1, 2};
+            for (int k = 0; k < 3; ++k) {
+                Group& g = *groups[k];
+                g.interpolation = 2;
+                g.filter.type = std::int8_t(types[k]);
+                g.filter.slope = std::int8_t(slopes[k]);
+                g.filter.freq = 0.3f + 0.1f * float(k);
+                g.filter.res = 0.5f;
+                g.env1.time1 = 0.2f;
+                g.env1.level1 = 1.0f;
+                g.aeg.release = 0.2f;
+                ModulationSlot& m = g.modulation[0];
+                m.source = 2;
+                m.destination = 16;
+                m.amount = 0.4f;
+                m.enabled = true;
+            }
+            Render r(block);
+            std::vector<float> out;
+            for (int b = 0; b < 48000 / block; ++b) {
+                for (int i = 0; i < int(std::size(notes)); ++i) {
+                    if (only >= 0 && i != only) continue;
+                    // Notes start and end inside blocks, at times of their own.
+                    const int on = i * 700, off = 20000 + i * 900;
+                    if (on / block == b) {
+                        const MidiEvent e = MidiEvent::make(0x90, notes[i], 100, on % block);
+                        z->processEvents(&e, 1);
+                    }
+                    if (off / block == b) {
+                        const MidiEvent e = MidiEvent::make(0x80, notes[i], 0, off % block);
+                        z->processEvents(&e, 1);
+                    }
+                }
+                if (b == 10) {
+                    r.record = false;
+                    MvTest::AllocGuard guard;
+                    r.block(*z, block);
+                } else {
+                    r.block(*z, block);
+                }
+                out.insert(out.end(), r.channels[0].begin(), r.channels[0].begin() + block);
+            }
+            return out;
+        };
+        const std::vector<float> all = play(-1);
+        std::vector<double> sum(all.size(), 0.0);
+        for (int i = 0; i < int(std::size(notes)); ++i) {
+            const std::vector<float> one = play(i);
+            for (std::size_t k = 0; k < one.size(); ++k) sum[k] += one[k];
+        }
+        double peak = 0, worst = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            peak = std::max(peak, std::fabs(sum[k]));
+            worst = std::max(worst, std::fabs(double(all[k]) - sum[k]));
+        }
+        ASSERT_GT(peak, 0.1) << "the chord sounds";
+        // Only the rounding of the sums in the mix differs.
+        EXPECT_LT(worst, 1e-5 * peak) << "block " << block;
+    }
+}
