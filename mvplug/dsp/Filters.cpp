@@ -246,17 +246,10 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
                 for (int j = 0; j < 4; ++j) m[s][j] = V{h[0][s][j], h[1][s][j], 0, 0};
             float* const p0 = io[0];
             float* const p1 = io[1];
+            const V vb0 = V{} + cb0, vb1 = V{} + cb1, vb2 = V{} + cb2, va1 = V{} + ca1, va2 = V{} + ca2;
             for (int i = k; i < frames; ++i) {
-                V x = {shape(p0[i], d), shape(p1[i], d), 0, 0};
-                for (int s = 0; s < Sections; ++s) {
-                    V* q = m[s];
-                    const V y = (((q[1] * cb2 + q[0] * cb1) - q[3] * ca2) + cb0 * x) - q[2] * ca1;
-                    q[1] = q[0];
-                    q[0] = x;
-                    q[3] = q[2];
-                    q[2] = y;
-                    x = y;
-                }
+                const V x = sectionsOf<Sections>(m, V{shape(p0[i], d), shape(p1[i], d), 0, 0}, vb0, vb1, vb2,
+                                                 va1, va2);
                 p0[i] = x[0];
                 p1[i] = x[1];
             }
