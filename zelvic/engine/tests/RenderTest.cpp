@@ -46,6 +46,27 @@ std::vector<float> play(Zelvic& z, int key, int blocks, int n = 256) {
     return r.left;
 }
 
+// Both channels of a rendered block of n frames, appended.
+void appendBlock(std::vector<float>& out, const Render& r, int n) {
+    for (std::size_t c = 0; c < 2; ++c)
+        out.insert(out.end(), r.channels[c].begin(), r.channels[c].begin() + n);
+}
+
+// The energy of the reference, and of a render's difference from it.
+struct Difference {
+    double signal = 0, difference = 0;
+    double db() const { return 10 * std::log10(difference / signal); }
+};
+
+Difference differenceFrom(const std::vector<float>& out, const std::vector<float>& reference) {
+    Difference d;
+    for (std::size_t i = 0; i < out.size() && i < reference.size(); ++i) {
+        d.signal += double(reference[i]) * reference[i];
+        d.difference += (double(out[i]) - reference[i]) * (double(out[i]) - reference[i]);
+    }
+    return d;
+}
+
 }  // namespace
 
 TEST(Render, ALoopedWaveAnOctaveUpSoundsAtTwiceItsFrequency) {
@@ -302,22 +323,15 @@ TEST(Render, FastPitchEnvelopeAtControlRateKeepsThePhase) {
                     z->processEvents(&e, 1);
                 }
                 r.block(*z, 256);
-                for (int c = 0; c < 2; ++c)
-                    out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
-                                      r.channels[std::size_t(c)].begin() + 256);
+                appendBlock(out[exact], r, 256);
             }
         }
         ASSERT_EQ(out[0].size(), out[1].size());
-        double sig = 0, diff = 0;
-        for (std::size_t i = 0; i < out[0].size(); ++i) {
-            sig += double(out[1][i]) * out[1][i];
-            diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
-        }
-        ASSERT_GT(sig, 1.0) << "the voices sound";
-        EXPECT_LT(10 * std::log10(diff / sig), -60.0)
-            << "fall " << fall << ": " << 10 * std::log10(diff / sig);
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << "the voices sound";
+        EXPECT_LT(d.db(), -60.0) << "fall " << fall << ": " << d.db();
         if (fall > 0.2f) {
-            EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
+            EXPECT_GT(d.difference, 0.0) << "the two forms are not the same code";
         }
     }
 }
@@ -353,19 +367,13 @@ TEST(Render, BendsAtControlRateKeepThePhase) {
                 z->processEvents(&e, 1);
             }
             r.block(*z, 256);
-            for (int c = 0; c < 2; ++c)
-                out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
-                                  r.channels[std::size_t(c)].begin() + 256);
+            appendBlock(out[exact], r, 256);
         }
     }
-    double sig = 0, diff = 0;
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-        sig += double(out[1][i]) * out[1][i];
-        diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
-    }
-    ASSERT_GT(sig, 1.0) << "the note sounds";
-    EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
-    EXPECT_LT(10 * std::log10(diff / sig), -60.0) << 10 * std::log10(diff / sig);
+    const Difference d = differenceFrom(out[0], out[1]);
+    ASSERT_GT(d.signal, 1.0) << "the note sounds";
+    EXPECT_GT(d.difference, 0.0) << "the two forms are not the same code";
+    EXPECT_LT(d.db(), -60.0) << d.db();
 }
 
 // Control-rate modulation against the exact per-sample form: a voice whose
@@ -428,20 +436,14 @@ TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
                     z->processEvents(&e, 1);
                 }
                 r.block(*z, 128);
-                for (int c = 0; c < 2; ++c)
-                    out[exact].insert(out[exact].end(), r.channels[std::size_t(c)].begin(),
-                                      r.channels[std::size_t(c)].begin() + 128);
+                appendBlock(out[exact], r, 128);
             }
         }
         ASSERT_EQ(out[0].size(), out[1].size());
-        double sig = 0, diff = 0;
-        for (std::size_t i = 0; i < out[0].size(); ++i) {
-            sig += double(out[1][i]) * out[1][i];
-            diff += (double(out[0][i]) - out[1][i]) * (double(out[0][i]) - out[1][i]);
-        }
-        ASSERT_GT(sig, 1.0) << "the voices sound";
-        EXPECT_GT(diff, 0.0) << "the two forms are not the same code";
-        EXPECT_LT(10 * std::log10(diff / sig), -60.0) << "resonance " << sweep.resonance;
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << "the voices sound";
+        EXPECT_GT(d.difference, 0.0) << "the two forms are not the same code";
+        EXPECT_LT(d.db(), -60.0) << "resonance " << sweep.resonance;
     }
 }
 
