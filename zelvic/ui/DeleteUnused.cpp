@@ -13,27 +13,29 @@ void Editor::deleteUnused(int level) {
     if (!askYesNo(u"Delete unused items", text, 0)) return;
     clearUndoQueue();
 
-    MvPlug::AudioPlugin::Lock lock(*sampler);
-    // The mutex is held: the audition stops at once instead of waiting for
-    // its release, and lets go of its wave so that the wave can count as unused.
-    stopAudition();
-    releaseAuditionWave();
-    sampler->stopAllVoices();
-    const auto programCount = sampler->programs().size();
-    const auto waveCount = sampler->waves().size();
-    const auto matrixCount = sampler->waveMatrices().size();
-    // Programs go first, so that what only they used is unused by the time
-    // its own list is swept.
-    if (level == 2) programs.removeUnused();
-    if (level >= 1) matrices.removeUnused();
-    if (level != 1) waves.removeUnused();
+    unsigned programsGone = 0, matricesGone = 0, wavesGone = 0;
+    {
+        MvPlug::AudioPlugin::Lock lock(*sampler);
+        // The mutex is held: the audition stops at once instead of waiting for
+        // its release, and lets go of its wave so that the wave can count as unused.
+        stopAudition();
+        releaseAuditionWave();
+        sampler->stopAllVoices();
+        // Programs go first, so that what only they used is unused by the time
+        // its own list is swept.
+        if (level == 2) programsGone = programs.removeUnused(false);
+        if (level >= 1) matricesGone = matrices.removeUnused(false);
+        if (level != 1) wavesGone = waves.removeUnused(false);
+        if (programsGone + matricesGone + wavesGone != 0) sampler->Bank::touch();
+    }
+    // The views hear of it with the mutex free.
+    if (programsGone) programs.notify();
+    if (matricesGone) matrices.notify();
+    if (wavesGone) waves.notify();
     revalidate();
     notify(Event{std::uint8_t(Edit::ProgramList), 0, &sampler->programs()});
     notify(Event{std::uint8_t(Edit::WaveList), 0, &sampler->waves()});
     notify(Event{std::uint8_t(Edit::MatrixList), 0, &sampler->waveMatrices()});
-    if (programCount != sampler->programs().size() || waveCount != sampler->waves().size() ||
-        matrixCount != sampler->waveMatrices().size())
-        sampler->Bank::touch();
 }
 
 }  // namespace ZV::Ui

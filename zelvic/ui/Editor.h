@@ -211,9 +211,13 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     // Visit the live bank in order; a visitor must not add or remove items.
     void forEachSplit(SplitVisitor visitor);
     void forEachCell(CellVisitor visitor);
-    // The caller holds the engine mutex.
+    // The caller holds the engine mutex; then, with it free, selectLaidOutGroup
+    // makes the first split current when the group is the current one.
     void layoutSlicesInGroup(Group* group, MvPlug::Wave* wave, int low, int high);
+    void selectLaidOutGroup(Group* group);
     void assignLoop();
+    // A new loop at the position, with the wave's slice layouts laid out again.
+    void insertLoop(MvPlug::Wave& wave, std::size_t at, const MvPlug::Loop& loop);
 
     class ModifySplits;
     class ModifyMappings;

@@ -2,6 +2,7 @@
 // matrix's cells. List changes hold the engine mutex, since the audio thread
 // walks the group and split lists.
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,19 +69,22 @@ class Separate : public UiAction {
     }
 
     void apply(Editor& editor) override {
-        Lock lock(*editor.sampler);
-        editor.sampler->stopVoicesOfGroup(group);
-        group->trimAbove(std::int8_t(part->range.lowKey - 1));
-        group->touch();
-        program->groups().push_back(part);
-        program->swapModCount(programCount);
+        {
+            Lock lock(*editor.sampler);
+            editor.sampler->stopVoicesOfGroup(group);
+            group->trimAbove(std::int8_t(part->range.lowKey - 1));
+            group->touch();
+            program->groups().push_back(part);
+            program->swapModCount(programCount);
+        }
         editor.groups.selectItem(part.get(), true);
     }
     void revert(Editor& editor) override {
+        // Off the list before it goes, so that no view looks for it.
+        editor.groups.deselect(part.get());
         Lock lock(*editor.sampler);
         // The assignment below replaces the group's insert unit, which a voice may hold.
         editor.sampler->stopVoicesOfGroup(group);
-        editor.groups.deselect(part.get());
         std::erase_if(program->groups(), [this](const auto& g) { return g.get() == part.get(); });
         program->swapModCount(programCount);
         *group = before;
@@ -130,8 +134,12 @@ void Editor::duplicateGroups() {
 void Editor::deleteGroups() {
     if (!onlySetChangesPending() || !currentProgram->isNotNone()) return;
     ChangeScope scope(*this, Edit::GroupList);
-    Lock lock(*sampler);
-    groups.selectAfterRemoval();
+    int first;
+    {
+        Lock lock(*sampler);
+        first = groups.removeSelected();
+    }
+    groups.selectAfterRemoval(first);
 }
 
 void Editor::addSplit(std::int8_t key) {
@@ -233,13 +241,12 @@ void Editor::duplicateSplit() {
     if (key > 127 || !(g->splitAt(key) == *current)) return;
     Split copy = *current;
     copy.key = std::int8_t(key);
-    Lock lock(*sampler);
     ChangeScope scope(*this, Edit::SplitList);
+    std::optional<ChangeScope> grow;
+    if (g->range.highKey < key) grow.emplace(*this, Edit::GroupRangeParams);
+    Lock lock(*sampler);
     g->addSplit(copy);
-    if (g->range.highKey < key) {
-        ChangeScope grow(*this, Edit::GroupRangeParams);
-        g->setHighKey(std::int8_t(key));
-    }
+    if (grow) g->setHighKey(std::int8_t(key));
 }
 
 void Editor::separateGroup(std::int8_t key) {
@@ -256,14 +263,18 @@ void Editor::splitsToGroups() {
     const auto taken = groups.selected();
     if (splitTotal(taken) == taken.size()) return;
     ChangeScope scope(*this, Edit::GroupList);
-    Lock lock(*sampler);
-    groups.selectAfterRemoval();
-    auto& list = currentProgram->groups();
-    for (const auto& g : taken)
-        for (auto& part : g->separateSplits()) {
-            part->name = makeUniqueName(part->splits().front().displayName(), list.begin(), list.end());
-            list.push_back(part);
-        }
+    int first;
+    {
+        Lock lock(*sampler);
+        first = groups.removeSelected();
+        auto& list = currentProgram->groups();
+        for (const auto& g : taken)
+            for (auto& part : g->separateSplits()) {
+                part->name = makeUniqueName(part->splits().front().displayName(), list.begin(), list.end());
+                list.push_back(part);
+            }
+    }
+    groups.selectAfterRemoval(first);
 }
 
 void Editor::combineGroups() {
@@ -274,8 +285,6 @@ void Editor::combineGroups() {
         !askYesNo(u"Really combine?", u"Groups overlap, really combine?", 0))
         return;
     ChangeScope scope(*this, Edit::GroupList);
-    Lock lock(*sampler);
-    groups.selectAfterRemoval();
     auto combined = MvLib::makeRef<Group>(*taken.front());
     for (std::size_t i = 1; i < taken.size(); ++i) {
         const Group& g = *taken[i];
@@ -283,7 +292,13 @@ void Editor::combineGroups() {
         for (const Split& s : g.splits()) combined->addSplit(s);
     }
     combined->touch();
-    currentProgram->groups().push_back(combined);
+    int first;
+    {
+        Lock lock(*sampler);
+        first = groups.removeSelected();
+        currentProgram->groups().push_back(combined);
+    }
+    groups.selectAfterRemoval(first);
 }
 
 void Editor::autoMap(const AutoMapOptions& preset) {
@@ -299,7 +314,7 @@ void Editor::autoMap(const AutoMapOptions& preset) {
     ChangeScope scope(*this, Edit::GroupList);
     {
         Lock lock(*sampler);
-        groups.selectAfterRemoval();
+        groups.removeSelected();
         for (const auto& g : made) currentProgram->groups().push_back(g);
     }
     std::vector<Group*> items;

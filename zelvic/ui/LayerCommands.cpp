@@ -2,7 +2,6 @@
 // group, whose splits then play matrices built from the other groups' sounds.
 // One undo step restores the group list, the first groups and the matrices.
 #include <algorithm>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -87,18 +86,18 @@ void foldZones(Editor& e, void (*sort)(GroupRefs&), PerZone perZone) {
     sort(sorted);
     const std::vector<Zone> zones = keyZones(sorted);
     Editor::ChangeScope outer(e, Edit::GroupList);
-    std::optional<Lock> lock(std::in_place, *e.sampler);
     std::vector<Group*> firsts;
     for (const Zone& z : zones) firsts.push_back(sorted[z.first].get());
+    // The selection tells its views with the mutex free.
     e.groups.deselectItems(firsts.begin(), firsts.end());
-    e.groups.selectAfterRemoval();
-    e.groups.assign(firsts.begin(), firsts.end());
     {
-        Editor::ChangeScope inner(e, Edit::GroupContents, Edit::MatrixList);
-        perZone(sorted, zones);
-        // Released before the step is pushed and announced.
-        lock.reset();
+        Lock lock(*e.sampler);
+        e.groups.removeSelected();
     }
+    e.groups.assign(firsts.begin(), firsts.end());
+    Editor::ChangeScope inner(e, Edit::GroupContents, Edit::MatrixList);
+    Lock lock(*e.sampler);
+    perZone(sorted, zones);
 }
 
 }  // namespace

@@ -261,6 +261,10 @@ void Editor::RedoLayout::relayout(Editor& editor, Records& records, MvPlug::Wave
     }
 }
 
+void Editor::RedoLayout::selectLaidOut(Editor& editor, Records& records) {
+    for (auto& r : records) editor.selectLaidOutGroup(r.group.get());
+}
+
 void Editor::RedoLayout::restore(Records& records) {
     for (auto& r : records) exchange(r);
 }
@@ -277,6 +281,7 @@ void Editor::RedoLayout::notifyGroups(Editor& editor, Records& records) {
 
 void Editor::RedoLayout::apply(Editor& editor) {
     relayout(editor, records, *wave);
+    if (selectInApply) selectLaidOut(editor, records);
 }
 
 void Editor::RedoLayout::revert(Editor& editor) {
@@ -296,6 +301,9 @@ void Editor::layoutSlicesInGroup(Group* group, MvPlug::Wave* w, int low, int hig
         const Split& last = group->splits().back();
         if (last.key + step - 1 > 127) group->setHighKey(last.key);
     }
+}
+
+void Editor::selectLaidOutGroup(Group* group) {
     if (!groups.empty() && groups.currentElement() == group)
         splits.select(group->splits().empty() ? -1 : 0, true);
 }
@@ -319,26 +327,31 @@ void Editor::DeleteLoops::selectChange(Editor& editor) {
         editor.loops.select(int(at - now.begin()), true);
 }
 
+void Editor::DeleteLoops::applyLocked(Editor& editor) {
+    Lock lock(*editor.sampler);
+    editor.sampler->stopVoicesOfWave(wave.get());
+    swapAll(editor);
+    wave->loops.swap(loops);
+    remapLoopIndices(loops, wave->loops);
+    RedoLayout::relayout(editor, layouts, *wave);
+}
+
+void Editor::DeleteLoops::revertLocked(Editor& editor) {
+    Lock lock(*editor.sampler);
+    editor.sampler->stopVoicesOfWave(wave.get());
+    RedoLayout::restore(layouts);
+    wave->loops.swap(loops);
+    unswapAll(editor);
+}
+
 void Editor::DeleteLoops::apply(Editor& editor) {
-    {
-        Lock lock(*editor.sampler);
-        editor.sampler->stopVoicesOfWave(wave.get());
-        swapAll(editor);
-        wave->loops.swap(loops);
-        remapLoopIndices(loops, wave->loops);
-        RedoLayout::relayout(editor, layouts, *wave);
-    }
+    applyLocked(editor);
+    RedoLayout::selectLaidOut(editor, layouts);
     selectChange(editor);
 }
 
 void Editor::DeleteLoops::revert(Editor& editor) {
-    {
-        Lock lock(*editor.sampler);
-        editor.sampler->stopVoicesOfWave(wave.get());
-        RedoLayout::restore(layouts);
-        wave->loops.swap(loops);
-        unswapAll(editor);
-    }
+    revertLocked(editor);
     selectChange(editor);
 }
 
@@ -352,16 +365,21 @@ void Editor::DeleteLoops::notify(Editor& editor) {
 // ---- DeleteWaves ----------------------------------------------------------------------------
 
 namespace {
-// Removes exactly the recorded items, by identity, highest position first,
-// and selects what now stands at the first position.
-template <typename T, typename Sel>
-void removeRecorded(std::vector<MvLib::SharedRef<T>>& list, const std::vector<RemovedItem<T>>& removed,
-                    Sel& selection) {
+// Removes exactly the recorded items, by identity, highest position first;
+// under the engine mutex, as the audio thread reads the list.
+template <typename T>
+void eraseRecorded(std::vector<MvLib::SharedRef<T>>& list, const std::vector<RemovedItem<T>>& removed) {
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         auto at = std::find_if(list.begin(), list.end(),
                                [&](const auto& ref) { return ref.get() == it->item.get(); });
         if (at != list.end()) list.erase(at);
     }
+}
+// Then, with the mutex free (the selection tells its views), selects what
+// now stands at the first position.
+template <typename T, typename Sel>
+void selectAfterRecorded(const std::vector<MvLib::SharedRef<T>>& list,
+                         const std::vector<RemovedItem<T>>& removed, Sel& selection) {
     const std::size_t first = removed.front().index;
     if (first < list.size())
         selection.select(int(first), true);
@@ -391,16 +409,24 @@ Editor::DeleteWaves::DeleteWaves(Editor& editor, MvPlug::Wave* replacement, bool
 }
 
 void Editor::DeleteWaves::apply(Editor& editor) {
-    Lock lock(*editor.sampler);
-    for (auto& r : removed) editor.sampler->stopVoicesOfWave(r.item.get());
-    swapAll(editor);
-    if (removeFromBank && !removed.empty()) removeRecorded(editor.sampler->waves(), removed, editor.waves);
+    const bool erase = removeFromBank && !removed.empty();
+    {
+        Lock lock(*editor.sampler);
+        for (auto& r : removed) editor.sampler->stopVoicesOfWave(r.item.get());
+        swapAll(editor);
+        if (erase) eraseRecorded(editor.sampler->waves(), removed);
+    }
+    if (erase) selectAfterRecorded(editor.sampler->waves(), removed, editor.waves);
 }
 
 void Editor::DeleteWaves::revert(Editor& editor) {
-    Lock lock(*editor.sampler);
-    if (removeFromBank) editor.waves.restoreRemoved(removed, true);
-    unswapAll(editor);
+    bool restored = false;
+    {
+        Lock lock(*editor.sampler);
+        if (removeFromBank) restored = editor.waves.restoreRemoved(removed);
+        unswapAll(editor);
+    }
+    if (restored) editor.waves.notify();
 }
 
 void Editor::DeleteWaves::notify(Editor& editor) {
@@ -426,16 +452,23 @@ Editor::DeleteMatrixes::DeleteMatrixes(Editor& editor) : ModifyMappings(Edit::Ma
 }
 
 void Editor::DeleteMatrixes::apply(Editor& editor) {
-    Lock lock(*editor.sampler);
-    for (auto& r : removed) editor.sampler->stopVoicesOfMatrix(r.item.get());
-    swapAll(editor);
-    if (!removed.empty()) removeRecorded(editor.sampler->waveMatrices(), removed, editor.matrices);
+    {
+        Lock lock(*editor.sampler);
+        for (auto& r : removed) editor.sampler->stopVoicesOfMatrix(r.item.get());
+        swapAll(editor);
+        if (!removed.empty()) eraseRecorded(editor.sampler->waveMatrices(), removed);
+    }
+    if (!removed.empty()) selectAfterRecorded(editor.sampler->waveMatrices(), removed, editor.matrices);
 }
 
 void Editor::DeleteMatrixes::revert(Editor& editor) {
-    Lock lock(*editor.sampler);
-    editor.matrices.restoreRemoved(removed, true);
-    unswapAll(editor);
+    bool restored;
+    {
+        Lock lock(*editor.sampler);
+        restored = editor.matrices.restoreRemoved(removed);
+        unswapAll(editor);
+    }
+    if (restored) editor.matrices.notify();
 }
 
 void Editor::DeleteMatrixes::notify(Editor& editor) {

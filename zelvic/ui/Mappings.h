@@ -142,6 +142,8 @@ class Editor::RedoLayout : public UiAction {
     static Records collect(Editor& editor, MvPlug::Wave& wave);
     static void exchange(Record& r);
     static void relayout(Editor& editor, Records& records, MvPlug::Wave& wave);
+    // After relayout, with the engine mutex free.
+    static void selectLaidOut(Editor& editor, Records& records);
     static void restore(Records& records);
     static void notifyGroups(Editor& editor, Records& records);
 
@@ -153,6 +155,9 @@ class Editor::RedoLayout : public UiAction {
 
     Records records;
     MvPlug::Wave* wave;
+    // Cleared by a caller that performs the layout inside its own hold of
+    // the engine mutex and selects after letting it go.
+    bool selectInApply = true;
 };
 
 class Editor::DeleteLoops : public ModifyLoops {
@@ -166,7 +171,11 @@ class Editor::DeleteLoops : public ModifyLoops {
 
     RedoLayout::Records layouts;
 
-  private:
+  protected:
+    // The halves of apply and revert: the change under the engine mutex,
+    // then the selections (which tell the views) with it free.
+    void applyLocked(Editor& editor);
+    void revertLocked(Editor& editor);
     void selectChange(Editor& editor);
 };
 
@@ -264,6 +273,7 @@ class Editor::SliceWave : public ModifyLoops {
             first = firstSliceLoop(wave->loops) - wave->loops.begin();
             RedoLayout::relayout(editor, layouts, *wave);
         }
+        RedoLayout::selectLaidOut(editor, layouts);
         editor.waves.selectItem(wave.get(), true);
         Detail::selectSliceResult(editor, *wave, first);
     }

@@ -37,17 +37,22 @@ class DeleteProgram : public UiAction {
         const auto it =
             std::find_if(list.begin(), list.end(), [this](const auto& p) { return p == program; });
         removal.setIndex(it == list.end() ? -1 : int(it - list.begin()), true);
-        Lock lock(*editor.sampler);
-        editor.sampler->stopVoicesOfProgram(program.get());
-        removal.selectAfterRemoval();
-        Program* replacement = removal.empty() ? &Program::none() : removal.currentElement();
-        repoint(editor, replacement);
+        {
+            Lock lock(*editor.sampler);
+            editor.sampler->stopVoicesOfProgram(program.get());
+            removal.selectAfterRemoval();
+            repoint(removal.empty() ? &Program::none() : removal.currentElement());
+        }
+        tellSlots(editor);
     }
     void revert(Editor& editor) override {
-        Lock lock(*editor.sampler);
-        auto& list = editor.sampler->programs();
-        list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), program);
-        repoint(editor, program.get());
+        {
+            Lock lock(*editor.sampler);
+            auto& list = editor.sampler->programs();
+            list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), program);
+            repoint(program.get());
+        }
+        tellSlots(editor);
     }
     const char16_t* name() const override { return u"kossa"; }
 
@@ -56,11 +61,14 @@ class DeleteProgram : public UiAction {
     std::size_t index = 0;
 
   private:
-    void repoint(Editor& editor, Program* p) {
+    void repoint(Program* p) {
         for (User& u : users) {
             u.slot->setProgram(p);
             u.slot->swapModCount(u.count);
         }
+    }
+    // With the engine mutex free: the views rebuild.
+    static void tellSlots(Editor& editor) {
         if (editor.slots.empty()) return;
         editor.slots.setIndex(editor.slots.current, true);
         editor.slots.revalidate();

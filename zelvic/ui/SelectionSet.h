@@ -234,12 +234,23 @@ class SelectionSet {
     }
 
     void selectAfterRemoval() requires(!std::is_same_v<C, WaveMatrix>) {
-        if (indices.empty()) return;
+        selectAfterRemoval(removeSelected());
+    }
+
+    // The two halves of the above, for a container the audio thread reads:
+    // the removal under the engine mutex, the selection (which tells the
+    // listeners) after it. Returns the first removed position, or -1 when
+    // nothing was selected; until the second half the indices are stale.
+    int removeSelected() requires(!std::is_same_v<C, WaveMatrix>) {
+        if (indices.empty()) return -1;
         std::vector<unsigned> doomed(indices.begin(), indices.end());
-        const unsigned first = doomed.front();
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
             if (*it < container->size()) container->erase(container->begin() + std::ptrdiff_t(*it));
-        if (first >= container->size()) {
+        return int(doomed.front());
+    }
+    void selectAfterRemoval(int first) requires(!std::is_same_v<C, WaveMatrix>) {
+        if (first < 0) return;
+        if (std::size_t(first) >= container->size()) {
             if (container->empty())
                 clear();
             else
@@ -358,7 +369,7 @@ class SelectionSet {
 
     // Removes every item that only the list holds; the selection stays on the
     // surviving selected items. Returns how many were removed.
-    unsigned removeUnused() requires A::counted {
+    unsigned removeUnused(bool notifyListeners = true) requires A::counted {
         std::vector<unsigned> s(indices.begin(), indices.end());
         std::size_t next = 0;
         int c = current;
@@ -386,7 +397,7 @@ class SelectionSet {
         for (unsigned k : s)
             if (k < container->size()) setIndex(Index(k), false);
         if (c != -1 && std::size_t(c) < container->size()) setIndex(c, false);
-        notify();
+        if (notifyListeners) notify();
         return removed;
     }
 

@@ -58,12 +58,15 @@ void Editor::layoutSlices(std::int8_t lowKey, std::int8_t highKey) {
     }
 
     ChangeScope scope(*this, Edit::GroupList);
-    Lock lock(*sampler);
     auto group = MvLib::makeRef<Group>(makeUniqueName(w->name, p->groups().begin(), p->groups().end()));
     group->tuning = TuningFixed;
     group->setLowKey(std::int8_t(key));
-    layoutSlicesInGroup(group.get(), w, key, high);
-    p->addGroup(group.get());
+    {
+        Lock lock(*sampler);
+        layoutSlicesInGroup(group.get(), w, key, high);
+        p->addGroup(group.get());
+    }
+    selectLaidOutGroup(group.get());
 }
 
 void Editor::deleteSlices() {
@@ -95,17 +98,20 @@ void Editor::deleteSlices() {
                 // One hold over both steps, so that no note starts on a layout
                 // group between the loop change and its removal.
                 Lock lock(*editor.sampler);
-                DeleteLoops::apply(editor);
+                applyLocked(editor);
                 exchange();
             }
+            // The layout groups are gone: nothing was laid out again.
+            selectChange(editor);
             editor.groups.clear();
         }
         void revert(Editor& editor) override {
             {
                 Lock lock(*editor.sampler);
                 exchange();
-                DeleteLoops::revert(editor);
+                revertLocked(editor);
             }
+            selectChange(editor);
             editor.groups.clear();
         }
         void notify(Editor& editor) override {

@@ -70,17 +70,21 @@ void Editor::duplicateSlot() {
     {
         Lock lock(*sampler);
         list.insert(it + 1, copy);
-        slots.selectItem(copy.get(), true);
     }
+    slots.selectItem(copy.get(), true);
     sampler->markSlotParams(*currentSlot);
 }
 
 void Editor::removeSlots() {
     if (!onlySetChangesPending()) return;
     ChangeScope scope(*this, Edit::SlotList);
-    Lock lock(*sampler);
-    slots.selectAfterRemoval();
-    sampler->programsChanged();
+    int first;
+    {
+        Lock lock(*sampler);
+        first = slots.removeSelected();
+        sampler->programsChanged();
+    }
+    slots.selectAfterRemoval(first);
 }
 
 void Editor::assignIcon(Program* program, const std::u16string& iconName) {

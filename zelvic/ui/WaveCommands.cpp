@@ -109,12 +109,25 @@ void Editor::addLoop(unsigned position) {
     formatLoopName(l.name, "%s %u", isSliceMode(l) ? "Slc" : "loop", unsigned(w->loops.size() + 1));
 
     ChangeScope scope(*this, Edit::LoopList);
-    Lock lock(*sampler);
-    sampler->stopVoicesOfWave(w);
-    auto layout = action<RedoLayout>(*this, *w);
-    w->loops.insert(w->loops.begin() + std::ptrdiff_t(at), l);
+    insertLoop(*w, at, l);
+}
+
+void Editor::insertLoop(MvPlug::Wave& w, std::size_t at, const MvPlug::Loop& loop) {
+    auto layout = action<RedoLayout>(*this, w);
+    const bool laidOut = layout->isUndoable(*this);
+    {
+        // The layout groups follow in the same hold, so that no note starts
+        // on one of them between the new loop and its layout.
+        Lock lock(*sampler);
+        sampler->stopVoicesOfWave(&w);
+        w.loops.insert(w.loops.begin() + std::ptrdiff_t(at), loop);
+        layout->selectInApply = false;
+        if (laidOut) perform(layout.get());
+        layout->selectInApply = true;
+    }
+    // The views hear of it with the mutex free.
     loops.select(int(at), true);
-    if (layout->isUndoable(*this)) perform(layout.get());
+    if (laidOut) RedoLayout::selectLaidOut(*this, layout->records);
 }
 
 void Editor::deleteLoops() {
@@ -135,12 +148,7 @@ void Editor::duplicateLoop() {
     markLoopName(copy);
 
     ChangeScope scope(*this, Edit::LoopList);
-    Lock lock(*sampler);
-    sampler->stopVoicesOfWave(w);
-    auto layout = action<RedoLayout>(*this, *w);
-    w->loops.insert(w->loops.begin() + std::ptrdiff_t(at + 1), copy);
-    loops.select(int(at + 1), true);
-    if (layout->isUndoable(*this)) perform(layout.get());
+    insertLoop(*w, at + 1, copy);
 }
 
 void Editor::mergeLoops(MvPlug::Loop& keep, MvPlug::Loop& other) {
@@ -151,10 +159,12 @@ void Editor::mergeLoops(MvPlug::Loop& keep, MvPlug::Loop& other) {
     if (keepAt < 0 || otherAt < 0 || keepAt == otherAt) return;
 
     ChangeScope scope(*this, Edit::LoopList);
-    Lock lock(*sampler);
-    sampler->stopVoicesOfWave(w);
-    keep.start = std::min(keep.start, other.start);
-    keep.end = std::max(keep.end, other.end);
+    {
+        Lock lock(*sampler);
+        sampler->stopVoicesOfWave(w);
+        keep.start = std::min(keep.start, other.start);
+        keep.end = std::max(keep.end, other.end);
+    }
     loops.select(int(otherAt), true);
     deleteLoops();
     // The deletion moved the records after other up by one: keep is found by

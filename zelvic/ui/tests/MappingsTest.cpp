@@ -521,14 +521,18 @@ TEST(SliceLayout, TheCurrentGroupGetsItsFirstSplitSelected) {
         f.groups[0]->clearSplits();
         f.e.layoutSlicesInGroup(f.groups[0].get(), f.waves[2].get(), 0, 127);
     }
+    EXPECT_EQ(heard, 0) << "the layout under the mutex tells nobody";
+    f.e.selectLaidOutGroup(f.groups[0].get());
     EXPECT_EQ(f.e.splits.current, 0);
     EXPECT_EQ(heard, 1);
     {
         Lock lock(f.z);
         f.e.layoutSlicesInGroup(f.groups[0].get(), f.waves[2].get(), 0, 127);
     }
+    f.e.selectLaidOutGroup(f.groups[0].get());
     EXPECT_EQ(heard, 2) << "told even when the selection stays";
     f.e.layoutSlicesInGroup(f.groups[1].get(), f.waves[2].get(), 0, 127);
+    f.e.selectLaidOutGroup(f.groups[1].get());
     EXPECT_EQ(heard, 2) << "another group leaves the selection alone";
 }
 

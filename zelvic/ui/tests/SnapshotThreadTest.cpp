@@ -68,6 +68,8 @@ struct NotePlayer {
 
 TEST(SnapshotThreads, ScriptedEditsUndosAndRedosUnderRendering) {
     UiTest::UndoFrame f;
+    // A render thread holds the mutex here, so the frame's probe would see it.
+    f.notices.reset();
     const auto& rows = UiTest::editRows();
     std::mt19937 rng(1234);
     {

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -108,9 +110,14 @@ UndoFrame::UndoFrame() : z(*fixture.plugin), e(fixture.editor) {
     groups[1]->touch();
     waves[2]->touch();
     slots[1]->touch();
+    notices.emplace(z, e);
 }
 
 UndoFrame::~UndoFrame() {
+    if (notices) {
+        EXPECT_EQ(notices->locked(), 0) << "views told while the engine mutex was held";
+    }
+    notices.reset();
     Zelvic::Lock lock(z);
     z.stopAllVoices();
 }

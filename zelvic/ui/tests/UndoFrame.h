@@ -5,9 +5,12 @@
 // and a wave matrix. Its state is the plug-in's state image with every wave
 // embedded (the documents of all items inside it) plus every item's
 // modified flag, so a test compares what undo gives back byte for byte.
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/Fixtures.h"
@@ -21,6 +24,40 @@ struct BankState {
     bool operator==(const BankState&) const = default;
 };
 
+// Counts the selection and event notices given while the engine mutex is
+// held: listeners rebuild views, and the audio call only tries the mutex, so
+// its blocks are silence meanwhile.
+class LockedNotices {
+  public:
+    LockedNotices(ZV::Zelvic& z, ZV::Ui::Editor& e) : z_(z) {
+        auto probe = [this] {
+            bool got = false;
+            std::thread audio([&] { got = ZV::Zelvic::TryLock(z_).owns(); });
+            audio.join();
+            if (!got) ++locked_;
+        };
+        heard_.emplace_back(new auto(e.performances.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.slots.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.programs.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.groups.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.splits.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.waves.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.loops.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.matrices.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.cells.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.sendEffects.listen([probe](auto&) { probe(); })));
+        heard_.emplace_back(new auto(e.listen([probe](const ZV::Ui::Event&) { probe(); })));
+    }
+    int locked() const { return locked_; }
+
+  private:
+    ZV::Zelvic& z_;
+    int locked_ = 0;
+    std::vector<std::shared_ptr<void>> heard_;
+};
+
+// Every test on the frame checks that no view was told while the engine
+// mutex was held (see LockedNotices).
 struct UndoFrame {
     UndoFrame();
     ~UndoFrame();
@@ -43,6 +80,7 @@ struct UndoFrame {
     std::vector<MvLib::SharedRef<ZV::Program>> programs;  // P0 {G0 G1 G2}, P1 {G1 G3}
     std::vector<MvLib::SharedRef<ZV::ProgramSlot>> slots;
     std::vector<MvLib::SharedRef<ZV::Performance>> performances;
+    std::optional<LockedNotices> notices;  // from the end of the set-up
 };
 
 // One typical edit of a change kind: the selection it needs and the change,
