@@ -457,8 +457,9 @@ class ProgramsAhead {
     std::vector<std::thread> workers_;  // last: joined before the slots go
 };
 
-// The documents of a chunk, validated on worker threads while the chunk is
-// read, so that only the readers' own work is left for the loading thread.
+// The documents of a chunk, on worker threads while the chunk is read:
+// program documents are read into programs, the others validated, so that
+// the loading thread only puts programs in place and replays the rest.
 class DocumentList {
   public:
     // Stops at the first chunk that cannot be framed or described: the
@@ -517,8 +518,8 @@ class DocumentList {
     }
 
   private:
-    // A validating parse costs about six times the loading thread's replay
-    // of it: with fewer workers the loading thread waits for them.
+    // A validating parse costs many times what the loading thread does with
+    // it: with fewer workers the loading thread waits for them.
     static constexpr unsigned kMaxThreads = 8;
 
     static unsigned threads() {
