@@ -59,7 +59,8 @@ ZVLoad::ZVLoad(ZVLoad& parent, std::u16string_view storedPath)
       filter(parent.filter),
       missing(parent.missing),
       mode(parent.mode),
-      folderCount(parent.folderCount) {
+      folderCount(parent.folderCount),
+      standIns(parent.standIns) {
     const ResolvedFile r = resolveFilePath(parent.path, storedPath, folders,
                                            [&parent](std::u16string& p) { return parent.locate(p); });
     static_cast<MvLib::FS::FileInfo&>(*this) = r;
@@ -73,7 +74,8 @@ ZVLoad::ZVLoad(ZVLoad& parent, const MvLib::FS::FileInfo& facts)
       filter(parent.filter),
       missing(parent.missing),
       mode(parent.mode),
-      folderCount(parent.folderCount) {}
+      folderCount(parent.folderCount),
+      standIns(parent.standIns) {}
 
 bool ZVLoad::locate(std::u16string& p) {
     pathsChanged = true;

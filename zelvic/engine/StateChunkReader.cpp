@@ -2,12 +2,17 @@
 // set (bank chunk) or joins it (program chunk). Framing errors and malformed
 // records end the load before anything of the plug-in changed.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "mvlib/File.h"
@@ -24,10 +29,12 @@
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SoundFont.h"
+#include "zelvic/docs/ZVHandler.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/InstanceIds.h"
 #include "zelvic/engine/StateChunk.h"
 #include "zelvic/engine/Zelvic.h"
+#include "zelvic/model/Bank.h"
 
 namespace ZV {
 
@@ -263,6 +270,7 @@ struct DocumentText {
     }
 
     const std::uint8_t* body;  // tells the chunk it came from
+    int run = -1;              // a program read ahead: its stretch of programs
     MvLib::FS::FileInfo file;
     std::u16string name;
     const std::uint8_t* text = nullptr;
@@ -271,28 +279,237 @@ struct DocumentText {
     std::u16string copy;
 };
 
-// The documents of a chunk, validated on worker threads while the chunk is
-// read, so that only the readers' own work is left for the loading thread.
+// What a program document reads of a wave and may change. A stretch of
+// program documents between the chunks that make waves is read ahead
+// against copies of these, taken before it starts.
+struct WaveHead {
+    MvPlug::Wave* wave = nullptr;  // the bank's own
+    std::size_t first = 0;         // the first position of the same wave
+    bool none = false;
+    std::uint8_t rootKey = 255;
+    std::int8_t fineTune = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    float tempo = 0;
+    MvPlug::LoopList loops;
+
+    void take(const MvPlug::Wave& w) {
+        rootKey = w.rootKey;
+        fineTune = w.fineTune;
+        start = w.start;
+        end = w.end;
+        tempo = w.tempo;
+        loops = w.loops;
+    }
+    bool sameAs(const MvPlug::Wave& w) const {
+        return rootKey == w.rootKey && fineTune == w.fineTune && start == w.start && end == w.end &&
+               std::memcmp(&tempo, &w.tempo, sizeof tempo) == 0 && loops == w.loops;
+    }
+    void giveTo(MvPlug::Wave& w) const {
+        w.rootKey = rootKey;
+        w.fineTune = fineTune;
+        w.start = start;
+        w.end = end;
+        w.tempo = tempo;
+        w.loops = loops;
+    }
+};
+
+std::vector<WaveHead> headsOf(const Bank& bank) {
+    std::vector<WaveHead> heads(bank.waves().size());
+    std::unordered_map<const MvPlug::Wave*, std::size_t> seen;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        MvPlug::Wave* w = bank.waves()[i].get();
+        WaveHead& h = heads[i];
+        h.wave = w;
+        h.none = w == &MvPlug::Wave::none();
+        h.first = seen.emplace(w, i).first->second;
+        if (!h.none) h.take(*w);
+    }
+    return heads;
+}
+
+// A worker's stand-ins for one document: one per wave it names, made from
+// the heads, so that what the document does to them stays its own.
+class StandIns final : public WaveStandIns {
+  public:
+    explicit StandIns(const std::vector<WaveHead>& heads) : heads_(heads) {}
+    std::size_t count() const override { return heads_.size(); }
+    MvPlug::Wave* at(std::size_t position) override {
+        const WaveHead& h = heads_[heads_[position].first];
+        if (h.none) return &MvPlug::Wave::none();
+        for (auto& m : made_)
+            if (m.first == h.first) return m.second.get();
+        auto w = MvLib::makeRef<MvPlug::Wave>();
+        h.giveTo(*w);
+        made_.emplace_back(h.first, w);
+        return w.get();
+    }
+    std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> take() { return std::move(made_); }
+
+  private:
+    const std::vector<WaveHead>& heads_;
+    std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> made_;
+};
+
+// A program document read on a worker: the program, playing stand-ins,
+// and the stand-ins by the position of the wave they stand for.
+struct ProgramAhead {
+    bool read = false;  // false: the loading thread reads it itself
+    MvLib::SharedRef<Program> program;
+    std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> standIns;
+};
+
+void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads, ProgramAhead& out) {
+    thread_local MvLib::XML::SAXParser::ReuseScope parsers;
+    try {
+        Bank own;
+        MvLib::FS::PathList folders;
+        ZVLoad job(own, u"", folders, FindMissing::findNothing(), LoadFilter::loadedNothing(), ZVLoad::State);
+        StandIns standIns(heads);
+        job.standIns = &standIns;
+        ZVLoad child(job, d.file);
+        ProgHandler handler(child);
+        const MvLib::InputData data(d.name, d.data(), std::uint32_t(d.size()));
+        MvLib::XML::SAXParser::parseValidated(&handler, d.file, &data);
+        if (own.programs().size() != 1) return;
+        out.program = own.programs().front();
+        out.standIns = standIns.take();
+        out.read = true;
+    } catch (...) {
+        // Failures are the loading thread's to report: it reads the
+        // document again, as it always would have.
+        out = ProgramAhead{};
+    }
+}
+
+// Reads a stretch of program documents on worker threads; the loading
+// thread takes them in order and puts them in place.
+class ProgramsAhead {
+  public:
+    ProgramsAhead(std::vector<const DocumentText*> docs, std::vector<WaveHead> heads, unsigned threads)
+        : heads_(std::move(heads)), slots_(docs.size()) {
+        for (std::size_t i = 0; i < docs.size(); ++i) slots_[i].doc = docs[i];
+        try {
+            for (unsigned i = 0; i < threads && i < slots_.size(); ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer workers, or none: the loading thread reads the rest.
+        }
+    }
+    ~ProgramsAhead() {
+        abandon_ = true;
+        for (std::thread& t : workers_) t.join();
+    }
+    ProgramsAhead(const ProgramsAhead&) = delete;
+    ProgramsAhead& operator=(const ProgramsAhead&) = delete;
+
+    // The reading of this document, waiting for it when a worker has it;
+    // null when it is not one of the stretch.
+    ProgramAhead* take(const DocumentText* d) {
+        while (cursor_ < slots_.size() && slots_[cursor_].doc != d) ++cursor_;
+        if (cursor_ == slots_.size()) return nullptr;
+        Slot& slot = slots_[cursor_++];
+        // With workers, one will get to it: the loading thread only waits.
+        if (workers_.empty() && claim(slot)) {
+            readProgramAhead(*slot.doc, heads_, slot.result);
+            return &slot.result;
+        }
+        std::unique_lock lock(guard_);
+        done_.wait(lock, [&] { return slot.done; });
+        return &slot.result;
+    }
+
+    const std::vector<WaveHead>& heads() const { return heads_; }
+
+  private:
+    struct Slot {
+        const DocumentText* doc = nullptr;
+        std::atomic<bool> claimed{false};
+        bool done = false;  // under guard_
+        ProgramAhead result;
+    };
+
+    static bool claim(Slot& s) { return !s.claimed.exchange(true); }
+
+    void work() {
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= slots_.size() || abandon_) return;
+            Slot& slot = slots_[i];
+            if (!claim(slot)) continue;
+            readProgramAhead(*slot.doc, heads_, slot.result);
+            {
+                std::lock_guard lock(guard_);
+                slot.done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    const std::vector<WaveHead> heads_;
+    std::vector<Slot> slots_;
+    std::size_t cursor_ = 0;  // the loading thread's
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> abandon_{false};
+    std::mutex guard_;
+    std::condition_variable done_;
+    std::vector<std::thread> workers_;  // last: joined before the slots go
+};
+
+// The documents of a chunk, on worker threads while the chunk is read:
+// program documents are read into programs, the others validated, so that
+// the loading thread only puts programs in place and replays the rest.
 class DocumentList {
   public:
     // Stops at the first chunk that cannot be framed or described: the
     // reading in order meets it and fails there, as it would have anyway.
     void collect(ByteReader r) {
+        // Program documents between two chunks that make or change waves
+        // form a stretch, read ahead once the first of them is reached.
+        int run = 0;
         try {
             while (!r.atEnd()) {
                 const RiffChunk c(r);
-                if (c.is("mtrx") || c.is("prgm") || c.is("perf") || c.is("bank")) docs_.emplace_back(c);
+                if (c.is("mtrx") || c.is("prgm") || c.is("perf") || c.is("bank")) {
+                    docs_.emplace_back(c);
+                    if (c.is("prgm")) docs_.back().run = run;
+                }
+                if (c.is("wref") || c.is("wave") || c.is("bimp") || c.is("mtrx")) ++run;
             }
         } catch (const std::exception&) {
         }
-        if (docs_.size() < 2) return;
+        if (docs_.size() < 2) {
+            for (DocumentText& d : docs_) d.run = -1;
+            return;
+        }
+        std::vector<std::size_t> programs(std::size_t(run) + 1, 0);
+        for (const DocumentText& d : docs_)
+            if (d.run >= 0) ++programs[std::size_t(d.run)];
         std::vector<sysxml::ParseAhead::Block> blocks;
-        blocks.reserve(docs_.size());
-        for (const DocumentText& d : docs_) blocks.push_back({d.data(), d.size(), d.name});
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned threads = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxThreads);
-        ahead_.emplace(std::move(blocks), parseAhead, threads);
+        for (DocumentText& d : docs_) {
+            if (d.run >= 0 && programs[std::size_t(d.run)] < 2) d.run = -1;
+            if (d.run < 0) blocks.push_back({d.data(), d.size(), d.name});
+        }
+        if (!blocks.empty()) ahead_.emplace(std::move(blocks), parseAhead, threads());
     }
+
+    // Starts reading the stretch of this program document ahead, against the
+    // bank's waves as they are now; a stretch before it has been taken.
+    ProgramAhead* takeProgram(const DocumentText& d, const Bank& bank) {
+        if (d.run < 0) return nullptr;
+        if (d.run != programRun_) {
+            programs_.reset();
+            programRun_ = d.run;
+            std::vector<const DocumentText*> stretch;
+            for (const DocumentText& o : docs_)
+                if (o.run == d.run) stretch.push_back(&o);
+            programs_.emplace(std::move(stretch), headsOf(bank), threads());
+        }
+        return programs_->take(&d);
+    }
+
+    const std::vector<WaveHead>& heads() const { return programs_->heads(); }
 
     // The text of the document chunk with this body, when it was collected.
     const DocumentText* take(const std::uint8_t* body) {
@@ -301,9 +518,14 @@ class DocumentList {
     }
 
   private:
-    // A validating parse costs about six times the loading thread's replay
-    // of it: with fewer workers the loading thread waits for them.
+    // A validating parse costs many times what the loading thread does with
+    // it: with fewer workers the loading thread waits for them.
     static constexpr unsigned kMaxThreads = 8;
+
+    static unsigned threads() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxThreads);
+    }
 
     // The parse the loading thread will make, without a handler: the same
     // schemas, features and name.
@@ -315,7 +537,10 @@ class DocumentList {
 
     std::deque<DocumentText> docs_;
     std::size_t next_ = 0;
-    std::optional<sysxml::ParseAhead> ahead_;  // last: stops before the texts go
+    int programRun_ = -1;
+    // Last: they stop before the texts go.
+    std::optional<ProgramsAhead> programs_;
+    std::optional<sysxml::ParseAhead> ahead_;
 };
 
 struct Reader {
@@ -409,6 +634,8 @@ struct Reader {
         const DocumentText* doc = documents.take(c.bodyStart());
         if (!doc) doc = &own.emplace(c);
         try {
+            ProgramAhead* ahead = c.is("prgm") && !own ? documents.takeProgram(*doc, scratch) : nullptr;
+            if (ahead && placeProgram(*doc, *ahead)) return;
             const MvLib::InputData data(doc->name, doc->data(), std::uint32_t(doc->size()));
             if (c.is("mtrx"))
                 loadWaveMatrixData(job, doc->file, data);
@@ -421,6 +648,39 @@ struct Reader {
         } catch (...) {
             keepFailedText(doc->file, doc->parsedText());
         }
+    }
+
+    // A program read ahead goes in as its own reading would have put it:
+    // the waves it named are as the worker found them, else false and the
+    // document is read here. The program's waves take what it did to the
+    // stand-ins, and its splits play the bank's waves.
+    bool placeProgram(const DocumentText& doc, ProgramAhead& ahead) {
+        if (!ahead.read) return false;
+        const std::vector<WaveHead>& heads = documents.heads();
+        for (const auto& [position, standIn] : ahead.standIns)
+            if (!heads[position].sameAs(*heads[position].wave)) return false;
+        job.filter.progress(doc.file.path.empty() ? std::u16string(u"[patch data]") : doc.file.path);
+        struct Finished {
+            LoadFilter& filter;
+            ~Finished() { filter.finished(); }
+        } finished{job.filter};
+        std::unordered_map<const MvPlug::Wave*, MvPlug::Wave*> own;
+        for (const auto& [position, standIn] : ahead.standIns) {
+            MvPlug::Wave& wave = *heads[position].wave;
+            WaveHead changed;
+            changed.take(*standIn);
+            changed.giveTo(wave);
+            own.emplace(standIn.get(), &wave);
+        }
+        Program& program = *ahead.program;
+        if (!own.empty())
+            for (const auto& group : program.groups())
+                for (Split& split : group->splits())
+                    if (auto it = own.find(&split.wave()); it != own.end()) split.rebindWave(*it->second);
+        scratch.addProgram(&program);
+        program.setFileInfo(doc.file);
+        ahead = ProgramAhead{};
+        return true;
     }
 
     // The text the parser got is kept in a temporary file while the failure

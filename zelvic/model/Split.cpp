@@ -71,6 +71,10 @@ void Split::setWave(MvPlug::Wave& w) {
     flags = std::uint8_t((flags & ~KindMask) | KindWave);
 }
 
+void Split::rebindWave(MvPlug::Wave& w) {
+    if (kind() == KindWave) ref.reset(&w);
+}
+
 void Split::setWaveMatrix(WaveMatrix& m) {
     sustainLoop = releaseLoop = -1;
     ref.reset(&m);

@@ -40,6 +40,8 @@ class Split {
     bool hasSound() const;
     void setWave(MvPlug::Wave& w);
     void setWaveMatrix(WaveMatrix& m);
+    // Plays w in place of its wave, all else kept: a wave that stood in for w.
+    void rebindWave(MvPlug::Wave& w);
     bool isModified() const { return ref->isModified(); }
     std::u16string displayName() const;
     MvPlug::SoundItem& source() const { return *ref; }

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -651,6 +652,120 @@ TEST_F(StateChunkTest, BrokenDocumentIsReportedAndTheRestLoads) {
     EXPECT_EQ(b->waves()[0]->name, u"W");
     for (const auto& p : b->programs()) EXPECT_NE(p->name, u"Broken");
     EXPECT_EQ(b->currentPerformance->name, u"Perf");
+}
+
+// A state's top-level chunks put together again, each program document's
+// text (ASCII, with its byte-order mark kept) edited on the way.
+Bytes editPrograms(const Bytes& state, const std::function<void(std::string&)>& edit) {
+    Bytes out;
+    std::size_t at = 0;
+    while (at + 8 <= state.size()) {
+        const std::uint32_t size = std::uint32_t(state[at + 4] | state[at + 5] << 8 | state[at + 6] << 16 |
+                                                 std::uint32_t(state[at + 7]) << 24);
+        Bytes body(state.begin() + long(at + 8), state.begin() + long(at + 8 + size));
+        if (std::memcmp(&state[at], "prgm", 4) == 0) {
+            std::size_t text = 16;
+            while (body[text] || body[text + 1]) text += 2;
+            text += 2;
+            std::string doc;
+            for (std::size_t i = text; i + 1 < body.size(); i += 2) {
+                const unsigned unit = body[i] | body[i + 1] << 8;
+                if (unit == 0xFEFF || unit == 0) continue;
+                EXPECT_LT(unit, 128u);
+                doc.push_back(char(unit));
+            }
+            edit(doc);
+            body.resize(text);
+            for (unsigned unit : {0xFFu, 0xFEu}) body.push_back(static_cast<unsigned char>(unit));
+            for (char c : doc) body.insert(body.end(), {static_cast<unsigned char>(c), 0});
+            body.insert(body.end(), {0, 0});
+        }
+        out.insert(out.end(), state.begin() + long(at), state.begin() + long(at + 4));
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<unsigned char>(body.size() >> (8 * k)));
+        out.insert(out.end(), body.begin(), body.end());
+        if (body.size() & 1) out.push_back(0);
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+// In the program with this name, the first text replaced by another.
+void replaceIn(std::string& doc, const std::string& program, const std::string& from, const std::string& to) {
+    if (doc.find("zv:name=\"" + program + "\"") == std::string::npos) return;
+    const std::size_t at = doc.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    doc.replace(at, from.size(), to);
+}
+
+// Program documents may be read ahead of the load, but each one sees the
+// waves as the documents before it left them, and failures are reported in
+// the chunk's order with the rest of the set loaded.
+TEST_F(StateChunkTest, ProgramDocumentsReadAsInTheChunksOrder) {
+    EngineTest::Plugin a;
+    auto wave = EngineTest::sineWave(440, 5000);
+    wave->name = u"W";
+    EngineTest::install(*a, *wave);
+    for (const char16_t* name : {u"Q", u"R", u"S"}) {
+        auto p = MvLib::makeRef<ZV::Program>(name);
+        auto g = MvLib::makeRef<ZV::Group>(u"G");
+        g->addWaveSplit(*wave, 0);
+        p->groups().emplace_back(g.get());
+        ZV::Zelvic::Lock lock(*a);
+        a->addProgram(p.get());
+    }
+    const Bytes state = save(*a);
+    auto program = [](ZV::Zelvic& z, const char16_t* name) -> ZV::Program& {
+        for (const auto& p : z.programs())
+            if (p->name == name) return *p;
+        ADD_FAILURE() << MvLib::toUtf8(name);
+        return ZV::Program::none();
+    };
+    auto splitOf = [&](ZV::Zelvic& z, const char16_t* name) -> const ZV::Split& {
+        static const ZV::Split none;
+        ZV::Program& p = program(z, name);
+        return p.groups().empty() || p.groups()[0]->splits().empty() ? none : p.groups()[0]->splits()[0];
+    };
+
+    // Q gives the wave a loop; R's split names it, which only holds while
+    // the wave has it.
+    const std::string loop =
+        "\t\t<zv:loop zv:name=\"L\" zv:start=\"10\" zv:end=\"4000\" zv:mode=\"Forward\"/>\n";
+    {
+        EngineTest::Plugin b;
+        ASSERT_TRUE(load(*b, editPrograms(state, [&](std::string& doc) {
+            replaceIn(doc, "Q", "\t</zv:wave>", loop + "\t</zv:wave>");
+            replaceIn(doc, "R", "zv:loop=\"-1\" zv:release=\"-1\"", "zv:loop=\"0\" zv:release=\"0\"");
+        })));
+        EXPECT_TRUE(reported().empty()) << MvLib::toUtf8(reported()[0]);
+        ASSERT_EQ(b->waves().size(), 1u);
+        ASSERT_EQ(b->waves()[0]->loops.size(), 1u);
+        EXPECT_EQ(b->waves()[0]->loops[0].end, 4000u);
+        EXPECT_EQ(splitOf(*b, u"R").sustainLoop, 0);
+        EXPECT_EQ(splitOf(*b, u"R").releaseLoop, 0);
+        EXPECT_EQ(splitOf(*b, u"S").sustainLoop, -1);
+        EXPECT_EQ(&splitOf(*b, u"R").wave(), b->waves()[0].get());
+        EXPECT_EQ(&splitOf(*b, u"S").wave(), b->waves()[0].get());
+    }
+
+    // Failures in the middle and at the end of the list: refused by the
+    // grammar, by a number's form, by a reference.
+    {
+        EngineTest::Plugin b;
+        ASSERT_TRUE(load(*b, editPrograms(state, [&](std::string& doc) {
+            replaceIn(doc, "Q", "<zv:split ", "<zv:split zv:bogus=\"1\" ");
+            replaceIn(doc, "R", "zv:loop=\"-1\"", "zv:loop=\"x\"");
+            replaceIn(doc, "S", "zv:wave=\"1\"", "zv:wave=\"7\"");
+        })));
+        ASSERT_EQ(reported().size(), 3u);
+        EXPECT_EQ(MvLib::toUtf8(reported()[0]),
+                  "Could not read XML data 44:81 in Q.zvprog; attribute "
+                  "'{http://schemas.zelvic.example/2.0/program}bogus' is not declared for element 'split'");
+        EXPECT_EQ(MvLib::toUtf8(reported()[1]),
+                  "Could not read XML data 44:67 in R.zvprog; invalid stoi argument");
+        EXPECT_EQ(MvLib::toUtf8(reported()[2]), "Could not read XML data 44:68 in S.zvprog; No such wave: 7");
+        EXPECT_EQ(&splitOf(*b, u"P").wave(), b->waves()[0].get());
+        EXPECT_EQ(b->currentPerformance->name, u"Perf");
+    }
 }
 
 }  // namespace
