@@ -1,6 +1,7 @@
 // The voice filter kernel and the LFO set-up, in samples (frames) per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -66,6 +67,51 @@ BENCHMARK(BM_FilterStage)
     ->Args({5, 1, 2, 1, 4})
     ->Args({7, 0, 2, 1, 1})
     ->Args({7, 0, 2, 1, 4});
+
+// Mono voices' filters planned together and run in shared lanes, as the
+// engine does while envelopes move their cutoffs: 256 frames, coefficients
+// every 8 frames. args: slope (0 24 dB, 1 12 dB), voices.
+void BM_FilterLanes(benchmark::State& state) {
+    using MvPlug::Filters::FilterStage;
+    constexpr int kFrames = 256;
+    MvPlug::Filters::FilterSettings s;
+    s.type = MvPlug::Filters::LowPass;
+    s.slope = static_cast<std::int8_t>(state.range(0));
+    s.res = 0.5f;
+    const auto ctx = context48k();
+    std::mt19937 gen(2);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    const int voices = static_cast<int>(state.range(1));
+    FilterStage stages[8];
+    std::vector<float> io[8], cut[8];
+    MvPlug::Filters::SteppedPlan plans[8];
+    FilterStage::PlanJob jobs[8];
+    FilterStage* pointers[8];
+    FilterStage::Lane lanes[8];
+    for (int v = 0; v < voices; ++v) {
+        s.freq = 0.3f + 0.05f * float(v);
+        stages[v].setup(s);
+        io[v].resize(kFrames);
+        for (float& x : io[v]) x = d(gen);
+        cut[v].resize(kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            cut[v][std::size_t(i)] = 0.2f * float(i) / kFrames - 0.02f * float(v);
+        float* ch[1] = {io[v].data()};
+        std::vector<float> zero(kFrames, 0.0f);
+        stages[v].process(ctx, ch, kFrames, 1, zero.data(), 0.0f, 0.0f, 8);
+        jobs[v] = {cut[v].data(), 0, nullptr, 0, nullptr, 0, &plans[v]};
+        pointers[v] = &stages[v];
+        lanes[v] = {io[v].data(), stages[v].history[0], &plans[v]};
+    }
+    for (auto _ : state) {
+        FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
+        for (int v = 0; v < voices; v += 4) FilterStage::runLanes(lanes + v, std::min(voices - v, 4));
+        benchmark::DoNotOptimize(io[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames * voices);
+}
+BENCHMARK(BM_FilterLanes)->ArgNames({"slope", "voices"})->ArgsProduct({{0, 1}, {4, 8}});
 
 // A voice start's LFO work: prepare and place the phase, then read one block
 // of the shape table as the voices do.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mvplug/StartupTables.h"
 #include "mvplug/dsp/Modulation.h"
@@ -101,6 +104,61 @@ struct ConstantMod {
     float r(int) const { return resonance; }
     float d(int) const { return drive; }
 };
+
+// The one-pole smoothing of the stepped forms over a stretch, in pieces of
+// kPiece frames: after m frames of s = c*b + a*s, s is a^m*s plus the sum of
+// c[i]*b*a^(m-1-i). The sum has no chain from frame to frame, where the
+// recursion waits for a product and a sum every frame.
+constexpr int kPiece = 8;
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using D2 = double __attribute__((vector_size(16)));
+
+struct PieceWeights {
+    double weight[kPiece];     // b*a^j
+    double power[kPiece + 1];  // a^m
+    D2 pairs[kPiece / 2];      // the weights of frames 2q and 2q+1 of a whole piece
+};
+
+inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
+    PieceWeights w;
+    w.weight[0] = s.b;
+    w.power[0] = 1;
+    for (int j = 1; j < kPiece; ++j) w.weight[j] = w.weight[j - 1] * s.a;
+    for (int j = 1; j <= kPiece; ++j) w.power[j] = w.power[j - 1] * s.a;
+    for (int q = 0; q < kPiece / 2; ++q)
+        w.pairs[q] = D2{w.weight[kPiece - 1 - 2 * q], w.weight[kPiece - 2 - 2 * q]};
+    return w;
+}
+
+// clamp of ParamText, lane by lane the same operations.
+inline F4 clamp4(F4 x, float lo, float hi) {
+    const F4 fa = (F4)((I4)(x - lo) & 0x7FFFFFFF), fb = (F4)((I4)(x - hi) & 0x7FFFFFFF);
+    return ((fa + lo + hi) - fb) * 0.5f;
+}
+
+// The state after frames [k0, k1): quad(i) gives the targets of frames i to
+// i + 3, one(i) that of frame i.
+template <typename Quad, typename One>
+inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad quad, One one) {
+    int i = k0;
+    for (; k1 - i >= kPiece; i += kPiece) {
+        const F4 c0 = quad(i), c1 = quad(i + 4);
+        const D2 p0 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 0, 1), D2);
+        const D2 p1 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 2, 3), D2);
+        const D2 p2 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 0, 1), D2);
+        const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
+        const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
+        state = w.power[kPiece] * state + (sum[0] + sum[1]);
+    }
+    if (i < k1) {
+        const int m = k1 - i;
+        double sum = 0;
+        for (int f = 0; f < m; ++f) sum += double(one(i + f)) * w.weight[m - 1 - f];
+        state = w.power[m] * state + sum;
+    }
+    return state;
+}
 
 }  // namespace
 
@@ -306,6 +364,8 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
     // Right after set-up the coefficients are another filter's: the first
     // frame gets its own, as in the exact form.
     bool fresh = lc == 0 && lr == 0 && ld == 0;
+    const PieceWeights cutoffPieces = piecesOf(cutoffSmoothing),
+                       resonancePieces = piecesOf(resonanceSmoothing);
     // Frames [from, to) with the coefficients that hold there, taken into
     // vectors once: the same operations in the same order as below.
     auto still = [&](int from, int to) {
@@ -341,25 +401,27 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         float d0 = 0, d1 = 0, d2 = 0, e1 = 0, e2 = 0;
         if (moves) {
             double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
-            // A resonance that holds still, once its smoothing stops moving,
-            // stays where it is.
-            bool resonanceMoves = true;
+            auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
+            cs = smoothed(
+                cutoffPieces, cs, k0, k1,
+                [&](int k) {
+                    return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
+                },
+                cutoffAt);
+            // A resonance that holds still is smoothed as a row of its value
+            // would be: the pieces' sums settle where the frames' would not.
             if constexpr (Mod::constantShape) {
                 const float r = clamp(res + mod.r(k0), 0.0f, 1.0f);
-                resonanceMoves = r * resonanceSmoothing.b + resonanceSmoothing.a * rs != rs;
-            }
-            if (resonanceMoves) {
-                for (int k = k0; k < k1; ++k) {
-                    const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-                    const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
-                    cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
-                    rs = r * resonanceSmoothing.b + resonanceSmoothing.a * rs;
-                }
+                rs = smoothed(
+                    resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; }, [r](int) { return r; });
             } else {
-                for (int k = k0; k < k1; ++k) {
-                    const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-                    cs = c * cutoffSmoothing.b + cutoffSmoothing.a * cs;
-                }
+                auto resonanceAt = [&](int k) { return clamp(res + mod.r(k), 0.0f, 1.0f); };
+                rs = smoothed(
+                    resonancePieces, rs, k0, k1,
+                    [&](int k) {
+                        return F4{resonanceAt(k), resonanceAt(k + 1), resonanceAt(k + 2), resonanceAt(k + 3)};
+                    },
+                    resonanceAt);
             }
             cutoffSmoothing.state = cs;
             resonanceSmoothing.state = rs;
@@ -450,7 +512,11 @@ void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
     const V k =
         ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
     const V tr = T * vr;
+#if defined(__SSE2__)
+    const V root = (V)_mm_sqrt_ps((__m128)tr);  // correctly rounded, as std::sqrt
+#else
     const V root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
+#endif
     const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
     const V alpha = sn * (curve * 0.5f);
     const V beta = (1 - alpha) * 0.5f / (alpha + 1);
@@ -483,11 +549,49 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
+        PieceWeights cutoffPieces, resonancePieces;
+        int nextMove;  // the first frame at or after the stretch whose targets move, once found
         float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
         float r(int k) const { return job.resonanceRow ? job.resonanceRow[k] : job.resonanceValue; }
         float d(int k) const { return job.resonanceRow && job.driveRow ? job.driveRow[k] : job.driveValue; }
     };
     Planner planners[4];
+    auto firstMove = [frames](const Planner& p, int from) {
+        const FilterStage& st = *p.st;
+        const float base = st.cutoff, res = st.resonance, drv = st.drive;
+        auto differs = [&](int k) {
+            const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
+            const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+            return !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
+        };
+        // While the smoothing moves, the first frame shows it.
+        if (differs(from)) return from;
+        if (!p.job.cutoffRow) return frames;  // no rows: every frame takes the values
+        int k = from + 1;
+        {
+            // Four frames at a time, the clamps lane by lane as differs.
+            auto load = [](const float* row, float value, int at) {
+                F4 v;
+                if (row)
+                    std::memcpy(&v, row + at, sizeof v);
+                else
+                    v = F4{} + value;
+                return v;
+            };
+            const PlanJob& job = p.job;
+            const float* const dRow = job.resonanceRow ? job.driveRow : nullptr;
+            for (; k + 4 <= frames; k += 4) {
+                const F4 c = clamp4(base + load(job.cutoffRow, 0, k), kMinCutoff, kMaxCutoff);
+                const F4 r = clamp4(res + load(job.resonanceRow, job.resonanceValue, k), 0.0f, 1.0f);
+                I4 still = (c == p.lc) & (r == p.lr);
+                if (p.usesDrive) still &= drv + load(dRow, job.driveValue, k) == p.ld;
+                if ((still[0] & still[1] & still[2] & still[3]) == 0) break;
+            }
+        }
+        for (; k < frames; ++k)
+            if (differs(k)) return k;
+        return frames;
+    };
     const float rateRatio = static_cast<float>(context.rateRatio);
     for (int first = 0; first < count; first += 4) {
         const int n = count - first < 4 ? count - first : 4;
@@ -502,6 +606,9 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.ld = st.lastDrive;
             p.settled = false;
             p.moving = 0;
+            p.nextMove = -1;
+            p.cutoffPieces = piecesOf(st.cutoffSmoothing);
+            p.resonancePieces = piecesOf(st.resonanceSmoothing);
             SteppedPlan& out = *p.job.out;
             out.frames = frames;
             out.step = step;
@@ -524,69 +631,46 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 p.length[stretches] = 0;  // holds
                 if (p.settled) continue;
                 const float base = st.cutoff, res = st.resonance, drv = st.drive;
-                bool moves = false;
-                int k = k0;
-                if (p.job.cutoffRow) {
-                    // Four frames at a time, the clamps lane by lane as below.
-                    using V = float __attribute__((vector_size(16)));
-                    using M = std::int32_t __attribute__((vector_size(16)));
-                    auto vclamp = [](V x, float lo, float hi) {
-                        const V a = x - lo, b = x - hi;
-                        const V fa = (V)((M)a & 0x7FFFFFFF), fb = (V)((M)b & 0x7FFFFFFF);
-                        return ((fa + lo + hi) - fb) * 0.5f;
-                    };
-                    auto load = [](const float* row, float value, int at) {
-                        V v;
-                        if (row)
-                            std::memcpy(&v, row + at, sizeof v);
-                        else
-                            v = V{} + value;
-                        return v;
-                    };
-                    const PlanJob& job = p.job;
-                    const float* const dRow = job.resonanceRow ? job.driveRow : nullptr;
-                    for (; k + 4 <= k1 && !moves; k += 4) {
-                        const V c = vclamp(base + load(job.cutoffRow, 0, k), kMinCutoff, kMaxCutoff);
-                        const V r = vclamp(res + load(job.resonanceRow, job.resonanceValue, k), 0.0f, 1.0f);
-                        M still = (c == p.lc) & (r == p.lr);
-                        if (p.usesDrive) still &= drv + load(dRow, job.driveValue, k) == p.ld;
-                        moves = (still[0] & still[1] & still[2] & still[3]) == 0;
-                    }
-                }
-                for (; k < k1 && !moves; ++k) {
-                    const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
-                    const float r = clamp(res + p.r(k), 0.0f, 1.0f);
-                    moves = !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
-                }
+                // The first frame from k0 on whose targets differ from those
+                // of the last coefficients, found once for all the stretches
+                // that hold.
+                if (p.nextMove < k0) p.nextMove = firstMove(p, k0);
+                const bool moves = p.nextMove < k1;
                 if (!moves) {
                     // Still targets the smoothing has reached stay reached.
                     if (!p.job.cutoffRow) p.settled = true;
                     continue;
                 }
                 double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
-                const double cb = st.cutoffSmoothing.b, ca = st.cutoffSmoothing.a;
-                const double rb = st.resonanceSmoothing.b, ra = st.resonanceSmoothing.a;
-                bool resonanceMoves = true;
-                if (!p.job.resonanceRow) {
-                    const float r = clamp(res + p.r(k0), 0.0f, 1.0f);
-                    resonanceMoves = r * rb + ra * rs != rs;
-                }
-                if (resonanceMoves) {
-                    for (int k = k0; k < k1; ++k) {
-                        const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
-                        const float r = clamp(res + p.r(k), 0.0f, 1.0f);
-                        cs = c * cb + ca * cs;
-                        rs = r * rb + ra * rs;
-                    }
-                } else if (p.job.cutoffRow) {
-                    const float* const row = p.job.cutoffRow;
-                    for (int k = k0; k < k1; ++k) {
-                        const float c = clamp(base + row[k], kMinCutoff, kMaxCutoff);
-                        cs = c * cb + ca * cs;
-                    }
+                if (const float* const row = p.job.cutoffRow) {
+                    cs = smoothed(
+                        p.cutoffPieces, cs, k0, k1,
+                        [&](int k) {
+                            F4 x;
+                            std::memcpy(&x, row + k, sizeof x);
+                            return clamp4(base + x, kMinCutoff, kMaxCutoff);
+                        },
+                        [&](int k) { return clamp(base + row[k], kMinCutoff, kMaxCutoff); });
                 } else {
                     const float c = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
-                    for (int k = k0; k < k1; ++k) cs = c * cb + ca * cs;
+                    cs = smoothed(
+                        p.cutoffPieces, cs, k0, k1, [c](int) { return F4{} + c; }, [c](int) { return c; });
+                }
+                // A still resonance as a row of its value (see runStepped).
+                if (!p.job.resonanceRow) {
+                    const float r = clamp(res + p.job.resonanceValue, 0.0f, 1.0f);
+                    rs = smoothed(
+                        p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; }, [r](int) { return r; });
+                } else {
+                    const float* const row = p.job.resonanceRow;
+                    rs = smoothed(
+                        p.resonancePieces, rs, k0, k1,
+                        [&](int k) {
+                            F4 x;
+                            std::memcpy(&x, row + k, sizeof x);
+                            return clamp4(res + x, 0.0f, 1.0f);
+                        },
+                        [&](int k) { return clamp(res + row[k], 0.0f, 1.0f); });
                 }
                 st.cutoffSmoothing.state = cs;
                 st.resonanceSmoothing.state = rs;
@@ -594,6 +678,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 p.lr = static_cast<float>(rs);
                 p.ld = drv + p.d(k1 - 1);
                 p.length[stretches] = k1 - k0;
+                p.nextMove = -1;
                 p.tc[p.moving] = p.lc;
                 p.tr[p.moving] = p.lr;
                 p.td[p.moving] = p.ld;
@@ -625,13 +710,14 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 coef[4][done] = st.a2;
             }
             SteppedPlan::Ramp* const ramps = p.job.out->ramps;
+            const float invStep = 1.0f / float(step);
             for (int j = 0, q = 0; j < stretches; ++j) {
                 SteppedPlan::Ramp& ramp = ramps[j];
                 if (p.length[j] == 0) {
                     ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0, true};
                     continue;
                 }
-                const float inv = 1.0f / float(p.length[j]);
+                const float inv = p.length[j] == step ? invStep : 1.0f / float(p.length[j]);
                 const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q],
                             n4 = coef[4][q];
                 ++q;
