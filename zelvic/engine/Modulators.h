@@ -45,6 +45,7 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     void setup(const MvPlug::Modulation::Context& c, const AmpEnvelopeParams& p);
     void trigger() {
         start();
+        runStage = -1;
         output = 0;
     }
     void release() {
@@ -68,6 +69,29 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
   private:
     static constexpr int RunPiece = 256;
     int runPiece(float* amp, int n, float g);
+
+    // Within a stage the level is a function of its step count, base +
+    // count x slope, rather than a running sum: a stretch's levels are
+    // computed side by side, and the step that ends the stage directly. A new
+    // base starts wherever the stage, the slope (the time sum) or the level
+    // itself (set from outside) changed.
+    double runBase = 0, runSlope = 0, runLevel = 0;
+    std::int32_t runCount = 0, runStage = -1;
+    void follow(double slope) {
+        if (stage != runStage || slope != runSlope || level != runLevel) {
+            runBase = level;
+            runCount = 0;
+            runSlope = slope;
+            runStage = stage;
+        }
+    }
+    double levelAt(std::int64_t k) const { return runBase + double(k) * runSlope; }
+    double nextLevel() { return levelAt(++runCount); }
+    // Steps after runCount before the first whose level reaches target
+    // (from below when up), at most limit.
+    int stepsBefore(double target, bool up, int limit) const;
+    // limit steps of the stage into levels, where it does not end.
+    void rampLevels(double* levels, int m);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -78,6 +102,11 @@ struct SegmentEnvelope {
     float steps[3] = {0, 0, 0};
     float level = 0, delta = 0, phase = 0, stepSize = 0;
     float startLevel = 0;
+    // The segment's level and phase are functions of its step count (level
+    // from segmentStart, phase = count x stepSize), not running sums: any
+    // step can be reached at once with the rounding of stepping to it.
+    float segmentStart = 0;
+    std::int32_t count = 0;
     std::int32_t segment = 1;
     std::uint8_t oneShot = 0;
     // Set where the level turns (trigger, release, a segment's end), cleared
@@ -99,6 +128,8 @@ struct SegmentEnvelope {
     // n steps at once (n >= 1): the output is that of the last one.
     void stepBy(int n);
     void advance();
+    // m advances at once: the same state as m calls of advance.
+    void advanceBy(int m);
     // The level stays where it is for good (the sustain, or a segment that never ends).
     bool holds() const {
         return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
@@ -254,14 +285,16 @@ inline void envelopeOutputs(float* amp, const double* l, int n, double k, float 
 inline void AmpEnvelope::step() {
     switch (stage) {
         case AttackStage:
-            level += detail::timeFactor(pendingAttack) * attackStep;
+            follow(detail::timeFactor(pendingAttack) * attackStep);
+            level = nextLevel();
             if (level >= 1.0) {
                 level = 1.0;
                 stage = Decay1;
             }
             break;
         case Decay1:
-            level -= detail::timeFactor(pendingDecay) * decay1Step;
+            follow(-(detail::timeFactor(pendingDecay) * decay1Step));
+            level = nextLevel();
             if (level <= level1) {
                 level = level1;
                 stage = Decay2;
@@ -269,15 +302,10 @@ inline void AmpEnvelope::step() {
             break;
         case Decay2: {
             const double d = detail::timeFactor(pendingDecay) * decay2Step;
-            bool done;
-            if (endLevel <= level1) {
-                level -= d;
-                done = level <= endLevel;
-            } else {
-                level += d;
-                done = level >= endLevel;
-            }
-            if (done) {
+            const bool down = endLevel <= level1;
+            follow(down ? -d : d);
+            level = nextLevel();
+            if (down ? level <= endLevel : level >= endLevel) {
                 level = endLevel;
                 stage = Sustain;
                 if (flag || endLevel == 0) stage = Release;
@@ -285,7 +313,8 @@ inline void AmpEnvelope::step() {
             break;
         }
         case Release:
-            level -= detail::timeFactor(pendingDecay) * releaseStep;
+            follow(-(detail::timeFactor(pendingDecay) * releaseStep));
+            level = nextLevel();
             if (level <= 0) {
                 level = 0;
                 stage = Free;
@@ -294,7 +323,44 @@ inline void AmpEnvelope::step() {
         default:
             break;
     }
+    runLevel = level;
     output = clamp01(float((gain + pendingLevel) * level * level));
+}
+
+inline int AmpEnvelope::stepsBefore(double target, bool up, int limit) const {
+    const std::int64_t k0 = runCount;
+    auto reached = [&](std::int64_t k) {
+        const double v = levelAt(k);
+        return up ? v >= target : v <= target;
+    };
+    if (limit <= 0 || reached(k0 + 1)) return 0;
+    if (!reached(k0 + limit)) return limit;
+    // The level is monotonic in the count: one crossing, near the quotient.
+    const double q = std::ceil((target - runBase) / runSlope);
+    std::int64_t k = q > double(k0 + 1) ? (q < double(k0 + limit) ? std::int64_t(q) : k0 + limit) : k0 + 1;
+    while (k > k0 + 1 && reached(k - 1)) --k;
+    while (!reached(k)) ++k;
+    return int(k - k0 - 1);
+}
+
+inline void AmpEnvelope::rampLevels(double* levels, int m) {
+    const std::int32_t k1 = runCount + 1;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128d b = _mm_set1_pd(runBase), s = _mm_set1_pd(runSlope);
+    __m128i k = _mm_setr_epi32(k1, k1 + 1, k1 + 2, k1 + 3);
+    const __m128i four = _mm_set1_epi32(4);
+    for (; j + 4 <= m; j += 4) {
+        const __m128d lo = _mm_cvtepi32_pd(k), hi = _mm_cvtepi32_pd(_mm_shuffle_epi32(k, 0x4E));
+        _mm_storeu_pd(levels + j, _mm_add_pd(b, _mm_mul_pd(lo, s)));
+        _mm_storeu_pd(levels + j + 2, _mm_add_pd(b, _mm_mul_pd(hi, s)));
+        k = _mm_add_epi32(k, four);
+    }
+#endif
+    for (; j < m; ++j) levels[j] = levelAt(k1 + j);
+    runCount += m;
+    if (m > 0) level = levels[m - 1];
+    runLevel = level;
 }
 
 inline int AmpEnvelope::run(float* amp, int n, float g) {
@@ -308,8 +374,8 @@ inline int AmpEnvelope::run(float* amp, int n, float g) {
 }
 
 inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
-    // The stages' loops only record the levels; the outputs follow in one
-    // pass, four at a time where the target has vectors.
+    // The stages record their levels from the step count; the outputs follow
+    // in one pass, four at a time where the target has vectors.
     const double k = gain + pendingLevel;
     auto out = [this, k] { return clamp01(float(k * level * level)); };
     double levels[RunPiece];
@@ -317,63 +383,60 @@ inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
     while (i < n) {
         switch (stage) {
             case AttackStage: {
-                const double d = detail::timeFactor(pendingAttack) * attackStep;
-                for (; i < n && stage == AttackStage; ++i) {
-                    level += d;
-                    if (level >= 1.0) {
-                        level = 1.0;
-                        stage = Decay1;
-                    }
-                    levels[i] = level;
+                follow(detail::timeFactor(pendingAttack) * attackStep);
+                const int m = stepsBefore(1.0, true, n - i);
+                rampLevels(levels + i, m);
+                i += m;
+                if (i < n) {
+                    level = 1.0;
+                    stage = Decay1;
+                    runLevel = level;
+                    levels[i++] = level;
                 }
                 break;
             }
             case Decay1: {
-                const double d = detail::timeFactor(pendingDecay) * decay1Step;
-                for (; i < n && stage == Decay1; ++i) {
-                    level -= d;
-                    if (level <= level1) {
-                        level = level1;
-                        stage = Decay2;
-                    }
-                    levels[i] = level;
+                follow(-(detail::timeFactor(pendingDecay) * decay1Step));
+                const int m = stepsBefore(level1, false, n - i);
+                rampLevels(levels + i, m);
+                i += m;
+                if (i < n) {
+                    level = level1;
+                    stage = Decay2;
+                    runLevel = level;
+                    levels[i++] = level;
                 }
                 break;
             }
             case Decay2: {
                 const double d = detail::timeFactor(pendingDecay) * decay2Step;
                 const bool down = endLevel <= level1;
-                for (; i < n && stage == Decay2; ++i) {
-                    bool done;
-                    if (down) {
-                        level -= d;
-                        done = level <= endLevel;
-                    } else {
-                        level += d;
-                        done = level >= endLevel;
-                    }
-                    if (done) {
-                        level = endLevel;
-                        stage = Sustain;
-                        if (flag || endLevel == 0) stage = Release;
-                    }
-                    levels[i] = level;
+                follow(down ? -d : d);
+                const int m = stepsBefore(endLevel, !down, n - i);
+                rampLevels(levels + i, m);
+                i += m;
+                if (i < n) {
+                    level = endLevel;
+                    stage = Sustain;
+                    if (flag || endLevel == 0) stage = Release;
+                    runLevel = level;
+                    levels[i++] = level;
                 }
                 break;
             }
             case Release: {
-                const double d = detail::timeFactor(pendingDecay) * releaseStep;
-                for (; i < n; ++i) {
-                    level -= d;
-                    if (level <= 0) {
-                        level = 0;
-                        stage = Free;
-                        output = out();
-                        detail::envelopeOutputs(amp, levels, i, k, g);
-                        amp[i] = g * output;
-                        return i + 1;
-                    }
-                    levels[i] = level;
+                follow(-(detail::timeFactor(pendingDecay) * releaseStep));
+                const int m = stepsBefore(0.0, false, n - i);
+                rampLevels(levels + i, m);
+                i += m;
+                if (i < n) {
+                    level = 0;
+                    stage = Free;
+                    runLevel = level;
+                    output = out();
+                    detail::envelopeOutputs(amp, levels, i, k, g);
+                    amp[i] = g * output;
+                    return i + 1;
                 }
                 break;
             }
@@ -398,34 +461,24 @@ inline void SegmentEnvelope::step() {
 }
 
 inline void SegmentEnvelope::stepBy(int n) {
-    // A level that holds (the sustain) needs no steps but the last. A moving
-    // one takes every step: its rounding is the exact form's, which a pitch
-    // route turns into phase.
-    if (!holds())
-        for (int i = 1; i < n; ++i) advance();
+    advanceBy(n - 1);
     step();
 }
 
 inline void SegmentEnvelope::stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n) {
-    const bool ha = a.holds(), hb = b.holds();
-    if (!ha && !hb) {
-        for (int i = 1; i < n; ++i) {
-            a.advance();
-            b.advance();
-        }
-    } else if (!ha) {
-        for (int i = 1; i < n; ++i) a.advance();
-    } else if (!hb) {
-        for (int i = 1; i < n; ++i) b.advance();
-    }
+    a.advanceBy(n - 1);
+    b.advanceBy(n - 1);
     a.step();
     b.step();
 }
 
 inline void SegmentEnvelope::advance() {
     turned = 0;
-    phase += stepSize;
-    level = clamp01(level + delta * stepSize);
+    if (stepSize != 0) {
+        ++count;
+        phase = float(count) * stepSize;
+        level = clamp01(segmentStart + delta * phase);
+    }
     if (phase >= 1.0f) {
         if (segment >= 2 && (!oneShot || segment == 3)) {
             turned = stepSize != 0;
@@ -435,8 +488,47 @@ inline void SegmentEnvelope::advance() {
             delta = deltas[segment];
             stepSize = steps[segment];
             phase = 0;
+            count = 0;
+            segmentStart = level;
             ++segment;
         }
+    }
+}
+
+inline void SegmentEnvelope::advanceBy(int m) {
+    while (m > 0) {
+        if (stepSize == 0) {
+            if (holds()) {
+                turned = 0;
+                return;
+            }
+            advance();
+            --m;
+            continue;
+        }
+        if (!(stepSize > 0)) {
+            for (; m > 0; --m) advance();
+            return;
+        }
+        // The last count whose phase is still short of the segment's end:
+        // near 1 / stepSize, settled by the products themselves.
+        const double guess = std::floor(1.0 / double(stepSize));
+        std::int32_t last = guess < 1e9 ? std::int32_t(guess) : 1000000000;
+        if (last < count) last = count;
+        while (last > count && !(float(last) * stepSize < 1.0f)) --last;
+        while (last < 1000000000 && float(last + 1) * stepSize < 1.0f) ++last;
+        const std::int32_t before = last - count;
+        if (m <= before) {
+            count += m;
+            phase = float(count) * stepSize;
+            level = clamp01(segmentStart + delta * phase);
+            turned = 0;
+            return;
+        }
+        count = last;
+        m -= before;
+        advance();
+        --m;
     }
 }
 
