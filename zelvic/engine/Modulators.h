@@ -107,6 +107,9 @@ struct SegmentEnvelope {
     // step can be reached at once with the rounding of stepping to it.
     float segmentStart = 0;
     std::int32_t count = 0;
+    // The last count whose phase is short of the segment's end, for endStep.
+    float endStep = 0;
+    std::int32_t endCount = 0;
     std::int32_t segment = 1;
     std::uint8_t oneShot = 0;
     // Set where the level turns (trigger, release, a segment's end), cleared
@@ -130,6 +133,19 @@ struct SegmentEnvelope {
     void advance();
     // m advances at once: the same state as m calls of advance.
     void advanceBy(int m);
+    // The last count whose phase is short of 1 at this step size (> 0).
+    std::int32_t lastShortCount() {
+        if (stepSize != endStep) {
+            // Near 1 / stepSize, settled by the products themselves.
+            const double guess = std::floor(1.0 / double(stepSize));
+            std::int32_t last = guess < 1e9 ? std::int32_t(guess) : 1000000000;
+            while (last > 0 && !(float(last) * stepSize < 1.0f)) --last;
+            while (last < 1000000000 && float(last + 1) * stepSize < 1.0f) ++last;
+            endStep = stepSize;
+            endCount = last;
+        }
+        return endCount;
+    }
     // The level stays where it is for good (the sustain, or a segment that never ends).
     bool holds() const {
         return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
@@ -510,14 +526,8 @@ inline void SegmentEnvelope::advanceBy(int m) {
             for (; m > 0; --m) advance();
             return;
         }
-        // The last count whose phase is still short of the segment's end:
-        // near 1 / stepSize, settled by the products themselves.
-        const double guess = std::floor(1.0 / double(stepSize));
-        std::int32_t last = guess < 1e9 ? std::int32_t(guess) : 1000000000;
-        if (last < count) last = count;
-        while (last > count && !(float(last) * stepSize < 1.0f)) --last;
-        while (last < 1000000000 && float(last + 1) * stepSize < 1.0f) ++last;
-        const std::int32_t before = last - count;
+        const std::int32_t last = lastShortCount();
+        const std::int32_t before = last > count ? last - count : 0;
         if (m <= before) {
             count += m;
             phase = float(count) * stepSize;
@@ -525,7 +535,7 @@ inline void SegmentEnvelope::advanceBy(int m) {
             turned = 0;
             return;
         }
-        count = last;
+        count += before;
         m -= before;
         advance();
         --m;
