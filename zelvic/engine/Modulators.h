@@ -67,9 +67,6 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     int run(float* amp, int n, float g);
 
   private:
-    static constexpr int RunPiece = 256;
-    int runPiece(float* amp, int n, float g);
-
     // Within a stage the level is a function of its step count, base +
     // count x slope, rather than a running sum: a stretch's levels are
     // computed side by side, and the step that ends the stage directly. A new
@@ -90,8 +87,8 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     // Steps after runCount before the first whose level reaches target
     // (from below when up), at most limit.
     int stepsBefore(double target, bool up, int limit) const;
-    // limit steps of the stage into levels, where it does not end.
-    void rampLevels(double* levels, int m);
+    // m steps of the stage, where it does not end: amp[i] = g x output.
+    void ramp(float* amp, int m, double k, float g);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -273,31 +270,6 @@ inline void advanceIdle(L& l, int n) {
 
 }  // namespace detail
 
-namespace detail {
-
-// amp[i] = g * clamp01(float(k * l[i] * l[i])) for i < n, lane by lane the
-// same operations as the single form.
-inline void envelopeOutputs(float* amp, const double* l, int n, double k, float g) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128d kv = _mm_set1_pd(k);
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    for (; i + 4 <= n; i += 4) {
-        const __m128d a = _mm_loadu_pd(l + i), b = _mm_loadu_pd(l + i + 2);
-        const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, a), a)),
-                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, b), b)));
-        const __m128 c = _mm_mul_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
-            half);
-        _mm_storeu_ps(amp + i, _mm_mul_ps(gv, c));
-    }
-#endif
-    for (; i < n; ++i) amp[i] = g * clamp01(float(k * l[i] * l[i]));
-}
-
-}  // namespace detail
-
 inline void AmpEnvelope::step() {
     switch (stage) {
         case AttackStage:
@@ -359,106 +331,83 @@ inline int AmpEnvelope::stepsBefore(double target, bool up, int limit) const {
     return int(k - k0 - 1);
 }
 
-inline void AmpEnvelope::rampLevels(double* levels, int m) {
+inline void AmpEnvelope::ramp(float* amp, int m, double k, float g) {
     const std::int32_t k1 = runCount + 1;
     int j = 0;
 #if defined(__SSE2__)
-    const __m128d b = _mm_set1_pd(runBase), s = _mm_set1_pd(runSlope);
-    __m128i k = _mm_setr_epi32(k1, k1 + 1, k1 + 2, k1 + 3);
+    // The levels in double, then the single form's operations lane by lane.
+    const __m128d b = _mm_set1_pd(runBase), s = _mm_set1_pd(runSlope), kv = _mm_set1_pd(k);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128i c = _mm_setr_epi32(k1, k1 + 1, k1 + 2, k1 + 3);
     const __m128i four = _mm_set1_epi32(4);
+    __m128d last = _mm_set1_pd(level);
     for (; j + 4 <= m; j += 4) {
-        const __m128d lo = _mm_cvtepi32_pd(k), hi = _mm_cvtepi32_pd(_mm_shuffle_epi32(k, 0x4E));
-        _mm_storeu_pd(levels + j, _mm_add_pd(b, _mm_mul_pd(lo, s)));
-        _mm_storeu_pd(levels + j + 2, _mm_add_pd(b, _mm_mul_pd(hi, s)));
-        k = _mm_add_epi32(k, four);
+        const __m128d lo = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(c), s));
+        const __m128d hi = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(c, 0x4E)), s));
+        const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, lo), lo)),
+                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, hi), hi)));
+        const __m128 v = _mm_mul_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
+            half);
+        _mm_storeu_ps(amp + j, _mm_mul_ps(gv, v));
+        c = _mm_add_epi32(c, four);
+        last = hi;
     }
+    if (j > 0) level = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
 #endif
-    for (; j < m; ++j) levels[j] = levelAt(k1 + j);
+    for (; j < m; ++j) {
+        level = levelAt(k1 + j);
+        amp[j] = g * clamp01(float(k * level * level));
+    }
     runCount += m;
-    if (m > 0) level = levels[m - 1];
     runLevel = level;
 }
 
 inline int AmpEnvelope::run(float* amp, int n, float g) {
-    int done = 0;
-    while (n - done > RunPiece) {
-        const int m = runPiece(amp + done, RunPiece, g);
-        done += m;
-        if (m < RunPiece) return done;
-    }
-    return done + runPiece(amp + done, n - done, g);
-}
-
-inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
-    // The stages record their levels from the step count; the outputs follow
-    // in one pass, four at a time where the target has vectors.
+    // The stages' levels follow from the step count, four at a time where
+    // the target has vectors; the step that ends a stage is taken alone.
     const double k = gain + pendingLevel;
     auto out = [this, k] { return clamp01(float(k * level * level)); };
-    double levels[RunPiece];
+    // The stage ends at the step after m: its level is the end's.
+    auto end = [&](int& i, int m, double at, std::int32_t next) {
+        ramp(amp + i, m, k, g);
+        i += m;
+        if (i == n) return false;
+        level = at;
+        stage = next;
+        runLevel = level;
+        amp[i++] = g * out();
+        return true;
+    };
     int i = 0;
     while (i < n) {
         switch (stage) {
-            case AttackStage: {
+            case AttackStage:
                 follow(detail::timeFactor(pendingAttack) * attackStep);
-                const int m = stepsBefore(1.0, true, n - i);
-                rampLevels(levels + i, m);
-                i += m;
-                if (i < n) {
-                    level = 1.0;
-                    stage = Decay1;
-                    runLevel = level;
-                    levels[i++] = level;
-                }
+                end(i, stepsBefore(1.0, true, n - i), 1.0, Decay1);
                 break;
-            }
-            case Decay1: {
+            case Decay1:
                 follow(-(detail::timeFactor(pendingDecay) * decay1Step));
-                const int m = stepsBefore(level1, false, n - i);
-                rampLevels(levels + i, m);
-                i += m;
-                if (i < n) {
-                    level = level1;
-                    stage = Decay2;
-                    runLevel = level;
-                    levels[i++] = level;
-                }
+                end(i, stepsBefore(level1, false, n - i), level1, Decay2);
                 break;
-            }
             case Decay2: {
                 const double d = detail::timeFactor(pendingDecay) * decay2Step;
                 const bool down = endLevel <= level1;
                 follow(down ? -d : d);
-                const int m = stepsBefore(endLevel, !down, n - i);
-                rampLevels(levels + i, m);
-                i += m;
-                if (i < n) {
-                    level = endLevel;
-                    stage = Sustain;
-                    if (flag || endLevel == 0) stage = Release;
-                    runLevel = level;
-                    levels[i++] = level;
-                }
+                end(i, stepsBefore(endLevel, !down, n - i), endLevel,
+                    flag || endLevel == 0 ? std::int32_t(Release) : std::int32_t(Sustain));
                 break;
             }
-            case Release: {
+            case Release:
                 follow(-(detail::timeFactor(pendingDecay) * releaseStep));
-                const int m = stepsBefore(0.0, false, n - i);
-                rampLevels(levels + i, m);
-                i += m;
-                if (i < n) {
-                    level = 0;
-                    stage = Free;
-                    runLevel = level;
+                if (end(i, stepsBefore(0.0, false, n - i), 0.0, Free)) {
                     output = out();
-                    detail::envelopeOutputs(amp, levels, i, k, g);
-                    amp[i] = g * output;
-                    return i + 1;
+                    return i;
                 }
                 break;
-            }
             default: {
                 // The sustain (and a free envelope) holds its level.
-                detail::envelopeOutputs(amp, levels, i, k, g);
                 const float v = g * out();
                 for (; i < n; ++i) amp[i] = v;
                 output = out();
@@ -466,7 +415,6 @@ inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
             }
         }
     }
-    detail::envelopeOutputs(amp, levels, n, k, g);
     output = out();
     return n;
 }
