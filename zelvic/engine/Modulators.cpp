@@ -46,6 +46,8 @@ void SegmentEnvelope::trigger() {
     delta = deltas[0];
     stepSize = steps[0];
     phase = 0;
+    count = 0;
+    segmentStart = level;
     segment = 1;
     turned = 1;
     recompute();
@@ -57,6 +59,8 @@ void SegmentEnvelope::release() {
     const float level3 = startLevel + deltas[0] + deltas[1] + deltas[2];
     delta = level3 - level;
     phase = 0;
+    count = 0;
+    segmentStart = level;
     segment = 3;
     stepSize = steps[2];
     turned = 1;

@@ -45,6 +45,7 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     void setup(const MvPlug::Modulation::Context& c, const AmpEnvelopeParams& p);
     void trigger() {
         start();
+        runStage = -1;
         output = 0;
     }
     void release() {
@@ -66,8 +67,28 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     int run(float* amp, int n, float g);
 
   private:
-    static constexpr int RunPiece = 256;
-    int runPiece(float* amp, int n, float g);
+    // Within a stage the level is a function of its step count, base +
+    // count x slope, rather than a running sum: a stretch's levels are
+    // computed side by side, and the step that ends the stage directly. A new
+    // base starts wherever the stage, the slope (the time sum) or the level
+    // itself (set from outside) changed.
+    double runBase = 0, runSlope = 0, runLevel = 0;
+    std::int32_t runCount = 0, runStage = -1;
+    void follow(double slope) {
+        if (stage != runStage || slope != runSlope || level != runLevel) {
+            runBase = level;
+            runCount = 0;
+            runSlope = slope;
+            runStage = stage;
+        }
+    }
+    double levelAt(std::int64_t k) const { return runBase + double(k) * runSlope; }
+    double nextLevel() { return levelAt(++runCount); }
+    // Steps after runCount before the first whose level reaches target
+    // (from below when up), at most limit.
+    int stepsBefore(double target, bool up, int limit) const;
+    // m steps of the stage, where it does not end: amp[i] = g x output.
+    void ramp(float* amp, int m, double k, float g);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -78,6 +99,14 @@ struct SegmentEnvelope {
     float steps[3] = {0, 0, 0};
     float level = 0, delta = 0, phase = 0, stepSize = 0;
     float startLevel = 0;
+    // The segment's level and phase are functions of its step count (level
+    // from segmentStart, phase = count x stepSize), not running sums: any
+    // step can be reached at once with the rounding of stepping to it.
+    float segmentStart = 0;
+    std::int32_t count = 0;
+    // The last count whose phase is short of the segment's end, for endStep.
+    float endStep = 0;
+    std::int32_t endCount = 0;
     std::int32_t segment = 1;
     std::uint8_t oneShot = 0;
     // Set where the level turns (trigger, release, a segment's end), cleared
@@ -99,6 +128,21 @@ struct SegmentEnvelope {
     // n steps at once (n >= 1): the output is that of the last one.
     void stepBy(int n);
     void advance();
+    // m advances at once: the same state as m calls of advance.
+    void advanceBy(int m);
+    // The last count whose phase is short of 1 at this step size (> 0).
+    std::int32_t lastShortCount() {
+        if (stepSize != endStep) {
+            // Near 1 / stepSize, settled by the products themselves.
+            const double guess = std::floor(1.0 / double(stepSize));
+            std::int32_t last = guess < 1e9 ? std::int32_t(guess) : 1000000000;
+            while (last > 0 && !(float(last) * stepSize < 1.0f)) --last;
+            while (last < 1000000000 && float(last + 1) * stepSize < 1.0f) ++last;
+            endStep = stepSize;
+            endCount = last;
+        }
+        return endCount;
+    }
     // The level stays where it is for good (the sustain, or a segment that never ends).
     bool holds() const {
         return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
@@ -226,42 +270,19 @@ inline void advanceIdle(L& l, int n) {
 
 }  // namespace detail
 
-namespace detail {
-
-// amp[i] = g * clamp01(float(k * l[i] * l[i])) for i < n, lane by lane the
-// same operations as the single form.
-inline void envelopeOutputs(float* amp, const double* l, int n, double k, float g) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128d kv = _mm_set1_pd(k);
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    for (; i + 4 <= n; i += 4) {
-        const __m128d a = _mm_loadu_pd(l + i), b = _mm_loadu_pd(l + i + 2);
-        const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, a), a)),
-                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, b), b)));
-        const __m128 c = _mm_mul_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
-            half);
-        _mm_storeu_ps(amp + i, _mm_mul_ps(gv, c));
-    }
-#endif
-    for (; i < n; ++i) amp[i] = g * clamp01(float(k * l[i] * l[i]));
-}
-
-}  // namespace detail
-
 inline void AmpEnvelope::step() {
     switch (stage) {
         case AttackStage:
-            level += detail::timeFactor(pendingAttack) * attackStep;
+            follow(detail::timeFactor(pendingAttack) * attackStep);
+            level = nextLevel();
             if (level >= 1.0) {
                 level = 1.0;
                 stage = Decay1;
             }
             break;
         case Decay1:
-            level -= detail::timeFactor(pendingDecay) * decay1Step;
+            follow(-(detail::timeFactor(pendingDecay) * decay1Step));
+            level = nextLevel();
             if (level <= level1) {
                 level = level1;
                 stage = Decay2;
@@ -269,15 +290,10 @@ inline void AmpEnvelope::step() {
             break;
         case Decay2: {
             const double d = detail::timeFactor(pendingDecay) * decay2Step;
-            bool done;
-            if (endLevel <= level1) {
-                level -= d;
-                done = level <= endLevel;
-            } else {
-                level += d;
-                done = level >= endLevel;
-            }
-            if (done) {
+            const bool down = endLevel <= level1;
+            follow(down ? -d : d);
+            level = nextLevel();
+            if (down ? level <= endLevel : level >= endLevel) {
                 level = endLevel;
                 stage = Sustain;
                 if (flag || endLevel == 0) stage = Release;
@@ -285,7 +301,8 @@ inline void AmpEnvelope::step() {
             break;
         }
         case Release:
-            level -= detail::timeFactor(pendingDecay) * releaseStep;
+            follow(-(detail::timeFactor(pendingDecay) * releaseStep));
+            level = nextLevel();
             if (level <= 0) {
                 level = 0;
                 stage = Free;
@@ -294,92 +311,103 @@ inline void AmpEnvelope::step() {
         default:
             break;
     }
+    runLevel = level;
     output = clamp01(float((gain + pendingLevel) * level * level));
 }
 
-inline int AmpEnvelope::run(float* amp, int n, float g) {
-    int done = 0;
-    while (n - done > RunPiece) {
-        const int m = runPiece(amp + done, RunPiece, g);
-        done += m;
-        if (m < RunPiece) return done;
-    }
-    return done + runPiece(amp + done, n - done, g);
+inline int AmpEnvelope::stepsBefore(double target, bool up, int limit) const {
+    const std::int64_t k0 = runCount;
+    auto reached = [&](std::int64_t k) {
+        const double v = levelAt(k);
+        return up ? v >= target : v <= target;
+    };
+    if (limit <= 0 || reached(k0 + 1)) return 0;
+    if (!reached(k0 + limit)) return limit;
+    // The level is monotonic in the count: one crossing, near the quotient.
+    const double q = std::ceil((target - runBase) / runSlope);
+    std::int64_t k = q > double(k0 + 1) ? (q < double(k0 + limit) ? std::int64_t(q) : k0 + limit) : k0 + 1;
+    while (k > k0 + 1 && reached(k - 1)) --k;
+    while (!reached(k)) ++k;
+    return int(k - k0 - 1);
 }
 
-inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
-    // The stages' loops only record the levels; the outputs follow in one
-    // pass, four at a time where the target has vectors.
+inline void AmpEnvelope::ramp(float* amp, int m, double k, float g) {
+    const std::int32_t k1 = runCount + 1;
+    int j = 0;
+#if defined(__SSE2__)
+    // The levels in double, then the single form's operations lane by lane.
+    const __m128d b = _mm_set1_pd(runBase), s = _mm_set1_pd(runSlope), kv = _mm_set1_pd(k);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128i c = _mm_setr_epi32(k1, k1 + 1, k1 + 2, k1 + 3);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128d last = _mm_set1_pd(level);
+    for (; j + 4 <= m; j += 4) {
+        const __m128d lo = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(c), s));
+        const __m128d hi = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(c, 0x4E)), s));
+        const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, lo), lo)),
+                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, hi), hi)));
+        const __m128 v = _mm_mul_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
+            half);
+        _mm_storeu_ps(amp + j, _mm_mul_ps(gv, v));
+        c = _mm_add_epi32(c, four);
+        last = hi;
+    }
+    if (j > 0) level = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
+#endif
+    for (; j < m; ++j) {
+        level = levelAt(k1 + j);
+        amp[j] = g * clamp01(float(k * level * level));
+    }
+    runCount += m;
+    runLevel = level;
+}
+
+inline int AmpEnvelope::run(float* amp, int n, float g) {
+    // The stages' levels follow from the step count, four at a time where
+    // the target has vectors; the step that ends a stage is taken alone.
     const double k = gain + pendingLevel;
     auto out = [this, k] { return clamp01(float(k * level * level)); };
-    double levels[RunPiece];
+    // The stage ends at the step after m: its level is the end's.
+    auto end = [&](int& i, int m, double at, std::int32_t next) {
+        ramp(amp + i, m, k, g);
+        i += m;
+        if (i == n) return false;
+        level = at;
+        stage = next;
+        runLevel = level;
+        amp[i++] = g * out();
+        return true;
+    };
     int i = 0;
     while (i < n) {
         switch (stage) {
-            case AttackStage: {
-                const double d = detail::timeFactor(pendingAttack) * attackStep;
-                for (; i < n && stage == AttackStage; ++i) {
-                    level += d;
-                    if (level >= 1.0) {
-                        level = 1.0;
-                        stage = Decay1;
-                    }
-                    levels[i] = level;
-                }
+            case AttackStage:
+                follow(detail::timeFactor(pendingAttack) * attackStep);
+                end(i, stepsBefore(1.0, true, n - i), 1.0, Decay1);
                 break;
-            }
-            case Decay1: {
-                const double d = detail::timeFactor(pendingDecay) * decay1Step;
-                for (; i < n && stage == Decay1; ++i) {
-                    level -= d;
-                    if (level <= level1) {
-                        level = level1;
-                        stage = Decay2;
-                    }
-                    levels[i] = level;
-                }
+            case Decay1:
+                follow(-(detail::timeFactor(pendingDecay) * decay1Step));
+                end(i, stepsBefore(level1, false, n - i), level1, Decay2);
                 break;
-            }
             case Decay2: {
                 const double d = detail::timeFactor(pendingDecay) * decay2Step;
                 const bool down = endLevel <= level1;
-                for (; i < n && stage == Decay2; ++i) {
-                    bool done;
-                    if (down) {
-                        level -= d;
-                        done = level <= endLevel;
-                    } else {
-                        level += d;
-                        done = level >= endLevel;
-                    }
-                    if (done) {
-                        level = endLevel;
-                        stage = Sustain;
-                        if (flag || endLevel == 0) stage = Release;
-                    }
-                    levels[i] = level;
-                }
+                follow(down ? -d : d);
+                end(i, stepsBefore(endLevel, !down, n - i), endLevel,
+                    flag || endLevel == 0 ? std::int32_t(Release) : std::int32_t(Sustain));
                 break;
             }
-            case Release: {
-                const double d = detail::timeFactor(pendingDecay) * releaseStep;
-                for (; i < n; ++i) {
-                    level -= d;
-                    if (level <= 0) {
-                        level = 0;
-                        stage = Free;
-                        output = out();
-                        detail::envelopeOutputs(amp, levels, i, k, g);
-                        amp[i] = g * output;
-                        return i + 1;
-                    }
-                    levels[i] = level;
+            case Release:
+                follow(-(detail::timeFactor(pendingDecay) * releaseStep));
+                if (end(i, stepsBefore(0.0, false, n - i), 0.0, Free)) {
+                    output = out();
+                    return i;
                 }
                 break;
-            }
             default: {
                 // The sustain (and a free envelope) holds its level.
-                detail::envelopeOutputs(amp, levels, i, k, g);
                 const float v = g * out();
                 for (; i < n; ++i) amp[i] = v;
                 output = out();
@@ -387,7 +415,6 @@ inline int AmpEnvelope::runPiece(float* amp, int n, float g) {
             }
         }
     }
-    detail::envelopeOutputs(amp, levels, n, k, g);
     output = out();
     return n;
 }
@@ -398,34 +425,24 @@ inline void SegmentEnvelope::step() {
 }
 
 inline void SegmentEnvelope::stepBy(int n) {
-    // A level that holds (the sustain) needs no steps but the last. A moving
-    // one takes every step: its rounding is the exact form's, which a pitch
-    // route turns into phase.
-    if (!holds())
-        for (int i = 1; i < n; ++i) advance();
+    advanceBy(n - 1);
     step();
 }
 
 inline void SegmentEnvelope::stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n) {
-    const bool ha = a.holds(), hb = b.holds();
-    if (!ha && !hb) {
-        for (int i = 1; i < n; ++i) {
-            a.advance();
-            b.advance();
-        }
-    } else if (!ha) {
-        for (int i = 1; i < n; ++i) a.advance();
-    } else if (!hb) {
-        for (int i = 1; i < n; ++i) b.advance();
-    }
+    a.advanceBy(n - 1);
+    b.advanceBy(n - 1);
     a.step();
     b.step();
 }
 
 inline void SegmentEnvelope::advance() {
     turned = 0;
-    phase += stepSize;
-    level = clamp01(level + delta * stepSize);
+    if (stepSize != 0) {
+        ++count;
+        phase = float(count) * stepSize;
+        level = clamp01(segmentStart + delta * phase);
+    }
     if (phase >= 1.0f) {
         if (segment >= 2 && (!oneShot || segment == 3)) {
             turned = stepSize != 0;
@@ -435,8 +452,41 @@ inline void SegmentEnvelope::advance() {
             delta = deltas[segment];
             stepSize = steps[segment];
             phase = 0;
+            count = 0;
+            segmentStart = level;
             ++segment;
         }
+    }
+}
+
+inline void SegmentEnvelope::advanceBy(int m) {
+    while (m > 0) {
+        if (stepSize == 0) {
+            if (holds()) {
+                turned = 0;
+                return;
+            }
+            advance();
+            --m;
+            continue;
+        }
+        if (!(stepSize > 0)) {
+            for (; m > 0; --m) advance();
+            return;
+        }
+        const std::int32_t last = lastShortCount();
+        const std::int32_t before = last > count ? last - count : 0;
+        if (m <= before) {
+            count += m;
+            phase = float(count) * stepSize;
+            level = clamp01(segmentStart + delta * phase);
+            turned = 0;
+            return;
+        }
+        count += before;
+        m -= before;
+        advance();
+        --m;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mvplug/params/TempoSync.h"
 #include "mvplug/wave/Wave.h"
@@ -37,6 +40,29 @@ inline void updatePitchRatio(float e, float& lastExponent, float& ratio) {
     if (e != lastExponent) {
         ratio = std::exp2(e);
         lastExponent = e;
+    }
+}
+
+// row[i] = float(r q^i): four products side by side, each of its own chain
+// of q^4 (a bias of a rounding in double stays far below float's step).
+inline void geometricRow(float* row, int n, double r, double q) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const double q2 = q * q;
+        const __m128d step = _mm_set1_pd(q2 * q2);
+        __m128d lo = _mm_setr_pd(r, r * q), hi = _mm_setr_pd(r * q2, r * q2 * q);
+        for (; i + 4 <= n; i += 4) {
+            _mm_storeu_ps(row + i, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+            lo = _mm_mul_pd(lo, step);
+            hi = _mm_mul_pd(hi, step);
+        }
+        r = _mm_cvtsd_f64(lo);
+    }
+#endif
+    for (; i < n; ++i) {
+        row[i] = float(r);
+        r *= q;
     }
 }
 
@@ -208,11 +234,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 // In double: float steps would round the same way every
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
-                double r = pitchRatio;
-                for (int i = i0; i < i1; ++i) {
-                    rat[i] = float(r);
-                    r *= q;
-                }
+                geometricRow(rat + i0, len, pitchRatio, q);
                 lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
                 pitchRatio = rat[i1 - 1];
             }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zelvic/engine/Voice.h"
 
@@ -148,4 +150,242 @@ TEST(Modulators, TimeToSamples) {
     EXPECT_NEAR(timeToSamples(0.5f), seconds(0.5) * 44100, 0.5);
     EXPECT_NEAR(timeToSamples(-0.5f), -seconds(0.5) * 44100, 0.5);
     EXPECT_NEAR(timeToSamples(3.0f), seconds(1.0) * 44100, 1.0);  // clamped to 1
+}
+
+namespace {
+
+// The course of a segment envelope, sample by sample, in double: each
+// segment's level runs linearly from where the last one ended, for as many
+// steps as its float step size needs to cover the segment.
+struct SegmentReference {
+    double level;
+    int segment;
+    bool turned;
+};
+
+std::vector<SegmentReference> segmentCourse(const SegmentEnvelope& e, const EnvelopeParams& p, int samples,
+                                            int releaseAt) {
+    const double levels[4] = {p.level0, p.level1, p.level2, p.level3};
+    std::vector<SegmentReference> out;
+    double start = p.level0, level = p.level0, delta = levels[1] - levels[0];
+    double step = e.steps[0];
+    int segment = 1;
+    long k = 0;
+    bool moving = true;
+    for (int i = 0; i < samples; ++i) {
+        bool turned = false;
+        if (i == releaseAt && !e.oneShot) {
+            start = level;
+            delta = levels[3] - level;
+            step = e.steps[2];
+            segment = 3;
+            k = 0;
+            moving = true;
+        }
+        if (moving && step > 0) {
+            ++k;
+            const double phase = double(k) * step;
+            level = std::clamp(start + delta * phase, 0.0, 1.0);
+            if (phase >= 1.0) {
+                turned = true;
+                if (segment >= 2 && (!e.oneShot || segment == 3)) {
+                    moving = false;
+                } else {
+                    start = level;
+                    delta = levels[segment + 1] - levels[segment];
+                    step = e.steps[segment];
+                    ++segment;
+                    k = 0;
+                }
+            }
+        }
+        out.push_back({level, segment, turned});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Segment shapes (rises, falls, a one-shot, a release mid-segment and after
+// the sustain): the level follows the straightforward course, each turn lands
+// on the reference's sample or next to it, and taking the steps in jumps of
+// any length gives the same state bit for bit as taking them one by one.
+TEST(Modulators, SegmentEnvelopeShapesFollowTheReference) {
+    struct Case {
+        float level0, level1, level2, level3, time1, time2, time3;
+        bool oneShot;
+        int releaseAt;
+        double rate;
+    } cases[] = {
+        {0, 1, 0.5f, 0, 0.2f, 0.3f, 0.25f, false, 20000, 48000},       // release after the sustain
+        {1, 0, 0.3f, 1, 0.15f, 0.1f, 0.2f, false, 3000, 44100},        // release within the first segment
+        {0.2f, 0.9f, 0.9f, 0, 0.05f, 0.4f, 0.1f, false, -1, 96000},    // held for good
+        {0, 1, 0, 0.5f, 0.1f, 0.1f, 0.12f, true, 500, 48000},          // one-shot: release does nothing
+        {0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, false, 40, 48000},  // flat, shortest times
+        {0, 1, 1, 0, 0.45f, 0.2f, 0.45f, false, 60000, 22050},         // long segments
+    };
+    for (const Case& c : cases) {
+        EnvelopeParams p;
+        p.level0 = c.level0;
+        p.level1 = c.level1;
+        p.level2 = c.level2;
+        p.level3 = c.level3;
+        p.time1 = c.time1;
+        p.time2 = c.time2;
+        p.time3 = c.time3;
+        SegmentEnvelope e;
+        e.setup(at(c.rate), p);
+        if (c.oneShot) e.makeOneShot();
+        e.trigger();
+        const int samples = 120000;
+        const auto ref = segmentCourse(e, p, samples, c.releaseAt);
+        std::vector<int> turns, refTurns;
+        for (int i = 0; i < samples; ++i) {
+            if (i == c.releaseAt) e.release();
+            e.advance();
+            ASSERT_NEAR(e.level, ref[std::size_t(i)].level, 2e-6) << "case " << &c - cases << " at " << i;
+            if (e.turned) turns.push_back(i);
+            if (ref[std::size_t(i)].turned) refTurns.push_back(i);
+        }
+        ASSERT_EQ(turns.size(), refTurns.size()) << "case " << &c - cases;
+        for (std::size_t t = 0; t < turns.size(); ++t)
+            EXPECT_NEAR(turns[t], refTurns[t], 1) << "case " << &c - cases;
+
+        // Jumps against single steps, release included.
+        SegmentEnvelope one, jumps;
+        one.setup(at(c.rate), p);
+        jumps.setup(at(c.rate), p);
+        if (c.oneShot) one.makeOneShot(), jumps.makeOneShot();
+        one.trigger();
+        jumps.trigger();
+        // Every other jump ends at the next turn or one step beside it, as the
+        // control-rate stretches do.
+        for (int i = 0, n = 1, r = 0; i < samples; i += n, ++r) {
+            n = r % 2 ? (i * 7 + 13) % 97 + 1 : std::max(1, std::min(jumps.stepsToTurn(), 5000) + r % 3 - 1);
+            if (c.releaseAt >= i && c.releaseAt < i + n) {
+                one.release();
+                jumps.release();
+            }
+            for (int j = 0; j < n; ++j) one.step();
+            jumps.stepBy(n);
+            ASSERT_EQ(jumps.level, one.level) << "case " << &c - cases << " at " << i + n;
+            ASSERT_EQ(jumps.phase, one.phase) << "case " << &c - cases << " at " << i + n;
+            ASSERT_EQ(jumps.output, one.output) << "case " << &c - cases << " at " << i + n;
+            ASSERT_EQ(jumps.segment, one.segment) << "case " << &c - cases << " at " << i + n;
+            ASSERT_EQ(jumps.turned, one.turned) << "case " << &c - cases << " at " << i + n;
+        }
+    }
+}
+
+// The amplitude envelope's stages in runs of any length, with the time sum
+// moving between runs: the outputs equal those of single steps bit for bit,
+// and each stage ends where a plain running sum in double ends it, or one
+// sample beside it.
+TEST(Modulators, AegRunsMatchStepsAndTheRunningSum) {
+    struct Case {
+        float attack, decay1, level1, decay2, sustain, release;
+        bool oneShot;
+        int releaseAt;
+        float timeSum;  // from sample 5000 on
+    } cases[] = {
+        {0.3f, 0.2f, 0.5f, 0.3f, 0.2f, 0.25f, false, 30000, 0},
+        {0.1f, 0.4f, 1.0f, 0.2f, 0.6f, 0.5f, false, 8000, 0.05f},    // level1 of 1 with a decay1 time
+        {0.05f, 0.1f, 0.3f, 0.2f, 0.8f, 0.3f, false, 20000, -0.1f},  // decay2 rises to the sustain
+        {0.2f, 0.2f, 0.5f, 0.2f, 0.0f, 0.2f, false, -1, 0},          // sustain 0 ends by itself
+        {0.1f, 0.1f, 0.7f, 0.1f, 0.5f, 0.1f, true, 2000, 0.02f},     // one-shot: holds after its decays
+        {0, 0, 1.0f, 0, 1.0f, 0, false, 100, 0},                     // shortest times
+    };
+    for (const Case& c : cases) {
+        AmpEnvelopeParams p;
+        p.attack = c.attack;
+        p.decay1 = c.decay1;
+        p.level1 = c.level1;
+        p.decay2 = c.decay2;
+        p.sustain = c.sustain;
+        p.release = c.release;
+        AmpEnvelope one, runs;
+        one.setup(at(48000), p);
+        runs.setup(at(48000), p);
+        if (c.oneShot) one.makeOneShot(), runs.makeOneShot();
+        one.trigger();
+        runs.trigger();
+        const float g = 0.75f;
+        std::vector<float> stepped, ran(300);
+        std::vector<int> stageEnds;
+        // Release and the time sum take effect where a run starts.
+        int releasedAt = -1, summedFrom = -1;
+        int i = 0;
+        for (int n = 7; i < 200000 && one.stage != AmpEnvelope::Free; n = n * 5 % 293 + 1) {
+            if (c.releaseAt >= i && c.releaseAt < i + n) {
+                one.release();
+                runs.release();
+                releasedAt = i;
+            }
+            if (i >= 5000) {
+                if (summedFrom < 0) summedFrom = i;
+                one.timeSum() = runs.timeSum() = c.timeSum;
+            }
+            const int stepped0 = int(stepped.size());
+            for (int j = 0; j < n; ++j) {
+                const int stage = one.stage;
+                one.step();
+                stepped.push_back(g * one.output);
+                if (one.stage != stage) stageEnds.push_back(i + j);
+                if (one.stage == AmpEnvelope::Free) break;
+            }
+            const int m = runs.run(ran.data(), n, g);
+            ASSERT_EQ(m, int(stepped.size()) - stepped0) << "case " << &c - cases << " at " << i;
+            for (int j = 0; j < m; ++j)
+                ASSERT_EQ(ran[std::size_t(j)], stepped[std::size_t(stepped0 + j)])
+                    << "case " << &c - cases << " at " << i + j;
+            ASSERT_EQ(runs.stage, one.stage);
+            ASSERT_EQ(runs.level, one.level);
+            i += m;
+        }
+        // A one-shot envelope holds where its decays end.
+        EXPECT_EQ(one.stage, c.oneShot ? AmpEnvelope::Release : AmpEnvelope::Free) << "case " << &c - cases;
+
+        // The same course as a running sum.
+        std::vector<int> sumEnds;
+        AmpEnvelope s;
+        s.setup(at(48000), p);
+        if (c.oneShot) s.makeOneShot();
+        s.trigger();
+        double level = 0;
+        int stage = AmpEnvelope::AttackStage;
+        for (int t = 0; t < i; ++t) {
+            if (t == releasedAt && !s.flag) stage = AmpEnvelope::Release;
+            const double f = summedFrom >= 0 && t >= summedFrom ? double(fastExp2(10.0f * c.timeSum)) : 1.0;
+            const int before = stage;
+            switch (stage) {
+                case AmpEnvelope::AttackStage:
+                    level += s.attackStep;
+                    if (level >= 1.0) level = 1.0, stage = AmpEnvelope::Decay1;
+                    break;
+                case AmpEnvelope::Decay1:
+                    level -= f * s.decay1Step;
+                    if (level <= s.level1) level = s.level1, stage = AmpEnvelope::Decay2;
+                    break;
+                case AmpEnvelope::Decay2: {
+                    const bool down = s.endLevel <= s.level1;
+                    level += down ? -f * s.decay2Step : f * s.decay2Step;
+                    if (down ? level <= s.endLevel : level >= s.endLevel) {
+                        level = s.endLevel;
+                        stage = s.flag || s.endLevel == 0 ? AmpEnvelope::Release : AmpEnvelope::Sustain;
+                    }
+                    break;
+                }
+                case AmpEnvelope::Release:
+                    level -= f * s.releaseStep;
+                    if (level <= 0) level = 0, stage = AmpEnvelope::Free;
+                    break;
+                default:
+                    break;
+            }
+            if (stage != before) sumEnds.push_back(t);
+        }
+        ASSERT_EQ(stageEnds.size(), sumEnds.size()) << "case " << &c - cases;
+        for (std::size_t t = 0; t < sumEnds.size(); ++t)
+            EXPECT_NEAR(stageEnds[t], sumEnds[t], 1) << "case " << &c - cases << " end " << t;
+    }
 }
