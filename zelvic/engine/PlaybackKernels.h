@@ -4,6 +4,7 @@
 // routines of the voice render.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define ZV_PLAYBACK_LANES 1
@@ -22,12 +23,13 @@ struct Source {
 };
 
 struct Rows {
-    const float* amplitude;  // row 0
-    const float* ratio;      // row 1
-    const float* loopStart;  // row 5, frames
-    const float* loopEnd;    // row 6, frames
-    const float* direction;  // row 7
-    bool fixedLoop = false;  // rows 5 to 7 hold their first value throughout
+    const float* amplitude;    // row 0
+    const float* ratio;        // row 1
+    const float* loopStart;    // row 5, frames
+    const float* loopEnd;      // row 6, frames
+    const float* direction;    // row 7
+    bool fixedLoop = false;    // rows 5 to 7 hold their first value throughout
+    bool steadyRatio = false;  // with fixedLoop: row 1 too
 };
 
 struct Range {
@@ -49,6 +51,15 @@ inline void taps4(const float* s, const std::int64_t* n, __m128 (&m)[4]) {
     m[2] = _mm_loadu_ps(s + n[2] - 1);
     m[3] = _mm_loadu_ps(s + n[3] - 1);
     _MM_TRANSPOSE4_PS(m[0], m[1], m[2], m[3]);
+}
+
+// pos - trunc(pos) in single precision for four positions in [0, 2^31),
+// where the 32-bit truncation is the 64-bit one: two to a conversion.
+inline __m128 fractions4(const double* pos) {
+    const __m128d a = _mm_setr_pd(pos[0], pos[1]), b = _mm_setr_pd(pos[2], pos[3]);
+    const __m128d fa = _mm_sub_pd(a, _mm_cvtepi32_pd(_mm_cvttpd_epi32(a)));
+    const __m128d fb = _mm_sub_pd(b, _mm_cvtepi32_pd(_mm_cvttpd_epi32(b)));
+    return _mm_movelh_ps(_mm_cvtpd_ps(fa), _mm_cvtpd_ps(fb));
 }
 #endif
 
@@ -182,7 +193,10 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     double stepMax = 0;
     // Whether every ratio of the call is the first: then so is every step.
     bool steady = false;
-    if (Fixed && !silent && n > 0) {
+    if (Fixed && !silent && n > 0 && rows.steadyRatio) {
+        steady = true;
+        stepMax = rows.ratio[0] > 0 ? double(rows.ratio[0]) * base : 0;
+    } else if (Fixed && !silent && n > 0) {
         float rmax = 0;
         int i = 0;
 #if ZV_PLAYBACK_LANES
@@ -215,22 +229,37 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                 if constexpr (HasFour<Interp>::value) {
                     // Four samples at a time: the positions step one by one as below.
                     const double steadyStep = double(rows.ratio[0]) * base;
-                    for (; k >= 4; k -= 4, i += 4) {
-                        std::int64_t p[4];
-                        float t[4];
-                        for (int j = 0; j < 4; ++j) {
-                            const double inc = steady ? steadyStep : double(rows.ratio[i + j]) * base;
-                            p[j] = std::int64_t(pos);
-                            t[j] = float(pos - double(p[j]));
-                            pos += inc;
+                    const float* const ampRow = rows.amplitude;
+                    const float* const ratioRow = rows.ratio;
+                    auto four = [&](auto narrow) {
+                        for (; k >= 4; k -= 4, i += 4) {
+                            std::int64_t p[4];
+                            double q[4];
+                            for (int j = 0; j < 4; ++j) {
+                                const double inc = steady ? steadyStep : double(ratioRow[i + j]) * base;
+                                q[j] = pos;
+                                p[j] = std::int64_t(pos);
+                                pos += inc;
+                            }
+                            // Gathered in registers: a vector load of four
+                            // scalar stores would wait for them to leave the store buffer.
+                            __m128 tv;
+                            if constexpr (decltype(narrow)::value) {
+                                tv = fractions4(q);
+                            } else {
+                                tv = _mm_setr_ps(float(q[0] - double(p[0])), float(q[1] - double(p[1])),
+                                                 float(q[2] - double(p[2])), float(q[3] - double(p[3])));
+                            }
+                            const __m128 amp = _mm_loadu_ps(ampRow + i);
+                            _mm_storeu_ps(o0 + i, _mm_mul_ps(Interp::four(s0, p, tv), amp));
+                            if (Chans > 1) _mm_storeu_ps(o1 + i, _mm_mul_ps(Interp::four(s1, p, tv), amp));
                         }
-                        // Gathered in registers: a vector load of the four
-                        // scalar stores would wait for them to leave the store buffer.
-                        const __m128 tv = _mm_setr_ps(t[0], t[1], t[2], t[3]);
-                        const __m128 amp = _mm_loadu_ps(rows.amplitude + i);
-                        _mm_storeu_ps(o0 + i, _mm_mul_ps(Interp::four(s0, p, tv), amp));
-                        if (Chans > 1) _mm_storeu_ps(o1 + i, _mm_mul_ps(Interp::four(s1, p, tv), amp));
-                    }
+                    };
+                    // Positions stay below the end of the wave here.
+                    if (end < 2147483647.0)
+                        four(std::true_type{});
+                    else
+                        four(std::false_type{});
                 }
 #endif
                 for (; k > 0; --k, ++i) {

@@ -388,6 +388,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         const bool controlRate = !constantRows && !exact;
         bool fixedLoop = constantRows, fixedMix = constantRows, fixedShape = constantRows;
         std::array<float, 13> values{};
+        bool steadyRatio = false;  // row 1 holds one value over the sub-block
         if (constantRows) {
             values = {filter.pendingCutoff,
                       filter.pendingResonance,
@@ -418,6 +419,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
                 done = a.run(amp, n, g0);
                 std::fill_n(rat, done, ratio);
+                steadyRatio = true;
                 n = 0;
             }
             for (int i = 0; i < n; ++i) {
@@ -501,7 +503,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         float* audio[2] = {scratch[15].data(), scratch[16].data()};
         const Playback::Rows pr =
             fixedLoop ? Playback::Rows{scratch[0].data(), scratch[1].data(), &values[3],
-                                       &values[4],        &values[5],        true}
+                                       &values[4],        &values[5],        true,
+                                       steadyRatio}
                       : Playback::Rows{scratch[0].data(), scratch[1].data(), scratch[5].data(),
                                        scratch[6].data(), scratch[7].data(), false};
         Playback::State st{position, direction};
