@@ -69,12 +69,31 @@ void WavWriter::fail(const std::string& why) {
 void WavWriter::write(const float* const* planar, int frames, float gain) {
     if (frames <= 0) return;
     inter_.resize(std::size_t(frames) * std::size_t(channels_));
-    for (int c = 0; c < channels_; ++c)
+    // The peak is kept in a local: through the member every store to the
+    // buffer would reload it.
+    float peak = peak_;
+    float* const out = inter_.data();
+    if (channels_ == 2) {
+        const float* const l = planar[0];
+        const float* const r = planar[1];
         for (int i = 0; i < frames; ++i) {
-            const float v = planar[c][i] * gain;
-            peak_ = std::max(peak_, std::fabs(v));
-            inter_[std::size_t(i) * std::size_t(channels_) + std::size_t(c)] = v;
+            const float a = l[i] * gain, b = r[i] * gain;
+            peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
+            out[2 * i] = a;
+            out[2 * i + 1] = b;
         }
+    } else {
+        const std::size_t step = std::size_t(channels_);
+        for (int c = 0; c < channels_; ++c) {
+            const float* const in = planar[c];
+            for (int i = 0; i < frames; ++i) {
+                const float v = in[i] * gain;
+                peak = std::max(peak, std::fabs(v));
+                out[std::size_t(i) * step + std::size_t(c)] = v;
+            }
+        }
+    }
+    peak_ = peak;
     auto* f = static_cast<SNDFILE*>(file_);
     if (sf_writef_float(f, inter_.data(), frames) != frames) fail(sf_strerror(f));
     frames_ += frames;
