@@ -14,8 +14,15 @@ namespace ZV {
 
 void LevelMeter::accumulate(double sampleRate, const float* samples, int count) {
     float s = 0;
-    if (samples)
-        for (int i = 0; i < count; ++i) s += samples[i] * samples[i];
+    if (samples) {
+        // Eight running sums: a single one waits on each add in turn.
+        float lane[8] = {};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int j = 0; j < 8; ++j) lane[j] += samples[i + j] * samples[i + j];
+        for (; i < count; ++i) s += samples[i] * samples[i];
+        s += ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+    }
     addSum(sampleRate, count, s);
 }
 
