@@ -307,7 +307,8 @@ TEST(Kernels, PanAndMixLawsByRmsRatio) {
 }
 
 // Rows that hold still may be read once: the same samples and end state as
-// reading them per sample, in every loop mode, for mono and stereo.
+// reading them per sample, in every loop mode, for mono and stereo, with
+// the end of the wave near and past 2^31 frames (positions take another path there).
 TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
     Guarded left(3000), right(3000);
     for (int i = 0; i < 3000; ++i) right.data[std::size_t(64 + i)] = -0.5f * left.s()[i] + 0.1f;
@@ -319,53 +320,68 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
     }
     // A ratio that holds still over the call takes one step throughout.
     for (const std::vector<float>* ratioRow : {&moving, &steady})
-        for (int mode : {None, Forward, Backward, Bidirectional, Slice, PinnedSlice})
-            for (int channels = 1; channels <= 2; ++channels)
-                for (float dir : {0.0f, -1.0f, 1.0f}) {
-                    SCOPED_TRACE(testing::Message() << "mode " << mode << " channels " << channels << " dir "
-                                                    << dir << (ratioRow == &steady ? " steady" : ""));
-                    const std::vector<float>& ratio = *ratioRow;
-                    Source src;
-                    src.channel[0] = left.s();
-                    src.channel[1] = right.s();
-                    src.channels = channels;
-                    src.length = 3000;
-                    Range r;
-                    r.mode = mode;
-                    r.start = 10;
-                    r.end = 2990;
-                    r.loopStart = 500;
-                    r.loopEnd = 620;
-                    r.baseIncrement = 1.7;
-                    const float ls = 13.0f, le = -7.0f;
-                    std::vector<float> lsRow(n, ls), leRow(n, le), dirRow(n, dir);
-                    const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
-                                         leRow.data(), dirRow.data(), false};
-                    const Rows fixed{amp.data(), ratio.data(), &ls, &le, &dir, true};
-                    auto render = [&](const Rows& rows, auto interp, State& st, std::vector<float>& a,
-                                      std::vector<float>& b, bool& ended) {
-                        float* out[2] = {a.data(), b.data()};
-                        return play(st, src, rows, r, out, n, ended, interp);
-                    };
-                    auto check = [&](auto interp) {
-                        std::vector<float> a1(n), b1(n), a2(n), b2(n);
-                        State s1{540.25, dir < 0 ? -1.0f : 0.0f}, s2 = s1;
-                        bool e1, e2;
-                        const int m1 = render(perSample, interp, s1, a1, b1, e1);
-                        const int m2 = render(fixed, interp, s2, a2, b2, e2);
-                        EXPECT_EQ(m1, m2);
-                        EXPECT_EQ(e1, e2);
-                        EXPECT_EQ(s1.position, s2.position);
-                        EXPECT_EQ(s1.direction, s2.direction);
-                        EXPECT_EQ(a1, a2);
-                        if (channels == 2) {
-                            EXPECT_EQ(b1, b2);
-                        }
-                    };
-                    check(Draft{});
-                    check(Hermite{});
-                    check(Sinc<32, false>{});
-                }
+        for (double end : {2990.0, 3e9})
+            for (int mode : {None, Forward, Backward, Bidirectional, Slice, PinnedSlice})
+                for (int channels = 1; channels <= 2; ++channels)
+                    for (float dir : {0.0f, -1.0f, 1.0f}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "mode " << mode << " channels " << channels << " dir " << dir
+                                     << " end " << end << (ratioRow == &steady ? " steady" : ""));
+                        const std::vector<float>& ratio = *ratioRow;
+                        Source src;
+                        src.channel[0] = left.s();
+                        src.channel[1] = right.s();
+                        src.channels = channels;
+                        src.length = 3000;
+                        Range r;
+                        r.mode = mode;
+                        r.start = 10;
+                        r.end = end;
+                        r.loopStart = 500;
+                        r.loopEnd = 620;
+                        r.baseIncrement = 1.7;
+                        const float ls = 13.0f, le = -7.0f;
+                        std::vector<float> lsRow(n, ls), leRow(n, le), dirRow(n, dir);
+                        const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
+                                             leRow.data(), dirRow.data(), false};
+                        const Rows fixed{amp.data(), ratio.data(), &ls, &le, &dir, true};
+                        // The voice says when its ratio row holds one value.
+                        const Rows told{amp.data(), ratio.data(), &ls, &le, &dir, true, true};
+                        auto render = [&](const Rows& rows, auto interp, State& st, std::vector<float>& a,
+                                          std::vector<float>& b, bool& ended) {
+                            float* out[2] = {a.data(), b.data()};
+                            return play(st, src, rows, r, out, n, ended, interp);
+                        };
+                        auto check = [&](auto interp) {
+                            std::vector<float> a1(n), b1(n), a2(n), b2(n);
+                            State s1{540.25, dir < 0 ? -1.0f : 0.0f}, s2 = s1;
+                            bool e1, e2;
+                            const int m1 = render(perSample, interp, s1, a1, b1, e1);
+                            const int m2 = render(fixed, interp, s2, a2, b2, e2);
+                            EXPECT_EQ(m1, m2);
+                            EXPECT_EQ(e1, e2);
+                            EXPECT_EQ(s1.position, s2.position);
+                            EXPECT_EQ(s1.direction, s2.direction);
+                            EXPECT_EQ(a1, a2);
+                            if (channels == 2) {
+                                EXPECT_EQ(b1, b2);
+                            }
+                            if (ratioRow != &steady) return;
+                            std::vector<float> a3(n), b3(n);
+                            State s3{540.25, dir < 0 ? -1.0f : 0.0f};
+                            bool e3;
+                            EXPECT_EQ(render(told, interp, s3, a3, b3, e3), m1);
+                            EXPECT_EQ(e3, e1);
+                            EXPECT_EQ(s3.position, s1.position);
+                            EXPECT_EQ(a3, a1);
+                            if (channels == 2) {
+                                EXPECT_EQ(b3, b1);
+                            }
+                        };
+                        check(Draft{});
+                        check(Hermite{});
+                        check(Sinc<32, false>{});
+                    }
 }
 
 // Pan, volume and the mix in one pass give the very samples of the three
