@@ -544,13 +544,11 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         PlanJob job;
         bool usesDrive;
         float lc, lr, ld;
-        bool settled;
         int moving;
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
         PieceWeights cutoffPieces, resonancePieces;
-        int nextMove;  // the first frame at or after the stretch whose targets move, once found
         float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
         float r(int k) const { return job.resonanceRow ? job.resonanceRow[k] : job.resonanceValue; }
         float d(int k) const { return job.resonanceRow && job.driveRow ? job.driveRow[k] : job.driveValue; }
@@ -604,9 +602,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.lc = st.lastCutoff;
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
-            p.settled = false;
             p.moving = 0;
-            p.nextMove = -1;
             p.cutoffPieces = piecesOf(st.cutoffSmoothing);
             p.resonancePieces = piecesOf(st.resonanceSmoothing);
             SteppedPlan& out = *p.job.out;
@@ -622,26 +618,35 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         // First the targets of every stretch whose coefficients move (the
         // smoothing runs on from stretch to stretch), then their
         // coefficients, four at a time where the kind allows, then the ramps.
+        // One stage at a time with its smoothing in registers: its chain is
+        // a product and a sum per stretch, and the sums of the stretches
+        // ahead do not wait on it.
         int stretches = 0;
-        for (int k0 = 0, k1; k0 < frames; k0 = k1, ++stretches) {
-            k1 = frames - k0 < step ? frames : k0 + step;
-            for (int v = 0; v < n; ++v) {
-                Planner& p = planners[v];
-                FilterStage& st = *p.st;
-                p.length[stretches] = 0;  // holds
-                if (p.settled) continue;
-                const float base = st.cutoff, res = st.resonance, drv = st.drive;
+        for (int k0 = 0; k0 < frames; k0 += step) ++stretches;
+        for (int v = 0; v < n; ++v) {
+            Planner& p = planners[v];
+            FilterStage& st = *p.st;
+            const float base = st.cutoff, res = st.resonance, drv = st.drive;
+            double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
+            // A still resonance whose sum over a stretch of this length gave
+            // back the state it started from gives it back every time.
+            int resonanceHeld = 0;
+            int moving = 0;
+            bool settled = false;
+            int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
+            for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1, ++j) {
+                k1 = frames - k0 < step ? frames : k0 + step;
+                p.length[j] = 0;  // holds
+                if (settled) continue;
                 // The first frame from k0 on whose targets differ from those
                 // of the last coefficients, found once for all the stretches
                 // that hold.
-                if (p.nextMove < k0) p.nextMove = firstMove(p, k0);
-                const bool moves = p.nextMove < k1;
-                if (!moves) {
+                if (nextMove < k0) nextMove = firstMove(p, k0);
+                if (nextMove >= k1) {
                     // Still targets the smoothing has reached stay reached.
-                    if (!p.job.cutoffRow) p.settled = true;
+                    if (!p.job.cutoffRow) settled = true;
                     continue;
                 }
-                double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
                 if (const float* const row = p.job.cutoffRow) {
                     cs = smoothed(
                         p.cutoffPieces, cs, k0, k1,
@@ -658,9 +663,14 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 }
                 // A still resonance as a row of its value (see runStepped).
                 if (!p.job.resonanceRow) {
-                    const float r = clamp(res + p.job.resonanceValue, 0.0f, 1.0f);
-                    rs = smoothed(
-                        p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; }, [r](int) { return r; });
+                    if (resonanceHeld != k1 - k0) {
+                        const float r = clamp(res + p.job.resonanceValue, 0.0f, 1.0f);
+                        const double was = rs;
+                        rs = smoothed(
+                            p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; },
+                            [r](int) { return r; });
+                        resonanceHeld = rs == was ? k1 - k0 : 0;
+                    }
                 } else {
                     const float* const row = p.job.resonanceRow;
                     rs = smoothed(
@@ -672,18 +682,19 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                         },
                         [&](int k) { return clamp(res + row[k], 0.0f, 1.0f); });
                 }
-                st.cutoffSmoothing.state = cs;
-                st.resonanceSmoothing.state = rs;
                 p.lc = static_cast<float>(cs);
                 p.lr = static_cast<float>(rs);
                 p.ld = drv + p.d(k1 - 1);
-                p.length[stretches] = k1 - k0;
-                p.nextMove = -1;
-                p.tc[p.moving] = p.lc;
-                p.tr[p.moving] = p.lr;
-                p.td[p.moving] = p.ld;
-                ++p.moving;
+                p.length[j] = k1 - k0;
+                nextMove = -1;
+                p.tc[moving] = p.lc;
+                p.tr[moving] = p.lr;
+                p.td[moving] = p.ld;
+                ++moving;
             }
+            st.cutoffSmoothing.state = cs;
+            st.resonanceSmoothing.state = rs;
+            p.moving = moving;
         }
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
