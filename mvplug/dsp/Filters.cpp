@@ -820,12 +820,56 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
     const M4 shaping = {plans[0]->shapes ? -1 : 0, plans[1]->shapes ? -1 : 0, plans[2]->shapes ? -1 : 0,
                         plans[3]->shapes ? -1 : 0};
     V4 vb0{}, vb1{}, vb2{}, va1{}, va2{};
+    V4 vd0{}, vd1{}, vd2{}, ve1{}, ve2{};
+    // Frames [from, to) of the four lanes; Ramp: the coefficients take their
+    // steps, Shape: the drive shaper runs. Both fixed per span, so the frame
+    // loop carries no tests.
+    auto span = [&]<bool Ramp, bool Shape>(int from, int to) {
+        auto frame = [&](V4 x, int i) {
+            if constexpr (Ramp) {
+                vb0 += vd0;
+                vb1 += vd1;
+                vb2 += vd2;
+                va1 += ve1;
+                va2 += ve2;
+            }
+            if constexpr (Shape) {
+                const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
+                const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};
+                const V4 g = (2 - ax) * d + (1 - d);
+                const V4 y = g * x * g;
+                const M4 on = shaping & (d != 0);
+                x = (V4)((on & (M4)y) | (~on & (M4)x));
+            }
+            return sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
+        };
+        int i = from;
+        // Four frames of each lane at once, turned into four frames of lanes and back.
+        for (; i + 4 <= to; i += 4) {
+            V4 t[4];
+            for (int l = 0; l < 4; ++l) std::memcpy(&t[l], io[l] + i, sizeof(V4));
+            transpose(t);
+            for (int f = 0; f < 4; ++f) t[f] = frame(t[f], i + f);
+            transpose(t);
+            for (int l = 0; l < 4; ++l) std::memcpy(io[l] + i, &t[l], sizeof(V4));
+        }
+        for (; i < to; ++i) {
+            const V4 x = frame(V4{io[0][i], io[1][i], io[2][i], io[3][i]}, i);
+            io[0][i] = x[0];
+            io[1][i] = x[1];
+            io[2][i] = x[2];
+            io[3][i] = x[3];
+        }
+    };
+    auto holds = [&](int j) {
+        return plans[0]->ramps[j].hold && plans[1]->ramps[j].hold && plans[2]->ramps[j].hold &&
+               plans[3]->ramps[j].hold;
+    };
     bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
-    for (int j = 0, k0 = 0; k0 < frames; ++j, k0 += step) {
-        const int k1 = frames - k0 < step ? frames : k0 + step;
+    for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
         const SteppedPlan::Ramp* r[4] = {&plans[0]->ramps[j], &plans[1]->ramps[j], &plans[2]->ramps[j],
                                          &plans[3]->ramps[j]};
-        const bool hold = r[0]->hold && r[1]->hold && r[2]->hold && r[3]->hold;
+        const bool hold = holds(j);
         if (!(hold && held)) {
             vb0 = V4{r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
             vb1 = V4{r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
@@ -834,50 +878,29 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
             va2 = V4{r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
         }
         held = hold;
-        // Held stretches add no steps: in each lane a step of 0 would leave
-        // the coefficients as they are.
-        const V4 vd0 = hold ? V4{} : V4{r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
-        const V4 vd1 = hold ? V4{} : V4{r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
-        const V4 vd2 = hold ? V4{} : V4{r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
-        const V4 ve1 = hold ? V4{} : V4{r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
-        const V4 ve2 = hold ? V4{} : V4{r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
-        // One frame of the four lanes.
-        auto frame = [&](V4 x, int i) {
-            if (!hold) {
-                vb0 += vd0;
-                vb1 += vd1;
-                vb2 += vd2;
-                va1 += ve1;
-                va2 += ve2;
-            }
-            if (shapes) {
-                const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
-                const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};
-                const V4 g = (2 - ax) * d + (1 - d);
-                const V4 y = g * x * g;
-                const M4 on = shaping & (d != 0);
-                x = (V4)((on & (M4)y) | (~on & (M4)x));
-            }
-            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
-            return x;
-        };
-        int i = k0;
-        // Four frames of each lane at once, turned into four frames of lanes and back.
-        for (; i + 4 <= k1; i += 4) {
-            V4 t[4];
-            for (int l = 0; l < 4; ++l) std::memcpy(&t[l], io[l] + i, sizeof(V4));
-            transpose(t);
-            for (int f = 0; f < 4; ++f) t[f] = frame(t[f], i + f);
-            transpose(t);
-            for (int l = 0; l < 4; ++l) std::memcpy(io[l] + i, &t[l], sizeof(V4));
+        if (hold) {
+            // The stretches after it that all lanes hold share these
+            // coefficients: one span.
+            int next = k0 + step;
+            for (++j; next < frames && holds(j); ++j) next += step;
+            k1 = next < frames ? next : frames;
+            if (shapes)
+                span.template operator()<false, true>(k0, k1);
+            else
+                span.template operator()<false, false>(k0, k1);
+            continue;
         }
-        for (; i < k1; ++i) {
-            const V4 x = frame(V4{io[0][i], io[1][i], io[2][i], io[3][i]}, i);
-            io[0][i] = x[0];
-            io[1][i] = x[1];
-            io[2][i] = x[2];
-            io[3][i] = x[3];
-        }
+        k1 = frames - k0 < step ? frames : k0 + step;
+        ++j;
+        vd0 = V4{r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
+        vd1 = V4{r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
+        vd2 = V4{r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
+        ve1 = V4{r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
+        ve2 = V4{r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
+        if (shapes)
+            span.template operator()<true, true>(k0, k1);
+        else
+            span.template operator()<true, false>(k0, k1);
     }
     for (int l = 0; l < count; ++l)
         for (int s = 0; s < Sections; ++s) {
