@@ -523,13 +523,11 @@ void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
     const V gamma = (beta + 0.5f) * k;
     const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
     const V vb0 = 2 * a0, vb1 = (type == LowPass ? 4.0f : -4.0f) * a0, va1 = -2 * gamma, va2 = 2 * beta;
-    for (int l = 0; l < 4; ++l) {
-        out[0][at + l] = vb0[l];
-        out[1][at + l] = vb1[l];
-        out[2][at + l] = vb0[l];
-        out[3][at + l] = va1[l];
-        out[4][at + l] = va2[l];
-    }
+    std::memcpy(&out[0][at], &vb0, sizeof vb0);
+    std::memcpy(&out[1][at], &vb1, sizeof vb1);
+    std::memcpy(&out[2][at], &vb0, sizeof vb0);
+    std::memcpy(&out[3][at], &va1, sizeof va1);
+    std::memcpy(&out[4][at], &va2, sizeof va2);
 }
 
 // The stretch loop of runStepped without the filtering, for several stages
@@ -720,35 +718,52 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 coef[3][done] = st.a1;
                 coef[4][done] = st.a2;
             }
-            SteppedPlan::Ramp* const ramps = p.job.out->ramps;
+            SteppedPlan& out = *p.job.out;
             const float invStep = 1.0f / float(step);
-            for (int j = 0, q = 0; j < stretches; ++j) {
-                SteppedPlan::Ramp& ramp = ramps[j];
+            // Coefficient rows of the moving stretches with the coefficients
+            // before them in front: the stretch q moves from row[q] to row[q + 1].
+            float cur[5] = {cb0, cb1, cb2, ca1, ca2};
+            for (int j = 0, q = 0; j < stretches;) {
+                if (j + 4 <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                    p.length[j + 2] == step && p.length[j + 3] == step) {
+                    // Four moving stretches at once, lane by lane the sums below.
+                    for (int c = 0; c < 5; ++c) {
+                        F4 end;
+                        std::memcpy(&end, &coef[c][q], sizeof end);
+                        const F4 from = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        const F4 delta = (end - from) * invStep;
+                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        std::memcpy(&out.delta[c][j], &delta, sizeof delta);
+                        cur[c] = end[3];
+                    }
+                    for (int k = 0; k < 4; ++k) out.hold[j + k] = false;
+                    j += 4;
+                    q += 4;
+                    continue;
+                }
                 if (p.length[j] == 0) {
-                    ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0, true};
+                    for (int c = 0; c < 5; ++c) {
+                        out.start[c][j] = cur[c];
+                        out.delta[c][j] = 0;
+                    }
+                    out.hold[j++] = true;
                     continue;
                 }
                 const float inv = p.length[j] == step ? invStep : 1.0f / float(p.length[j]);
-                const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q],
-                            n4 = coef[4][q];
+                for (int c = 0; c < 5; ++c) {
+                    const float end = coef[c][q];
+                    out.start[c][j] = cur[c];
+                    out.delta[c][j] = (end - cur[c]) * inv;
+                    cur[c] = end;
+                }
+                out.hold[j++] = false;
                 ++q;
-                ramp = {cb0,
-                        cb1,
-                        cb2,
-                        ca1,
-                        ca2,
-                        (n0 - cb0) * inv,
-                        (n1 - cb1) * inv,
-                        (n2 - cb2) * inv,
-                        (n3 - ca1) * inv,
-                        (n4 - ca2) * inv,
-                        false};
-                cb0 = n0;
-                cb1 = n1;
-                cb2 = n2;
-                ca1 = n3;
-                ca2 = n4;
             }
+            cb0 = cur[0];
+            cb1 = cur[1];
+            cb2 = cur[2];
+            ca1 = cur[3];
+            ca2 = cur[4];
             st.b0 = cb0;
             st.b1 = cb1;
             st.b2 = cb2;
@@ -862,20 +877,24 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
         }
     };
     auto holds = [&](int j) {
-        return plans[0]->ramps[j].hold && plans[1]->ramps[j].hold && plans[2]->ramps[j].hold &&
-               plans[3]->ramps[j].hold;
+        return plans[0]->hold[j] && plans[1]->hold[j] && plans[2]->hold[j] && plans[3]->hold[j];
     };
     bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
     for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
-        const SteppedPlan::Ramp* r[4] = {&plans[0]->ramps[j], &plans[1]->ramps[j], &plans[2]->ramps[j],
-                                         &plans[3]->ramps[j]};
+        auto at = [&](bool startRow, int c) {
+            if (startRow)
+                return V4{plans[0]->start[c][j], plans[1]->start[c][j], plans[2]->start[c][j],
+                          plans[3]->start[c][j]};
+            return V4{plans[0]->delta[c][j], plans[1]->delta[c][j], plans[2]->delta[c][j],
+                      plans[3]->delta[c][j]};
+        };
         const bool hold = holds(j);
         if (!(hold && held)) {
-            vb0 = V4{r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
-            vb1 = V4{r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
-            vb2 = V4{r[0]->b2, r[1]->b2, r[2]->b2, r[3]->b2};
-            va1 = V4{r[0]->a1, r[1]->a1, r[2]->a1, r[3]->a1};
-            va2 = V4{r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
+            vb0 = at(true, 0);
+            vb1 = at(true, 1);
+            vb2 = at(true, 2);
+            va1 = at(true, 3);
+            va2 = at(true, 4);
         }
         held = hold;
         if (hold) {
@@ -891,12 +910,12 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
             continue;
         }
         k1 = frames - k0 < step ? frames : k0 + step;
+        vd0 = at(false, 0);
+        vd1 = at(false, 1);
+        vd2 = at(false, 2);
+        ve1 = at(false, 3);
+        ve2 = at(false, 4);
         ++j;
-        vd0 = V4{r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
-        vd1 = V4{r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
-        vd2 = V4{r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
-        ve1 = V4{r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
-        ve2 = V4{r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
         if (shapes)
             span.template operator()<true, true>(k0, k1);
         else
