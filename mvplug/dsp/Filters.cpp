@@ -548,7 +548,10 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         int length[SteppedPlan::MaxStretches];
         PieceWeights cutoffPieces, resonancePieces;
         float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
-        float r(int k) const { return job.resonanceRow ? job.resonanceRow[k] : job.resonanceValue; }
+        float heldResonance;  // the clamped resonance when it has no row
+        float resonanceAt(float res, int k) const {
+            return job.resonanceRow ? clamp(res + job.resonanceRow[k], 0.0f, 1.0f) : heldResonance;
+        }
         float d(int k) const { return job.resonanceRow && job.driveRow ? job.driveRow[k] : job.driveValue; }
     };
     Planner planners[4];
@@ -557,7 +560,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         const float base = st.cutoff, res = st.resonance, drv = st.drive;
         auto differs = [&](int k) {
             const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
-            const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+            const float r = p.resonanceAt(res, k);
             return !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
         };
         // While the smoothing moves, the first frame shows it.
@@ -597,6 +600,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.st = &st;
             p.job = jobs[first + v];
             p.usesDrive = st.type >= LowShelf && st.type <= AllPass;
+            p.heldResonance = clamp(st.resonance + p.job.resonanceValue, 0.0f, 1.0f);
             p.lc = st.lastCutoff;
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
@@ -639,21 +643,37 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 // The first frame from k0 on whose targets differ from those
                 // of the last coefficients, found once for all the stretches
                 // that hold.
-                if (nextMove < k0) nextMove = firstMove(p, k0);
+                const float* const cutoffRow = p.job.cutoffRow;
+                auto cutoffQuad = [&](int k) {
+                    F4 x;
+                    std::memcpy(&x, cutoffRow + k, sizeof x);
+                    return clamp4(base + x, kMinCutoff, kMaxCutoff);
+                };
+                // The first four targets of a stretch whose first frame is
+                // checked here, for the check and for the smoothing.
+                F4 firstQuad{};
+                bool haveFirst = false;
+                if (nextMove < k0) {
+                    if (cutoffRow && k1 - k0 >= kPiece) {
+                        firstQuad = cutoffQuad(k0);
+                        haveFirst = true;
+                        const bool differs = !(firstQuad[0] == p.lc && p.resonanceAt(res, k0) == p.lr &&
+                                               (!p.usesDrive || drv + p.d(k0) == p.ld));
+                        nextMove = differs ? k0 : firstMove(p, k0);
+                    } else {
+                        nextMove = firstMove(p, k0);
+                    }
+                }
                 if (nextMove >= k1) {
                     // Still targets the smoothing has reached stay reached.
-                    if (!p.job.cutoffRow) settled = true;
+                    if (!cutoffRow) settled = true;
                     continue;
                 }
-                if (const float* const row = p.job.cutoffRow) {
+                if (cutoffRow) {
                     cs = smoothed(
                         p.cutoffPieces, cs, k0, k1,
-                        [&](int k) {
-                            F4 x;
-                            std::memcpy(&x, row + k, sizeof x);
-                            return clamp4(base + x, kMinCutoff, kMaxCutoff);
-                        },
-                        [&](int k) { return clamp(base + row[k], kMinCutoff, kMaxCutoff); });
+                        [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
+                        [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
                 } else {
                     const float c = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
                     cs = smoothed(
@@ -662,7 +682,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 // A still resonance as a row of its value (see runStepped).
                 if (!p.job.resonanceRow) {
                     if (resonanceHeld != k1 - k0) {
-                        const float r = clamp(res + p.job.resonanceValue, 0.0f, 1.0f);
+                        const float r = p.heldResonance;
                         const double was = rs;
                         rs = smoothed(
                             p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; },
