@@ -141,21 +141,26 @@ inline F4 clamp4(F4 x, float lo, float hi) {
 // i + 3, one(i) that of frame i.
 template <typename Quad, typename One>
 inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad quad, One one) {
-    int i = k0;
-    for (; k1 - i >= kPiece; i += kPiece) {
-        const F4 c0 = quad(i), c1 = quad(i + 4);
+    auto pieceSum = [&w](F4 c0, F4 c1) {
         const D2 p0 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 0, 1), D2);
         const D2 p1 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 2, 3), D2);
         const D2 p2 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 0, 1), D2);
         const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
         const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
-        state = w.power[kPiece] * state + (sum[0] + sum[1]);
-    }
+        return sum[0] + sum[1];
+    };
+    int i = k0;
+    for (; k1 - i >= kPiece; i += kPiece) state = w.power[kPiece] * state + pieceSum(quad(i), quad(i + 4));
     if (i < k1) {
+        // A shorter piece as a whole one with zeros in front: frame f of m
+        // sits where its weight b*a^(m-1-f) is, and the sum is the same tree.
         const int m = k1 - i;
-        double sum = 0;
-        for (int f = 0; f < m; ++f) sum += double(one(i + f)) * w.weight[m - 1 - f];
-        state = w.power[m] * state + sum;
+        float padded[kPiece] = {};
+        for (int f = 0; f < m; ++f) padded[kPiece - m + f] = one(i + f);
+        F4 c0, c1;
+        std::memcpy(&c0, padded, sizeof c0);
+        std::memcpy(&c1, padded + 4, sizeof c1);
+        state = w.power[m] * state + pieceSum(c0, c1);
     }
     return state;
 }
