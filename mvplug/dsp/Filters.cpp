@@ -584,6 +584,21 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             };
             const PlanJob& job = p.job;
             const float* const dRow = job.resonanceRow ? job.driveRow : nullptr;
+            if (!job.resonanceRow) {
+                // Only the cutoff has a row, and frame from is still: so is
+                // every frame whose row value is from's, which a compare of
+                // the values shows without their clamps.
+                const float* const row = job.cutoffRow;
+                const F4 held = F4{} + row[from];
+                for (; k + 4 <= frames; k += 4) {
+                    F4 x;
+                    std::memcpy(&x, row + k, sizeof x);
+                    const I4 same = x == held;
+                    if ((same[0] & same[1] & same[2] & same[3]) != 0) continue;
+                    const I4 still = clamp4(base + x, kMinCutoff, kMaxCutoff) == p.lc;
+                    if ((still[0] & still[1] & still[2] & still[3]) == 0) break;
+                }
+            }
             for (; k + 4 <= frames; k += 4) {
                 const F4 c = clamp4(base + load(job.cutoffRow, 0, k), kMinCutoff, kMaxCutoff);
                 const F4 r = clamp4(res + load(job.resonanceRow, job.resonanceValue, k), 0.0f, 1.0f);
