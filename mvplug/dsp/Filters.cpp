@@ -141,21 +141,26 @@ inline F4 clamp4(F4 x, float lo, float hi) {
 // i + 3, one(i) that of frame i.
 template <typename Quad, typename One>
 inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad quad, One one) {
-    int i = k0;
-    for (; k1 - i >= kPiece; i += kPiece) {
-        const F4 c0 = quad(i), c1 = quad(i + 4);
+    auto pieceSum = [&w](F4 c0, F4 c1) {
         const D2 p0 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 0, 1), D2);
         const D2 p1 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 2, 3), D2);
         const D2 p2 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 0, 1), D2);
         const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
         const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
-        state = w.power[kPiece] * state + (sum[0] + sum[1]);
-    }
+        return sum[0] + sum[1];
+    };
+    int i = k0;
+    for (; k1 - i >= kPiece; i += kPiece) state = w.power[kPiece] * state + pieceSum(quad(i), quad(i + 4));
     if (i < k1) {
+        // A shorter piece as a whole one with zeros in front: frame f of m
+        // sits where its weight b*a^(m-1-f) is, and the sum is the same tree.
         const int m = k1 - i;
-        double sum = 0;
-        for (int f = 0; f < m; ++f) sum += double(one(i + f)) * w.weight[m - 1 - f];
-        state = w.power[m] * state + sum;
+        float padded[kPiece] = {};
+        for (int f = 0; f < m; ++f) padded[kPiece - m + f] = one(i + f);
+        F4 c0, c1;
+        std::memcpy(&c0, padded, sizeof c0);
+        std::memcpy(&c1, padded + 4, sizeof c1);
+        state = w.power[m] * state + pieceSum(c0, c1);
     }
     return state;
 }
@@ -523,13 +528,11 @@ void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
     const V gamma = (beta + 0.5f) * k;
     const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
     const V vb0 = 2 * a0, vb1 = (type == LowPass ? 4.0f : -4.0f) * a0, va1 = -2 * gamma, va2 = 2 * beta;
-    for (int l = 0; l < 4; ++l) {
-        out[0][at + l] = vb0[l];
-        out[1][at + l] = vb1[l];
-        out[2][at + l] = vb0[l];
-        out[3][at + l] = va1[l];
-        out[4][at + l] = va2[l];
-    }
+    std::memcpy(&out[0][at], &vb0, sizeof vb0);
+    std::memcpy(&out[1][at], &vb1, sizeof vb1);
+    std::memcpy(&out[2][at], &vb0, sizeof vb0);
+    std::memcpy(&out[3][at], &va1, sizeof va1);
+    std::memcpy(&out[4][at], &va2, sizeof va2);
 }
 
 // The stretch loop of runStepped without the filtering, for several stages
@@ -544,15 +547,16 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         PlanJob job;
         bool usesDrive;
         float lc, lr, ld;
-        bool settled;
         int moving;
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
         PieceWeights cutoffPieces, resonancePieces;
-        int nextMove;  // the first frame at or after the stretch whose targets move, once found
         float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
-        float r(int k) const { return job.resonanceRow ? job.resonanceRow[k] : job.resonanceValue; }
+        float heldResonance;  // the clamped resonance when it has no row
+        float resonanceAt(float res, int k) const {
+            return job.resonanceRow ? clamp(res + job.resonanceRow[k], 0.0f, 1.0f) : heldResonance;
+        }
         float d(int k) const { return job.resonanceRow && job.driveRow ? job.driveRow[k] : job.driveValue; }
     };
     Planner planners[4];
@@ -561,7 +565,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         const float base = st.cutoff, res = st.resonance, drv = st.drive;
         auto differs = [&](int k) {
             const float c = clamp(base + p.c(k), kMinCutoff, kMaxCutoff);
-            const float r = clamp(res + p.r(k), 0.0f, 1.0f);
+            const float r = p.resonanceAt(res, k);
             return !(c == p.lc && r == p.lr && (!p.usesDrive || drv + p.d(k) == p.ld));
         };
         // While the smoothing moves, the first frame shows it.
@@ -580,6 +584,21 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             };
             const PlanJob& job = p.job;
             const float* const dRow = job.resonanceRow ? job.driveRow : nullptr;
+            if (!job.resonanceRow) {
+                // Only the cutoff has a row, and frame from is still: so is
+                // every frame whose row value is from's, which a compare of
+                // the values shows without their clamps.
+                const float* const row = job.cutoffRow;
+                const F4 held = F4{} + row[from];
+                for (; k + 4 <= frames; k += 4) {
+                    F4 x;
+                    std::memcpy(&x, row + k, sizeof x);
+                    const I4 same = x == held;
+                    if ((same[0] & same[1] & same[2] & same[3]) != 0) continue;
+                    const I4 still = clamp4(base + x, kMinCutoff, kMaxCutoff) == p.lc;
+                    if ((still[0] & still[1] & still[2] & still[3]) == 0) break;
+                }
+            }
             for (; k + 4 <= frames; k += 4) {
                 const F4 c = clamp4(base + load(job.cutoffRow, 0, k), kMinCutoff, kMaxCutoff);
                 const F4 r = clamp4(res + load(job.resonanceRow, job.resonanceValue, k), 0.0f, 1.0f);
@@ -601,12 +620,11 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.st = &st;
             p.job = jobs[first + v];
             p.usesDrive = st.type >= LowShelf && st.type <= AllPass;
+            p.heldResonance = clamp(st.resonance + p.job.resonanceValue, 0.0f, 1.0f);
             p.lc = st.lastCutoff;
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
-            p.settled = false;
             p.moving = 0;
-            p.nextMove = -1;
             p.cutoffPieces = piecesOf(st.cutoffSmoothing);
             p.resonancePieces = piecesOf(st.resonanceSmoothing);
             SteppedPlan& out = *p.job.out;
@@ -622,35 +640,60 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         // First the targets of every stretch whose coefficients move (the
         // smoothing runs on from stretch to stretch), then their
         // coefficients, four at a time where the kind allows, then the ramps.
+        // One stage at a time with its smoothing in registers: its chain is
+        // a product and a sum per stretch, and the sums of the stretches
+        // ahead do not wait on it.
         int stretches = 0;
-        for (int k0 = 0, k1; k0 < frames; k0 = k1, ++stretches) {
-            k1 = frames - k0 < step ? frames : k0 + step;
-            for (int v = 0; v < n; ++v) {
-                Planner& p = planners[v];
-                FilterStage& st = *p.st;
-                p.length[stretches] = 0;  // holds
-                if (p.settled) continue;
-                const float base = st.cutoff, res = st.resonance, drv = st.drive;
+        for (int k0 = 0; k0 < frames; k0 += step) ++stretches;
+        for (int v = 0; v < n; ++v) {
+            Planner& p = planners[v];
+            FilterStage& st = *p.st;
+            const float base = st.cutoff, res = st.resonance, drv = st.drive;
+            double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
+            // A still resonance whose sum over a stretch of this length gave
+            // back the state it started from gives it back every time.
+            int resonanceHeld = 0;
+            int moving = 0;
+            bool settled = false;
+            int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
+            for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1, ++j) {
+                k1 = frames - k0 < step ? frames : k0 + step;
+                p.length[j] = 0;  // holds
+                if (settled) continue;
                 // The first frame from k0 on whose targets differ from those
                 // of the last coefficients, found once for all the stretches
                 // that hold.
-                if (p.nextMove < k0) p.nextMove = firstMove(p, k0);
-                const bool moves = p.nextMove < k1;
-                if (!moves) {
+                const float* const cutoffRow = p.job.cutoffRow;
+                auto cutoffQuad = [&](int k) {
+                    F4 x;
+                    std::memcpy(&x, cutoffRow + k, sizeof x);
+                    return clamp4(base + x, kMinCutoff, kMaxCutoff);
+                };
+                // The first four targets of a stretch whose first frame is
+                // checked here, for the check and for the smoothing.
+                F4 firstQuad{};
+                bool haveFirst = false;
+                if (nextMove < k0) {
+                    if (cutoffRow && k1 - k0 >= kPiece) {
+                        firstQuad = cutoffQuad(k0);
+                        haveFirst = true;
+                        const bool differs = !(firstQuad[0] == p.lc && p.resonanceAt(res, k0) == p.lr &&
+                                               (!p.usesDrive || drv + p.d(k0) == p.ld));
+                        nextMove = differs ? k0 : firstMove(p, k0);
+                    } else {
+                        nextMove = firstMove(p, k0);
+                    }
+                }
+                if (nextMove >= k1) {
                     // Still targets the smoothing has reached stay reached.
-                    if (!p.job.cutoffRow) p.settled = true;
+                    if (!cutoffRow) settled = true;
                     continue;
                 }
-                double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
-                if (const float* const row = p.job.cutoffRow) {
+                if (cutoffRow) {
                     cs = smoothed(
                         p.cutoffPieces, cs, k0, k1,
-                        [&](int k) {
-                            F4 x;
-                            std::memcpy(&x, row + k, sizeof x);
-                            return clamp4(base + x, kMinCutoff, kMaxCutoff);
-                        },
-                        [&](int k) { return clamp(base + row[k], kMinCutoff, kMaxCutoff); });
+                        [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
+                        [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
                 } else {
                     const float c = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
                     cs = smoothed(
@@ -658,9 +701,14 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 }
                 // A still resonance as a row of its value (see runStepped).
                 if (!p.job.resonanceRow) {
-                    const float r = clamp(res + p.job.resonanceValue, 0.0f, 1.0f);
-                    rs = smoothed(
-                        p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; }, [r](int) { return r; });
+                    if (resonanceHeld != k1 - k0) {
+                        const float r = p.heldResonance;
+                        const double was = rs;
+                        rs = smoothed(
+                            p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; },
+                            [r](int) { return r; });
+                        resonanceHeld = rs == was ? k1 - k0 : 0;
+                    }
                 } else {
                     const float* const row = p.job.resonanceRow;
                     rs = smoothed(
@@ -672,18 +720,19 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                         },
                         [&](int k) { return clamp(res + row[k], 0.0f, 1.0f); });
                 }
-                st.cutoffSmoothing.state = cs;
-                st.resonanceSmoothing.state = rs;
                 p.lc = static_cast<float>(cs);
                 p.lr = static_cast<float>(rs);
                 p.ld = drv + p.d(k1 - 1);
-                p.length[stretches] = k1 - k0;
-                p.nextMove = -1;
-                p.tc[p.moving] = p.lc;
-                p.tr[p.moving] = p.lr;
-                p.td[p.moving] = p.ld;
-                ++p.moving;
+                p.length[j] = k1 - k0;
+                nextMove = -1;
+                p.tc[moving] = p.lc;
+                p.tr[moving] = p.lr;
+                p.td[moving] = p.ld;
+                ++moving;
             }
+            st.cutoffSmoothing.state = cs;
+            st.resonanceSmoothing.state = rs;
+            p.moving = moving;
         }
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
@@ -709,35 +758,52 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 coef[3][done] = st.a1;
                 coef[4][done] = st.a2;
             }
-            SteppedPlan::Ramp* const ramps = p.job.out->ramps;
+            SteppedPlan& out = *p.job.out;
             const float invStep = 1.0f / float(step);
-            for (int j = 0, q = 0; j < stretches; ++j) {
-                SteppedPlan::Ramp& ramp = ramps[j];
+            // Coefficient rows of the moving stretches with the coefficients
+            // before them in front: the stretch q moves from row[q] to row[q + 1].
+            float cur[5] = {cb0, cb1, cb2, ca1, ca2};
+            for (int j = 0, q = 0; j < stretches;) {
+                if (j + 4 <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                    p.length[j + 2] == step && p.length[j + 3] == step) {
+                    // Four moving stretches at once, lane by lane the sums below.
+                    for (int c = 0; c < 5; ++c) {
+                        F4 end;
+                        std::memcpy(&end, &coef[c][q], sizeof end);
+                        const F4 from = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        const F4 delta = (end - from) * invStep;
+                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        std::memcpy(&out.delta[c][j], &delta, sizeof delta);
+                        cur[c] = end[3];
+                    }
+                    for (int k = 0; k < 4; ++k) out.hold[j + k] = false;
+                    j += 4;
+                    q += 4;
+                    continue;
+                }
                 if (p.length[j] == 0) {
-                    ramp = {cb0, cb1, cb2, ca1, ca2, 0, 0, 0, 0, 0, true};
+                    for (int c = 0; c < 5; ++c) {
+                        out.start[c][j] = cur[c];
+                        out.delta[c][j] = 0;
+                    }
+                    out.hold[j++] = true;
                     continue;
                 }
                 const float inv = p.length[j] == step ? invStep : 1.0f / float(p.length[j]);
-                const float n0 = coef[0][q], n1 = coef[1][q], n2 = coef[2][q], n3 = coef[3][q],
-                            n4 = coef[4][q];
+                for (int c = 0; c < 5; ++c) {
+                    const float end = coef[c][q];
+                    out.start[c][j] = cur[c];
+                    out.delta[c][j] = (end - cur[c]) * inv;
+                    cur[c] = end;
+                }
+                out.hold[j++] = false;
                 ++q;
-                ramp = {cb0,
-                        cb1,
-                        cb2,
-                        ca1,
-                        ca2,
-                        (n0 - cb0) * inv,
-                        (n1 - cb1) * inv,
-                        (n2 - cb2) * inv,
-                        (n3 - ca1) * inv,
-                        (n4 - ca2) * inv,
-                        false};
-                cb0 = n0;
-                cb1 = n1;
-                cb2 = n2;
-                ca1 = n3;
-                ca2 = n4;
             }
+            cb0 = cur[0];
+            cb1 = cur[1];
+            cb2 = cur[2];
+            ca1 = cur[3];
+            ca2 = cur[4];
             st.b0 = cb0;
             st.b1 = cb1;
             st.b2 = cb2;
@@ -809,37 +875,20 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
     const M4 shaping = {plans[0]->shapes ? -1 : 0, plans[1]->shapes ? -1 : 0, plans[2]->shapes ? -1 : 0,
                         plans[3]->shapes ? -1 : 0};
     V4 vb0{}, vb1{}, vb2{}, va1{}, va2{};
-    bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
-    for (int j = 0, k0 = 0; k0 < frames; ++j, k0 += step) {
-        const int k1 = frames - k0 < step ? frames : k0 + step;
-        const SteppedPlan::Ramp* r[4] = {&plans[0]->ramps[j], &plans[1]->ramps[j], &plans[2]->ramps[j],
-                                         &plans[3]->ramps[j]};
-        const bool hold = r[0]->hold && r[1]->hold && r[2]->hold && r[3]->hold;
-        if (!(hold && held)) {
-            vb0 = V4{r[0]->b0, r[1]->b0, r[2]->b0, r[3]->b0};
-            vb1 = V4{r[0]->b1, r[1]->b1, r[2]->b1, r[3]->b1};
-            vb2 = V4{r[0]->b2, r[1]->b2, r[2]->b2, r[3]->b2};
-            va1 = V4{r[0]->a1, r[1]->a1, r[2]->a1, r[3]->a1};
-            va2 = V4{r[0]->a2, r[1]->a2, r[2]->a2, r[3]->a2};
-        }
-        held = hold;
-        // Held stretches add no steps: in each lane a step of 0 would leave
-        // the coefficients as they are.
-        const V4 vd0 = hold ? V4{} : V4{r[0]->d0, r[1]->d0, r[2]->d0, r[3]->d0};
-        const V4 vd1 = hold ? V4{} : V4{r[0]->d1, r[1]->d1, r[2]->d1, r[3]->d1};
-        const V4 vd2 = hold ? V4{} : V4{r[0]->d2, r[1]->d2, r[2]->d2, r[3]->d2};
-        const V4 ve1 = hold ? V4{} : V4{r[0]->e1, r[1]->e1, r[2]->e1, r[3]->e1};
-        const V4 ve2 = hold ? V4{} : V4{r[0]->e2, r[1]->e2, r[2]->e2, r[3]->e2};
-        // One frame of the four lanes.
+    V4 vd0{}, vd1{}, vd2{}, ve1{}, ve2{};
+    // Frames [from, to) of the four lanes; Ramp: the coefficients take their
+    // steps, Shape: the drive shaper runs. Both fixed per span, so the frame
+    // loop carries no tests.
+    auto span = [&]<bool Ramp, bool Shape>(int from, int to) {
         auto frame = [&](V4 x, int i) {
-            if (!hold) {
+            if constexpr (Ramp) {
                 vb0 += vd0;
                 vb1 += vd1;
                 vb2 += vd2;
                 va1 += ve1;
                 va2 += ve2;
             }
-            if (shapes) {
+            if constexpr (Shape) {
                 const V4 d = {driveAt(0, i), driveAt(1, i), driveAt(2, i), driveAt(3, i)};
                 const V4 ax = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2]), std::fabs(x[3])};
                 const V4 g = (2 - ax) * d + (1 - d);
@@ -847,12 +896,11 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
                 const M4 on = shaping & (d != 0);
                 x = (V4)((on & (M4)y) | (~on & (M4)x));
             }
-            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
-            return x;
+            return sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
         };
-        int i = k0;
+        int i = from;
         // Four frames of each lane at once, turned into four frames of lanes and back.
-        for (; i + 4 <= k1; i += 4) {
+        for (; i + 4 <= to; i += 4) {
             V4 t[4];
             for (int l = 0; l < 4; ++l) std::memcpy(&t[l], io[l] + i, sizeof(V4));
             transpose(t);
@@ -860,13 +908,58 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
             transpose(t);
             for (int l = 0; l < 4; ++l) std::memcpy(io[l] + i, &t[l], sizeof(V4));
         }
-        for (; i < k1; ++i) {
+        for (; i < to; ++i) {
             const V4 x = frame(V4{io[0][i], io[1][i], io[2][i], io[3][i]}, i);
             io[0][i] = x[0];
             io[1][i] = x[1];
             io[2][i] = x[2];
             io[3][i] = x[3];
         }
+    };
+    auto holds = [&](int j) {
+        return plans[0]->hold[j] && plans[1]->hold[j] && plans[2]->hold[j] && plans[3]->hold[j];
+    };
+    bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
+    for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
+        auto at = [&](bool startRow, int c) {
+            if (startRow)
+                return V4{plans[0]->start[c][j], plans[1]->start[c][j], plans[2]->start[c][j],
+                          plans[3]->start[c][j]};
+            return V4{plans[0]->delta[c][j], plans[1]->delta[c][j], plans[2]->delta[c][j],
+                      plans[3]->delta[c][j]};
+        };
+        const bool hold = holds(j);
+        if (!(hold && held)) {
+            vb0 = at(true, 0);
+            vb1 = at(true, 1);
+            vb2 = at(true, 2);
+            va1 = at(true, 3);
+            va2 = at(true, 4);
+        }
+        held = hold;
+        if (hold) {
+            // The stretches after it that all lanes hold share these
+            // coefficients: one span.
+            int next = k0 + step;
+            for (++j; next < frames && holds(j); ++j) next += step;
+            k1 = next < frames ? next : frames;
+            if (shapes)
+                span.template operator()<false, true>(k0, k1);
+            else
+                span.template operator()<false, false>(k0, k1);
+            continue;
+        }
+        k1 = frames - k0 < step ? frames : k0 + step;
+        vd0 = at(false, 0);
+        vd1 = at(false, 1);
+        vd2 = at(false, 2);
+        ve1 = at(false, 3);
+        ve2 = at(false, 4);
+        ++j;
+        if (shapes)
+            span.template operator()<true, true>(k0, k1);
+        else
+            span.template operator()<true, false>(k0, k1);
     }
     for (int l = 0; l < count; ++l)
         for (int s = 0; s < Sections; ++s) {

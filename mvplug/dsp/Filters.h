@@ -48,12 +48,13 @@ float fastCos(float x);
 struct SteppedPlan {
     static constexpr int MaxStretches = 64;
     static constexpr int MaxFrames = 256;
-    struct Ramp {
-        float b0, b1, b2, a1, a2;  // at the stretch's start
-        float d0, d1, d2, e1, e2;  // added before every frame
-        bool hold;                 // the coefficients of the stretch before, no steps
-    };
-    Ramp ramps[MaxStretches];
+    // Stretch j: coefficient c (b0, b1, b2, a1, a2) is start[c][j] at the
+    // stretch's start and takes delta[c][j] before every frame; hold[j]: the
+    // coefficients of the stretch before, no steps. Rows of stretches, so
+    // that four stretches are written at once.
+    float start[5][MaxStretches];
+    float delta[5][MaxStretches];
+    bool hold[MaxStretches];
     int frames = 0, step = 0, sections = 0;
     bool shapes = false;              // the drive shaper applies to this type
     float drive = 0;                  // the stage's drive

@@ -623,3 +623,42 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
         << "more than a plan holds";
     EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
 }
+
+// A plan whose cutoff row holds where the smoothing has settled, then moves
+// (inside a stretch, on a stretch's edge, late in the call, or only within
+// the clamp), finds the first moving frame as the single-stage stepped form
+// does: the same samples, smoothing and coefficients.
+TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
+    const Context ctx = contextAt(48000);
+    struct Case {
+        float held, next;
+        int at;
+    } cases[] = {{0.1f, 0.2f, 1},   {0.1f, 0.2f, 5}, {0.1f, 0.2f, 8},  {0.1f, 0.2f, 13}, {0.1f, 0.2f, 130},
+                 {0.1f, 0.2f, 199}, {0.1f, 0.1f, 0}, {1.0f, 0.9f, 50}, {1.0f, 0.5f, 77}, {-1.0f, -0.8f, 3}};
+    const int n = 200;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << t.held << " next " << t.next << " at " << t.at);
+        FilterStage planned;
+        planned.setup(settings(LowPass, 1, 0.5f, 0.3f));
+        std::vector<float> held(256, t.held), row(n, t.held);
+        for (int k = t.at; k < n; ++k) row[std::size_t(k)] = t.next;
+        for (int b = 0; b < 40; ++b) {
+            std::vector<float> warm = noise(256, std::uint32_t(b));
+            float* w[1] = {warm.data()};
+            planned.process(ctx, w, 256, 1, held.data(), 0.05f, 0.0f, 8);
+        }
+        FilterStage alone = planned;
+        std::vector<float> io = noise(n, 77), ref = io;
+        SteppedPlan plan;
+        ASSERT_TRUE(planned.plan(ctx, n, row.data(), 0, nullptr, 0.05f, nullptr, 0.0f, 8, plan));
+        const FilterStage::Lane lane{io.data(), planned.history[0], &plan};
+        FilterStage::runLanes(&lane, 1);
+        float* r[1] = {ref.data()};
+        alone.process(ctx, r, n, 1, row.data(), 0.05f, 0.0f, 8);
+        EXPECT_EQ(io, ref);
+        EXPECT_EQ(planned.cutoffSmoothing.state, alone.cutoffSmoothing.state);
+        EXPECT_EQ(planned.lastCutoff, alone.lastCutoff);
+        EXPECT_EQ(planned.b0, alone.b0);
+        EXPECT_EQ(planned.a1, alone.a1);
+    }
+}
