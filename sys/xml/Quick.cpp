@@ -1,0 +1,682 @@
+#include "sys/xml/Quick.h"
+
+#include "sys/xml/XercesGlue.h"
+
+#include <xercesc/framework/XMLContentModel.hpp>
+#include <xercesc/validators/common/ContentSpecNode.hpp>
+#include <xercesc/validators/datatype/DatatypeValidator.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaAttDef.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
+#include <xercesc/validators/schema/SchemaSymbols.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace sysxml::quick {
+
+namespace {
+
+using View = std::u16string_view;
+
+constexpr View kXsi = u"http://www.w3.org/2001/XMLSchema-instance";
+constexpr View kXmlns = u"http://www.w3.org/2000/xmlns/";
+constexpr View kCdata = u"CDATA";
+
+std::atomic<std::size_t> t_parses{0};
+
+}  // namespace
+
+struct Grammar {
+    struct Attr {
+        std::u16string uri, local;
+        bool required = false;
+    };
+    struct Type {
+        bool ok = false;
+        bool empty = false;  // no children and no text; else element-only
+        std::vector<Attr> attrs;
+        xercesc::XMLContentModel* model = nullptr;
+        std::vector<int> children;  // elements declared in its scope
+    };
+    struct Elem {
+        std::u16string uri, local;
+        int type = -1;  // -1: not one we read
+        xercesc::QName* name = nullptr;
+    };
+    std::vector<Elem> elems;
+    std::vector<Type> types;
+    std::vector<int> globals;
+    unsigned int emptyNamespaceId = 0;
+};
+
+void GrammarDeleter::operator()(Grammar* g) const {
+    delete g;
+}
+
+namespace {
+
+// Only plain texts: a string type without facets or whitespace handling,
+// so that the value the library checks and reports is the one written.
+bool plainString(const xercesc::DatatypeValidator* v) {
+    if (!v || v->getType() != xercesc::DatatypeValidator::String) return false;
+    if (v->getWSFacet() != xercesc::DatatypeValidator::PRESERVE) return false;
+    for (; v; v = v->getBaseValidator()) {
+        if (v->getType() != xercesc::DatatypeValidator::String &&
+            v->getType() != xercesc::DatatypeValidator::AnySimpleType)
+            return false;
+        const auto* facets = v->getFacets();
+        if ((facets && !facets->isEmpty()) || const_cast<xercesc::DatatypeValidator*>(v)->getEnumString())
+            return false;
+    }
+    return true;
+}
+
+// Wildcards bring lax and skipped content: left to the library.
+bool plainModel(const xercesc::ContentSpecNode* n) {
+    if (!n) return true;
+    using N = xercesc::ContentSpecNode;
+    switch (n->getType() & 0x0f) {
+        case N::Any:
+        case N::Any_Other:
+        case N::Any_NS:
+            return false;
+        default:
+            break;
+    }
+    if (n->getType() == N::All) return false;
+    return plainModel(n->getFirst()) && plainModel(n->getSecond());
+}
+
+}  // namespace
+
+GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
+    GrammarPtr g(new Grammar);
+    xercesc::XMLStringPool* uris = pool.getURIStringPool();
+    if (!uris) return nullptr;
+    g->emptyNamespaceId = uris->getId(reinterpret_cast<const XMLCh*>(u""));
+    if (!g->emptyNamespaceId) return nullptr;
+    std::unordered_map<const xercesc::ComplexTypeInfo*, int> typeIndex;
+    std::map<unsigned int, std::vector<int>> scopes;
+    std::vector<std::pair<int, const xercesc::ComplexTypeInfo*>> typeInfos;
+    auto grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        auto& gr = grammars.nextElement();
+        if (gr.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
+        auto& sg = static_cast<xercesc::SchemaGrammar&>(gr);
+        auto decls = sg.getElemEnumerator();
+        while (decls.hasMoreElements()) {
+            auto& decl = decls.nextElement();
+            Grammar::Elem e;
+            e.uri = view(uris->getValueForId(decl.getURI()));
+            e.local = view(decl.getBaseName());
+            e.name = decl.getElementName();
+            const xercesc::ComplexTypeInfo* info = decl.getComplexTypeInfo();
+            const bool plainDecl = !(decl.getMiscFlags() & xercesc::SchemaSymbols::XSD_ABSTRACT) &&
+                                   !decl.getSubstitutionGroupElem() && info;
+            if (plainDecl) {
+                auto [it, added] = typeIndex.emplace(info, int(g->types.size()));
+                if (added) {
+                    g->types.emplace_back();
+                    typeInfos.emplace_back(it->second, info);
+                }
+                e.type = it->second;
+            }
+            const int index = int(g->elems.size());
+            g->elems.push_back(std::move(e));
+            if (decl.getEnclosingScope() == xercesc::Grammar::TOP_LEVEL_SCOPE)
+                g->globals.push_back(index);
+            else
+                scopes[decl.getEnclosingScope()].push_back(index);
+        }
+    }
+    for (auto& [index, cinfo] : typeInfos) {
+        auto* info = const_cast<xercesc::ComplexTypeInfo*>(cinfo);
+        Grammar::Type& t = g->types[std::size_t(index)];
+        using E = xercesc::SchemaElementDecl;
+        const int content = info->getContentType();
+        bool ok = !info->getAbstract() && !info->getAttWildCard() && !info->getDatatypeValidator() &&
+                  (content == E::Empty || content == E::Children) && plainModel(info->getContentSpec());
+        t.empty = content == E::Empty;
+        if (ok && !t.empty) {
+            t.model = info->getContentModel();
+            ok = t.model != nullptr;
+        }
+        if (ok && info->hasAttDefs()) {
+            xercesc::XMLAttDefList& list = info->getAttDefList();
+            for (XMLSize_t i = 0; ok && i < list.getAttDefCount(); ++i) {
+                auto& def = static_cast<xercesc::SchemaAttDef&>(list.getAttDef(i));
+                const auto kind = def.getDefaultType();
+                if (kind == xercesc::XMLAttDef::Prohibited) continue;
+                if (kind != xercesc::XMLAttDef::Required && kind != xercesc::XMLAttDef::Implied) {
+                    ok = false;
+                    break;
+                }
+                if (!plainString(def.getDatatypeValidator())) {
+                    ok = false;
+                    break;
+                }
+                Grammar::Attr a;
+                a.uri = view(uris->getValueForId(def.getAttName()->getURI()));
+                a.local = view(def.getAttName()->getLocalPart());
+                a.required = kind == xercesc::XMLAttDef::Required;
+                t.attrs.push_back(std::move(a));
+            }
+        }
+        // Present attributes are marked in one 64-bit word.
+        if (t.attrs.size() > 64) ok = false;
+        if (auto it = scopes.find(info->getScopeDefined()); it != scopes.end()) t.children = it->second;
+        t.ok = ok;
+    }
+    return g;
+}
+
+namespace {
+
+struct Binding {
+    View prefix;
+    View uri;
+};
+
+struct RawAttr {
+    View qname;
+    std::size_t colon;  // npos: none
+    const char16_t* value;
+    std::size_t valueSize;
+    bool entities;  // the value holds references
+    bool xmlns;
+    View prefix, local, uri;
+    std::size_t decoded = 0;  // offset in the scanner's text, when it has references
+};
+
+class QuickAttributes final : public Attributes {
+  public:
+    QuickAttributes(const std::vector<RawAttr>& a, const std::u16string& text, bool prefixes)
+        : a_(a), text_(text) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (prefixes || !a[i].xmlns) shown_.push_back(&a[i]);
+    }
+    int getLength() const override { return int(shown_.size()); }
+    View getURI(int i) const override { return ok(i) ? uriOf(*shown_[std::size_t(i)]) : u""; }
+    View getLocalName(int i) const override { return ok(i) ? shown_[std::size_t(i)]->local : u""; }
+    View getQName(int i) const override { return ok(i) ? shown_[std::size_t(i)]->qname : u""; }
+    int getIndex(View qName) const override {
+        for (std::size_t i = 0; i < shown_.size(); ++i)
+            if (shown_[i]->qname == qName) return int(i);
+        return -1;
+    }
+    int getIndex(View uri, View localName) const override {
+        for (std::size_t i = 0; i < shown_.size(); ++i)
+            if (shown_[i]->local == localName && uriOf(*shown_[i]) == uri) return int(i);
+        return -1;
+    }
+    View getType(View qName) const override { return getIndex(qName) < 0 ? View() : kCdata; }
+    View getType(View uri, View localName) const override {
+        return getIndex(uri, localName) < 0 ? View() : kCdata;
+    }
+    View getType(int i) const override { return ok(i) ? kCdata : u""; }
+    View getValue(View qName) const override { return value(getIndex(qName)); }
+    View getValue(View uri, View localName) const override { return value(getIndex(uri, localName)); }
+    View getValue(int i) const override { return ok(i) ? value(i) : u""; }
+
+  private:
+    bool ok(int i) const { return i >= 0 && std::size_t(i) < shown_.size(); }
+    // The library puts "xmlns:p" in its namespace, but not the default's "xmlns".
+    static View uriOf(const RawAttr& a) { return a.xmlns && a.colon != View::npos ? kXmlns : a.uri; }
+    View value(int i) const {
+        if (!ok(i)) return View();
+        const RawAttr& a = *shown_[std::size_t(i)];
+        return a.entities ? View(text_).substr(a.decoded, a.valueSize) : View(a.value, a.valueSize);
+    }
+    const std::vector<RawAttr>& a_;
+    const std::u16string& text_;
+    std::vector<const RawAttr*> shown_;
+};
+
+// Not one we read: the library takes the document.
+struct Aside {};
+
+bool space(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+bool nameStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+bool nameUnit(char16_t c) {
+    return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+class Scanner {
+  public:
+    Scanner(const Parse& p, const char16_t* begin, const char16_t* end)
+        : p_(p), g_(*p.grammar), begin_(begin), end_(end) {}
+
+    // Pass one checks the whole document and sends nothing; pass two sends.
+    template <bool Send>
+    void run() {
+        reset();
+        if (Send) here(), p_.content->startDocument();
+        declaration();
+        spaces();
+        if (at_ >= end_ || *at_ != u'<') throw Aside{};
+        element<Send>();
+        while (!stack_.empty()) {
+            const char16_t* s = at_;
+            spaces();
+            if (at_ >= end_) throw Aside{};
+            if (at_ != s) {
+                Level& top = stack_.back();
+                if (g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)].empty) throw Aside{};
+                if (Send) here(), p_.content->ignorableWhitespace(View(s, std::size_t(at_ - s)));
+            }
+            if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
+            if (at_[1] == u'/')
+                endTag<Send>();
+            else
+                element<Send>();
+        }
+        spaces();
+        if (at_ != end_) throw Aside{};
+        if (Send) here(), p_.content->endDocument();
+    }
+
+  private:
+    struct Level {
+        const char16_t* qname;
+        std::size_t qsize;
+        int elem;
+        std::size_t firstChild;  // in children_
+        std::size_t bindings;    // how many bindings it declared
+        View local, uri;
+    };
+
+    void reset() {
+        at_ = begin_;
+        line_ = 1;
+        lineStart_ = begin_;
+        stack_.clear();
+        children_.clear();
+        bindings_.clear();
+    }
+
+    void here() {
+        if (p_.at) *p_.at = {line_, static_cast<unsigned long>(at_ - lineStart_) + 1};
+    }
+
+    void spaces() {
+        while (at_ < end_ && space(*at_)) {
+            if (*at_ == u'\n') line_++, lineStart_ = at_ + 1;
+            ++at_;
+        }
+    }
+    bool literal(View s) {
+        if (std::size_t(end_ - at_) < s.size() || View(at_, s.size()) != s) return false;
+        at_ += s.size();
+        return true;
+    }
+    void expect(View s) {
+        if (!literal(s)) throw Aside{};
+    }
+
+    // <?xml version="1.0" encoding="utf-16"?>, the encoding optional.
+    void declaration() {
+        if (!literal(u"<?xml")) return;
+        auto attribute = [&](View name) -> View {
+            const char16_t* s = at_;
+            spaces();
+            if (at_ == s || !literal(name)) {
+                at_ = s;
+                return View();
+            }
+            spaces();
+            expect(u"=");
+            spaces();
+            if (at_ >= end_ || (*at_ != u'"' && *at_ != u'\'')) throw Aside{};
+            const char16_t q = *at_++;
+            const char16_t* v = at_;
+            while (at_ < end_ && *at_ != q) {
+                if (*at_ < 0x20 || *at_ > 0x7e) throw Aside{};
+                ++at_;
+            }
+            if (at_ >= end_) throw Aside{};
+            return View(v, std::size_t(at_++ - v));
+        };
+        if (attribute(u"version") != u"1.0") throw Aside{};
+        const View enc = attribute(u"encoding");
+        if (enc.data()) {
+            std::u16string lower(enc);
+            for (char16_t& c : lower)
+                if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+            if (lower != u"utf-16") throw Aside{};
+        }
+        spaces();
+        expect(u"?>");
+    }
+
+    // A name of the documents we read: ASCII, one colon at most.
+    View qname(std::size_t& colon) {
+        const char16_t* s = at_;
+        colon = View::npos;
+        if (at_ >= end_ || !nameStart(*at_)) throw Aside{};
+        ++at_;
+        while (at_ < end_) {
+            if (nameUnit(*at_)) {
+                ++at_;
+            } else if (*at_ == u':' && colon == View::npos && end_ - at_ > 1 && nameStart(at_[1])) {
+                colon = std::size_t(at_ - s);
+                at_ += 2;
+            } else {
+                break;
+            }
+        }
+        return View(s, std::size_t(at_ - s));
+    }
+
+    View resolve(View prefix) const {
+        for (std::size_t i = bindings_.size(); i-- > 0;)
+            if (bindings_[i].prefix == prefix) return bindings_[i].uri;
+        if (prefix.empty()) return u"";
+        throw Aside{};
+    }
+
+    // An attribute's value: references are read into text_, where it
+    // keeps its place until the tag has been sent.
+    void value(RawAttr& a) {
+        if (at_ >= end_ || (*at_ != u'"' && *at_ != u'\'')) throw Aside{};
+        const char16_t q = *at_++;
+        a.value = at_;
+        a.entities = false;
+        while (at_ < end_ && *at_ != q) {
+            const char16_t c = *at_;
+            // Line ends, tabs and controls are normalised by the library;
+            // surrogates and non-characters are checked there.
+            if (c < 0x20 || c == u'<' || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) throw Aside{};
+            if (c == u'&') a.entities = true;
+            ++at_;
+        }
+        if (at_ >= end_) throw Aside{};
+        a.valueSize = std::size_t(at_ - a.value);
+        ++at_;
+        if (a.entities) decode(a);
+    }
+
+    void decode(RawAttr& a) {
+        a.decoded = text_.size();
+        const char16_t* p = a.value;
+        const char16_t* e = a.value + a.valueSize;
+        while (p < e) {
+            if (*p != u'&') {
+                text_.push_back(*p++);
+                continue;
+            }
+            const char16_t* semi = p + 1;
+            while (semi < e && *semi != u';') ++semi;
+            if (semi >= e) throw Aside{};
+            const View ref(p + 1, std::size_t(semi - p - 1));
+            if (ref == u"amp")
+                text_.push_back(u'&');
+            else if (ref == u"lt")
+                text_.push_back(u'<');
+            else if (ref == u"gt")
+                text_.push_back(u'>');
+            else if (ref == u"quot")
+                text_.push_back(u'"');
+            else if (ref == u"apos")
+                text_.push_back(u'\'');
+            else
+                text_.push_back(charRef(ref));
+            p = semi + 1;
+        }
+        a.valueSize = text_.size() - a.decoded;
+    }
+
+    // &#N; and &#xN; of a character in the basic plane.
+    static char16_t charRef(View ref) {
+        if (ref.size() < 2 || ref[0] != u'#') throw Aside{};
+        std::uint32_t v = 0;
+        const bool hex = ref[1] == u'x';
+        const std::size_t from = hex ? 2 : 1;
+        if (ref.size() <= from || ref.size() - from > 6) throw Aside{};
+        for (std::size_t i = from; i < ref.size(); ++i) {
+            const char16_t c = ref[i];
+            std::uint32_t d;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else
+                throw Aside{};
+            v = v * (hex ? 16 : 10) + d;
+        }
+        const bool legal =
+            v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD);
+        if (!legal) throw Aside{};
+        return char16_t(v);
+    }
+
+    const Grammar::Elem* find(const std::vector<int>& list, View uri, View local, int& index) const {
+        for (int i : list) {
+            const Grammar::Elem& e = g_.elems[std::size_t(i)];
+            if (e.local == local && e.uri == uri) {
+                index = i;
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+    template <bool Send>
+    void element() {
+        ++at_;  // '<'
+        std::size_t colon;
+        const View q = qname(colon);
+        attrs_.clear();
+        text_.clear();
+        const std::size_t outerBindings = bindings_.size();
+        bool closed = false;
+        for (;;) {
+            const char16_t* s = at_;
+            spaces();
+            if (at_ >= end_) throw Aside{};
+            if (*at_ == u'>') {
+                ++at_;
+                break;
+            }
+            if (*at_ == u'/') {
+                ++at_;
+                expect(u">");
+                closed = true;
+                break;
+            }
+            if (at_ == s) throw Aside{};
+            RawAttr a{};
+            a.qname = qname(a.colon);
+            spaces();
+            expect(u"=");
+            spaces();
+            value(a);
+            if (a.colon == View::npos) {
+                a.local = a.qname;
+                a.xmlns = a.qname == u"xmlns";
+            } else {
+                a.prefix = a.qname.substr(0, a.colon);
+                a.local = a.qname.substr(a.colon + 1);
+                a.xmlns = a.prefix == u"xmlns";
+            }
+            if (a.xmlns) {
+                const View prefix = a.colon == View::npos ? View() : a.local;
+                if (a.entities || prefix == u"xml" || prefix == u"xmlns" || (!prefix.empty() && !a.valueSize))
+                    throw Aside{};
+                for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
+                    if (bindings_[i].prefix == prefix) throw Aside{};
+                bindings_.push_back({prefix, View(a.value, a.valueSize)});
+            } else if (a.prefix == u"xml" || a.prefix == u"xmlns") {
+                throw Aside{};
+            }
+            attrs_.push_back(a);
+        }
+
+        // The element, in its parent's scope or the global one.
+        const View prefix = colon == View::npos ? View() : q.substr(0, colon);
+        const View local = colon == View::npos ? q : q.substr(colon + 1);
+        const View uri = resolve(prefix);
+        int index = -1;
+        const Grammar::Elem* e = nullptr;
+        if (!stack_.empty()) {
+            const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+            e = find(g_.types[std::size_t(parent.type)].children, uri, local, index);
+        }
+        if (!e) e = find(g_.globals, uri, local, index);
+        if (!e || e->type < 0) throw Aside{};
+        const Grammar::Type& t = g_.types[std::size_t(e->type)];
+        if (!t.ok) throw Aside{};
+
+        std::uint64_t present = 0;
+        bool schemaLocation = false, noNamespace = false;
+        for (RawAttr& a : attrs_) {
+            if (a.xmlns) continue;
+            // An attribute without a prefix is in no namespace, whatever the default.
+            a.uri = a.prefix.empty() ? View(u"") : resolve(a.prefix);
+            if (a.uri == kXsi) {
+                if (a.local == u"schemaLocation" && !schemaLocation) {
+                    schemaLocation = true;
+                    if (!evenPairs(a)) throw Aside{};
+                } else if (a.local == u"noNamespaceSchemaLocation" && !noNamespace) {
+                    noNamespace = true;
+                } else {
+                    throw Aside{};
+                }
+                continue;
+            }
+            std::size_t k = 0;
+            while (k < t.attrs.size() && !(t.attrs[k].local == a.local && t.attrs[k].uri == a.uri)) ++k;
+            if (k == t.attrs.size()) throw Aside{};
+            const std::uint64_t bit = std::uint64_t(1) << k;
+            if (present & bit) throw Aside{};
+            present |= bit;
+        }
+        for (std::size_t k = 0; k < t.attrs.size(); ++k)
+            if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
+
+        if (!stack_.empty()) children_.push_back(e->name);
+        stack_.push_back(
+            {q.data(), q.size(), index, children_.size(), bindings_.size() - outerBindings, local, uri});
+        if (Send) {
+            here();
+            for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
+                p_.content->startPrefixMapping(bindings_[i].prefix, bindings_[i].uri);
+            const QuickAttributes list(attrs_, text_, p_.prefixes);
+            p_.content->startElement(uri, local, q, list);
+        }
+        if (closed) finish<Send>();
+    }
+
+    bool evenPairs(const RawAttr& a) const {
+        const View v = a.entities ? View(text_).substr(a.decoded, a.valueSize) : View(a.value, a.valueSize);
+        std::size_t tokens = 0;
+        for (std::size_t i = 0; i < v.size();) {
+            while (i < v.size() && v[i] == u' ') ++i;
+            if (i >= v.size()) break;
+            if (v[i] == u'\t' || v[i] == u'\n' || v[i] == u'\r') return false;
+            ++tokens;
+            while (i < v.size() && v[i] != u' ') ++i;
+        }
+        return tokens > 0 && tokens % 2 == 0;
+    }
+
+    template <bool Send>
+    void endTag() {
+        at_ += 2;  // "</"
+        std::size_t colon;
+        const View q = qname(colon);
+        spaces();
+        expect(u">");
+        const Level& top = stack_.back();
+        if (q != View(top.qname, top.qsize)) throw Aside{};
+        finish<Send>();
+    }
+
+    template <bool Send>
+    void finish() {
+        const Level top = stack_.back();
+        const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
+        const std::size_t count = children_.size() - top.firstChild;
+        if (t.empty) {
+            if (count) throw Aside{};
+        } else if (!Send) {
+            XMLSize_t failing = 0;
+            if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
+                                          g_.emptyNamespaceId, &failing))
+                throw Aside{};
+        }
+        children_.resize(top.firstChild);
+        stack_.pop_back();
+        if (Send) {
+            here();
+            p_.content->endElement(top.uri, top.local, View(top.qname, top.qsize));
+            for (std::size_t i = bindings_.size(); i-- > bindings_.size() - top.bindings;)
+                p_.content->endPrefixMapping(bindings_[i].prefix);
+        }
+        bindings_.resize(bindings_.size() - top.bindings);
+    }
+
+    const Parse& p_;
+    const Grammar& g_;
+    const char16_t* begin_;
+    const char16_t* end_;
+    const char16_t* at_ = nullptr;
+    unsigned long line_ = 1;
+    const char16_t* lineStart_ = nullptr;
+    std::vector<Level> stack_;
+    std::vector<xercesc::QName*> children_;
+    std::vector<Binding> bindings_;
+    std::vector<RawAttr> attrs_;
+    std::u16string text_;
+};
+
+}  // namespace
+
+bool parse(const Parse& p, const void* data, std::size_t size) {
+    if (!p.grammar || !p.content || size % 2 || reinterpret_cast<std::uintptr_t>(data) % alignof(char16_t))
+        return false;
+    const auto* begin = static_cast<const char16_t*>(data);
+    const char16_t* end = begin + size / 2;
+    // Little-endian UTF-16: a byte-order mark, or the declaration's "<?".
+    if (begin != end && *begin == u'\uFEFF')
+        ++begin;
+    else if (end - begin < 2 || begin[0] != u'<' || begin[1] != u'?')
+        return false;
+    Scanner scanner(p, begin, end);
+    try {
+        scanner.run<false>();
+    } catch (const Aside&) {
+        return false;
+    }
+    t_parses.fetch_add(1, std::memory_order_relaxed);
+    struct Clear {
+        Position* at;
+        ~Clear() {
+            if (at) *at = {};
+        }
+    } clear{p.at};
+    try {
+        scanner.run<true>();
+    } catch (const Aside&) {
+        // Cannot be: the first pass read the same units.
+        throw std::logic_error("The quick scanner changed its verdict");
+    }
+    return true;
+}
+
+std::size_t parses() {
+    return t_parses.load(std::memory_order_relaxed);
+}
+
+}  // namespace sysxml::quick
