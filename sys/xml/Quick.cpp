@@ -34,7 +34,8 @@ std::atomic<std::size_t> t_parses{0};
 
 struct Grammar {
     struct Attr {
-        std::u16string uri, local;
+        int uri = 0;  // in uris
+        std::u16string local;
         bool required = false;
     };
     struct Type {
@@ -45,14 +46,24 @@ struct Grammar {
         std::vector<int> children;  // elements declared in its scope
     };
     struct Elem {
-        std::u16string uri, local;
+        int uri = 0;
+        std::u16string local;
         int type = -1;  // -1: not one we read
         xercesc::QName* name = nullptr;
     };
     std::vector<Elem> elems;
     std::vector<Type> types;
     std::vector<int> globals;
+    // The namespaces of the declarations: none first, then the instance's.
+    std::vector<std::u16string> uris{std::u16string(), std::u16string(kXsi)};
     unsigned int emptyNamespaceId = 0;
+
+    int uriId(View uri) {
+        for (std::size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri) return int(i);
+        uris.emplace_back(uri);
+        return int(uris.size() - 1);
+    }
 };
 
 void GrammarDeleter::operator()(Grammar* g) const {
@@ -113,7 +124,7 @@ GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
         while (decls.hasMoreElements()) {
             auto& decl = decls.nextElement();
             Grammar::Elem e;
-            e.uri = view(uris->getValueForId(decl.getURI()));
+            e.uri = g->uriId(view(uris->getValueForId(decl.getURI())));
             e.local = view(decl.getBaseName());
             e.name = decl.getElementName();
             const xercesc::ComplexTypeInfo* info = decl.getComplexTypeInfo();
@@ -162,7 +173,7 @@ GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
                     break;
                 }
                 Grammar::Attr a;
-                a.uri = view(uris->getValueForId(def.getAttName()->getURI()));
+                a.uri = g->uriId(view(uris->getValueForId(def.getAttName()->getURI())));
                 a.local = view(def.getAttName()->getLocalPart());
                 a.required = kind == xercesc::XMLAttDef::Required;
                 t.attrs.push_back(std::move(a));
@@ -181,7 +192,16 @@ namespace {
 struct Binding {
     View prefix;
     View uri;
+    int id;  // in the grammar's namespaces, -1 when none declares it
 };
+
+constexpr int kNoNamespace = 0;
+constexpr int kXsiNamespace = 1;
+
+// Equality only, as bytes: the traits compare goes unit by unit.
+bool same(View a, View b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+}
 
 struct RawAttr {
     View qname;
@@ -191,6 +211,7 @@ struct RawAttr {
     bool entities;  // the value holds references
     bool xmlns;
     View prefix, local, uri;
+    int uriId;
     std::size_t decoded = 0;  // offset in the scanner's text, when it has references
 };
 
@@ -270,9 +291,10 @@ class Scanner {
             spaces();
             if (at_ >= end_) throw Aside{};
             if (at_ != s) {
-                Level& top = stack_.back();
-                if (g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)].empty) throw Aside{};
-                if (Send) here(), p_.content->ignorableWhitespace(View(s, std::size_t(at_ - s)));
+                if (Send)
+                    here(), p_.content->ignorableWhitespace(View(s, std::size_t(at_ - s)));
+                else if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
+                    throw Aside{};
             }
             if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
             if (at_[1] == u'/')
@@ -377,11 +399,18 @@ class Scanner {
         return View(s, std::size_t(at_ - s));
     }
 
-    View resolve(View prefix) const {
+    const Binding& resolve(View prefix) const {
+        static const Binding none{View(), View(u""), kNoNamespace};
         for (std::size_t i = bindings_.size(); i-- > 0;)
-            if (bindings_[i].prefix == prefix) return bindings_[i].uri;
-        if (prefix.empty()) return u"";
+            if (same(bindings_[i].prefix, prefix)) return bindings_[i];
+        if (prefix.empty()) return none;
         throw Aside{};
+    }
+
+    int uriId(View uri) const {
+        for (std::size_t i = 0; i < g_.uris.size(); ++i)
+            if (same(g_.uris[i], uri)) return int(i);
+        return -1;
     }
 
     // An attribute's value: references are read into text_, where it
@@ -461,10 +490,10 @@ class Scanner {
         return char16_t(v);
     }
 
-    const Grammar::Elem* find(const std::vector<int>& list, View uri, View local, int& index) const {
+    const Grammar::Elem* find(const std::vector<int>& list, int uri, View local, int& index) const {
         for (int i : list) {
             const Grammar::Elem& e = g_.elems[std::size_t(i)];
-            if (e.local == local && e.uri == uri) {
+            if (e.uri == uri && same(e.local, local)) {
                 index = i;
                 return &e;
             }
@@ -472,6 +501,8 @@ class Scanner {
         return nullptr;
     }
 
+    // A start tag: checked against the grammar in the first pass, sent in
+    // the second.
     template <bool Send>
     void element() {
         ++at_;  // '<'
@@ -504,60 +535,94 @@ class Scanner {
             value(a);
             if (a.colon == View::npos) {
                 a.local = a.qname;
-                a.xmlns = a.qname == u"xmlns";
+                a.xmlns = same(a.qname, u"xmlns");
             } else {
                 a.prefix = a.qname.substr(0, a.colon);
                 a.local = a.qname.substr(a.colon + 1);
-                a.xmlns = a.prefix == u"xmlns";
+                a.xmlns = same(a.prefix, u"xmlns");
             }
             if (a.xmlns) {
                 const View prefix = a.colon == View::npos ? View() : a.local;
-                if (a.entities || prefix == u"xml" || prefix == u"xmlns" || (!prefix.empty() && !a.valueSize))
+                if (a.entities || same(prefix, u"xml") || same(prefix, u"xmlns") ||
+                    (!prefix.empty() && !a.valueSize))
                     throw Aside{};
                 for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
-                    if (bindings_[i].prefix == prefix) throw Aside{};
-                bindings_.push_back({prefix, View(a.value, a.valueSize)});
-            } else if (a.prefix == u"xml" || a.prefix == u"xmlns") {
+                    if (same(bindings_[i].prefix, prefix)) throw Aside{};
+                const View uri(a.value, a.valueSize);
+                bindings_.push_back({prefix, uri, uriId(uri)});
+            } else if (same(a.prefix, u"xml") || same(a.prefix, u"xmlns")) {
                 throw Aside{};
             }
             attrs_.push_back(a);
         }
 
-        // The element, in its parent's scope or the global one.
         const View prefix = colon == View::npos ? View() : q.substr(0, colon);
         const View local = colon == View::npos ? q : q.substr(colon + 1);
-        const View uri = resolve(prefix);
+        const Binding& ns = resolve(prefix);
+        for (RawAttr& a : attrs_) {
+            if (a.xmlns) continue;
+            // An attribute without a prefix is in no namespace, whatever the default.
+            if (a.prefix.empty()) {
+                a.uri = u"";
+                a.uriId = kNoNamespace;
+            } else {
+                const Binding& b = resolve(a.prefix);
+                a.uri = b.uri;
+                a.uriId = b.id;
+            }
+        }
+        if (Send) {
+            stack_.push_back({q.data(), q.size(), -1, 0, bindings_.size() - outerBindings, local, ns.uri});
+            here();
+            for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
+                p_.content->startPrefixMapping(bindings_[i].prefix, bindings_[i].uri);
+            const QuickAttributes list(attrs_, text_, p_.prefixes);
+            p_.content->startElement(ns.uri, local, q, list);
+            if (closed) finish<Send>();
+            return;
+        }
+
+        // The element, in its parent's scope or the global one.
         int index = -1;
         const Grammar::Elem* e = nullptr;
-        if (!stack_.empty()) {
-            const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
-            e = find(g_.types[std::size_t(parent.type)].children, uri, local, index);
+        if (ns.id >= 0) {
+            if (!stack_.empty()) {
+                const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+                e = find(g_.types[std::size_t(parent.type)].children, ns.id, local, index);
+            }
+            if (!e) e = find(g_.globals, ns.id, local, index);
         }
-        if (!e) e = find(g_.globals, uri, local, index);
         if (!e || e->type < 0) throw Aside{};
         const Grammar::Type& t = g_.types[std::size_t(e->type)];
         if (!t.ok) throw Aside{};
 
+        // Writers write the attributes in the order of the type: each
+        // look-up starts after the last one found.
         std::uint64_t present = 0;
+        std::size_t next = 0;
         bool schemaLocation = false, noNamespace = false;
-        for (RawAttr& a : attrs_) {
+        for (const RawAttr& a : attrs_) {
             if (a.xmlns) continue;
-            // An attribute without a prefix is in no namespace, whatever the default.
-            a.uri = a.prefix.empty() ? View(u"") : resolve(a.prefix);
-            if (a.uri == kXsi) {
-                if (a.local == u"schemaLocation" && !schemaLocation) {
+            if (a.uriId == kXsiNamespace) {
+                if (same(a.local, u"schemaLocation") && !schemaLocation) {
                     schemaLocation = true;
                     if (!evenPairs(a)) throw Aside{};
-                } else if (a.local == u"noNamespaceSchemaLocation" && !noNamespace) {
+                } else if (same(a.local, u"noNamespaceSchemaLocation") && !noNamespace) {
                     noNamespace = true;
                 } else {
                     throw Aside{};
                 }
                 continue;
             }
-            std::size_t k = 0;
-            while (k < t.attrs.size() && !(t.attrs[k].local == a.local && t.attrs[k].uri == a.uri)) ++k;
-            if (k == t.attrs.size()) throw Aside{};
+            if (a.uriId < 0) throw Aside{};
+            const std::size_t n = t.attrs.size();
+            std::size_t k = next, tried = 0;
+            for (; tried < n; ++tried, ++k) {
+                if (k >= n) k = 0;
+                if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local)) break;
+            }
+            if (tried == n) throw Aside{};
+            next = k + 1;
             const std::uint64_t bit = std::uint64_t(1) << k;
             if (present & bit) throw Aside{};
             present |= bit;
@@ -567,14 +632,7 @@ class Scanner {
 
         if (!stack_.empty()) children_.push_back(e->name);
         stack_.push_back(
-            {q.data(), q.size(), index, children_.size(), bindings_.size() - outerBindings, local, uri});
-        if (Send) {
-            here();
-            for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
-                p_.content->startPrefixMapping(bindings_[i].prefix, bindings_[i].uri);
-            const QuickAttributes list(attrs_, text_, p_.prefixes);
-            p_.content->startElement(uri, local, q, list);
-        }
+            {q.data(), q.size(), index, children_.size(), bindings_.size() - outerBindings, local, ns.uri});
         if (closed) finish<Send>();
     }
 
@@ -599,24 +657,26 @@ class Scanner {
         spaces();
         expect(u">");
         const Level& top = stack_.back();
-        if (q != View(top.qname, top.qsize)) throw Aside{};
+        if (!same(q, View(top.qname, top.qsize))) throw Aside{};
         finish<Send>();
     }
 
     template <bool Send>
     void finish() {
         const Level top = stack_.back();
-        const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
-        const std::size_t count = children_.size() - top.firstChild;
-        if (t.empty) {
-            if (count) throw Aside{};
-        } else if (!Send) {
-            XMLSize_t failing = 0;
-            if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
-                                          g_.emptyNamespaceId, &failing))
-                throw Aside{};
+        if (!Send) {
+            const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
+            const std::size_t count = children_.size() - top.firstChild;
+            if (t.empty) {
+                if (count) throw Aside{};
+            } else {
+                XMLSize_t failing = 0;
+                if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
+                                              g_.emptyNamespaceId, &failing))
+                    throw Aside{};
+            }
+            children_.resize(top.firstChild);
         }
-        children_.resize(top.firstChild);
         stack_.pop_back();
         if (Send) {
             here();
