@@ -11,6 +11,8 @@
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
 #include <xercesc/validators/schema/SchemaSymbols.hpp>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -215,25 +217,24 @@ struct RawAttr {
     std::size_t decoded = 0;  // offset in the scanner's text, when it has references
 };
 
+// One tag's attributes as they were read: views into the document, or into
+// the scanner's text for values with references.
 class QuickAttributes final : public Attributes {
   public:
-    QuickAttributes(const std::vector<RawAttr>& a, const std::u16string& text, bool prefixes)
-        : a_(a), text_(text) {
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (prefixes || !a[i].xmlns) shown_.push_back(&a[i]);
-    }
-    int getLength() const override { return int(shown_.size()); }
-    View getURI(int i) const override { return ok(i) ? uriOf(*shown_[std::size_t(i)]) : u""; }
-    View getLocalName(int i) const override { return ok(i) ? shown_[std::size_t(i)]->local : u""; }
-    View getQName(int i) const override { return ok(i) ? shown_[std::size_t(i)]->qname : u""; }
+    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text)
+        : a_(a), n_(n), text_(text) {}
+    int getLength() const override { return int(n_); }
+    View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
+    View getLocalName(int i) const override { return ok(i) ? a_[i].local : u""; }
+    View getQName(int i) const override { return ok(i) ? a_[i].qname : u""; }
     int getIndex(View qName) const override {
-        for (std::size_t i = 0; i < shown_.size(); ++i)
-            if (shown_[i]->qname == qName) return int(i);
+        for (std::size_t i = 0; i < n_; ++i)
+            if (same(a_[i].qname, qName)) return int(i);
         return -1;
     }
     int getIndex(View uri, View localName) const override {
-        for (std::size_t i = 0; i < shown_.size(); ++i)
-            if (shown_[i]->local == localName && uriOf(*shown_[i]) == uri) return int(i);
+        for (std::size_t i = 0; i < n_; ++i)
+            if (same(a_[i].local, localName) && same(uriOf(a_[i]), uri)) return int(i);
         return -1;
     }
     View getType(View qName) const override { return getIndex(qName) < 0 ? View() : kCdata; }
@@ -246,30 +247,52 @@ class QuickAttributes final : public Attributes {
     View getValue(int i) const override { return ok(i) ? value(i) : u""; }
 
   private:
-    bool ok(int i) const { return i >= 0 && std::size_t(i) < shown_.size(); }
+    bool ok(int i) const { return i >= 0 && std::size_t(i) < n_; }
     // The library puts "xmlns:p" in its namespace, but not the default's "xmlns".
     static View uriOf(const RawAttr& a) { return a.xmlns && a.colon != View::npos ? kXmlns : a.uri; }
     View value(int i) const {
         if (!ok(i)) return View();
-        const RawAttr& a = *shown_[std::size_t(i)];
+        const RawAttr& a = a_[i];
         return a.entities ? View(text_).substr(a.decoded, a.valueSize) : View(a.value, a.valueSize);
     }
-    const std::vector<RawAttr>& a_;
+    const RawAttr* a_;
+    std::size_t n_;
     const std::u16string& text_;
-    std::vector<const RawAttr*> shown_;
 };
 
 // Not one we read: the library takes the document.
 struct Aside {};
 
+// What each ASCII unit may be, as bits.
+enum : std::uint8_t { kSpace = 1, kNameStart = 2, kNameUnit = 4, kValueUnit = 8 };
+
+constexpr std::array<std::uint8_t, 128> kinds() {
+    std::array<std::uint8_t, 128> k{};
+    k[' '] = k['\t'] = k['\n'] = kSpace;
+    for (int c = 0x20; c < 0x80; ++c)
+        if (c != '<' && c != '&' && c != '"' && c != '\'' && c != 0x7F) k[std::size_t(c)] |= kValueUnit;
+    k[0x7F] |= kValueUnit;
+    for (int c = 'a'; c <= 'z'; ++c) k[std::size_t(c)] |= kNameStart | kNameUnit;
+    for (int c = 'A'; c <= 'Z'; ++c) k[std::size_t(c)] |= kNameStart | kNameUnit;
+    for (int c = '0'; c <= '9'; ++c) k[std::size_t(c)] |= kNameUnit;
+    k['_'] |= kNameStart | kNameUnit;
+    k['-'] |= kNameUnit;
+    k['.'] |= kNameUnit;
+    return k;
+}
+constexpr std::array<std::uint8_t, 128> kKinds = kinds();
+
+bool is(char16_t c, std::uint8_t kind) {
+    return c < 0x80 && (kKinds[c] & kind);
+}
 bool space(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n';
+    return is(c, kSpace);
 }
 bool nameStart(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    return is(c, kNameStart);
 }
 bool nameUnit(char16_t c) {
-    return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    return is(c, kNameUnit);
 }
 
 class Scanner {
@@ -277,34 +300,67 @@ class Scanner {
     Scanner(const Parse& p, const char16_t* begin, const char16_t* end)
         : p_(p), g_(*p.grammar), begin_(begin), end_(end) {}
 
-    // Pass one checks the whole document and sends nothing; pass two sends.
-    template <bool Send>
-    void run() {
-        reset();
-        if (Send) here(), p_.content->startDocument();
+    // Checks the whole document against the grammar and keeps its events;
+    // throws Aside when the library must read it.
+    void check() {
+        at_ = begin_;
+        lineStart_ = begin_;
         declaration();
         spaces();
         if (at_ >= end_ || *at_ != u'<') throw Aside{};
-        element<Send>();
+        element();
         while (!stack_.empty()) {
             const char16_t* s = at_;
             spaces();
             if (at_ >= end_) throw Aside{};
             if (at_ != s) {
-                if (Send)
-                    here(), p_.content->ignorableWhitespace(View(s, std::size_t(at_ - s)));
-                else if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
+                if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
                     throw Aside{};
+                Event& e = events_.emplace_back();
+                e.kind = Event::Space;
+                e.at = where();
+                e.names[0] = View(s, std::size_t(at_ - s));
             }
             if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
             if (at_[1] == u'/')
-                endTag<Send>();
+                endTag();
             else
-                element<Send>();
+                element();
         }
         spaces();
         if (at_ != end_) throw Aside{};
-        if (Send) here(), p_.content->endDocument();
+        end_at_ = where();
+    }
+
+    // Sends what check kept.
+    void send() {
+        ContentHandler& c = *p_.content;
+        place({1, 1});
+        c.startDocument();
+        for (const Event& e : events_) {
+            place(e.at);
+            switch (e.kind) {
+                case Event::Start: {
+                    for (std::size_t i = 0; i < e.bindingCount; ++i) {
+                        const Binding& b = kept_[e.firstBinding + i];
+                        c.startPrefixMapping(b.prefix, b.uri);
+                    }
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_);
+                    c.startElement(e.names[0], e.names[1], e.names[2], list);
+                    break;
+                }
+                case Event::End:
+                    c.endElement(e.names[0], e.names[1], e.names[2]);
+                    for (std::size_t i = e.bindingCount; i-- > 0;)
+                        c.endPrefixMapping(kept_[e.firstBinding + i].prefix);
+                    break;
+                case Event::Space:
+                    c.ignorableWhitespace(e.names[0]);
+                    break;
+            }
+        }
+        place(end_at_);
+        c.endDocument();
     }
 
   private:
@@ -312,22 +368,23 @@ class Scanner {
         const char16_t* qname;
         std::size_t qsize;
         int elem;
-        std::size_t firstChild;  // in children_
-        std::size_t bindings;    // how many bindings it declared
+        std::size_t firstChild;    // in children_
+        std::size_t bindings;      // how many bindings it declared
+        std::size_t firstBinding;  // in kept_
         View local, uri;
     };
 
-    void reset() {
-        at_ = begin_;
-        line_ = 1;
-        lineStart_ = begin_;
-        stack_.clear();
-        children_.clear();
-        bindings_.clear();
-    }
+    struct Event {
+        enum Kind : std::uint8_t { Start, End, Space } kind;
+        Position at;
+        View names[3];  // URI, local and qualified name; a space's text
+        std::size_t firstAttr = 0, attrCount = 0;
+        std::size_t firstBinding = 0, bindingCount = 0;
+    };
 
-    void here() {
-        if (p_.at) *p_.at = {line_, static_cast<unsigned long>(at_ - lineStart_) + 1};
+    Position where() const { return {line_, static_cast<unsigned long>(at_ - lineStart_) + 1}; }
+    void place(Position at) {
+        if (p_.at) *p_.at = at;
     }
 
     void spaces() {
@@ -420,12 +477,17 @@ class Scanner {
         const char16_t q = *at_++;
         a.value = at_;
         a.entities = false;
-        while (at_ < end_ && *at_ != q) {
+        for (;;) {
+            while (at_ < end_ && is(*at_, kValueUnit)) ++at_;
+            if (at_ >= end_) throw Aside{};
             const char16_t c = *at_;
+            if (c == q) break;
             // Line ends, tabs and controls are normalised by the library;
             // surrogates and non-characters are checked there.
-            if (c < 0x20 || c == u'<' || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) throw Aside{};
-            if (c == u'&') a.entities = true;
+            if (c == u'&')
+                a.entities = true;
+            else if (c != u'"' && c != u'\'' && (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE))
+                throw Aside{};
             ++at_;
         }
         if (at_ >= end_) throw Aside{};
@@ -501,15 +563,11 @@ class Scanner {
         return nullptr;
     }
 
-    // A start tag: checked against the grammar in the first pass, sent in
-    // the second.
-    template <bool Send>
     void element() {
         ++at_;  // '<'
         std::size_t colon;
         const View q = qname(colon);
-        attrs_.clear();
-        text_.clear();
+        const std::size_t first = attrs_.size();
         const std::size_t outerBindings = bindings_.size();
         bool closed = false;
         for (;;) {
@@ -527,7 +585,7 @@ class Scanner {
                 break;
             }
             if (at_ == s) throw Aside{};
-            RawAttr a{};
+            RawAttr& a = attrs_.emplace_back();
             a.qname = qname(a.colon);
             spaces();
             expect(u"=");
@@ -553,13 +611,13 @@ class Scanner {
             } else if (same(a.prefix, u"xml") || same(a.prefix, u"xmlns")) {
                 throw Aside{};
             }
-            attrs_.push_back(a);
         }
 
         const View prefix = colon == View::npos ? View() : q.substr(0, colon);
         const View local = colon == View::npos ? q : q.substr(colon + 1);
         const Binding& ns = resolve(prefix);
-        for (RawAttr& a : attrs_) {
+        for (std::size_t i = first; i < attrs_.size(); ++i) {
+            RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             // An attribute without a prefix is in no namespace, whatever the default.
             if (a.prefix.empty()) {
@@ -570,16 +628,6 @@ class Scanner {
                 a.uri = b.uri;
                 a.uriId = b.id;
             }
-        }
-        if (Send) {
-            stack_.push_back({q.data(), q.size(), -1, 0, bindings_.size() - outerBindings, local, ns.uri});
-            here();
-            for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
-                p_.content->startPrefixMapping(bindings_[i].prefix, bindings_[i].uri);
-            const QuickAttributes list(attrs_, text_, p_.prefixes);
-            p_.content->startElement(ns.uri, local, q, list);
-            if (closed) finish<Send>();
-            return;
         }
 
         // The element, in its parent's scope or the global one.
@@ -601,7 +649,8 @@ class Scanner {
         std::uint64_t present = 0;
         std::size_t next = 0;
         bool schemaLocation = false, noNamespace = false;
-        for (const RawAttr& a : attrs_) {
+        for (std::size_t i = first; i < attrs_.size(); ++i) {
+            const RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.uriId == kXsiNamespace) {
                 if (same(a.local, u"schemaLocation") && !schemaLocation) {
@@ -630,10 +679,29 @@ class Scanner {
         for (std::size_t k = 0; k < t.attrs.size(); ++k)
             if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
 
+        // Namespace declarations are attributes only with the prefixes feature.
+        if (!p_.prefixes)
+            attrs_.erase(std::remove_if(attrs_.begin() + std::ptrdiff_t(first), attrs_.end(),
+                                        [](const RawAttr& a) { return a.xmlns; }),
+                         attrs_.end());
+        const std::size_t declared = bindings_.size() - outerBindings;
+        const std::size_t firstBinding = kept_.size();
+        kept_.insert(kept_.end(), bindings_.begin() + std::ptrdiff_t(outerBindings), bindings_.end());
+        Event& start = events_.emplace_back();
+        start.kind = Event::Start;
+        start.at = where();
+        start.names[0] = ns.uri;
+        start.names[1] = local;
+        start.names[2] = q;
+        start.firstAttr = first;
+        start.attrCount = attrs_.size() - first;
+        start.firstBinding = firstBinding;
+        start.bindingCount = declared;
+
         if (!stack_.empty()) children_.push_back(e->name);
         stack_.push_back(
-            {q.data(), q.size(), index, children_.size(), bindings_.size() - outerBindings, local, ns.uri});
-        if (closed) finish<Send>();
+            {q.data(), q.size(), index, children_.size(), declared, firstBinding, local, ns.uri});
+        if (closed) finish();
     }
 
     bool evenPairs(const RawAttr& a) const {
@@ -649,7 +717,6 @@ class Scanner {
         return tokens > 0 && tokens % 2 == 0;
     }
 
-    template <bool Send>
     void endTag() {
         at_ += 2;  // "</"
         std::size_t colon;
@@ -658,32 +725,31 @@ class Scanner {
         expect(u">");
         const Level& top = stack_.back();
         if (!same(q, View(top.qname, top.qsize))) throw Aside{};
-        finish<Send>();
+        finish();
     }
 
-    template <bool Send>
     void finish() {
         const Level top = stack_.back();
-        if (!Send) {
-            const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
-            const std::size_t count = children_.size() - top.firstChild;
-            if (t.empty) {
-                if (count) throw Aside{};
-            } else {
-                XMLSize_t failing = 0;
-                if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
-                                              g_.emptyNamespaceId, &failing))
-                    throw Aside{};
-            }
-            children_.resize(top.firstChild);
+        const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
+        const std::size_t count = children_.size() - top.firstChild;
+        if (t.empty) {
+            if (count) throw Aside{};
+        } else {
+            XMLSize_t failing = 0;
+            if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
+                                          g_.emptyNamespaceId, &failing))
+                throw Aside{};
         }
+        children_.resize(top.firstChild);
         stack_.pop_back();
-        if (Send) {
-            here();
-            p_.content->endElement(top.uri, top.local, View(top.qname, top.qsize));
-            for (std::size_t i = bindings_.size(); i-- > bindings_.size() - top.bindings;)
-                p_.content->endPrefixMapping(bindings_[i].prefix);
-        }
+        Event& end = events_.emplace_back();
+        end.kind = Event::End;
+        end.at = where();
+        end.names[0] = top.uri;
+        end.names[1] = top.local;
+        end.names[2] = View(top.qname, top.qsize);
+        end.firstBinding = top.firstBinding;
+        end.bindingCount = top.bindings;
         bindings_.resize(bindings_.size() - top.bindings);
     }
 
@@ -694,10 +760,13 @@ class Scanner {
     const char16_t* at_ = nullptr;
     unsigned long line_ = 1;
     const char16_t* lineStart_ = nullptr;
+    Position end_at_;
     std::vector<Level> stack_;
     std::vector<xercesc::QName*> children_;
-    std::vector<Binding> bindings_;
-    std::vector<RawAttr> attrs_;
+    std::vector<Binding> bindings_;  // in scope
+    std::vector<Binding> kept_;      // each element's own, for its events
+    std::vector<RawAttr> attrs_;     // every tag's, in document order
+    std::vector<Event> events_;
     std::u16string text_;
 };
 
@@ -715,7 +784,7 @@ bool parse(const Parse& p, const void* data, std::size_t size) {
         return false;
     Scanner scanner(p, begin, end);
     try {
-        scanner.run<false>();
+        scanner.check();
     } catch (const Aside&) {
         return false;
     }
@@ -726,12 +795,7 @@ bool parse(const Parse& p, const void* data, std::size_t size) {
             if (at) *at = {};
         }
     } clear{p.at};
-    try {
-        scanner.run<true>();
-    } catch (const Aside&) {
-        // Cannot be: the first pass read the same units.
-        throw std::logic_error("The quick scanner changed its verdict");
-    }
+    scanner.send();
     return true;
 }
 

@@ -360,8 +360,9 @@ struct ProgramAhead {
     std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> standIns;
 };
 
+// On a worker, or on the loading thread when no worker has started it; the
+// parsers come from the thread's reuse scope.
 void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads, ProgramAhead& out) {
-    thread_local MvLib::XML::SAXParser::ReuseScope parsers;
     try {
         Bank own;
         MvLib::FS::PathList folders;
@@ -410,8 +411,9 @@ class ProgramsAhead {
         while (cursor_ < slots_.size() && slots_[cursor_].doc != d) ++cursor_;
         if (cursor_ == slots_.size()) return nullptr;
         Slot& slot = slots_[cursor_++];
-        // With workers, one will get to it: the loading thread only waits.
-        if (workers_.empty() && claim(slot)) {
+        // Rather than wait for a worker to reach it, the loading thread
+        // reads it itself.
+        if (claim(slot)) {
             readProgramAhead(*slot.doc, heads_, slot.result);
             return &slot.result;
         }
@@ -433,6 +435,7 @@ class ProgramsAhead {
     static bool claim(Slot& s) { return !s.claimed.exchange(true); }
 
     void work() {
+        MvLib::XML::SAXParser::ReuseScope parsers;
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= slots_.size() || abandon_) return;
