@@ -131,7 +131,8 @@ GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
             e.name = decl.getElementName();
             const xercesc::ComplexTypeInfo* info = decl.getComplexTypeInfo();
             const bool plainDecl = !(decl.getMiscFlags() & xercesc::SchemaSymbols::XSD_ABSTRACT) &&
-                                   !decl.getSubstitutionGroupElem() && info;
+                                   !decl.getSubstitutionGroupElem() &&
+                                   decl.getIdentityConstraintCount() == 0 && info;
             if (plainDecl) {
                 auto [it, added] = typeIndex.emplace(info, int(g->types.size()));
                 if (added) {

@@ -807,6 +807,8 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
         {head + open + u"<!-- note --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"\t<q:wave xsi:type=\"q:wave\" q:id=\"1\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\" xml:lang=\"en\"/>\n</q:program>", false},
         {head + u"<q:program xmlns:q='urn:q'><q:wave q:id='a\tb'/></q:program>", false},
         {head + u"<q:program xmlns:q='urn:q'>\r\n<q:wave q:id='1'/></q:program>", false},
         {head +
