@@ -206,16 +206,23 @@ bool same(View a, View b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
 }
 
+// An attribute as read: the documents hold hundreds of thousands, so it
+// keeps places and sizes, and its names are cut from the qualified one.
 struct RawAttr {
-    View qname;
-    std::size_t colon;  // npos: none
-    const char16_t* value;
-    std::size_t valueSize;
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    const char16_t* name;
+    const char16_t* value;  // in the document, unless it has references
+    const char16_t* uriData;
+    std::uint32_t nameSize, colon, valueSize, uriSize;
+    std::uint32_t decoded;  // offset in the scanner's text, when it has references
+    std::int32_t uriId;
     bool entities;  // the value holds references
     bool xmlns;
-    View prefix, local, uri;
-    int uriId;
-    std::size_t decoded = 0;  // offset in the scanner's text, when it has references
+
+    View qname() const { return View(name, nameSize); }
+    View local() const { return colon == kNone ? qname() : qname().substr(colon + 1); }
+    View prefix() const { return colon == kNone ? View() : qname().substr(0, colon); }
+    View uri() const { return View(uriData, uriSize); }
 };
 
 // One tag's attributes as they were read: views into the document, or into
@@ -226,16 +233,16 @@ class QuickAttributes final : public Attributes {
         : a_(a), n_(n), text_(text) {}
     int getLength() const override { return int(n_); }
     View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
-    View getLocalName(int i) const override { return ok(i) ? a_[i].local : u""; }
-    View getQName(int i) const override { return ok(i) ? a_[i].qname : u""; }
+    View getLocalName(int i) const override { return ok(i) ? a_[i].local() : u""; }
+    View getQName(int i) const override { return ok(i) ? a_[i].qname() : u""; }
     int getIndex(View qName) const override {
         for (std::size_t i = 0; i < n_; ++i)
-            if (same(a_[i].qname, qName)) return int(i);
+            if (same(a_[i].qname(), qName)) return int(i);
         return -1;
     }
     int getIndex(View uri, View localName) const override {
         for (std::size_t i = 0; i < n_; ++i)
-            if (same(a_[i].local, localName) && same(uriOf(a_[i]), uri)) return int(i);
+            if (same(a_[i].local(), localName) && same(uriOf(a_[i]), uri)) return int(i);
         return -1;
     }
     View getType(View qName) const override { return getIndex(qName) < 0 ? View() : kCdata; }
@@ -250,7 +257,7 @@ class QuickAttributes final : public Attributes {
   private:
     bool ok(int i) const { return i >= 0 && std::size_t(i) < n_; }
     // The library puts "xmlns:p" in its namespace, but not the default's "xmlns".
-    static View uriOf(const RawAttr& a) { return a.xmlns && a.colon != View::npos ? kXmlns : a.uri; }
+    static View uriOf(const RawAttr& a) { return a.xmlns && a.colon != RawAttr::kNone ? kXmlns : a.uri(); }
     View value(int i) const {
         if (!ok(i)) return View();
         const RawAttr& a = a_[i];
@@ -296,16 +303,80 @@ bool nameUnit(char16_t c) {
     return is(c, kNameUnit);
 }
 
+struct Level {
+    const char16_t* qname;
+    std::size_t qsize;
+    int elem;
+    std::size_t firstChild;    // in children_
+    std::size_t bindings;      // how many bindings it declared
+    std::size_t firstBinding;  // in kept_
+    View local, uri;
+};
+
+struct Event {
+    enum Kind : std::uint8_t { Start, End, Space } kind;
+    Position at;
+    View names[3];  // URI, local and qualified name; a space's text
+    std::size_t firstAttr = 0, attrCount = 0;
+    std::size_t firstBinding = 0, bindingCount = 0;
+};
+
+}  // namespace
+
+// What a reader's parses keep between documents: the lists keep their room.
+struct Scratch {
+    std::vector<Level> stack;
+    std::vector<xercesc::QName*> children;
+    std::vector<Binding> bindings;  // in scope
+    std::vector<Binding> kept;      // each element's own, for its events
+    std::vector<RawAttr> attrs;     // every tag's, in document order
+    std::vector<Event> events;
+    std::u16string text;
+};
+
+void ScratchDeleter::operator()(Scratch* s) const {
+    delete s;
+}
+
+ScratchPtr makeScratch() {
+    return ScratchPtr(new Scratch);
+}
+
+namespace {
+
 class Scanner {
   public:
-    Scanner(const Parse& p, const char16_t* begin, const char16_t* end)
-        : p_(p), g_(*p.grammar), begin_(begin), end_(end) {}
+    Scanner(const Parse& p, Scratch& s, const char16_t* begin, const char16_t* end)
+        : p_(p),
+          g_(*p.grammar),
+          begin_(begin),
+          end_(end),
+          stack_(s.stack),
+          children_(s.children),
+          bindings_(s.bindings),
+          kept_(s.kept),
+          attrs_(s.attrs),
+          events_(s.events),
+          text_(s.text) {
+        stack_.clear();
+        children_.clear();
+        bindings_.clear();
+        kept_.clear();
+        attrs_.clear();
+        events_.clear();
+        text_.clear();
+    }
 
     // Checks the whole document against the grammar and keeps its events;
     // throws Aside when the library must read it.
     void check() {
         at_ = begin_;
         lineStart_ = begin_;
+        // About what the program's documents hold: growing the lists as
+        // they fill would copy them over and over.
+        const auto units = std::size_t(end_ - begin_);
+        attrs_.reserve(units / 20);
+        events_.reserve(units / 160);
         declaration();
         spaces();
         if (at_ >= end_ || *at_ != u'<') throw Aside{};
@@ -365,24 +436,6 @@ class Scanner {
     }
 
   private:
-    struct Level {
-        const char16_t* qname;
-        std::size_t qsize;
-        int elem;
-        std::size_t firstChild;    // in children_
-        std::size_t bindings;      // how many bindings it declared
-        std::size_t firstBinding;  // in kept_
-        View local, uri;
-    };
-
-    struct Event {
-        enum Kind : std::uint8_t { Start, End, Space } kind;
-        Position at;
-        View names[3];  // URI, local and qualified name; a space's text
-        std::size_t firstAttr = 0, attrCount = 0;
-        std::size_t firstBinding = 0, bindingCount = 0;
-    };
-
     Position where() const { return {line_, static_cast<unsigned long>(at_ - lineStart_) + 1}; }
     void place(Position at) {
         if (p_.at) *p_.at = at;
@@ -492,13 +545,13 @@ class Scanner {
             ++at_;
         }
         if (at_ >= end_) throw Aside{};
-        a.valueSize = std::size_t(at_ - a.value);
+        a.valueSize = std::uint32_t(at_ - a.value);
         ++at_;
         if (a.entities) decode(a);
     }
 
     void decode(RawAttr& a) {
-        a.decoded = text_.size();
+        a.decoded = std::uint32_t(text_.size());
         const char16_t* p = a.value;
         const char16_t* e = a.value + a.valueSize;
         while (p < e) {
@@ -524,7 +577,7 @@ class Scanner {
                 text_.push_back(charRef(ref));
             p = semi + 1;
         }
-        a.valueSize = text_.size() - a.decoded;
+        a.valueSize = std::uint32_t(text_.size() - a.decoded);
     }
 
     // &#N; and &#xN; of a character in the basic plane.
@@ -587,21 +640,18 @@ class Scanner {
             }
             if (at_ == s) throw Aside{};
             RawAttr& a = attrs_.emplace_back();
-            a.qname = qname(a.colon);
+            std::size_t at;
+            const View name = qname(at);
+            a.name = name.data();
+            a.nameSize = std::uint32_t(name.size());
+            a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
             spaces();
             expect(u"=");
             spaces();
             value(a);
-            if (a.colon == View::npos) {
-                a.local = a.qname;
-                a.xmlns = same(a.qname, u"xmlns");
-            } else {
-                a.prefix = a.qname.substr(0, a.colon);
-                a.local = a.qname.substr(a.colon + 1);
-                a.xmlns = same(a.prefix, u"xmlns");
-            }
+            a.xmlns = a.colon == RawAttr::kNone ? same(name, u"xmlns") : same(a.prefix(), u"xmlns");
             if (a.xmlns) {
-                const View prefix = a.colon == View::npos ? View() : a.local;
+                const View prefix = a.colon == RawAttr::kNone ? View() : a.local();
                 if (a.entities || same(prefix, u"xml") || same(prefix, u"xmlns") ||
                     (!prefix.empty() && !a.valueSize))
                     throw Aside{};
@@ -609,7 +659,7 @@ class Scanner {
                     if (same(bindings_[i].prefix, prefix)) throw Aside{};
                 const View uri(a.value, a.valueSize);
                 bindings_.push_back({prefix, uri, uriId(uri)});
-            } else if (same(a.prefix, u"xml") || same(a.prefix, u"xmlns")) {
+            } else if (same(a.prefix(), u"xml") || same(a.prefix(), u"xmlns")) {
                 throw Aside{};
             }
         }
@@ -621,12 +671,14 @@ class Scanner {
             RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             // An attribute without a prefix is in no namespace, whatever the default.
-            if (a.prefix.empty()) {
-                a.uri = u"";
+            if (a.colon == RawAttr::kNone) {
+                a.uriData = u"";
+                a.uriSize = 0;
                 a.uriId = kNoNamespace;
             } else {
-                const Binding& b = resolve(a.prefix);
-                a.uri = b.uri;
+                const Binding& b = resolve(a.prefix());
+                a.uriData = b.uri.data();
+                a.uriSize = std::uint32_t(b.uri.size());
                 a.uriId = b.id;
             }
         }
@@ -654,10 +706,10 @@ class Scanner {
             const RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.uriId == kXsiNamespace) {
-                if (same(a.local, u"schemaLocation") && !schemaLocation) {
+                if (same(a.local(), u"schemaLocation") && !schemaLocation) {
                     schemaLocation = true;
                     if (!evenPairs(a)) throw Aside{};
-                } else if (same(a.local, u"noNamespaceSchemaLocation") && !noNamespace) {
+                } else if (same(a.local(), u"noNamespaceSchemaLocation") && !noNamespace) {
                     noNamespace = true;
                 } else {
                     throw Aside{};
@@ -669,7 +721,7 @@ class Scanner {
             std::size_t k = next, tried = 0;
             for (; tried < n; ++tried, ++k) {
                 if (k >= n) k = 0;
-                if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local)) break;
+                if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local())) break;
             }
             if (tried == n) throw Aside{};
             next = k + 1;
@@ -762,19 +814,20 @@ class Scanner {
     unsigned long line_ = 1;
     const char16_t* lineStart_ = nullptr;
     Position end_at_;
-    std::vector<Level> stack_;
-    std::vector<xercesc::QName*> children_;
-    std::vector<Binding> bindings_;  // in scope
-    std::vector<Binding> kept_;      // each element's own, for its events
-    std::vector<RawAttr> attrs_;     // every tag's, in document order
-    std::vector<Event> events_;
-    std::u16string text_;
+    std::vector<Level>& stack_;
+    std::vector<xercesc::QName*>& children_;
+    std::vector<Binding>& bindings_;
+    std::vector<Binding>& kept_;
+    std::vector<RawAttr>& attrs_;
+    std::vector<Event>& events_;
+    std::u16string& text_;
 };
 
 }  // namespace
 
 bool parse(const Parse& p, const void* data, std::size_t size) {
-    if (!p.grammar || !p.content || size % 2 || reinterpret_cast<std::uintptr_t>(data) % alignof(char16_t))
+    if (!p.grammar || !p.content || !p.scratch || size % 2 ||
+        reinterpret_cast<std::uintptr_t>(data) % alignof(char16_t))
         return false;
     const auto* begin = static_cast<const char16_t*>(data);
     const char16_t* end = begin + size / 2;
@@ -783,7 +836,9 @@ bool parse(const Parse& p, const void* data, std::size_t size) {
         ++begin;
     else if (end - begin < 2 || begin[0] != u'<' || begin[1] != u'?')
         return false;
-    Scanner scanner(p, begin, end);
+    // Places and sizes are kept in 32 bits.
+    if (end - begin > std::ptrdiff_t(std::uint32_t(-1) / 2)) return false;
+    Scanner scanner(p, *p.scratch, begin, end);
     try {
         scanner.check();
     } catch (const Aside&) {

@@ -26,6 +26,14 @@ using GrammarPtr = std::unique_ptr<Grammar, GrammarDeleter>;
 // Built while the pool still has one user, before it is locked.
 GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool);
 
+// Room a reader keeps for its parses.
+struct Scratch;
+struct ScratchDeleter {
+    void operator()(Scratch* s) const;
+};
+using ScratchPtr = std::unique_ptr<Scratch, ScratchDeleter>;
+ScratchPtr makeScratch();
+
 struct Position {
     unsigned long line = 0;
     unsigned long column = 0;
@@ -37,6 +45,7 @@ struct Parse {
     bool prefixes = false;  // namespace declarations reported as attributes
     ContentHandler* content = nullptr;
     Position* at = nullptr;  // where the events are, while they are sent
+    Scratch* scratch = nullptr;
 };
 
 // True when the document was read here and its events sent; false, before

@@ -72,6 +72,7 @@ struct Reader::Impl final : xercesc::ContentHandler, xercesc::LexicalHandler, Er
     // Where the quick scanner is, while it sends events.
     quick::Position quickAt;
     bool quickRunning = false;
+    quick::ScratchPtr quickRoom;
 
     // xercesc::ContentHandler
     void setDocumentLocator(const xercesc::Locator* const l) override { locator = l; }
@@ -216,6 +217,8 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
         q.prefixes = d.prefixes;
         q.content = d.content;
         q.at = &d.quickAt;
+        if (!d.quickRoom) d.quickRoom = quick::makeScratch();
+        q.scratch = d.quickRoom.get();
         struct Running {
             Impl& d;
             ~Running() { d.quickRunning = false; }
