@@ -803,6 +803,10 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
          true},
         {head + u"<program xmlns='urn:q' xmlns:a='urn:q' a:name='x'><wave a:id='1' /></program>", true},
         {u"<?xml version='1.0'?><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", true, false},
+        {head + u"<q:program xmlns:q='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                u"xsi:schemaLocation='urn:other other.xsd urn:q q.xsd' "
+                u"xsi:noNamespaceSchemaLocation='none.xsd'><q:wave q:id='1'/></q:program>",
+         true},
         // Valid, but left to the library.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
