@@ -15,6 +15,7 @@
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
+#include "sys/xml/Xml.h"
 #include "zelvic/docs/SoundFont.h"
 #include "zelvic/engine/Zelvic.h"
 
@@ -118,9 +119,12 @@ void BM_Restore(benchmark::State& state, const char* file) {
     const auto& bytes = stateOf(file);
     // A host restores into a plug-in it has already opened.
     PluginRef z;
+    const std::size_t quick = sysxml::Reader::quickParses();
     for (auto _ : state)
         if (!restore(*z.z, bytes)) state.SkipWithError("restore failed");
     state.counters["MB"] = double(bytes.size()) / 1e6;
+    // Documents a restore reads with our own scanner rather than the library's.
+    state.counters["quick_docs"] = double(sysxml::Reader::quickParses() - quick) / double(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_Restore, TimGM6mb, kTim)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond);

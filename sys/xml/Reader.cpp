@@ -65,6 +65,14 @@ struct Reader::Impl final : xercesc::ContentHandler, xercesc::LexicalHandler, Er
     std::unique_ptr<xercesc::SAX2XMLReader> reader;
     sysxml::ContentHandler* content = nullptr;
     const xercesc::Locator* locator = nullptr;
+    bool namespaces = true;
+    bool prefixes = false;
+    bool validating = false;
+    bool quickScan = true;
+    // Where the quick scanner is, while it sends events.
+    quick::Position quickAt;
+    bool quickRunning = false;
+    quick::ScratchPtr quickRoom;
 
     // xercesc::ContentHandler
     void setDocumentLocator(const xercesc::Locator* const l) override { locator = l; }
@@ -121,8 +129,12 @@ struct Reader::Impl final : xercesc::ContentHandler, xercesc::LexicalHandler, Er
     void startEntity(const XMLCh* const) override {}
     void endEntity(const XMLCh* const) override {}
 
-    unsigned long line() const { return locator ? static_cast<unsigned long>(locator->getLineNumber()) : 0; }
+    unsigned long line() const {
+        if (quickRunning) return quickAt.line;
+        return locator ? static_cast<unsigned long>(locator->getLineNumber()) : 0;
+    }
     unsigned long column() const {
+        if (quickRunning) return quickAt.column;
         return locator ? static_cast<unsigned long>(locator->getColumnNumber()) : 0;
     }
 
@@ -165,9 +177,14 @@ void Reader::setFeature(Feature feature, bool on) {
     switch (feature) {
         case Feature::Namespaces:
             r.setFeature(U::fgSAX2CoreNameSpaces, on);
+            impl_->namespaces = on;
             break;
         case Feature::NamespacePrefixes:
             r.setFeature(U::fgSAX2CoreNameSpacePrefixes, on);
+            impl_->prefixes = on;
+            break;
+        case Feature::QuickScan:
+            impl_->quickScan = on;
             break;
         case Feature::SchemaValidation:
             // Always, not "when a grammar is found": a document whose
@@ -176,6 +193,7 @@ void Reader::setFeature(Feature feature, bool on) {
             r.setFeature(U::fgSAX2CoreValidation, on);
             r.setFeature(U::fgXercesDynamic, false);
             r.setFeature(U::fgXercesSchemaFullChecking, false);
+            impl_->validating = on;
             break;
     }
 }
@@ -193,6 +211,21 @@ void Reader::setEntityResolver(EntityResolver* resolver) {
 bool Reader::parse(const void* data, std::size_t size, std::u16string_view name) {
     auto& d = *impl_;
     d.failed = false;
+    if (d.quickScan && d.validating && d.namespaces && d.schemas && d.content) {
+        quick::Parse q;
+        q.grammar = d.schemas->impl_->quick.get();
+        q.prefixes = d.prefixes;
+        q.content = d.content;
+        q.at = &d.quickAt;
+        if (!d.quickRoom) d.quickRoom = quick::makeScratch();
+        q.scratch = d.quickRoom.get();
+        struct Running {
+            Impl& d;
+            ~Running() { d.quickRunning = false; }
+        } running{d};
+        d.quickRunning = true;
+        if (quick::parse(q, data, size)) return true;
+    }
     std::u16string id(name);
     struct ClearLocator {
         Impl& d;
@@ -213,6 +246,10 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
         d.libraryFailure(e.getMessage());
     }
     return !d.failed;
+}
+
+std::size_t Reader::quickParses() {
+    return quick::parses();
 }
 
 unsigned long Reader::line() const {

@@ -137,6 +137,7 @@ bool SchemaCache::add(std::u16string_view ns, const Source& schema, EntityResolv
 void SchemaCache::lock() {
     if (impl_->locked) return;
     buildContentModels(*impl_->pool);
+    impl_->quick = quick::build(*impl_->pool);
     impl_->pool->lockPool();
     impl_->locked = true;
 }

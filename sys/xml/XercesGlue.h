@@ -1,5 +1,6 @@
 #pragma once
 // Private to sys/xml: the pieces both the reader and the schema cache use.
+#include "sys/xml/Quick.h"
 #include "sys/xml/Xml.h"
 
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
@@ -35,6 +36,7 @@ ParseError toParseError(const xercesc::SAXParseException& e);
 struct SchemaCache::Impl {
     Platform platform;  // first member: the library goes last
     std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool;
+    quick::GrammarPtr quick;  // made when locked; null when it could not be
     bool locked = false;
 };
 

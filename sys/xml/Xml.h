@@ -143,7 +143,10 @@ class SchemaCache {
 // one locked schema cache across threads.
 class Reader {
   public:
-    enum class Feature { Namespaces, NamespacePrefixes, SchemaValidation };
+    // QuickScan (on by default): a validated document that our own scanner
+    // can tell the library would accept is read by it, with the same events
+    // and positions; everything else, and every failure, is the library's.
+    enum class Feature { Namespaces, NamespacePrefixes, SchemaValidation, QuickScan };
 
     // Namespaces on, prefixes and validation off until switched on. With a
     // cache, validation uses only its grammars: a document in a namespace the
@@ -166,6 +169,9 @@ class Reader {
     // Where the parse is, during a callback (1-based); 0 outside a parse.
     unsigned long line() const;
     unsigned long column() const;
+
+    // How many documents the quick scanner read in this process (for tests).
+    static std::size_t quickParses();
 
   private:
     struct Impl;

@@ -360,8 +360,9 @@ struct ProgramAhead {
     std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> standIns;
 };
 
+// On a worker, or on the loading thread when no worker has started it; the
+// parsers come from the thread's reuse scope.
 void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads, ProgramAhead& out) {
-    thread_local MvLib::XML::SAXParser::ReuseScope parsers;
     try {
         Bank own;
         MvLib::FS::PathList folders;
@@ -387,8 +388,10 @@ void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads,
 // thread takes them in order and puts them in place.
 class ProgramsAhead {
   public:
-    ProgramsAhead(std::vector<const DocumentText*> docs, std::vector<WaveHead> heads, unsigned threads)
-        : heads_(std::move(heads)), slots_(docs.size()) {
+    // The workers start at once but read nothing before begin: thread
+    // start-up is slow on a busy machine, and the loading thread has the
+    // chunk's first waves to read meanwhile.
+    ProgramsAhead(std::vector<const DocumentText*> docs, unsigned threads) : slots_(docs.size()) {
         for (std::size_t i = 0; i < docs.size(); ++i) slots_[i].doc = docs[i];
         try {
             for (unsigned i = 0; i < threads && i < slots_.size(); ++i)
@@ -398,9 +401,25 @@ class ProgramsAhead {
         }
     }
     ~ProgramsAhead() {
-        abandon_ = true;
+        {
+            std::lock_guard lock(guard_);
+            abandon_ = true;
+        }
+        begun_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
+
+    // Reads the stretch against these waves.
+    void begin(std::vector<WaveHead> heads) {
+        {
+            std::lock_guard lock(guard_);
+            heads_ = std::move(heads);
+            ready_ = true;
+        }
+        begun_.notify_all();
+        begun = true;
+    }
+    bool begun = false;  // the loading thread's
     ProgramsAhead(const ProgramsAhead&) = delete;
     ProgramsAhead& operator=(const ProgramsAhead&) = delete;
 
@@ -410,8 +429,9 @@ class ProgramsAhead {
         while (cursor_ < slots_.size() && slots_[cursor_].doc != d) ++cursor_;
         if (cursor_ == slots_.size()) return nullptr;
         Slot& slot = slots_[cursor_++];
-        // With workers, one will get to it: the loading thread only waits.
-        if (workers_.empty() && claim(slot)) {
+        // Rather than wait for a worker to reach it, the loading thread
+        // reads it itself.
+        if (claim(slot)) {
             readProgramAhead(*slot.doc, heads_, slot.result);
             return &slot.result;
         }
@@ -433,6 +453,11 @@ class ProgramsAhead {
     static bool claim(Slot& s) { return !s.claimed.exchange(true); }
 
     void work() {
+        {
+            std::unique_lock lock(guard_);
+            begun_.wait(lock, [&] { return ready_ || abandon_; });
+        }
+        MvLib::XML::SAXParser::ReuseScope parsers;
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= slots_.size() || abandon_) return;
@@ -447,13 +472,15 @@ class ProgramsAhead {
         }
     }
 
-    const std::vector<WaveHead> heads_;
+    std::vector<WaveHead> heads_;  // set before ready_, then only read
     std::vector<Slot> slots_;
     std::size_t cursor_ = 0;  // the loading thread's
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> abandon_{false};
     std::mutex guard_;
     std::condition_variable done_;
+    std::condition_variable begun_;
+    bool ready_ = false;                // under guard_
     std::vector<std::thread> workers_;  // last: joined before the slots go
 };
 
@@ -492,25 +519,36 @@ class DocumentList {
             if (d.run < 0) blocks.push_back({d.data(), d.size(), d.name});
         }
         if (!blocks.empty()) ahead_.emplace(std::move(blocks), parseAhead, threads());
+        // The first stretch's workers start now, to be ready when it is reached.
+        for (const DocumentText& d : docs_) {
+            if (d.run < 0) continue;
+            startStretch(d.run);
+            break;
+        }
     }
 
     // Starts reading the stretch of this program document ahead, against the
     // bank's waves as they are now; a stretch before it has been taken.
     ProgramAhead* takeProgram(const DocumentText& d, const Bank& bank) {
         if (d.run < 0) return nullptr;
-        if (d.run != programRun_) {
-            programs_.reset();
-            programRun_ = d.run;
-            std::vector<const DocumentText*> stretch;
-            for (const DocumentText& o : docs_)
-                if (o.run == d.run) stretch.push_back(&o);
-            programs_.emplace(std::move(stretch), headsOf(bank), threads());
-        }
+        if (d.run != programRun_) startStretch(d.run);
+        if (!programs_->begun) programs_->begin(headsOf(bank));
         return programs_->take(&d);
     }
 
     const std::vector<WaveHead>& heads() const { return programs_->heads(); }
 
+  private:
+    void startStretch(int run) {
+        programs_.reset();
+        programRun_ = run;
+        std::vector<const DocumentText*> stretch;
+        for (const DocumentText& o : docs_)
+            if (o.run == run) stretch.push_back(&o);
+        programs_.emplace(std::move(stretch), threads());
+    }
+
+  public:
     // The text of the document chunk with this body, when it was collected.
     const DocumentText* take(const std::uint8_t* body) {
         while (next_ < docs_.size() && docs_[next_].body < body) ++next_;

@@ -56,6 +56,7 @@ const Api api = {
     },
     [](const void* r) { return static_cast<const Reader*>(r)->line(); },
     [](const void* r) { return static_cast<const Reader*>(r)->column(); },
+    [] { return Reader::quickParses(); },
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Api {
     bool (*readerParse)(void* reader, const void* data, std::size_t size, std::u16string_view name);
     unsigned long (*readerLine)(const void* reader);
     unsigned long (*readerColumn)(const void* reader);
+    std::size_t (*quickParses)();
 };
 
 // The module's one exported symbol.

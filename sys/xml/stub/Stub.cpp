@@ -171,6 +171,10 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
     return a.readerParse(d.reader, data, size, name);
 }
 
+std::size_t Reader::quickParses() {
+    return api().quickParses();
+}
+
 unsigned long Reader::line() const {
     return impl_->replaying ? impl_->replaying->line : api().readerLine(impl_->reader);
 }

@@ -746,3 +746,143 @@ TEST(SysXmlParseAhead, EndsEarlyAndWorksWithoutWorkers) {
 }
 
 }  // namespace
+
+// --- the quick scanner --------------------------------------------------------
+
+// In the program's style: qualified attributes that are plain texts, an
+// extended type, required and optional attributes, an empty type; and what
+// the quick scanner leaves to the library: a typed attribute, a default.
+const std::string quickXsd =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:q' "
+    "xmlns:q='urn:q' elementFormDefault='qualified' attributeFormDefault='qualified'>"
+    "<xs:simpleType name='text'><xs:restriction base='xs:string'/></xs:simpleType>"
+    "<xs:complexType name='base'><xs:attribute name='id' type='q:text' use='required'/></xs:complexType>"
+    "<xs:complexType name='wave'><xs:complexContent><xs:extension base='q:base'><xs:sequence>"
+    "<xs:element name='loop' minOccurs='0' maxOccurs='2'><xs:complexType>"
+    "<xs:attribute name='start' type='q:text' use='required'/><xs:attribute name='mode' type='xs:string'/>"
+    "</xs:complexType></xs:element></xs:sequence>"
+    "<xs:attribute name='root' type='q:text'/></xs:extension></xs:complexContent></xs:complexType>"
+    "<xs:element name='program'><xs:complexType><xs:sequence>"
+    "<xs:element name='wave' type='q:wave' maxOccurs='unbounded'/>"
+    "<xs:element name='range' minOccurs='0'><xs:complexType>"
+    "<xs:attribute name='low' type='xs:int'/></xs:complexType></xs:element>"
+    "<xs:element name='tag' minOccurs='0'><xs:complexType>"
+    "<xs:attribute name='kind' type='q:text' default='none'/></xs:complexType></xs:element>"
+    "</xs:sequence><xs:attribute name='name' type='q:text'/></xs:complexType></xs:element>"
+    "</xs:schema>";
+
+std::string utf16(std::u16string_view s, bool mark = true) {
+    std::string out;
+    if (mark) out += "\xFF\xFE";
+    for (char16_t c : s) out += static_cast<char>(c & 0xFF), out += static_cast<char>(c >> 8);
+    return out;
+}
+
+// The quick scanner reads what it can tell the library accepts, with the
+// library's events, values and positions; everything else, valid or not,
+// goes to the library, whose reports are the result.
+TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    MapResolver res;
+    sysxml::Source src = utf8(quickXsd);
+    ASSERT_TRUE(cache->add(u"urn:q", src, &res, nullptr));
+    cache->lock();
+    const std::u16string head = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
+    const std::u16string open =
+        u"<q:program\n\txmlns:q=\"urn:q\"\n\txmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+        u"\txsi:schemaLocation=\"urn:q program.xsd\"\n\tq:name=\"P &amp; Q &#x263A;\"\n\t>\n";
+    struct Case {
+        std::u16string text;
+        bool quick;  // read by the quick scanner
+        bool mark = true;
+    };
+    const std::vector<Case> cases = {
+        {head + open +
+             u"\t<q:wave q:id=\"1\" q:root='C4'>\n\t\t<q:loop q:start=\"7\" q:mode=\"F\"/>\n"
+             u"\t\t<q:loop q:start=\"8\"></q:loop>\n\t</q:wave>\n\t<q:wave q:id=\"\"/>\n</q:program>\n",
+         true},
+        {head + u"<program xmlns='urn:q' xmlns:a='urn:q' a:name='x'><wave a:id='1' /></program>", true},
+        {u"<?xml version='1.0'?><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", true, false},
+        {head + u"<q:program xmlns:q='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                u"xsi:schemaLocation='urn:other other.xsd urn:q q.xsd' "
+                u"xsi:noNamespaceSchemaLocation='none.xsd'><q:wave q:id='1'/></q:program>",
+         true},
+        // Valid, but left to the library.
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
+        {head + open + u"<!-- note --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"\t<q:wave xsi:type=\"q:wave\" q:id=\"1\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\" xml:lang=\"en\"/>\n</q:program>", false},
+        {head + u"<q:program xmlns:q='urn:q'><q:wave q:id='a\tb'/></q:program>", false},
+        {head + u"<q:program xmlns:q='urn:q'>\r\n<q:wave q:id='1'/></q:program>", false},
+        {head +
+             u"<q:program xmlns:q='urn:q' q:name='\u00e9t\u00e9 \U0001F3B5'><q:wave q:id='1'/></q:program>",
+         false},
+        // Invalid.
+        {head + open + u"</q:program>", false},
+        {head + open + u"\t<q:wave/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\" q:other=\"2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\" id=\"2\"/>\n</q:program>", false},
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/><q:loop q:start='3'/>"
+             u"</q:wave>\n</q:program>",
+         false},
+        {head + open + u"\t<q:loop q:start=\"1\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\">text</q:wave>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"><q:loop q:start='1'> </q:loop></q:wave>\n</q:program>", false},
+        {head + u"<q:program xmlns:q='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                u"xsi:schemaLocation='urn:q'><q:wave q:id='1'/></q:program>",
+         false},
+        {head + u"<q:program xmlns:q='urn:other'><q:wave q:id='1'/></q:program>", false},
+        {head + u"<q:wave xmlns:q='urn:q' q:id='1'/>", false},
+        // Malformed.
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n</q:programme>", false},
+        {head + open + u"\t<q:wave q:id=\"1\" q:id=\"2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"q:root=\"2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1&bogus;\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1 < 2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"&#0;\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n</q:program><q:program/>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n", false},
+        {head + u"<p:program xmlns:q='urn:q'><q:wave q:id='1'/></p:program>", false},
+        {u"<!DOCTYPE q:program><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", false},
+    };
+    for (const bool prefixes : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string doc = utf16(c.text, c.mark);
+            SCOPED_TRACE(narrow(c.text));
+            for (const std::u16string_view stopAt : {u"", u"wave", u"loop"}) {
+                std::vector<std::string> lines[2];
+                bool ok[2];
+                std::string thrown[2];
+                std::size_t quick = 0;
+                for (int on = 0; on < 2; ++on) {
+                    sysxml::Reader r(cache);
+                    r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+                    r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+                    r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+                    Transcript t(r);
+                    t.stopAt = stopAt;
+                    r.setContentHandler(&t);
+                    r.setErrorHandler(&t);
+                    const std::size_t before = sysxml::Reader::quickParses();
+                    ok[on] = false;
+                    try {
+                        ok[on] = r.parse(doc.data(), doc.size(), u"doc");
+                    } catch (const std::runtime_error& e) {
+                        thrown[on] = e.what();
+                    }
+                    quick = sysxml::Reader::quickParses() - before;
+                    lines[on] = t.lines;
+                    if (on == 0) {
+                        EXPECT_EQ(quick, 0u);
+                    }
+                }
+                EXPECT_EQ(quick, c.quick ? 1u : 0u);
+                EXPECT_EQ(ok[1], ok[0]);
+                EXPECT_EQ(thrown[1], thrown[0]);
+                EXPECT_EQ(lines[1], lines[0]);
+            }
+        }
+    }
+}

@@ -766,6 +766,26 @@ TEST_F(StateChunkTest, ProgramDocumentsReadAsInTheChunksOrder) {
         EXPECT_EQ(&splitOf(*b, u"P").wave(), b->waves()[0].get());
         EXPECT_EQ(b->currentPerformance->name, u"Perf");
     }
+
+    // A malformed wave record before the programs ends the load while their
+    // workers wait for it: they are stopped, and nothing changes.
+    {
+        Bytes broken = state;
+        std::size_t at = 0;
+        while (at + 8 <= broken.size() && std::memcmp(&broken[at], "wave", 4) != 0 &&
+               std::memcmp(&broken[at], "wref", 4) != 0) {
+            const std::size_t size = broken[at + 4] | broken[at + 5] << 8 | broken[at + 6] << 16 |
+                                     std::size_t(broken[at + 7]) << 24;
+            at += 8 + size + (size & 1);
+        }
+        ASSERT_LT(at + 12, broken.size());
+        broken[at + 8] = 'X';  // the record's first inner chunk
+        EngineTest::Plugin b;
+        const std::size_t before = b->programs().size();
+        EXPECT_FALSE(load(*b, broken));
+        EXPECT_EQ(b->programs().size(), before);
+        for (const auto& p : b->programs()) EXPECT_NE(p->name, u"Q");
+    }
 }
 
 }  // namespace

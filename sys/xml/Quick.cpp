@@ -1,0 +1,862 @@
+#include "sys/xml/Quick.h"
+
+#include "sys/xml/XercesGlue.h"
+
+#include <xercesc/framework/XMLContentModel.hpp>
+#include <xercesc/validators/common/ContentSpecNode.hpp>
+#include <xercesc/validators/datatype/DatatypeValidator.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaAttDef.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
+#include <xercesc/validators/schema/SchemaSymbols.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace sysxml::quick {
+
+namespace {
+
+using View = std::u16string_view;
+
+constexpr View kXsi = u"http://www.w3.org/2001/XMLSchema-instance";
+constexpr View kXmlns = u"http://www.w3.org/2000/xmlns/";
+constexpr View kCdata = u"CDATA";
+
+std::atomic<std::size_t> t_parses{0};
+
+}  // namespace
+
+struct Grammar {
+    struct Attr {
+        int uri = 0;  // in uris
+        std::u16string local;
+        bool required = false;
+    };
+    struct Type {
+        bool ok = false;
+        bool empty = false;  // no children and no text; else element-only
+        std::vector<Attr> attrs;
+        xercesc::XMLContentModel* model = nullptr;
+        std::vector<int> children;  // elements declared in its scope
+    };
+    struct Elem {
+        int uri = 0;
+        std::u16string local;
+        int type = -1;  // -1: not one we read
+        xercesc::QName* name = nullptr;
+    };
+    std::vector<Elem> elems;
+    std::vector<Type> types;
+    std::vector<int> globals;
+    // The namespaces of the declarations: none first, then the instance's.
+    std::vector<std::u16string> uris{std::u16string(), std::u16string(kXsi)};
+    unsigned int emptyNamespaceId = 0;
+
+    int uriId(View uri) {
+        for (std::size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri) return int(i);
+        uris.emplace_back(uri);
+        return int(uris.size() - 1);
+    }
+};
+
+void GrammarDeleter::operator()(Grammar* g) const {
+    delete g;
+}
+
+namespace {
+
+// Only plain texts: a string type without facets or whitespace handling,
+// so that the value the library checks and reports is the one written.
+bool plainString(const xercesc::DatatypeValidator* v) {
+    if (!v || v->getType() != xercesc::DatatypeValidator::String) return false;
+    if (v->getWSFacet() != xercesc::DatatypeValidator::PRESERVE) return false;
+    for (; v; v = v->getBaseValidator()) {
+        if (v->getType() != xercesc::DatatypeValidator::String &&
+            v->getType() != xercesc::DatatypeValidator::AnySimpleType)
+            return false;
+        const auto* facets = v->getFacets();
+        if ((facets && !facets->isEmpty()) || const_cast<xercesc::DatatypeValidator*>(v)->getEnumString())
+            return false;
+    }
+    return true;
+}
+
+// Wildcards bring lax and skipped content: left to the library.
+bool plainModel(const xercesc::ContentSpecNode* n) {
+    if (!n) return true;
+    using N = xercesc::ContentSpecNode;
+    switch (n->getType() & 0x0f) {
+        case N::Any:
+        case N::Any_Other:
+        case N::Any_NS:
+            return false;
+        default:
+            break;
+    }
+    if (n->getType() == N::All) return false;
+    return plainModel(n->getFirst()) && plainModel(n->getSecond());
+}
+
+}  // namespace
+
+GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
+    GrammarPtr g(new Grammar);
+    xercesc::XMLStringPool* uris = pool.getURIStringPool();
+    if (!uris) return nullptr;
+    g->emptyNamespaceId = uris->getId(reinterpret_cast<const XMLCh*>(u""));
+    if (!g->emptyNamespaceId) return nullptr;
+    std::unordered_map<const xercesc::ComplexTypeInfo*, int> typeIndex;
+    std::map<unsigned int, std::vector<int>> scopes;
+    std::vector<std::pair<int, const xercesc::ComplexTypeInfo*>> typeInfos;
+    auto grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        auto& gr = grammars.nextElement();
+        if (gr.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
+        auto& sg = static_cast<xercesc::SchemaGrammar&>(gr);
+        auto decls = sg.getElemEnumerator();
+        while (decls.hasMoreElements()) {
+            auto& decl = decls.nextElement();
+            Grammar::Elem e;
+            e.uri = g->uriId(view(uris->getValueForId(decl.getURI())));
+            e.local = view(decl.getBaseName());
+            e.name = decl.getElementName();
+            const xercesc::ComplexTypeInfo* info = decl.getComplexTypeInfo();
+            const bool plainDecl = !(decl.getMiscFlags() & xercesc::SchemaSymbols::XSD_ABSTRACT) &&
+                                   !decl.getSubstitutionGroupElem() &&
+                                   decl.getIdentityConstraintCount() == 0 && info;
+            if (plainDecl) {
+                auto [it, added] = typeIndex.emplace(info, int(g->types.size()));
+                if (added) {
+                    g->types.emplace_back();
+                    typeInfos.emplace_back(it->second, info);
+                }
+                e.type = it->second;
+            }
+            const int index = int(g->elems.size());
+            g->elems.push_back(std::move(e));
+            if (decl.getEnclosingScope() == xercesc::Grammar::TOP_LEVEL_SCOPE)
+                g->globals.push_back(index);
+            else
+                scopes[decl.getEnclosingScope()].push_back(index);
+        }
+    }
+    for (auto& [index, cinfo] : typeInfos) {
+        auto* info = const_cast<xercesc::ComplexTypeInfo*>(cinfo);
+        Grammar::Type& t = g->types[std::size_t(index)];
+        using E = xercesc::SchemaElementDecl;
+        const int content = info->getContentType();
+        bool ok = !info->getAbstract() && !info->getAttWildCard() && !info->getDatatypeValidator() &&
+                  (content == E::Empty || content == E::Children) && plainModel(info->getContentSpec());
+        t.empty = content == E::Empty;
+        if (ok && !t.empty) {
+            t.model = info->getContentModel();
+            ok = t.model != nullptr;
+        }
+        if (ok && info->hasAttDefs()) {
+            xercesc::XMLAttDefList& list = info->getAttDefList();
+            for (XMLSize_t i = 0; ok && i < list.getAttDefCount(); ++i) {
+                auto& def = static_cast<xercesc::SchemaAttDef&>(list.getAttDef(i));
+                const auto kind = def.getDefaultType();
+                if (kind == xercesc::XMLAttDef::Prohibited) continue;
+                if (kind != xercesc::XMLAttDef::Required && kind != xercesc::XMLAttDef::Implied) {
+                    ok = false;
+                    break;
+                }
+                if (!plainString(def.getDatatypeValidator())) {
+                    ok = false;
+                    break;
+                }
+                Grammar::Attr a;
+                a.uri = g->uriId(view(uris->getValueForId(def.getAttName()->getURI())));
+                a.local = view(def.getAttName()->getLocalPart());
+                a.required = kind == xercesc::XMLAttDef::Required;
+                t.attrs.push_back(std::move(a));
+            }
+        }
+        // Present attributes are marked in one 64-bit word.
+        if (t.attrs.size() > 64) ok = false;
+        if (auto it = scopes.find(info->getScopeDefined()); it != scopes.end()) t.children = it->second;
+        t.ok = ok;
+    }
+    return g;
+}
+
+namespace {
+
+struct Binding {
+    View prefix;
+    View uri;
+    int id;  // in the grammar's namespaces, -1 when none declares it
+};
+
+constexpr int kNoNamespace = 0;
+constexpr int kXsiNamespace = 1;
+
+// Equality only, as bytes: the traits compare goes unit by unit.
+bool same(View a, View b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+}
+
+// An attribute as read: the documents hold hundreds of thousands, so it
+// keeps places and sizes, and its names are cut from the qualified one.
+struct RawAttr {
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    const char16_t* name;
+    const char16_t* value;  // in the document, unless it has references
+    const char16_t* uriData;
+    std::uint32_t nameSize, colon, valueSize, uriSize;
+    std::uint32_t decoded;  // offset in the scanner's text, when it has references
+    std::int32_t uriId;
+    bool entities;  // the value holds references
+    bool xmlns;
+
+    View qname() const { return View(name, nameSize); }
+    View local() const { return colon == kNone ? qname() : qname().substr(colon + 1); }
+    View prefix() const { return colon == kNone ? View() : qname().substr(0, colon); }
+    View uri() const { return View(uriData, uriSize); }
+};
+
+// One tag's attributes as they were read: views into the document, or into
+// the scanner's text for values with references.
+class QuickAttributes final : public Attributes {
+  public:
+    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text)
+        : a_(a), n_(n), text_(text) {}
+    int getLength() const override { return int(n_); }
+    View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
+    View getLocalName(int i) const override { return ok(i) ? a_[i].local() : u""; }
+    View getQName(int i) const override { return ok(i) ? a_[i].qname() : u""; }
+    int getIndex(View qName) const override {
+        for (std::size_t i = 0; i < n_; ++i)
+            if (same(a_[i].qname(), qName)) return int(i);
+        return -1;
+    }
+    int getIndex(View uri, View localName) const override {
+        for (std::size_t i = 0; i < n_; ++i)
+            if (same(a_[i].local(), localName) && same(uriOf(a_[i]), uri)) return int(i);
+        return -1;
+    }
+    View getType(View qName) const override { return getIndex(qName) < 0 ? View() : kCdata; }
+    View getType(View uri, View localName) const override {
+        return getIndex(uri, localName) < 0 ? View() : kCdata;
+    }
+    View getType(int i) const override { return ok(i) ? kCdata : u""; }
+    View getValue(View qName) const override { return value(getIndex(qName)); }
+    View getValue(View uri, View localName) const override { return value(getIndex(uri, localName)); }
+    View getValue(int i) const override { return ok(i) ? value(i) : u""; }
+
+  private:
+    bool ok(int i) const { return i >= 0 && std::size_t(i) < n_; }
+    // The library puts "xmlns:p" in its namespace, but not the default's "xmlns".
+    static View uriOf(const RawAttr& a) { return a.xmlns && a.colon != RawAttr::kNone ? kXmlns : a.uri(); }
+    View value(int i) const {
+        if (!ok(i)) return View();
+        const RawAttr& a = a_[i];
+        return a.entities ? View(text_).substr(a.decoded, a.valueSize) : View(a.value, a.valueSize);
+    }
+    const RawAttr* a_;
+    std::size_t n_;
+    const std::u16string& text_;
+};
+
+// Not one we read: the library takes the document.
+struct Aside {};
+
+// What each ASCII unit may be, as bits.
+enum : std::uint8_t { kSpace = 1, kNameStart = 2, kNameUnit = 4, kValueUnit = 8 };
+
+constexpr std::array<std::uint8_t, 128> kinds() {
+    std::array<std::uint8_t, 128> k{};
+    k[' '] = k['\t'] = k['\n'] = kSpace;
+    for (int c = 0x20; c < 0x80; ++c)
+        if (c != '<' && c != '&' && c != '"' && c != '\'' && c != 0x7F) k[std::size_t(c)] |= kValueUnit;
+    k[0x7F] |= kValueUnit;
+    for (int c = 'a'; c <= 'z'; ++c) k[std::size_t(c)] |= kNameStart | kNameUnit;
+    for (int c = 'A'; c <= 'Z'; ++c) k[std::size_t(c)] |= kNameStart | kNameUnit;
+    for (int c = '0'; c <= '9'; ++c) k[std::size_t(c)] |= kNameUnit;
+    k['_'] |= kNameStart | kNameUnit;
+    k['-'] |= kNameUnit;
+    k['.'] |= kNameUnit;
+    return k;
+}
+constexpr std::array<std::uint8_t, 128> kKinds = kinds();
+
+bool is(char16_t c, std::uint8_t kind) {
+    return c < 0x80 && (kKinds[c] & kind);
+}
+bool space(char16_t c) {
+    return is(c, kSpace);
+}
+bool nameStart(char16_t c) {
+    return is(c, kNameStart);
+}
+bool nameUnit(char16_t c) {
+    return is(c, kNameUnit);
+}
+
+struct Level {
+    const char16_t* qname;
+    std::size_t qsize;
+    int elem;
+    std::size_t firstChild;    // in children_
+    std::size_t bindings;      // how many bindings it declared
+    std::size_t firstBinding;  // in kept_
+    View local, uri;
+};
+
+struct Event {
+    enum Kind : std::uint8_t { Start, End, Space } kind;
+    Position at;
+    View names[3];  // URI, local and qualified name; a space's text
+    std::size_t firstAttr = 0, attrCount = 0;
+    std::size_t firstBinding = 0, bindingCount = 0;
+};
+
+}  // namespace
+
+// What a reader's parses keep between documents: the lists keep their room.
+struct Scratch {
+    std::vector<Level> stack;
+    std::vector<xercesc::QName*> children;
+    std::vector<Binding> bindings;  // in scope
+    std::vector<Binding> kept;      // each element's own, for its events
+    std::vector<RawAttr> attrs;     // every tag's, in document order
+    std::vector<Event> events;
+    std::u16string text;
+};
+
+void ScratchDeleter::operator()(Scratch* s) const {
+    delete s;
+}
+
+ScratchPtr makeScratch() {
+    return ScratchPtr(new Scratch);
+}
+
+namespace {
+
+class Scanner {
+  public:
+    Scanner(const Parse& p, Scratch& s, const char16_t* begin, const char16_t* end)
+        : p_(p),
+          g_(*p.grammar),
+          begin_(begin),
+          end_(end),
+          stack_(s.stack),
+          children_(s.children),
+          bindings_(s.bindings),
+          kept_(s.kept),
+          attrs_(s.attrs),
+          events_(s.events),
+          text_(s.text) {
+        stack_.clear();
+        children_.clear();
+        bindings_.clear();
+        kept_.clear();
+        attrs_.clear();
+        events_.clear();
+        text_.clear();
+    }
+
+    // Checks the whole document against the grammar and keeps its events;
+    // throws Aside when the library must read it.
+    void check() {
+        at_ = begin_;
+        lineStart_ = begin_;
+        // About what the program's documents hold: growing the lists as
+        // they fill would copy them over and over.
+        const auto units = std::size_t(end_ - begin_);
+        attrs_.reserve(units / 20);
+        events_.reserve(units / 160);
+        declaration();
+        spaces();
+        if (at_ >= end_ || *at_ != u'<') throw Aside{};
+        element();
+        while (!stack_.empty()) {
+            const char16_t* s = at_;
+            spaces();
+            if (at_ >= end_) throw Aside{};
+            if (at_ != s) {
+                if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
+                    throw Aside{};
+                Event& e = events_.emplace_back();
+                e.kind = Event::Space;
+                e.at = where();
+                e.names[0] = View(s, std::size_t(at_ - s));
+            }
+            if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
+            if (at_[1] == u'/')
+                endTag();
+            else
+                element();
+        }
+        spaces();
+        if (at_ != end_) throw Aside{};
+        end_at_ = where();
+    }
+
+    // Sends what check kept.
+    void send() {
+        ContentHandler& c = *p_.content;
+        place({1, 1});
+        c.startDocument();
+        for (const Event& e : events_) {
+            place(e.at);
+            switch (e.kind) {
+                case Event::Start: {
+                    for (std::size_t i = 0; i < e.bindingCount; ++i) {
+                        const Binding& b = kept_[e.firstBinding + i];
+                        c.startPrefixMapping(b.prefix, b.uri);
+                    }
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_);
+                    c.startElement(e.names[0], e.names[1], e.names[2], list);
+                    break;
+                }
+                case Event::End:
+                    c.endElement(e.names[0], e.names[1], e.names[2]);
+                    for (std::size_t i = e.bindingCount; i-- > 0;)
+                        c.endPrefixMapping(kept_[e.firstBinding + i].prefix);
+                    break;
+                case Event::Space:
+                    c.ignorableWhitespace(e.names[0]);
+                    break;
+            }
+        }
+        place(end_at_);
+        c.endDocument();
+    }
+
+  private:
+    Position where() const { return {line_, static_cast<unsigned long>(at_ - lineStart_) + 1}; }
+    void place(Position at) {
+        if (p_.at) *p_.at = at;
+    }
+
+    void spaces() {
+        while (at_ < end_ && space(*at_)) {
+            if (*at_ == u'\n') line_++, lineStart_ = at_ + 1;
+            ++at_;
+        }
+    }
+    bool literal(View s) {
+        if (std::size_t(end_ - at_) < s.size() || View(at_, s.size()) != s) return false;
+        at_ += s.size();
+        return true;
+    }
+    void expect(View s) {
+        if (!literal(s)) throw Aside{};
+    }
+
+    // <?xml version="1.0" encoding="utf-16"?>, the encoding optional.
+    void declaration() {
+        if (!literal(u"<?xml")) return;
+        auto attribute = [&](View name) -> View {
+            const char16_t* s = at_;
+            spaces();
+            if (at_ == s || !literal(name)) {
+                at_ = s;
+                return View();
+            }
+            spaces();
+            expect(u"=");
+            spaces();
+            if (at_ >= end_ || (*at_ != u'"' && *at_ != u'\'')) throw Aside{};
+            const char16_t q = *at_++;
+            const char16_t* v = at_;
+            while (at_ < end_ && *at_ != q) {
+                if (*at_ < 0x20 || *at_ > 0x7e) throw Aside{};
+                ++at_;
+            }
+            if (at_ >= end_) throw Aside{};
+            return View(v, std::size_t(at_++ - v));
+        };
+        if (attribute(u"version") != u"1.0") throw Aside{};
+        const View enc = attribute(u"encoding");
+        if (enc.data()) {
+            std::u16string lower(enc);
+            for (char16_t& c : lower)
+                if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+            if (lower != u"utf-16") throw Aside{};
+        }
+        spaces();
+        expect(u"?>");
+    }
+
+    // A name of the documents we read: ASCII, one colon at most.
+    View qname(std::size_t& colon) {
+        const char16_t* s = at_;
+        colon = View::npos;
+        if (at_ >= end_ || !nameStart(*at_)) throw Aside{};
+        ++at_;
+        while (at_ < end_) {
+            if (nameUnit(*at_)) {
+                ++at_;
+            } else if (*at_ == u':' && colon == View::npos && end_ - at_ > 1 && nameStart(at_[1])) {
+                colon = std::size_t(at_ - s);
+                at_ += 2;
+            } else {
+                break;
+            }
+        }
+        return View(s, std::size_t(at_ - s));
+    }
+
+    const Binding& resolve(View prefix) const {
+        static const Binding none{View(), View(u""), kNoNamespace};
+        for (std::size_t i = bindings_.size(); i-- > 0;)
+            if (same(bindings_[i].prefix, prefix)) return bindings_[i];
+        if (prefix.empty()) return none;
+        throw Aside{};
+    }
+
+    int uriId(View uri) const {
+        for (std::size_t i = 0; i < g_.uris.size(); ++i)
+            if (same(g_.uris[i], uri)) return int(i);
+        return -1;
+    }
+
+    // An attribute's value: references are read into text_, where it
+    // keeps its place until the tag has been sent.
+    void value(RawAttr& a) {
+        if (at_ >= end_ || (*at_ != u'"' && *at_ != u'\'')) throw Aside{};
+        const char16_t q = *at_++;
+        a.value = at_;
+        a.entities = false;
+        for (;;) {
+            while (at_ < end_ && is(*at_, kValueUnit)) ++at_;
+            if (at_ >= end_) throw Aside{};
+            const char16_t c = *at_;
+            if (c == q) break;
+            // Line ends, tabs and controls are normalised by the library;
+            // surrogates and non-characters are checked there.
+            if (c == u'&')
+                a.entities = true;
+            else if (c != u'"' && c != u'\'' && (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE))
+                throw Aside{};
+            ++at_;
+        }
+        if (at_ >= end_) throw Aside{};
+        a.valueSize = std::uint32_t(at_ - a.value);
+        ++at_;
+        if (a.entities) decode(a);
+    }
+
+    void decode(RawAttr& a) {
+        a.decoded = std::uint32_t(text_.size());
+        const char16_t* p = a.value;
+        const char16_t* e = a.value + a.valueSize;
+        while (p < e) {
+            if (*p != u'&') {
+                text_.push_back(*p++);
+                continue;
+            }
+            const char16_t* semi = p + 1;
+            while (semi < e && *semi != u';') ++semi;
+            if (semi >= e) throw Aside{};
+            const View ref(p + 1, std::size_t(semi - p - 1));
+            if (ref == u"amp")
+                text_.push_back(u'&');
+            else if (ref == u"lt")
+                text_.push_back(u'<');
+            else if (ref == u"gt")
+                text_.push_back(u'>');
+            else if (ref == u"quot")
+                text_.push_back(u'"');
+            else if (ref == u"apos")
+                text_.push_back(u'\'');
+            else
+                text_.push_back(charRef(ref));
+            p = semi + 1;
+        }
+        a.valueSize = std::uint32_t(text_.size() - a.decoded);
+    }
+
+    // &#N; and &#xN; of a character in the basic plane.
+    static char16_t charRef(View ref) {
+        if (ref.size() < 2 || ref[0] != u'#') throw Aside{};
+        std::uint32_t v = 0;
+        const bool hex = ref[1] == u'x';
+        const std::size_t from = hex ? 2 : 1;
+        if (ref.size() <= from || ref.size() - from > 6) throw Aside{};
+        for (std::size_t i = from; i < ref.size(); ++i) {
+            const char16_t c = ref[i];
+            std::uint32_t d;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else
+                throw Aside{};
+            v = v * (hex ? 16 : 10) + d;
+        }
+        const bool legal =
+            v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD);
+        if (!legal) throw Aside{};
+        return char16_t(v);
+    }
+
+    const Grammar::Elem* find(const std::vector<int>& list, int uri, View local, int& index) const {
+        for (int i : list) {
+            const Grammar::Elem& e = g_.elems[std::size_t(i)];
+            if (e.uri == uri && same(e.local, local)) {
+                index = i;
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+    void element() {
+        ++at_;  // '<'
+        std::size_t colon;
+        const View q = qname(colon);
+        const std::size_t first = attrs_.size();
+        const std::size_t outerBindings = bindings_.size();
+        bool closed = false;
+        for (;;) {
+            const char16_t* s = at_;
+            spaces();
+            if (at_ >= end_) throw Aside{};
+            if (*at_ == u'>') {
+                ++at_;
+                break;
+            }
+            if (*at_ == u'/') {
+                ++at_;
+                expect(u">");
+                closed = true;
+                break;
+            }
+            if (at_ == s) throw Aside{};
+            RawAttr& a = attrs_.emplace_back();
+            std::size_t at;
+            const View name = qname(at);
+            a.name = name.data();
+            a.nameSize = std::uint32_t(name.size());
+            a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
+            spaces();
+            expect(u"=");
+            spaces();
+            value(a);
+            a.xmlns = a.colon == RawAttr::kNone ? same(name, u"xmlns") : same(a.prefix(), u"xmlns");
+            if (a.xmlns) {
+                const View prefix = a.colon == RawAttr::kNone ? View() : a.local();
+                if (a.entities || same(prefix, u"xml") || same(prefix, u"xmlns") ||
+                    (!prefix.empty() && !a.valueSize))
+                    throw Aside{};
+                for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
+                    if (same(bindings_[i].prefix, prefix)) throw Aside{};
+                const View uri(a.value, a.valueSize);
+                bindings_.push_back({prefix, uri, uriId(uri)});
+            } else if (same(a.prefix(), u"xml") || same(a.prefix(), u"xmlns")) {
+                throw Aside{};
+            }
+        }
+
+        const View prefix = colon == View::npos ? View() : q.substr(0, colon);
+        const View local = colon == View::npos ? q : q.substr(colon + 1);
+        const Binding& ns = resolve(prefix);
+        for (std::size_t i = first; i < attrs_.size(); ++i) {
+            RawAttr& a = attrs_[i];
+            if (a.xmlns) continue;
+            // An attribute without a prefix is in no namespace, whatever the default.
+            if (a.colon == RawAttr::kNone) {
+                a.uriData = u"";
+                a.uriSize = 0;
+                a.uriId = kNoNamespace;
+            } else {
+                const Binding& b = resolve(a.prefix());
+                a.uriData = b.uri.data();
+                a.uriSize = std::uint32_t(b.uri.size());
+                a.uriId = b.id;
+            }
+        }
+
+        // The element, in its parent's scope or the global one.
+        int index = -1;
+        const Grammar::Elem* e = nullptr;
+        if (ns.id >= 0) {
+            if (!stack_.empty()) {
+                const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+                e = find(g_.types[std::size_t(parent.type)].children, ns.id, local, index);
+            }
+            if (!e) e = find(g_.globals, ns.id, local, index);
+        }
+        if (!e || e->type < 0) throw Aside{};
+        const Grammar::Type& t = g_.types[std::size_t(e->type)];
+        if (!t.ok) throw Aside{};
+
+        // Writers write the attributes in the order of the type: each
+        // look-up starts after the last one found.
+        std::uint64_t present = 0;
+        std::size_t next = 0;
+        bool schemaLocation = false, noNamespace = false;
+        for (std::size_t i = first; i < attrs_.size(); ++i) {
+            const RawAttr& a = attrs_[i];
+            if (a.xmlns) continue;
+            if (a.uriId == kXsiNamespace) {
+                if (same(a.local(), u"schemaLocation") && !schemaLocation) {
+                    schemaLocation = true;
+                    if (!evenPairs(a)) throw Aside{};
+                } else if (same(a.local(), u"noNamespaceSchemaLocation") && !noNamespace) {
+                    noNamespace = true;
+                } else {
+                    throw Aside{};
+                }
+                continue;
+            }
+            if (a.uriId < 0) throw Aside{};
+            const std::size_t n = t.attrs.size();
+            std::size_t k = next, tried = 0;
+            for (; tried < n; ++tried, ++k) {
+                if (k >= n) k = 0;
+                if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local())) break;
+            }
+            if (tried == n) throw Aside{};
+            next = k + 1;
+            const std::uint64_t bit = std::uint64_t(1) << k;
+            if (present & bit) throw Aside{};
+            present |= bit;
+        }
+        for (std::size_t k = 0; k < t.attrs.size(); ++k)
+            if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
+
+        // Namespace declarations are attributes only with the prefixes feature.
+        if (!p_.prefixes)
+            attrs_.erase(std::remove_if(attrs_.begin() + std::ptrdiff_t(first), attrs_.end(),
+                                        [](const RawAttr& a) { return a.xmlns; }),
+                         attrs_.end());
+        const std::size_t declared = bindings_.size() - outerBindings;
+        const std::size_t firstBinding = kept_.size();
+        kept_.insert(kept_.end(), bindings_.begin() + std::ptrdiff_t(outerBindings), bindings_.end());
+        Event& start = events_.emplace_back();
+        start.kind = Event::Start;
+        start.at = where();
+        start.names[0] = ns.uri;
+        start.names[1] = local;
+        start.names[2] = q;
+        start.firstAttr = first;
+        start.attrCount = attrs_.size() - first;
+        start.firstBinding = firstBinding;
+        start.bindingCount = declared;
+
+        if (!stack_.empty()) children_.push_back(e->name);
+        stack_.push_back(
+            {q.data(), q.size(), index, children_.size(), declared, firstBinding, local, ns.uri});
+        if (closed) finish();
+    }
+
+    bool evenPairs(const RawAttr& a) const {
+        const View v = a.entities ? View(text_).substr(a.decoded, a.valueSize) : View(a.value, a.valueSize);
+        std::size_t tokens = 0;
+        for (std::size_t i = 0; i < v.size();) {
+            while (i < v.size() && v[i] == u' ') ++i;
+            if (i >= v.size()) break;
+            if (v[i] == u'\t' || v[i] == u'\n' || v[i] == u'\r') return false;
+            ++tokens;
+            while (i < v.size() && v[i] != u' ') ++i;
+        }
+        return tokens > 0 && tokens % 2 == 0;
+    }
+
+    void endTag() {
+        at_ += 2;  // "</"
+        std::size_t colon;
+        const View q = qname(colon);
+        spaces();
+        expect(u">");
+        const Level& top = stack_.back();
+        if (!same(q, View(top.qname, top.qsize))) throw Aside{};
+        finish();
+    }
+
+    void finish() {
+        const Level top = stack_.back();
+        const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
+        const std::size_t count = children_.size() - top.firstChild;
+        if (t.empty) {
+            if (count) throw Aside{};
+        } else {
+            XMLSize_t failing = 0;
+            if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
+                                          g_.emptyNamespaceId, &failing))
+                throw Aside{};
+        }
+        children_.resize(top.firstChild);
+        stack_.pop_back();
+        Event& end = events_.emplace_back();
+        end.kind = Event::End;
+        end.at = where();
+        end.names[0] = top.uri;
+        end.names[1] = top.local;
+        end.names[2] = View(top.qname, top.qsize);
+        end.firstBinding = top.firstBinding;
+        end.bindingCount = top.bindings;
+        bindings_.resize(bindings_.size() - top.bindings);
+    }
+
+    const Parse& p_;
+    const Grammar& g_;
+    const char16_t* begin_;
+    const char16_t* end_;
+    const char16_t* at_ = nullptr;
+    unsigned long line_ = 1;
+    const char16_t* lineStart_ = nullptr;
+    Position end_at_;
+    std::vector<Level>& stack_;
+    std::vector<xercesc::QName*>& children_;
+    std::vector<Binding>& bindings_;
+    std::vector<Binding>& kept_;
+    std::vector<RawAttr>& attrs_;
+    std::vector<Event>& events_;
+    std::u16string& text_;
+};
+
+}  // namespace
+
+bool parse(const Parse& p, const void* data, std::size_t size) {
+    if (!p.grammar || !p.content || !p.scratch || size % 2 ||
+        reinterpret_cast<std::uintptr_t>(data) % alignof(char16_t))
+        return false;
+    const auto* begin = static_cast<const char16_t*>(data);
+    const char16_t* end = begin + size / 2;
+    // Little-endian UTF-16: a byte-order mark, or the declaration's "<?".
+    if (begin != end && *begin == u'\uFEFF')
+        ++begin;
+    else if (end - begin < 2 || begin[0] != u'<' || begin[1] != u'?')
+        return false;
+    // Places and sizes are kept in 32 bits.
+    if (end - begin > std::ptrdiff_t(std::uint32_t(-1) / 2)) return false;
+    Scanner scanner(p, *p.scratch, begin, end);
+    try {
+        scanner.check();
+    } catch (const Aside&) {
+        return false;
+    }
+    t_parses.fetch_add(1, std::memory_order_relaxed);
+    struct Clear {
+        Position* at;
+        ~Clear() {
+            if (at) *at = {};
+        }
+    } clear{p.at};
+    scanner.send();
+    return true;
+}
+
+std::size_t parses() {
+    return t_parses.load(std::memory_order_relaxed);
+}
+
+}  // namespace sysxml::quick
