@@ -147,6 +147,8 @@ struct SegmentEnvelope {
     bool holds() const {
         return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
     }
+    // Further steps leave the output as it is while the sums hold.
+    bool still() const { return holds() && !turned; }
     // stepBy of two envelopes, their steps interleaved: two chains at once.
     static void stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n);
     // Steps until the output shows the next turn of the level (the end of a
@@ -206,6 +208,10 @@ struct VoiceOscillator : Base {
     void step();
     // n steps at once (n >= 1) with the sums held: the output is that of the last one.
     void stepBy(int n);
+    // Further steps leave the output as it is while the sums hold: no
+    // amplitude (the output is a zero whatever the phase), or a phase that
+    // does not move and no fade.
+    bool still() const;
 };
 
 // An LFO over a 256-point float table.
@@ -523,6 +529,12 @@ inline void VoiceOscillator<Self, Base>::stepBy(int n) {
     }
     recompute();
     detail::stepPhase(*this);
+}
+
+template <typename Self, typename Base>
+inline bool VoiceOscillator<Self, Base>::still() const {
+    return clamp01(ampBase + ampSum) == 0 ||
+           (std::int64_t(detail::rateOf(rateSum)) + this->increment <= 0 && !(this->fadeStep > 0));
 }
 
 template <typename Self, typename Base>
