@@ -164,13 +164,21 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                (!(live & 64) || seq2.still()) && (!(live & 128) || seq3.still());
     };
     bool resting = false;
+    // An amplitude envelope that no route reads or drives takes the whole
+    // call in one run; the call ends where it frees the voice.
+    bool ahead = !(live & 1);
+    for (int r = 0; r < controllerRows && ahead; ++r) {
+        const float* d = rows[std::size_t(r)].destination;
+        ahead = d != &aeg.attackSum() && d != &aeg.timeSum() && d != &aeg.ampSum();
+    }
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
+    if (ahead) n = aeg.run(amp, n, gain);
     float w[K];
     for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
     for (int i0 = 0; i0 < n;) {
         if (resting && glidePitch == pitch) {
-            const int i1 = i0 + aeg.run(amp + i0, n - i0, gain);
+            const int i1 = ahead ? n : i0 + aeg.run(amp + i0, n - i0, gain);
             const int len = i1 - i0;
             if (live & 2) env1.stepBy(len);
             if (live & 4) env2.stepBy(len);
@@ -205,7 +213,14 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const float glideStart = glidePitch;
         // Without glide the ratio row is written from the pitch below.
         const bool steady = glidePitch == pitch;
-        if (steady) {
+        if (ahead) {
+            if (!steady) {
+                float gp = glidePitch;
+                const float target = pitch, step = glideStep;
+                for (int i = i0; i < i1; ++i) rat[i] = gp = glideToward(gp, target, step);
+                glidePitch = gp;
+            }
+        } else if (steady) {
             // The envelope's own loop keeps its members in registers.
             i1 = i0 + aeg.run(amp + i0, i1 - i0, gain);
         } else {
@@ -308,7 +323,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         for (int r = 0; r < Sums; ++r) a[r] = b[r];
         i0 = i1;
-        if (aeg.stage == AmpEnvelope::Free) return i1;
+        if (!ahead && aeg.stage == AmpEnvelope::Free) return i1;
         if (i1 < n) smooth();
     }
     return n;
