@@ -191,6 +191,12 @@ MvPlug::Modulation::LFO::_Params lfoSettings(const P& p) {
 template <typename Self, typename Base>
 struct VoiceOscillator : Base {
     float rateSum = 0, ampSum = 0, ampBase = 1.0f, output = 0;
+    // The fade-in's level is a function of its step count, fadeStart +
+    // count x fadeStep, rather than a running sum: a stretch's steps are
+    // taken at once with the rounding of single steps. A new start wherever
+    // the level or the step was set from outside.
+    float fadeStart = 0, fadeRunStep = 0, fadeRunLevel = -1;
+    std::int64_t fadeCount = 0;
 
     // Key, and Group/Voice without a partner, start at the start phase.
     template <typename P>
@@ -198,6 +204,7 @@ struct VoiceOscillator : Base {
                  const MvPlug::Modulation::LFO* partner) {
         const bool key = sync == 1 || ((sync == 2 || sync == 3) && !partner);
         this->advance(c, lfoSettings(p), key, sync >= 2 ? partner : nullptr);
+        fadeRunLevel = -1;
         recompute();
     }
     void freeze();
@@ -208,6 +215,21 @@ struct VoiceOscillator : Base {
     void step();
     // n steps at once (n >= 1) with the sums held: the output is that of the last one.
     void stepBy(int n);
+    // n steps of the fade-in (n >= 1, fadeStep > 0); it ends at 1.
+    void fadeBy(std::int64_t n) {
+        if (this->fadeLevel != fadeRunLevel || this->fadeStep != fadeRunStep) {
+            fadeStart = this->fadeLevel;
+            fadeCount = 0;
+            fadeRunStep = this->fadeStep;
+        }
+        fadeCount += n;
+        this->fadeLevel = fadeStart + float(fadeCount) * this->fadeStep;
+        if (this->fadeLevel >= 1.0f) {
+            this->fadeLevel = 1.0f;
+            this->fadeStep = 0;
+        }
+        fadeRunLevel = this->fadeLevel;
+    }
     // Further steps leave the output as it is while the sums hold: no
     // amplitude (the output is a zero whatever the phase), or a phase that
     // does not move and no fade.
@@ -245,13 +267,7 @@ template <typename L>
 inline void stepPhase(L& l) {
     const std::int32_t inc = std::int32_t(l.rateSum) + l.increment;
     if (inc > 0) l.phase += std::uint32_t(inc);
-    if (l.fadeStep > 0) {
-        l.fadeLevel += l.fadeStep;
-        if (l.fadeLevel >= 1.0f) {
-            l.fadeLevel = 1.0f;
-            l.fadeStep = 0;
-        }
-    }
+    if (l.fadeStep > 0) l.fadeBy(1);
 }
 
 // Rate sums beyond 32 bits are clamped; only absurd amounts reach them.
@@ -520,12 +536,10 @@ template <typename Self, typename Base>
 inline void VoiceOscillator<Self, Base>::stepBy(int n) {
     rateSum = float(detail::rateOf(rateSum));
     if (n > 1) {
-        // While the fade-in runs, its level adds step by step: its rounding
-        // is the exact form's, which a pitch route turns into phase.
-        if (this->fadeStep > 0)
-            for (int i = 1; i < n; ++i) detail::stepPhase(*this);
-        else
-            detail::advanceIdle(*this, n - 1);
+        // The phase as n - 1 single steps move it, modulo 2^32.
+        const std::int32_t inc = detail::rateOf(rateSum) + this->increment;
+        if (inc > 0) this->phase += std::uint32_t(inc) * std::uint32_t(n - 1);
+        if (this->fadeStep > 0) fadeBy(n - 1);
     }
     recompute();
     detail::stepPhase(*this);

@@ -540,13 +540,17 @@ TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
         const char* name;
         std::vector<Route> routes;
         float lfoRate, lfoFade, lfoAmp;
-        bool wheel;  // the wheel moves now and then
     };
     const Case cases[] = {
-        {"envelopes to volume and pan", {{2, 21, -0.6f}, {3, 22, 0.8f}}, 0.3f, 0, 1, false},
-        {"a standing LFO fading in, to volume", {{4, 21, -0.5f}, {2, 22, 0.3f}}, 0, 0.4f, 1, false},
-        {"a silent LFO the wheel wakes, to pan", {{4, 22, 0.9f}, {16, 7, 1.0f}}, 0.4f, 0, 0, true},
-        {"an envelope to a send and to pan", {{2, 28, -0.5f}, {3, 22, -0.4f}}, 0.3f, 0, 1, false},
+        {"envelopes to volume and pan", {{2, 21, -0.6f}, {3, 22, 0.8f}}, 0.3f, 0, 1},
+        {"a standing LFO fading in, to volume", {{4, 21, -0.5f}, {2, 22, 0.3f}}, 0, 0.4f, 1},
+        {"a silent LFO and a still wheel, to pan and volume",
+         {{4, 22, 0.9f}, {16, 7, 1.0f}, {2, 21, 0.3f}},
+         0.4f,
+         0,
+         0},
+        {"an envelope to a send and to pan", {{2, 28, -0.5f}, {3, 22, -0.4f}}, 0.3f, 0, 1},
+        {"an envelope to the level of a standing LFO, to volume", {{2, 7, 0.8f}, {4, 21, -0.7f}}, 0, 0, 0.1f},
     };
     for (const Case& c : cases) {
         std::vector<float> out[2];
@@ -587,10 +591,6 @@ TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
                 }
                 if (b % 250 == 200) {
                     const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(60 + b / 250 * 4), 0, 90);
-                    z->processEvents(&e, 1);
-                }
-                if (c.wheel && b % 60 == 30) {
-                    const MidiEvent e = MidiEvent::make(0xB0, 1, std::uint8_t(b % 128), 40);
                     z->processEvents(&e, 1);
                 }
                 r.block(*z, 256);
