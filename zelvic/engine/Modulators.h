@@ -358,22 +358,27 @@ inline void AmpEnvelope::ramp(float* amp, int m, double k, float g) {
     int j = 0;
 #if defined(__SSE2__)
     // The levels in double, then the single form's operations lane by lane.
+    // The counts run as doubles (whole numbers, exact). The clamp's halving
+    // is exact (its operand is 0 or at least 2^-24), so g x (t / 2) is
+    // t x (g / 2) wherever halving g is exact too.
     const __m128d b = _mm_set1_pd(runBase), s = _mm_set1_pd(runSlope), kv = _mm_set1_pd(k);
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
+    const float gh = g * 0.5f;
+    const bool folded = gh + gh == g;
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(folded ? gh : g);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128i c = _mm_setr_epi32(k1, k1 + 1, k1 + 2, k1 + 3);
-    const __m128i four = _mm_set1_epi32(4);
+    __m128d clo = _mm_setr_pd(double(k1), double(k1) + 1), chi = _mm_setr_pd(double(k1) + 2, double(k1) + 3);
+    const __m128d four = _mm_set1_pd(4.0);
     __m128d last = _mm_set1_pd(level);
     for (; j + 4 <= m; j += 4) {
-        const __m128d lo = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(c), s));
-        const __m128d hi = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(c, 0x4E)), s));
+        const __m128d lo = _mm_add_pd(b, _mm_mul_pd(clo, s));
+        const __m128d hi = _mm_add_pd(b, _mm_mul_pd(chi, s));
         const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, lo), lo)),
                                        _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, hi), hi)));
-        const __m128 v = _mm_mul_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
-            half);
-        _mm_storeu_ps(amp + j, _mm_mul_ps(gv, v));
-        c = _mm_add_epi32(c, four);
+        const __m128 t =
+            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude));
+        _mm_storeu_ps(amp + j, _mm_mul_ps(gv, folded ? t : _mm_mul_ps(t, half)));
+        clo = _mm_add_pd(clo, four);
+        chi = _mm_add_pd(chi, four);
         last = hi;
     }
     if (j > 0) level = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
