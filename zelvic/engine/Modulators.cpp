@@ -78,6 +78,7 @@ void VoiceLfo::setup(const Context& c, const LfoParams& p) {
     table = shapeTable(shape);
     ampBase = p.amp;
     ampSum = 0;
+    fadeRunLevel = -1;
 }
 
 void VoiceSequencer::setup(const Context& c, const SequencerParams& p,
@@ -93,6 +94,7 @@ void VoiceSequencer::setup(const Context& c, const SequencerParams& p,
     setShape(c, scratch);
     ampBase = p.amp;
     ampSum = 0;
+    fadeRunLevel = -1;
 }
 
 }  // namespace ZV

@@ -147,6 +147,8 @@ struct SegmentEnvelope {
     bool holds() const {
         return stepSize == 0 && (phase < 1.0f || (segment >= 2 && (!oneShot || segment == 3)));
     }
+    // Further steps leave the output as it is while the sums hold.
+    bool still() const { return holds() && !turned; }
     // stepBy of two envelopes, their steps interleaved: two chains at once.
     static void stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n);
     // Steps until the output shows the next turn of the level (the end of a
@@ -189,6 +191,12 @@ MvPlug::Modulation::LFO::_Params lfoSettings(const P& p) {
 template <typename Self, typename Base>
 struct VoiceOscillator : Base {
     float rateSum = 0, ampSum = 0, ampBase = 1.0f, output = 0;
+    // The fade-in's level is a function of its step count, fadeStart +
+    // count x fadeStep, rather than a running sum: a stretch's steps are
+    // taken at once with the rounding of single steps. A new start wherever
+    // the level or the step was set from outside.
+    float fadeStart = 0, fadeRunStep = 0, fadeRunLevel = -1;
+    std::int64_t fadeCount = 0;
 
     // Key, and Group/Voice without a partner, start at the start phase.
     template <typename P>
@@ -196,6 +204,7 @@ struct VoiceOscillator : Base {
                  const MvPlug::Modulation::LFO* partner) {
         const bool key = sync == 1 || ((sync == 2 || sync == 3) && !partner);
         this->advance(c, lfoSettings(p), key, sync >= 2 ? partner : nullptr);
+        fadeRunLevel = -1;
         recompute();
     }
     void freeze();
@@ -206,6 +215,25 @@ struct VoiceOscillator : Base {
     void step();
     // n steps at once (n >= 1) with the sums held: the output is that of the last one.
     void stepBy(int n);
+    // n steps of the fade-in (n >= 1, fadeStep > 0); it ends at 1.
+    void fadeBy(std::int64_t n) {
+        if (this->fadeLevel != fadeRunLevel || this->fadeStep != fadeRunStep) {
+            fadeStart = this->fadeLevel;
+            fadeCount = 0;
+            fadeRunStep = this->fadeStep;
+        }
+        fadeCount += n;
+        this->fadeLevel = fadeStart + float(fadeCount) * this->fadeStep;
+        if (this->fadeLevel >= 1.0f) {
+            this->fadeLevel = 1.0f;
+            this->fadeStep = 0;
+        }
+        fadeRunLevel = this->fadeLevel;
+    }
+    // Further steps leave the output as it is while the sums hold: no
+    // amplitude (the output is a zero whatever the phase), or a phase that
+    // does not move and no fade.
+    bool still() const;
 };
 
 // An LFO over a 256-point float table.
@@ -239,13 +267,7 @@ template <typename L>
 inline void stepPhase(L& l) {
     const std::int32_t inc = std::int32_t(l.rateSum) + l.increment;
     if (inc > 0) l.phase += std::uint32_t(inc);
-    if (l.fadeStep > 0) {
-        l.fadeLevel += l.fadeStep;
-        if (l.fadeLevel >= 1.0f) {
-            l.fadeLevel = 1.0f;
-            l.fadeStep = 0;
-        }
-    }
+    if (l.fadeStep > 0) l.fadeBy(1);
 }
 
 // Rate sums beyond 32 bits are clamped; only absurd amounts reach them.
@@ -336,22 +358,27 @@ inline void AmpEnvelope::ramp(float* amp, int m, double k, float g) {
     int j = 0;
 #if defined(__SSE2__)
     // The levels in double, then the single form's operations lane by lane.
+    // The counts run as doubles (whole numbers, exact). The clamp's halving
+    // is exact (its operand is 0 or at least 2^-24), so g x (t / 2) is
+    // t x (g / 2) wherever halving g is exact too.
     const __m128d b = _mm_set1_pd(runBase), s = _mm_set1_pd(runSlope), kv = _mm_set1_pd(k);
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(g);
+    const float gh = g * 0.5f;
+    const bool folded = gh + gh == g;
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), gv = _mm_set1_ps(folded ? gh : g);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128i c = _mm_setr_epi32(k1, k1 + 1, k1 + 2, k1 + 3);
-    const __m128i four = _mm_set1_epi32(4);
+    __m128d clo = _mm_setr_pd(double(k1), double(k1) + 1), chi = _mm_setr_pd(double(k1) + 2, double(k1) + 3);
+    const __m128d four = _mm_set1_pd(4.0);
     __m128d last = _mm_set1_pd(level);
     for (; j + 4 <= m; j += 4) {
-        const __m128d lo = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(c), s));
-        const __m128d hi = _mm_add_pd(b, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(c, 0x4E)), s));
+        const __m128d lo = _mm_add_pd(b, _mm_mul_pd(clo, s));
+        const __m128d hi = _mm_add_pd(b, _mm_mul_pd(chi, s));
         const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, lo), lo)),
                                        _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(kv, hi), hi)));
-        const __m128 v = _mm_mul_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude)),
-            half);
-        _mm_storeu_ps(amp + j, _mm_mul_ps(gv, v));
-        c = _mm_add_epi32(c, four);
+        const __m128 t =
+            _mm_sub_ps(_mm_add_ps(_mm_and_ps(x, magnitude), one), _mm_and_ps(_mm_sub_ps(x, one), magnitude));
+        _mm_storeu_ps(amp + j, _mm_mul_ps(gv, folded ? t : _mm_mul_ps(t, half)));
+        clo = _mm_add_pd(clo, four);
+        chi = _mm_add_pd(chi, four);
         last = hi;
     }
     if (j > 0) level = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
@@ -514,15 +541,19 @@ template <typename Self, typename Base>
 inline void VoiceOscillator<Self, Base>::stepBy(int n) {
     rateSum = float(detail::rateOf(rateSum));
     if (n > 1) {
-        // While the fade-in runs, its level adds step by step: its rounding
-        // is the exact form's, which a pitch route turns into phase.
-        if (this->fadeStep > 0)
-            for (int i = 1; i < n; ++i) detail::stepPhase(*this);
-        else
-            detail::advanceIdle(*this, n - 1);
+        // The phase as n - 1 single steps move it, modulo 2^32.
+        const std::int32_t inc = detail::rateOf(rateSum) + this->increment;
+        if (inc > 0) this->phase += std::uint32_t(inc) * std::uint32_t(n - 1);
+        if (this->fadeStep > 0) fadeBy(n - 1);
     }
     recompute();
     detail::stepPhase(*this);
+}
+
+template <typename Self, typename Base>
+inline bool VoiceOscillator<Self, Base>::still() const {
+    return clamp01(ampBase + ampSum) == 0 ||
+           (std::int64_t(detail::rateOf(rateSum)) + this->increment <= 0 && !(this->fadeStep > 0));
 }
 
 template <typename Self, typename Base>

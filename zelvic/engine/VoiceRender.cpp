@@ -86,10 +86,15 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // the other modulators take a stretch's steps at once. Returns the samples
 // done; fixedLoop tells whether the loop rows held values[3..5] throughout,
 // fixedMix whether pan and volume held values[6..7], fixedShape whether the
-// filter's resonance and drive held values[1..2].
+// filter's resonance and drive held values[1..2], fixedCutoff whether the
+// cutoff held values[0] (only with fixedShape).
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
+// Once a stretch found every source at rest (the modulators' outputs as
+// they were, settled controller rows, no glide) and the modulators can only
+// stay so, the routes would give the same sums again: the rest of the call
+// is one stretch of those values, without routing.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                           bool& fixedMix, bool& fixedShape, unsigned wanted) {
+                           bool& fixedMix, bool& fixedShape, bool& fixedCutoff, unsigned wanted) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -139,11 +144,64 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     fixedLoop = true;
     fixedMix = true;
     fixedShape = true;
+    fixedCutoff = true;
+    // The outputs the routes read, of the modulators that feed a row.
+    auto outputs = [this, live](float* o) {
+        o[0] = live & 1 ? aeg.output : 0.0f;
+        o[1] = live & 2 ? env1.output : 0.0f;
+        o[2] = live & 4 ? env2.output : 0.0f;
+        o[3] = live & 8 ? lfo1.output : 0.0f;
+        o[4] = live & 16 ? lfo2.output : 0.0f;
+        o[5] = live & 32 ? seq1.output : 0.0f;
+        o[6] = live & 64 ? seq2.output : 0.0f;
+        o[7] = live & 128 ? seq3.output : 0.0f;
+    };
+    // Whether further steps keep those outputs while their sums hold.
+    auto stayStill = [this, live] {
+        return (!(live & 1) || aeg.stage == AmpEnvelope::Sustain) && (!(live & 2) || env1.still()) &&
+               (!(live & 4) || env2.still()) && (!(live & 8) || lfo1.still()) &&
+               (!(live & 16) || lfo2.still()) && (!(live & 32) || seq1.still()) &&
+               (!(live & 64) || seq2.still()) && (!(live & 128) || seq3.still());
+    };
+    bool resting = false;
+    // An amplitude envelope that no route reads or drives takes the whole
+    // call in one run; the call ends where it frees the voice.
+    bool ahead = !(live & 1);
+    for (int r = 0; r < controllerRows && ahead; ++r) {
+        const float* d = rows[std::size_t(r)].destination;
+        ahead = d != &aeg.attackSum() && d != &aeg.timeSum() && d != &aeg.ampSum();
+    }
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
+    if (ahead) n = aeg.run(amp, n, gain);
     float w[K];
     for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
     for (int i0 = 0; i0 < n;) {
+        if (resting && glidePitch == pitch) {
+            const int i1 = ahead ? n : i0 + aeg.run(amp + i0, n - i0, gain);
+            const int len = i1 - i0;
+            if (live & 2) env1.stepBy(len);
+            if (live & 4) env2.stepBy(len);
+            if (live & 8) lfo1.stepBy(len);
+            if (live & 16) lfo2.stepBy(len);
+            if (live & 32) seq1.stepBy(len);
+            if (live & 64) seq2.stepBy(len);
+            if (live & 128) seq3.stepBy(len);
+            // The rows as the stretches' interpolation leaves them: a + 0.
+            const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) |
+                                  (fixedLoop ? 0u : 0x38u) | (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
+            for (unsigned bits = fill; bits; bits &= bits - 1) {
+                const int r = __builtin_ctz(bits);
+                std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
+            }
+            updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
+            std::fill_n(rat + i0, len, pitchRatio);
+            return i1;
+        }
+        // The outputs the routes of this stretch read.
+        float before[8];
+        const bool settled = smoothingCountdown <= 0;
+        outputs(before);
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
         // While controller rows glide to a new value (a bend), the pitch they
@@ -155,7 +213,14 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const float glideStart = glidePitch;
         // Without glide the ratio row is written from the pitch below.
         const bool steady = glidePitch == pitch;
-        if (steady) {
+        if (ahead) {
+            if (!steady) {
+                float gp = glidePitch;
+                const float target = pitch, step = glideStep;
+                for (int i = i0; i < i1; ++i) rat[i] = gp = glideToward(gp, target, step);
+                glidePitch = gp;
+            }
+        } else if (steady) {
             // The envelope's own loop keeps its members in registers.
             i1 = i0 + aeg.run(amp + i0, i1 - i0, gain);
         } else {
@@ -215,7 +280,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int r = 1; r < 3; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        const unsigned fill = 1u | (fixedShape ? 0u : 0x6u) | (fixedLoop ? 0u : 0x38u) |
+        // A moving shape takes the cutoff as a row too.
+        if (fixedCutoff && (a[0] != b[0] || !fixedShape)) {
+            fixedCutoff = false;
+            std::fill_n(scratch[2].begin(), i0, values[0]);
+        }
+        const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) | (fixedLoop ? 0u : 0x38u) |
                               (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
@@ -245,9 +315,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 rat[i0 + j] = pitchRatio;
             }
         }
+        if (settled && steady && stayStill()) {
+            float after[8];
+            outputs(after);
+            resting = true;
+            for (int r = 0; r < 8; ++r) resting = resting && before[r] == after[r];
+        }
         for (int r = 0; r < Sums; ++r) a[r] = b[r];
         i0 = i1;
-        if (aeg.stage == AmpEnvelope::Free) return i1;
+        if (!ahead && aeg.stage == AmpEnvelope::Free) return i1;
         if (i1 < n) smooth();
     }
     return n;
@@ -386,7 +462,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         }
         const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
         const bool controlRate = !constantRows && !exact;
-        bool fixedLoop = constantRows, fixedMix = constantRows, fixedShape = constantRows;
+        bool fixedLoop = constantRows, fixedMix = constantRows, fixedShape = constantRows,
+             fixedCutoff = constantRows;
         std::array<float, 13> values{};
         bool steadyRatio = false;  // row 1 holds one value over the sub-block
         if (constantRows) {
@@ -440,7 +517,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             lastExponent = lastE;
             pitchRatio = ratio;
         } else if (controlRate) {
-            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, fixedShape, wantedRows);
+            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, fixedShape, fixedCutoff, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -570,6 +647,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             t.filterStep = filterStep;
             t.constantRows = constantRows;
             t.fixedShape = fixedShape;
+            t.fixedCutoff = fixedCutoff;
             t.fixedMix = fixedMix;
             t.values = values;
             if (split) return Step::Waiting;
@@ -592,7 +670,7 @@ Voice::Step Voice::advance(Call& call, int m, int n) {
 bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
     t.planned = filter.plannable(t.frames, t.filterStep);
     if (!t.planned) return false;
-    job.cutoffRow = t.constantRows ? nullptr : (*t.scratch)[2].data();
+    job.cutoffRow = t.fixedCutoff ? nullptr : (*t.scratch)[2].data();
     job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();
     job.driveRow = job.resonanceRow ? (*t.scratch)[4].data() : nullptr;
     job.cutoffValue = t.values[0];
@@ -615,7 +693,7 @@ void Voice::filterTail(const Zelvic& plugin, Tail& t) {
     const std::array<float, 13>& values = t.values;
     const int m = t.frames, channels = t.channels, filterStep = t.filterStep;
     float** audio = t.audio;
-    if (t.constantRows)
+    if (t.fixedCutoff)
         filter.process(ctx, audio, m, channels, values[0], values[1], values[2], filterStep);
     else if (t.fixedShape)
         filter.process(ctx, audio, m, channels, scratch[2].data(), values[1], values[2], filterStep);

@@ -145,6 +145,43 @@ TEST(Modulators, LfoFadeRateSumAndTable) {
     EXPECT_FLOAT_EQ(l.output, 1.0f);
 }
 
+// A fade-in taken in stretches of any length is the fade of single steps,
+// bit for bit, and its level stays within a rounding of k x step at step k
+// (a running float sum drifts by up to 1e-3 over a fade of seconds).
+TEST(Modulators, LfoFadeInStretchesMatchesSingleStepsAndTheProduct) {
+    struct Case {
+        float fadeIn;
+        int chunk;
+    };
+    for (const Case c : {Case{0.05f, 1}, Case{0.3f, 7}, Case{0.6f, 32}, Case{0.8f, 100}, Case{0.8f, 1000}}) {
+        LfoParams p;
+        p.fadeIn = c.fadeIn;
+        p.rate = 0.5f;
+        VoiceLfo single, chunked;
+        for (VoiceLfo* l : {&single, &chunked}) {
+            l->setup(at(48000), p);
+            l->restart(at(48000), p, 1, nullptr);
+        }
+        const float step = single.fadeStep;
+        ASSERT_GT(step, 0.0f);
+        std::int64_t k = 0;
+        while (chunked.fadeStep > 0 && k < 100000000) {
+            for (int i = 0; i < c.chunk; ++i) single.step();
+            chunked.stepBy(c.chunk);
+            k += c.chunk;
+            ASSERT_EQ(chunked.fadeLevel, single.fadeLevel) << c.fadeIn << " after " << k;
+            ASSERT_EQ(chunked.phase, single.phase) << c.fadeIn << " after " << k;
+            ASSERT_EQ(chunked.output, single.output) << c.fadeIn << " after " << k;
+            if (chunked.fadeStep > 0) {
+                ASSERT_NEAR(chunked.fadeLevel, double(k) * step, 2e-7) << c.fadeIn << " after " << k;
+            }
+        }
+        EXPECT_EQ(chunked.fadeLevel, 1.0f);
+        EXPECT_EQ(single.fadeStep, 0.0f);
+        EXPECT_NEAR(double(k), 1.0 / step, c.chunk + 1.0);
+    }
+}
+
 TEST(Modulators, TimeToSamples) {
     EXPECT_EQ(timeToSamples(0), 1.0f);
     EXPECT_NEAR(timeToSamples(0.5f), seconds(0.5) * 44100, 0.5);

@@ -522,3 +522,84 @@ TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
         EXPECT_LT(worst, 1e-5 * peak) << "block " << block;
     }
 }
+
+// Sources that move and then come to rest within a call: once at rest the
+// control-rate form holds the routes' values for the rest of the call, and
+// must not hold one that still moves (an LFO standing still but fading in,
+// an envelope on its way to the sustain) nor lose the rows that moved before.
+// Without phase or filter in the way the two forms then stay far closer
+// than the -60 dB bound.
+TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
+    auto wave = sineWave(330, 400000);
+    struct Route {
+        std::uint16_t source;
+        std::uint8_t destination;
+        float amount;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Route> routes;
+        float lfoRate, lfoFade, lfoAmp;
+    };
+    const Case cases[] = {
+        {"envelopes to volume and pan", {{2, 21, -0.6f}, {3, 22, 0.8f}}, 0.3f, 0, 1},
+        {"a standing LFO fading in, to volume", {{4, 21, -0.5f}, {2, 22, 0.3f}}, 0, 0.4f, 1},
+        {"a silent LFO and a still wheel, to pan and volume",
+         {{4, 22, 0.9f}, {16, 7, 1.0f}, {2, 21, 0.3f}},
+         0.4f,
+         0,
+         0},
+        {"an envelope to a send and to pan", {{2, 28, -0.5f}, {3, 22, -0.4f}}, 0.3f, 0, 1},
+        {"an envelope to the level of a standing LFO, to volume", {{2, 7, 0.8f}, {4, 21, -0.7f}}, 0, 0, 0.1f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(256);
+            z->exactModulation = exact != 0;
+            Bound s = install(*z, *wave);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.sends[0].dest = 9;
+            g.sends[0].level = 0.5f;
+            g.env1.time1 = 0.2f;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = 0.3f;
+            g.env1.level2 = 0.4f;
+            g.env2.time1 = 0.35f;
+            g.env2.level1 = 0.7f;
+            g.env2.time2 = 0;
+            g.env2.level2 = 0.7f;
+            g.aeg.release = 0.2f;
+            g.lfo1.rate = c.lfoRate;
+            g.lfo1.fadeIn = c.lfoFade;
+            g.lfo1.amp = c.lfoAmp;
+            for (std::size_t i = 0; i < c.routes.size(); ++i) {
+                ModulationSlot& m = g.modulation[i];
+                m.source = c.routes[i].source;
+                m.destination = c.routes[i].destination;
+                m.amount = c.routes[i].amount;
+                m.enabled = true;
+            }
+            Render r(256);
+            for (int b = 0; b < 500; ++b) {
+                if (b % 250 == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(60 + b / 250 * 4), 100, 11);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 250 == 200) {
+                    const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(60 + b / 250 * 4), 0, 90);
+                    z->processEvents(&e, 1);
+                }
+                r.block(*z, 256);
+                appendBlock(out[exact], r, 256);
+            }
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << c.name << ": the notes sound";
+        EXPECT_LT(d.db(), -100.0) << c.name << ": " << d.db();
+    }
+}
