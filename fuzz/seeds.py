@@ -151,6 +151,7 @@ for kind in ['bank', 'program', 'performance', 'wavematrix']:
            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="%s %s.xsd" '
            'zv:created-by="1" zv:compat="1"%s\n') % (kind, ns, ns, kind, bodies.get(kind, '/>'))
     put('xml_validated', kind + '.xml', doc.encode('utf-16'))
+    put('xml_quick', kind + '.xml', doc.encode('utf-16'))
     put(doc_targets[kind], kind + '.xml', doc.encode('utf-16'))
 
 # Standard MIDI files: format 0 and 1, running status, tempo and time signature.
@@ -292,6 +293,7 @@ if len(sys.argv) > 2:
         for i, (tag, body) in enumerate(records(data)):
             if tag in kinds:
                 put(kinds[tag], '%s-%d.xml' % (name, i), document_of(body))
+                put('xml_quick', '%s-%d.xml' % (name, i), document_of(body))
 # The multi-effect: its host chunks, preset files, assignment and settings files.
 def tb_program(name, legacy=False):
     v = [0.0] * 31
