@@ -149,8 +149,6 @@ struct SegmentEnvelope {
     }
     // Further steps leave the output as it is while the sums hold.
     bool still() const { return holds() && !turned; }
-    // stepBy of two envelopes, their steps interleaved: two chains at once.
-    static void stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n);
     // Steps until the output shows the next turn of the level (the end of a
     // segment), at least 1; a large number when the level holds.
     int stepsToTurn() const {
@@ -454,13 +452,6 @@ inline void SegmentEnvelope::step() {
 inline void SegmentEnvelope::stepBy(int n) {
     advanceBy(n - 1);
     step();
-}
-
-inline void SegmentEnvelope::stepPair(SegmentEnvelope& a, SegmentEnvelope& b, int n) {
-    a.advanceBy(n - 1);
-    b.advanceBy(n - 1);
-    a.step();
-    b.step();
 }
 
 inline void SegmentEnvelope::advance() {

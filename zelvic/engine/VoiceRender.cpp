@@ -176,17 +176,20 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     if (ahead) n = aeg.run(amp, n, gain);
     float w[K];
     for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
+    auto stepLive = [&](int len) {
+        if (live & 2) env1.stepBy(len);
+        if (live & 4) env2.stepBy(len);
+        if (live & 8) lfo1.stepBy(len);
+        if (live & 16) lfo2.stepBy(len);
+        if (live & 32) seq1.stepBy(len);
+        if (live & 64) seq2.stepBy(len);
+        if (live & 128) seq3.stepBy(len);
+    };
     for (int i0 = 0; i0 < n;) {
         if (resting && glidePitch == pitch) {
             const int i1 = ahead ? n : i0 + aeg.run(amp + i0, n - i0, gain);
             const int len = i1 - i0;
-            if (live & 2) env1.stepBy(len);
-            if (live & 4) env2.stepBy(len);
-            if (live & 8) lfo1.stepBy(len);
-            if (live & 16) lfo2.stepBy(len);
-            if (live & 32) seq1.stepBy(len);
-            if (live & 64) seq2.stepBy(len);
-            if (live & 128) seq3.stepBy(len);
+            stepLive(len);
             // The rows as the stretches' interpolation leaves them: a + 0.
             const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) |
                                   (fixedLoop ? 0u : 0x38u) | (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
@@ -242,18 +245,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             glidePitch = gp;
         }
         const int len = i1 - i0;
-        // Nothing reads the other modulators within the stretch.
-        if ((live & 6) == 6) {
-            SegmentEnvelope::stepPair(env1, env2, len);
-        } else {
-            if (live & 2) env1.stepBy(len);
-            if (live & 4) env2.stepBy(len);
-        }
-        if (live & 8) lfo1.stepBy(len);
-        if (live & 16) lfo2.stepBy(len);
-        if (live & 32) seq1.stepBy(len);
-        if (live & 64) seq2.stepBy(len);
-        if (live & 128) seq3.stepBy(len);
+        // Nothing reads the modulators within the stretch.
+        stepLive(len);
         if (smoothingCountdown > 0)
             for (int i = i0 + 1; i < i1; ++i) smooth();
         route(true);
