@@ -14,6 +14,7 @@
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/SoundItem.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/os/File.h"
 
 namespace ZV {
 
@@ -124,10 +125,11 @@ class SoundFont::Impl {
         Bank* bank;
         std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;  // one per sample header
         ProcessCallbacks* progress;
-        std::vector<std::int16_t> buffer;
+        std::vector<std::uint8_t> buffer;
         // The bank's waves of this file when the context was made, by sample header.
         std::multimap<std::int32_t, MvPlug::Wave*> existing;
         SampleFill::Impl* fill = nullptr;  // reads the samples when set
+        MvPlug::SampleArena* arena = nullptr;  // holds the samples when set
     };
 
     struct GenValue {
@@ -149,8 +151,8 @@ class SoundFont::Impl {
 
     static std::u16string readName(const std::uint8_t* field);
     // frames 16-bit samples from the byte at position as floats; buffer is scratch.
-    static void readSamples(std::istream& in, std::uint64_t position, std::uint32_t frames, float* out,
-                            std::vector<std::int16_t>& buffer);
+    static void readSamples(int fd, std::uint64_t position, std::uint32_t frames, float* out,
+                            std::vector<std::uint8_t>& buffer);
     SampleHeader sampleHeader(std::uint32_t i) const;
     std::uint32_t sampleHeaderCount() const { return tables[Shdr].count; }
 
@@ -167,6 +169,7 @@ class SoundFont::Impl {
 
     std::u16string path;
     std::ifstream file;
+    Sys::Os::Fd sampleFile;  // the same file, for the samples
     MvLib::IO::MappedFile presetData;
     RecordTable tables[TableCount];
     std::uint64_t samplePosition = 0;
