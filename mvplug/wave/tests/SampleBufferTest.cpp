@@ -217,16 +217,16 @@ TEST(SampleBuffer, S16LEConvertsEveryValueAsNumpyDoes) {
 
 namespace {
 
-// Fills every sample of b with a value of its own buffer, channel and frame.
+// Fills all storage of b, guards included, with values of its own.
 void stamp(SampleBuffer& b, int id) {
-    for (unsigned c = 0; c < b.channels; ++c)
-        for (std::uint32_t f = 0; f < b.frames; ++f) *b.sampleAt(std::uint8_t(c), f) = float(id * 1000003 + c * 65537 + f);
+    const std::uint64_t n = SampleBuffer::storageSize(b.frames, b.channels);
+    for (std::uint64_t i = 0; i < n; ++i) b.data[i] = float(id * 1000003 + std::int64_t(i));
 }
 
 bool stamped(const SampleBuffer& b, int id) {
-    for (unsigned c = 0; c < b.channels; ++c)
-        for (std::uint32_t f = 0; f < b.frames; ++f)
-            if (*b.sampleAt(std::uint8_t(c), f) != float(id * 1000003 + c * 65537 + f)) return false;
+    const std::uint64_t n = SampleBuffer::storageSize(b.frames, b.channels);
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (b.data[i] != float(id * 1000003 + std::int64_t(i))) return false;
     return true;
 }
 
@@ -270,11 +270,8 @@ TEST(SampleArena, BuffersAreSeparateZeroGuardedAndOutliveTheArena) {
         EXPECT_TRUE(guardsZero(b)) << i;
     }
     for (std::size_t i = 0; i < made.size(); ++i) stamp(made[i], int(i));
-    // Written all at once, each still holds its own values and zero guards: no two overlap.
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        EXPECT_TRUE(stamped(made[i], int(i))) << i;
-        EXPECT_TRUE(guardsZero(made[i])) << i;
-    }
+    // Written all at once, each still holds its own values: no two overlap, not even in their guards.
+    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(stamped(made[i], int(i))) << i;
     // Moves, copies and frees in any order, the region going with the last.
     SampleBuffer copy = made[2].clone();
     EXPECT_EQ(copy, made[2]);
