@@ -173,11 +173,15 @@ SoundFont::Impl::LoadContext SoundFont::Impl::makeContext(Bank* bank, ProcessCal
 }
 
 void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
-    // Room for every wave at most; what is never taken is never touched.
+    // Room for every wave whose data are there (the others fail before they
+    // take any); what is never taken is never touched.
     std::uint64_t room = 0;
-    for (const WaveRecord& r : waves)
-        if (r.first < sampleHeaderCount())
-            room += MvPlug::SampleArena::footprint(sampleHeader(r.first).frames(), r.channels);
+    for (const WaveRecord& r : waves) {
+        if (r.first >= sampleHeaderCount()) continue;
+        const SampleHeader h = sampleHeader(r.first);
+        if ((std::uint64_t(h.start) + h.frames()) * 2 <= sampleBytes)
+            room += MvPlug::SampleArena::footprint(h.frames(), r.channels);
+    }
     MvPlug::SampleArena arena(room);
     c.arena = &arena;
     for (const WaveRecord& r : waves) {
