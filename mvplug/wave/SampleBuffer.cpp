@@ -1,6 +1,10 @@
 #include "mvplug/wave/SampleBuffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -28,7 +32,37 @@ inline std::uint64_t be64(const std::uint8_t* p) {
     return be32(p + 4) | std::uint64_t(be32(p)) << 32;
 }
 
+constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+constexpr std::uint64_t PieceAlign = 64;
+
+std::uintptr_t pageSize() {
+    static const std::uintptr_t size = [] {
+        const long v = ::sysconf(_SC_PAGESIZE);
+        return v > 0 ? std::uintptr_t(v) : std::uintptr_t(4096);
+    }();
+    return size;
+}
+
+std::uintptr_t roundUp(std::uintptr_t v, std::uintptr_t to) {
+    return (v + to - 1) & ~(to - 1);
+}
+std::uintptr_t roundDown(std::uintptr_t v, std::uintptr_t to) {
+    return v & ~(to - 1);
+}
+
 }  // namespace
+
+struct SampleBuffer::Region {
+    std::atomic<std::size_t> users{1};  // the arena and the buffers cut from it
+    char* base = nullptr;
+    std::size_t size = 0;
+
+    void drop() noexcept {
+        if (users.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        ::munmap(base, size);
+        delete this;
+    }
+};
 
 SampleBuffer::SampleBuffer() noexcept : data(sharedEmpty), frames(0), channels(1) {}
 
@@ -46,20 +80,84 @@ SampleBuffer::SampleBuffer(std::uint32_t f, std::uint8_t c) : data(sharedEmpty),
 SampleBuffer::SampleBuffer(SampleBuffer&& o) noexcept
     : data(std::exchange(o.data, sharedEmpty)),
       frames(std::exchange(o.frames, 0)),
-      channels(std::exchange(o.channels, 1)) {}
+      channels(std::exchange(o.channels, 1)),
+      region_(std::exchange(o.region_, nullptr)) {}
 
 SampleBuffer& SampleBuffer::operator=(SampleBuffer&& o) noexcept {
     if (this != &o) {
-        if (!isShared()) delete[] data;
+        release();
         data = std::exchange(o.data, sharedEmpty);
         frames = std::exchange(o.frames, 0);
         channels = std::exchange(o.channels, 1);
+        region_ = std::exchange(o.region_, nullptr);
     }
     return *this;
 }
 
 SampleBuffer::~SampleBuffer() {
-    if (!isShared()) delete[] data;
+    release();
+}
+
+void SampleBuffer::release() noexcept {
+    if (!region_) {
+        if (!isShared()) delete[] data;
+        return;
+    }
+    // The pages wholly inside this storage are no other buffer's; the region
+    // itself stays mapped while others live in it.
+    if (region_->users.load(std::memory_order_relaxed) > 1) {
+        const std::uintptr_t page = pageSize();
+        const auto at = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t first = roundUp(at, page);
+        const std::uintptr_t last = roundDown(at + storageSize(frames, channels) * sizeof(float), page);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+    std::exchange(region_, nullptr)->drop();
+}
+
+SampleArena::SampleArena(std::uint64_t bytes) {
+    if (bytes == 0 || bytes > std::uint64_t(SIZE_MAX) / 2) return;
+    const std::uintptr_t size = roundUp(std::uintptr_t(bytes), pageSize());
+    // A region of huge pages must start on one: map a huge page more and trim.
+    const std::uintptr_t slack = size >= HugePage ? HugePage : 0;
+    void* p = ::mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    const auto raw = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t base = slack ? roundUp(raw, HugePage) : raw;
+    if (base > raw) ::munmap(p, base - raw);
+    if (raw + slack > base) ::munmap(reinterpret_cast<void*>(base + size), raw + slack - base);
+    if (slack) ::madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE);
+    region_ = new (std::nothrow) SampleBuffer::Region;
+    if (!region_) {
+        ::munmap(reinterpret_cast<void*>(base), size);
+        return;
+    }
+    region_->base = reinterpret_cast<char*>(base);
+    region_->size = size;
+}
+
+SampleArena::~SampleArena() {
+    if (region_) region_->drop();
+}
+
+std::uint64_t SampleArena::footprint(std::uint32_t frames, std::uint8_t channels) {
+    return (SampleBuffer::storageSize(frames, channels) * sizeof(float) + PieceAlign - 1) & ~(PieceAlign - 1);
+}
+
+SampleBuffer SampleArena::make(std::uint32_t frames, std::uint8_t channels) {
+    const std::uint64_t n = footprint(frames, channels);
+    if ((frames == 0 && channels <= 1) || !region_ || n > region_->size - used_ ||
+        SampleBuffer::storageSize(frames, channels) * sizeof(float) > 0xFFFFFFFFull)
+        return SampleBuffer(frames, channels);
+    SampleBuffer b;
+    // Fresh anonymous memory, never handed out twice: the guards are zero already.
+    b.data = reinterpret_cast<float*>(region_->base + used_);
+    b.frames = frames;
+    b.channels = channels;
+    b.region_ = region_;
+    region_->users.fetch_add(1, std::memory_order_relaxed);
+    used_ += n;
+    return b;
 }
 
 bool SampleBuffer::isShared() const {
@@ -100,7 +198,22 @@ void SampleBuffer::fromU8(const std::uint8_t* src) {
     decode(src, 1, [](const std::uint8_t* p) { return float(int(p[0]) - 128) * (1.0f / 128); });
 }
 
+void SampleBuffer::s16LEToFloat(const std::uint8_t* __restrict src, std::size_t count, float* __restrict out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Whole 16-bit loads, which the compiler turns into vector code.
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int16_t v;
+            std::memcpy(&v, src + 2 * i, 2);
+            out[i] = float(v) * (1.0f / 32768);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = float(std::int16_t(std::uint16_t(src[2 * i] | src[2 * i + 1] << 8))) * (1.0f / 32768);
+    }
+}
+
 void SampleBuffer::fromS16LE(const std::uint8_t* src) {
+    if (channels == 1) return s16LEToFloat(src, frames, sampleAt(0, 0));
     decode(src, 2, [](const std::uint8_t* p) {
         return float(std::int16_t(std::uint16_t(p[0] | p[1] << 8))) * (1.0f / 32768);
     });

@@ -6,6 +6,8 @@
 
 namespace MvPlug {
 
+class SampleArena;
+
 class SampleBuffer {
   public:
     static constexpr std::uint32_t GuardFrames = 64;
@@ -56,6 +58,9 @@ class SampleBuffer {
     void fromFloat32BE(const std::uint8_t* src);
     void fromFloat64BE(const std::uint8_t* src);
 
+    // count little-endian 16-bit values as floats in [-1, 1).
+    static void s16LEToFloat(const std::uint8_t* src, std::size_t count, float* out);
+
     // G.711 expansions to 16-bit linear.
     static int alawToLinear(std::uint8_t a);
     static int ulawToLinear(std::uint8_t u);
@@ -68,8 +73,38 @@ class SampleBuffer {
     std::uint8_t channels;
 
   private:
+    friend class SampleArena;
+    struct Region;
+
     template <typename Decode>
     void decode(const std::uint8_t* src, std::size_t stride, Decode d);
+    void release() noexcept;
+
+    Region* region_ = nullptr;  // the arena region holding data; null when data is our own
+};
+
+// Storage for the many buffers of one import, cut from one region the kernel
+// may fill with huge pages: faulted in 4 KiB at a time, the samples of a large
+// SoundFont cost more than reading them. Each buffer holds the region; a
+// buffer that goes hands its whole pages back, and the last one unmaps it.
+class SampleArena {
+  public:
+    // Room for buffers of up to bytes of storage together; what does not fit
+    // (or everything, where the region cannot be had) is allocated singly.
+    explicit SampleArena(std::uint64_t bytes);
+    ~SampleArena();
+    SampleArena(const SampleArena&) = delete;
+    SampleArena& operator=(const SampleArena&) = delete;
+
+    // As SampleBuffer(frames, channels).
+    SampleBuffer make(std::uint32_t frames, std::uint8_t channels);
+
+    // Storage bytes a buffer of this shape takes from the region.
+    static std::uint64_t footprint(std::uint32_t frames, std::uint8_t channels);
+
+  private:
+    SampleBuffer::Region* region_ = nullptr;
+    std::uint64_t used_ = 0;
 };
 
 }  // namespace MvPlug

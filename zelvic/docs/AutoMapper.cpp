@@ -8,7 +8,9 @@
 #include "zelvic/docs/AutoMapper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "mvlib/Text.h"
@@ -91,16 +93,48 @@ void AutoMapper::mergeAdjacentGroups(Groups& groups, bool relaxed) {
 }
 
 void AutoMapper::mergePanTwins(Groups& groups) {
-    for (std::size_t i = 0; i < groups.size();) {
-        const auto it =
-            Group::findPanPartner(groups.begin() + std::ptrdiff_t(i) + 1, groups.end(), *groups[i], false);
-        if (it == groups.end()) {
-            ++i;
-            continue;
+    // A digest of what any partner shares, compared first: over the hundreds
+    // of groups of a drum kit the full test of every pair cost more than the
+    // rest of the import. Equal groups give equal digests; the full test decides.
+    auto digestOf = [](const Group& g) {
+        std::uint64_t d = std::bit_cast<std::uint32_t>(std::fabs(g.pan));
+        d = d << 16 ^ g.splits().size();
+        if (!g.splits().empty()) {
+            const Split& s = g.splits().front();
+            d = d * 0x9E3779B97F4A7C15u ^ std::uint8_t(s.key);
+            d = d * 0x9E3779B97F4A7C15u ^ std::uint32_t(s.sustainLoop);
+            d = d * 0x9E3779B97F4A7C15u ^ std::uint32_t(s.releaseLoop);
         }
-        (*it)->pan = 0;
-        groups.erase(groups.begin() + std::ptrdiff_t(i));
+        return d;
+    };
+    std::vector<std::uint64_t> digests;
+    digests.reserve(groups.size());
+    for (const GroupRef& g : groups) digests.push_back(digestOf(*g));
+    // A group with a partner goes; the partner comes later, so the search
+    // never meets a group that went, and they are all taken out at the end.
+    std::vector<bool> gone(groups.size());
+    bool any = false;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (auto d = digests.begin() + std::ptrdiff_t(i) + 1;; ++d) {
+            d = std::find(d, digests.end(), digests[i]);
+            if (d == digests.end()) break;
+            const auto j = std::size_t(d - digests.begin());
+            const auto candidate = groups.begin() + std::ptrdiff_t(j);
+            if (Group::findPanPartner(candidate, candidate + 1, *groups[i], false) != candidate) continue;
+            groups[j]->pan = 0;
+            digests[j] = digestOf(*groups[j]);
+            gone[i] = any = true;
+            break;
+        }
     }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (gone[i]) continue;
+        if (kept != i) groups[kept] = std::move(groups[i]);
+        ++kept;
+    }
+    groups.erase(groups.begin() + std::ptrdiff_t(kept), groups.end());
 }
 
 AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {

@@ -1,6 +1,8 @@
 // The SoundFont sound item and the reading of its samples into waves.
 #include "zelvic/docs/SoundFont.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -38,18 +40,13 @@ struct SampleFill::Impl {
             try {
                 const auto native = MvLib::FS::toNative(path);
                 if (!native) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
-                std::ifstream in;
-                in.exceptions(std::ios::failbit | std::ios::badbit);
-                try {
-                    in.open(*native, std::ios::binary | std::ios::in);
-                } catch (const std::ios_base::failure&) {
-                    throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
-                }
-                std::vector<std::int16_t> buffer;
+                const Sys::Os::Fd in(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
+                if (!in) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+                std::vector<std::uint8_t> buffer;
                 for (const Job& j : jobs) {
                     if (stop.load(std::memory_order_relaxed)) return;
                     try {
-                        SoundFont::Impl::readSamples(in, j.position, j.frames, j.out, buffer);
+                        SoundFont::Impl::readSamples(in.get(), j.position, j.frames, j.out, buffer);
                     } catch (const std::exception&) {
                         std::throw_with_nested(std::runtime_error("Could not load wave data for " +
                                                                   MvLib::toUtf8(names[j.wave])));
@@ -176,6 +173,17 @@ SoundFont::Impl::LoadContext SoundFont::Impl::makeContext(Bank* bank, ProcessCal
 }
 
 void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
+    // Room for every wave whose data are there (the others fail before they
+    // take any); what is never taken is never touched.
+    std::uint64_t room = 0;
+    for (const WaveRecord& r : waves) {
+        if (r.first >= sampleHeaderCount()) continue;
+        const SampleHeader h = sampleHeader(r.first);
+        if ((std::uint64_t(h.start) + h.frames()) * 2 <= sampleBytes)
+            room += MvPlug::SampleArena::footprint(h.frames(), r.channels);
+    }
+    MvPlug::SampleArena arena(room);
+    c.arena = &arena;
     for (const WaveRecord& r : waves) {
         if (!importer) {
             makeWave(r, c);
@@ -187,18 +195,26 @@ void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
             if (slot) *slot = w;
         }
     }
+    c.arena = nullptr;
     if (importer) return;
     for (const PresetEntry& p : presets) makeProgram(p, c);
 }
 
-void SoundFont::Impl::readSamples(std::istream& in, std::uint64_t position, std::uint32_t frames, float* out,
-                                  std::vector<std::int16_t>& buffer) {
-    buffer.resize(frames);
-    in.seekg(static_cast<std::streamoff>(position));
-    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(frames) * 2);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-    for (std::uint32_t k = 0; k < frames; ++k)
-        out[k] = float(std::int16_t(bytes[2 * k] | bytes[2 * k + 1] << 8)) * (1.0f / 32768.0f);
+void SoundFont::Impl::readSamples(int fd, std::uint64_t position, std::uint32_t frames, float* out,
+                                  std::vector<std::uint8_t>& buffer) {
+    // A piece at a time, so that the bytes are still in cache when converted.
+    constexpr std::uint32_t Piece = 32768;
+    buffer.resize(std::size_t(std::min(frames, Piece)) * 2);
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t n = std::min(frames - done, Piece);
+        const std::uint64_t bytes = std::uint64_t(n) * 2;
+        // A file cut short since it was opened fails as the stream reading it did.
+        if (Sys::Os::readAt(fd, buffer.data(), bytes, position + std::uint64_t(done) * 2) !=
+            std::int64_t(bytes))
+            throw std::ios_base::failure("basic_ios::clear");
+        MvPlug::SampleBuffer::s16LEToFloat(buffer.data(), n, out + done);
+        done += n;
+    }
 }
 
 void SoundFont::Impl::addLoop(MvPlug::Wave& wave, const SampleHeader& h) const {
@@ -240,13 +256,13 @@ MvPlug::Wave* SoundFont::Impl::makeWave(const WaveRecord& r, LoadContext& c) {
             check(h);
             const SampleHeader h2 = r.channels == 2 ? sampleHeader(r.second) : h;
             if (r.channels == 2) check(h2);
-            MvPlug::SampleBuffer buffer(n, r.channels);
+            MvPlug::SampleBuffer buffer = c.arena ? c.arena->make(n, r.channels) : MvPlug::SampleBuffer(n, r.channels);
             if (c.fill && n) c.fill->names.push_back(r.name);
             for (std::uint8_t ch = 0; ch < r.channels; ++ch) {
                 const SampleHeader& s = ch == 0 ? h : h2;
                 const std::uint64_t at = samplePosition + std::uint64_t(s.start) * 2;
                 if (!c.fill)
-                    readSamples(file, at, n, buffer.sampleAt(ch, 0), c.buffer);
+                    readSamples(sampleFile.get(), at, n, buffer.sampleAt(ch, 0), c.buffer);
                 else if (n)
                     c.fill->jobs.push_back({buffer.sampleAt(ch, 0), at, n, c.fill->names.size() - 1});
             }

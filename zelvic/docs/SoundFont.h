@@ -1,6 +1,8 @@
 #pragma once
 // A SoundFont 2 file as a sound item: its presets and samples are listed when
 // it opens, and brought into a bank as waves and programs on demand.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
@@ -14,6 +16,7 @@
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/SoundItem.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/os/File.h"
 
 namespace ZV {
 
@@ -124,10 +127,11 @@ class SoundFont::Impl {
         Bank* bank;
         std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;  // one per sample header
         ProcessCallbacks* progress;
-        std::vector<std::int16_t> buffer;
+        std::vector<std::uint8_t> buffer;
         // The bank's waves of this file when the context was made, by sample header.
         std::multimap<std::int32_t, MvPlug::Wave*> existing;
         SampleFill::Impl* fill = nullptr;  // reads the samples when set
+        MvPlug::SampleArena* arena = nullptr;  // holds the samples when set
     };
 
     struct GenValue {
@@ -140,7 +144,32 @@ class SoundFont::Impl {
         std::uint8_t lo() const { return static_cast<std::uint8_t>(amount & 0xFF); }
         std::uint8_t hi() const { return static_cast<std::uint8_t>(amount >> 8); }
     };
-    using GenMap = std::map<std::uint16_t, GenValue>;
+    // A zone's generators by number. Numbers from 60 on name no generator the
+    // importer reads, so they are not kept.
+    class GenMap {
+      public:
+        static constexpr std::uint16_t Size = 60;
+        bool contains(std::uint16_t g) const { return g < Size && (present_ >> g & 1); }
+        const GenValue* find(std::uint16_t g) const { return contains(g) ? &values_[g] : nullptr; }
+        // The entry, made as GenValue() where absent; nullptr past the numbers kept.
+        GenValue* entry(std::uint16_t g) {
+            if (g >= Size) return nullptr;
+            present_ |= std::uint64_t(1) << g;
+            return &values_[g];
+        }
+        // f(number, value) for each entry, in increasing number.
+        template <typename F>
+        void forEach(F&& f) const {
+            for (std::uint64_t m = present_; m; m &= m - 1) {
+                const auto g = static_cast<std::uint16_t>(std::countr_zero(m));
+                f(g, values_[g]);
+            }
+        }
+
+      private:
+        std::array<GenValue, Size> values_{};
+        std::uint64_t present_ = 0;
+    };
 
     Impl(const std::u16string& path, ProcessCallbacks& progress);
     Impl(const Impl&) = delete;
@@ -149,8 +178,8 @@ class SoundFont::Impl {
 
     static std::u16string readName(const std::uint8_t* field);
     // frames 16-bit samples from the byte at position as floats; buffer is scratch.
-    static void readSamples(std::istream& in, std::uint64_t position, std::uint32_t frames, float* out,
-                            std::vector<std::int16_t>& buffer);
+    static void readSamples(int fd, std::uint64_t position, std::uint32_t frames, float* out,
+                            std::vector<std::uint8_t>& buffer);
     SampleHeader sampleHeader(std::uint32_t i) const;
     std::uint32_t sampleHeaderCount() const { return tables[Shdr].count; }
 
@@ -167,6 +196,7 @@ class SoundFont::Impl {
 
     std::u16string path;
     std::ifstream file;
+    Sys::Os::Fd sampleFile;  // the same file, for the samples
     MvLib::IO::MappedFile presetData;
     RecordTable tables[TableCount];
     std::uint64_t samplePosition = 0;

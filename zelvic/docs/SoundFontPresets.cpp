@@ -1,8 +1,10 @@
 // SoundFont presets to programs: preset zones over instrument zones, each
 // instrument zone with a sample one group, generators to group parameters.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "mvlib/Path.h"
 #include "zelvic/docs/AutoMapper.h"
@@ -77,23 +79,29 @@ std::pair<std::uint32_t, std::uint32_t> range(const SoundFont::Impl::RecordTable
     return {first, next};
 }
 
-void setSlot(Group& g, int slot, const char16_t* source, const char16_t* dest) {
-    g.modulation[slot].source = Modulation::indexOfSource(source);
-    g.modulation[slot].destination = Modulation::indexOfDestination(dest);
-}
-
 // The standard's default modulators and the generator slots.
 void initGroup(Group& g) {
-    setSlot(g, 0, u"Pitchbend", u"Pitch");
+    struct Slot {
+        std::uint16_t source;
+        std::uint8_t destination;
+    };
+    // Looked up by name once: per group the lookups cost more than the rest of it.
+    static const std::array<Slot, 8> slots = [] {
+        const std::pair<const char16_t*, const char16_t*> names[8] = {
+            {u"Pitchbend", u"Pitch"}, {u"Mod Wheel", u"LFO2 Amp"}, {u"ENV1", u"Filter Freq"},
+            {u"ENV1", u"Pitch"},      {u"LFO1", u"Filter Freq"},   {u"LFO1", u"Pitch"},
+            {u"LFO1", u"Volume"},     {u"LFO2", u"Pitch"}};
+        std::array<Slot, 8> out{};
+        for (std::size_t i = 0; i < 8; ++i)
+            out[i] = {Modulation::indexOfSource(names[i].first), Modulation::indexOfDestination(names[i].second)};
+        return out;
+    }();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        g.modulation[i].source = slots[i].source;
+        g.modulation[i].destination = slots[i].destination;
+    }
     g.modulation[0].amount = 200;
-    setSlot(g, 1, u"Mod Wheel", u"LFO2 Amp");
     g.modulation[1].amount = 1.0f;
-    setSlot(g, 2, u"ENV1", u"Filter Freq");
-    setSlot(g, 3, u"ENV1", u"Pitch");
-    setSlot(g, 4, u"LFO1", u"Filter Freq");
-    setSlot(g, 5, u"LFO1", u"Pitch");
-    setSlot(g, 6, u"LFO1", u"Volume");
-    setSlot(g, 7, u"LFO2", u"Pitch");
     g.env1.amp = 1.0f;
     g.env1.level1 = 1.0f;
     g.env1.level2 = 1.0f;
@@ -103,11 +111,12 @@ void initGroup(Group& g) {
 }
 
 void storeGenerator(SoundFont::Impl::GenMap& map, std::uint16_t gen, std::uint16_t amount) {
-    SoundFont::Impl::GenValue v;
-    v.amount = amount;
-    v.generator = gen;
-    if (gen == FilterFc) v.factor = float(std::exp2(std::int16_t(amount) / 1200.0));
-    map[gen] = v;
+    SoundFont::Impl::GenValue* v = map.entry(gen);
+    if (!v) return;
+    *v = SoundFont::Impl::GenValue();
+    v->amount = amount;
+    v->generator = gen;
+    if (gen == FilterFc) v->factor = float(std::exp2(std::int16_t(amount) / 1200.0));
 }
 
 // Clips the group to the preset zone's ranges; false when they do not meet.
@@ -245,7 +254,7 @@ double SoundFont::Impl::GenValue::value() const {
 }
 
 void SoundFont::Impl::applyGenerator(std::uint16_t gen, const GenMap& zone, Group& g, LoadContext& c) {
-    const GenValue& v = zone.at(gen);
+    const GenValue& v = *zone.find(gen);
     const std::int16_t a = v.samount();
     switch (gen) {
         case ModLfoToPitch:
@@ -344,8 +353,8 @@ void SoundFont::Impl::applyGenerator(std::uint16_t gen, const GenMap& zone, Grou
         }
         case SampleModes: {
             g.playMode = PlayNormal;
-            const auto s = zone.find(SampleId);
-            const std::uint16_t sample = s == zone.end() ? 0xFFFF : s->second.amount;
+            const GenValue* s = zone.find(SampleId);
+            const std::uint16_t sample = s ? s->amount : 0xFFFF;
             const SampleHeader h = sampleHeader(sample);  // throws "Index out of range"
             Split& first = g.splits().front();
             const std::int32_t loop = h.type == 2 && first.wave().loops.size() > 1 ? 1 : 0;
@@ -382,10 +391,9 @@ void SoundFont::Impl::convertInstrument(std::uint16_t instrument, const GenMap& 
     if (c.progress) c.progress->progress(std::u16string(MvLib::FS::stemOf(path)), instName);
 
     auto presetRange = [&](std::uint16_t gen) {
-        const auto it = z.find(gen);
-        return it == z.end() ? std::pair<std::int8_t, std::int8_t>(0, 127)
-                             : std::pair<std::int8_t, std::int8_t>(std::int8_t(it->second.lo()),
-                                                                   std::int8_t(it->second.hi()));
+        const GenValue* v = z.find(gen);
+        return v ? std::pair<std::int8_t, std::int8_t>(std::int8_t(v->lo()), std::int8_t(v->hi()))
+                 : std::pair<std::int8_t, std::int8_t>(0, 127);
     };
     const auto [kl, kh] = presetRange(KeyRangeGen);
     const auto [vl, vh] = presetRange(VelRangeGen);
@@ -399,19 +407,21 @@ void SoundFont::Impl::convertInstrument(std::uint16_t instrument, const GenMap& 
             const std::uint8_t* r = tables[Igen].at(k);
             storeGenerator(zone, le16(r), le16(r + 2));
         }
-        if (!zone.count(SampleId)) {
-            global = std::move(zone);
+        if (!zone.contains(SampleId)) {
+            global = zone;
             continue;
         }
-        for (const auto& [gen, value] : z)
-            if (isSummed(gen)) zone[gen] += value;
+        z.forEach([&](std::uint16_t gen, const GenValue& value) {
+            if (isSummed(gen)) *zone.entry(gen) += value;
+        });
 
-        Group g(instName);
+        const auto group = MvLib::makeRef<Group>(instName);
+        Group& g = *group;
         initGroup(g);
-        for (const auto& entry : zone) applyGenerator(entry.first, zone, g, c);
+        zone.forEach([&](std::uint16_t gen, const GenValue&) { applyGenerator(gen, zone, g, c); });
         if (!intersect(g, kl, kh, vl, vh)) continue;
         g.normalize();
-        program.addGroup(MvLib::makeRef<Group>(g).get());
+        program.addGroup(group.get());
     }
     if (c.progress) c.progress->finished();
 }
@@ -449,7 +459,7 @@ Program* SoundFont::Impl::makeProgram(const PresetEntry& e, LoadContext& c) {
             storeGenerator(zone, gen, le16(r + 2));
             if (gen == Instrument) convertInstrument(le16(r + 2), zone, *program, c);
         }
-        if (!zone.count(Instrument)) global = std::move(zone);
+        if (!zone.contains(Instrument)) global = zone;
     }
     AutoMapper::mergePanTwins(program->groups());
     AutoMapper::mergeAdjacentGroups(program->groups(), false);

@@ -1,5 +1,7 @@
 // Opening a SoundFont 2 file: the RIFF skeleton, the nine preset-data tables,
 // stereo pairs joined into wave records and the presets in bank order.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -80,6 +82,9 @@ SoundFont::Impl::Impl(const std::u16string& p, ProcessCallbacks& progress) : pat
     } catch (const std::ios_base::failure&) {
         throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
     }
+    // The samples are read with pread: no stream buffer, no seeks.
+    sampleFile = Sys::Os::Fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!sampleFile) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
 
     // A refusal keeps its own words first, then says which file and where.
     const char* part = "at byte";

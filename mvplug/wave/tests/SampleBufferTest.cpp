@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
+using MvPlug::SampleArena;
 using MvPlug::SampleBuffer;
 
 TEST(SampleBuffer, PlanarLayoutWithZeroGuards) {
@@ -168,4 +174,133 @@ TEST(SampleBuffer, G711MatchesStandardExpansion) {
             EXPECT_EQ(*(table == 0 ? a : u).sampleAt(0, i), float(expected) / 32768);
         }
     }
+}
+
+TEST(SampleBuffer, S16LEConvertsEveryValueAsNumpyDoes) {
+    // Every 16-bit value once, shuffled, and numpy's float32 of each over 32768.
+    MvTest::TempDir dir;
+    const auto r = MvTest::python(
+        "import numpy as np, sys\n"
+        "v = np.random.default_rng(7).permutation(np.arange(-32768, 32768)).astype('<i2')\n"
+        "open(sys.argv[1], 'wb').write(v.tobytes())\n"
+        "open(sys.argv[2], 'wb').write((v.astype(np.float32) / np.float32(32768)).astype('<f4').tobytes())\n",
+        {(dir / "in").string(), (dir / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto in = MvTest::readFile(dir / "in");
+    const auto want = MvTest::readFile(dir / "out");
+    ASSERT_EQ(in.size(), 2u * 65536);
+    ASSERT_EQ(want.size(), 4u * 65536);
+    auto expected = [&](std::size_t i) {
+        float f;
+        std::memcpy(&f, want.data() + 4 * i, 4);
+        return f;
+    };
+    // From an odd address too, and with counts that leave a remainder to any vector width.
+    std::vector<std::uint8_t> odd(in.size() + 1);
+    std::memcpy(odd.data() + 1, in.data(), in.size());
+    const std::uint8_t* sources[] = {in.data(), odd.data() + 1};
+    for (const std::uint8_t* src : sources) {
+        for (std::size_t count : {std::size_t(65536), std::size_t(65531), std::size_t(3)}) {
+            std::vector<float> out(count + 1, 7.0f);
+            SampleBuffer::s16LEToFloat(src, count, out.data());
+            for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i], expected(i)) << i << " of " << count;
+            EXPECT_EQ(out[count], 7.0f);  // nothing written past the count
+        }
+    }
+    // The mono decoder goes the same way and keeps the guards.
+    SampleBuffer mono(65536, 1);
+    mono.fromS16LE(in.data());
+    for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(*mono.sampleAt(0, std::uint32_t(i)), expected(i)) << i;
+    EXPECT_EQ(*mono.channelEnd(0), 0.0f);
+    EXPECT_EQ(*(mono.sampleAt(0, 0) - 1), 0.0f);
+}
+
+namespace {
+
+// Fills all storage of b, guards included, with values of its own.
+void stamp(SampleBuffer& b, int id) {
+    const std::uint64_t n = SampleBuffer::storageSize(b.frames, b.channels);
+    for (std::uint64_t i = 0; i < n; ++i) b.data[i] = float(id * 1000003 + std::int64_t(i));
+}
+
+bool stamped(const SampleBuffer& b, int id) {
+    const std::uint64_t n = SampleBuffer::storageSize(b.frames, b.channels);
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (b.data[i] != float(id * 1000003 + std::int64_t(i))) return false;
+    return true;
+}
+
+bool guardsZero(const SampleBuffer& b) {
+    for (std::uint32_t g = 1; g <= SampleBuffer::GuardFrames; ++g)
+        if (*(b.sampleAt(0, 0) - g) != 0.0f) return false;
+    for (unsigned c = 0; c < b.channels; ++c)
+        for (std::uint32_t g = 0; g < SampleBuffer::GuardFrames; ++g)
+            if (b.channelEnd(std::uint8_t(c))[g] != 0.0f) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(SampleArena, BuffersAreSeparateZeroGuardedAndOutliveTheArena) {
+    struct Shape {
+        std::uint32_t frames;
+        std::uint8_t channels;
+    };
+    const Shape shapes[] = {{1000, 1}, {1, 2}, {70000, 2}, {0, 2}, {5, 0}, {3, 1}};
+    std::uint64_t room = 0;
+    for (const Shape& s : shapes) room += SampleArena::footprint(s.frames, s.channels);
+    std::vector<SampleBuffer> made;
+    {
+        SampleArena arena(room);
+        for (const Shape& s : shapes) made.push_back(arena.make(s.frames, s.channels));
+        // Past the room the buffers are allocated singly, and no different.
+        made.push_back(arena.make(2000, 2));
+        EXPECT_TRUE(arena.make(0, 1).isShared());
+        EXPECT_THROW(arena.make(0xFFFFFFFFu, 2), std::bad_alloc);
+    }
+    ASSERT_EQ(made.size(), std::size(shapes) + 1);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const SampleBuffer& b = made[i];
+        if (i < std::size(shapes)) {
+            EXPECT_EQ(b.frames, shapes[i].frames) << i;
+            EXPECT_EQ(b.channels, shapes[i].channels) << i;
+        }
+        EXPECT_FALSE(b.isShared()) << i;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data) % 16, 0u) << i;
+        EXPECT_TRUE(guardsZero(b)) << i;
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) stamp(made[i], int(i));
+    // Written all at once, each still holds its own values: no two overlap, not even in their guards.
+    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(stamped(made[i], int(i))) << i;
+    // Moves, copies and frees in any order, the region going with the last.
+    SampleBuffer copy = made[2].clone();
+    EXPECT_EQ(copy, made[2]);
+    made[0] = std::move(made[2]);
+    made.erase(made.begin() + 1);
+    EXPECT_TRUE(stamped(made[0], 2));
+    EXPECT_EQ(copy, made[0]);
+    made.clear();
+    EXPECT_TRUE(stamped(copy, 2));
+}
+
+TEST(SampleArena, AFreedBufferHandsItsPagesBack) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    SampleArena arena(3 * SampleArena::footprint(1 << 20, 1));
+    SampleBuffer keep = arena.make(1 << 20, 1);
+    SampleBuffer gone = arena.make(1 << 20, 1);
+    stamp(keep, 1);
+    stamp(gone, 2);
+    const auto first = (reinterpret_cast<std::uintptr_t>(gone.sampleAt(0, 0)) + page - 1) & ~std::uintptr_t(page - 1);
+    const std::size_t pages = (std::size_t(1) << 22) / std::size_t(page) - 1;
+    auto resident = [&] {
+        std::vector<unsigned char> in(pages);
+        EXPECT_EQ(::mincore(reinterpret_cast<void*>(first), pages * std::size_t(page), in.data()), 0);
+        std::size_t n = 0;
+        for (unsigned char c : in) n += c & 1;
+        return n;
+    };
+    EXPECT_EQ(resident(), pages);
+    gone = SampleBuffer();
+    EXPECT_EQ(resident(), 0u);
+    EXPECT_TRUE(stamped(keep, 1));
 }

@@ -140,6 +140,48 @@ TEST(AutoMapperMerge, AdjacentGroupsJoinOnlyWhenAlike) {
     EXPECT_EQ(again[0]->range.highKey, 83);
 }
 
+// Groups that share what the quick comparison looks at (pan size, split key
+// and loops) yet differ elsewhere, duplicates at the centre and a chain of them.
+TEST(AutoMapperMerge, PanTwinsAmongLookalikesAndChains) {
+    struct Shape {
+        float pan;
+        std::int8_t key;
+        std::int32_t loop;
+        float amp;
+    };
+    const Shape shapes[] = {
+        {-0.5f, 60, -1, 1.0f},  // 0: twin of 2
+        {-0.5f, 60, -1, 0.5f},  // 1: like 0 but for its level: twin of 3
+        {0.5f, 60, -1, 1.0f},   // 2
+        {0.5f, 60, -1, 0.5f},   // 3
+        {0.0f, 61, -1, 1.0f},   // 4, 5, 6: one group three times
+        {0.0f, 61, -1, 1.0f},   // 5
+        {0.0f, 61, -1, 1.0f},   // 6
+        {0.3f, 62, -1, 1.0f},   // 7, 8: other keys
+        {-0.3f, 63, -1, 1.0f},  // 8
+        {-0.25f, 64, 1, 1.0f},  // 9, 10: other loops
+        {0.25f, 64, 2, 1.0f},   // 10
+    };
+    AutoMapper::Groups gs;
+    for (const Shape& s : shapes) {
+        auto g = MvLib::makeRef<ZV::Group>(u"G");
+        g->pan = s.pan;
+        g->amp = s.amp;
+        g->splits().front().key = s.key;
+        g->splits().front().sustainLoop = s.loop;
+        gs.push_back(g);
+    }
+    const AutoMapper::Groups all = gs;
+    AutoMapper::mergePanTwins(gs);
+    const std::pair<std::size_t, float> expected[] = {{2, 0.0f},  {3, 0.0f},  {6, 0.0f},  {7, 0.3f},
+                                                      {8, -0.3f}, {9, -0.25f}, {10, 0.25f}};
+    ASSERT_EQ(gs.size(), std::size(expected));
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        EXPECT_EQ(gs[i].get(), all[expected[i].first].get()) << i;
+        EXPECT_EQ(gs[i]->pan, expected[i].second) << i;
+    }
+}
+
 TEST(AutoMapperMerge, PanTwinsBecomeOneCentredGroup) {
     auto a = MvLib::makeRef<ZV::Group>(u"G");
     auto b = MvLib::makeRef<ZV::Group>(u"G");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -196,6 +197,103 @@ TEST(SoundFontImport, FailureKeepsWhatCameBefore) {
               "Could not load " + (dir / "f.sf2").string() + " <- Could not load wave data for Bad");
     EXPECT_EQ(l.bank.waves().size(), 1u);
     EXPECT_TRUE(l.bank.performances().empty());
+}
+
+std::string chainOf(const std::exception& e) {
+    std::string s = e.what();
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& inner) {
+        s += " <- " + chainOf(inner);
+    }
+    return s;
+}
+
+std::string chainOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return chainOf(e);
+    }
+    return "";
+}
+
+// Longer than the importer's read pieces, so that a wave takes several.
+const char* const kLongSamples =
+    "[dict(name='M', data=[(i * 7919) % 65536 - 32768 for i in range(70001)]),"
+    " dict(name='S L', type=4, link=2, data=[(i * 104729) % 65536 - 32768 for i in range(40000)]),"
+    " dict(name='S R', type=2, link=1, data=[(i * 31) % 65536 - 32768 for i in range(40000)])], [], []";
+
+float expectedSample(int prime, std::uint32_t i) {
+    return float(std::int64_t(i) * prime % 65536 - 32768) / 32768;
+}
+
+TEST(SoundFontImport, WavesHoldTheFileSamplesHoweverRead) {
+    MvTest::TempDir dir;
+    writeSf2(dir / "l.sf2", kLongSamples);
+    auto check = [](const ZV::Bank& bank, const char* how) {
+        ASSERT_EQ(bank.waves().size(), 2u) << how;
+        const MvPlug::SampleBuffer& m = bank.waves()[0]->samples;
+        const MvPlug::SampleBuffer& st = bank.waves()[1]->samples;
+        ASSERT_EQ(m.frames, 70001u) << how;
+        ASSERT_EQ(st.frames, 40000u) << how;
+        ASSERT_EQ(st.channels, 2) << how;
+        for (std::uint32_t i = 0; i < m.frames; ++i) ASSERT_EQ(*m.sampleAt(0, i), expectedSample(7919, i)) << how << i;
+        for (std::uint32_t i = 0; i < st.frames; ++i) {
+            ASSERT_EQ(*st.sampleAt(0, i), expectedSample(104729, i)) << how << i;
+            ASSERT_EQ(*st.sampleAt(1, i), expectedSample(31, i)) << how << i;
+        }
+        EXPECT_EQ(*m.channelEnd(0), 0.0f) << how;
+        EXPECT_EQ(*st.channelEnd(1), 0.0f) << how;
+    };
+    {
+        Loaded l(dir / "l.sf2");
+        l.sf->import(l.bank, &l.cb, nullptr);
+        check(l.bank, "import");
+    }
+    {
+        Loaded l(dir / "l.sf2");
+        ZV::SampleFill fill;
+        l.sf->import(l.bank, &l.cb, nullptr, &fill);
+        fill.finish();
+        check(l.bank, "import with a fill");
+    }
+    {
+        Loaded l(dir / "l.sf2");
+        for (const auto& r : l.sf->samples()) l.sf->loadSample(r, &l.bank, &l.cb);
+        check(l.bank, "one by one");
+    }
+}
+
+// The samples lie in the file when it opens, but it is cut short before they are read.
+TEST(SoundFontImport, AFileCutShortAfterOpeningFailsInTheStreamsWords) {
+    MvTest::TempDir dir;
+    const auto file = dir / "c.sf2";
+    const std::string path = file.string();
+    const std::string stream = "basic_ios::clear: iostream error";
+    auto cut = [&] {
+        writeSf2(file, kLongSamples);
+        auto l = std::make_unique<Loaded>(file);
+        std::filesystem::resize_file(file, 1000);
+        return l;
+    };
+    {
+        auto l = cut();
+        EXPECT_EQ(chainOf([&] { l->sf->loadSample(l->sf->samples()[0], &l->bank, &l->cb); }),
+                  "Could not load " + path + "#M <- Could not load wave data for M <- " + stream);
+    }
+    {
+        auto l = cut();
+        EXPECT_EQ(chainOf([&] { l->sf->import(l->bank, &l->cb, nullptr); }),
+                  "Could not load " + path + " <- Could not load wave data for M <- " + stream);
+    }
+    {
+        auto l = cut();
+        ZV::SampleFill fill;
+        l->sf->import(l->bank, &l->cb, nullptr, &fill);
+        EXPECT_EQ(chainOf([&] { fill.finish(); }),
+                  "Could not load " + path + " <- Could not load wave data for M <- " + stream);
+    }
 }
 
 // Which notes each preset plays, and with how many sample voices, checked
