@@ -150,8 +150,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     fixedLoop = true;
     fixedPan = true;
     fixedVolume = true;
-    // Cleared by a stretch whose ratio row is not the first stretch's one value.
-    steadyRatio = true;
+    // Cleared by a stretch whose ratio row is not the first stretch's one
+    // value; a local, so that the rows' stores cannot touch it.
+    bool heldRatio = true;
     fixedShape = true;
     fixedCutoff = true;
     // The outputs the routes read, of the modulators that feed a row.
@@ -209,7 +210,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             }
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             std::fill_n(rat + i0, len, pitchRatio);
-            steadyRatio = steadyRatio && pitchRatio == rat[0];
+            steadyRatio = heldRatio && pitchRatio == rat[0];
             return i1;
         }
         // The outputs the routes of this stretch read.
@@ -307,18 +308,18 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
                 for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
-                steadyRatio = steadyRatio && pitchRatio == rat[0];
+                heldRatio = heldRatio && pitchRatio == rat[0];
             } else {
                 // In double: float steps would round the same way every
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
                 geometricRow(rat + i0, len, pitchRatio, q);
-                steadyRatio = false;
+                heldRatio = false;
                 lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
-            steadyRatio = false;
+            heldRatio = false;
             for (int j = 0; j < len; ++j) {
                 updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
                                  pitchRatio);
@@ -333,9 +334,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         std::swap(a, b);
         i0 = i1;
-        if (!ahead && aeg.stage == AmpEnvelope::Free) return i1;
+        if (!ahead && aeg.stage == AmpEnvelope::Free) {
+            steadyRatio = heldRatio;
+            return i1;
+        }
         if (i1 < n) smooth();
     }
+    steadyRatio = heldRatio;
     return n;
 }
 
