@@ -147,14 +147,19 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     route(false);
     gather(a);
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
-    fixedLoop = true;
-    fixedPan = true;
-    fixedVolume = true;
+    // The flags in locals, which the stores to the rows cannot touch.
+    bool heldLoop = true, heldPan = true, heldVolume = true, heldShape = true, heldCutoff = true;
     // Cleared by a stretch whose ratio row is not the first stretch's one
     // value; a local, so that the rows' stores cannot touch it.
     bool heldRatio = true;
-    fixedShape = true;
-    fixedCutoff = true;
+    auto finish = [&](bool ratio) {
+        fixedLoop = heldLoop;
+        fixedPan = heldPan;
+        fixedVolume = heldVolume;
+        fixedShape = heldShape;
+        fixedCutoff = heldCutoff;
+        steadyRatio = ratio;
+    };
     // The outputs the routes read, of the modulators that feed a row.
     auto outputs = [this, live](float* o) {
         o[0] = live & 1 ? aeg.output : 0.0f;
@@ -201,16 +206,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             const int len = i1 - i0;
             stepLive(len);
             // The rows as the stretches' interpolation leaves them: a + 0.
-            const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) |
-                                  (fixedLoop ? 0u : 0x38u) | (fixedPan ? 0u : 0x40u) |
-                                  (fixedVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
+            const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
+                                  (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
             for (unsigned bits = fill; bits; bits &= bits - 1) {
                 const int r = __builtin_ctz(bits);
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
             }
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             std::fill_n(rat + i0, len, pitchRatio);
-            steadyRatio = heldRatio && pitchRatio == rat[0];
+            finish(heldRatio && pitchRatio == rat[0]);
             return i1;
         }
         // The outputs the routes of this stretch read.
@@ -269,32 +273,32 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
             wj = wk;
         }
-        if (fixedLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
+        if (heldLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
             // The loop rows start to move: until here they held their first values.
-            fixedLoop = false;
+            heldLoop = false;
             for (int r = 3; r < 6; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        if (fixedPan && a[6] != b[6]) {
-            fixedPan = false;
+        if (heldPan && a[6] != b[6]) {
+            heldPan = false;
             std::fill_n(scratch[8].begin(), i0, values[6]);
         }
-        if (fixedVolume && a[7] != b[7]) {
-            fixedVolume = false;
+        if (heldVolume && a[7] != b[7]) {
+            heldVolume = false;
             std::fill_n(scratch[9].begin(), i0, values[7]);
         }
-        if (fixedShape && (a[1] != b[1] || a[2] != b[2])) {
-            fixedShape = false;
+        if (heldShape && (a[1] != b[1] || a[2] != b[2])) {
+            heldShape = false;
             for (int r = 1; r < 3; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
         // A moving shape takes the cutoff as a row too.
-        if (fixedCutoff && (a[0] != b[0] || !fixedShape)) {
-            fixedCutoff = false;
+        if (heldCutoff && (a[0] != b[0] || !heldShape)) {
+            heldCutoff = false;
             std::fill_n(scratch[2].begin(), i0, values[0]);
         }
-        const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) | (fixedLoop ? 0u : 0x38u) |
-                              (fixedPan ? 0u : 0x40u) | (fixedVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
+        const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
+                              (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
@@ -335,12 +339,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         std::swap(a, b);
         i0 = i1;
         if (!ahead && aeg.stage == AmpEnvelope::Free) {
-            steadyRatio = heldRatio;
+            finish(heldRatio);
             return i1;
         }
         if (i1 < n) smooth();
     }
-    steadyRatio = heldRatio;
+    finish(heldRatio);
     return n;
 }
 
