@@ -1,5 +1,7 @@
 #include "zelvic/engine/PlaybackKernels.h"
 
+#include <type_traits>
+
 namespace ZV::Playback {
 
 double sincReference(const float* s, std::int64_t n, double t, double increment, int N, int lo, int hi) {
@@ -94,34 +96,106 @@ void panConstant(float* const* b, int sc, int dc, int n, float pan) {
     }
 }
 
+namespace {
+
+// Products by a gain of exactly 1 leave their operand as it is: they are left out.
+template <bool UnitGain, bool UnitBalance>
+void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, int sc, int n, float gl,
+                float gr, float v, float g) {
+    auto gain = [g](float x) { return UnitGain ? x : g * x; };
+    auto left = [gl](float x) { return UnitBalance ? x : x * gl; };
+    auto right = [gr](float x) { return UnitBalance ? x : x * gr; };
+    if (dc == 1) {
+        if (sc == 1)
+            for (int i = 0; i < n; ++i) d0[i] += gain(l[i] * v);
+        else
+            for (int i = 0; i < n; ++i) d0[i] += gain(((gr * r[i] + gl * l[i]) * 0.5f) * v);
+        return;
+    }
+    if (sc == 1) {
+        for (int i = 0; i < n; ++i) {
+            const float x = l[i];
+            d0[i] += gain(left(x) * v);
+            d1[i] += gain(right(x) * v);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        d0[i] += gain(left(l[i]) * v);
+        d1[i] += gain(right(r[i]) * v);
+    }
+}
+
+}  // namespace
+
 void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan, float v,
                     float g) {
     if (!d || dc <= 0) return;
     const float* l = b[0];
     const float* r = b[1];
     float* d0 = d[0] + offset;
+    float* d1 = dc > 1 ? d[1] + offset : d0;
     const float p = clampBipolar(pan);
     const float gl = clamp01(1 - p), gr = clamp01(1 + p);
+    const bool unitBalance = gl == 1 && gr == 1;
+    if (g == 1)
+        (unitBalance ? panMixHeld<true, true> : panMixHeld<true, false>)(d0, d1, dc, l, r, sc, n, gl, gr, v,
+                                                                         g);
+    else
+        (unitBalance ? panMixHeld<false, true> : panMixHeld<false, false>)(d0, d1, dc, l, r, sc, n, gl, gr, v,
+                                                                           g);
+}
+
+namespace {
+
+template <bool MovingPan, bool MovingVolume, bool UnitGain>
+void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
+                const float* panRow, float volume, const float* volumeRow, float g) {
+    const float* l = b[0];
+    const float* r = b[1];
+    float* d0 = d[0] + offset;
+    const float p0 = clampBipolar(pan);
+    const float gl0 = clamp01(1 - p0), gr0 = clamp01(1 + p0);
+    auto gl = [=](int i) { return MovingPan ? clamp01(1 - clampBipolar(pan + panRow[i])) : gl0; };
+    auto gr = [=](int i) { return MovingPan ? clamp01(1 + clampBipolar(pan + panRow[i])) : gr0; };
+    auto vol = [=](int i) { return MovingVolume ? clamp01(volume + volumeRow[i]) : volume; };
+    auto gain = [g](float x) { return UnitGain ? x : g * x; };
     if (dc == 1) {
         if (sc == 1)
-            for (int i = 0; i < n; ++i) d0[i] += g * (l[i] * v);
+            for (int i = 0; i < n; ++i) d0[i] += gain(l[i] * vol(i));
         else
-            for (int i = 0; i < n; ++i) d0[i] += g * (((gr * r[i] + gl * l[i]) * 0.5f) * v);
+            for (int i = 0; i < n; ++i) d0[i] += gain(((gl(i) * l[i] + gr(i) * r[i]) * 0.5f) * vol(i));
         return;
     }
     float* d1 = d[1] + offset;
-    if (sc == 1) {
-        for (int i = 0; i < n; ++i) {
-            const float x = l[i];
-            d0[i] += g * ((gl * x) * v);
-            d1[i] += g * ((gr * x) * v);
-        }
-        return;
-    }
+    if (sc == 1) r = l;
     for (int i = 0; i < n; ++i) {
-        d0[i] += g * ((l[i] * gl) * v);
-        d1[i] += g * ((r[i] * gr) * v);
+        const float v = vol(i);
+        d0[i] += gain((l[i] * gl(i)) * v);
+        d1[i] += gain((r[i] * gr(i)) * v);
     }
+}
+
+}  // namespace
+
+void panMixVarying(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
+                   const float* panRow, float volume, const float* volumeRow, float g) {
+    if (!d || dc <= 0) return;
+    auto run = [&](auto unitGain) {
+        constexpr bool U = decltype(unitGain)::value;
+        if (panRow && volumeRow)
+            panMixRows<true, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+        else if (panRow)
+            panMixRows<true, false, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+        else if (volumeRow)
+            panMixRows<false, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+        else
+            panMixRows<false, false, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+    };
+    if (g == 1)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
 }
 
 }  // namespace ZV::Playback

@@ -365,5 +365,10 @@ void panConstant(float* const* buf, int srcChannels, int dstChannels, int n, flo
 // order per sample. buf is left as it was.
 void panMixConstant(float* const* dst, int dstChannels, float* const* buf, int srcChannels, int offset, int n,
                     float pan, float volume, float g);
+// The same with pan and volume moving: p from pan + panRow[i], the volume
+// clamp01(volume + volumeRow[i]), as panVarying and the volume pass take
+// them. A null row holds still: p from pan, and volume as it is.
+void panMixVarying(float* const* dst, int dstChannels, float* const* buf, int srcChannels, int offset, int n,
+                   float pan, const float* panRow, float volume, const float* volumeRow, float g);
 
 }  // namespace ZV::Playback

@@ -90,7 +90,7 @@ class Voice {
         Scratch* scratch = nullptr;
         float* audio[2] = {nullptr, nullptr};
         int offset = 0, frames = 0, requested = 0, channels = 0, filterStep = 1;
-        bool constantRows = false, fixedShape = false, fixedMix = false;
+        bool constantRows = false, fixedShape = false, fixedPan = false, fixedVolume = false;
         // The cutoff holds values[0] (with the shape): the filter takes values.
         bool fixedCutoff = false;
         bool planned = false;
@@ -188,7 +188,8 @@ class Voice {
     void filterTail(const Zelvic& plugin, Tail& t);
     void mixTail(Zelvic& plugin, Tail& t);
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                        bool& fixedMix, bool& fixedShape, bool& fixedCutoff, unsigned wanted);
+                        bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
+                        bool& steadyRatio, unsigned wanted);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void freezeRows(Zelvic& plugin, int tkey);

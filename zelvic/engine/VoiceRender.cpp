@@ -85,16 +85,19 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // envelope and glide still step per sample, so the voice ends on its sample;
 // the other modulators take a stretch's steps at once. Returns the samples
 // done; fixedLoop tells whether the loop rows held values[3..5] throughout,
-// fixedMix whether pan and volume held values[6..7], fixedShape whether the
+// fixedPan and fixedVolume whether pan and volume held values[6] and
+// values[7], fixedShape whether the
 // filter's resonance and drive held values[1..2], fixedCutoff whether the
 // cutoff held values[0] (only with fixedShape).
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
+// steadyRatio tells whether row 1 held its first value throughout.
 // Once a stretch found every source at rest (the modulators' outputs as
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                           bool& fixedMix, bool& fixedShape, bool& fixedCutoff, unsigned wanted) {
+                           bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
+                           bool& steadyRatio, unsigned wanted) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -136,15 +139,27 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         o[13] = sums[SumPitch];
         o[14] = sums[SumPitchRaw];
     };
-    float a[Sums], b[Sums];
+    // The sums at a stretch's two ends; the end becomes the next start.
+    float ends[2][Sums];
+    float* a = ends[0];
+    float* b = ends[1];
     smooth();
     route(false);
     gather(a);
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
-    fixedLoop = true;
-    fixedMix = true;
-    fixedShape = true;
-    fixedCutoff = true;
+    // The flags in locals, which the stores to the rows cannot touch.
+    bool heldLoop = true, heldPan = true, heldVolume = true, heldShape = true, heldCutoff = true;
+    // Cleared by a stretch whose ratio row is not the first stretch's one
+    // value; a local, so that the rows' stores cannot touch it.
+    bool heldRatio = true;
+    auto finish = [&](bool ratio) {
+        fixedLoop = heldLoop;
+        fixedPan = heldPan;
+        fixedVolume = heldVolume;
+        fixedShape = heldShape;
+        fixedCutoff = heldCutoff;
+        steadyRatio = ratio;
+    };
     // The outputs the routes read, of the modulators that feed a row.
     auto outputs = [this, live](float* o) {
         o[0] = live & 1 ? aeg.output : 0.0f;
@@ -191,14 +206,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             const int len = i1 - i0;
             stepLive(len);
             // The rows as the stretches' interpolation leaves them: a + 0.
-            const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) |
-                                  (fixedLoop ? 0u : 0x38u) | (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
+            const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
+                                  (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
             for (unsigned bits = fill; bits; bits &= bits - 1) {
                 const int r = __builtin_ctz(bits);
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
             }
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             std::fill_n(rat + i0, len, pitchRatio);
+            finish(heldRatio && pitchRatio == rat[0]);
             return i1;
         }
         // The outputs the routes of this stretch read.
@@ -257,29 +273,32 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
             wj = wk;
         }
-        if (fixedLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
+        if (heldLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
             // The loop rows start to move: until here they held their first values.
-            fixedLoop = false;
+            heldLoop = false;
             for (int r = 3; r < 6; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        if (fixedMix && (a[6] != b[6] || a[7] != b[7])) {
-            fixedMix = false;
-            for (int r = 6; r < 8; ++r)
-                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+        if (heldPan && a[6] != b[6]) {
+            heldPan = false;
+            std::fill_n(scratch[8].begin(), i0, values[6]);
         }
-        if (fixedShape && (a[1] != b[1] || a[2] != b[2])) {
-            fixedShape = false;
+        if (heldVolume && a[7] != b[7]) {
+            heldVolume = false;
+            std::fill_n(scratch[9].begin(), i0, values[7]);
+        }
+        if (heldShape && (a[1] != b[1] || a[2] != b[2])) {
+            heldShape = false;
             for (int r = 1; r < 3; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
         // A moving shape takes the cutoff as a row too.
-        if (fixedCutoff && (a[0] != b[0] || !fixedShape)) {
-            fixedCutoff = false;
+        if (heldCutoff && (a[0] != b[0] || !heldShape)) {
+            heldCutoff = false;
             std::fill_n(scratch[2].begin(), i0, values[0]);
         }
-        const unsigned fill = (fixedCutoff ? 0u : 1u) | (fixedShape ? 0u : 0x6u) | (fixedLoop ? 0u : 0x38u) |
-                              (fixedMix ? 0u : 0xC0u) | (wanted & 0x1F00u);
+        const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
+                              (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
@@ -293,15 +312,18 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
                 for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
+                heldRatio = heldRatio && pitchRatio == rat[0];
             } else {
                 // In double: float steps would round the same way every
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
                 geometricRow(rat + i0, len, pitchRatio, q);
+                heldRatio = false;
                 lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
+            heldRatio = false;
             for (int j = 0; j < len; ++j) {
                 updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
                                  pitchRatio);
@@ -314,11 +336,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             resting = true;
             for (int r = 0; r < 8; ++r) resting = resting && before[r] == after[r];
         }
-        for (int r = 0; r < Sums; ++r) a[r] = b[r];
+        std::swap(a, b);
         i0 = i1;
-        if (!ahead && aeg.stage == AmpEnvelope::Free) return i1;
+        if (!ahead && aeg.stage == AmpEnvelope::Free) {
+            finish(heldRatio);
+            return i1;
+        }
         if (i1 < n) smooth();
     }
+    finish(heldRatio);
     return n;
 }
 
@@ -455,8 +481,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         }
         const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
         const bool controlRate = !constantRows && !exact;
-        bool fixedLoop = constantRows, fixedMix = constantRows, fixedShape = constantRows,
-             fixedCutoff = constantRows;
+        bool fixedLoop = constantRows, fixedPan = constantRows, fixedVolume = constantRows,
+             fixedShape = constantRows, fixedCutoff = constantRows;
         std::array<float, 13> values{};
         bool steadyRatio = false;  // row 1 holds one value over the sub-block
         if (constantRows) {
@@ -510,7 +536,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             lastExponent = lastE;
             pitchRatio = ratio;
         } else if (controlRate) {
-            n = controlRateRows(n, scratch, values, fixedLoop, fixedMix, fixedShape, fixedCutoff, wantedRows);
+            n = controlRateRows(n, scratch, values, fixedLoop, fixedPan, fixedVolume, fixedShape, fixedCutoff,
+                                steadyRatio, wantedRows);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -641,7 +668,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             t.constantRows = constantRows;
             t.fixedShape = fixedShape;
             t.fixedCutoff = fixedCutoff;
-            t.fixedMix = fixedMix;
+            t.fixedPan = fixedPan;
+            t.fixedVolume = fixedVolume;
             t.values = values;
             if (split) return Step::Waiting;
             filterTail(plugin, t);
@@ -702,7 +730,7 @@ void Voice::mixTail(Zelvic& plugin, Tail& t) {
     const std::array<float, 13>& values = t.values;
     const int m = t.frames, offset = t.offset;
     int channels = t.channels;
-    const bool constantRows = t.constantRows, fixedMix = t.fixedMix;
+    const bool constantRows = t.constantRows, fixedPan = t.fixedPan, fixedVolume = t.fixedVolume;
     float** audio = t.audio;
     const float panBase = g.pan + panOffset;
     const float volumeBase = g.amp + volumeOffset;
@@ -733,25 +761,35 @@ void Voice::mixTail(Zelvic& plugin, Tail& t) {
     }
     // 8. Pan and volume. When nothing reads the voice between the
     // fader and the output, pan, volume and the mix take one pass.
-    bool fused = fixedMix && !(slot->pan.value != 0 && outChannels == 2);
+    bool fused = !(slot->pan.value != 0 && outChannels == 2);
     for (int k = 0; k < 3; ++k)
         fused = fused && !(g.sends[std::size_t(k)].dest && !g.sends[std::size_t(k)].preFader);
     for (const SlotSend& s : slot->sends) fused = fused && !s.dest;
     if (fused) {
-        if (target)
+        if (!target) {
+        } else if (fixedPan && fixedVolume) {
             Playback::panMixConstant(target, outChannels, audio, channels, offset, m, panBase + values[6],
                                      clamp01(volumeBase + values[7]), slotGain);
+        } else {
+            // A row that holds gives the value it holds.
+            Playback::panMixVarying(target, outChannels, audio, channels, offset, m,
+                                    fixedPan ? panBase + values[6] : panBase,
+                                    fixedPan ? nullptr : scratch[8].data(),
+                                    fixedVolume ? clamp01(volumeBase + values[7]) : volumeBase,
+                                    fixedVolume ? nullptr : scratch[9].data(), slotGain);
+        }
     } else {
-        if (fixedMix) {
-            // Pan and volume hold still over the call: the same laws with one gain each.
+        // Pan or volume that holds still over the call: the same law with one gain.
+        if (fixedPan)
             Playback::panConstant(audio, channels, outChannels, m, panBase + values[6]);
-            channels = outChannels;
+        else
+            Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
+        channels = outChannels;
+        if (fixedVolume) {
             const float v = clamp01(volumeBase + values[7]);
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < m; ++i) audio[c][i] *= v;
         } else {
-            Playback::panVarying(audio, channels, outChannels, m, panBase, scratch[8].data());
-            channels = outChannels;
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < m; ++i) audio[c][i] *= clamp01(volumeBase + scratch[9][i]);
         }

@@ -396,27 +396,79 @@ TEST(Kernels, OnePassMixMatchesPanVolumeAndMix) {
     struct Case {
         int sc, dc;
         float pan;
-    } cases[] = {{1, 1, 0.3f}, {1, 2, 0.0f}, {1, 2, -0.45f}, {2, 1, 0.7f}, {2, 2, 0.2f}, {2, 2, -1.3f}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sc << " to " << c.dc << " pan " << c.pan);
-        const float volume = 0.83f, g = 0.61f;
-        std::vector<float> d0(n + offset, 0.125f), d1(n + offset, -0.25f), e0 = d0, e1 = d1;
-        // The three passes on a copy.
-        std::vector<float> l = left, r = right;
-        float* buf[2] = {l.data(), r.data()};
-        panConstant(buf, c.sc, c.dc, n, c.pan);
-        for (int ch = 0; ch < c.dc; ++ch)
-            for (int i = 0; i < n; ++i) buf[ch][i] *= volume;
-        float* expected[2] = {d0.data(), d1.data()};
-        mixConstant(expected, c.dc, buf, c.dc, offset, n, g);
-        // One pass, leaving the voice's buffers alone.
-        std::vector<float> l2 = left, r2 = right;
-        float* buf2[2] = {l2.data(), r2.data()};
-        float* got[2] = {e0.data(), e1.data()};
-        panMixConstant(got, c.dc, buf2, c.sc, offset, n, c.pan, volume, g);
-        EXPECT_EQ(e0, d0);
-        EXPECT_EQ(e1, d1);
-        EXPECT_EQ(l2, left);
-        EXPECT_EQ(r2, right);
+    } cases[] = {{1, 1, 0.3f}, {1, 2, 0.0f}, {1, 2, -0.45f}, {2, 1, 0.7f},
+                 {2, 1, 0.0f}, {2, 2, 0.2f}, {2, 2, 0.0f},   {2, 2, -1.3f}};
+    // A gain of 1 and the centre take shorter loops.
+    for (const float g : {0.61f, 1.0f})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.sc << " to " << c.dc << " pan " << c.pan << " gain " << g);
+            const float volume = 0.83f;
+            std::vector<float> d0(n + offset, 0.125f), d1(n + offset, -0.25f), e0 = d0, e1 = d1;
+            // The three passes on a copy.
+            std::vector<float> l = left, r = right;
+            float* buf[2] = {l.data(), r.data()};
+            panConstant(buf, c.sc, c.dc, n, c.pan);
+            for (int ch = 0; ch < c.dc; ++ch)
+                for (int i = 0; i < n; ++i) buf[ch][i] *= volume;
+            float* expected[2] = {d0.data(), d1.data()};
+            mixConstant(expected, c.dc, buf, c.dc, offset, n, g);
+            // One pass, leaving the voice's buffers alone.
+            std::vector<float> l2 = left, r2 = right;
+            float* buf2[2] = {l2.data(), r2.data()};
+            float* got[2] = {e0.data(), e1.data()};
+            panMixConstant(got, c.dc, buf2, c.sc, offset, n, c.pan, volume, g);
+            EXPECT_EQ(e0, d0);
+            EXPECT_EQ(e1, d1);
+            EXPECT_EQ(l2, left);
+            EXPECT_EQ(r2, right);
+        }
+}
+
+// Moving pan and volume in one pass give the samples of panVarying, the
+// volume pass and the mix, for every layout; the rows run past both ends
+// of their clamps. A row left out holds still (a row of zeros).
+TEST(Kernels, OnePassMovingMixMatchesPanVolumeAndMix) {
+    const int n = 203, offset = 3;
+    std::vector<float> left(n), right(n), panRow(n), volumeRow(n), zero(n, 0.0f);
+    for (int i = 0; i < n; ++i) {
+        left[std::size_t(i)] = std::sin(0.07f * float(i)) * 0.9f;
+        right[std::size_t(i)] = std::cos(0.031f * float(i)) * 0.6f;
+        panRow[std::size_t(i)] = 1.4f * std::sin(0.05f * float(i));
+        volumeRow[std::size_t(i)] = 0.7f * std::cos(0.043f * float(i));
     }
+    struct Case {
+        int sc, dc;
+        float pan, volume;
+        bool panMoves, volumeMoves;
+    } cases[] = {
+        {1, 1, 0.3f, 0.5f, true, true},    {1, 2, 0.0f, 0.8f, true, true},   {1, 2, -0.45f, 0.2f, true, true},
+        {2, 1, 0.7f, 0.6f, true, true},    {2, 2, 0.2f, 0.9f, true, true},   {2, 2, -0.9f, 0.1f, true, true},
+        {1, 2, -0.45f, 0.7f, false, true}, {2, 1, 0.35f, 0.4f, false, true}, {2, 2, 0.6f, 0.3f, false, true},
+        {1, 1, 0.3f, 0.5f, false, true},   {1, 2, 0.15f, 0.7f, true, false}, {2, 1, -0.2f, 0.4f, true, false},
+        {2, 2, 0.25f, 0.66f, true, false}, {2, 2, -0.3f, 0.8f, false, false}};
+    for (const float g : {0.61f, 1.0f})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.sc << " to " << c.dc << " pan " << c.pan << " moving "
+                                            << c.panMoves << c.volumeMoves << " gain " << g);
+            const std::vector<float>& pr = c.panMoves ? panRow : zero;
+            const std::vector<float>& vr = c.volumeMoves ? volumeRow : zero;
+            std::vector<float> d0(n + offset, 0.125f), d1(n + offset, -0.25f), e0 = d0, e1 = d1;
+            std::vector<float> l = left, r = right;
+            float* buf[2] = {l.data(), r.data()};
+            panVarying(buf, c.sc, c.dc, n, c.pan, pr.data());
+            for (int ch = 0; ch < c.dc; ++ch)
+                for (int i = 0; i < n; ++i) buf[ch][i] *= clamp01(c.volume + vr[std::size_t(i)]);
+            float* expected[2] = {d0.data(), d1.data()};
+            mixConstant(expected, c.dc, buf, c.dc, offset, n, g);
+            std::vector<float> l2 = left, r2 = right;
+            float* buf2[2] = {l2.data(), r2.data()};
+            float* got[2] = {e0.data(), e1.data()};
+            panMixVarying(got, c.dc, buf2, c.sc, offset, n, c.pan, c.panMoves ? panRow.data() : nullptr,
+                          c.volumeMoves ? c.volume : clamp01(c.volume),
+                          c.volumeMoves ? volumeRow.data() : nullptr, g);
+            EXPECT_EQ(e0, d0);
+            EXPECT_EQ(e1, d1);
+            EXPECT_EQ(l2, left);
+            EXPECT_EQ(r2, right);
+        }
 }

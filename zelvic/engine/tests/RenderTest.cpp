@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <span>
 #include <sstream>
 
 #include "mvlib/Text.h"
@@ -602,4 +603,89 @@ TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
         ASSERT_GT(d.signal, 1.0) << c.name << ": the notes sound";
         EXPECT_LT(d.db(), -100.0) << c.name << ": " << d.db();
     }
+}
+
+// Pan and volume moving within the call take one pass into the output
+// unless a send after the fader reads the voice between them. A send of
+// level 0 adds nothing, so every host channel must come out the same with
+// and without it: pan, volume or both moving, mono and stereo waves, to
+// the stereo and a mono output, at control rate and in the exact form.
+TEST(Render, MovingPanAndVolumeMixTheSameWithAndWithoutASendAfterTheFader) {
+    std::vector<float> left(200000), right(200000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = float(0.5 * std::sin(2 * M_PI * 300 * double(i) / 44100));
+        right[i] = float(0.4 * std::sin(2 * M_PI * 450 * double(i) / 44100));
+    }
+    MvPlug::SampleBuffer b(std::uint32_t(left.size()), 2);
+    b.copyToChannel(0, left.data());
+    b.copyToChannel(1, right.data());
+    auto stereo = MvLib::SharedRef<MvPlug::Wave>::adopt(new MvPlug::Wave(
+        std::move(b), 44100, 32, MvPlug::Wave::Float, MvPlug::Wave::TagWave, 60, 0, 0, nullptr, -1));
+    stereo->start = 0;
+    stereo->end = std::uint32_t(left.size());
+    auto mono = waveOf(left);
+    // LFO 1 to pan, LFO 2 to volume.
+    const std::pair<std::uint16_t, std::uint8_t> both[] = {{4, 22}, {5, 21}}, pan[] = {{4, 22}},
+                                                 volume[] = {{5, 21}};
+    const std::span<const std::pair<std::uint16_t, std::uint8_t>> moving[] = {both, pan, volume};
+    for (int exact = 0; exact < 2; ++exact)
+        for (MvPlug::Wave* wave : {mono.get(), stereo.get()})
+            for (const std::uint8_t output : {0, 5})  // the stereo main output; a mono one
+                for (const auto routes : moving) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (exact ? "exact" : "control rate") << ", " << routes.size() << " from "
+                                 << int(routes[0].second) << " routes, " << wave->channels()
+                                 << " channels to output " << int(output));
+                    std::vector<float> out[2];
+                    for (int send = 0; send < 2; ++send) {
+                        Plugin z;
+                        z->setSampleRate(48000);
+                        z->setBlockSize(200);
+                        z->exactModulation = exact != 0;
+                        Bound s = install(*z, *wave);
+                        Group& g = *s.group;
+                        g.interpolation = 2;
+                        g.output = output;
+                        g.pan = 0.2f;
+                        g.amp = 0.8f;
+                        if (send) g.sends[1].dest = 9;  // level 0
+                        g.sends[0].dest = 1;            // before the fader
+                        g.sends[0].preFader = true;
+                        g.sends[0].level = 0.5f;
+                        g.lfo1.rate = 0.5f;
+                        g.lfo1.amp = 1;
+                        g.lfo2.rate = 0.4f;
+                        g.lfo2.amp = 1;
+                        g.aeg.release = 0.2f;
+                        for (std::size_t i = 0; i < routes.size(); ++i) {
+                            ModulationSlot& m = g.modulation[i];
+                            m.source = routes[i].first;
+                            m.destination = routes[i].second;
+                            m.amount = 0.9f;
+                            m.enabled = true;
+                        }
+                        Render r(200);
+                        for (int k = 0; k < 120; ++k) {
+                            if (k == 0 || k == 20) {
+                                const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(k ? 64 : 57), 100, 13);
+                                z->processEvents(&e, 1);
+                            }
+                            if (k == 90) {
+                                const MidiEvent e[2] = {MidiEvent::make(0x80, 57, 0, 3),
+                                                        MidiEvent::make(0x80, 64, 0, 3)};
+                                z->processEvents(e, 2);
+                            }
+                            r.block(*z, 200);
+                            for (const auto& c : r.channels)
+                                out[send].insert(out[send].end(), c.begin(), c.begin() + 200);
+                        }
+                    }
+                    double energy = 0;
+                    for (float x : out[0]) energy += double(x) * x;
+                    ASSERT_GT(energy, 1.0) << "the notes sound";
+                    ASSERT_EQ(out[0].size(), out[1].size());
+                    const auto diff = std::mismatch(out[0].begin(), out[0].end(), out[1].begin());
+                    EXPECT_EQ(diff.first - out[0].begin(), out[0].end() - out[0].begin())
+                        << "first differing sample";
+                }
 }
