@@ -72,6 +72,51 @@ void BM_Kernel(benchmark::State& state) {
     state.SetLabel(std::string(channels == 1 ? "mono samples" : "stereo samples") +
                    (state.range(1) ? ", fixed rows" : ""));
 }
+
+// As in a render: many voices in turn, each a sub-block on its own wave, the
+// waves together larger than the caches. Steady ratios, fixed loop rows.
+template <typename Interp>
+void BM_KernelVoices(benchmark::State& state) {
+    const int channels = int(state.range(0)), voices = int(state.range(1));
+    const std::size_t length = 1 << 18;
+    std::vector<std::vector<float>> waves;
+    for (int v = 0; v < voices * channels; ++v) waves.push_back(noise(length));
+    const int n = 256;
+    std::vector<float> amp(n, 0.8f), ratio(n, 1.0f), zero(n, 0.0f), out0(n), out1(n);
+    const Playback::Rows rows{amp.data(), ratio.data(), zero.data(), zero.data(), zero.data(), true, true};
+    std::vector<Playback::Source> src(static_cast<std::size_t>(voices));
+    std::vector<Playback::Range> range(static_cast<std::size_t>(voices));
+    std::vector<Playback::State> st(static_cast<std::size_t>(voices));
+    for (int v = 0; v < voices; ++v) {
+        Playback::Source& s = src[std::size_t(v)];
+        s.channel[0] = waves[std::size_t(v * channels)].data() + 64;
+        s.channel[1] = waves[std::size_t(v * channels + channels - 1)].data() + 64;
+        s.channels = channels;
+        s.length = std::uint32_t(length);
+        Playback::Range& r = range[std::size_t(v)];
+        r.mode = Playback::Forward;
+        r.end = double(length);
+        r.loopStart = 1000;
+        r.loopEnd = double(length - 1000);
+        r.baseIncrement = 0.9 + 0.01 * v;  // voices at different pitches
+        st[std::size_t(v)] = {1000.25 + 5000.0 * v, 0};
+    }
+    float* out[2] = {out0.data(), out1.data()};
+    for (auto _ : state) {
+        for (int v = 0; v < voices; ++v) {
+            bool ended;
+            Playback::play(st[std::size_t(v)], src[std::size_t(v)], rows, range[std::size_t(v)], out, n,
+                           ended, Interp{});
+            benchmark::DoNotOptimize(out0.data());
+            benchmark::DoNotOptimize(out1.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n * voices * channels);
+    state.SetLabel(channels == 1 ? "mono samples" : "stereo samples");
+}
+BENCHMARK_TEMPLATE(BM_KernelVoices, Playback::Hermite)->ArgsProduct({{1, 2}, {48}});
+BENCHMARK_TEMPLATE(BM_KernelVoices, Playback::Draft)->ArgsProduct({{1, 2}, {48}});
+
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Draft)->ArgsProduct({{1, 2}, {0, 1}});
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Hermite)->ArgsProduct({{1, 2}, {0, 1}});
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<32, false>)->ArgsProduct({{1, 2}, {0, 1}});

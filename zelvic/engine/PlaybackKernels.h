@@ -61,7 +61,43 @@ inline __m128 fractions4(const double* pos) {
     const __m128d fb = _mm_sub_pd(b, _mm_cvtepi32_pd(_mm_cvttpd_epi32(b)));
     return _mm_movelh_ps(_mm_cvtpd_ps(fa), _mm_cvtpd_ps(fb));
 }
+
+// Indices and fractions of the four positions held in a (the first two) and b.
+inline __m128 split4(__m128d a, __m128d b, std::int64_t (&n)[4]) {
+    const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
+    const std::int64_t lo = _mm_cvtsi128_si64(ia), hi = _mm_cvtsi128_si64(ib);
+    n[0] = std::int32_t(lo);
+    n[1] = lo >> 32;
+    n[2] = std::int32_t(hi);
+    n[3] = hi >> 32;
+    const __m128d fa = _mm_sub_pd(a, _mm_cvtepi32_pd(ia));
+    const __m128d fb = _mm_sub_pd(b, _mm_cvtepi32_pd(ib));
+    return _mm_movelh_ps(_mm_cvtpd_ps(fa), _mm_cvtpd_ps(fb));
+}
 #endif
+
+// How many steps of inc from pos (at most limit) stay in pos's binade
+// [2^e, 2^(e+1)). There positions are multiples of u = 2^(e-52), and unless
+// inc / u lies half way between two integers every addition of inc adds the
+// same rounded step d: after j steps the position is pos + j * d, exactly
+// what the additions one by one give. 0 where that does not hold.
+inline int sameStepRun(double pos, double inc, int limit, double& d) {
+    if (!(pos >= 1.0) || !(inc > 0)) return 0;
+    std::uint64_t bits;
+    static_assert(sizeof bits == sizeof pos);
+    __builtin_memcpy(&bits, &pos, sizeof bits);
+    bits &= 0x7FF0000000000000ull;
+    double lo;
+    __builtin_memcpy(&lo, &bits, sizeof lo);
+    const double top = lo * 2, next = pos + inc;
+    if (!(next < top)) return 0;
+    d = next - pos;  // exact: both lie in one binade
+    // inc - d is exact too; at a tie the rounding to even makes the steps alternate.
+    if (d <= 0 || std::fabs(inc - d) == lo * 0x1p-53) return 0;
+    // The position after the last step stays below top as well.
+    const double room = (top - pos) / d - 1;
+    return room >= double(limit) ? limit : room > 0 ? int(room) : 0;
+}
 
 // Single-precision forms on s[n-1..n+2] with t in [0, 1). four() takes four
 // positions at once, lane by lane the same arithmetic as the single form.
@@ -201,8 +237,24 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
         int i = 0;
 #if ZV_PLAYBACK_LANES
         // The lanes keep the same comparison: a NaN ratio is passed over.
+        // Four maxima side by side: one alone waits on each maxps in turn.
         __m128 hi = _mm_setzero_ps(), differs = _mm_setzero_ps();
         const __m128 first = _mm_set1_ps(rows.ratio[0]);
+        if (n >= 16) {
+            __m128 h1 = hi, h2 = hi, h3 = hi;
+            for (; i + 16 <= n; i += 16) {
+                const __m128 v0 = _mm_loadu_ps(rows.ratio + i), v1 = _mm_loadu_ps(rows.ratio + i + 4);
+                const __m128 v2 = _mm_loadu_ps(rows.ratio + i + 8), v3 = _mm_loadu_ps(rows.ratio + i + 12);
+                hi = _mm_max_ps(v0, hi);
+                h1 = _mm_max_ps(v1, h1);
+                h2 = _mm_max_ps(v2, h2);
+                h3 = _mm_max_ps(v3, h3);
+                differs = _mm_or_ps(differs,
+                                    _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(v0, first), _mm_cmpneq_ps(v1, first)),
+                                              _mm_or_ps(_mm_cmpneq_ps(v2, first), _mm_cmpneq_ps(v3, first))));
+            }
+            hi = _mm_max_ps(_mm_max_ps(hi, h1), _mm_max_ps(h2, h3));
+        }
         for (; i + 4 <= n; i += 4) {
             const __m128 v = _mm_loadu_ps(rows.ratio + i);
             hi = _mm_max_ps(v, hi);
@@ -227,12 +279,14 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                 int k = fit < double(n - i) ? int(fit) : n - i;
 #if ZV_PLAYBACK_LANES
                 if constexpr (HasFour<Interp>::value) {
-                    // Four samples at a time: the positions step one by one as below.
+                    // Four samples at a time.
                     const double steadyStep = double(rows.ratio[0]) * base;
                     const float* const ampRow = rows.amplitude;
                     const float* const ratioRow = rows.ratio;
                     auto four = [&](auto narrow) {
-                        for (; k >= 4; k -= 4, i += 4) {
+                        constexpr bool Narrow = decltype(narrow)::value;
+                        // Four samples with the positions stepped one by one as below.
+                        auto chained = [&] {
                             std::int64_t p[4];
                             double q[4];
                             for (int j = 0; j < 4; ++j) {
@@ -244,7 +298,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                             // Gathered in registers: a vector load of four
                             // scalar stores would wait for them to leave the store buffer.
                             __m128 tv;
-                            if constexpr (decltype(narrow)::value) {
+                            if constexpr (Narrow) {
                                 tv = fractions4(q);
                             } else {
                                 tv = _mm_setr_ps(float(q[0] - double(p[0])), float(q[1] - double(p[1])),
@@ -253,7 +307,38 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                             const __m128 amp = _mm_loadu_ps(ampRow + i);
                             _mm_storeu_ps(o0 + i, _mm_mul_ps(Interp::four(s0, p, tv), amp));
                             if (Chans > 1) _mm_storeu_ps(o1 + i, _mm_mul_ps(Interp::four(s1, p, tv), amp));
+                            k -= 4;
+                            i += 4;
+                        };
+                        if constexpr (Narrow) {
+                            // A steady ratio: each position from the run's start and
+                            // its count, the same values without a chain of additions.
+                            while (steady && k >= 4) {
+                                double d = 0;
+                                const int m = sameStepRun(pos, steadyStep, k, d) & ~3;
+                                if (m == 0) {
+                                    chained();
+                                    continue;
+                                }
+                                const __m128d d4 = _mm_set1_pd(4 * d);
+                                __m128d a = _mm_setr_pd(pos, pos + d),
+                                        b = _mm_setr_pd(pos + 2 * d, pos + 3 * d);
+                                for (int j = i; j < i + m; j += 4) {
+                                    std::int64_t p[4];
+                                    const __m128 tv = split4(a, b, p);
+                                    a = _mm_add_pd(a, d4);
+                                    b = _mm_add_pd(b, d4);
+                                    const __m128 amp = _mm_loadu_ps(ampRow + j);
+                                    _mm_storeu_ps(o0 + j, _mm_mul_ps(Interp::four(s0, p, tv), amp));
+                                    if (Chans > 1)
+                                        _mm_storeu_ps(o1 + j, _mm_mul_ps(Interp::four(s1, p, tv), amp));
+                                }
+                                pos += double(m) * d;
+                                i += m;
+                                k -= m;
+                            }
                         }
+                        while (k >= 4) chained();
                     };
                     // Positions stay below the end of the wave here.
                     if (end < 2147483647.0)

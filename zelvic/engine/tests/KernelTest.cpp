@@ -472,3 +472,94 @@ TEST(Kernels, OnePassMovingMixMatchesPanVolumeAndMix) {
             EXPECT_EQ(r2, right);
         }
 }
+
+// A ratio that holds over the call lets positions come from a start and a
+// count instead of one addition after another. That must give the very
+// positions of the additions: across binades (where the rounding step
+// changes), at an increment half way between two steps of the position's
+// grid (where the steps alternate), from position 0, for stretches of any
+// length between loop wraps and for voices that end inside the call. The
+// silent kernel keeps the same time.
+TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
+    const std::uint32_t frames = 1u << 17;
+    Guarded left(frames), right(frames);
+    for (std::uint32_t i = 0; i < frames; ++i) right.data[64 + i] = 0.25f - 0.75f * left.s()[i];
+    struct Case {
+        const char* what;
+        int mode;
+        double position, base;
+        float ratio;
+        int samples;
+        double loopStart = 500, loopEnd = 620, end = 100000;
+    } cases[] = {
+        {"crosses 1024", None, 1020.3, 1.0717, 1.0f, 203},
+        {"a run's last step reaches 1024", None, 1002.6715, 1.0717, 1.0f, 64},
+        {"tie, odd grid position", None, 900 + 0x1p-43, 1 + 0x1p-44, 1.0f, 64},
+        {"tie, even grid position", None, 900, 1 + 0x1p-44, 1.0f, 64},
+        {"tie after a binade", None, 1023.5 + 0x1p-43, 1 + 0x1p-43, 1.0f, 61},
+        {"from 0", None, 0, 1.0717, 1.0f, 250},
+        {"far in", None, 70000.3, 44100.0 / 48000.0, 1.41421354f, 255},
+        {"just below 2048", None, 2047.999, 0.5, 1.0f, 37},
+        {"fast", None, 5000.125, 1.97, 4.0f, 256},
+        {"slow", None, 3000.7, 0.01, 1.0f, 129},
+        {"forward loop wraps", Forward, 101.7, 1.37, 1.0f, 256, 100, 137},
+        {"bidirectional", Bidirectional, 101.7, 1.37, 1.0f, 256, 100, 163},
+        {"slice ends", Slice, 120.1, 1.5, 1.0f, 256, 100, 300},
+        {"end inside", None, 2900.5, 1.0717, 1.0f, 256, 0, 0, 3100},
+    };
+    for (const Case& c : cases)
+        for (int channels = 1; channels <= 2; ++channels) {
+            SCOPED_TRACE(testing::Message() << c.what << ", channels " << channels);
+            Source src;
+            src.channel[0] = left.s();
+            src.channel[1] = right.s();
+            src.channels = channels;
+            src.length = frames;
+            Range r;
+            r.mode = c.mode;
+            r.start = 0;
+            r.end = c.end;
+            r.loopStart = c.loopStart;
+            r.loopEnd = c.loopEnd;
+            r.baseIncrement = c.base;
+            const int n = c.samples;
+            const std::size_t count = std::size_t(n);
+            std::vector<float> amp(count), ratio(count, c.ratio), zero(count, 0.0f);
+            for (int i = 0; i < n; ++i) amp[std::size_t(i)] = 0.5f + 0.4f * std::sin(float(i) * 0.05f);
+            const float fixed0 = 0;
+            const Rows perSample{amp.data(), ratio.data(), zero.data(), zero.data(), zero.data(), false};
+            const Rows scanned{amp.data(), ratio.data(), &fixed0, &fixed0, &fixed0, true};
+            const Rows told{amp.data(), ratio.data(), &fixed0, &fixed0, &fixed0, true, true};
+            struct Result {
+                std::vector<float> a, b;
+                State st;
+                int produced;
+                bool ended;
+            };
+            auto render = [&](const Rows& rows, auto interp, bool silent) {
+                Result x{std::vector<float>(count), std::vector<float>(count), {c.position, 0}, 0, false};
+                float* out[2] = {x.a.data(), x.b.data()};
+                x.produced = play(x.st, src, rows, r, out, n, x.ended, interp, silent);
+                return x;
+            };
+            auto check = [&](auto interp) {
+                const Result want = render(perSample, interp, false);
+                for (const Rows* rows : {&scanned, &told}) {
+                    const Result got = render(*rows, interp, false);
+                    EXPECT_EQ(got.produced, want.produced);
+                    EXPECT_EQ(got.ended, want.ended);
+                    EXPECT_EQ(got.st.position, want.st.position);
+                    EXPECT_EQ(got.st.direction, want.st.direction);
+                    EXPECT_EQ(got.a, want.a);
+                    if (channels == 2) {
+                        EXPECT_EQ(got.b, want.b);
+                    }
+                }
+                const Result quiet = render(told, interp, true);
+                EXPECT_EQ(quiet.produced, want.produced);
+                EXPECT_EQ(quiet.st.position, want.st.position);
+            };
+            check(Hermite{});
+            check(Draft{});
+        }
+}
