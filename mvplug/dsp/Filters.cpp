@@ -922,6 +922,18 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                     q += 4;
                     continue;
                 }
+                if (j + 4 <= stretches && p.length[j] == 0 && p.length[j + 1] == 0 && p.length[j + 2] == 0 &&
+                    p.length[j + 3] == 0) {
+                    // Four held stretches at once, as below.
+                    for (int c = 0; c < 5; ++c) {
+                        const F4 from = F4{} + cur[c], none{};
+                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        std::memcpy(&out.delta[c][j], &none, sizeof none);
+                    }
+                    for (int k = 0; k < 4; ++k) out.hold[j + k] = true;
+                    j += 4;
+                    continue;
+                }
                 if (p.length[j] == 0) {
                     for (int c = 0; c < 5; ++c) {
                         out.start[c][j] = cur[c];
