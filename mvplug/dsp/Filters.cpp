@@ -110,6 +110,14 @@ struct ConstantMod {
 // c[i]*b*a^(m-1-i). The sum has no chain from frame to frame, where the
 // recursion waits for a product and a sum every frame.
 constexpr int kPiece = 8;
+// A long span of the lane planning: its stretches, and the movement of the
+// targets within it (the cutoff's relative to it) that lets it take one line.
+// Below kLongFloor (1.1 kHz) the biquad's rounding, not the line, rules the
+// error, and the exact ends keep it where the exact form has it.
+constexpr int kSpan = 4;
+constexpr float kSlowCutoff = 4e-4f;
+constexpr float kSlowResonance = 1e-4f;
+constexpr float kLongFloor = 0.05f;
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
@@ -137,18 +145,29 @@ inline F4 clamp4(F4 x, float lo, float hi) {
     return ((fa + lo + hi) - fb) * 0.5f;
 }
 
+// The weighted sum of one whole piece, frames in c0 and c1.
+inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
+#if defined(__SSE2__)
+    // The upper pairs moved down whole: a shuffle of two lanes each takes
+    // them one by one.
+    const D2 p0 = (D2)_mm_cvtps_pd((__m128)c0), p2 = (D2)_mm_cvtps_pd((__m128)c1);
+    const D2 p1 = (D2)_mm_cvtps_pd(_mm_movehl_ps((__m128)c0, (__m128)c0));
+    const D2 p3 = (D2)_mm_cvtps_pd(_mm_movehl_ps((__m128)c1, (__m128)c1));
+#else
+    const D2 p0 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 0, 1), D2);
+    const D2 p1 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 2, 3), D2);
+    const D2 p2 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 0, 1), D2);
+    const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
+#endif
+    const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
+    return sum[0] + sum[1];
+}
+
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
 // i + 3, one(i) that of frame i.
 template <typename Quad, typename One>
 inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad quad, One one) {
-    auto pieceSum = [&w](F4 c0, F4 c1) {
-        const D2 p0 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 0, 1), D2);
-        const D2 p1 = __builtin_convertvector(__builtin_shufflevector(c0, c0, 2, 3), D2);
-        const D2 p2 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 0, 1), D2);
-        const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
-        const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
-        return sum[0] + sum[1];
-    };
+    auto pieceSum = [&w](F4 c0, F4 c1) { return Filters::pieceSum(w, c0, c1); };
     int i = k0;
     for (; k1 - i >= kPiece; i += kPiece) state = w.power[kPiece] * state + pieceSum(quad(i), quad(i + 4));
     if (i < k1) {
@@ -195,6 +214,28 @@ void FilterStage::dispatch(const Modulation::Context& context, float* const* cha
         return;
     }
     const bool two = channelCount >= 2;
+    // The kinds the lanes take filter as a voice in the lanes would, in
+    // calls as long as a plan holds.
+    const int most = std::min(SteppedPlan::MaxFrames, SteppedPlan::MaxStretches * std::max(step, 1)) /
+                     std::max(step, 1) * std::max(step, 1);
+    if (step > 1 && plannable(std::min(frames, most), step)) {
+        SteppedPlan plan;
+        for (int k0 = 0; k0 < frames; k0 += most) {
+            const int n = std::min(most, frames - k0);
+            PlanJob job = {nullptr, mod.c(0), nullptr, mod.r(0), nullptr, mod.d(0), &plan};
+            if constexpr (!Mod::constant) job.cutoffRow = mod.cutoff + k0;
+            if constexpr (!Mod::constantShape) {
+                job.resonanceRow = mod.resonance + k0;
+                job.driveRow = mod.drive + k0;
+            }
+            FilterStage* self = this;
+            planLanes(context, &self, &job, 1, n, step);
+            const Lane lanes[2] = {{channels[0] + k0, history[0], &plan},
+                                   {two ? channels[1] + k0 : nullptr, history[1], &plan}};
+            runLanes(lanes, two ? 2 : 1);
+        }
+        return;
+    }
     if (step > 1) {
         if (slope == Slope24dB) {
             if (two)
@@ -656,7 +697,41 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             int moving = 0;
             bool settled = false;
             int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
-            for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1, ++j) {
+            // While a cutoff row moves under a held resonance, whole pieces
+            // take the loop below in short: the same checks and sums.
+            int j0 = 0;
+            if (p.job.cutoffRow && !p.job.resonanceRow && step == kPiece) {
+                const float* const row = p.job.cutoffRow;
+                const float r = p.heldResonance, ld = drv + p.job.driveValue;
+                const double power = p.cutoffPieces.power[kPiece];
+                for (; (j0 + 1) * kPiece <= frames; ++j0) {
+                    const int k0 = j0 * kPiece;
+                    F4 x0, x1;
+                    std::memcpy(&x0, row + k0, sizeof x0);
+                    std::memcpy(&x1, row + k0 + 4, sizeof x1);
+                    const F4 q0 = clamp4(base + x0, kMinCutoff, kMaxCutoff);
+                    // A stretch whose first frame shows no move takes the search.
+                    if (q0[0] == p.lc && r == p.lr && (!p.usesDrive || ld == p.ld)) break;
+                    const F4 q1 = clamp4(base + x1, kMinCutoff, kMaxCutoff);
+                    cs = power * cs + pieceSum(p.cutoffPieces, q0, q1);
+                    if (resonanceHeld != kPiece) {
+                        const double was = rs;
+                        rs = smoothed(
+                            p.resonancePieces, rs, k0, k0 + kPiece, [r](int) { return F4{} + r; },
+                            [r](int) { return r; });
+                        resonanceHeld = rs == was ? kPiece : 0;
+                    }
+                    p.lc = static_cast<float>(cs);
+                    p.lr = static_cast<float>(rs);
+                    p.ld = ld;
+                    p.length[j0] = kPiece;
+                    p.tc[moving] = p.lc;
+                    p.tr[moving] = p.lr;
+                    p.td[moving] = p.ld;
+                    ++moving;
+                }
+            }
+            for (int j = j0, k0 = j0 * step, k1; k0 < frames; k0 = k1, ++j) {
                 k1 = frames - k0 < step ? frames : k0 + step;
                 p.length[j] = 0;  // holds
                 if (settled) continue;
@@ -740,17 +815,66 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             const int moving = p.moving;
             float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
             float coef[5][SteppedPlan::MaxStretches + 3];
-            int done = 0;
-            if ((st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB && moving > 0) {
-                // The last four padded with the last targets.
-                for (int q = moving; q < moving + 3; ++q) {
-                    p.tc[q] = p.tc[moving - 1];
-                    p.tr[q] = p.tr[moving - 1];
+            // Long spans: four whole moving stretches whose targets stay close
+            // to those of the coefficients before them take exact coefficients
+            // at their end only, the ends between on the straight line. The
+            // error of that line grows with the square of the movement, which
+            // the bound keeps far below that of a fast sweep's stretch.
+            bool longAt[SteppedPlan::MaxStretches];
+            int needed = moving;  // coefficient sets computed exactly
+            const bool lowHigh = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
+            if (lowHigh && moving >= kSpan) {
+                float fc = st.lastCutoff, fr = st.lastResonance;
+                needed = 0;
+                for (int j = 0, q = 0; j < stretches;) {
+                    longAt[j] = false;
+                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                        F4 c, r;
+                        std::memcpy(&c, p.tc + q, sizeof c);
+                        std::memcpy(&r, p.tr + q, sizeof r);
+                        const F4 dc = c - fc, dr = r - fr;
+                        const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
+                        const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
+                        if (fc >= kLongFloor && (slow[0] & slow[1] & slow[2] & slow[3]) != 0) {
+                            longAt[j] = true;
+                            p.tc[needed] = c[3];
+                            p.tr[needed++] = r[3];
+                        } else {
+                            for (int k = 0; k < kSpan; ++k) {
+                                p.tc[needed] = c[k];
+                                p.tr[needed++] = r[k];
+                            }
+                        }
+                        for (int k = 1; k < kSpan; ++k) longAt[j + k] = false;
+                        fc = c[3];
+                        fr = r[3];
+                        j += kSpan;
+                        q += kSpan;
+                        continue;
+                    }
+                    if (p.length[j] != 0) {
+                        fc = p.tc[needed] = p.tc[q];
+                        fr = p.tr[needed] = p.tr[q];
+                        ++needed;
+                        ++q;
+                    }
+                    ++j;
                 }
-                for (; done < moving; done += 4)
+            } else {
+                for (int j = 0; j < stretches; ++j) longAt[j] = false;
+            }
+            int done = 0;
+            if (lowHigh && needed > 0) {
+                // The last four padded with the last targets.
+                for (int q = needed; q < needed + 3; ++q) {
+                    p.tc[q] = p.tc[needed - 1];
+                    p.tr[q] = p.tr[needed - 1];
+                }
+                for (; done < needed; done += 4)
                     st.lowHighPass4(p.tc + done, p.tr + done, rateRatio, coef, done);
             }
-            for (; done < moving; ++done) {
+            for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
                 coef[0][done] = st.b0;
                 coef[1][done] = st.b1;
@@ -760,10 +884,27 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             }
             SteppedPlan& out = *p.job.out;
             const float invStep = 1.0f / float(step);
+            const float invSpan = 1.0f / float(kSpan * step);
+            const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
             // Coefficient rows of the moving stretches with the coefficients
             // before them in front: the stretch q moves from row[q] to row[q + 1].
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
             for (int j = 0, q = 0; j < stretches;) {
+                if (longAt[j]) {
+                    // One line over the span, its stretches starting on it.
+                    for (int c = 0; c < 5; ++c) {
+                        const float end = coef[c][q];
+                        const float d = (end - cur[c]) * invSpan;
+                        const F4 from = cur[c] + spanSteps * d, delta = F4{} + d;
+                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        std::memcpy(&out.delta[c][j], &delta, sizeof delta);
+                        cur[c] = end;
+                    }
+                    for (int k = 0; k < kSpan; ++k) out.hold[j + k] = false;
+                    j += kSpan;
+                    ++q;
+                    continue;
+                }
                 if (j + 4 <= stretches && p.length[j] == step && p.length[j + 1] == step &&
                     p.length[j + 2] == step && p.length[j + 3] == step) {
                     // Four moving stretches at once, lane by lane the sums below.
@@ -779,6 +920,18 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                     for (int k = 0; k < 4; ++k) out.hold[j + k] = false;
                     j += 4;
                     q += 4;
+                    continue;
+                }
+                if (j + 4 <= stretches && p.length[j] == 0 && p.length[j + 1] == 0 && p.length[j + 2] == 0 &&
+                    p.length[j + 3] == 0) {
+                    // Four held stretches at once, as below.
+                    for (int c = 0; c < 5; ++c) {
+                        const F4 from = F4{} + cur[c], none{};
+                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        std::memcpy(&out.delta[c][j], &none, sizeof none);
+                    }
+                    for (int k = 0; k < 4; ++k) out.hold[j + k] = true;
+                    j += 4;
                     continue;
                 }
                 if (p.length[j] == 0) {

@@ -94,6 +94,7 @@ struct FilterStage {
     // nothing when the type is Off. With step > 1 the coefficients are
     // computed every step frames only (the smoothing still runs per frame)
     // and interpolated linearly in between; step 1 is the exact per-frame form.
+    // The kinds plan takes run as plan and runLanes would, long spans too.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                  const float* cutoffMod, const float* resonanceMod, const float* driveMod, int step = 1);
     // The same with resonance and drive modulation that hold still.
@@ -124,6 +125,9 @@ struct FilterStage {
         SteppedPlan* out;
     };
     // plan for count plannable stages at once, their smoothing side by side.
+    // Low- and high-passes of 12 and 24 dB whose targets move slowly take
+    // exact coefficients at the end of four stretches only, the stretches
+    // between on one line.
     static void planLanes(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
                           int count, int frames, int step);
     // One channel of a planned call: its frames in place and its history.

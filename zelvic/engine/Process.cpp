@@ -363,30 +363,34 @@ void Zelvic::renderVoices(int offset, int frames) {
 // sub-blocks in turn, each renders up to its filter, those whose filters take
 // the stepped form wait until their channels fill the lanes, and every voice
 // mixes in its turn, so that every output frame sums the voices in their
-// order, as one voice after the other would.
+// order, as one voice after the other would. Voices with filters of their own
+// wait among them, so that they do not cut the lanes short.
 void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged) {
     using MvPlug::Filters::FilterStage;
     int waiting[LaneSlots];
     Voice* waitingVoice[LaneSlots];
-    int count = 0, lanes = 0;
+    int count = 0, lanes = 0, planned = 0;
+    int firstPlanned = -1;         // the slot of the first waiting voice in the lanes
     bool waitingSections = false;  // whether the waiting filters have two sections
     unsigned used = 0;
     bool more = false;
     FilterStage::PlanJob jobs[LaneSlots];
+    FilterStage* stages[LaneSlots];
     auto flush = [&] {
         if (count == 0) return;
-        FilterStage* stages[LaneSlots];
-        for (int w = 0; w < count; ++w) stages[w] = &waitingVoice[w]->filter;
-        const Voice::Tail& t0 = laneTails_[std::size_t(waiting[0])];
-        FilterStage::planLanes(modulationContext(), stages, jobs, count, t0.frames, t0.filterStep);
-        FilterStage::Lane l[4];
-        int c = 0;
-        for (int w = 0; w < count; ++w) {
-            Voice::Tail& t = laneTails_[std::size_t(waiting[w])];
-            for (int ch = 0; ch < t.channels; ++ch)
-                l[c++] = {t.audio[ch], waitingVoice[w]->filter.history[ch], &t.plan};
+        if (planned > 0) {
+            const Voice::Tail& t0 = laneTails_[std::size_t(firstPlanned)];
+            FilterStage::planLanes(modulationContext(), stages, jobs, planned, t0.frames, t0.filterStep);
+            FilterStage::Lane l[4];
+            int c = 0;
+            for (int w = 0; w < count; ++w) {
+                Voice::Tail& t = laneTails_[std::size_t(waiting[w])];
+                if (!t.planned) continue;
+                for (int ch = 0; ch < t.channels; ++ch)
+                    l[c++] = {t.audio[ch], waitingVoice[w]->filter.history[ch], &t.plan};
+            }
+            FilterStage::runLanes(l, c);
         }
-        FilterStage::runLanes(l, c);
         for (int w = 0; w < count; ++w) {
             Voice& v = *waitingVoice[w];
             if (v.finishStep(*this, v.call, laneTails_[std::size_t(waiting[w])]) == Voice::Step::More)
@@ -394,7 +398,8 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
             else
                 v.call.frames = 0;
         }
-        count = lanes = 0;
+        count = lanes = planned = 0;
+        firstPlanned = -1;
         used = 0;
     };
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
@@ -420,28 +425,24 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                 continue;
             }
             FilterStage::PlanJob job;
-            if (!v->filterJob(t, job)) {
-                // Its own filter: the voices before it mix first.
-                flush();
-                if (v->finishStep(*this, v->call, t) == Voice::Step::More)
-                    more = true;
-                else
-                    v->call.frames = 0;
-                continue;
+            if (v->filterJob(t, job)) {
+                const Voice::Tail* const first =
+                    planned ? &laneTails_[std::size_t(firstPlanned)] : nullptr;
+                const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
+                if (first && (lanes + t.channels > 4 || waitingSections != sections ||
+                              first->frames != t.frames || first->filterStep != t.filterStep))
+                    flush();
+                if (planned == 0) firstPlanned = slot;
+                waitingSections = sections;
+                jobs[planned] = job;
+                stages[planned++] = &v->filter;
+                lanes += t.channels;
             }
-            const Voice::Tail* const first = count ? &laneTails_[std::size_t(waiting[0])] : nullptr;
-            const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
-            if (first && (lanes + t.channels > 4 || waitingSections != sections ||
-                          first->frames != t.frames || first->filterStep != t.filterStep))
-                flush();
-            waitingSections = sections;
-            jobs[count] = job;
             waiting[count] = slot;
-            waitingVoice[count] = v;
-            ++count;
-            lanes += t.channels;
+            waitingVoice[count++] = v;
             used |= 1u << slot;
-            if (lanes == 4) flush();
+            // The next voice needs a slot.
+            if (lanes == 4 || count == LaneSlots) flush();
         }
         flush();
     } while (more);

@@ -326,8 +326,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::array<float, HostParameterCount> blockDeviations_{};
     std::array<float*, BusPointerCount> busPointers_{};
     std::array<std::array<float, Voice::SubBlock>, 17> voiceScratch_{};
-    // The voices waiting for a shared filter pass in renderVoices, each with its own rows.
-    static constexpr int LaneSlots = 5;
+    // The voices waiting for a shared filter pass in renderVoices, each with its own rows:
+    // four in the lanes and the voices between them that filter alone.
+    static constexpr int LaneSlots = 8;
     std::array<Voice::Scratch, LaneSlots> laneScratch_{};
     std::array<Voice::Tail, LaneSlots> laneTails_{};
     MvPlug::Modulation::StepParams sequencerScratch_;

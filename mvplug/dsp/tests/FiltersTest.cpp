@@ -662,3 +662,95 @@ TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
         EXPECT_EQ(planned.a1, alone.a1);
     }
 }
+
+// A cutoff that moves slowly takes one line of coefficients over four
+// stretches (the four with the same steps), a fast one a line per stretch; a
+// move that speeds up inside a call switches from the one to the other, and
+// below the floor of the long spans a slow move keeps the short ones. Each
+// stays close to the exact form.
+TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
+    const Context ctx = contextAt(48000);
+    constexpr int calls = 60, n = 256 * calls;
+    struct Case {
+        int type, slope;
+        float freq, res;
+        double slow, fast;  // the cutoff's relative move per frame before and after switchAt
+        int switchAt;
+        bool longSpans;  // whether the slow part takes them
+        double bound;    // dB against the exact form
+    } cases[] = {
+        {LowPass, 1, 0.6f, 0.5f, -5e-6, 0, n, true, -110},
+        {LowPass, 0, 0.6f, 0.98f, 8e-6, 0, n, true, -100},
+        {HighPass, 0, 0.5f, 0.3f, -4e-6, 0, n, true, -110},
+        {LowPass, 1, 0.6f, 0.98f, -5e-6, -1e-4, 50 * 256 + 128, true, -100},
+        {HighPass, 1, 0.5f, 0.5f, 5e-6, 3e-5, 40 * 256 + 77, true, -100},
+        {LowPass, 1, 0.6f, 0.5f, 0, -1e-4, 0, false, -100},
+        {LowPass, 1, 0.15f, 0.98f, -1.2e-5, 0, n, false, -70},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " freq " << t.freq
+                                        << " slow " << t.slow << " fast " << t.fast << " at " << t.switchAt);
+        FilterStage planned, exact;
+        planned.setup(settings(t.type, t.slope, t.freq, t.res));
+        exact = planned;
+        const float base = planned.cutoff;
+        std::vector<float> zero(256, 0.0f);
+        for (int b = 0; b < 100; ++b) {
+            std::vector<float> w1 = noise(256, std::uint32_t(b)), w2 = w1;
+            float* f1[1] = {w1.data()};
+            float* f2[1] = {w2.data()};
+            planned.process(ctx, f1, 256, 1, zero.data(), 0.0f, 0.0f, 8);
+            exact.process(ctx, f2, 256, 1, zero.data(), 0.0f, 0.0f);
+        }
+        std::vector<float> io = noise(n, 3), ref = io, row(n);
+        double logCutoff = 0;  // of the row, against base
+        for (int k = 0; k < n; ++k) {
+            logCutoff += k < t.switchAt ? t.slow : t.fast;
+            row[std::size_t(k)] = float(double(base) * std::exp(logCutoff) - double(base));
+        }
+        int longSpans[2] = {}, shortSpans[2] = {};  // in the slow part, in the fast part past its first span
+        for (int call = 0; call < calls; ++call) {
+            const int at = 256 * call;
+            SteppedPlan plan;
+            ASSERT_TRUE(planned.plan(ctx, 256, row.data() + at, 0, nullptr, 0.0f, nullptr, 0.0f, 8, plan));
+            const FilterStage::Lane lane{io.data() + at, planned.history[0], &plan};
+            FilterStage::runLanes(&lane, 1);
+            float* r[1] = {ref.data() + at};
+            exact.process(ctx, r, 256, 1, row.data() + at, 0.0f, 0.0f);
+            if (call == 0) continue;  // the move starting
+            for (int j = 0; j + 4 <= 32; j += 4) {
+                const int k0 = at + j * 8;
+                const bool slowPart = k0 + 32 <= t.switchAt, fastPart = k0 >= t.switchAt + 32;
+                if (!slowPart && !fastPart) continue;
+                // One line: the same steps, and starts on the line.
+                bool same = true;
+                for (int c = 0; c < 5; ++c)
+                    for (int i = 1; i < 4; ++i)
+                        same = same && plan.delta[c][j + i] == plan.delta[c][j] &&
+                               plan.start[c][j + i] == plan.start[c][j] + float(8 * i) * plan.delta[c][j];
+                (same ? longSpans : shortSpans)[fastPart ? 1 : 0]++;
+            }
+        }
+        if (t.switchAt > 0) {
+            if (t.longSpans) {
+                EXPECT_GT(longSpans[0], 0);
+                EXPECT_EQ(shortSpans[0], 0) << "slow spans on short stretches";
+            } else {
+                EXPECT_EQ(longSpans[0], 0) << "long spans below their floor";
+            }
+        }
+        if (t.switchAt < n) {
+            EXPECT_EQ(longSpans[1], 0) << "fast spans on long stretches";
+            EXPECT_GT(shortSpans[1], 0);
+        }
+        double sig = 0, diff = 0;
+        for (int i = 0; i < n; ++i) {
+            sig += double(ref[std::size_t(i)]) * ref[std::size_t(i)];
+            diff += std::pow(double(ref[std::size_t(i)]) - io[std::size_t(i)], 2);
+        }
+        const double db = 10 * std::log10(diff / sig);
+        EXPECT_LT(db, t.bound);
+        std::printf("  %.1f dB, long spans %d short %d / fast long %d short %d\n", db, longSpans[0],
+                    shortSpans[0], longSpans[1], shortSpans[1]);
+    }
+}

@@ -449,8 +449,9 @@ TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
 }
 
 // The voices of a call share the filter's vector lanes: a chord whose notes
-// each sound three groups (24, 12 and 6 dB filters of several kinds, cutoffs
-// swept by an envelope) renders as the sum of its notes rendered alone, in
+// each sound five groups (24, 12 and 6 dB filters of several kinds, cutoffs
+// swept by an envelope, and between them voices without a filter and with a
+// shelf, which filter alone) renders as the sum of its notes rendered alone, in
 // host blocks of one sub-block and of several, with the allocation guard on.
 TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
     auto wave = sineWave(200, 200000);
@@ -462,9 +463,11 @@ TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
             z->setSampleRate(48000);
             z->setBlockSize(block);
             Bound s = install(*z, *wave);
-            Group* groups[3] = {s.group.get(), &addGroup(s, *wave2), &addGroup(s, *wave)};
-            const int types[3] = {1, 2, 7}, slopes[3] = {0, 1, 2};
-            for (int k = 0; k < 3; ++k) {
+            // Between them voices that filter alone: no filter, a shelf.
+            Group* groups[5] = {s.group.get(), &addGroup(s, *wave2), &addGroup(s, *wave), &addGroup(s, *wave2),
+                                &addGroup(s, *wave)};
+            const int types[5] = {1, 0, 2, 5, 7}, slopes[5] = {0, 0, 1, 1, 2};
+            for (int k = 0; k < 5; ++k) {
                 Group& g = *groups[k];
                 g.interpolation = 2;
                 g.filter.type = std::int8_t(types[k]);
