@@ -766,11 +766,10 @@ void Voice::mixTail(Zelvic& plugin, Tail& t) {
         fused = fused && !(g.sends[std::size_t(k)].dest && !g.sends[std::size_t(k)].preFader);
     for (const SlotSend& s : slot->sends) fused = fused && !s.dest;
     if (fused) {
-        if (!target) {
-        } else if (fixedPan && fixedVolume) {
+        if (target && fixedPan && fixedVolume) {
             Playback::panMixConstant(target, outChannels, audio, channels, offset, m, panBase + values[6],
                                      clamp01(volumeBase + values[7]), slotGain);
-        } else {
+        } else if (target) {
             // A row that holds gives the value it holds.
             Playback::panMixVarying(target, outChannels, audio, channels, offset, m,
                                     fixedPan ? panBase + values[6] : panBase,
