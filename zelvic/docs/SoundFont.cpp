@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -208,10 +209,13 @@ void SoundFont::Impl::readSamples(int fd, std::uint64_t position, std::uint32_t 
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t n = std::min(frames - done, Piece);
         const std::uint64_t bytes = std::uint64_t(n) * 2;
-        // A file cut short since it was opened fails as the stream reading it did.
-        if (Sys::Os::readAt(fd, buffer.data(), bytes, position + std::uint64_t(done) * 2) !=
-            std::int64_t(bytes))
-            throw std::ios_base::failure("basic_ios::clear");
+        const std::uint64_t at = position + std::uint64_t(done) * 2;
+        const std::int64_t got = Sys::Os::readAt(fd, buffer.data(), bytes, at);
+        // The file may have been cut short or gone bad since it was opened.
+        if (got < 0) throw std::runtime_error("Could not read byte " + std::to_string(at) + " of the file");
+        if (got != std::int64_t(bytes))
+            throw std::runtime_error("The file ends at byte " + std::to_string(at + std::uint64_t(got)) +
+                                     ", inside its sample data");
         MvPlug::SampleBuffer::s16LEToFloat(buffer.data(), n, out + done);
         done += n;
     }

@@ -266,11 +266,11 @@ TEST(SoundFontImport, WavesHoldTheFileSamplesHoweverRead) {
 }
 
 // The samples lie in the file when it opens, but it is cut short before they are read.
-TEST(SoundFontImport, AFileCutShortAfterOpeningFailsInTheStreamsWords) {
+TEST(SoundFontImport, AFileCutShortAfterOpeningSaysWhereItEnds) {
     MvTest::TempDir dir;
     const auto file = dir / "c.sf2";
     const std::string path = file.string();
-    const std::string stream = "basic_ios::clear: iostream error";
+    const std::string stream = "The file ends at byte 1000, inside its sample data";
     auto cut = [&] {
         writeSf2(file, kLongSamples);
         auto l = std::make_unique<Loaded>(file);
