@@ -195,14 +195,19 @@ inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad
 
 // smoothed for a target v that holds over the frames, whole the sum of one
 // whole piece of it (pieceSum of v in every frame), taken once per call.
-inline double smoothedHeld(const PieceWeights& w, double state, int k0, int k1, float v, double whole) {
+[[gnu::always_inline]] inline double smoothedHeld(const PieceWeights& w, double state, int k0, int k1,
+                                                  float v, double whole) {
     int i = k0;
     for (; k1 - i >= kPiece; i += kPiece) state = w.power[kPiece] * state + whole;
-    if (i < k1) state = smoothed(w, state, i, k1, [v](int) { return F4{} + v; }, [v](int) { return v; });
+    if (i < k1)
+        state = smoothed(
+            w, state, i, k1, [v](int) { return F4{} + v; }, [v](int) { return v; });
     return state;
 }
 
-inline double wholeOf(const PieceWeights& w, float v) { return pieceSum(w, F4{} + v, F4{} + v); }
+inline double wholeOf(const PieceWeights& w, float v) {
+    return pieceSum(w, F4{} + v, F4{} + v);
+}
 
 }  // namespace
 
@@ -483,7 +488,9 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
         cs = smoothed(
             cutoffPieces, cs, k0, k1,
-            [&](int k) { return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)}; },
+            [&](int k) {
+                return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
+            },
             cutoffAt);
         // A resonance that holds still is smoothed as a row of its value
         // would be: the pieces' sums settle where the frames' would not.
@@ -544,8 +551,7 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             k = ahead[queued++].k1;
         }
         bool span = queued == kSpan;
-        for (int q = 0; q < queued && span; ++q)
-            span = ahead[q].moves && ahead[q].k1 - ahead[q].k0 == step;
+        for (int q = 0; q < queued && span; ++q) span = ahead[q].moves && ahead[q].k1 - ahead[q].k0 == step;
         if (!span) {
             alone(ahead[0]);
             for (int q = 1; q < queued; ++q) ahead[q - 1] = ahead[q];
@@ -556,7 +562,8 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         const float fc = coefCutoff, fr = coefResonance;
         bool slow = fc >= kLongFloor;
         for (int q = 0; q < kSpan && slow; ++q)
-            slow = std::fabs(ahead[q].c - fc) <= kSlowCutoff * fc && std::fabs(ahead[q].r - fr) <= kSlowResonance;
+            slow = std::fabs(ahead[q].c - fc) <= kSlowCutoff * fc &&
+                   std::fabs(ahead[q].r - fr) <= kSlowResonance;
         if (!slow) {
             for (const Stretch& t : ahead) alone(t);
             continue;
@@ -768,7 +775,8 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             // The sums of a whole piece of the targets that hold, once per call.
             const float heldCutoff = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
             const double cutoffWhole = p.job.cutoffRow ? 0.0 : wholeOf(p.cutoffPieces, heldCutoff);
-            const double resonanceWhole = p.job.resonanceRow ? 0.0 : wholeOf(p.resonancePieces, p.heldResonance);
+            const double resonanceWhole =
+                p.job.resonanceRow ? 0.0 : wholeOf(p.resonancePieces, p.heldResonance);
             int moving = 0;
             int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
             // While a cutoff row moves under a held resonance, whole pieces

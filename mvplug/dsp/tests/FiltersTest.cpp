@@ -634,15 +634,16 @@ TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
     struct Case {
         float held, next;
         int at;
-        float drift = 0;  // per frame from at on
-    } cases[] = {{0.1f, 0.2f, 1},         {0.1f, 0.2f, 5},           {0.1f, 0.2f, 8},   {0.1f, 0.2f, 13},
-                 {0.1f, 0.2f, 130},       {0.1f, 0.2f, 199},         {0.1f, 0.1f, 0},   {1.0f, 0.9f, 50},
-                 {1.0f, 0.5f, 77},        {-1.0f, -0.8f, 3},         {0.1f, 0.1f, 20, 1e-6f},
-                 {0.1f, 0.1f, 3, -2e-6f}, {0.1f, 0.10001f, 64, 1e-6f}};
+        float drift;  // per frame from at on
+    } cases[] = {{0.1f, 0.2f, 1, 0},         {0.1f, 0.2f, 5, 0},      {0.1f, 0.2f, 8, 0},
+                 {0.1f, 0.2f, 13, 0},        {0.1f, 0.2f, 130, 0},    {0.1f, 0.2f, 199, 0},
+                 {0.1f, 0.1f, 0, 0},         {1.0f, 0.9f, 50, 0},     {1.0f, 0.5f, 77, 0},
+                 {-1.0f, -0.8f, 3, 0},       {0.1f, 0.1f, 20, 1e-6f}, {0.1f, 0.1f, 3, -2e-6f},
+                 {0.1f, 0.10001f, 64, 1e-6f}};
     const int n = 200;
     for (const Case& t : cases) {
-        SCOPED_TRACE(testing::Message() << "held " << t.held << " next " << t.next << " at " << t.at
-                                        << " drift " << t.drift);
+        SCOPED_TRACE(testing::Message()
+                     << "held " << t.held << " next " << t.next << " at " << t.at << " drift " << t.drift);
         FilterStage planned;
         planned.setup(settings(LowPass, 1, 0.5f, 0.3f));
         std::vector<float> held(256, t.held), row(n, t.held);
