@@ -70,7 +70,8 @@ BENCHMARK(BM_FilterStage)
 
 // Mono voices' filters planned together and run in shared lanes, as the
 // engine does while envelopes move their cutoffs: 256 frames, coefficients
-// every 8 frames. args: slope (0 24 dB, 1 12 dB), voices.
+// every 8 frames. args: slope (0 24 dB, 1 12 dB), voices, only (0 both
+// halves, 1 the filtering of one plan, 2 the planning).
 void BM_FilterLanes(benchmark::State& state) {
     using MvPlug::Filters::FilterStage;
     constexpr int kFrames = 256;
@@ -103,15 +104,21 @@ void BM_FilterLanes(benchmark::State& state) {
         pointers[v] = &stages[v];
         lanes[v] = {io[v].data(), stages[v].history[0], &plans[v]};
     }
+    const bool planning = state.range(2) != 1, filtering = state.range(2) != 2;
+    if (!planning) FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
     for (auto _ : state) {
-        FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
-        for (int v = 0; v < voices; v += 4) FilterStage::runLanes(lanes + v, std::min(voices - v, 4));
+        if (planning) FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
+        if (filtering)
+            for (int v = 0; v < voices; v += 4) FilterStage::runLanes(lanes + v, std::min(voices - v, 4));
         benchmark::DoNotOptimize(io[0].data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFrames * voices);
 }
-BENCHMARK(BM_FilterLanes)->ArgNames({"slope", "voices"})->ArgsProduct({{0, 1}, {4, 8}});
+BENCHMARK(BM_FilterLanes)
+    ->ArgNames({"slope", "voices", "only"})
+    ->ArgsProduct({{0, 1}, {4, 8}, {0}})
+    ->ArgsProduct({{0, 1}, {8}, {1, 2}});
 
 // A voice start's LFO work: prepare and place the phase, then read one block
 // of the shape table as the voices do.

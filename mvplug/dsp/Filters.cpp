@@ -139,6 +139,15 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
     return w;
 }
 
+// Whether every lane of a comparison holds.
+inline bool allOf(I4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps((__m128)m) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
 // clamp of ParamText, lane by lane the same operations.
 inline F4 clamp4(F4 x, float lo, float hi) {
     const F4 fa = (F4)((I4)(x - lo) & 0x7FFFFFFF), fb = (F4)((I4)(x - hi) & 0x7FFFFFFF);
@@ -184,6 +193,22 @@ inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad
     return state;
 }
 
+// smoothed for a target v that holds over the frames, whole the sum of one
+// whole piece of it (pieceSum of v in every frame), taken once per call.
+[[gnu::always_inline]] inline double smoothedHeld(const PieceWeights& w, double state, int k0, int k1,
+                                                  float v, double whole) {
+    int i = k0;
+    for (; k1 - i >= kPiece; i += kPiece) state = w.power[kPiece] * state + whole;
+    if (i < k1)
+        state = smoothed(
+            w, state, i, k1, [v](int) { return F4{} + v; }, [v](int) { return v; });
+    return state;
+}
+
+inline double wholeOf(const PieceWeights& w, float v) {
+    return pieceSum(w, F4{} + v, F4{} + v);
+}
+
 }  // namespace
 
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
@@ -214,28 +239,6 @@ void FilterStage::dispatch(const Modulation::Context& context, float* const* cha
         return;
     }
     const bool two = channelCount >= 2;
-    // The kinds the lanes take filter as a voice in the lanes would, in
-    // calls as long as a plan holds.
-    const int most = std::min(SteppedPlan::MaxFrames, SteppedPlan::MaxStretches * std::max(step, 1)) /
-                     std::max(step, 1) * std::max(step, 1);
-    if (step > 1 && plannable(std::min(frames, most), step)) {
-        SteppedPlan plan;
-        for (int k0 = 0; k0 < frames; k0 += most) {
-            const int n = std::min(most, frames - k0);
-            PlanJob job = {nullptr, mod.c(0), nullptr, mod.r(0), nullptr, mod.d(0), &plan};
-            if constexpr (!Mod::constant) job.cutoffRow = mod.cutoff + k0;
-            if constexpr (!Mod::constantShape) {
-                job.resonanceRow = mod.resonance + k0;
-                job.driveRow = mod.drive + k0;
-            }
-            FilterStage* self = this;
-            planLanes(context, &self, &job, 1, n, step);
-            const Lane lanes[2] = {{channels[0] + k0, history[0], &plan},
-                                   {two ? channels[1] + k0 : nullptr, history[1], &plan}};
-            runLanes(lanes, two ? 2 : 1);
-        }
-        return;
-    }
     if (step > 1) {
         if (slope == Slope24dB) {
             if (two)
@@ -384,6 +387,9 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
 // computed at the end of every stretch of step frames from the smoothing's
 // state there and approached linearly over the stretch, so the last frame of
 // a stretch uses them exactly. Still stretches filter with fixed coefficients.
+// Low- and high-passes of 12 and 24 dB take the long spans of planLanes: four
+// whole moving stretches whose targets stay close to those of the
+// coefficients before them share one line to exact coefficients at their end.
 template <int Channels, int Sections, typename Mod>
 void FilterStage::runStepped(const Modulation::Context& context, float* const* channels, int frames, Mod mod,
                              int step) {
@@ -400,7 +406,9 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         m[s][2] = V{l.y1, r.y1, 0, 0};
         m[s][3] = V{l.y2, r.y2, 0, 0};
     }
-    float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    // The coefficients in use and the targets they were computed for.
+    float cur[5] = {b0, b1, b2, a1, a2};
+    float coefCutoff = lastCutoff, coefResonance = lastResonance;
     float lc = lastCutoff, lr = lastResonance, ld = lastDrive;
     const float base = cutoff, res = resonance, drv = drive;
     const float rateRatio = static_cast<float>(context.rateRatio);
@@ -410,109 +418,173 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
     // Right after set-up the coefficients are another filter's: the first
     // frame gets its own, as in the exact form.
     bool fresh = lc == 0 && lr == 0 && ld == 0;
+    // A call right after set-up, which plans decline, keeps short stretches.
+    const bool lowHigh = (type == LowPass || type == HighPass) && slope != Slope6dB && !fresh;
     const PieceWeights cutoffPieces = piecesOf(cutoffSmoothing),
                        resonancePieces = piecesOf(resonanceSmoothing);
-    // Frames [from, to) with the coefficients that hold there, taken into
-    // vectors once: the same operations in the same order as below.
+    const float heldResonance = clamp(res + mod.r(0), 0.0f, 1.0f);
+    const double heldResonanceWhole = Mod::constantShape ? wholeOf(resonancePieces, heldResonance) : 0.0;
+    auto shape = [&](V x, int i) {
+        const float d = drv + mod.d(i);
+        if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
+            const V ax = {std::fabs(x[0]), std::fabs(x[1]), 0, 0};
+            const V g = (2 - ax) * d + (1 - d);
+            x = g * x * g;
+        }
+        return x;
+    };
+    // Frames [from, to) with the coefficients in use, taken into vectors
+    // once: the same operations in the same order as below.
     auto still = [&](int from, int to) {
-        const V vb0 = V{} + cb0, vb1 = V{} + cb1, vb2 = V{} + cb2, va1 = V{} + ca1, va2 = V{} + ca2;
+        const V vb0 = V{} + cur[0], vb1 = V{} + cur[1], vb2 = V{} + cur[2], va1 = V{} + cur[3],
+                va2 = V{} + cur[4];
         for (int i = from; i < to; ++i) {
-            V x = {p0[i], p1[i], 0, 0};
-            const float d = drv + mod.d(i);
-            if (!usesDrive && d != 0) {
-                const V ax = {std::fabs(x[0]), std::fabs(x[1]), 0, 0};
-                const V g = (2 - ax) * d + (1 - d);
-                x = g * x * g;
-            }
-            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
+            const V x = sectionsOf<Sections>(m, shape(V{p0[i], p1[i], 0, 0}, i), vb0, vb1, vb2, va1, va2);
             p0[i] = x[0];
             if constexpr (Channels > 1) p1[i] = x[1];
         }
     };
-    for (int k0 = 0, k1; k0 < frames; k0 = k1) {
-        k1 = fresh ? k0 + 1 : frames - k0 < step ? frames : k0 + step;
-        bool moves = false;
-        for (int k = k0; k < k1 && !moves; ++k) {
-            const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
-            const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
-            moves = !(c == lc && r == lr && (!usesDrive || drv + mod.d(k) == ld));
-        }
-        if (!moves) {
-            // Still targets the smoothing has reached stay reached: with
-            // constant targets the rest of the block holds too.
-            if constexpr (Mod::constant) k1 = frames;
-            still(k0, k1);
-            continue;
-        }
-        float d0 = 0, d1 = 0, d2 = 0, e1 = 0, e2 = 0;
-        if (moves) {
-            double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
-            auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
-            cs = smoothed(
-                cutoffPieces, cs, k0, k1,
-                [&](int k) {
-                    return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
-                },
-                cutoffAt);
-            // A resonance that holds still is smoothed as a row of its value
-            // would be: the pieces' sums settle where the frames' would not.
-            if constexpr (Mod::constantShape) {
-                const float r = clamp(res + mod.r(k0), 0.0f, 1.0f);
-                rs = smoothed(
-                    resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; }, [r](int) { return r; });
-            } else {
-                auto resonanceAt = [&](int k) { return clamp(res + mod.r(k), 0.0f, 1.0f); };
-                rs = smoothed(
-                    resonancePieces, rs, k0, k1,
-                    [&](int k) {
-                        return F4{resonanceAt(k), resonanceAt(k + 1), resonanceAt(k + 2), resonanceAt(k + 3)};
-                    },
-                    resonanceAt);
-            }
-            cutoffSmoothing.state = cs;
-            resonanceSmoothing.state = rs;
-            lc = static_cast<float>(cs);
-            lr = static_cast<float>(rs);
-            ld = drv + mod.d(k1 - 1);
-            fresh = false;
-            computeCoefficients(lc, lr, ld, rateRatio);
-            const float inv = 1.0f / float(k1 - k0);
-            d0 = (b0 - cb0) * inv;
-            d1 = (b1 - cb1) * inv;
-            d2 = (b2 - cb2) * inv;
-            e1 = (a1 - ca1) * inv;
-            e2 = (a2 - ca2) * inv;
-        }
-        // The coefficients and their steps in every lane, each lane the
-        // scalar sums.
+    // Frames [from, to) with coefficients from start, each taking its step
+    // before every frame; in every lane the scalar sums.
+    auto ramp = [&](int from, int to, const float* start, const float* delta) {
         auto splat = [](float v) { return V{v, v, v, v}; };
-        V vb0 = splat(cb0), vb1 = splat(cb1), vb2 = splat(cb2), va1 = splat(ca1), va2 = splat(ca2);
-        const V vd0 = splat(d0), vd1 = splat(d1), vd2 = splat(d2), ve1 = splat(e1), ve2 = splat(e2);
-        for (int i = k0; i < k1; ++i) {
+        V vb0 = splat(start[0]), vb1 = splat(start[1]), vb2 = splat(start[2]), va1 = splat(start[3]),
+          va2 = splat(start[4]);
+        const V vd0 = splat(delta[0]), vd1 = splat(delta[1]), vd2 = splat(delta[2]), ve1 = splat(delta[3]),
+                ve2 = splat(delta[4]);
+        for (int i = from; i < to; ++i) {
             vb0 += vd0;
             vb1 += vd1;
             vb2 += vd2;
             va1 += ve1;
             va2 += ve2;
-            V x = {p0[i], p1[i], 0, 0};
-            const float d = drv + mod.d(i);
-            if (!usesDrive && d != 0) {  // with d = 0 the shaper is the identity
-                const V ax = {std::fabs(x[0]), std::fabs(x[1]), 0, 0};
-                const V g = (2 - ax) * d + (1 - d);
-                x = g * x * g;
-            }
-            x = sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
+            const V x = sectionsOf<Sections>(m, shape(V{p0[i], p1[i], 0, 0}, i), vb0, vb1, vb2, va1, va2);
             p0[i] = x[0];
             if constexpr (Channels > 1) p1[i] = x[1];
         }
-        if (moves) {
-            cb0 = b0;
-            cb1 = b1;
-            cb2 = b2;
-            ca1 = a1;
-            ca2 = a2;
+    };
+    // The smoothing of a stretch from k0 on: its end, whether its targets
+    // moved, and the smoothed targets at its end where they did.
+    struct Stretch {
+        int k0, k1;
+        bool moves;
+        float c, r, d;
+    };
+    auto smooth = [&](int k0) {
+        Stretch t{k0, fresh ? k0 + 1 : frames - k0 < step ? frames : k0 + step, false, 0, 0, 0};
+        for (int k = t.k0; k < t.k1 && !t.moves; ++k) {
+            const float c = clamp(base + mod.c(k), kMinCutoff, kMaxCutoff);
+            const float r = clamp(res + mod.r(k), 0.0f, 1.0f);
+            t.moves = !(c == lc && r == lr && (!usesDrive || drv + mod.d(k) == ld));
         }
+        if (!t.moves) {
+            // Still targets the smoothing has reached stay reached: with
+            // constant targets the rest of the block holds too.
+            if constexpr (Mod::constant) t.k1 = frames;
+            return t;
+        }
+        const int k1 = t.k1;
+        double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
+        auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
+        cs = smoothed(
+            cutoffPieces, cs, k0, k1,
+            [&](int k) {
+                return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
+            },
+            cutoffAt);
+        // A resonance that holds still is smoothed as a row of its value
+        // would be: the pieces' sums settle where the frames' would not.
+        if constexpr (Mod::constantShape) {
+            rs = smoothedHeld(resonancePieces, rs, k0, k1, heldResonance, heldResonanceWhole);
+        } else {
+            auto resonanceAt = [&](int k) { return clamp(res + mod.r(k), 0.0f, 1.0f); };
+            rs = smoothed(
+                resonancePieces, rs, k0, k1,
+                [&](int k) {
+                    return F4{resonanceAt(k), resonanceAt(k + 1), resonanceAt(k + 2), resonanceAt(k + 3)};
+                },
+                resonanceAt);
+        }
+        cutoffSmoothing.state = cs;
+        resonanceSmoothing.state = rs;
+        lc = t.c = static_cast<float>(cs);
+        lr = t.r = static_cast<float>(rs);
+        ld = t.d = drv + mod.d(k1 - 1);
+        fresh = false;
+        return t;
+    };
+    auto computed = [&](const Stretch& t, float* out) {
+        computeCoefficients(t.c, t.r, t.d, rateRatio);
+        out[0] = b0;
+        out[1] = b1;
+        out[2] = b2;
+        out[3] = a1;
+        out[4] = a2;
+        coefCutoff = t.c;
+        coefResonance = t.r;
+    };
+    // One stretch with a line of its own, or the coefficients in use.
+    auto alone = [&](const Stretch& t) {
+        if (!t.moves) {
+            still(t.k0, t.k1);
+            return;
+        }
+        float end[5], delta[5];
+        computed(t, end);
+        const float inv = 1.0f / float(t.k1 - t.k0);
+        for (int c = 0; c < 5; ++c) delta[c] = (end[c] - cur[c]) * inv;
+        ramp(t.k0, t.k1, cur, delta);
+        std::memcpy(cur, end, sizeof cur);
+    };
+    // The stretches smoothed and not yet filtered, oldest first.
+    Stretch ahead[kSpan];
+    int queued = 0;
+    for (int k = 0; k < frames || queued > 0;) {
+        if (!lowHigh) {
+            const Stretch t = smooth(k);
+            alone(t);
+            k = t.k1;
+            continue;
+        }
+        while (queued < kSpan && k < frames) {
+            ahead[queued] = smooth(k);
+            k = ahead[queued++].k1;
+        }
+        bool span = queued == kSpan;
+        for (int q = 0; q < queued && span; ++q) span = ahead[q].moves && ahead[q].k1 - ahead[q].k0 == step;
+        if (!span) {
+            alone(ahead[0]);
+            for (int q = 1; q < queued; ++q) ahead[q - 1] = ahead[q];
+            --queued;
+            continue;
+        }
+        queued = 0;
+        const float fc = coefCutoff, fr = coefResonance;
+        bool slow = fc >= kLongFloor;
+        for (int q = 0; q < kSpan && slow; ++q)
+            slow = std::fabs(ahead[q].c - fc) <= kSlowCutoff * fc &&
+                   std::fabs(ahead[q].r - fr) <= kSlowResonance;
+        if (!slow) {
+            for (const Stretch& t : ahead) alone(t);
+            continue;
+        }
+        // One line over the span, its stretches starting on it.
+        float end[5], delta[5], start[5];
+        computed(ahead[kSpan - 1], end);
+        const float inv = 1.0f / float(kSpan * step);
+        for (int c = 0; c < 5; ++c) delta[c] = (end[c] - cur[c]) * inv;
+        for (int q = 0; q < kSpan; ++q) {
+            const float at = float(q) * float(step);
+            for (int c = 0; c < 5; ++c) start[c] = cur[c] + at * delta[c];
+            ramp(ahead[q].k0, ahead[q].k1, start, delta);
+        }
+        std::memcpy(cur, end, sizeof cur);
     }
+    b0 = cur[0];
+    b1 = cur[1];
+    b2 = cur[2];
+    a1 = cur[3];
+    a2 = cur[4];
     lastCutoff = lc;
     lastResonance = lr;
     lastDrive = ld;
@@ -631,6 +703,12 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 // the values shows without their clamps.
                 const float* const row = job.cutoffRow;
                 const F4 held = F4{} + row[from];
+                // Sixteen frames a test while the row holds its value.
+                for (; k + 16 <= frames; k += 16) {
+                    F4 x[4];
+                    std::memcpy(x, row + k, sizeof x);
+                    if (!allOf(((x[0] == held) & (x[1] == held)) & ((x[2] == held) & (x[3] == held)))) break;
+                }
                 for (; k + 4 <= frames; k += 4) {
                     F4 x;
                     std::memcpy(&x, row + k, sizeof x);
@@ -694,8 +772,12 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             // A still resonance whose sum over a stretch of this length gave
             // back the state it started from gives it back every time.
             int resonanceHeld = 0;
+            // The sums of a whole piece of the targets that hold, once per call.
+            const float heldCutoff = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
+            const double cutoffWhole = p.job.cutoffRow ? 0.0 : wholeOf(p.cutoffPieces, heldCutoff);
+            const double resonanceWhole =
+                p.job.resonanceRow ? 0.0 : wholeOf(p.resonancePieces, p.heldResonance);
             int moving = 0;
-            bool settled = false;
             int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
             // While a cutoff row moves under a held resonance, whole pieces
             // take the loop below in short: the same checks and sums.
@@ -704,6 +786,12 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 const float* const row = p.job.cutoffRow;
                 const float r = p.heldResonance, ld = drv + p.job.driveValue;
                 const double power = p.cutoffPieces.power[kPiece];
+                // The targets in locals: through p, every store to its rows
+                // would make the next check wait to load them again.
+                float lc = p.lc, lr = p.lr, pld = p.ld;
+                const bool drives = p.usesDrive;
+                const PieceWeights& pieces = p.cutoffPieces;
+                const double resonancePower = p.resonancePieces.power[kPiece];
                 for (; (j0 + 1) * kPiece <= frames; ++j0) {
                     const int k0 = j0 * kPiece;
                     F4 x0, x1;
@@ -711,30 +799,30 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                     std::memcpy(&x1, row + k0 + 4, sizeof x1);
                     const F4 q0 = clamp4(base + x0, kMinCutoff, kMaxCutoff);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q0[0] == p.lc && r == p.lr && (!p.usesDrive || ld == p.ld)) break;
+                    if (q0[0] == lc && r == lr && (!drives || ld == pld)) break;
                     const F4 q1 = clamp4(base + x1, kMinCutoff, kMaxCutoff);
-                    cs = power * cs + pieceSum(p.cutoffPieces, q0, q1);
+                    cs = power * cs + pieceSum(pieces, q0, q1);
                     if (resonanceHeld != kPiece) {
                         const double was = rs;
-                        rs = smoothed(
-                            p.resonancePieces, rs, k0, k0 + kPiece, [r](int) { return F4{} + r; },
-                            [r](int) { return r; });
+                        rs = resonancePower * rs + resonanceWhole;
                         resonanceHeld = rs == was ? kPiece : 0;
                     }
-                    p.lc = static_cast<float>(cs);
-                    p.lr = static_cast<float>(rs);
-                    p.ld = ld;
+                    lc = static_cast<float>(cs);
+                    lr = static_cast<float>(rs);
+                    pld = ld;
                     p.length[j0] = kPiece;
-                    p.tc[moving] = p.lc;
-                    p.tr[moving] = p.lr;
-                    p.td[moving] = p.ld;
+                    p.tc[moving] = lc;
+                    p.tr[moving] = lr;
+                    p.td[moving] = ld;
                     ++moving;
                 }
+                p.lc = lc;
+                p.lr = lr;
+                p.ld = pld;
             }
             for (int j = j0, k0 = j0 * step, k1; k0 < frames; k0 = k1, ++j) {
                 k1 = frames - k0 < step ? frames : k0 + step;
                 p.length[j] = 0;  // holds
-                if (settled) continue;
                 // The first frame from k0 on whose targets differ from those
                 // of the last coefficients, found once for all the stretches
                 // that hold.
@@ -760,8 +848,12 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                     }
                 }
                 if (nextMove >= k1) {
-                    // Still targets the smoothing has reached stay reached.
-                    if (!cutoffRow) settled = true;
+                    // Still targets the smoothing has reached stay reached;
+                    // where nothing moves up to the end, every stretch left holds.
+                    if (!cutoffRow || nextMove >= frames) {
+                        for (int i = j + 1; i < stretches; ++i) p.length[i] = 0;
+                        break;
+                    }
                     continue;
                 }
                 if (cutoffRow) {
@@ -770,18 +862,13 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                         [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
                         [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
                 } else {
-                    const float c = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
-                    cs = smoothed(
-                        p.cutoffPieces, cs, k0, k1, [c](int) { return F4{} + c; }, [c](int) { return c; });
+                    cs = smoothedHeld(p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
                 }
                 // A still resonance as a row of its value (see runStepped).
                 if (!p.job.resonanceRow) {
                     if (resonanceHeld != k1 - k0) {
-                        const float r = p.heldResonance;
                         const double was = rs;
-                        rs = smoothed(
-                            p.resonancePieces, rs, k0, k1, [r](int) { return F4{} + r; },
-                            [r](int) { return r; });
+                        rs = smoothedHeld(p.resonancePieces, rs, k0, k1, p.heldResonance, resonanceWhole);
                         resonanceHeld = rs == was ? k1 - k0 : 0;
                     }
                 } else {
@@ -952,6 +1039,9 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 out.hold[j++] = false;
                 ++q;
             }
+            // runLanes reads the rows four stretches at a time.
+            for (int j = stretches; j % 4 != 0; ++j)
+                for (int c = 0; c < 5; ++c) out.start[c][j] = out.delta[c][j] = 0;
             cb0 = cur[0];
             cb1 = cur[1];
             cb2 = cur[2];
@@ -1072,17 +1162,34 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
     auto holds = [&](int j) {
         return plans[0]->hold[j] && plans[1]->hold[j] && plans[2]->hold[j] && plans[3]->hold[j];
     };
+    // The plans' rows turned into lanes four stretches at a time, as the
+    // stretches come: rows[j][c] the starts of stretch j, rows[j][5 + c]
+    // its steps.
+    V4 rows[SteppedPlan::MaxStretches][10];
+    int ready = 0;  // the stretches turned so far
+    auto turn = [&](int j) {
+        for (; ready <= j; ready += 4) {
+            for (int c = 0; c < 5; ++c) {
+                V4 t[4], u[4];
+                for (int l = 0; l < 4; ++l) {
+                    std::memcpy(&t[l], &plans[l]->start[c][ready], sizeof(V4));
+                    std::memcpy(&u[l], &plans[l]->delta[c][ready], sizeof(V4));
+                }
+                transpose(t);
+                transpose(u);
+                for (int f = 0; f < 4; ++f) {
+                    rows[ready + f][c] = t[f];
+                    rows[ready + f][5 + c] = u[f];
+                }
+            }
+        }
+    };
     bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
     for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
-        auto at = [&](bool startRow, int c) {
-            if (startRow)
-                return V4{plans[0]->start[c][j], plans[1]->start[c][j], plans[2]->start[c][j],
-                          plans[3]->start[c][j]};
-            return V4{plans[0]->delta[c][j], plans[1]->delta[c][j], plans[2]->delta[c][j],
-                      plans[3]->delta[c][j]};
-        };
+        auto at = [&](bool startRow, int c) { return rows[j][startRow ? c : 5 + c]; };
         const bool hold = holds(j);
         if (!(hold && held)) {
+            turn(j);
             vb0 = at(true, 0);
             vb1 = at(true, 1);
             vb2 = at(true, 2);

@@ -94,7 +94,7 @@ struct FilterStage {
     // nothing when the type is Off. With step > 1 the coefficients are
     // computed every step frames only (the smoothing still runs per frame)
     // and interpolated linearly in between; step 1 is the exact per-frame form.
-    // The kinds plan takes run as plan and runLanes would, long spans too.
+    // Calls a plan takes filter as plan and runLanes would, bit for bit.
     void process(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                  const float* cutoffMod, const float* resonanceMod, const float* driveMod, int step = 1);
     // The same with resonance and drive modulation that hold still.

@@ -625,23 +625,29 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
 }
 
 // A plan whose cutoff row holds where the smoothing has settled, then moves
-// (inside a stretch, on a stretch's edge, late in the call, or only within
-// the clamp), finds the first moving frame as the single-stage stepped form
-// does: the same samples, smoothing and coefficients.
+// (inside a stretch, on a stretch's edge, late in the call, only within the
+// clamp, or slowly enough for long spans), finds the first moving frame as
+// the single-stage stepped form does: the same samples, smoothing and
+// coefficients.
 TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
     const Context ctx = contextAt(48000);
     struct Case {
         float held, next;
         int at;
-    } cases[] = {{0.1f, 0.2f, 1},   {0.1f, 0.2f, 5}, {0.1f, 0.2f, 8},  {0.1f, 0.2f, 13}, {0.1f, 0.2f, 130},
-                 {0.1f, 0.2f, 199}, {0.1f, 0.1f, 0}, {1.0f, 0.9f, 50}, {1.0f, 0.5f, 77}, {-1.0f, -0.8f, 3}};
+        float drift;  // per frame from at on
+    } cases[] = {{0.1f, 0.2f, 1, 0},         {0.1f, 0.2f, 5, 0},      {0.1f, 0.2f, 8, 0},
+                 {0.1f, 0.2f, 13, 0},        {0.1f, 0.2f, 130, 0},    {0.1f, 0.2f, 199, 0},
+                 {0.1f, 0.1f, 0, 0},         {1.0f, 0.9f, 50, 0},     {1.0f, 0.5f, 77, 0},
+                 {-1.0f, -0.8f, 3, 0},       {0.1f, 0.1f, 20, 1e-6f}, {0.1f, 0.1f, 3, -2e-6f},
+                 {0.1f, 0.10001f, 64, 1e-6f}};
     const int n = 200;
     for (const Case& t : cases) {
-        SCOPED_TRACE(testing::Message() << "held " << t.held << " next " << t.next << " at " << t.at);
+        SCOPED_TRACE(testing::Message()
+                     << "held " << t.held << " next " << t.next << " at " << t.at << " drift " << t.drift);
         FilterStage planned;
         planned.setup(settings(LowPass, 1, 0.5f, 0.3f));
         std::vector<float> held(256, t.held), row(n, t.held);
-        for (int k = t.at; k < n; ++k) row[std::size_t(k)] = t.next;
+        for (int k = t.at; k < n; ++k) row[std::size_t(k)] = t.next + t.drift * float(k - t.at);
         for (int b = 0; b < 40; ++b) {
             std::vector<float> warm = noise(256, std::uint32_t(b));
             float* w[1] = {warm.data()};
@@ -667,7 +673,8 @@ TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
 // stretches (the four with the same steps), a fast one a line per stretch; a
 // move that speeds up inside a call switches from the one to the other, and
 // below the floor of the long spans a slow move keeps the short ones. Each
-// stays close to the exact form.
+// stays close to the exact form, and the single-stage stepped form gives
+// the same samples bit for bit.
 TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
     const Context ctx = contextAt(48000);
     constexpr int calls = 60, n = 256 * calls;
@@ -690,7 +697,7 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " freq " << t.freq
                                         << " slow " << t.slow << " fast " << t.fast << " at " << t.switchAt);
-        FilterStage planned, exact;
+        FilterStage planned, exact, stepped;
         planned.setup(settings(t.type, t.slope, t.freq, t.res));
         exact = planned;
         const float base = planned.cutoff;
@@ -702,7 +709,8 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
             planned.process(ctx, f1, 256, 1, zero.data(), 0.0f, 0.0f, 8);
             exact.process(ctx, f2, 256, 1, zero.data(), 0.0f, 0.0f);
         }
-        std::vector<float> io = noise(n, 3), ref = io, row(n);
+        stepped = planned;
+        std::vector<float> io = noise(n, 3), ref = io, alone = io, row(n);
         double logCutoff = 0;  // of the row, against base
         for (int k = 0; k < n; ++k) {
             logCutoff += k < t.switchAt ? t.slow : t.fast;
@@ -717,6 +725,9 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
             FilterStage::runLanes(&lane, 1);
             float* r[1] = {ref.data() + at};
             exact.process(ctx, r, 256, 1, row.data() + at, 0.0f, 0.0f);
+            // The single-stage stepped form takes the same spans.
+            float* s[1] = {alone.data() + at};
+            stepped.process(ctx, s, 256, 1, row.data() + at, 0.0f, 0.0f, 8);
             if (call == 0) continue;  // the move starting
             for (int j = 0; j + 4 <= 32; j += 4) {
                 const int k0 = at + j * 8;
@@ -743,6 +754,9 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
             EXPECT_EQ(longSpans[1], 0) << "fast spans on long stretches";
             EXPECT_GT(shortSpans[1], 0);
         }
+        EXPECT_EQ(io, alone);
+        EXPECT_EQ(planned.b0, stepped.b0);
+        EXPECT_EQ(planned.a2, stepped.a2);
         double sig = 0, diff = 0;
         for (int i = 0; i < n; ++i) {
             sig += double(ref[std::size_t(i)]) * ref[std::size_t(i)];
