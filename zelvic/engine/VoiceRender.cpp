@@ -146,6 +146,55 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     smooth();
     route(false);
     gather(a);
+    // Once the controller rows have settled their held values stay for the
+    // call: a stretch then routes again only the modulator rows, the
+    // controller rows that share a destination with one, and those that
+    // drive a modulator (which takes its inputs in as it steps). The other
+    // controller rows keep what the route above set, and the sums they
+    // reach hold.
+    const bool heldRows = smoothingCountdown <= 0;
+    float* zeroes[RowCount];
+    std::int8_t again[RowCount];
+    int zeroCount = 0, againCount = 0;
+    // Bit k: the value gathered into a[k] may move.
+    unsigned movable = 0x7FFFu;
+    if (heldRows) {
+        auto gathered = [this](const float* d) -> unsigned {
+            static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
+            if (d >= sums.data() && d < sums.data() + SumCount) {
+                const int k = bitOf[d - sums.data()];
+                return k < 0 ? 0x8000u : 1u << k;
+            }
+            if (d == &filter.pendingCutoff) return 1u;
+            if (d == &filter.pendingResonance) return 2u;
+            if (d == &filter.pendingDrive) return 4u;
+            return 0;
+        };
+        movable = 0;
+        for (int r = 0; r < modulatorRows; ++r) {
+            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
+            movable |= gathered(rows[std::size_t(r)].destination);
+        }
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            float* const d = rows[std::size_t(r)].destination;
+            bool shared = gathered(d) == 0;
+            for (int q = 0; q < modulatorRows && !shared; ++q) shared = rows[std::size_t(q)].destination == d;
+            if (!shared) continue;
+            zeroes[zeroCount++] = d;
+            again[againCount++] = std::int8_t(r);
+        }
+        movable &= 0x7FFFu;
+    }
+    // The sums of one stretch's end where the controller rows hold.
+    auto routeMoving = [&] {
+        for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
+        for (int r = 0; r < modulatorRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+        for (int k = 0; k < againCount; ++k) {
+            const RoutingRow& row = rows[std::size_t(again[k])];
+            *row.destination += row.held;
+        }
+    };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     // The flags in locals, which the stores to the rows cannot touch.
     bool heldLoop = true, heldPan = true, heldVolume = true, heldShape = true, heldCutoff = true;
@@ -265,7 +314,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         stepLive(len);
         if (smoothingCountdown > 0)
             for (int i = i0 + 1; i < i1; ++i) smooth();
-        route(true);
+        if (heldRows)
+            routeMoving();
+        else
+            route(true);
         gather(b);
         const float* wj = w;
         float wk[K];
