@@ -325,27 +325,33 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
             wj = wk;
         }
-        if (heldLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
+        // Bit k: the value gathered into a[k] moved over the stretch.
+        unsigned moved = 0;
+        for (unsigned bits = movable; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if (a[k] != b[k]) moved |= 1u << k;
+        }
+        if (heldLoop && (moved & 0x38u)) {
             // The loop rows start to move: until here they held their first values.
             heldLoop = false;
             for (int r = 3; r < 6; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        if (heldPan && a[6] != b[6]) {
+        if (heldPan && (moved & 0x40u)) {
             heldPan = false;
             std::fill_n(scratch[8].begin(), i0, values[6]);
         }
-        if (heldVolume && a[7] != b[7]) {
+        if (heldVolume && (moved & 0x80u)) {
             heldVolume = false;
             std::fill_n(scratch[9].begin(), i0, values[7]);
         }
-        if (heldShape && (a[1] != b[1] || a[2] != b[2])) {
+        if (heldShape && (moved & 0x6u)) {
             heldShape = false;
             for (int r = 1; r < 3; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
         // A moving shape takes the cutoff as a row too.
-        if (heldCutoff && (a[0] != b[0] || !heldShape)) {
+        if (heldCutoff && ((moved & 1u) || !heldShape)) {
             heldCutoff = false;
             std::fill_n(scratch[2].begin(), i0, values[0]);
         }
@@ -354,6 +360,11 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
+            // A row whose ends agree is what the interpolation gives: a + 0.
+            if (!(moved >> r & 1u)) {
+                std::fill_n(row, len, a[r] + 0.0f);
+                continue;
+            }
             const float from = a[r], d = b[r] - a[r];
             for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
         }
