@@ -146,6 +146,42 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     smooth();
     route(false);
     gather(a);
+    // The sums that cannot move stay the same at both ends.
+    std::copy_n(a, Sums, b);
+    auto gatherOne = [this](int k) -> float {
+        switch (k) {
+            case 0:
+                return filter.pendingCutoff;
+            case 1:
+                return filter.pendingResonance;
+            case 2:
+                return filter.pendingDrive;
+            case 3:
+                return sums[SumLoopStart] * rateFactor;
+            case 4:
+                return sums[SumLoopEnd] * rateFactor;
+            case 5:
+                return sums[SumLoopDirection];
+            case 6:
+                return sums[SumPan];
+            case 7:
+                return sums[SumVolume];
+            case 8:
+                return insertOffsets[0] + sums[SumInsert1];
+            case 9:
+                return insertOffsets[1] + sums[SumInsert2];
+            case 10:
+                return sums[SumSend1];
+            case 11:
+                return sums[SumSend2];
+            case 12:
+                return sums[SumSend3];
+            case 13:
+                return sums[SumPitch];
+            default:
+                return sums[SumPitchRaw];
+        }
+    };
     // Once the controller rows have settled their held values stay for the
     // call: a stretch then routes again only the modulator rows, the
     // controller rows that share a destination with one, and those that
@@ -210,15 +246,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         steadyRatio = ratio;
     };
     // The outputs the routes read, of the modulators that feed a row.
-    auto outputs = [this, live](float* o) {
-        o[0] = live & 1 ? aeg.output : 0.0f;
-        o[1] = live & 2 ? env1.output : 0.0f;
-        o[2] = live & 4 ? env2.output : 0.0f;
-        o[3] = live & 8 ? lfo1.output : 0.0f;
-        o[4] = live & 16 ? lfo2.output : 0.0f;
-        o[5] = live & 32 ? seq1.output : 0.0f;
-        o[6] = live & 64 ? seq2.output : 0.0f;
-        o[7] = live & 128 ? seq3.output : 0.0f;
+    const float* const allOutputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
+                                        &lfo2.output, &seq1.output, &seq2.output, &seq3.output};
+    const float* liveOutputs[8];
+    int liveCount = 0;
+    for (unsigned bits = live; bits; bits &= bits - 1) liveOutputs[liveCount++] = allOutputs[__builtin_ctz(bits)];
+    auto outputs = [&](float* o) {
+        for (int k = 0; k < liveCount; ++k) o[k] = *liveOutputs[k];
     };
     // Whether further steps keep those outputs while their sums hold.
     auto stayStill = [this, live] {
@@ -314,22 +348,26 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         stepLive(len);
         if (smoothingCountdown > 0)
             for (int i = i0 + 1; i < i1; ++i) smooth();
-        if (heldRows)
+        // Bit k: the value gathered into a[k] moved over the stretch.
+        unsigned moved = 0;
+        if (heldRows) {
             routeMoving();
-        else
+            for (unsigned bits = movable; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                b[k] = gatherOne(k);
+                if (a[k] != b[k]) moved |= 1u << k;
+            }
+        } else {
             route(true);
-        gather(b);
+            gather(b);
+            for (int k = 0; k < Sums; ++k)
+                if (a[k] != b[k]) moved |= 1u << k;
+        }
         const float* wj = w;
         float wk[K];
         if (len != K) {
             for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
             wj = wk;
-        }
-        // Bit k: the value gathered into a[k] moved over the stretch.
-        unsigned moved = 0;
-        for (unsigned bits = movable; bits; bits &= bits - 1) {
-            const int k = __builtin_ctz(bits);
-            if (a[k] != b[k]) moved |= 1u << k;
         }
         if (heldLoop && (moved & 0x38u)) {
             // The loop rows start to move: until here they held their first values.
@@ -374,7 +412,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
-                for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
+                // From a local: a store to the row could be one to the member.
+                const float ratio = pitchRatio;
+                std::fill_n(rat + i0, len, ratio);
                 heldRatio = heldRatio && pitchRatio == rat[0];
             } else {
                 // In double: float steps would round the same way every
@@ -397,7 +437,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             float after[8];
             outputs(after);
             resting = true;
-            for (int r = 0; r < 8; ++r) resting = resting && before[r] == after[r];
+            for (int k = 0; k < liveCount; ++k) resting = resting && before[k] == after[k];
         }
         std::swap(a, b);
         i0 = i1;
