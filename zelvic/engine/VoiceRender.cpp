@@ -66,6 +66,16 @@ inline void geometricRow(float* row, int n, double r, double q) {
     }
 }
 
+// row[0..n) = v, four at a time.
+inline void fillRow(float* row, int n, float v) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(v);
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(row + i, x);
+#endif
+    for (; i < n; ++i) row[i] = v;
+}
+
 template <typename L, typename P>
 void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
     if (p.mode != 1) return;
@@ -400,7 +410,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
             // A row whose ends agree is what the interpolation gives: a + 0.
             if (!(moved >> r & 1u)) {
-                std::fill_n(row, len, a[r] + 0.0f);
+                fillRow(row, len, a[r] + 0.0f);
                 continue;
             }
             const float from = a[r], d = b[r] - a[r];
@@ -412,9 +422,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
-                // From a local: a store to the row could be one to the member.
-                const float ratio = pitchRatio;
-                std::fill_n(rat + i0, len, ratio);
+                fillRow(rat + i0, len, pitchRatio);
                 heldRatio = heldRatio && pitchRatio == rat[0];
             } else {
                 // In double: float steps would round the same way every
