@@ -317,8 +317,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
         // While controller rows glide to a new value (a bend), the pitch they
-        // drive integrates into phase: half the stretch follows their curve.
-        int want = smoothingCountdown > 0 ? K / 2 : K;
+        // drive integrates into phase: stretches of 16 follow their curve.
+        int want = smoothingCountdown > 0 ? 16 : K;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
