@@ -282,8 +282,11 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
     if (ahead) n = aeg.run(amp, n, gain);
-    float w[K];
-    for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
+    static constexpr std::array<float, K> w = [] {
+        std::array<float, K> t{};
+        for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
+        return t;
+    }();
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
         if (live & 4) env2.stepBy(len);
@@ -373,7 +376,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int k = 0; k < Sums; ++k)
                 if (a[k] != b[k]) moved |= 1u << k;
         }
-        const float* wj = w;
+        const float* wj = w.data();
         float wk[K];
         if (len != K) {
             for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
