@@ -76,6 +76,22 @@ inline void fillRow(float* row, int n, float v) {
     for (; i < n; ++i) row[i] = v;
 }
 
+// row[j] = from + d w[j], eight at a time: the compiler's loop checks
+// its pointers and steps by four.
+inline void rampRow(float* row, int n, float from, float d, const float* w) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 f = _mm_set1_ps(from), s = _mm_set1_ps(d);
+    for (; j + 8 <= n; j += 8) {
+        const __m128 w0 = _mm_loadu_ps(w + j), w1 = _mm_loadu_ps(w + j + 4);
+        _mm_storeu_ps(row + j, _mm_add_ps(f, _mm_mul_ps(s, w0)));
+        _mm_storeu_ps(row + j + 4, _mm_add_ps(f, _mm_mul_ps(s, w1)));
+    }
+    for (; j + 4 <= n; j += 4) _mm_storeu_ps(row + j, _mm_add_ps(f, _mm_mul_ps(s, _mm_loadu_ps(w + j))));
+#endif
+    for (; j < n; ++j) row[j] = from + d * w[j];
+}
+
 template <typename L, typename P>
 void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
     if (p.mode != 1) return;
@@ -416,8 +432,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 fillRow(row, len, a[r] + 0.0f);
                 continue;
             }
-            const float from = a[r], d = b[r] - a[r];
-            for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
+            rampRow(row, len, a[r], b[r] - a[r], wj);
         }
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
