@@ -628,8 +628,8 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
     const std::uint16_t bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16;
     const Case cases[] = {
         {"bend and an LFO to pitch", {{4, 19, 40}, {bend, 19, 200}}, -60},
-        {"wheel to the cutoff, an envelope to pan", {{2, 22, 0.7f}, {wheel, 16, 0.4f}}, -60},
-        {"wheel and an envelope to the cutoff", {{2, 16, 0.5f}, {wheel, 16, -0.3f}}, -60},
+        {"wheel to the cutoff, an envelope to pan", {{2, 22, 0.7f}, {wheel, 16, 0.4f}}, -90},
+        {"wheel and an envelope to the cutoff", {{2, 16, 0.5f}, {wheel, 16, -0.3f}}, -90},
         {"wheel to an LFO's rate, the LFO to pan", {{4, 22, 0.8f}, {wheel, 6, 0.5f}, {2, 21, 0.3f}}, -60},
         {"bend to pitch, wheel to volume, an envelope to pan",
          {{3, 22, -0.6f}, {bend, 19, 100}, {wheel, 21, -0.4f}},
