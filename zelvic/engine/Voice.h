@@ -67,8 +67,11 @@ class Voice {
     enum Flag : std::uint8_t { HeldBySustain = 1, HeldBySostenuto = 2, KeyReleased = 4, Finished = 8 };
     static constexpr int RowCount = 16;
     static constexpr int SubBlock = 256;
-    // Samples between two evaluations of the modulator routes at control rate.
-    static constexpr int ControlStep = 32;
+    // Samples between two evaluations of the modulator routes at control rate
+    // (fewer where an envelope moves fast). At 64 the rows lie within a few dB
+    // of where 32 put them against the exact form, and the stretches' fixed
+    // cost halves; at 128 the error grows by some 10 dB.
+    static constexpr int ControlStep = 64;
 
     Voice();
     // A member-wise copy whose rows point at the copy's own fields.

@@ -66,6 +66,32 @@ inline void geometricRow(float* row, int n, double r, double q) {
     }
 }
 
+// row[0..n) = v, four at a time.
+inline void fillRow(float* row, int n, float v) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(v);
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(row + i, x);
+#endif
+    for (; i < n; ++i) row[i] = v;
+}
+
+// row[j] = from + d w[j], eight at a time: the compiler's loop checks
+// its pointers and steps by four.
+inline void rampRow(float* row, int n, float from, float d, const float* w) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 f = _mm_set1_ps(from), s = _mm_set1_ps(d);
+    for (; j + 8 <= n; j += 8) {
+        const __m128 w0 = _mm_loadu_ps(w + j), w1 = _mm_loadu_ps(w + j + 4);
+        _mm_storeu_ps(row + j, _mm_add_ps(f, _mm_mul_ps(s, w0)));
+        _mm_storeu_ps(row + j + 4, _mm_add_ps(f, _mm_mul_ps(s, w1)));
+    }
+    for (; j + 4 <= n; j += 4) _mm_storeu_ps(row + j, _mm_add_ps(f, _mm_mul_ps(s, _mm_loadu_ps(w + j))));
+#endif
+    for (; j < n; ++j) row[j] = from + d * w[j];
+}
+
 template <typename L, typename P>
 void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
     if (p.mode != 1) return;
@@ -146,6 +172,91 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     smooth();
     route(false);
     gather(a);
+    // The sums that cannot move stay the same at both ends.
+    std::copy_n(a, Sums, b);
+    auto gatherOne = [this](int k) -> float {
+        switch (k) {
+            case 0:
+                return filter.pendingCutoff;
+            case 1:
+                return filter.pendingResonance;
+            case 2:
+                return filter.pendingDrive;
+            case 3:
+                return sums[SumLoopStart] * rateFactor;
+            case 4:
+                return sums[SumLoopEnd] * rateFactor;
+            case 5:
+                return sums[SumLoopDirection];
+            case 6:
+                return sums[SumPan];
+            case 7:
+                return sums[SumVolume];
+            case 8:
+                return insertOffsets[0] + sums[SumInsert1];
+            case 9:
+                return insertOffsets[1] + sums[SumInsert2];
+            case 10:
+                return sums[SumSend1];
+            case 11:
+                return sums[SumSend2];
+            case 12:
+                return sums[SumSend3];
+            case 13:
+                return sums[SumPitch];
+            default:
+                return sums[SumPitchRaw];
+        }
+    };
+    // Once the controller rows have settled their held values stay for the
+    // call: a stretch then routes again only the modulator rows, the
+    // controller rows that share a destination with one, and those that
+    // drive a modulator (which takes its inputs in as it steps). The other
+    // controller rows keep what the route above set, and the sums they
+    // reach hold.
+    const bool heldRows = smoothingCountdown <= 0;
+    float* zeroes[RowCount];
+    std::int8_t again[RowCount];
+    int zeroCount = 0, againCount = 0;
+    // Bit k: the value gathered into a[k] may move.
+    unsigned movable = 0x7FFFu;
+    if (heldRows) {
+        auto gathered = [this](const float* d) -> unsigned {
+            static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
+            if (d >= sums.data() && d < sums.data() + SumCount) {
+                const int k = bitOf[d - sums.data()];
+                return k < 0 ? 0x8000u : 1u << k;
+            }
+            if (d == &filter.pendingCutoff) return 1u;
+            if (d == &filter.pendingResonance) return 2u;
+            if (d == &filter.pendingDrive) return 4u;
+            return 0;
+        };
+        movable = 0;
+        for (int r = 0; r < modulatorRows; ++r) {
+            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
+            movable |= gathered(rows[std::size_t(r)].destination);
+        }
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            float* const d = rows[std::size_t(r)].destination;
+            bool shared = gathered(d) == 0;
+            for (int q = 0; q < modulatorRows && !shared; ++q) shared = rows[std::size_t(q)].destination == d;
+            if (!shared) continue;
+            zeroes[zeroCount++] = d;
+            again[againCount++] = std::int8_t(r);
+        }
+        movable &= 0x7FFFu;
+    }
+    // The sums of one stretch's end where the controller rows hold.
+    auto routeMoving = [&] {
+        for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
+        for (int r = 0; r < modulatorRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+        for (int k = 0; k < againCount; ++k) {
+            const RoutingRow& row = rows[std::size_t(again[k])];
+            *row.destination += row.held;
+        }
+    };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     // The flags in locals, which the stores to the rows cannot touch.
     bool heldLoop = true, heldPan = true, heldVolume = true, heldShape = true, heldCutoff = true;
@@ -161,15 +272,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         steadyRatio = ratio;
     };
     // The outputs the routes read, of the modulators that feed a row.
-    auto outputs = [this, live](float* o) {
-        o[0] = live & 1 ? aeg.output : 0.0f;
-        o[1] = live & 2 ? env1.output : 0.0f;
-        o[2] = live & 4 ? env2.output : 0.0f;
-        o[3] = live & 8 ? lfo1.output : 0.0f;
-        o[4] = live & 16 ? lfo2.output : 0.0f;
-        o[5] = live & 32 ? seq1.output : 0.0f;
-        o[6] = live & 64 ? seq2.output : 0.0f;
-        o[7] = live & 128 ? seq3.output : 0.0f;
+    const float* const allOutputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
+                                        &lfo2.output, &seq1.output, &seq2.output, &seq3.output};
+    const float* liveOutputs[8];
+    int liveCount = 0;
+    for (unsigned bits = live; bits; bits &= bits - 1) liveOutputs[liveCount++] = allOutputs[__builtin_ctz(bits)];
+    auto outputs = [&](float* o) {
+        for (int k = 0; k < liveCount; ++k) o[k] = *liveOutputs[k];
     };
     // Whether further steps keep those outputs while their sums hold.
     auto stayStill = [this, live] {
@@ -189,8 +298,11 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
     if (ahead) n = aeg.run(amp, n, gain);
-    float w[K];
-    for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
+    static constexpr std::array<float, K> w = [] {
+        std::array<float, K> t{};
+        for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
+        return t;
+    }();
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
         if (live & 4) env2.stepBy(len);
@@ -224,8 +336,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
         // While controller rows glide to a new value (a bend), the pitch they
-        // drive integrates into phase: half the stretch follows their curve.
-        int want = smoothingCountdown > 0 ? K / 2 : K;
+        // drive integrates into phase: stretches of 16 follow their curve.
+        int want = smoothingCountdown > 0 ? 16 : K;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
@@ -265,35 +377,48 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         stepLive(len);
         if (smoothingCountdown > 0)
             for (int i = i0 + 1; i < i1; ++i) smooth();
-        route(true);
-        gather(b);
-        const float* wj = w;
+        // Bit k: the value gathered into a[k] moved over the stretch.
+        unsigned moved = 0;
+        if (heldRows) {
+            routeMoving();
+            for (unsigned bits = movable; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                b[k] = gatherOne(k);
+                if (a[k] != b[k]) moved |= 1u << k;
+            }
+        } else {
+            route(true);
+            gather(b);
+            for (int k = 0; k < Sums; ++k)
+                if (a[k] != b[k]) moved |= 1u << k;
+        }
+        const float* wj = w.data();
         float wk[K];
         if (len != K) {
             for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
             wj = wk;
         }
-        if (heldLoop && (a[3] != b[3] || a[4] != b[4] || a[5] != b[5])) {
+        if (heldLoop && (moved & 0x38u)) {
             // The loop rows start to move: until here they held their first values.
             heldLoop = false;
             for (int r = 3; r < 6; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
-        if (heldPan && a[6] != b[6]) {
+        if (heldPan && (moved & 0x40u)) {
             heldPan = false;
             std::fill_n(scratch[8].begin(), i0, values[6]);
         }
-        if (heldVolume && a[7] != b[7]) {
+        if (heldVolume && (moved & 0x80u)) {
             heldVolume = false;
             std::fill_n(scratch[9].begin(), i0, values[7]);
         }
-        if (heldShape && (a[1] != b[1] || a[2] != b[2])) {
+        if (heldShape && (moved & 0x6u)) {
             heldShape = false;
             for (int r = 1; r < 3; ++r)
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
         }
         // A moving shape takes the cutoff as a row too.
-        if (heldCutoff && (a[0] != b[0] || !heldShape)) {
+        if (heldCutoff && ((moved & 1u) || !heldShape)) {
             heldCutoff = false;
             std::fill_n(scratch[2].begin(), i0, values[0]);
         }
@@ -302,8 +427,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
-            const float from = a[r], d = b[r] - a[r];
-            for (int j = 0; j < len; ++j) row[j] = from + d * wj[j];
+            // A row whose ends agree is what the interpolation gives: a + 0.
+            if (!(moved >> r & 1u)) {
+                fillRow(row, len, a[r] + 0.0f);
+                continue;
+            }
+            rampRow(row, len, a[r], b[r] - a[r], wj);
         }
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
@@ -311,7 +440,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
-                for (int i = i0; i < i1; ++i) rat[i] = pitchRatio;
+                fillRow(rat + i0, len, pitchRatio);
                 heldRatio = heldRatio && pitchRatio == rat[0];
             } else {
                 // In double: float steps would round the same way every
@@ -334,7 +463,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             float after[8];
             outputs(after);
             resting = true;
-            for (int r = 0; r < 8; ++r) resting = resting && before[r] == after[r];
+            for (int k = 0; k < liveCount; ++k) resting = resting && before[k] == after[k];
         }
         std::swap(a, b);
         i0 = i1;

@@ -608,6 +608,94 @@ TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
     }
 }
 
+// Controller rows beside modulator rows: a controller that has settled adds
+// its held value once per call, the modulators' rows every stretch. Where the
+// two share a destination, or the controller drives a modulator, and where
+// the controller moves within a call (bend and wheel at odd offsets) the
+// control-rate form must still follow the exact one.
+TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
+    auto wave = sineWave(250, 400000);
+    struct Route {
+        std::uint16_t source;
+        std::uint8_t destination;
+        float amount;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Route> routes;
+        double bound;
+    };
+    const std::uint16_t bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16;
+    const Case cases[] = {
+        {"bend and an LFO to pitch", {{4, 19, 40}, {bend, 19, 200}}, -60},
+        {"wheel to the cutoff, an envelope to pan", {{2, 22, 0.7f}, {wheel, 16, 0.4f}}, -90},
+        {"wheel and an envelope to the cutoff", {{2, 16, 0.5f}, {wheel, 16, -0.3f}}, -90},
+        {"wheel to an LFO's rate, the LFO to pan", {{4, 22, 0.8f}, {wheel, 6, 0.5f}, {2, 21, 0.3f}}, -60},
+        {"bend to pitch, wheel to volume, an envelope to pan",
+         {{3, 22, -0.6f}, {bend, 19, 100}, {wheel, 21, -0.4f}},
+         -60},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(256);
+            z->exactModulation = exact != 0;
+            Bound s = install(*z, *wave);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.filter.type = 1;
+            g.filter.freq = 0.4f;
+            g.filter.res = 0.3f;
+            g.env1.time1 = 0.3f;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = 0.4f;
+            g.env1.level2 = 0.3f;
+            g.env2.time1 = 0.25f;
+            g.env2.level1 = 0.8f;
+            g.env2.time2 = 0.3f;
+            g.env2.level2 = 0.2f;
+            g.aeg.release = 0.25f;
+            g.lfo1.rate = 0.35f;
+            g.lfo1.amp = 1;
+            for (std::size_t i = 0; i < c.routes.size(); ++i) {
+                ModulationSlot& m = g.modulation[i];
+                m.source = c.routes[i].source;
+                m.destination = c.routes[i].destination;
+                m.amount = c.routes[i].amount;
+                m.enabled = true;
+            }
+            Render r(256);
+            for (int b = 0; b < 500; ++b) {
+                if (b % 250 == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(57 + b / 250 * 5), 100, 7);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 250 == 210) {
+                    const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(57 + b / 250 * 5), 0, 40);
+                    z->processEvents(&e, 1);
+                }
+                // Now and then, the controllers move within a block and then
+                // hold for several.
+                if (b % 23 == 4) {
+                    const MidiEvent e[2] = {
+                        MidiEvent::make(0xE0, 0, std::uint8_t((b * 29) % 128), std::uint8_t(b % 190)),
+                        MidiEvent::make(0xB0, 1, std::uint8_t((b * 53) % 128), std::uint8_t(b % 170 + 30))};
+                    z->processEvents(e, 2);
+                }
+                r.block(*z, 256);
+                appendBlock(out[exact], r, 256);
+            }
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << c.name << ": the notes sound";
+        EXPECT_GT(d.difference, 0.0) << c.name << ": the two forms are not the same code";
+        EXPECT_LT(d.db(), c.bound) << c.name << ": " << d.db();
+    }
+}
+
 // Pan and volume moving within the call take one pass into the output
 // unless a send after the fader reads the voice between them. A send of
 // level 0 adds nothing, so every host channel must come out the same with
