@@ -592,7 +592,9 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
                 const double p = c.position + double(j) * d;
                 const std::int64_t n = std::int64_t(p);
                 ASSERT_EQ(a[j], Hermite{}(left.s(), n, p, d, left.length) * amp[j]) << j;
-                if (stereo) ASSERT_EQ(b[j], Hermite{}(right.s(), n, p, d, right.length) * amp[j]) << j;
+                if (stereo) {
+                    ASSERT_EQ(b[j], Hermite{}(right.s(), n, p, d, right.length) * amp[j]) << j;
+                }
             }
         }
 }
