@@ -51,7 +51,10 @@ void BM_Kernel(benchmark::State& state) {
     src.length = std::uint32_t(length);
     const int n = 256;
     std::vector<float> amp(n, 0.8f), ratio(n, 1.0f), zero(n, 0.0f), out0(n), out1(n);
-    // arg 1: the loop rows hold still (the voice's common case) or move per sample
+    // arg 1: the loop rows hold still (the voice's common case) or move per
+    // sample; 2: they hold, and the ratio moves as a vibrato makes it
+    if (state.range(1) == 2)
+        for (int i = 0; i < n; ++i) ratio[std::size_t(i)] = float(std::exp2(0.01 * std::sin(0.02 * i)));
     Playback::Rows rows{amp.data(), ratio.data(), zero.data(), zero.data(), zero.data(), state.range(1) != 0};
     Playback::Range r;
     r.mode = Playback::Forward;
@@ -70,7 +73,7 @@ void BM_Kernel(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n * channels);
     state.SetLabel(std::string(channels == 1 ? "mono samples" : "stereo samples") +
-                   (state.range(1) ? ", fixed rows" : ""));
+                   (state.range(1) ? ", fixed rows" : "") + (state.range(1) == 2 ? ", moving ratio" : ""));
 }
 
 // As in a render: many voices in turn, each a sub-block on its own wave, the
@@ -118,7 +121,7 @@ BENCHMARK_TEMPLATE(BM_KernelVoices, Playback::Hermite)->ArgsProduct({{1, 2}, {48
 BENCHMARK_TEMPLATE(BM_KernelVoices, Playback::Draft)->ArgsProduct({{1, 2}, {48}});
 
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Draft)->ArgsProduct({{1, 2}, {0, 1}});
-BENCHMARK_TEMPLATE(BM_Kernel, Playback::Hermite)->ArgsProduct({{1, 2}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_Kernel, Playback::Hermite)->ArgsProduct({{1, 2}, {0, 1, 2}});
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<32, false>)->ArgsProduct({{1, 2}, {0, 1}});
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<64, false>)->ArgsProduct({{1, 2}, {0, 1}});
 BENCHMARK_TEMPLATE(BM_Kernel, Playback::Sinc<128, true>)->ArgsProduct({{1, 2}, {0, 1}});

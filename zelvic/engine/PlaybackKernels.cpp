@@ -2,7 +2,87 @@
 
 #include <type_traits>
 
+#if ZV_PLAYBACK_WIDE
+#include <immintrin.h>
+#endif
+
 namespace ZV::Playback {
+
+#if ZV_PLAYBACK_WIDE
+const bool wideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+namespace {
+
+#define ZV_WIDE __attribute__((target("avx2"))) inline
+
+// Four taps s[n-1..n+2] of eight positions, by tap; lanes 0-3 the positions n[0..3].
+ZV_WIDE void taps8(const float* s, const std::uint32_t* n, __m256 (&m)[4]) {
+    const float* p = s - 1;
+    __m256 r[4];
+    for (int j = 0; j < 4; ++j)
+        r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + n[j])), _mm_loadu_ps(p + n[j + 4]),
+                                    1);
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t2 = _mm256_unpackhi_ps(r[0], r[1]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    m[0] = _mm256_shuffle_ps(t0, t1, 0x44);
+    m[1] = _mm256_shuffle_ps(t0, t1, 0xEE);
+    m[2] = _mm256_shuffle_ps(t2, t3, 0x44);
+    m[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
+}
+
+ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
+    __m256 m[4];
+    taps8(s, n, m);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(m[2], m[0]), half);
+    const __m256 v = _mm256_sub_ps(m[1], m[2]);
+    const __m256 w = _mm256_add_ps(c1, v);
+    const __m256 a = _mm256_add_ps(_mm256_add_ps(w, v), _mm256_mul_ps(_mm256_sub_ps(m[3], m[1]), half));
+    const __m256 b = _mm256_add_ps(w, a);
+    const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(a, t), b), t), c1);
+    return _mm256_add_ps(_mm256_mul_ps(x, t), m[1]);
+}
+
+template <bool Stereo>
+__attribute__((target("avx2"))) void run8(const float* s0, const float* s1, float* o0, float* o1,
+                                          const float* amp, int count, double pos, double d) {
+    const __m256d step = _mm256_set1_pd(8 * d);
+    __m256d a = _mm256_setr_pd(pos, pos + d, pos + 2 * d, pos + 3 * d);
+    __m256d b = _mm256_setr_pd(pos + 4 * d, pos + 5 * d, pos + 6 * d, pos + 7 * d);
+    for (int j = 0; j < count; j += 8) {
+        // Positions below 2^31: the 32-bit truncation is the 64-bit one.
+        const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
+        const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
+        const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
+        const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
+        const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)), a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
+        const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)), b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
+        const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
+                                    std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
+                                    std::uint32_t(b1), std::uint32_t(b1 >> 32)};
+        const __m256 g = _mm256_loadu_ps(amp + j);
+        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        a = _mm256_add_pd(a, step);
+        b = _mm256_add_pd(b, step);
+    }
+}
+
+#undef ZV_WIDE
+
+}  // namespace
+
+void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
+                 double pos, double d) {
+    if (s1)
+        run8<true>(s0, s1, o0, o1, amp, count, pos, d);
+    else
+        run8<false>(s0, s1, o0, o1, amp, count, pos, d);
+}
+#endif
 
 double sincReference(const float* s, std::int64_t n, double t, double increment, int N, int lo, int hi) {
     constexpr double pi = double(3.14159265358979323846f);

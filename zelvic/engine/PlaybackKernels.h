@@ -76,6 +76,17 @@ inline __m128 split4(__m128d a, __m128d b, std::int64_t (&n)[4]) {
 }
 #endif
 
+#if ZV_PLAYBACK_LANES && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZV_PLAYBACK_WIDE 1
+// Whether the processor runs 256-bit lanes: hermiteRun8 may be called.
+extern const bool wideLanes;
+// Hermite times amp[j] into o0 (and o1 with s1 set) for count (a multiple of
+// 8) positions pos + j * d, each exact: the steady run's positions. Eight at
+// a time, lane by lane the arithmetic of Hermite::four.
+void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
+                 double pos, double d);
+#endif
+
 // How many steps of inc from pos (at most limit) stay in pos's binade
 // [2^e, 2^(e+1)). There positions are multiples of u = 2^(e-52), and unless
 // inc / u lies half way between two integers every addition of inc adds the
@@ -320,10 +331,22 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                     chained();
                                     continue;
                                 }
+                                int wide = 0;
+#if ZV_PLAYBACK_WIDE
+                                if constexpr (std::is_same_v<Interp, Hermite>) {
+                                    if (wideLanes && m >= 8) {
+                                        wide = m & ~7;
+                                        hermiteRun8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
+                                                    Chans > 1 ? o1 + i : nullptr, ampRow + i, wide, pos, d);
+                                    }
+                                }
+#endif
+                                // Every position of the run is exact: from any of them onward too.
+                                const double from = pos + double(wide) * d;
                                 const __m128d d4 = _mm_set1_pd(4 * d);
-                                __m128d a = _mm_setr_pd(pos, pos + d),
-                                        b = _mm_setr_pd(pos + 2 * d, pos + 3 * d);
-                                for (int j = i; j < i + m; j += 4) {
+                                __m128d a = _mm_setr_pd(from, from + d),
+                                        b = _mm_setr_pd(from + 2 * d, from + 3 * d);
+                                for (int j = i + wide; j < i + m; j += 4) {
                                     std::int64_t p[4];
                                     const __m128 tv = split4(a, b, p);
                                     a = _mm_add_pd(a, d4);

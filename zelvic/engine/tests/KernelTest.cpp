@@ -563,3 +563,39 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
             check(Draft{});
         }
 }
+
+#if ZV_PLAYBACK_WIDE
+// The eight-lane run gives, lane by lane, the single form's samples at the
+// run's positions pos + j * d (d a step of the position's grid, the run in
+// one binade): for mono and stereo, steps that give each lane its own taps,
+// steps below one sample and a run far into the wave.
+TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
+    if (!wideLanes) GTEST_SKIP() << "no 256-bit lanes here";
+    Guarded left(100000), right(100000);
+    for (std::uint32_t i = 0; i < right.length; ++i) right.data[64 + i] = 0.25f - 0.75f * left.s()[i];
+    struct Case {
+        double position, step;
+        int count;
+    } cases[] = {{1024.3, 1.7, 64},  {1.0, 0.0117, 64},     {3.25, 0.01, 40}, {1030.5 + 0x1p-40, 1.0717, 256},
+                 {70000.3, 3.96875, 96}, {513.9, 0.5, 8}};
+    for (const Case& c : cases)
+        for (bool stereo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.position << " step " << c.step << (stereo ? " stereo" : ""));
+            const double d = (c.position + c.step) - c.position;
+            ASSERT_LT(std::ilogb(c.position + d * c.count), std::ilogb(c.position) + 1);
+            const std::size_t count = std::size_t(c.count);
+            std::vector<float> amp(count), a(count), b(count);
+            for (std::size_t j = 0; j < count; ++j) amp[j] = 0.5f + 0.4f * std::sin(float(j) * 0.05f);
+            hermiteRun8(left.s(), stereo ? right.s() : nullptr, a.data(), stereo ? b.data() : nullptr, amp.data(),
+                        c.count, c.position, d);
+            for (std::size_t j = 0; j < count; ++j) {
+                const double p = c.position + double(j) * d;
+                const std::int64_t n = std::int64_t(p);
+                ASSERT_EQ(a[j], Hermite{}(left.s(), n, p, d, left.length) * amp[j]) << j;
+                if (stereo) {
+                    ASSERT_EQ(b[j], Hermite{}(right.s(), n, p, d, right.length) * amp[j]) << j;
+                }
+            }
+        }
+}
+#endif
