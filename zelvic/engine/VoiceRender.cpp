@@ -188,7 +188,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     }
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
-    if (ahead) n = aeg.runNear(amp, n, gain);
+    // While the pitch glides a voice without rows steps its envelope one
+    // sample at a time: so does this one, and the two sound the same.
+    if (ahead) n = glidePitch == pitch ? aeg.runNear(amp, n, gain) : aeg.run(amp, n, gain);
     float w[K];
     for (int j = 0; j < K; ++j) w[j] = float(j) * (1.0f / float(K));
     auto stepLive = [&](int len) {
