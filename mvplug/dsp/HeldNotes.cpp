@@ -31,6 +31,8 @@ void Channel::noteOn(std::uint8_t key, std::int8_t velocity, std::int8_t detune)
     for (Channel* c = this; c; c = c->parent) {
         KeyState& k = c->keys[key];
         k.velocity = velocity;
+        const std::uint64_t bit = std::uint64_t(1) << (key & 63);
+        c->heldMask[key >> 6] = velocity != 0 ? c->heldMask[key >> 6] | bit : c->heldMask[key >> 6] & ~bit;
         k.pressure = 0;
         k.detune = c == this ? detune : 0;
         if (key != c->newestKey) {
@@ -49,6 +51,7 @@ void Channel::noteOff(std::uint8_t key) {
     for (Channel* c = this; c; c = c->parent) {
         c->lastReleasedKey = key;
         c->keys[key].velocity = 0;
+        c->heldMask[key >> 6] &= ~(std::uint64_t(1) << (key & 63));
         c->keys[key].pressure = 0;
     }
 }

@@ -35,6 +35,9 @@ class Channel {
     std::uint32_t changes = 0;
     std::array<std::uint8_t, 128> controllers{};
     std::array<KeyState, 128> keys{};
+    // Bit k of word k / 64: keys[k] is held. Kept by every write of a
+    // velocity below, so that a reader need not scan the table.
+    std::array<std::uint64_t, 2> heldMask{};
     Channel* parent = nullptr;  // the record that mirrors this one
     std::uint8_t index = 0;
     std::uint8_t newestKey = kNone;  // tail of the press-order list
@@ -49,7 +52,10 @@ class Channel {
 
     void reset();
     void resetKeys() { fillKeys(KeyState{}); }
-    void fillKeys(const KeyState& k) { keys.fill(k); }
+    void fillKeys(const KeyState& k) {
+        keys.fill(k);
+        heldMask.fill(k.velocity != 0 ? ~std::uint64_t(0) : 0);
+    }
     void clearControllers() { fillControllers(0); }
     void fillControllers(std::uint8_t v) { controllers.fill(v); }
 

@@ -63,8 +63,7 @@ void DisplayRecords::writeVoice(int index, const Voice& v) noexcept {
 
 void DisplayRecords::writeChannel(int index, const Channel& c, bool changed) noexcept {
     if (index < 0 || index >= ChannelRecords) return;
-    std::uint64_t held[2] = {0, 0};
-    for (unsigned k = 0; k < 128; ++k) held[k >> 6] |= std::uint64_t(c.keys[k].velocity != 0) << (k & 63);
+    const std::uint64_t held[2] = {c.heldMask[0], c.heldMask[1]};
     ChannelSlot& s = channels_[std::size_t(index)];
     const bool moved =
         changed || held[0] != s.heldKeys[0].load(relaxed) || held[1] != s.heldKeys[1].load(relaxed);

@@ -64,7 +64,10 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     // Up to n steps with amp[i] = g × output after step i; stops after the
     // step that frees the envelope. Returns the steps taken. The same
     // arithmetic as step, with the stage's loop in place of the switch.
-    int run(float* amp, int n, float g);
+    int run(float* amp, int n, float g) { return runAs<false>(amp, n, g); }
+    // The same steps, stages and state; within a stage amp takes its levels
+    // in float from the stretch's first one, some 2^-22 of the level off run's.
+    int runNear(float* amp, int n, float g) { return runAs<true>(amp, n, g); }
 
   private:
     // Within a stage the level is a function of its step count, base +
@@ -89,6 +92,9 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     int stepsBefore(double target, bool up, int limit) const;
     // m steps of the stage, where it does not end: amp[i] = g x output.
     void ramp(float* amp, int m, double k, float g);
+    void rampNear(float* amp, int m, double k, float g);
+    template <bool Near>
+    int runAs(float* amp, int n, float g);
 };
 
 // Level0 -> level1 -> level2, held until release moves it to level3 in time3;
@@ -389,14 +395,66 @@ inline void AmpEnvelope::ramp(float* amp, int m, double k, float g) {
     runLevel = level;
 }
 
-inline int AmpEnvelope::run(float* amp, int n, float g) {
+inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
+    if (m <= 0) return;
+    const std::int32_t k1 = runCount + 1;
+    const double first = levelAt(k1), last = levelAt(k1 + m - 1);
+    // From the first level, not a running sum: the error does not grow with m.
+    const float b = float(first), s = float(runSlope);
+    const double a0 = first < 0 ? -first : first, a1 = last < 0 ? -last : last;
+    const double peak = a0 > a1 ? a0 : a1;
+    if (k >= 0 && g >= 0 && k * peak * peak <= 1.0) {
+        // The level is monotonic within the stage: no product falls below 0,
+        // and only the roundings can carry one past the top.
+        const float gk = g * float(k);
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128 bv = _mm_set1_ps(b), sv = _mm_set1_ps(s), kv = _mm_set1_ps(gk), top = _mm_set1_ps(g);
+        const __m128 four = _mm_set1_ps(4.0f), eight = _mm_set1_ps(8.0f);
+        __m128 jv = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        auto at = [&](__m128 c) {
+            const __m128 l = _mm_add_ps(bv, _mm_mul_ps(c, sv));
+            return _mm_min_ps(_mm_mul_ps(_mm_mul_ps(l, l), kv), top);
+        };
+        for (; j + 8 <= m; j += 8) {
+            _mm_storeu_ps(amp + j, at(jv));
+            _mm_storeu_ps(amp + j + 4, at(_mm_add_ps(jv, four)));
+            jv = _mm_add_ps(jv, eight);
+        }
+        if (j + 4 <= m) {
+            _mm_storeu_ps(amp + j, at(jv));
+            j += 4;
+        }
+#endif
+        for (; j < m; ++j) {
+            const float l = b + float(j) * s;
+            const float x = l * l * gk;
+            amp[j] = x < g ? x : g;
+        }
+    } else {
+        const float kf = float(k);
+        for (int j = 0; j < m; ++j) {
+            const float l = b + float(j) * s;
+            amp[j] = g * clamp01(kf * l * l);
+        }
+    }
+    runCount += m;
+    level = last;
+    runLevel = level;
+}
+
+template <bool Near>
+inline int AmpEnvelope::runAs(float* amp, int n, float g) {
     // The stages' levels follow from the step count, four at a time where
     // the target has vectors; the step that ends a stage is taken alone.
     const double k = gain + pendingLevel;
     auto out = [this, k] { return clamp01(float(k * level * level)); };
     // The stage ends at the step after m: its level is the end's.
     auto end = [&](int& i, int m, double at, std::int32_t next) {
-        ramp(amp + i, m, k, g);
+        if (Near)
+            rampNear(amp + i, m, k, g);
+        else
+            ramp(amp + i, m, k, g);
         i += m;
         if (i == n) return false;
         level = at;

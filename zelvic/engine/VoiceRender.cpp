@@ -297,7 +297,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     }
     float* const amp = scratch[0].data();
     float* const rat = scratch[1].data();
-    if (ahead) n = aeg.run(amp, n, gain);
+    // While the pitch glides a voice without rows steps its envelope one
+    // sample at a time: so does this one, and the two sound the same.
+    if (ahead) n = glidePitch == pitch ? aeg.runNear(amp, n, gain) : aeg.run(amp, n, gain);
     static constexpr std::array<float, K> w = [] {
         std::array<float, K> t{};
         for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
@@ -314,7 +316,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     };
     for (int i0 = 0; i0 < n;) {
         if (resting && glidePitch == pitch) {
-            const int i1 = ahead ? n : i0 + aeg.run(amp + i0, n - i0, gain);
+            const int i1 = ahead ? n : i0 + aeg.runNear(amp + i0, n - i0, gain);
             const int len = i1 - i0;
             stepLive(len);
             // The rows as the stretches' interpolation leaves them: a + 0.
@@ -353,7 +355,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             }
         } else if (steady) {
             // The envelope's own loop keeps its members in registers.
-            i1 = i0 + aeg.run(amp + i0, i1 - i0, gain);
+            i1 = i0 + aeg.runNear(amp + i0, i1 - i0, gain);
         } else {
             // In locals, which the stores to the rows cannot touch.
             AmpEnvelope e = aeg;
@@ -642,7 +644,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             if (gp == target) {
                 // Nothing glides: one ratio, and the envelope's own loop.
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
-                done = a.run(amp, n, g0);
+                done = exact ? a.run(amp, n, g0) : a.runNear(amp, n, g0);
                 std::fill_n(rat, done, ratio);
                 steadyRatio = true;
                 n = 0;

@@ -426,3 +426,60 @@ TEST(Modulators, AegRunsMatchStepsAndTheRunningSum) {
             EXPECT_NEAR(stageEnds[t], sumEnds[t], 1) << "case " << &c - cases << " end " << t;
     }
 }
+
+// The near runs take the same steps, stages and state as the single steps;
+// only amp within a stage may differ, by float roundings of the level.
+TEST(Modulators, AegNearRunsKeepTheStepsAndStayClose) {
+    struct Case {
+        float attack, decay1, level1, decay2, sustain, release;
+        int releaseAt, retriggerAt;
+        float ampSum;  // above 0 the product passes 1 and is clamped
+    } cases[] = {
+        {0.3f, 0.2f, 0.5f, 0.3f, 0.2f, 0.25f, 30000, -1, 0},
+        {0.02f, 0.03f, 0.4f, 0.02f, 0.3f, 0.02f, 900, -1, 0},  // stages of a few dozen steps
+        {0, 0, 1.0f, 0, 1.0f, 0, 100, -1, 0},                  // shortest times
+        {0.2f, 0.2f, 0.5f, 0.2f, 0.0f, 0.2f, -1, -1, 0},       // sustain 0 ends by itself
+        {0.1f, 0.1f, 0.7f, 0.1f, 0.5f, 0.1f, 3000, 1500, 0},   // retriggered in the decay
+        {0.15f, 0.1f, 0.9f, 0.2f, 0.8f, 0.15f, 12000, -1, 0.6f},
+        {0.15f, 0.1f, 0.9f, 0.2f, 0.8f, 0.15f, 12000, -1, -1.2f},  // below 0: silent
+    };
+    for (const Case& c : cases) {
+        AmpEnvelopeParams p;
+        p.attack = c.attack;
+        p.decay1 = c.decay1;
+        p.level1 = c.level1;
+        p.decay2 = c.decay2;
+        p.sustain = c.sustain;
+        p.release = c.release;
+        AmpEnvelope one, near;
+        one.setup(at(48000), p);
+        near.setup(at(48000), p);
+        one.trigger();
+        near.trigger();
+        one.ampSum() = near.ampSum() = c.ampSum;
+        const float g = 0.75f;
+        std::vector<float> stepped, ran(300);
+        double worst = 0;
+        int i = 0;
+        for (int n = 7; i < 200000 && one.stage != AmpEnvelope::Free; n = n * 5 % 293 + 1) {
+            if (c.releaseAt >= i && c.releaseAt < i + n) one.release(), near.release();
+            if (c.retriggerAt >= i && c.retriggerAt < i + n) one.trigger(), near.trigger();
+            stepped.clear();
+            for (int j = 0; j < n; ++j) {
+                one.step();
+                stepped.push_back(g * one.output);
+                if (one.stage == AmpEnvelope::Free) break;
+            }
+            const int m = near.runNear(ran.data(), n, g);
+            ASSERT_EQ(m, int(stepped.size())) << "case " << &c - cases << " at " << i;
+            ASSERT_EQ(near.stage, one.stage) << "case " << &c - cases << " at " << i;
+            ASSERT_EQ(near.level, one.level) << "case " << &c - cases << " at " << i;
+            ASSERT_EQ(near.output, one.output) << "case " << &c - cases << " at " << i;
+            for (int j = 0; j < m; ++j)
+                worst = std::max(worst, double(std::fabs(ran[std::size_t(j)] - stepped[std::size_t(j)])));
+            i += m;
+        }
+        EXPECT_EQ(one.stage, AmpEnvelope::Free) << "case " << &c - cases;
+        EXPECT_LT(worst, 2e-7) << "case " << &c - cases;
+    }
+}
