@@ -148,32 +148,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             *row.destination += moving ? row.held + (row.value() - row.held) * (1.0f / 256.0f) : row.held;
         }
     };
-    auto gather = [this](float* o) {
-        o[0] = filter.pendingCutoff;
-        o[1] = filter.pendingResonance;
-        o[2] = filter.pendingDrive;
-        o[3] = sums[SumLoopStart] * rateFactor;
-        o[4] = sums[SumLoopEnd] * rateFactor;
-        o[5] = sums[SumLoopDirection];
-        o[6] = sums[SumPan];
-        o[7] = sums[SumVolume];
-        o[8] = insertOffsets[0] + sums[SumInsert1];
-        o[9] = insertOffsets[1] + sums[SumInsert2];
-        o[10] = sums[SumSend1];
-        o[11] = sums[SumSend2];
-        o[12] = sums[SumSend3];
-        o[13] = sums[SumPitch];
-        o[14] = sums[SumPitchRaw];
-    };
-    // The sums at a stretch's two ends; the end becomes the next start.
-    float ends[2][Sums];
-    float* a = ends[0];
-    float* b = ends[1];
-    smooth();
-    route(false);
-    gather(a);
-    // The sums that cannot move stay the same at both ends.
-    std::copy_n(a, Sums, b);
+    // Sum k of the fifteen the rows take.
     auto gatherOne = [this](int k) -> float {
         switch (k) {
             case 0:
@@ -208,6 +183,20 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 return sums[SumPitchRaw];
         }
     };
+    // Unrolled, so that each case is taken without the switch.
+    auto gather = [&gatherOne](float* o) {
+#pragma GCC unroll 15
+        for (int k = 0; k < Sums; ++k) o[k] = gatherOne(k);
+    };
+    // The sums at a stretch's two ends; the end becomes the next start.
+    float ends[2][Sums];
+    float* a = ends[0];
+    float* b = ends[1];
+    smooth();
+    route(false);
+    gather(a);
+    // The sums that cannot move stay the same at both ends.
+    std::copy_n(a, Sums, b);
     // Once the controller rows have settled their held values stay for the
     // call: a stretch then routes again only the modulator rows, the
     // controller rows that share a destination with one, and those that
