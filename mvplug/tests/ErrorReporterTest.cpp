@@ -10,7 +10,7 @@
 
 #include "mvplug/CrashDump.h"
 #include "mvplug/ErrorReporter.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "tests/support/Fixtures.h"
 
 using namespace MvPlug;

@@ -1,9 +1,9 @@
-#include "mvui/Button.h"
+#include "mvui/controls/Button.h"
 
 #include <cstring>
 
-#include "mvui/Frame.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

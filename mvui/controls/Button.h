@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "mvui/Control.h"
-#include "mvui/Font.h"
-#include "mvui/GUITimer.h"
-#include "mvui/Style.h"
-#include "mvui/UiClock.h"
+#include "mvui/controls/Control.h"
+#include "mvui/draw/Font.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/GUITimer.h"
+#include "mvui/view/UiClock.h"
 
 namespace MvUi {
 

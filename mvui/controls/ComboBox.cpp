@@ -1,11 +1,11 @@
-#include "mvui/ComboBox.h"
+#include "mvui/controls/ComboBox.h"
 
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <functional>
 
-#include "mvui/FocusView.h"
-#include "mvui/ListBox.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/PlatformComboBox.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/PlatformComboBox.h"
+#include "mvui/tables/ListBox.h"
+#include "mvui/view/FocusView.h"
 
 namespace MvUi {
 

@@ -1,10 +1,10 @@
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/UiSupport.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/draw/UiSupport.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

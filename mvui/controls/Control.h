@@ -4,8 +4,8 @@
 // value it was last marked clean at.
 #include <cstdint>
 
-#include "mvui/ControlListener.h"
-#include "mvui/View.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/view/View.h"
 
 namespace MvUi {
 

@@ -3,9 +3,9 @@
 // the distance travelled up and right (linear), by the wheel and by the
 // arrow keys. The frame property under kKnobModeKey chooses the drag; Alt
 // takes the other for one drag.
-#include "mvui/Control.h"
-#include "mvui/FocusView.h"
-#include "mvui/Slider.h"
+#include "mvui/controls/Control.h"
+#include "mvui/controls/Slider.h"
+#include "mvui/view/FocusView.h"
 
 namespace MvUi {
 

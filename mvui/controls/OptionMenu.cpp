@@ -1,10 +1,10 @@
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "mvui/FocusView.h"
-#include "mvui/KeyCode.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/FocusView.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvUi {
 

@@ -1,4 +1,4 @@
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/ParamDisplay.h"
 
 #include <locale.h>
 
@@ -8,10 +8,10 @@
 #include <cwctype>
 
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "mvui/Control.h"
-#include "mvui/Font.h"
+#include "mvui/controls/Control.h"
+#include "mvui/draw/Font.h"
 
 namespace MvUi {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "mvui/BaseObject.h"
+#include "mvui/view/BaseObject.h"
 
 namespace MvUi {
 

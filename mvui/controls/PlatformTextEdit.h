@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "mvui/BaseObject.h"
-#include "mvui/Font.h"
-#include "mvui/Geometry.h"
+#include "mvui/draw/Font.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/Geometry.h"
 
 namespace MvUi {
 

@@ -4,9 +4,9 @@
 // control that holds the focus, so that it scrolls the pane otherwise.
 #include <cstdint>
 
-#include "mvui/Control.h"
-#include "mvui/Frame.h"
-#include "mvui/KeyCode.h"
+#include "mvui/controls/Control.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvUi {
 

@@ -5,11 +5,11 @@
 // a typed value on a double click.
 #include <cstdint>
 
-#include "mvui/Control.h"
-#include "mvui/FocusView.h"
-#include "mvui/Font.h"
-#include "mvui/Slider.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Control.h"
+#include "mvui/controls/Slider.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/draw/Font.h"
+#include "mvui/view/FocusView.h"
 
 namespace MvUi {
 

@@ -1,10 +1,10 @@
-#include "mvui/Switch.h"
+#include "mvui/controls/Switch.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/KeyCode.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvUi {
 

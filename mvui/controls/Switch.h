@@ -2,9 +2,9 @@
 // Controls that show one frame of a strip: a switch with a cell per frame,
 // a rocker that springs back to its centre, a picture chosen by the value,
 // and a level meter lit from the bottom in steps.
-#include "mvui/Control.h"
-#include "mvui/FocusView.h"
-#include "mvui/GUITimer.h"
+#include "mvui/controls/Control.h"
+#include "mvui/view/FocusView.h"
+#include "mvui/view/GUITimer.h"
 
 namespace MvUi {
 

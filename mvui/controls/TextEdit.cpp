@@ -1,4 +1,4 @@
-#include "mvui/TextEdit.h"
+#include "mvui/controls/TextEdit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "mvui/Frame.h"
-#include "mvui/KeyCode.h"
-#include "mvui/StyleNames.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/KeyCode.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

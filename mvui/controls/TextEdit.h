@@ -2,10 +2,10 @@
 // Text edits: a label typed over through a native edit while editing; a
 // numeric edit that also slides by drag, keys and wheel; and a sliding
 // edit that edits another control's value.
-#include "mvui/FocusView.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/PlatformTextEdit.h"
-#include "mvui/Slider.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/PlatformTextEdit.h"
+#include "mvui/controls/Slider.h"
+#include "mvui/view/FocusView.h"
 
 namespace MvUi {
 

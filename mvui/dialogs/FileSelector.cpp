@@ -1,8 +1,8 @@
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
 
 #include <cstddef>
 
-#include "mvui/FileSelectorHook.h"
+#include "mvui/dialogs/FileSelectorHook.h"
 
 namespace MvUi {
 

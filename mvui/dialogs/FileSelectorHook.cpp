@@ -1,4 +1,4 @@
-#include "mvui/FileSelectorHook.h"
+#include "mvui/dialogs/FileSelectorHook.h"
 
 namespace MvUi {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "mvui/BaseObject.h"
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
+#include "mvui/view/BaseObject.h"
 
 namespace MvUi {
 

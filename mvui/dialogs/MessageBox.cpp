@@ -1,15 +1,15 @@
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
-#include "mvui/FramePlatform.h"
 #include "mvui/rfqd/Controls.h"
 #include "mvui/rfqd/Icons.h"
 #include "mvui/rfqd/LayoutEngine.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/FramePlatform.h"
 #include "sys/gui/Gui.h"
 #include "sys/win/Win.h"
 

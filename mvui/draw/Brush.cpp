@@ -1,4 +1,4 @@
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // edges and centre are tiled.
 #include <array>
 
-#include "mvui/DrawContext.h"
+#include "mvui/draw/DrawContext.h"
 
 namespace MvUi {
 

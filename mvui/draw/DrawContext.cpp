@@ -1,8 +1,8 @@
-#include "mvui/DrawContext.h"
+#include "mvui/draw/DrawContext.h"
 
 #include <cmath>
 
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 
 namespace MvUi {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mvui/Font.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/Font.h"
+#include "mvui/draw/UiSupport.h"
 
 namespace MvUi {
 

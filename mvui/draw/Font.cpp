@@ -1,4 +1,4 @@
-#include "mvui/Font.h"
+#include "mvui/draw/Font.h"
 
 #include <algorithm>
 

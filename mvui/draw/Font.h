@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
 
 namespace MvUi {
 

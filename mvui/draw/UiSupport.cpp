@@ -1,4 +1,4 @@
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
 
 #include <stdexcept>
 #include <string>

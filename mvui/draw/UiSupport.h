@@ -6,7 +6,7 @@
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/InputData.h"
-#include "mvui/BaseObject.h"
+#include "mvui/view/BaseObject.h"
 
 namespace MvUi {
 

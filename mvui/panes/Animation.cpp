@@ -1,11 +1,11 @@
-#include "mvui/Animation.h"
+#include "mvui/panes/Animation.h"
 
 #include <cmath>
 
 #include "mvlib/Logger.h"
-#include "mvui/Control.h"
-#include "mvui/UiClock.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Control.h"
+#include "mvui/view/UiClock.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 namespace Animation {

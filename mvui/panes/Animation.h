@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "mvui/BaseObject.h"
-#include "mvui/GUITimer.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/GUITimer.h"
 
 namespace MvUi {
 

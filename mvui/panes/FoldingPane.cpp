@@ -1,11 +1,11 @@
-#include "mvui/FoldingPane.h"
+#include "mvui/panes/FoldingPane.h"
 
 #include <algorithm>
 
-#include "mvui/Animation.h"
-#include "mvui/Layout.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
+#include "mvui/panes/Animation.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Layout.h"
 
 namespace MvUi {
 

@@ -5,9 +5,9 @@
 // ends; the folded state is saved with the view state.
 #include <string>
 
-#include "mvui/Button.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

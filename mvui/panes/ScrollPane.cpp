@@ -1,14 +1,14 @@
-#include "mvui/ScrollPane.h"
+#include "mvui/panes/ScrollPane.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Brush.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
-#include "mvui/UiClock.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
+#include "mvui/view/UiClock.h"
 
 namespace MvUi {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "mvui/Control.h"
-#include "mvui/DrawContext.h"
-#include "mvui/GUITimer.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Control.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/view/GUITimer.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

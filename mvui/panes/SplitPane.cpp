@@ -1,11 +1,11 @@
-#include "mvui/SplitPane.h"
+#include "mvui/panes/SplitPane.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -5,8 +5,8 @@
 // axis where the room allows, the second first.
 #include <cstdint>
 
-#include "mvui/DrawContext.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

@@ -1,11 +1,11 @@
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 
 #include <algorithm>
 
-#include "mvui/Brush.h"
-#include "mvui/Layout.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Layout.h"
 
 namespace MvUi {
 

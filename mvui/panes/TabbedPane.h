@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Button.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Button.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

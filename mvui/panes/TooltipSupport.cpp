@@ -1,6 +1,6 @@
-#include "mvui/TooltipSupport.h"
+#include "mvui/panes/TooltipSupport.h"
 
-#include "mvui/Frame.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

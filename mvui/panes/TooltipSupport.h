@@ -6,9 +6,9 @@
 // state.
 #include <cstdint>
 
-#include "mvui/BaseObject.h"
-#include "mvui/GUITimer.h"
-#include "mvui/Tooltips.h"
+#include "mvui/panes/Tooltips.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/GUITimer.h"
 
 namespace MvUi {
 

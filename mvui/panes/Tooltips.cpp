@@ -1,6 +1,6 @@
-#include "mvui/Tooltips.h"
+#include "mvui/panes/Tooltips.h"
 
-#include "mvui/Frame.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

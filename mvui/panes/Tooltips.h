@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/BaseObject.h"
-#include "mvui/Geometry.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/Geometry.h"
 
 namespace MvUi {
 

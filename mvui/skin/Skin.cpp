@@ -1,4 +1,4 @@
-#include "mvui/Skin.h"
+#include "mvui/skin/Skin.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "mvlib/Text.h"
-#include "mvui/GUITimer.h"
-#include "mvui/SkinScanner.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/SkinScanner.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/GUITimer.h"
 #include "resources/ResourceTable.h"
 
 namespace MvUi {

@@ -16,8 +16,8 @@
 #include "mvlib/InputData.h"
 #include "mvlib/Path.h"
 #include "mvlib/RefCounted.h"
-#include "mvui/Brush.h"
-#include "mvui/Font.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/Font.h"
 
 namespace MvUi {
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "mvlib/Text.h"
-#include "mvui/Skin.h"
-#include "mvui/SkinScanner.h"
+#include "mvui/skin/Skin.h"
+#include "mvui/skin/SkinScanner.h"
 
 namespace MvUi {
 

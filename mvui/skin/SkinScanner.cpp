@@ -1,4 +1,4 @@
-#include "mvui/SkinScanner.h"
+#include "mvui/skin/SkinScanner.h"
 
 #include <algorithm>
 #include <charconv>

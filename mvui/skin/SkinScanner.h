@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mvui/Geometry.h"
+#include "mvui/view/Geometry.h"
 
 namespace MvUi::SkinScan {
 

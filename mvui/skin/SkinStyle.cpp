@@ -1,13 +1,13 @@
-#include "mvui/SkinStyle.h"
+#include "mvui/skin/SkinStyle.h"
 
 #include <fstream>
 
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
-#include "mvui/GUITimer.h"
-#include "mvui/StyleNames.h"
-#include "mvui/View.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/GUITimer.h"
+#include "mvui/view/View.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

@@ -2,8 +2,8 @@
 // The styles a skin hands to views: the rules that match an element's path,
 // searched in precedence order, climbing to ancestors for the font and for
 // groups a rule marks "inherit".
-#include "mvui/Skin.h"
-#include "mvui/Style.h"
+#include "mvui/skin/Skin.h"
+#include "mvui/skin/Style.h"
 
 namespace MvUi {
 

@@ -1,4 +1,4 @@
-#include "mvui/Style.h"
+#include "mvui/skin/Style.h"
 
 namespace MvUi {
 

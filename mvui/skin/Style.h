@@ -5,9 +5,9 @@
 // missing attribute into a default.
 #include <functional>
 
-#include "mvui/Brush.h"
-#include "mvui/DrawContext.h"
-#include "mvui/Font.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/draw/Font.h"
 
 namespace MvUi {
 

@@ -1,4 +1,4 @@
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 
 #include <stdexcept>
 

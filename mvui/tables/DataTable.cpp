@@ -1,10 +1,10 @@
-#include "mvui/DataTable.h"
+#include "mvui/tables/DataTable.h"
 
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mvlib/IndexSelection.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/panes/ScrollPane.h"
 
 namespace MvUi {
 

@@ -1,9 +1,9 @@
-#include "mvui/ListBox.h"
+#include "mvui/tables/ListBox.h"
 
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A list of text items: a one-column table over a simple list model, and
 // the list model interface that the combo box shares.
-#include "mvui/DataTable.h"
+#include "mvui/tables/DataTable.h"
 
 namespace MvUi {
 

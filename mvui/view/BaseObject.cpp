@@ -1,4 +1,4 @@
-#include "mvui/BaseObject.h"
+#include "mvui/view/BaseObject.h"
 
 namespace MvUi {
 const char kMsgViewSizeChanged[] = "kMsgViewSizeChanged";

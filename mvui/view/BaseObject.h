@@ -3,7 +3,7 @@
 // operation. A message is the address of a constant string of the toolkit;
 // only addresses are compared, never texts.
 #include "mvlib/RefCounted.h"
-#include "mvui/Geometry.h"
+#include "mvui/view/Geometry.h"
 
 namespace MvUi {
 

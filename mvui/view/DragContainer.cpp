@@ -1,4 +1,4 @@
-#include "mvui/DragContainer.h"
+#include "mvui/view/DragContainer.h"
 
 #include <stdexcept>
 

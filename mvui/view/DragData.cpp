@@ -1,4 +1,4 @@
-#include "mvui/DragData.h"
+#include "mvui/view/DragData.h"
 
 #include <cstring>
 #include <memory>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mvui/BaseObject.h"
-#include "mvui/DragContainer.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/DragContainer.h"
 
 namespace MvUi {
 

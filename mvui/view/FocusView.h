@@ -1,7 +1,7 @@
 #pragma once
 // Mix-in of views that take the keyboard focus from a click or the focus
 // traversal.
-#include "mvui/View.h"
+#include "mvui/view/View.h"
 
 namespace MvUi {
 

@@ -1,13 +1,13 @@
-#include "mvui/Frame.h"
+#include "mvui/view/Frame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "mvui/Animation.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
-#include "mvui/TooltipSupport.h"
+#include "mvui/panes/Animation.h"
+#include "mvui/panes/TooltipSupport.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
 
 namespace MvUi {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "mvui/FramePlatform.h"
-#include "mvui/Tooltips.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/panes/Tooltips.h"
+#include "mvui/view/FramePlatform.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/Geometry.h"
-#include "mvui/Tooltips.h"
+#include "mvui/panes/Tooltips.h"
+#include "mvui/view/Geometry.h"
 
 namespace MvUi {
 

@@ -1,4 +1,4 @@
-#include "mvui/GUITimer.h"
+#include "mvui/view/GUITimer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mvui/BaseObject.h"
+#include "mvui/view/BaseObject.h"
 
 namespace MvUi {
 

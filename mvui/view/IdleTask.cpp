@@ -1,4 +1,4 @@
-#include "mvui/IdleTask.h"
+#include "mvui/view/IdleTask.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // its own timer (30 times a second unless the idle rate says otherwise).
 #include <vector>
 
-#include "mvui/GUITimer.h"
+#include "mvui/view/GUITimer.h"
 
 namespace MvUi {
 

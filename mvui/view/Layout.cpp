@@ -1,11 +1,11 @@
-#include "mvui/Layout.h"
+#include "mvui/view/Layout.h"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "mvui/Style.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

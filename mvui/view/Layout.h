@@ -4,7 +4,7 @@
 // equal cells, GridBagLayout in rows and columns sized by their contents.
 #include <vector>
 
-#include "mvui/View.h"
+#include "mvui/view/View.h"
 
 namespace MvUi {
 

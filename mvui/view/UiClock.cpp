@@ -1,4 +1,4 @@
-#include "mvui/UiClock.h"
+#include "mvui/view/UiClock.h"
 
 #include "sys/win/Win.h"
 

@@ -1,12 +1,12 @@
-#include "mvui/View.h"
+#include "mvui/view/View.h"
 
 #include <stdexcept>
 
-#include "mvui/Animation.h"
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/panes/Animation.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace MvUi {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "mvui/Brush.h"
-#include "mvui/IdleTask.h"
-#include "mvui/KeyCode.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/view/IdleTask.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvUi {
 

@@ -1,10 +1,10 @@
-#include "mvui/ViewContainer.h"
+#include "mvui/view/ViewContainer.h"
 
 #include <algorithm>
 
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 
 namespace MvUi {
 

@@ -5,7 +5,7 @@
 // child, so a handler may remove its own view.
 #include <vector>
 
-#include "mvui/View.h"
+#include "mvui/view/View.h"
 
 namespace MvUi {
 

@@ -3,8 +3,8 @@
 // window layer's manual clock for holds and repeats.
 #include <gtest/gtest.h>
 
-#include "mvui/Button.h"
-#include "mvui/StyleNames.h"
+#include "mvui/controls/Button.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/TestStyle.h"

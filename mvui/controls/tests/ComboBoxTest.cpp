@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/InputData.h"
-#include "mvui/ComboBox.h"
-#include "mvui/SkinStyle.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/skin/SkinStyle.h"
 #include "mvui/testing/FakeComboBox.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"

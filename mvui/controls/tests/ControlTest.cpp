@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/tests/TreeHelpers.h"
 

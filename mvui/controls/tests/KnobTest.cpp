@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "mvui/Knob.h"
-#include "mvui/StyleNames.h"
+#include "mvui/controls/Knob.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/TestStyle.h"

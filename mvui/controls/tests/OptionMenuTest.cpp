@@ -3,7 +3,7 @@
 // to show, through the scripted popup.
 #include <gtest/gtest.h>
 
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"

@@ -5,8 +5,8 @@
 
 #include <clocale>
 
-#include "mvui/ParamDisplay.h"
-#include "mvui/StyleNames.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/TestStyle.h"

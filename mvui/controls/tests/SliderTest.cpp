@@ -4,8 +4,8 @@
 // through the scripted native edit.
 #include <gtest/gtest.h>
 
-#include "mvui/Sliders.h"
-#include "mvui/StyleNames.h"
+#include "mvui/controls/Sliders.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"

@@ -3,13 +3,13 @@
 // the meter's unlit steps.
 #include <gtest/gtest.h>
 
-#include "mvui/IdleTask.h"
-#include "mvui/StyleNames.h"
-#include "mvui/Switch.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/tests/ControlHelpers.h"
 #include "mvui/tests/TreeHelpers.h"
+#include "mvui/view/IdleTask.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUiTest;

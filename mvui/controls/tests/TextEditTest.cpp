@@ -3,7 +3,7 @@
 // and the proxy of another control.
 #include <gtest/gtest.h>
 
-#include "mvui/TextEdit.h"
+#include "mvui/controls/TextEdit.h"
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"

@@ -2,7 +2,7 @@
 // recording runner.
 #include <gtest/gtest.h>
 
-#include "mvui/FileSelectorHook.h"
+#include "mvui/dialogs/FileSelectorHook.h"
 #include "mvui/testing/FakeFileDialog.h"
 
 using namespace MvUi;

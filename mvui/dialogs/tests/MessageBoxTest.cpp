@@ -5,7 +5,7 @@
 
 #include <X11/keysym.h>
 
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "mvui/rfqd/Controls.h"
 #include "mvui/rfqd/Window.h"
 #include "sys/win/Headless.h"

@@ -1,8 +1,8 @@
 // Brushes, strips, nine-part images and fonts over the test back end.
 #include <gtest/gtest.h>
 
-#include "mvui/Brush.h"
-#include "mvui/Font.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/Font.h"
 #include "mvui/testing/Recording.h"
 
 using namespace MvUi;

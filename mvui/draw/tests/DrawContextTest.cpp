@@ -2,8 +2,8 @@
 // context of the test support.
 #include <gtest/gtest.h>
 
-#include "mvui/Brush.h"
-#include "mvui/DrawContext.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/DrawContext.h"
 #include "mvui/testing/Recording.h"
 
 using namespace MvUi;

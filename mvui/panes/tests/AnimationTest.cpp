@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "mvlib/Logger.h"
-#include "mvui/Animation.h"
-#include "mvui/Control.h"
-#include "mvui/GUITimer.h"
+#include "mvui/controls/Control.h"
+#include "mvui/panes/Animation.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/tests/TreeHelpers.h"
+#include "mvui/view/GUITimer.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;

@@ -2,8 +2,8 @@
 // animator on the manual clock, and the saved state.
 #include <gtest/gtest.h>
 
-#include "mvui/Animation.h"
-#include "mvui/FoldingPane.h"
+#include "mvui/panes/Animation.h"
+#include "mvui/panes/FoldingPane.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/tests/TreeHelpers.h"

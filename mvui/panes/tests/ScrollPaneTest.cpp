@@ -5,8 +5,8 @@
 // the middle-button grab and fling, saved state, preferred size).
 #include <gtest/gtest.h>
 
-#include "mvui/ScrollPane.h"
-#include "mvui/StyleNames.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/TestStyle.h"

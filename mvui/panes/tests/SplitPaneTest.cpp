@@ -2,7 +2,7 @@
 // synthetic events on a headless frame.
 #include <gtest/gtest.h>
 
-#include "mvui/SplitPane.h"
+#include "mvui/panes/SplitPane.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/tests/TreeHelpers.h"
 

@@ -2,7 +2,7 @@
 // and drags) and the saved index, on a headless frame.
 #include <gtest/gtest.h>
 
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/tests/TreeHelpers.h"
 

@@ -2,7 +2,7 @@
 // headless layer's manual clock with synthetic mouse events.
 #include <gtest/gtest.h>
 
-#include "mvui/TooltipSupport.h"
+#include "mvui/panes/TooltipSupport.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/tests/TreeHelpers.h"
 #include "sys/win/Headless.h"

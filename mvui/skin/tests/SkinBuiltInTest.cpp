@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "mvui/SkinScanner.h"
+#include "mvui/skin/SkinScanner.h"
 #include "mvui/testing/SkinReference.h"
 #include "resources/ResourceTable.h"
 #include "tests/support/Fixtures.h"

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "mvui/Skin.h"
-#include "mvui/SkinScanner.h"
+#include "mvui/skin/Skin.h"
+#include "mvui/skin/SkinScanner.h"
 #include "mvui/testing/SkinReference.h"
 
 using namespace MvUi;

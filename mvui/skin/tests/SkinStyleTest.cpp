@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "mvlib/Text.h"
-#include "mvui/SkinStyle.h"
-#include "mvui/StyleNames.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/SkinStyle.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
+#include "mvui/view/ViewContainer.h"
 #include "tests/support/Fixtures.h"
 
 using namespace MvUi;

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "mvlib/Text.h"
-#include "mvui/Skin.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/Skin.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/Recording.h"
 #include "tests/support/Fixtures.h"
 

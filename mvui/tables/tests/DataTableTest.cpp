@@ -4,7 +4,7 @@
 // resizing and drawing read off the recording context.
 #include <gtest/gtest.h>
 
-#include "mvui/DataTable.h"
+#include "mvui/tables/DataTable.h"
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "mvlib/InputData.h"
-#include "mvui/ListBox.h"
-#include "mvui/SkinStyle.h"
+#include "mvui/skin/SkinStyle.h"
+#include "mvui/tables/ListBox.h"
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"

@@ -2,7 +2,7 @@
 // recording context, redraw requests, visibility and the messages.
 #include <gtest/gtest.h>
 
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/TestStyle.h"
 #include "mvui/tests/TreeHelpers.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
-#include "mvui/Control.h"
-#include "mvui/StyleNames.h"
+#include "mvui/controls/Control.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/TestStyle.h"
 #include "mvui/tests/TreeHelpers.h"

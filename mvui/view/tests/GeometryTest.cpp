@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "mvui/BaseObject.h"
-#include "mvui/KeyCode.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/KeyCode.h"
 #include "sys/win/Win.h"
 
 using namespace MvUi;

@@ -2,11 +2,11 @@
 // values of the layout rules.
 #include <gtest/gtest.h>
 
-#include "mvui/Layout.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/TestStyle.h"
 #include "mvui/tests/TreeHelpers.h"
+#include "mvui/view/Layout.h"
 
 using namespace MvUiTest;
 

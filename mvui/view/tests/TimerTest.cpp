@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "mvlib/Logger.h"
-#include "mvui/GUITimer.h"
-#include "mvui/IdleTask.h"
+#include "mvui/view/GUITimer.h"
+#include "mvui/view/IdleTask.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/TestStyle.h"
 #include "mvui/tests/TreeHelpers.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

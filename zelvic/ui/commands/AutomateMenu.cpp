@@ -1,6 +1,6 @@
 // Tying a knob to one of the sampler's assignable host parameters: the
 // "Automate" menu and the undoable attachment.
-#include "zelvic/ui/AutomateMenu.h"
+#include "zelvic/ui/commands/AutomateMenu.h"
 
 #include "mvplug/params/ParamAdapters.h"
 #include "zelvic/engine/Zelvic.h"

@@ -1,7 +1,7 @@
 // The file commands of the bank, performance and program menus: loads go the
 // way of a dropped file, saves through the editor's save entries, in place
 // when the document's own path allows it.
-#include "zelvic/ui/BankCommands.h"
+#include "zelvic/ui/commands/BankCommands.h"
 
 #include <utility>
 
@@ -10,8 +10,8 @@
 #include "sys/os/File.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Previews.h"
-#include "zelvic/ui/ShuffleDialog.h"
+#include "zelvic/ui/commands/Previews.h"
+#include "zelvic/ui/dialogs/ShuffleDialog.h"
 
 namespace ZV::Ui {
 

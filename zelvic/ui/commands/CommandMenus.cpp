@@ -1,6 +1,6 @@
 // The command menus: built once with the editor, their disabled flags set
 // from the editor's state each time one opens or a button chooses from it.
-#include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/commands/CommandMenus.h"
 
 #include <algorithm>
 #include <initializer_list>

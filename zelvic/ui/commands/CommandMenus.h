@@ -3,7 +3,7 @@
 // enabling and the buttons share.
 #include <cstdint>
 
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
 
 namespace ZV::Ui {
 

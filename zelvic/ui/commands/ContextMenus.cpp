@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "mvlib/Text.h"
-#include "mvui/FramePlatform.h"
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/view/FramePlatform.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/commands/CommandMenus.h"
 
 namespace ZV::Ui {
 

@@ -1,6 +1,6 @@
 // Removes the programs, wave matrices and waves that only the bank's own
 // lists still hold.
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

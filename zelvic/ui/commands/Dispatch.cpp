@@ -6,12 +6,12 @@
 
 #include "mvlib/Logger.h"
 #include "mvlib/Text.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/AutoMapDialog.h"
-#include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/commands/CommandMenus.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/dialogs/AutoMapDialog.h"
 
 namespace ZV::Ui {
 

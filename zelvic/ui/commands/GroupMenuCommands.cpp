@@ -3,7 +3,7 @@
 // sub-menus of the split context menu.
 #include <algorithm>
 
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

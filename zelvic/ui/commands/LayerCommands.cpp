@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/Snapshots.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/core/Snapshots.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

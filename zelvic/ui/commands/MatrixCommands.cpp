@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

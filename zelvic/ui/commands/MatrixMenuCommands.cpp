@@ -1,11 +1,11 @@
 // The wave matrix menu's file commands and its "Edit wave".
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/BankCommands.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/commands/BankCommands.h"
 
 namespace ZV::Ui {
 

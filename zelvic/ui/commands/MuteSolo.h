@@ -12,8 +12,8 @@
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Performance.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/UiAction.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/UiAction.h"
 
 namespace ZV::Ui {
 

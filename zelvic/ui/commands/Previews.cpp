@@ -1,4 +1,4 @@
-#include "zelvic/ui/Previews.h"
+#include "zelvic/ui/commands/Previews.h"
 
 #include <algorithm>
 #include <stdexcept>

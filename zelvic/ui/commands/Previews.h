@@ -10,15 +10,15 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/RefCounted.h"
-#include "mvui/FileSelectorHook.h"
+#include "mvui/dialogs/FileSelectorHook.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Split.h"
 #include "zelvic/model/WaveMatrix.h"
-#include "zelvic/ui/LoadableFile.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/commands/LoadableFile.h"
 
 namespace ZV::Ui {
 

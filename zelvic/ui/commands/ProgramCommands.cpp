@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "mvplug/params/NoteNames.h"
-#include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "zelvic/docs/Icon.h"
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Snapshots.h"
 
 namespace ZV::Ui {
 

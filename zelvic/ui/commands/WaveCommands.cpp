@@ -4,7 +4,7 @@
 // whose snapshot is their undo record.
 #include <algorithm>
 
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 
 namespace ZV::Ui {
 

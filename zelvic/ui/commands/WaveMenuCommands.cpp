@@ -8,10 +8,10 @@
 #include "mvlib/Text.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/BankCommands.h"
-#include "zelvic/ui/Previews.h"
-#include "zelvic/ui/SampleEditor.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/commands/BankCommands.h"
+#include "zelvic/ui/commands/Previews.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 
 namespace ZV::Ui {
 

@@ -7,8 +7,8 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

@@ -2,7 +2,7 @@
 // Builder steps of the panes: a view made with its creator's reference (or
 // held by a counted handle) joins a parent, which keeps it.
 #include "mvlib/RefCounted.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace ZV::Ui {
 

@@ -1,6 +1,6 @@
-#include "zelvic/ui/ContextRecords.h"
+#include "zelvic/ui/core/ContextRecords.h"
 
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

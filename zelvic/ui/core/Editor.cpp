@@ -1,4 +1,4 @@
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 #include "mvplug/wave/Wave.h"
 

@@ -20,11 +20,11 @@
 #include "zelvic/model/Performance.h"
 #include "zelvic/model/Program.h"
 #include "zelvic/model/WaveMatrix.h"
-#include "zelvic/ui/ContextRecords.h"
-#include "zelvic/ui/Event.h"
-#include "zelvic/ui/Notifier.h"
-#include "zelvic/ui/SelectionSet.h"
-#include "zelvic/ui/UiAction.h"
+#include "zelvic/ui/core/ContextRecords.h"
+#include "zelvic/ui/core/Event.h"
+#include "zelvic/ui/core/Notifier.h"
+#include "zelvic/ui/core/SelectionSet.h"
+#include "zelvic/ui/core/UiAction.h"
 
 namespace MvUi {
 class View;

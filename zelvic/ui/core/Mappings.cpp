@@ -1,4 +1,4 @@
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "zelvic/ui/MidiSelect.h"
+#include "zelvic/ui/core/MidiSelect.h"
 
 #include <algorithm>
 
 #include "mvlib/Logger.h"
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 #include "zelvic/engine/Voice.h"
 
 namespace ZV::Ui {

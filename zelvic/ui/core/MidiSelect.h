@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "mvui/IdleTask.h"
+#include "mvui/view/IdleTask.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

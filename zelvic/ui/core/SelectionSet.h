@@ -14,7 +14,7 @@
 #include "mvlib/RefCounted.h"
 #include "mvlib/SingletonSet.h"
 #include "zelvic/model/WaveMatrix.h"
-#include "zelvic/ui/Notifier.h"
+#include "zelvic/ui/core/Notifier.h"
 
 namespace ZV::Ui {
 

@@ -1,6 +1,6 @@
 // The snapshots that are no templates, and the makers beginEdit calls for
 // each change kind.
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Snapshots.h"
 
 namespace ZV::Ui {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mvplug/wave/Wave.h"
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "mvlib/RefCounted.h"
-#include "zelvic/ui/Event.h"
+#include "zelvic/ui/core/Event.h"
 
 namespace ZV::Ui {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

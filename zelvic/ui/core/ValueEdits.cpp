@@ -1,4 +1,4 @@
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 #include <algorithm>
 #include <cerrno>

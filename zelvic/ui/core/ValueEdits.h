@@ -9,7 +9,7 @@
 #include "mvlib/RefCounted.h"
 #include "mvplug/params/UixContext.h"
 #include "mvplug/params/UixControls.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/TextEdit.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/Program.h"
 

@@ -1,4 +1,4 @@
-#include "zelvic/ui/ValueFormats.h"
+#include "zelvic/ui/core/ValueFormats.h"
 
 #include <cmath>
 

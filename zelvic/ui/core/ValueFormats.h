@@ -4,7 +4,7 @@
 // and reads a typed text back into a normalised value.
 #include <string>
 
-#include "mvui/TextEdit.h"
+#include "mvui/controls/TextEdit.h"
 
 namespace ZV::Ui {
 

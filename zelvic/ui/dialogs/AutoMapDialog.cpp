@@ -1,18 +1,18 @@
-#include "zelvic/ui/AutoMapDialog.h"
+#include "zelvic/ui/dialogs/AutoMapDialog.h"
 
 #include <algorithm>
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvui/Button.h"
-#include "mvui/Layout.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/Layout.h"
 #include "sys/os/File.h"
 #include "zelvic/docs/AutoMapper.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Messages.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/dialogs/Messages.h"
 
 namespace ZV::Ui {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "mvui/ComboBox.h"
-#include "mvui/ControlListener.h"
-#include "mvui/ListBox.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/tables/ListBox.h"
 #include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/PresetList.h"
-#include "zelvic/ui/DialogWindow.h"
+#include "zelvic/ui/dialogs/DialogWindow.h"
 
 namespace ZV::Ui {
 

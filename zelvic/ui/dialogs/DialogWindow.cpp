@@ -1,6 +1,6 @@
-#include "zelvic/ui/DialogWindow.h"
+#include "zelvic/ui/dialogs/DialogWindow.h"
 
-#include "mvui/KeyCode.h"
+#include "mvui/view/KeyCode.h"
 #include "sys/win/Win.h"
 #include "zelvic/ui/PluginUi.h"
 

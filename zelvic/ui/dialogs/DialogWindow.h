@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "mvui/Frame.h"
-#include "mvui/FramePlatform.h"
-#include "mvui/View.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/FramePlatform.h"
+#include "mvui/view/View.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace ZV::Ui {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "mvui/Brush.h"
-#include "mvui/DrawContext.h"
-#include "mvui/Font.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/draw/Font.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

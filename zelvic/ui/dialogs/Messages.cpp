@@ -1,7 +1,7 @@
-#include "zelvic/ui/Messages.h"
+#include "zelvic/ui/dialogs/Messages.h"
 
 #include "mvlib/Text.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 
 namespace ZV::Ui {
 

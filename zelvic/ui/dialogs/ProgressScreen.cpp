@@ -1,9 +1,9 @@
-#include "zelvic/ui/ProgressScreen.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
 
-#include "mvui/Button.h"
-#include "mvui/Layout.h"
-#include "mvui/Switch.h"
-#include "mvui/UiClock.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/view/Layout.h"
+#include "mvui/view/UiClock.h"
 #include "sys/win/Win.h"
 #include "zelvic/ui/PluginUi.h"
 

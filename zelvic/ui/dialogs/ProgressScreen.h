@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/ControlListener.h"
-#include "mvui/Frame.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/model/Bank.h"
 
 namespace ZV::Ui {

@@ -1,4 +1,4 @@
-#include "zelvic/ui/SaveFilter.h"
+#include "zelvic/ui/dialogs/SaveFilter.h"
 
 #include <exception>
 #include <memory>
@@ -6,14 +6,14 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvui/FileSelector.h"
-#include "mvui/Frame.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/FileSelector.h"
+#include "mvui/dialogs/MessageBox.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/Previews.h"
+#include "zelvic/ui/commands/Previews.h"
 
 namespace ZV::Ui {
 

@@ -11,7 +11,7 @@
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Policies.h"
 #include "zelvic/model/Bank.h"
-#include "zelvic/ui/ProgressScreen.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
 
 namespace MvUi {
 class Frame;

@@ -1,23 +1,23 @@
-#include "zelvic/ui/ShuffleDialog.h"
+#include "zelvic/ui/dialogs/ShuffleDialog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "mvlib/Text.h"
-#include "mvui/Button.h"
-#include "mvui/DragData.h"
-#include "mvui/KeyCode.h"
-#include "mvui/Layout.h"
-#include "mvui/MessageBox.h"
-#include "mvui/Switch.h"
-#include "mvui/TabbedPane.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/dialogs/MessageBox.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/KeyCode.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/UiAction.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/UiAction.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "mvplug/Undo.h"
-#include "mvui/ControlListener.h"
-#include "mvui/DataTable.h"
-#include "mvui/DragData.h"
-#include "mvui/ListBox.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/tables/DataTable.h"
+#include "mvui/tables/ListBox.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/ViewContainer.h"
 #include "zelvic/model/Bank.h"
-#include "zelvic/ui/DialogWindow.h"
-#include "zelvic/ui/SelectionSet.h"
+#include "zelvic/ui/core/SelectionSet.h"
+#include "zelvic/ui/dialogs/DialogWindow.h"
 
 namespace MvUi {
 class Control;

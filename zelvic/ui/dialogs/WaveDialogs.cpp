@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "mvlib/Path.h"
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Previews.h"
+#include "zelvic/ui/commands/Previews.h"
 
 namespace ZV::Ui {
 

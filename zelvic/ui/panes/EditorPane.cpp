@@ -1,7 +1,7 @@
-#include "zelvic/ui/EditorPane.h"
+#include "zelvic/ui/panes/EditorPane.h"
 
-#include "mvui/Layout.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Layout.h"
 
 namespace ZV::Ui {
 

@@ -3,8 +3,8 @@
 // controls: a view pane that is also the table of its controls by tag,
 // bound to the editor that made it.
 #include "mvplug/UixControls.h"
-#include "mvui/Control.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Control.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace ZV::Ui {
 

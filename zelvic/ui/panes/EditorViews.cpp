@@ -1,11 +1,11 @@
-#include "zelvic/ui/EditorViews.h"
+#include "zelvic/ui/panes/EditorViews.h"
 
 #include <algorithm>
 
-#include "mvui/Brush.h"
-#include "mvui/GUITimer.h"
-#include "mvui/Style.h"
-#include "mvui/StyleNames.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/skin/Style.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/GUITimer.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Layout.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/ViewContainer.h"
-#include "zelvic/ui/EditorPane.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/Layout.h"
+#include "mvui/view/ViewContainer.h"
+#include "zelvic/ui/panes/EditorPane.h"
 
 namespace ZV {
 class Zelvic;

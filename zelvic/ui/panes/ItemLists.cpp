@@ -1,6 +1,6 @@
-#include "zelvic/ui/ItemLists.h"
+#include "zelvic/ui/panes/ItemLists.h"
 
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "zelvic/ui/PluginUi.h"
 
 namespace ZV::Ui {

@@ -1,9 +1,9 @@
 #pragma once
 // What the item-view kit needs to know of each item type, and the
 // scrolling frame around an item pane.
-#include "mvui/ScrollPane.h"
-#include "zelvic/ui/ItemView.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "mvui/panes/ScrollPane.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ItemView.h"
 
 namespace ZV::Ui {
 

@@ -10,12 +10,12 @@
 #include <functional>
 #include <vector>
 
-#include "mvui/DragData.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/Style.h"
-#include "mvui/ViewContainer.h"
-#include "zelvic/ui/Editor.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
+#include "mvui/view/ViewContainer.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

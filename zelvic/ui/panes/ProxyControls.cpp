@@ -1,11 +1,11 @@
-#include "zelvic/ui/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyControls.h"
 
 #include <cmath>
 
-#include "mvui/Frame.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/model/Modulation.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyRows.h"
+#include "zelvic/ui/panes/ProxyRows.h"
 
 namespace ZV {
 

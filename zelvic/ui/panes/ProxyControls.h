@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "mvui/Button.h"
-#include "mvui/ComboBox.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/TextEdit.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/MidiSelect.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/MidiSelect.h"
 
 namespace ZV {
 

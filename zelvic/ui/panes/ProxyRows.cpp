@@ -1,6 +1,6 @@
-#include "zelvic/ui/ProxyRows.h"
+#include "zelvic/ui/panes/ProxyRows.h"
 
-#include "mvui/DrawContext.h"
+#include "mvui/draw/DrawContext.h"
 
 namespace ZV::Ui {
 

@@ -3,10 +3,10 @@
 // borrows the pane while it is drawn, clicked, scrolled over, asked for a
 // tooltip or holds the focus, so the number of live controls does not grow
 // with the number of items.
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/ViewContainer.h"
-#include "zelvic/ui/ItemView.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
+#include "mvui/view/ViewContainer.h"
+#include "zelvic/ui/panes/ItemView.h"
 
 namespace ZV::Ui {
 

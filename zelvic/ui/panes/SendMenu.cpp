@@ -1,4 +1,4 @@
-#include "zelvic/ui/SendMenu.h"
+#include "zelvic/ui/panes/SendMenu.h"
 
 namespace ZV::Ui {
 

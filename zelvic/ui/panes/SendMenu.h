@@ -2,8 +2,8 @@
 // Where a sound goes: nowhere, one of the six send-effect buses or one of
 // the sampler's outputs. The value is the destination byte the model keeps:
 // 0 none, 1..6 FX1..FX6, 7 + n output descriptor n.
-#include "mvui/OptionMenu.h"
-#include "zelvic/ui/Editor.h"
+#include "mvui/controls/OptionMenu.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

@@ -1,11 +1,11 @@
-#include "zelvic/ui/ZoomPane.h"
+#include "zelvic/ui/panes/ZoomPane.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Button.h"
-#include "mvui/Frame.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Button.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace ZV::Ui {
 

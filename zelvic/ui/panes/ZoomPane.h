@@ -3,9 +3,9 @@
 // The view keeps no zoom factor: each subclass owns its levels. A zoom step
 // keeps the content under the anchor (or the middle of the viewport) in
 // place while the view changes size.
-#include "mvui/ControlListener.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/View.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/view/View.h"
 
 namespace ZV::Ui {
 

@@ -4,12 +4,12 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/tests/TestPlugins.h"
-#include "mvui/FramePlatform.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/FramePlatform.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
-#include "zelvic/ui/AutomateMenu.h"
+#include "zelvic/ui/commands/AutomateMenu.h"
 
 using namespace ZV;
 using namespace ZV::Ui;

@@ -6,8 +6,8 @@
 
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
-#include "zelvic/ui/BankCommands.h"
-#include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/commands/BankCommands.h"
+#include "zelvic/ui/commands/CommandMenus.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "mvlib/Text.h"
-#include "mvui/Button.h"
-#include "mvui/FramePlatform.h"
-#include "mvui/Knob.h"
-#include "mvui/MessageBox.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/Knob.h"
+#include "mvui/dialogs/MessageBox.h"
+#include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/FramePlatform.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
-#include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/commands/CommandMenus.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -2,7 +2,7 @@
 // cleared undo queue, the three list events and what a level removes.
 #include <gtest/gtest.h>
 
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

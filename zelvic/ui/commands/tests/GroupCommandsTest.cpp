@@ -8,7 +8,7 @@
 
 #include "mvlib/Text.h"
 #include "zelvic/docs/AutoMapper.h"
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 #include "zelvic/ui/tests/CommandSteps.h"
 
 using namespace ZV;

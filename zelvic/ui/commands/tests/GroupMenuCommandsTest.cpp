@@ -6,7 +6,7 @@
 
 #include "mvui/testing/FakeMenu.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
-#include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/commands/CommandMenus.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

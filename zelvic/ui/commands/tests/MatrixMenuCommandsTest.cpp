@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mvui/platform/Tooltip.h"
-#include "zelvic/ui/CommandMenus.h"
+#include "zelvic/ui/commands/CommandMenus.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

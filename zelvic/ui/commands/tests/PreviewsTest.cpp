@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
 #include "zelvic/engine/Voice.h"
-#include "zelvic/ui/Previews.h"
+#include "zelvic/ui/commands/Previews.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

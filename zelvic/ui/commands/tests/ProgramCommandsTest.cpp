@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "zelvic/docs/Icon.h"
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 #include "zelvic/ui/tests/CommandSteps.h"
 
 using namespace ZV;

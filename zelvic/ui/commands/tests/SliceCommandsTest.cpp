@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Text.h"
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

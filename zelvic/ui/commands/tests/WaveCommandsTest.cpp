@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

@@ -3,7 +3,7 @@
 // and matrices a save under a new path marks.
 #include <gtest/gtest.h>
 
-#include "zelvic/ui/SampleEditor.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

@@ -5,8 +5,8 @@
 #include "mvui/platform/Tooltip.h"
 #include "mvui/testing/FakeMenu.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
-#include "zelvic/ui/CommandMenus.h"
-#include "zelvic/ui/SampleEditor.h"
+#include "zelvic/ui/commands/CommandMenus.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

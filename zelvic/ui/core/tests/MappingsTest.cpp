@@ -11,7 +11,7 @@
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

@@ -7,7 +7,7 @@
 
 #include "tests/support/AllocGuard.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
-#include "zelvic/ui/MidiSelect.h"
+#include "zelvic/ui/core/MidiSelect.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "mvui/DataTable.h"
-#include "zelvic/ui/SelectionSet.h"
+#include "mvui/tables/DataTable.h"
+#include "zelvic/ui/core/SelectionSet.h"
 
 using namespace ZV;
 using namespace ZV::Ui;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "zelvic/fx/Insert.h"
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Snapshots.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

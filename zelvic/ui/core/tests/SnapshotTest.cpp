@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Snapshots.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

@@ -10,7 +10,7 @@
 #include "tests/support/AllocGuard.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Snapshots.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
 using namespace ZV;

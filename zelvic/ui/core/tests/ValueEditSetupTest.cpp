@@ -10,7 +10,7 @@
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 using namespace ZV::Ui;
 using MvUi::SlidingTextEdit;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 using namespace ZV;
 using namespace ZV::Ui;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/Fixtures.h"
-#include "zelvic/ui/ValueFormats.h"
+#include "zelvic/ui/core/ValueFormats.h"
 
 using namespace ZV::Ui;
 

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "mvlib/Text.h"
-#include "mvui/ComboBox.h"
-#include "mvui/MessageBox.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/AutoMapper.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
-#include "zelvic/ui/AutoMapDialog.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/dialogs/AutoMapDialog.h"
 #include "zelvic/ui/tests/ModalScript.h"
 
 using namespace ZV;

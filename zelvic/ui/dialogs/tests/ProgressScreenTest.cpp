@@ -3,7 +3,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "mvui/Button.h"
+#include "mvui/controls/Button.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "mvlib/ByteReader.h"
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
 #include "mvui/platform/Tooltip.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 

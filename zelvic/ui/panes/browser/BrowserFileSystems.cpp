@@ -1,4 +1,4 @@
-#include "zelvic/ui/BrowserFileSystems.h"
+#include "zelvic/ui/panes/browser/BrowserFileSystems.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -12,13 +12,13 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvplug/wave/SoundItem.h"
-#include "mvui/DataTable.h"
-#include "mvui/DragData.h"
+#include "mvui/tables/DataTable.h"
+#include "mvui/view/DragData.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/SoundFont.h"
-#include "zelvic/ui/FileBrowser.h"
-#include "zelvic/ui/LoadableFile.h"
-#include "zelvic/ui/SelectionSet.h"
+#include "zelvic/ui/commands/LoadableFile.h"
+#include "zelvic/ui/core/SelectionSet.h"
+#include "zelvic/ui/panes/browser/FileBrowser.h"
 
 namespace ZV {
 class ZVLoad;

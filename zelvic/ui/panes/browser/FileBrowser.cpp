@@ -1,4 +1,4 @@
-#include "zelvic/ui/FileBrowser.h"
+#include "zelvic/ui/panes/browser/FileBrowser.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -6,11 +6,11 @@
 #include "mvlib/Drives.h"
 #include "mvlib/FS.h"
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/FileBrowserModel.h"
+#include "zelvic/ui/panes/browser/FileBrowserModel.h"
 
 namespace ZV::Ui {
 

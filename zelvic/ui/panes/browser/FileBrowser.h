@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "zelvic/ui/EditorPane.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/EditorPane.h"
 
 namespace ZV::Ui {
 

@@ -6,8 +6,8 @@
 #include "zelvic/docs/Policies.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/FileBrowserModel.h"
-#include "zelvic/ui/Previews.h"
+#include "zelvic/ui/commands/Previews.h"
+#include "zelvic/ui/panes/browser/FileBrowserModel.h"
 
 namespace ZV::Ui {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Button.h"
-#include "mvui/ComboBox.h"
-#include "mvui/DataTable.h"
-#include "mvui/GUITimer.h"
-#include "zelvic/ui/BrowserFileSystems.h"
-#include "zelvic/ui/Previews.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/tables/DataTable.h"
+#include "mvui/view/GUITimer.h"
+#include "zelvic/ui/commands/Previews.h"
+#include "zelvic/ui/panes/browser/BrowserFileSystems.h"
 
 namespace ZV::Ui {
 

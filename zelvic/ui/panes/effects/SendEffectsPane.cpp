@@ -1,22 +1,22 @@
-#include "zelvic/ui/SendEffectsPane.h"
+#include "zelvic/ui/panes/effects/SendEffectsPane.h"
 
 #include <cmath>
 #include <string>
 
 #include "mvlib/Text.h"
 #include "mvplug/Startup.h"
-#include "mvui/Button.h"
-#include "mvui/Frame.h"
-#include "mvui/Knob.h"
-#include "mvui/Layout.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/Knob.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SendMenu.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/panes/SendMenu.h"
 
 namespace ZV::Ui {
 

@@ -4,14 +4,14 @@
 // a knob and a value field per parameter, built from the unit's own list.
 #include <cstdint>
 
-#include "mvui/ControlListener.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/view/ViewContainer.h"
 #include "zelvic/fx/Effect.h"
 #include "zelvic/model/Performance.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/EditorPane.h"
-#include "zelvic/ui/Notifier.h"
-#include "zelvic/ui/UiAction.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/Notifier.h"
+#include "zelvic/ui/core/UiAction.h"
+#include "zelvic/ui/panes/EditorPane.h"
 
 namespace ZV::Ui {
 

@@ -1,4 +1,4 @@
-#include "zelvic/ui/HeadBar.h"
+#include "zelvic/ui/panes/head/HeadBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,16 @@
 #include "mvlib/Shell.h"
 #include "mvlib/Text.h"
 #include "mvlib/Version.h"
-#include "mvui/Button.h"
-#include "mvui/Layout.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/Switch.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Adopt.h"
-#include "zelvic/ui/GroupSettingMenus.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/UsageLabel.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/head/UsageLabel.h"
+#include "zelvic/ui/panes/mapper/GroupSettingMenus.h"
 
 namespace ZV::Ui {
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <string>
 
-#include "mvui/ComboBox.h"
-#include "mvui/ControlListener.h"
-#include "mvui/ListBox.h"
-#include "zelvic/ui/EditorPane.h"
-#include "zelvic/ui/Event.h"
-#include "zelvic/ui/Notifier.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/tables/ListBox.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/core/Event.h"
+#include "zelvic/ui/core/Notifier.h"
+#include "zelvic/ui/panes/EditorPane.h"
 
 namespace MvUi {
 class OptionMenu;

@@ -1,12 +1,12 @@
-#include "zelvic/ui/UsageLabel.h"
+#include "zelvic/ui/panes/head/UsageLabel.h"
 
 #include <limits>
 #include <unordered_set>
 
 #include "mvlib/Text.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "zelvic/model/Bank.h"
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "mvui/ParamDisplay.h"
-#include "zelvic/ui/Event.h"
-#include "zelvic/ui/Notifier.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "zelvic/ui/core/Event.h"
+#include "zelvic/ui/core/Notifier.h"
 
 namespace ZV {
 class Bank;

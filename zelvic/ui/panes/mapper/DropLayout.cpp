@@ -8,7 +8,7 @@
 
 #include "mvplug/wave/Wave.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

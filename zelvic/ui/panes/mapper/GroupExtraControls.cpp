@@ -1,12 +1,12 @@
-#include "zelvic/ui/GroupExtraControls.h"
+#include "zelvic/ui/panes/mapper/GroupExtraControls.h"
 
 #include "mvlib/Relaxed.h"
-#include "mvui/Layout.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/GroupSettingMenus.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/mapper/GroupSettingMenus.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

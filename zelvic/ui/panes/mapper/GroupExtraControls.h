@@ -2,11 +2,11 @@
 // The play settings of the selected groups in a row under the keyboard
 // map, shown while the group rows are too narrow to hold them.
 #include "mvplug/UixControls.h"
-#include "mvui/Control.h"
-#include "mvui/ControlListener.h"
-#include "mvui/ViewContainer.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/Notifier.h"
+#include "mvui/controls/Control.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/view/ViewContainer.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/Notifier.h"
 
 namespace ZV::Ui {
 class PluginUi;

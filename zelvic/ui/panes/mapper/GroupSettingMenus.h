@@ -3,7 +3,7 @@
 // rows and the mapper's row under the map.
 #include <cstddef>
 
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
 
 namespace ZV::Ui::KeyboardMapper::GroupSettings {
 

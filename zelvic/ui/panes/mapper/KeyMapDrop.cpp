@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "mvlib/Relaxed.h"
-#include "mvui/FramePlatform.h"
+#include "mvui/view/FramePlatform.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyMapGeometry.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

@@ -1,10 +1,10 @@
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyboardMapperPane.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

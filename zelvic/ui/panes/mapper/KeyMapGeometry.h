@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/ControlListener.h"
-#include "mvui/Frame.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/model/Group.h"
 #include "zelvic/model/WaveMatrix.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/ZoomPane.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/panes/ZoomPane.h"
 
 namespace MvUi {
 class DragContainer;

@@ -6,14 +6,14 @@
 
 #include "mvlib/Relaxed.h"
 #include "mvplug/params/NoteNames.h"
-#include "mvui/DragContainer.h"
-#include "mvui/Style.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/DragContainer.h"
+#include "mvui/view/ViewContainer.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/DropLoading.h"
-#include "zelvic/ui/KeyMapGeometry.h"
-#include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

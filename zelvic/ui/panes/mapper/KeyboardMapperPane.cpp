@@ -1,4 +1,4 @@
-#include "zelvic/ui/KeyboardMapperPane.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,22 +7,22 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Relaxed.h"
-#include "mvui/Button.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/SplitPane.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/panes/SplitPane.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Adopt.h"
-#include "zelvic/ui/CommandMenus.h"
-#include "zelvic/ui/GroupExtraControls.h"
-#include "zelvic/ui/GroupSettingMenus.h"
-#include "zelvic/ui/KeyMapGeometry.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/SwitchingEditor.h"
-#include "zelvic/ui/ValueEdits.h"
-#include "zelvic/ui/ZoomPane.h"
+#include "zelvic/ui/commands/CommandMenus.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/ZoomPane.h"
+#include "zelvic/ui/panes/mapper/GroupExtraControls.h"
+#include "zelvic/ui/panes/mapper/GroupSettingMenus.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/SwitchingEditor.h"
 
 namespace ZV::Ui {
 

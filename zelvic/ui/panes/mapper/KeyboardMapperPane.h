@@ -2,12 +2,12 @@
 // The keyboard mapper tab: the current program's controls and the toggles
 // that steer how dropped waves are laid out, the map beside the group list,
 // and a place for the group play settings.
-#include "mvui/ComboBox.h"
-#include "mvui/ControlListener.h"
-#include "mvui/OptionMenu.h"
-#include "zelvic/ui/EditorPane.h"
-#include "zelvic/ui/MapperRows.h"
-#include "zelvic/ui/Notifier.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/controls/OptionMenu.h"
+#include "zelvic/ui/core/Notifier.h"
+#include "zelvic/ui/panes/EditorPane.h"
+#include "zelvic/ui/panes/mapper/MapperRows.h"
 
 namespace ZV::Ui {
 

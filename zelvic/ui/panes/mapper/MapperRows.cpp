@@ -1,19 +1,19 @@
-#include "zelvic/ui/MapperRows.h"
+#include "zelvic/ui/panes/mapper/MapperRows.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "mvlib/Relaxed.h"
 #include "mvlib/Text.h"
-#include "mvui/Button.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ParamDisplay.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/WaveMatrix.h"
 #include "zelvic/ui/DropLoading.h"
-#include "zelvic/ui/GroupSettingMenus.h"
-#include "zelvic/ui/MuteSolo.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProgressScreen.h"
+#include "zelvic/ui/commands/MuteSolo.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
+#include "zelvic/ui/panes/mapper/GroupSettingMenus.h"
 
 namespace ZV::Ui {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "mvplug/params/UixContext.h"
-#include "mvui/ComboBox.h"
+#include "mvui/controls/ComboBox.h"
 #include "zelvic/model/SliceMidiFile.h"
-#include "zelvic/ui/ItemLists.h"
-#include "zelvic/ui/NoteTexts.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/ProxyRows.h"
+#include "zelvic/ui/core/NoteTexts.h"
+#include "zelvic/ui/panes/ItemLists.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyRows.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

@@ -1,15 +1,15 @@
-#include "zelvic/ui/SwitchingEditor.h"
+#include "zelvic/ui/panes/mapper/SwitchingEditor.h"
 
 #include "mvlib/Relaxed.h"
-#include "mvui/Button.h"
-#include "mvui/Layout.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/Switcher.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/UiAction.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/UiAction.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ProxyControls.h"
 
 namespace ZV::Ui::KeyboardMapper {
 

@@ -3,12 +3,12 @@
 // plays a note (source range, random and tempo ranges, a note-on sequence,
 // key-switch keys). Created and removed as undo steps of their own.
 #include "mvplug/UixControls.h"
-#include "mvui/Control.h"
-#include "mvui/ControlListener.h"
-#include "mvui/ViewContainer.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/MapperRows.h"
-#include "zelvic/ui/Notifier.h"
+#include "mvui/controls/Control.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/view/ViewContainer.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/Notifier.h"
+#include "zelvic/ui/panes/mapper/MapperRows.h"
 
 namespace ZV::Ui {
 class PluginUi;

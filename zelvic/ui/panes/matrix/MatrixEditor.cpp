@@ -1,26 +1,26 @@
-#include "zelvic/ui/MatrixEditor.h"
+#include "zelvic/ui/panes/matrix/MatrixEditor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "mvlib/Text.h"
-#include "mvui/Button.h"
-#include "mvui/DragData.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/Switch.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Adopt.h"
-#include "zelvic/ui/CommandMenus.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/MatrixView.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/commands/CommandMenus.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/matrix/MatrixView.h"
 
 namespace ZV::Ui {
 

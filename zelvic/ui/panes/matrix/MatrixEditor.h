@@ -4,14 +4,14 @@
 // beside them the matrix view in a zoom scroll pane.
 #include <string>
 
-#include "mvui/ComboBox.h"
-#include "mvui/ControlListener.h"
-#include "mvui/DataTable.h"
-#include "mvui/ListBox.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/EditorPane.h"
-#include "zelvic/ui/Notifier.h"
-#include "zelvic/ui/ZoomPane.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/tables/DataTable.h"
+#include "mvui/tables/ListBox.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/Notifier.h"
+#include "zelvic/ui/panes/EditorPane.h"
+#include "zelvic/ui/panes/ZoomPane.h"
 
 namespace MvUi {
 class DropSource;

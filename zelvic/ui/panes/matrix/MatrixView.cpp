@@ -1,4 +1,4 @@
-#include "zelvic/ui/MatrixView.h"
+#include "zelvic/ui/panes/matrix/MatrixView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,17 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "mvui/DragData.h"
-#include "mvui/Frame.h"
-#include "mvui/FramePlatform.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/Style.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/FramePlatform.h"
+#include "mvui/view/ViewContainer.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProgressScreen.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
 
 namespace ZV::Ui {
 

@@ -4,9 +4,9 @@
 // labels and for drops on whole rows and columns.
 #include <cstdint>
 
-#include "mvui/DrawContext.h"
-#include "mvui/Font.h"
-#include "zelvic/ui/MatrixEditor.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/draw/Font.h"
+#include "zelvic/ui/panes/matrix/MatrixEditor.h"
 
 namespace ZV::Ui {
 

@@ -1,4 +1,4 @@
-#include "zelvic/ui/SampleEditor.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +9,18 @@
 #include "mvplug/params/FreqParam.h"
 #include "mvplug/params/NumberText.h"
 #include "mvplug/params/ParamText.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/Sliders.h"
-#include "mvui/SplitPane.h"
-#include "mvui/StyleNames.h"
-#include "mvui/Switch.h"
-#include "zelvic/ui/Mappings.h"
+#include "mvui/controls/Sliders.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/panes/SplitPane.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyRows.h"
-#include "zelvic/ui/SampleView.h"
-#include "zelvic/ui/ValueEdits.h"
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ProxyRows.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 
 namespace Midi {
 

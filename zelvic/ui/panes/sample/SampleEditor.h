@@ -11,14 +11,14 @@
 
 #include "mvplug/params/UixContext.h"
 #include "mvplug/wave/Wave.h"
-#include "mvui/Button.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/TextEdit.h"
 #include "zelvic/engine/InputRecorder.h"
-#include "zelvic/ui/EditorPane.h"
-#include "zelvic/ui/NoteTexts.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/UiAction.h"
+#include "zelvic/ui/core/NoteTexts.h"
+#include "zelvic/ui/core/UiAction.h"
+#include "zelvic/ui/panes/EditorPane.h"
+#include "zelvic/ui/panes/ProxyControls.h"
 
 namespace Midi {
 // The MIDI controllers' names, by controller number.

@@ -6,9 +6,9 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
-#include "zelvic/ui/Editor.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SampleEditor.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 
 namespace ZV::Ui {
 

@@ -1,16 +1,16 @@
-#include "zelvic/ui/SampleView.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "mvui/Control.h"
-#include "mvui/Font.h"
-#include "mvui/Frame.h"
-#include "mvui/Style.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/Control.h"
+#include "mvui/draw/Font.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 
 namespace ZV::Ui {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "mvui/ControlListener.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/SampleEditor.h"
-#include "zelvic/ui/ZoomPane.h"
+#include "mvui/controls/ControlListener.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/panes/ZoomPane.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 
 namespace ZV::Ui {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "mvlib/Relaxed.h"
-#include "mvui/Control.h"
-#include "mvui/Frame.h"
-#include "zelvic/ui/Mappings.h"
+#include "mvui/controls/Control.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SampleView.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
 
 namespace ZV::Ui {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "mvplug/wave/Peaks.h"
-#include "mvui/DrawContext.h"
-#include "mvui/Font.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/draw/Font.h"
 #include "zelvic/engine/PeaksContext.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Mappings.h"
-#include "zelvic/ui/SampleView.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
 
 namespace ZV::Ui {
 

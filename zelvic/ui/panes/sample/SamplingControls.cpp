@@ -9,9 +9,9 @@
 #include "mvlib/Text.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvplug/wave/Wave.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/SampleEditor.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 
 namespace ZV::Ui {
 

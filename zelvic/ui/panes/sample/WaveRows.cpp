@@ -1,4 +1,4 @@
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,13 +8,13 @@
 #include "mvlib/Text.h"
 #include "mvplug/analysis/PitchAnalysis.h"
 #include "mvplug/params/NoteNames.h"
-#include "mvui/Frame.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/ui/DropLoading.h"
-#include "zelvic/ui/Mappings.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProgressScreen.h"
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/core/Snapshots.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
 
 namespace ZV::Ui {
 

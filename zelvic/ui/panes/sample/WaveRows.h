@@ -5,13 +5,13 @@
 // controls and one of loop controls.
 #include <string>
 
-#include "mvui/Button.h"
-#include "mvui/OptionMenu.h"
-#include "zelvic/ui/ItemLists.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/ProxyRows.h"
-#include "zelvic/ui/SampleEditor.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/OptionMenu.h"
+#include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/panes/ItemLists.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyRows.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 
 namespace ZV::Ui {
 

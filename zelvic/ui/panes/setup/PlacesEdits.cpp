@@ -1,4 +1,4 @@
-#include "zelvic/ui/PlacesEdits.h"
+#include "zelvic/ui/panes/setup/PlacesEdits.h"
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"

@@ -1,11 +1,11 @@
-#include "zelvic/ui/SettingsCatalogue.h"
+#include "zelvic/ui/panes/setup/SettingsCatalogue.h"
 
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
 #include "zelvic/model/Bank.h"
-#include "zelvic/ui/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyControls.h"
 
 namespace ZV::Ui {
 

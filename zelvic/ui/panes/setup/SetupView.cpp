@@ -1,4 +1,4 @@
-#include "zelvic/ui/SetupView.h"
+#include "zelvic/ui/panes/setup/SetupView.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,21 +7,21 @@
 #include "mvlib/Text.h"
 #include "mvlib/Version.h"
 #include "mvplug/params/NoteNames.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/TextEdit.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
+#include "mvui/view/ViewContainer.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Adopt.h"
-#include "zelvic/ui/NoteTexts.h"
-#include "zelvic/ui/PlacesEdits.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SampleEditor.h"
-#include "zelvic/ui/SaveFilter.h"
-#include "zelvic/ui/SettingsCatalogue.h"
-#include "zelvic/ui/UsageLabel.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/core/NoteTexts.h"
+#include "zelvic/ui/dialogs/SaveFilter.h"
+#include "zelvic/ui/panes/head/UsageLabel.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
+#include "zelvic/ui/panes/setup/PlacesEdits.h"
+#include "zelvic/ui/panes/setup/SettingsCatalogue.h"
 
 namespace ZV::Ui {
 

@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "mvui/Button.h"
-#include "mvui/ControlListener.h"
-#include "mvui/DataTable.h"
-#include "mvui/Font.h"
-#include "mvui/Layout.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/Style.h"
-#include "mvui/Switch.h"
-#include "mvui/TabbedPane.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/draw/Font.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/skin/Style.h"
+#include "mvui/tables/DataTable.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Event.h"
-#include "zelvic/ui/Notifier.h"
+#include "zelvic/ui/core/Event.h"
+#include "zelvic/ui/core/Notifier.h"
 
 namespace ZV {
 class Settings;

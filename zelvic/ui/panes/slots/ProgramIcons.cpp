@@ -1,4 +1,4 @@
-#include "zelvic/ui/ProgramIcons.h"
+#include "zelvic/ui/panes/slots/ProgramIcons.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,12 +6,12 @@
 
 #include "mvlib/InputData.h"
 #include "mvlib/Text.h"
-#include "mvui/FileSelector.h"
-#include "mvui/Frame.h"
+#include "mvui/dialogs/FileSelector.h"
+#include "mvui/view/Frame.h"
 #include "sys/gfx/Image.h"
 #include "zelvic/model/FileResolver.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SlotRow.h"
+#include "zelvic/ui/panes/slots/SlotRow.h"
 
 namespace ZV::Ui {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Brush.h"
-#include "mvui/IdleTask.h"
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/view/IdleTask.h"
 #include "zelvic/docs/Icon.h"
-#include "zelvic/ui/SlotEditor.h"
+#include "zelvic/ui/panes/slots/SlotEditor.h"
 
 namespace ZV::Ui {
 

@@ -1,15 +1,15 @@
-#include "zelvic/ui/SlotEditor.h"
+#include "zelvic/ui/panes/slots/SlotEditor.h"
 
-#include "zelvic/ui/Adopt.h"
-#include "zelvic/ui/SlotEditorPane.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/panes/slots/SlotEditorPane.h"
 
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProgramIcons.h"
-#include "zelvic/ui/SlotRow.h"
+#include "zelvic/ui/panes/slots/ProgramIcons.h"
+#include "zelvic/ui/panes/slots/SlotRow.h"
 
 namespace ZV::Ui {
 

@@ -5,10 +5,10 @@
 // item lists; every change goes through the editor's commands and undo.
 #include <memory>
 
-#include "mvui/Button.h"
-#include "mvui/ControlListener.h"
-#include "mvui/OptionMenu.h"
-#include "zelvic/ui/ItemLists.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/controls/OptionMenu.h"
+#include "zelvic/ui/panes/ItemLists.h"
 
 namespace ZV::Ui {
 

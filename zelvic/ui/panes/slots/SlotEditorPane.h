@@ -1,8 +1,8 @@
 #pragma once
 // The slot editor's column of rows and its scrolling frame.
-#include "zelvic/ui/ProgramIcons.h"
-#include "zelvic/ui/SlotEditor.h"
-#include "zelvic/ui/SlotRow.h"
+#include "zelvic/ui/panes/slots/ProgramIcons.h"
+#include "zelvic/ui/panes/slots/SlotEditor.h"
+#include "zelvic/ui/panes/slots/SlotRow.h"
 
 namespace ZV::Ui {
 

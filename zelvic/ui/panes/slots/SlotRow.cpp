@@ -1,4 +1,4 @@
-#include "zelvic/ui/SlotRow.h"
+#include "zelvic/ui/panes/slots/SlotRow.h"
 
 #include <cmath>
 
@@ -6,17 +6,17 @@
 #include "mvlib/Relaxed.h"
 #include "mvplug/Startup.h"
 #include "mvplug/params/ParamAdapters.h"
-#include "mvui/Brush.h"
-#include "mvui/Button.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
-#include "mvui/Skin.h"
-#include "mvui/SkinStyle.h"
+#include "mvui/controls/Button.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/skin/Skin.h"
+#include "mvui/skin/SkinStyle.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/SlotParameter.h"
-#include "zelvic/ui/Adopt.h"
 #include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ValueEdits.h"
+#include "zelvic/ui/core/Adopt.h"
+#include "zelvic/ui/core/ValueEdits.h"
 
 namespace ZV::Ui {
 

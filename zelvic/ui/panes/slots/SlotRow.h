@@ -8,15 +8,15 @@
 
 #include "mvlib/Relaxed.h"
 #include "mvplug/UixControls.h"
-#include "mvui/ComboBox.h"
-#include "mvui/ListBox.h"
-#include "mvui/Sliders.h"
-#include "mvui/Switch.h"
-#include "mvui/TextEdit.h"
-#include "zelvic/ui/ProgramIcons.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/SendMenu.h"
-#include "zelvic/ui/SlotEditor.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/Sliders.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/tables/ListBox.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/SendMenu.h"
+#include "zelvic/ui/panes/slots/ProgramIcons.h"
+#include "zelvic/ui/panes/slots/SlotEditor.h"
 
 namespace ZV::Ui {
 

@@ -4,15 +4,15 @@
 
 #include "mvlib/Path.h"
 #include "mvplug/wave/Wave.h"
-#include "mvui/Button.h"
-#include "mvui/FoldingPane.h"
-#include "mvui/Layout.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/controls/Button.h"
+#include "mvui/panes/FoldingPane.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/fx/Insert.h"
 #include "zelvic/model/Modulation.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/SoundControls.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/sound/SoundControls.h"
 
 namespace ZV::Ui {
 

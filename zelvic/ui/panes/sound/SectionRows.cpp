@@ -1,9 +1,9 @@
-#include "zelvic/ui/SectionRows.h"
+#include "zelvic/ui/panes/sound/SectionRows.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "mvui/ViewContainer.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace ZV::Ui {
 

@@ -4,7 +4,7 @@
 // starts below. The scroll pane gives the width before each layout, so the
 // preferred height follows the width it is laid out in; without a width
 // every section stands in a row of its own.
-#include "mvui/Layout.h"
+#include "mvui/view/Layout.h"
 
 namespace ZV::Ui {
 

@@ -1,4 +1,4 @@
-#include "zelvic/ui/SoundControls.h"
+#include "zelvic/ui/panes/sound/SoundControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,17 +8,17 @@
 #include "mvlib/Relaxed.h"
 #include "mvplug/dsp/Modulation.h"
 #include "mvplug/params/FreqParam.h"
-#include "mvui/FoldingPane.h"
-#include "mvui/Knob.h"
-#include "mvui/Layout.h"
-#include "mvui/Switch.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/controls/Knob.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/panes/FoldingPane.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/view/Layout.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/fx/Insert.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SectionRows.h"
-#include "zelvic/ui/SendMenu.h"
-#include "zelvic/ui/ValueFormats.h"
+#include "zelvic/ui/core/ValueFormats.h"
+#include "zelvic/ui/panes/SendMenu.h"
+#include "zelvic/ui/panes/sound/SectionRows.h"
 
 namespace ZV::Ui {
 

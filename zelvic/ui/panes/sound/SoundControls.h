@@ -8,17 +8,17 @@
 #include <array>
 
 #include "mvplug/UixControls.h"
-#include "mvui/ComboBox.h"
-#include "mvui/Control.h"
-#include "mvui/ControlListener.h"
-#include "mvui/ListBox.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/Control.h"
+#include "mvui/controls/ControlListener.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/tables/ListBox.h"
 #include "zelvic/model/PresetList.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/Notifier.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/core/Notifier.h"
 
 namespace ZV::FX {
 class Insert;

@@ -5,12 +5,12 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvui/Button.h"
+#include "mvui/controls/Button.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/ModulationPresets.h"
-#include "zelvic/ui/Messages.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SoundControls.h"
+#include "zelvic/ui/dialogs/Messages.h"
+#include "zelvic/ui/panes/sound/SoundControls.h"
 
 namespace ZV::Ui {
 

@@ -2,11 +2,11 @@
 #include <cmath>
 
 #include "mvlib/Relaxed.h"
-#include "mvui/DrawContext.h"
-#include "mvui/Style.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/skin/Style.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SoundControls.h"
+#include "zelvic/ui/panes/sound/SoundControls.h"
 
 namespace ZV::Ui {
 

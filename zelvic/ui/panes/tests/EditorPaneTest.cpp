@@ -5,9 +5,9 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvplug/params/Param.h"
-#include "mvui/StyleNames.h"
-#include "mvui/TextEdit.h"
-#include "zelvic/ui/EditorPane.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/skin/StyleNames.h"
+#include "zelvic/ui/panes/EditorPane.h"
 
 using namespace ZV::Ui;
 

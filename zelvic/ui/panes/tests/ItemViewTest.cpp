@@ -7,7 +7,7 @@
 #include "mvui/testing/HeadlessFrame.h"
 #include "sys/win/Headless.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/ItemLists.h"
+#include "zelvic/ui/panes/ItemLists.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Text.h"
-#include "mvui/FramePlatform.h"
 #include "mvui/testing/FakeTextEdit.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/FramePlatform.h"
 #include "zelvic/model/Modulation.h"
-#include "zelvic/ui/ItemLists.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/ProxyRows.h"
+#include "zelvic/ui/panes/ItemLists.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

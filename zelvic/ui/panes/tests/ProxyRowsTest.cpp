@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Text.h"
-#include "mvui/ParamDisplay.h"
+#include "mvui/controls/ParamDisplay.h"
 #include "mvui/testing/HeadlessFrame.h"
-#include "zelvic/ui/ItemLists.h"
-#include "zelvic/ui/ProxyRows.h"
+#include "zelvic/ui/panes/ItemLists.h"
+#include "zelvic/ui/panes/ProxyRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

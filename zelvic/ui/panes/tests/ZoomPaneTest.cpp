@@ -6,10 +6,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "mvui/Button.h"
-#include "mvui/StyleNames.h"
+#include "mvui/controls/Button.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
-#include "zelvic/ui/ZoomPane.h"
+#include "zelvic/ui/panes/ZoomPane.h"
 
 using namespace ZV::Ui;
 using MvUi::Point;

@@ -11,9 +11,9 @@
 
 #include "mvlib/Drives.h"
 #include "mvlib/Text.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/FileBrowserModel.h"
+#include "zelvic/ui/panes/browser/FileBrowserModel.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;

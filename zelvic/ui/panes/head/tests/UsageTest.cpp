@@ -5,7 +5,7 @@
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/tests/TestWaves.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/UsageLabel.h"
+#include "zelvic/ui/panes/head/UsageLabel.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -1,12 +1,12 @@
 // Waves and wave matrices dragged over the key map of an open editor: the
 // preview group, the drag modifiers and the mapper's toggles, refusals, and
 // the drop as one undo step.
-#include "mvui/DragContainer.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/DragContainer.h"
 #include "zelvic/ui/DropLoading.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/KeyMapGeometry.h"
-#include "zelvic/ui/KeyboardMapperPane.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;

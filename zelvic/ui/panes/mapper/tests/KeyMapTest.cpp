@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "tests/support/Fixtures.h"
-#include "zelvic/ui/KeyMapGeometry.h"
-#include "zelvic/ui/MuteSolo.h"
+#include "zelvic/ui/commands/MuteSolo.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -10,7 +10,7 @@
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "tests/support/Fixtures.h"
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

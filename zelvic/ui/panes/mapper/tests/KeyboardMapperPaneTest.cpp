@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Text.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/model/Switcher.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/GroupExtraControls.h"
-#include "zelvic/ui/KeyboardMapperPane.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/SwitchingEditor.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/mapper/GroupExtraControls.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
+#include "zelvic/ui/panes/mapper/SwitchingEditor.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "mvui/DragData.h"
 #include "mvui/testing/Recording.h"
-#include "zelvic/ui/KeyMapGeometry.h"
-#include "zelvic/ui/KeyboardMapperPane.h"
+#include "mvui/view/DragData.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "mvui/testing/Recording.h"
-#include "zelvic/ui/KeyboardMapperPane.h"
-#include "zelvic/ui/MapperRows.h"
+#include "zelvic/ui/panes/mapper/KeyboardMapperPane.h"
+#include "zelvic/ui/panes/mapper/MapperRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 

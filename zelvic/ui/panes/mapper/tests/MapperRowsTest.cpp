@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "zelvic/model/WaveMatrix.h"
-#include "zelvic/ui/MapperRows.h"
+#include "zelvic/ui/panes/mapper/MapperRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "mvui/DragData.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/DragData.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/MatrixView.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/matrix/MatrixView.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

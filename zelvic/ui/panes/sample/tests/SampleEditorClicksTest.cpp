@@ -10,12 +10,12 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/Recording.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SampleView.h"
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

@@ -3,13 +3,13 @@
 // and teardown, and the zoomed view's geometry.
 #include <gtest/gtest.h>
 
-#include "mvui/OptionMenu.h"
-#include "mvui/StyleNames.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SampleView.h"
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

@@ -14,7 +14,7 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV;

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "mvlib/Text.h"
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "tests/support/Fixtures.h"
-#include "zelvic/ui/SampleView.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

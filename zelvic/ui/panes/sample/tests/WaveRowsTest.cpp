@@ -7,12 +7,12 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvui/StyleNames.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "sys/win/Headless.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
 using namespace ZV;

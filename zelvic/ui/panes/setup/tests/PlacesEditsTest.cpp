@@ -1,4 +1,4 @@
-#include "zelvic/ui/PlacesEdits.h"
+#include "zelvic/ui/panes/setup/PlacesEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zelvic/ui/SettingsCatalogue.h"
+#include "zelvic/ui/panes/setup/SettingsCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "mvplug/AudioPlugin.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/TabbedPane.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/Recording.h"
 #include "tests/support/AllocGuard.h"
-#include "zelvic/ui/SettingsCatalogue.h"
-#include "zelvic/ui/SetupView.h"
+#include "zelvic/ui/panes/setup/SettingsCatalogue.h"
+#include "zelvic/ui/panes/setup/SetupView.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;

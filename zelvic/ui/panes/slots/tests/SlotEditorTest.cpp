@@ -9,7 +9,7 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/params/ParamAdapters.h"
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "sys/gfx/Image.h"
@@ -17,11 +17,11 @@
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProgramIcons.h"
-#include "zelvic/ui/SendMenu.h"
-#include "zelvic/ui/SlotEditor.h"
-#include "zelvic/ui/SlotEditorPane.h"
-#include "zelvic/ui/SlotRow.h"
+#include "zelvic/ui/panes/SendMenu.h"
+#include "zelvic/ui/panes/slots/ProgramIcons.h"
+#include "zelvic/ui/panes/slots/SlotEditor.h"
+#include "zelvic/ui/panes/slots/SlotEditorPane.h"
+#include "zelvic/ui/panes/slots/SlotRow.h"
 
 using namespace ZV;
 using namespace ZV::Ui;
