@@ -141,7 +141,7 @@ FileChooser::FileChooser(Mode mode, std::vector<FileFilter> filters, const std::
     for (const std::string& p : places) {
         if (p.empty() || p[0] != '/') continue;
         const std::string n = normal(p);
-        addPlace(utf8ToUtf16(n == "/" ? n : nameOf(n)), n);
+        if (n != "/") addPlace(utf8ToUtf16(nameOf(n)), n);
     }
     addPlace(u"File System", "/");
 
@@ -163,13 +163,11 @@ FileChooser::FileChooser(Mode mode, std::vector<FileFilter> filters, const std::
     } else {
         name_.setText(utf8ToUtf16(name));
         proposed_ = name_.text();
-        // Saving, the name is to be typed over (its extension kept); opening,
-        // its row is selected.
+        // Saving, the name is there to be typed over; opening, its row is
+        // selected.
         if (mode_ == Mode::Save) {
             focus_ = Focus::Name;
-            const std::size_t dot = name.find_last_of('.');
-            name_.select(0, dot != std::string::npos && dot > 0 ? utf8ToUtf16(name.substr(0, dot)).size()
-                                                                   : name_.text().size());
+            name_.selectAll();
         } else {
             for (std::size_t i = 0; i < entries_.size(); ++i)
                 if (!entries_[i].folder && entries_[i].name == name) {
