@@ -77,12 +77,35 @@ bool hasExtension(const std::string& name) {
     return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Letters without regard to case, runs of digits by their value: "bank2"
+// before "bank10".
 int compareNames(const std::string& a, const std::string& b) {
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const char x = lowerAscii(a[i]), y = lowerAscii(b[i]);
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei])) ++ei;
+            while (ej < b.size() && isDigit(b[ej])) ++ej;
+            std::size_t si = i, sj = j;
+            while (si + 1 < ei && a[si] == '0') ++si;
+            while (sj + 1 < ej && b[sj] == '0') ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+            const int c = a.compare(si, ei - si, b, sj, ej - sj);
+            if (c != 0) return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char x = lowerAscii(a[i]), y = lowerAscii(b[j]);
         if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
     }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
     return a < b ? -1 : a > b ? 1 : 0;
 }
 

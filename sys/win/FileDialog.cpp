@@ -20,7 +20,9 @@ using Focus = FileChooser::Focus;
 constexpr int kW = 640, kH = 440, kM = 12, kPlacesW = 128, kListX = kM + kPlacesW + 8;
 constexpr int kTopH = 26, kRowH = 20, kHeadH = 22, kPlaceH = 24, kBarW = 14, kFieldH = 26;
 constexpr int kNameY = kH - kM - kFieldH - kGap - kFieldH, kFilterY = kH - kM - kFieldH;
-constexpr int kBodyY = kM + kTopH + kGap, kBodyH = kNameY - 10 - kBodyY;
+// The list holds whole rows.
+constexpr int kBodyY = kM + kTopH + kGap,
+              kBodyH = 2 + kHeadH + (kNameY - 10 - kBodyY - 2 - kHeadH) / kRowH * kRowH;
 constexpr int kFieldW = kW - kM - kButtonW - kGap - kListX;
 constexpr int kMenuRowH = 22;
 

@@ -76,12 +76,14 @@ void LineEdit::placeCaret(std::size_t i, bool extend) {
 }
 
 void LineEdit::selectWord(std::size_t i) {
+    // A double click takes all between spaces: a whole number or path.
+    auto solid = [](char16_t c) { return c != u' ' && c != u'\t'; };
     i = clampToChar(i);
     std::size_t a = i, b = i;
-    const bool word = (i < text_.size() && isWordChar(text_[i])) || (i > 0 && isWordChar(text_[i - 1]));
+    const bool word = (i < text_.size() && solid(text_[i])) || (i > 0 && solid(text_[i - 1]));
     if (word) {
-        while (a > 0 && isWordChar(text_[a - 1])) --a;
-        while (b < text_.size() && isWordChar(text_[b])) ++b;
+        while (a > 0 && solid(text_[a - 1])) --a;
+        while (b < text_.size() && solid(text_[b])) ++b;
     } else {
         b = next(i);
     }

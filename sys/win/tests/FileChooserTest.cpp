@@ -37,7 +37,7 @@ class FileChooserTest : public ::testing::Test {
     void SetUp() override {
         root = fs::canonical(dir.path()).string();
         for (const char* f : {"sub", "Sub2", "sub/inner"}) fs::create_directories(root + "/" + f);
-        for (const char* f : {"b.FXB", "a.fxb", "c.txt", ".hidden.fxb", "sub/in.fxb"})
+        for (const char* f : {"b.FXB", "a.fxb", "a10.fxb", "a9.fxb", "c.txt", ".hidden.fxb", "sub/in.fxb"})
             std::ofstream(root + "/" + f) << "data";
     }
     std::vector<std::string> names(const FileChooser& c) const {
@@ -75,9 +75,11 @@ TEST_F(FileChooserTest, FiltersParseAndMatchWithoutRegardToCase) {
 TEST_F(FileChooserTest, ListsParentFoldersThenFilteredFilesWithoutHiddenOnes) {
     FileChooser open(Mode::Open, banks(), root + "/");
     EXPECT_EQ(open.folder(), root);
-    EXPECT_EQ(names(open), (std::vector<std::string>{"../", "sub/", "Sub2/", "a.fxb", "b.FXB"}));
+    EXPECT_EQ(names(open),
+              (std::vector<std::string>{"../", "sub/", "Sub2/", "a.fxb", "a9.fxb", "a10.fxb", "b.FXB"}));
     open.setFilter(1);
-    EXPECT_EQ(names(open), (std::vector<std::string>{"../", "sub/", "Sub2/", "a.fxb", "b.FXB", "c.txt"}));
+    EXPECT_EQ(names(open), (std::vector<std::string>{"../", "sub/", "Sub2/", "a.fxb", "a9.fxb", "a10.fxb",
+                                                     "b.FXB", "c.txt"}));
     FileChooser folders(Mode::Folder, {}, root);
     EXPECT_EQ(names(folders), (std::vector<std::string>{"../", "sub/", "Sub2/"}));
     FileChooser top(Mode::Folder, {}, "/");
@@ -217,6 +219,9 @@ TEST_F(FileChooserTest, LongFoldersScrollWithTheSelection) {
     c.key(key(XK_End), clip);
     EXPECT_EQ(c.selected(), 50);
     EXPECT_EQ(c.top(), 41);
+    // Numbers in names sort by their value.
+    EXPECT_EQ(c.entries()[1].name, "f100.fxb");
+    EXPECT_EQ(c.entries()[50].name, "f149.fxb");
     c.scroll(100);  // the wheel: never past the end
     EXPECT_EQ(c.top(), 41);
     c.scroll(-3);

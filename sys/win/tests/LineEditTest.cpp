@@ -115,6 +115,11 @@ TEST(LineEdit, ClicksPlaceTheCaretAndTheLengthIsCapped) {
     e.selectWord(5);  // double click on "two"
     EXPECT_EQ(e.selectionStart(), 4u);
     EXPECT_EQ(e.selectionEnd(), 7u);
+    LineEdit number;
+    number.setText(u"120.000");
+    number.selectWord(7);  // past the end: the whole number
+    EXPECT_EQ(number.selectionStart(), 0u);
+    EXPECT_EQ(number.selectionEnd(), 7u);
     e.insert(u"a\U0001F600");  // "one a" + the pair would be 8 units: fits
     EXPECT_EQ(e.text(), u"one a\U0001F600 ");
     e.insert(u"\U0001F600");  // no room for half a pair
