@@ -67,7 +67,8 @@ struct EditMouse {
 // pumps until done() or a quit request (false then).
 class DialogWindow {
   public:
-    DialogWindow(Platform& p, WindowListener& l, const std::string& title, int width, int height, Window* owner);
+    DialogWindow(Platform& p, WindowListener& l, const std::string& title, int width, int height,
+                 Window* owner);
     ~DialogWindow();
     Window& window() { return *window_; }
     bool run(const std::function<bool()>& done);

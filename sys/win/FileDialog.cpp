@@ -42,7 +42,7 @@ std::u16string sizeText(std::uintmax_t n) {
 }
 
 void drawFolderIcon(Gfx::Context& c, double x, double y) {
-    const Gfx::Point shape[] = {{x, y + 2},       {x + 5, y + 2},   {x + 7, y + 4},
+    const Gfx::Point shape[] = {{x, y + 2},      {x + 5, y + 2},   {x + 7, y + 4},
                                 {x + 15, y + 4}, {x + 15, y + 13}, {x, y + 13}};
     c.setFillColor(kFolderFill);
     c.setStrokeColor(kFolderLine);
@@ -73,7 +73,7 @@ void drawHomeIcon(Gfx::Context& c, double x, double y) {
 
 void drawUpArrow(Gfx::Context& c, const Rect& r) {
     const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
-    const Gfx::Point head[] = {{cx, cy - 6}, {cx + 6, cy}, {cx + 2, cy}, {cx + 2, cy + 6},
+    const Gfx::Point head[] = {{cx, cy - 6},     {cx + 6, cy}, {cx + 2, cy}, {cx + 2, cy + 6},
                                {cx - 2, cy + 6}, {cx - 2, cy}, {cx - 6, cy}};
     c.setFillColor(kInk);
     c.drawPolygon(head, Gfx::DrawStyle::Fill);
@@ -91,13 +91,11 @@ class FileDialog : public WindowListener {
                    q.kind == Question::Kind::Folder ? std::vector<FileFilter>{} : filtersOf(q.choices),
                    utf16ToUtf8(q.initial), q.places) {
         folderMode_ = chooser_.mode() == FileChooser::Mode::Folder;
-        okLabel_ = chooser_.mode() == FileChooser::Mode::Save ? u"Save"
-                   : folderMode_                               ? u"Choose"
-                                                               : u"Open";
+        okLabel_ = chooser_.mode() == FileChooser::Mode::Save ? u"Save" : folderMode_ ? u"Choose" : u"Open";
         if (title_.empty())
             title_ = chooser_.mode() == FileChooser::Mode::Save ? u"Save As"
-                     : folderMode_                               ? u"Choose Folder"
-                                                                 : u"Open";
+                     : folderMode_                              ? u"Choose Folder"
+                                                                : u"Open";
         view_.rect = Rect{kListX, kNameY, kFieldW, kFieldH};
         chooser_.setVisibleRows(visibleRows());
         view_.follow(chooser_.name());
@@ -126,7 +124,9 @@ class FileDialog : public WindowListener {
         return Rect{b.x + 2, b.y + y, b.width - 4, h};
     }
     Rect placesRect() const { return Rect{kM, kBodyY, kPlacesW, kBodyH}; }
-    Rect placeRect(int i) const { return Rect{kM + 1, kBodyY + 1 + kHeadH + i * kPlaceH, kPlacesW - 2, kPlaceH}; }
+    Rect placeRect(int i) const {
+        return Rect{kM + 1, kBodyY + 1 + kHeadH + i * kPlaceH, kPlacesW - 2, kPlaceH};
+    }
     Rect upRect() const { return Rect{kListX, kM, 30, kTopH}; }
     Rect pathRect() const { return Rect{kListX + 38, kM, kW - kM - kListX - 38, kTopH}; }
     Rect okRect() const { return Rect{kW - kM - kButtonW, kNameY, kButtonW, kButtonH}; }
@@ -237,14 +237,15 @@ class FileDialog : public WindowListener {
                        Gfx::Point{double(row.x + 28), baseline(row.y, row.height)});
             if (!size.empty()) {
                 c.setTextColor(sel && focused ? kWhite : kDim);
-                c.drawText(size, font(), Gfx::Point{std::round(row.x + row.width - 9 - sizeW),
-                                                    baseline(row.y, row.height)});
+                c.drawText(
+                    size, font(),
+                    Gfx::Point{std::round(row.x + row.width - 9 - sizeW), baseline(row.y, row.height)});
             }
         }
         const std::string& err = chooser_.listError();
         const bool empty = entries.size() <= (chooser_.folder() == "/" ? 0u : 1u);
         if (!err.empty() || empty) {
-            const std::u16string t = !err.empty() ? utf8ToUtf16(err)
+            const std::u16string t = !err.empty()  ? utf8ToUtf16(err)
                                      : folderMode_ ? u"No folders here"
                                                    : u"No files of this type here";
             c.setTextColor(kDim);
@@ -396,7 +397,8 @@ class FileDialog : public WindowListener {
             changed();
             return true;
         }
-        if (chooser_.focus() == Focus::Filter && (e.key == Key::Space || (e.key == Key::Down && (e.modifiers & kAlt)))) {
+        if (chooser_.focus() == Focus::Filter &&
+            (e.key == Key::Space || (e.key == Key::Down && (e.modifiers & kAlt)))) {
             menuOpen_ = true;
             menuHot_ = chooser_.filter();
             invalidate();
@@ -433,7 +435,8 @@ class FileDialog : public WindowListener {
         }
         answer.checks = checks_;
     }
-    int message(const std::u16string& title, const std::u16string& text, std::vector<std::u16string> buttons) {
+    int message(const std::u16string& title, const std::u16string& text,
+                std::vector<std::u16string> buttons) {
         Question q;
         q.kind = Question::Kind::Message;
         q.owner = window ? window->nativeId() : 0;

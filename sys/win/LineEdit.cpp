@@ -145,7 +145,8 @@ bool LineEdit::key(const KeyEvent& e, const Clipboard& clipboard) {
             return true;
         case Key::Delete:
             if (shift && !ctrl) {  // Shift+Delete cuts
-                if (hasSelection()) clipboard.set(text_.substr(selectionStart(), selectionEnd() - selectionStart()));
+                if (hasSelection())
+                    clipboard.set(text_.substr(selectionStart(), selectionEnd() - selectionStart()));
                 eraseSelection();
                 return true;
             }

@@ -20,8 +20,8 @@ class TextDialog : public WindowListener {
         if (labels_.empty()) labels_ = {u"OK", u"Cancel"};
         lines_ = q.text.empty() ? std::vector<std::u16string>{} : wrap(q.text, kTextW);
         edit_.setText(q.initial, true);
-        view_.rect = Rect{kPad, kPad + int(lines_.size()) * kLineH + (lines_.empty() ? 0 : kGap), kTextW,
-                          kFieldH};
+        view_.rect =
+            Rect{kPad, kPad + int(lines_.size()) * kLineH + (lines_.empty() ? 0 : kGap), kTextW, kFieldH};
         view_.follow(edit_);
     }
     int width() const {
@@ -41,7 +41,8 @@ class TextDialog : public WindowListener {
         c.drawRect(Gfx::Rect{0, 0, double(width()), double(height())}, Gfx::DrawStyle::Fill);
         c.setTextColor(kInk);
         for (std::size_t i = 0; i < lines_.size(); ++i)
-            c.drawText(lines_[i], font(), Gfx::Point{double(kPad), baseline(kPad + double(i) * kLineH, kLineH)});
+            c.drawText(lines_[i], font(),
+                       Gfx::Point{double(kPad), baseline(kPad + double(i) * kLineH, kLineH)});
         view_.draw(c, edit_, focus_ < 0);
         for (int i = 0; i < int(labels_.size()); ++i)
             drawButton(c, buttonRect(i), labels_[std::size_t(i)], focus_ == i || (focus_ < 0 && i == 0),

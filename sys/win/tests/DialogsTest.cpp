@@ -192,8 +192,8 @@ TEST_F(DialogsTest, FolderDialogChoosesTheFolderShown) {
     Question q = fileQuestion(Question::Kind::Folder, root);
     q.choices.clear();
     keyInto(XK_Down);
-    keyInto(XK_Down);    // sub
-    keyInto(XK_Return);  // opens it
+    keyInto(XK_Down);       // sub
+    keyInto(XK_Return);     // opens it
     keyInto(XK_BackSpace);  // back up: the line shows the folder again
     clickInto(kOkButton);
     Answer a = runFileDialog(h, q, owner.get());

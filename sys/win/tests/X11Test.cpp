@@ -998,10 +998,10 @@ TEST_F(VstHost, FolderDialogShowsOverTheEditorAndAnswersTheFolderChosen) {
           "shot " + file("folder.png").string() + " screen\n"
           "click 586 381\n");
     int code = -1;
-    const std::string log = run(xvfbRun() + "env HOME=" + file("home").string() + " " + VSTHOST_EXE +
-                                    " edit " + WIN_TEST_PLUGIN + " --script " + file("s.txt").string() +
-                                    " --save-chunk " + file("c.txt").string() + " 2>&1",
-                                &code);
+    const std::string log =
+        run(xvfbRun() + "env HOME=" + file("home").string() + " " + VSTHOST_EXE + " edit " + WIN_TEST_PLUGIN +
+                " --script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string() + " 2>&1",
+            &code);
     ASSERT_EQ(code, 0) << log;
     const std::string chunk = slurp(file("c.txt"));
     EXPECT_NE(chunk.find("folder=" + file("home/beta/inner").string() + "\n"), std::string::npos) << chunk;

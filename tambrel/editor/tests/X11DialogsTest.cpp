@@ -34,7 +34,9 @@ TEST(TambrelDialogsOnX11, ExportTempoReplaceAndImportThroughTheDialogs) {
                                        "dialog Confirm Save As\n"
                                        "dialog Quorvin Tambrel - Override Tempo\n"
                                        "key F10\n"
-                                       "text " << out << "/bank\n"
+                                       "text "
+                                    << out
+                                    << "/bank\n"
                                        "key Return\n"
                                        // MENU, then its "Override &Tempo" entry.
                                        "click 20 5\n"
@@ -48,9 +50,12 @@ TEST(TambrelDialogsOnX11, ExportTempoReplaceAndImportThroughTheDialogs) {
                                        "key Return\n"
                                        "key y\n"
                                        "key F9\n"
-                                       "text " << dir.string() << "/in.fxb\n"
+                                       "text "
+                                    << dir.string()
+                                    << "/in.fxb\n"
                                        "key Return\n";
-    std::ofstream(dir / "run.sh") << "\"$1\" edit \"$2\" --script keys.txt --save-chunk chunk.bin > log.txt 2>&1\n";
+    std::ofstream(dir / "run.sh")
+        << "\"$1\" edit \"$2\" --script keys.txt --save-chunk chunk.bin > log.txt 2>&1\n";
     const MvTest::RunResult r = MvTest::run(
         {"sh", "-c",
          "cd '" + dir.string() +

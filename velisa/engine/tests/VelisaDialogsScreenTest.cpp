@@ -27,12 +27,16 @@ TEST(VelisaDialogsOnX11, PatternSavedAndABadOneRefusedThroughTheDialogs) {
                                        "dialog Load Velisa Sequencer Pattern\n"
                                        "dialog Quorvin Velisa\n"
                                        "click 290 36\n"
-                                       "text " << (dir / "out").string() << "/pattern\n"
+                                       "text "
+                                    << (dir / "out").string()
+                                    << "/pattern\n"
                                        "key Return\n"
                                        "click 240 36\n"
                                        "wait 200\n"
                                        "click 290 52\n"
-                                       "text " << dir.string() << "/short.ptn\n"
+                                       "text "
+                                    << dir.string()
+                                    << "/short.ptn\n"
                                        "key Return\n"
                                        "shot refused.png screen\n"
                                        "key Return\n";

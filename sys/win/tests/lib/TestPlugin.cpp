@@ -225,7 +225,8 @@ intptr_t dispatcher(vst2::AEffect* e, int32_t op, int32_t index, intptr_t value,
             if (!ptr) return 0;
             p.chunk = "toggle=" + std::to_string(p.toggle.load() >= 0.5f ? 1 : 0) + "\nlast=" + p.last +
                       "\nwheel=" + std::to_string(p.wheel) + "\ntext=" + utf16ToUtf8(p.text) +
-                      "\ndropped=" + p.dropped + "\nfolder=" + p.folder + "\nblocks=" + std::to_string(p.blocks.load() > 0 ? 1 : 0) +
+                      "\ndropped=" + p.dropped + "\nfolder=" + p.folder +
+                      "\nblocks=" + std::to_string(p.blocks.load() > 0 ? 1 : 0) +
                       "\nmidi=" + std::to_string(p.midiEvents.load()) +
                       "\ninput=" + (p.sawInput ? "1" : "0") + "\n";
             *static_cast<void**>(ptr) = p.chunk.data();
