@@ -82,9 +82,11 @@ struct FxFixture {
     // The labels of a controls pane, left to right.
     std::vector<std::u16string> labels(int slot) const {
         std::vector<std::u16string> out;
-        for (auto& v : view(slot).controlsPane()->children)
-            if (typeid(*v) == typeid(MvUi::TextLabel))
+        for (auto& v : view(slot).controlsPane()->children) {
+            const auto& child = *v;
+            if (typeid(child) == typeid(MvUi::TextLabel))
                 out.push_back(static_cast<MvUi::TextLabel*>(v.get())->getText());
+        }
         return out;
     }
 
