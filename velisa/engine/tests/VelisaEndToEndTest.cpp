@@ -106,6 +106,51 @@ TEST(VelisaEndToEnd, SixteenChannelsEachSoundAfterTheirProgramChange) {
         {in.path("p.wav")});
 }
 
+// The default kit on channel 10 after program change 0, key by key: every key
+// of the General MIDI percussion map (35 to 81) is heard, every other key of
+// the kit's range (24 to 88) is not, nor any key outside it. Then the same
+// kit on channel 1, reached as category 1 by bank select 127/1.
+TEST(VelisaEndToEnd, EveryKeyOfTheDefaultKitIsHeardWhereItIsMapped) {
+    Installed in;
+    std::string ev = "0 0xC9 0;";
+    // Keys the kit cannot hold, all in the first second.
+    for (int k = 0; k < 128; ++k)
+        if (k < 24 || k > 88) ev += std::to_string(10 + 7 * (k < 24 ? k : k - 65)) + " 0x99 " +
+                                    std::to_string(k) + " 110;";
+    // Then one key every 2 s (1920 ticks at 120 bpm), from 1 s on.
+    for (int k = 24; k <= 88; ++k) {
+        const int t = 960 + 1920 * (k - 24);
+        ev += std::to_string(t) + " 0x99 " + std::to_string(k) + " 110;" + std::to_string(t + 400) + " 0x89 " +
+              std::to_string(k) + " 0;";
+    }
+    const int bank = 960 + 1920 * 65;
+    ev += std::to_string(bank) + " 0xB0 0 127;" + std::to_string(bank) + " 0xB0 32 1;" + std::to_string(bank) +
+          " 0xC0 0;";
+    ev += std::to_string(bank + 480) + " 0x90 36 110;" + std::to_string(bank + 1440) + " 0x90 38 110;";
+    in.python(kWriteMidi, {in.path("kit.mid"), ev});
+    const auto r = in.host({"render", in.plugin, "--midi", in.path("kit.mid"), "--outputs", "2", "--seconds",
+                            "134", "--tempo", "120", "-o", in.path("kit.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    in.python(
+        "import sys, warnings, numpy as np, scipy.io.wavfile as w\n"
+        "warnings.simplefilter('ignore')\n"
+        "r, d = w.read(sys.argv[1])\n"
+        "x = d[:, 0].astype(float) + d[:, 1]\n"
+        "def rms(a, b): return float(np.sqrt(np.mean(x[int(a * r):int(b * r)] ** 2)))\n"
+        "assert np.abs(x[:int(0.99 * r)]).max() < 1e-5, 'a key outside the kit sounds'\n"
+        "heard = []\n"
+        "for k in range(24, 89):\n"
+        "    t = 1 + 2 * (k - 24)\n"
+        "    on, before = rms(t, t + 0.05), rms(t - 0.05, t)\n"
+        "    if on > 1e-3 and on > 4 * before: heard.append(k)\n"
+        "    elif on > 1e-5: print('key', k, 'unclear', on, before)\n"
+        "assert heard == list(range(35, 82)), heard\n"
+        "t = 1 + 2 * 65 + 0.5\n"
+        "for at in (t, t + 1.0):\n"
+        "    assert rms(at, at + 0.05) > 1e-3, ('bank 127/1 on channel 1', at)\n",
+        {in.path("kit.wav")});
+}
+
 TEST(VelisaEndToEnd, APartOnTheSubPairSoundsOnOutputs3And4Only) {
     Installed in;
     auto r = in.host({"chunk", in.plugin, "-o", in.path("state.bin")});
