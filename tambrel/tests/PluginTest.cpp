@@ -60,6 +60,45 @@ TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
 
+// A host's scan (load, open, names of the plug-in and of every parameter,
+// close) maps the C++ runtime and nothing more: the HTTP client with libcurl
+// and its thirty-odd libraries waits for a report to be sent.
+TEST(TambrelPlugin, AScanMapsNoHttpClient) {
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
+#endif
+    MvTest::TempDir dir;
+    const char* scan = R"(
+import ctypes, os, re, sys
+def mapped():
+    return {l.split()[-1] for l in open('/proc/self/maps') if re.search(r'\.so(\.|$)|\.mod$', l.split()[-1])}
+before = mapped()
+lib = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_LOCAL)
+Call = ctypes.CFUNCTYPE(ctypes.c_ssize_t, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_ssize_t,
+                        ctypes.c_void_p, ctypes.c_float)
+master = Call(lambda e, op, i, v, p, o: 2400 if op == 1 else 0)
+entry = lib.VSTPluginMain
+entry.restype, entry.argtypes = ctypes.c_void_p, [Call]
+e = entry(master)
+assert e
+dispatch = Call(ctypes.c_void_p.from_address(e + 8).value)
+text = ctypes.create_string_buffer(256)
+dispatch(e, 0, 0, 0, None, 0)
+for op in (45, 47, 48):
+    dispatch(e, op, 0, 0, text, 0)
+for i in range(ctypes.c_int32.from_address(e + 44).value):
+    dispatch(e, 8, i, 0, text, 0)
+dispatch(e, 1, 0, 0, None, 0)
+added = sorted(os.path.basename(f) for f in mapped() - before)
+print(' '.join(re.sub(r'\.so.*', '', f) for f in added))
+)";
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3", "-c", scan,
+                                TAMBREL_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "libgcc_s libstdc++ tambrel\n");
+}
+
 // An impulse through a Delay slot (Time 0.45: a quarter note at 120 bpm
 // from the host, and at 140 from the override or the host).
 TEST(TambrelPlugin, DelayEchoFollowsHostTempoAndOverride) {
