@@ -1,5 +1,6 @@
 #include "tambrel/Tambrix.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -140,7 +141,10 @@ bool Tambrix::initialize() {
     bank.append("Tambrel.fxb");
     r = loadBank(bank);
     if (r != 0) {
-        reportCode(bank.c_str(), r);
+        // A bank missing beside the plug-in is told once a process: a host's
+        // scan makes and closes many instances.
+        static std::atomic<bool> toldMissing{false};
+        if (r != kPodoFileNoAccess || !toldMissing.exchange(true)) reportCode(bank.c_str(), r);
         TambrixProgram& p = programs_[0];
         std::memset(&p, 0, sizeof p);
         copyName(p.name, "<empty>");

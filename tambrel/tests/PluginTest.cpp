@@ -68,35 +68,32 @@ TEST(TambrelPlugin, AScanMapsNoHttpClient) {
     GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
 #endif
     MvTest::TempDir dir;
-    const char* scan = R"(
-import ctypes, os, re, sys
-def mapped():
-    return {l.split()[-1] for l in open('/proc/self/maps') if re.search(r'\.so(\.|$)|\.mod$', l.split()[-1])}
-before = mapped()
-lib = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_LOCAL)
-Call = ctypes.CFUNCTYPE(ctypes.c_ssize_t, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_ssize_t,
-                        ctypes.c_void_p, ctypes.c_float)
-master = Call(lambda e, op, i, v, p, o: 2400 if op == 1 else 0)
-entry = lib.VSTPluginMain
-entry.restype, entry.argtypes = ctypes.c_void_p, [Call]
-e = entry(master)
-assert e
-dispatch = Call(ctypes.c_void_p.from_address(e + 8).value)
-text = ctypes.create_string_buffer(256)
-dispatch(e, 0, 0, 0, None, 0)
-for op in (45, 47, 48):
-    dispatch(e, op, 0, 0, text, 0)
-for i in range(ctypes.c_int32.from_address(e + 44).value):
-    dispatch(e, 8, i, 0, text, 0)
-dispatch(e, 1, 0, 0, None, 0)
-added = sorted(os.path.basename(f) for f in mapped() - before)
-print(' '.join(re.sub(r'\.so.*', '', f) for f in added))
-)";
     const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
-                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3", "-c", scan,
-                                TAMBREL_SO});
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3",
+                                MV_SOURCE_DIR "/tests/support/python/vstscan.py", TAMBREL_SO});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "libgcc_s libstdc++ tambrel\n");
+}
+
+// tambrel.so copied alone: the missing bank is told once, with the place
+// looked in, however many instances a scan makes.
+TEST(TambrelPlugin, CopiedAloneItSaysOnceWhereItLookedForItsBank) {
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
+#endif
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "alone");
+    fs::copy_file(TAMBREL_SO, dir / "alone" / "tambrel.so");
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3",
+                                MV_SOURCE_DIR "/tests/support/python/vstscan.py",
+                                (dir / "alone" / "tambrel.so").string(), "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
+    const std::string told = (dir / "alone" / "Tambrel.fxb").string() + " - file can't be accessed.";
+    const auto at = log.find(told);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
 }
 
 // An impulse through a Delay slot (Time 0.45: a quarter note at 120 bpm

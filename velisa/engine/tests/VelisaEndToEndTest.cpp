@@ -2,7 +2,10 @@
 // MIDI files written by Python, the output judged by numpy.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/Fixtures.h"
@@ -149,6 +152,75 @@ TEST(VelisaEndToEnd, EveryKeyOfTheDefaultKitIsHeardWhereItIsMapped) {
         "for at in (t, t + 1.0):\n"
         "    assert rms(at, at + 0.05) > 1e-3, ('bank 127/1 on channel 1', at)\n",
         {in.path("kit.wav")});
+}
+
+// The configuration under the configuration folder, the rest under the data
+// folder; a scan that changes nothing leaves every file as it was, time
+// stamps too.
+TEST(VelisaEndToEnd, AScanRewritesNoSettingsAndTheySitInTheirFolders) {
+    Installed in;
+    auto r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa", data = in.dir / "data" / "Quorvin" / "Velisa";
+    EXPECT_TRUE(fs::exists(config / "Velisa.con"));
+    EXPECT_TRUE(fs::exists(data / "Velisa.atm"));
+    EXPECT_TRUE(fs::exists(data / "Velisa.plc"));
+    EXPECT_FALSE(fs::exists(data / "Velisa.con"));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const fs::path& f : {config / "Velisa.con", data / "Velisa.atm", data / "Velisa.plc"})
+        fs::last_write_time(f, old);
+    r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const fs::path& f : {config / "Velisa.con", data / "Velisa.atm", data / "Velisa.plc"})
+        EXPECT_EQ(fs::last_write_time(f), old) << f;
+}
+
+// The configuration of the former place (the data folder) is read there
+// once and moved: a velocity curve set by the user survives.
+TEST(VelisaEndToEnd, SettingsOfTheFormerPlaceAreReadAndMoved) {
+    Installed in;
+    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa", data = in.dir / "data" / "Quorvin" / "Velisa";
+    // The file a first start writes, with the velocity curve (the block's
+    // first field) set to 1 from its default 3, put where settings were.
+    auto r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string before;
+    {
+        std::ifstream first(config / "Velisa.con", std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(first), {});
+    }
+    ASSERT_EQ(before.size(), 463u);
+    ASSERT_EQ(before[48], 3);
+    before[48] = 1;
+    fs::remove(config / "Velisa.con");
+    std::ofstream(data / "Velisa.con", std::ios::binary) << before;
+    r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(data / "Velisa.con"));
+    std::ifstream now(config / "Velisa.con", std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(now), {}};
+    // Read, not only moved: the instance wrote back what it had read.
+    ASSERT_EQ(after.size(), 463u);
+    EXPECT_EQ(after[48], 1);
+    EXPECT_EQ(after, before);
+}
+
+// velisa.so copied alone: the missing library is told once in the log, with
+// the places looked in, and kept for the editor.
+TEST(VelisaEndToEnd, CopiedAloneItSaysOnceWhereItLookedForItsLibrary) {
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "alone");
+    fs::copy_file(VELISA_SO, dir / "alone" / "velisa.so");
+    const auto r = MvTest::run({"env", "QUORVIN_DEBUG_OUTPUT=1", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), VSTHOST_EXE, "info",
+                                (dir / "alone" / "velisa.so").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string told = "<ERROR> Library not found. - No *.smp, *.wvt, *.pth in " +
+                             (dir / "alone").string() + "/ or " + (dir / "data" / "Quorvin" / "Velisa").string() +
+                             "/";
+    const auto at = r.err.find(told);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << r.err;
 }
 
 TEST(VelisaEndToEnd, APartOnTheSubPairSoundsOnOutputs3And4Only) {

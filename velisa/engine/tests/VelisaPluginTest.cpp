@@ -109,7 +109,7 @@ TEST(VelisaPlugin, StartUpLogsInOrder) {
               std::string::npos)
         << r.err;
     // The instance wrote its configuration to the user's folder, nothing beside the plug-in.
-    EXPECT_EQ(fs::file_size(dir / "data" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
+    EXPECT_EQ(fs::file_size(dir / "config" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
     EXPECT_FALSE(fs::exists(fs::path(VELISA_SO).parent_path() / "Velisa.con"));
 }
 
