@@ -46,12 +46,13 @@ TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
         MvTest::run({"/usr/bin/python3", "-c",
                      "import json,sys; d=json.loads(sys.stdin.read()); "
                      "print(d['name'], d['vendor'], d['uniqueID'], d['numInputs'], d['numOutputs'], "
-                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags'])); "
+                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags']), d['version'], "
+                     "d['vendorVersion']); "
                      "print('|'.join(p['name'] for p in d['params'][:17]), d['params'][30]['name'])"},
                     r.out);
     ASSERT_EQ(p.status, 0) << p.err << r.out;
     EXPECT_EQ(p.out,
-              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39\n"
+              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39 10400 10400\n"
               "[1] off On/off|[2] off On/off|[3] off On/off|[1] type|[2] type|[3] type|"
               "[1] off 1:|[1] off 2:|[1] off 3:|[2] off 1:|[2] off 2:|[2] off 3:|"
               "[3] off 1:|[3] off 2:|[3] off 3:|Override Tempo|Wet Sound Only <unknown>\n");

@@ -60,6 +60,7 @@ TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
     auto p = vsthost::loadPlugin(VELISA_SO);
     p->open();
     EXPECT_EQ(p->dispatch(vst2::effGetVendorVersion), 1003);
+    EXPECT_EQ(p->effect()->version, 1003);  // what hosts show
     const char* labels[] = {"Velisa main", "Velisa main", "Velisa sub", "Velisa sub"};
     for (int i = 0; i < 4; ++i) {
         vst2::VstPinProperties pin{};
