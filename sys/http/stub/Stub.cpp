@@ -10,10 +10,16 @@
 #include "sys/http/Http.h"
 #include "sys/http/module/Api.h"
 
+#ifdef MV_HTTP_DIRECT
+// Fuzz builds link the module's body into the program.
+extern "C" const Sys::Http::module::Api* mvhttp_api();
+#endif
+
 namespace Sys::Http {
 
 namespace {
 
+#ifndef MV_HTTP_DIRECT
 // The module's file beside the library or program this code is in, else the
 // one of the build tree.
 std::string modulePath() {
@@ -29,10 +35,15 @@ std::string modulePath() {
     return MV_HTTP_MODULE_BUILT;
 }
 
+#endif
+
 std::string s_failure;
 
 // Null when the module cannot be loaded; s_failure then says why.
 const module::Api* api() {
+#ifdef MV_HTTP_DIRECT
+    return mvhttp_api();
+#else
     static std::once_flag once;
     static const module::Api* table = nullptr;
     std::call_once(once, [] {
@@ -52,6 +63,7 @@ const module::Api* api() {
         table = t;
     });
     return table;
+#endif
 }
 
 }  // namespace
