@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "podo/Dialogs.h"
 #include "podo/File.h"
@@ -109,6 +112,17 @@ Tambrix::~Tambrix() {
     for (auto& s : slots_) s.effect.reset();
 }
 
+namespace {
+
+bool firstTellingOfMissing(const char* path) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> g(lock);
+    return told.insert(path).second;
+}
+
+}  // namespace
+
 bool Tambrix::initialize() {
     cifxSharedTablesReady();
     for (auto& s : slots_) {
@@ -140,7 +154,9 @@ bool Tambrix::initialize() {
     bank.append("Tambrel.fxb");
     r = loadBank(bank);
     if (r != 0) {
-        reportCode(bank.c_str(), r);
+        // A bank missing beside the plug-in is told once a process for each
+        // place: a host's scan makes and closes many instances.
+        if (r != kPodoFileNoAccess || firstTellingOfMissing(bank.c_str())) reportCode(bank.c_str(), r);
         TambrixProgram& p = programs_[0];
         std::memset(&p, 0, sizeof p);
         copyName(p.name, "<empty>");

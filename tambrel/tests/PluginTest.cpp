@@ -46,18 +46,55 @@ TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
         MvTest::run({"/usr/bin/python3", "-c",
                      "import json,sys; d=json.loads(sys.stdin.read()); "
                      "print(d['name'], d['vendor'], d['uniqueID'], d['numInputs'], d['numOutputs'], "
-                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags'])); "
+                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags']), d['version'], "
+                     "d['vendorVersion']); "
                      "print('|'.join(p['name'] for p in d['params'][:17]), d['params'][30]['name'])"},
                     r.out);
     ASSERT_EQ(p.status, 0) << p.err << r.out;
     EXPECT_EQ(p.out,
-              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39\n"
+              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39 10400 10400\n"
               "[1] off On/off|[2] off On/off|[3] off On/off|[1] type|[2] type|[3] type|"
               "[1] off 1:|[1] off 2:|[1] off 3:|[2] off 1:|[2] off 2:|[2] off 3:|"
               "[3] off 1:|[3] off 2:|[3] off 3:|Override Tempo|Wet Sound Only <unknown>\n");
     // The default bank beside the plug-in was read: nothing was reported.
     const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+// A host's scan (load, open, names of the plug-in and of every parameter,
+// close) maps the C++ runtime and nothing more: the HTTP client with libcurl
+// and its thirty-odd libraries waits for a report to be sent.
+TEST(TambrelPlugin, AScanMapsNoHttpClient) {
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
+#endif
+    MvTest::TempDir dir;
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3",
+                                MV_SOURCE_DIR "/tests/support/python/vstscan.py", TAMBREL_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "libgcc_s libstdc++ tambrel\n");
+}
+
+// tambrel.so copied alone: the missing bank is told once, with the place
+// looked in, however many instances a scan makes.
+TEST(TambrelPlugin, CopiedAloneItSaysOnceWhereItLookedForItsBank) {
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
+#endif
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "alone");
+    fs::copy_file(TAMBREL_SO, dir / "alone" / "tambrel.so");
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3",
+                                MV_SOURCE_DIR "/tests/support/python/vstscan.py",
+                                (dir / "alone" / "tambrel.so").string(), "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
+    const std::string told = (dir / "alone" / "Tambrel.fxb").string() + " - file can't be accessed.";
+    const auto at = log.find(told);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
 }
 
 // An impulse through a Delay slot (Time 0.45: a quarter note at 120 bpm

@@ -293,6 +293,7 @@ std::string infoJson(Plugin& p) {
     j.key("numPrograms").value(e->numPrograms);
     j.key("uniqueID").value(fourCCText(e->uniqueID));
     j.key("version").value(e->version);
+    j.key("vendorVersion").value(static_cast<long long>(p.dispatch(vst2::effGetVendorVersion)));
     j.key("vstVersion").value(static_cast<long long>(p.dispatch(vst2::effGetVstVersion)));
     j.key("category").value(static_cast<long long>(p.dispatch(vst2::effGetPlugCategory)));
     j.key("name").value(p.effectName());

@@ -16,10 +16,12 @@
 #include "podo/Str.h"
 #include "podo/fx/CIFXPool.h"
 #include "podo/fx/CIFXTables.h"
+#include "sys/os/File.h"
 #include "sys/os/Module.h"
 #include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
+#include "velisa/files/VelisaFileIo.h"
 #include "velisa/files/VelisaPatches.h"
 #include "velisa/fx/SystemEffect.h"
 
@@ -62,6 +64,9 @@ void copyText(char* dst, const char* src, int n) {
     std::strncpy(dst, src ? src : "", static_cast<std::size_t>(n - 1));
     dst[n - 1] = 0;
 }
+
+// What the last library load found missing, with the folders it looked in; empty: nothing.
+char g_libraryProblem[700] = {};
 
 }  // namespace
 
@@ -149,6 +154,8 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
     programsAreChunks();
     isSynth();
     setUniqueID(vst2::fourCC('Q', 'V', 'C', 'R'));
+    // Hosts show the record's version: the same number the vendor version gives.
+    setVersion(getVendorVersion());
 
     readInstallPath();
     if (count == 1) {
@@ -197,7 +204,7 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
 Velisa::~Velisa() {
     resumed_ = false;
     if (constructed_) {
-        const int32_t r = writeVelisaConfig(userPath_, g_config);
+        const int32_t r = writeVelisaConfig(configPath_, g_config);
         if (r != kPodoFileOk) showError("Velisa.con", podoFileErrorText(r));
         const VelisaErrorSink error = [this](const char* text, const char* detail) {
             showError(text, detail);
@@ -251,6 +258,46 @@ void Velisa::readInstallPath() {
     std::snprintf(appPath_, sizeof appPath_, "%s/", path);
     const std::string user = Sys::Os::userDataFolder() + "/" + kMaker + "/" + kProduct + "/";
     copyText(userPath_, user.c_str(), sizeof userPath_);
+    const std::string config = Sys::Os::userConfigFolder() + "/" + kMaker + "/" + kProduct + "/";
+    copyText(configPath_, config.c_str(), sizeof configPath_);
+}
+
+void Velisa::reportMissingLibrary() {
+    // A plug-in copied without its library plays nothing: say where it looked.
+    g_libraryProblem[0] = 0;
+    std::string missing;
+    auto add = [&](bool none, const char* kind) {
+        if (none) missing += std::string(missing.empty() ? "" : ", ") + kind;
+    };
+    add(velisaLibrary().sampleBanks.empty(), "*.smp");
+    add(velisaLibrary().wavetableBanks.empty(), "*.wvt");
+    add(velisaPatches().patchCategoryCount == 0, "*.pth");
+    if (missing.empty()) return;
+    // Logged, and kept for the editor's status line: a message box here
+    // would stand in the way of every editor opened before it is answered.
+    std::snprintf(g_libraryProblem, sizeof g_libraryProblem, "Library not found. - No %s in %s or %s",
+                  missing.c_str(), appPath_, userPath_);
+    logMessage(5, "%s", g_libraryProblem);
+}
+
+const char* Velisa::libraryProblem() {
+    std::lock_guard<std::mutex> g(sharedLock());
+    return g_shared ? g_libraryProblem : "";
+}
+
+void Velisa::moveSettingsFile(const char* name) {
+    // Settings were kept with the data before: a file found only there is
+    // moved, so that what a user set is read from the new place.
+    const std::string from = std::string(userPath_) + name, to = std::string(configPath_) + name;
+    Sys::Os::FileStat st;
+    if (Sys::Os::stat(to, st) || !Sys::Os::stat(from, st)) return;
+    std::vector<uint8_t> bytes;
+    if (!VelisaIo::readWhole(from, bytes) || !VelisaIo::writeReplacing(to, bytes)) {
+        logMessage(5, "%s could not be moved to %s", from.c_str(), configPath_);
+        return;
+    }
+    std::remove(from.c_str());
+    logMessage(3, "%s moved to %s", from.c_str(), configPath_);
 }
 
 bool Velisa::initialize(int /*count*/) {
@@ -283,7 +330,8 @@ bool Velisa::initialize(int /*count*/) {
             if (!s) return false;
             VelisaTables::buildAll();
             resetVelisaConfig(g_config);
-            const int32_t r = readVelisaConfig(userPath_, g_config);
+            moveSettingsFile("Velisa.con");
+            const int32_t r = readVelisaConfig(configPath_, g_config);
             if (r != kPodoFileOk && r != kPodoFileNoAccess) {
                 showError("Velisa.con", podoFileErrorText(r));
                 return false;
@@ -322,6 +370,7 @@ bool Velisa::initialize(int /*count*/) {
                 }
                 patches.loadPatchColors(userPath_, error);
             }
+            reportMissingLibrary();
             g_shared = std::move(s);
             ++g_builds;
         }

@@ -295,6 +295,11 @@ class Velisa : public AudioEffectX {
     float engineSampleRate() const { return engineRate_; }
     const char* appPath() const { return appPath_; }
     const char* userPath() const { return userPath_; }
+    // What the library load found missing and where it looked ("Library not
+    // found. - No *.smp ... in FOLDER or FOLDER"); empty when all is there.
+    static const char* libraryProblem();
+    // The user's configuration (Velisa.con); userPath holds the data.
+    const char* configPath() const { return configPath_; }
     intptr_t hostContext() const { return hostContext_; }
     void* hostParameterCallback() const { return hostParamCallback_; }
     void* hostTimeInfo() const { return hostTimeInfo_; }
@@ -308,6 +313,8 @@ class Velisa : public AudioEffectX {
     bool initialize(int count);
     void showError(const char* text, const char* detail);
     void readInstallPath();
+    void moveSettingsFile(const char* name);
+    void reportMissingLibrary();
     void applyStored(int index, float v, VelisaParamClass c);
     void applyChannel(int part, int local, float v, bool bulk);
     void applySequencer(int part, int local, float v, bool bulk);
@@ -339,6 +346,7 @@ class Velisa : public AudioEffectX {
     void* hostTimeInfo_ = nullptr;
     char appPath_[261] = {};
     char userPath_[261] = {};
+    char configPath_[261] = {};
     uint8_t program_[VelisaProgram::kSize] = {};
     uint8_t chunkCopy_[VelisaProgram::kSize] = {};
     std::unique_ptr<VelisaEngineImage> target_, current_;

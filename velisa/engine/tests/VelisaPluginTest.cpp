@@ -60,6 +60,7 @@ TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
     auto p = vsthost::loadPlugin(VELISA_SO);
     p->open();
     EXPECT_EQ(p->dispatch(vst2::effGetVendorVersion), 1003);
+    EXPECT_EQ(p->effect()->version, 1003);  // what hosts show
     const char* labels[] = {"Velisa main", "Velisa main", "Velisa sub", "Velisa sub"};
     for (int i = 0; i < 4; ++i) {
         vst2::VstPinProperties pin{};
@@ -109,7 +110,7 @@ TEST(VelisaPlugin, StartUpLogsInOrder) {
               std::string::npos)
         << r.err;
     // The instance wrote its configuration to the user's folder, nothing beside the plug-in.
-    EXPECT_EQ(fs::file_size(dir / "data" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
+    EXPECT_EQ(fs::file_size(dir / "config" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
     EXPECT_FALSE(fs::exists(fs::path(VELISA_SO).parent_path() / "Velisa.con"));
 }
 
