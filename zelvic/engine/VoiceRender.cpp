@@ -855,7 +855,8 @@ void Voice::mixTail(Zelvic& plugin, Tail& t) {
     const float panBase = g.pan + panOffset;
     const float volumeBase = g.amp + volumeOffset;
     const int outChannels = output ? output->channels : 2;
-    const float slotGain = slot->amp.value;
+    // The slot's level and the channel's volume and expression.
+    const float slotGain = slot->amp.value * channel->level;
     float** target = plugin.outputTarget(*output);
     // 6. Insert.
     if (insert) {
