@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -137,20 +136,20 @@ void BM_Bassline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock * voices);
 }
 
-// The counter "bytes" is every allocation of making and preparing the
-// effect (nothing is freed on the way); the loop only keeps it alive.
+// The counter "bytes" is the effect object and every allocation of making
+// and preparing it (nothing is freed on the way); the loop only keeps it.
 template <class T>
 void BM_EffectMemory(benchmark::State& state) {
     countedBytes = 0;
     counting = true;
-    auto fx = std::make_unique<T>();
+    T fx;
     MvPlug::FX::AudioSetup setup;
     setRate(setup, 48000);
     setup.blockSize = kBlock;
-    fx->prepare(setup);
+    fx.prepare(setup);
     counting = false;
-    const double bytes = double(countedBytes);
-    for (auto _ : state) benchmark::DoNotOptimize(fx.get());
+    const double bytes = double(sizeof(T) + countedBytes);
+    for (auto _ : state) benchmark::DoNotOptimize(&fx);
     state.counters["bytes"] = bytes;
 }
 
