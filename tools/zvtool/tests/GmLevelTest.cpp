@@ -1,5 +1,6 @@
-// Channel volume (controller 7) and expression (11) on an imported SoundFont,
-// measured against fluidsynth's render of the same file and SoundFont.
+// Channel volume (controller 7), expression (11) and velocity on an imported
+// SoundFont, measured against fluidsynth's render of the same file and
+// SoundFont.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,9 +15,10 @@ namespace {
 const char* const kTimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // Every channel in its own three seconds: a note at full volume and
-// expression, then the channel's controller values and a second note. The
-// last channel's expression falls while its second note sounds. Channel 10
-// plays a snare of the drum kit, the others an organ.
+// expression, then the channel's controller values and a second note (of
+// another velocity on two channels). The last channel's expression falls
+// while its second note sounds. Channel 10 plays a snare of the drum kit,
+// the others an organ.
 const char* const kWrite =
     "import struct, sys\n"
     "def vlq(n):\n"
@@ -26,10 +28,11 @@ const char* const kWrite =
     "        b.append(0x80 | (n & 0x7f))\n"
     "        n >>= 7\n"
     "    return bytes(reversed(b))\n"
-    "cases = [(100, 127), (64, 127), (127, 64), (90, 90), (40, 110), (127, 30), (110, 50), (80, 127),\n"
-    "         (127, 100), (64, 100), (20, 127), (64, 64), (0, 127), (50, 127), (127, 80), (127, 127)]\n"
+    "cases = [(100, 127, 100), (64, 127, 100), (127, 64, 100), (90, 90, 100), (40, 110, 100), (127, 30, 100),\n"
+    "         (110, 50, 100), (80, 127, 70), (127, 100, 100), (64, 100, 100), (20, 127, 100), (64, 64, 100),\n"
+    "         (0, 127, 100), (50, 127, 100), (127, 127, 50), (127, 127, 100)]\n"
     "ev = []\n"
-    "for c, (v, e) in enumerate(cases):\n"
+    "for c, (v, e, vel) in enumerate(cases):\n"
     "    t, key = c * 2880, 38 if c == 9 else 60\n"
     "    ev += [(t, bytes([0xC0 | c, 19])), (t, bytes([0xB0 | c, 7, 127])), (t, bytes([0xB0 | c, 11, 127])),\n"
     "           (t + 1, bytes([0x90 | c, key, 100])), (t + 960, bytes([0x80 | c, key, 0]))]\n"
@@ -39,7 +42,7 @@ const char* const kWrite =
     "               (u + 960, bytes([0x80 | c, key, 0]))]\n"
     "    else:\n"
     "        ev += [(u, bytes([0xB0 | c, 7, v])), (u, bytes([0xB0 | c, 11, e])),\n"
-    "               (u + 1, bytes([0x90 | c, key, 100])), (u + 960, bytes([0x80 | c, key, 0]))]\n"
+    "               (u + 1, bytes([0x90 | c, key, vel])), (u + 960, bytes([0x80 | c, key, 0]))]\n"
     "ev.sort(key=lambda x: x[0])\n"
     "trk, now = b'', 0\n"
     "for t, b in ev:\n"
@@ -71,7 +74,7 @@ std::vector<double> dropsOf(const std::filesystem::path& wav) {
     return v;
 }
 
-TEST(GmLevel, VolumeAndExpressionOnEveryChannelAsFluidsynth) {
+TEST(GmLevel, VolumeExpressionAndVelocityOnEveryChannelAsFluidsynth) {
     if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
     MvTest::TempDir dir;
     const auto mid = dir / "levels.mid", ours = dir / "ours.wav", theirs = dir / "theirs.wav";
