@@ -20,9 +20,18 @@
 namespace vsthost {
 
 std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    // One read of the whole file: a state chunk runs to hundreds of megabytes.
+    const std::streamoff size = f.tellg();
+    if (size < 0) {  // a pipe: as it comes
+        f.clear();
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    f.seekg(0);
+    if (!f.read(reinterpret_cast<char*>(bytes.data()), size)) throw std::runtime_error("cannot read " + path);
+    return bytes;
 }
 
 namespace {

@@ -76,6 +76,16 @@ void Channel::setController(std::uint8_t number, std::uint8_t value) {
     setControllerRaw(number, value);
     controllerValues[number] = float(value) * kInv127;
     if (Channel* p = parentRecord()) p->controllerValues[number] = float(value) * kInv127;
+    if (number == 7 || number == 11)
+        for (Channel* c = this; c; c = c->parentRecord()) {
+            (number == 7 ? c->volume : c->expression) = std::uint8_t(value & 127);
+            c->updateLevel();
+        }
+}
+
+void Channel::updateLevel() {
+    const float v = float(volume) * kInv127, e = float(expression) * kInv127;
+    level = v * v * e * e;
 }
 
 void Channel::setExternalController(int k, float value) {
@@ -102,6 +112,9 @@ void Channel::resetControllers() {
     externalControllerValues.fill(0);
     modWheelValue = 0;
     channelPressureValue = 0;
+    // As a General MIDI player: expression back to full, the volume kept.
+    expression = 127;
+    updateLevel();
 }
 
 void Channel::clearKeys() {
@@ -112,6 +125,8 @@ void Channel::clearKeys() {
 void Channel::resetAll() {
     reset();
     resetControllers();
+    volume = 127;
+    updateLevel();
     keyNoteCounters.fill(0);
     modCount_ = 0;
 }
