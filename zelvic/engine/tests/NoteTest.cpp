@@ -255,6 +255,57 @@ TEST(Allocation, MonoAndLegatoLines) {
     }
 }
 
+TEST(Allocation, ANoteOnAReleasingVoice) {
+    {
+        Rig t;  // Mono takes the releasing voice over and starts it anew
+        t.s.group->polyMode = Mono;
+        t.s.group->aeg.release = 1.0f;
+        t.on(60);
+        t.off(60);
+        Voice* v = t.voices()[0];
+        ASSERT_TRUE(v->inRelease());
+        t.on(64);
+        EXPECT_EQ(v->key, 64);
+        EXPECT_FALSE(v->inRelease());
+        // The old sound goes on in another voice, which fades out in a few milliseconds.
+        auto all = t.voices();
+        ASSERT_EQ(all.size(), 2u);
+        Voice* old = all[0] == v ? all[1] : all[0];
+        EXPECT_EQ(old->key, 60);
+        for (int b = 0; b < 10; ++b) t.r.block(*t.z, 64);
+        EXPECT_FALSE(old->isActive());
+        EXPECT_TRUE(v->isActive());
+    }
+    {
+        Rig t;  // Legato leaves a releasing voice alone
+        t.s.group->polyMode = Legato;
+        t.s.group->aeg.release = 1.0f;
+        t.on(60);
+        t.off(60);
+        Voice* v = t.voices()[0];
+        t.on(64);
+        ASSERT_EQ(t.count(), 2);
+        EXPECT_EQ(v->key, 60);
+        EXPECT_TRUE(v->inRelease());
+    }
+    {
+        Rig t;  // Legato over a sounding voice: the envelope runs on, not from 0
+        t.s.group->polyMode = Legato;
+        t.s.group->aeg.attack = 0.5f;
+        t.on(60);
+        for (int b = 0; b < 4; ++b) t.r.block(*t.z, 64);
+        Voice* v = t.voices()[0];
+        ASSERT_EQ(v->stage(), AmpEnvelope::AttackStage);
+        const float level = v->aeg.level;
+        ASSERT_GT(level, 0.0f);
+        t.on(67);
+        ASSERT_EQ(t.count(), 1);
+        EXPECT_EQ(v->key, 67);
+        EXPECT_EQ(v->stage(), AmpEnvelope::AttackStage);
+        EXPECT_GE(v->aeg.level, level);
+    }
+}
+
 TEST(Allocation, ChokeGroupsCutEachOtherWithinAProgram) {
     Rig t;
     Group& other = addGroup(t.s, *t.wave);
