@@ -379,6 +379,35 @@ TEST(VoiceStart, PitchFromTuningRootAndFine) {
     EXPECT_NEAR(t.voices()[0]->pitch, 2.0f / 12.0f + 35.0f / 1200.0f, 1e-6);
 }
 
+TEST(VoiceStart, GlideStartsAtThePreviousKeysTransposedPitch) {
+    // Frames until the second note's glide reaches its pitch.
+    auto glideFrames = [](int transpose, float& startPitch, float& previousPitch, float& targetPitch) {
+        Rig t;
+        t.s.group->glide = 0.3f;
+        t.s.slot->transpose.value = std::int8_t(transpose);
+        t.on(60);
+        t.on(64);
+        auto v = t.voices();
+        EXPECT_EQ(v.size(), 2u);
+        if (v.size() != 2) return 0;
+        previousPitch = v[0]->pitch;
+        targetPitch = v[1]->pitch;
+        // The note-on rendered one block already: step back over it.
+        startPitch = v[1]->glidePitch - 64 * v[1]->glideStep;
+        int frames = 64;
+        while (v[1]->glidePitch != v[1]->pitch && frames < 1000000) t.r.block(*t.z, 64), frames += 64;
+        return frames;
+    };
+    float start0, prev0, target0, start12, prev12, target12;
+    const int plain = glideFrames(0, start0, prev0, target0);
+    const int shifted = glideFrames(12, start12, prev12, target12);
+    EXPECT_NEAR(start12, prev12, 1e-4);
+    EXPECT_NEAR(start0, prev0, 1e-4);
+    EXPECT_NEAR(target12 - target0, 1.0f, 1e-5);  // an octave up
+    EXPECT_GT(plain, 64);
+    EXPECT_EQ(shifted, plain);  // the same interval in the same glide time
+}
+
 TEST(VoiceStart, VelocityCurvesSensitivityAndFades) {
     EXPECT_FLOAT_EQ(velocityCurve(2, 127), 1.0f);
     const float x = 64.0f / 127.0f;
