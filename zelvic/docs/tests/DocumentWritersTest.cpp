@@ -341,3 +341,28 @@ TEST(WaveMatrixDocument, GridLines) {
               "\t</zv:row>\n"
               "</zv:wavematrix>\n");
 }
+
+// An edited wave from an AIFF file is written anew as a WAV file in the sample
+// folder; the AIFF file stays as it was.
+TEST_F(Saving, AnEditedAiffWaveBecomesAWavBesideTheBank) {
+    fs::create_directories(tmp / "Lib");
+    const fs::path aiff = tmp / "Lib" / "Pad.aif";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", aiff.string(), "synth", "0.05", "sine", "440"});
+    const auto original = MvTest::readFile(aiff);
+    Bank bank;
+    auto w = MvLib::makeRef<MvPlug::Wave>(u16(aiff));
+    w->touch();
+    auto g = MvLib::makeRef<Group>(u"g");
+    g->addWaveSplit(*w, 0);
+    auto p = MvLib::makeRef<Program>(u"Keys");
+    p->addGroup(g.get());
+    bank.addWave(w.get());
+    bank.addProgram(p.get());
+    saveBank(bank);
+    EXPECT_EQ(MvTest::readFile(aiff), original);
+    ASSERT_TRUE(fs::exists(folder / "Samples" / "Pad.wav"));
+    EXPECT_EQ(MvTest::run({"soxi", "-t", (folder / "Samples" / "Pad.wav").string()}).out, "wav\n");
+    EXPECT_NE(fileText(bankFile).find("zv:wave zv:path=\"Samples/Pad.wav\""), std::string::npos)
+        << fileText(bankFile);
+    EXPECT_NE(fileText(folder / "Keys.zvprog").find("zv:path=\"Samples/Pad.wav\""), std::string::npos);
+}
