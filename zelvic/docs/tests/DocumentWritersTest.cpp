@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -365,4 +366,37 @@ TEST_F(Saving, AnEditedAiffWaveBecomesAWavBesideTheBank) {
     EXPECT_NE(fileText(bankFile).find("zv:wave zv:path=\"Samples/Pad.wav\""), std::string::npos)
         << fileText(bankFile);
     EXPECT_NE(fileText(folder / "Keys.zvprog").find("zv:path=\"Samples/Pad.wav\""), std::string::npos);
+}
+
+// What a program document leaves out: empty slots after the last used one, a
+// switcher's defaults, a wave's whole extent; a loop name is escaped.
+TEST(ProgramDocument, LeavesOutDefaultsAndEscapesLoopNames) {
+    Bank bank;
+    auto w = DocTest::makeWave(u"W", 100, {MvPlug::Loop::Forward});
+    std::strcpy(w->loops[0].name, "a<b");
+    auto g = MvLib::makeRef<Group>(u"G");
+    g->addWaveSplit(*w, 0);
+    g->modulation[0].source = Modulation::indexOfSource(u"LFO1");
+    g->modulation[5].destination = Modulation::indexOfDestination(u"Pan");
+    g->setSwitcher(MvLib::makeRef<Switcher>().get());
+    g->fade = g->range;
+    auto p = MvLib::makeRef<Program>(u"P");
+    p->addGroup(g.get());
+    bank.addWave(w.get());
+    bank.addProgram(p.get());
+    SaveContext job(bank, {}, u"", SaveFilter::overwriteNone(), false, false);
+    MvLib::IO::ucostringstream out;
+    BW::writeProgram(job, out, *p, false);
+    const std::string doc = utf8(out.str());
+    EXPECT_NE(doc.find("\t<zv:wave zv:id=\"1\" zv:path=\"0\" zv:root=\"C4\" zv:fine=\"0\">\n"
+                       "\t\t<zv:loop zv:name=\"a&lt;b\" zv:start=\"10\" zv:end=\"50\" zv:mode=\"Forward\"/>\n"),
+              std::string::npos)
+        << doc;
+    std::size_t entries = 0;
+    for (std::size_t at = 0; (at = doc.find("<zv:entry ", at)) != std::string::npos; ++at) ++entries;
+    EXPECT_EQ(entries, 6u);
+    EXPECT_NE(doc.find("\t\t<zv:switcher/>\n"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("<zv:fade"), std::string::npos);
+    DocTest::SchemaCheck schemas;
+    EXPECT_EQ(schemas.errorsOfText(out.str(), "program"), "");
 }
