@@ -400,3 +400,39 @@ TEST(ProgramDocument, LeavesOutDefaultsAndEscapesLoopNames) {
     DocTest::SchemaCheck schemas;
     EXPECT_EQ(schemas.errorsOfText(out.str(), "program"), "");
 }
+
+// A slot's lines: amp and pan always, transpose only when set, sends closed at
+// once unless they carry a level or an automation; no effect units, no fx lines.
+TEST(PerformanceDocument, SlotLinesLeaveOutWhatIsUnset) {
+    SoundSet set;
+    ProgramSlot& a = *set.perf->slots()[0];
+    a.name = u"A & B";
+    a.amp.value = 0.8f;
+    a.transpose.value = -12;
+    a.sends[0].dest = 2;
+    a.sends[1].dest = 2;
+    a.sends[1].level.value = 0.5f;
+    a.sends[2].dest = 3;
+    a.sends[2].automation = 7;
+    ProgramSlot& b = *set.perf->slots()[1];
+    b.amp.value = 0.8f;
+    b.amp.automation = 12;
+    SaveContext job(set.bank, {}, u"", SaveFilter::overwriteNone(), false, false);
+    MvLib::IO::ucostringstream out;
+    BW::writePerformance(job, out, *set.perf, false);
+    const std::string doc = utf8(out.str());
+    EXPECT_NE(doc.find("zv:name=\"A &amp; B\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\t\t<zv:amp zv:value=\"0.80\"/>\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\t\t<zv:transpose zv:value=\"-12\"/>\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\t\t<zv:send zv:dest=\"FX2\"/>\n"
+                       "\t\t<zv:send zv:dest=\"FX2\">\n\t\t\t<zv:level zv:value=\"0.50\"/>\n\t\t</zv:send>\n"
+                       "\t\t<zv:send zv:dest=\"FX3\">\n\t\t\t<zv:level zv:automation=\"Param 07\"/>\n"
+                       "\t\t</zv:send>\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\t\t<zv:amp zv:value=\"0.80\" zv:automation=\"Param 12\"/>\n"), std::string::npos);
+    EXPECT_EQ(doc.find("<zv:transpose", doc.find("zv:channel=\"1\"")), std::string::npos);
+    EXPECT_EQ(doc.find("<zv:fx"), std::string::npos);
+    DocTest::SchemaCheck schemas;
+    EXPECT_EQ(schemas.errorsOfText(out.str(), "performance"), "");
+}
