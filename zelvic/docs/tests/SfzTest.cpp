@@ -147,8 +147,12 @@ TEST_F(SfzImport, LoopsFromTheText) {
         "<region> sample=a.wav loop_mode=loop_continuous loopstart=100 loopend=5000 lokey=0 hikey=10\n"
         "<region> sample=a.wav loop_mode=loop_sustain lokey=11 hikey=20 volume=-6\n"
         "<region> sample=b.wav loop_mode=loop_continuous loopend=0 lokey=30 hikey=40\n"
-        "<region> sample=Grand Piano C4.wav loop_mode=one_shot lokey=50");
-    ASSERT_EQ(p.groups().size(), 4u);
+        "<region> sample=Grand Piano C4.wav loop_mode=one_shot lokey=50\n"
+        "<region> sample=a.wav lokey=60 hikey=70 volume=-3");
+    ASSERT_EQ(p.groups().size(), 5u);
+    // No loop mode on a wave that has a loop: it plays that loop through the release.
+    EXPECT_EQ(p.groups()[4]->splits().front().sustainLoop, 0);
+    EXPECT_EQ(p.groups()[4]->splits().front().releaseLoop, 0);
     MvPlug::Wave& a = p.groups()[0]->splits().front().wave();
     ASSERT_EQ(a.loops.size(), 1u);  // the second region finds the loop already there
     EXPECT_EQ(a.loops[0].start, 100u);
