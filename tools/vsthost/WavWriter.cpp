@@ -30,6 +30,7 @@ WavWriter::WavWriter(const std::string& path, int channels, double rate)
             if (copyTo_ < 0) fail(std::strerror(errno));
         } else {
             writeTo = target_->path();
+            if (!target_->direct()) keepTarget_ = std::make_unique<RemovedOnSignal>(writeTo);
         }
     }
     if (writeTo.empty()) {
@@ -39,6 +40,7 @@ WavWriter::WavWriter(const std::string& path, int channels, double rate)
         if (fd < 0) fail(std::strerror(errno));
         ::close(fd);
         scratch_ = writeTo = name;
+        keepScratch_ = std::make_unique<RemovedOnSignal>(name);
     }
     SF_INFO info{};
     info.samplerate = int(std::lround(rate));
