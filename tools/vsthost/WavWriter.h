@@ -18,7 +18,7 @@ class RemovedOnSignal;
 
 class WavWriter {
   public:
-    // Throws std::runtime_error "cannot write audio PATH: reason".
+    // Throws std::runtime_error "Could not write to file: PATH: reason".
     WavWriter(const std::string& path, int channels, double rate);
     // Without close the target stays as it was.
     ~WavWriter();

@@ -103,7 +103,7 @@ int render(const std::vector<std::string>& args) {
     try {
         checkOutputFolder(o.out);
         Imported in;
-        importInto(in, MvLib::FS::fromNative(o.import));
+        importInto(in, inputFile(o.import));
         const vsthost::MidiFile midi = vsthost::readMidiFile(o.midi);
         if (midi.lengthSeconds > vsthost::kMaxRenderSeconds)
             throw std::runtime_error("Could not load MIDI file " + o.midi +
