@@ -129,9 +129,7 @@ int main(int argc, char** argv) {
                 if (eq == std::string::npos) throw vsthost::UsageError("bad value for --param: " + kv);
                 const int index = vsthost::integer(kv.substr(0, eq), "--param");
                 const double value = vsthost::number(kv.substr(eq + 1), "--param");
-                // Plug-in parameters run from 0 to 1.
-                if (index < 0 || value < 0 || value > 1)
-                    throw vsthost::UsageError("bad value for --param: " + kv + " (INDEX=VALUE, VALUE from 0 to 1)");
+                if (index < 0) throw vsthost::UsageError("bad value for --param: " + kv + " (INDEX=VALUE)");
                 o.params.emplace_back(index, static_cast<float>(value));
             } else if (a.size() > 1 && a[0] == '-') {
                 throw vsthost::UsageError("unknown option " + a);

@@ -168,7 +168,7 @@ TEST_F(ToolLimits, BadFilesAreNamedWithTheirReason) {
          "vsthost: Could not write to file: /dev/full: No space left on device\n"},
         {{"VH", "render", "SO", "--chunk", "@text.mid", "-o", "@x.wav"},
          1,
-         "vsthost: the plug-in refused the state @text.mid\n"},
+         "vsthost: the plug-in refused the chunk @text.mid\n"},
     };
     runCases(cases, dir_->path().string());
     if (::geteuid() != 0) {
@@ -211,7 +211,6 @@ TEST_F(ToolLimits, LengthsAndIndexesAreBounded) {
          "vsthost: no parameter 100000: the plug-in has "},
         {{"VH", "chunk", "SO", "--param", "100000=0.5", "-o", "@x.bin"}, 1, "vsthost: no parameter 100000"},
         {{"VH", "chunk", "SO", "--param", "-1=0.5", "-o", "@x.bin"}, 2, "vsthost: bad value for --param: -1=0.5"},
-        {{"VH", "chunk", "SO", "--param", "0=2", "-o", "@x.bin"}, 2, "vsthost: bad value for --param: 0=2"},
         {{"VH", "render", "SO", "--in", "@cut.wav", "--tail", "0", "-o", "@x.wav"},
          0,
          "vsthost: warning: @cut.wav is cut short: its audio data should be 176400 bytes, the file holds 29956\n"},
