@@ -46,8 +46,10 @@ class ToolLimits : public ::testing::Test {
             "head = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk'\n"
             "open(sys.argv[1], 'wb').write(head + struct.pack('>I', len(t)) + t)\n"
             "open(sys.argv[2], 'wb').write(head + struct.pack('>I', len(t) + 50) + t)\n"
-            "open(sys.argv[3], 'wb').write(open(sys.argv[4], 'rb').read()[:30000])\n",
-            {at("ok.mid"), at("cut.mid"), at("cut.wav"), at("full.wav")});
+            "open(sys.argv[3], 'wb').write(open(sys.argv[4], 'rb').read()[:30000])\n"
+            "far = bytes([0, 0x90, 60, 100, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0, 0, 0xff, 0x2f, 0])\n"
+            "open(sys.argv[5], 'wb').write(head + struct.pack('>I', len(far)) + far)\n",
+            {at("ok.mid"), at("cut.mid"), at("cut.wav"), at("full.wav"), at("far.mid")});
         ASSERT_EQ(r.status, 0) << r.err;
         MvTest::writeFile(*dir_ / "empty.sf2", std::string());
         MvTest::writeFile(*dir_ / "text.mid", std::string("hello\n"));
@@ -197,6 +199,13 @@ TEST_F(ToolLimits, LengthsAndIndexesAreBounded) {
         {{"ZV", "render", "--import", "@i.sfz", "--midi", "@ok.mid", "--seed", "0", "-o", "@x.wav"},
          2,
          "zvtool: bad value for --seed: 0\n"},
+        // A note released after three days.
+        {{"ZV", "render", "--import", "@i.sfz", "--midi", "@far.mid", "-o", "@x.wav"},
+         1,
+         "zvtool render: Could not load MIDI file @far.mid: its last event is more than a day in"},
+        {{"VH", "render", "SO", "--midi", "@far.mid", "-o", "@x.wav"},
+         1,
+         "vsthost: Could not load MIDI file @far.mid: its last event is more than a day in"},
         {{"VH", "render", "SO", "--seconds", "1e12", "-o", "@x.wav"}, 2, "vsthost: bad value for --seconds: 1e12"},
         {{"VH", "render", "SO", "--seconds", "-5", "-o", "@x.wav"}, 2, "vsthost: bad value for --seconds: -5"},
         {{"VH", "render", "SO", "--seconds", "0", "-o", "@x.wav"}, 2, "vsthost: bad value for --seconds: 0"},
@@ -211,12 +220,13 @@ TEST_F(ToolLimits, LengthsAndIndexesAreBounded) {
          "vsthost: no parameter 100000: the plug-in has "},
         {{"VH", "chunk", "SO", "--param", "100000=0.5", "-o", "@x.bin"}, 1, "vsthost: no parameter 100000"},
         {{"VH", "chunk", "SO", "--param", "-1=0.5", "-o", "@x.bin"}, 2, "vsthost: bad value for --param: -1=0.5"},
-        {{"VH", "render", "SO", "--in", "@cut.wav", "--tail", "0", "-o", "@x.wav"},
+        {{"VH", "render", "SO", "--in", "@cut.wav", "--tail", "0", "-o", "@played.wav"},
          0,
          "vsthost: warning: @cut.wav is cut short: its audio data should be 176400 bytes, the file holds 29956\n"},
     };
     runCases(cases, dir_->path().string());
     EXPECT_FALSE(fs::exists(*dir_ / "x.bin"));
+    EXPECT_FALSE(fs::exists(*dir_ / "x.wav"));
 }
 
 // A chunk file larger than any state is refused at once, without reading it
@@ -297,21 +307,36 @@ TEST_F(ToolLimits, TheInputsRateIsTheRendersRate) {
     EXPECT_FALSE(fs::exists(d / "c.wav"));
 }
 
-// Two renders of the same input by zvtool are the same bytes; another seed
-// is taken.
+// Two renders of the same input by zvtool are the same bytes, though the
+// instrument picks its sample at random on every note; another seed picks
+// others.
 TEST_F(ToolLimits, RendersRepeat) {
     MvTest::TempDir d;
-    for (const char* name : {"a.wav", "b.wav"}) {
-        const auto r = MvTest::run({ZVTOOL_EXE, "render", "--import", at("i.sfz"), "--midi", at("ok.mid"), "-o",
-                                    (d / name).string()});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    const auto a = MvTest::readFile(d / "a.wav");
+    MvTest::sox({"-r", "44100", "-n", "-c", "1", "-b", "16", (d / "sq.wav").string(), "synth", "0.3", "square", "C4"});
+    fs::copy_file(*dir_ / "pluck.wav", d / "pluck.wav");
+    MvTest::writeFile(d / "rr.sfz", std::string("<region> sample=pluck.wav pitch_keycenter=60 lorand=0 hirand=0.5\n"
+                                                "<region> sample=sq.wav pitch_keycenter=60 lorand=0.5 hirand=1\n"));
+    const auto r = MvTest::python(
+        "import struct, sys\n"
+        "t = b''.join(bytes([0x60 if i else 0, 0x90, 60, 100, 0x60, 0x80, 60, 0]) for i in range(16))\n"
+        "t += bytes([0, 0xff, 0x2f, 0])\n"
+        "open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +"
+        " struct.pack('>I', len(t)) + t)\n",
+        {(d / "notes.mid").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto render = [&](const char* name, std::vector<std::string> more) {
+        std::vector<std::string> argv = {ZVTOOL_EXE, "render", "--import", (d / "rr.sfz").string(), "--midi",
+                                         (d / "notes.mid").string(), "-o", (d / name).string()};
+        argv.insert(argv.end(), more.begin(), more.end());
+        const auto got = MvTest::run(argv);
+        EXPECT_EQ(got.status, 0) << got.err;
+        return MvTest::readFile(d / name);
+    };
+    const auto a = render("a.wav", {});
     EXPECT_GT(a.size(), 44u * 100);
-    EXPECT_TRUE(a == MvTest::readFile(d / "b.wav"));
-    const auto r = MvTest::run({ZVTOOL_EXE, "render", "--import", at("i.sfz"), "--midi", at("ok.mid"), "--seed",
-                                "12345", "-o", (d / "c.wav").string()});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(a == render("b.wav", {}));
+    EXPECT_TRUE(a == render("c.wav", {"--seed", "1"}));
+    EXPECT_FALSE(a == render("d.wav", {"--seed", "12345"}));
 }
 
 // Two states of the same instrument: equal but for the instance id each
