@@ -1,6 +1,7 @@
 #include "mvplug/AudioPlugin.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "mvlib/Text.h"
@@ -196,6 +197,9 @@ void AudioPlugin::setSampleRate(double rate) {
 void AudioPlugin::setBlockSize(int frames) {
     Lock lock(*this);
     if (frames == transport_.blockSize) return;
+    // A negative size is refused as new[] refuses it, whatever the compiler
+    // makes of the conversion (clang asks the allocator for SIZE_MAX bytes).
+    if (frames < 0) throw std::bad_array_new_length();
     // Everything is allocated before anything changes, so a failure leaves the old buffers.
     // Zero-filled: a plug-in that reads an inactive input reads silence.
     auto silence = std::make_unique<float[]>(std::size_t(frames));
