@@ -118,6 +118,7 @@ void CView::attached(CViewContainer* p, CFrame* f) {
 }
 
 void CView::removed() {
+    if (frame && frame != this) frame->viewRemoved(this);
     parent = nullptr;
     frame = nullptr;
 }
@@ -355,6 +356,13 @@ void frameIdle(CFrame* f) {
 bool frameWheel(CFrame* f, float d) {
     return f->onWheel(d);
 }
+bool frameTextKey(CFrame* f, vst2::VstKeyCode& k, bool down) {
+    return f->keyToTextField(k, down);
+}
+void frameRedraw(CFrame* f, bool now) {
+    f->setDirty(true);
+    if (now) f->idle();
+}
 bool windowLayer() {
     try {
         Sys::Gui::require();
@@ -371,6 +379,8 @@ void installFrameCalls() {
     AEffGUIEditor::FrameCalls& c = AEffGUIEditor::frameCalls();
     c.idle = frameIdle;
     c.wheel = frameWheel;
+    c.textKey = frameTextKey;
+    c.redraw = frameRedraw;
     c.windowLayer = windowLayer;
 }
 
@@ -425,6 +435,10 @@ CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed)
 }
 
 CFrame::~CFrame() {
+    if (tracker) {
+        std::unique_ptr<CMouseTracker> t = std::move(tracker);
+        t->cancelled();
+    }
     if (focusView) {
         CView* v = focusView;
         focusView = nullptr;
@@ -480,24 +494,83 @@ void CFrame::idle() {
 }
 
 void CFrame::doIdleStuff() {
-    // Mouse states that arrived during a tracking loop are taken one per
-    // call, so the loop sees every point of a gesture, however fast the
-    // events came.
-    // With none, one round of waiting for events (at most the timer period)
-    // so that the loop does not spin.
-    if (pendingMouse.empty() && window && window->alive()) {
-        int rounds = 0;
-        Sys::Win::Platform::get().runModal([&] { return !pendingMouse.empty() || ++rounds > 1; });
-    }
-    if (!pendingMouse.empty()) {
-        mousePos = pendingMouse.front().first;
-        mouseButtons = pendingMouse.front().second;
-        pendingMouse.pop_front();
-    }
-    // Without a live window no button can be held: tracking loops end.
+    if (window && window->alive()) Sys::Win::Platform::get().pump();
+    // Without a live window no button can be held.
     if (!window || !window->alive()) mouseButtons = 0;
     idle();
     if (editor) editor->idleKit();
+}
+
+namespace {
+
+struct FunctionTracker : CMouseTracker {
+    std::function<void(CDrawContext*, const CPoint&, int32_t)> onMoved, onEnded;
+    std::function<void()> onCancelled;
+    void moved(CDrawContext* c, const CPoint& p, int32_t b) override {
+        if (onMoved) onMoved(c, p, b);
+    }
+    void ended(CDrawContext* c, const CPoint& p, int32_t b) override {
+        if (onEnded) onEnded(c, p, b);
+    }
+    void cancelled() override {
+        if (onCancelled) onCancelled();
+    }
+};
+
+constexpr int32_t kAnyButton = kLButton | kMButton | kRButton;
+
+}  // namespace
+
+void followMouse(CView* owner, CDrawContext* ctx, const CPoint& where, int32_t buttons,
+                 std::function<void(CDrawContext*, const CPoint&, int32_t)> moved,
+                 std::function<void(CDrawContext*, const CPoint&, int32_t)> ended,
+                 std::function<void()> cancelled) {
+    CFrame* f = ctx ? ctx->getFrame() : nullptr;
+    if (!f) {
+        if (ended) ended(ctx, where, 0);
+        return;
+    }
+    CPoint p;
+    ctx->getMouseLocation(p);
+    if (moved) moved(ctx, p, ctx->getMouseButtons());
+    const bool held = f->isOpen() && f->getWindow()->alive() &&
+                      (ctx->getMouseButtons() & kAnyButton) == (buttons & kAnyButton) &&
+                      (buttons & kAnyButton) != 0;
+    if (!held) {
+        ctx->getMouseLocation(p);
+        if (ended) ended(ctx, p, ctx->getMouseButtons());
+        return;
+    }
+    auto t = std::make_unique<FunctionTracker>();
+    t->onMoved = std::move(moved);
+    t->onEnded = std::move(ended);
+    t->onCancelled = std::move(cancelled);
+    f->beginTracking(owner, ctx->getOffset(), buttons, std::move(t));
+}
+
+void CFrame::beginTracking(CView* owner, const CPoint& offset, int32_t buttons,
+                           std::unique_ptr<CMouseTracker> t) {
+    if (tracker) {
+        std::unique_ptr<CMouseTracker> old = std::move(tracker);
+        CDrawContext ctx(this, nullptr);
+        ctx.setOffset(trackerOffset);
+        CPoint p;
+        ctx.getMouseLocation(p);
+        old->ended(&ctx, p, mouseButtons);
+    }
+    tracker = std::move(t);
+    trackerOwner = owner;
+    trackerOffset = offset;
+    trackerButtons = buttons;
+}
+
+void CFrame::viewRemoved(CView* v) {
+    if (focusView == v) focusView = nullptr;
+    if (tracker && trackerOwner == v) {
+        std::unique_ptr<CMouseTracker> t = std::move(tracker);
+        trackerOwner = nullptr;
+        t->cancelled();
+    }
 }
 
 bool CFrame::onWheel(float distance) {
@@ -528,29 +601,33 @@ void CFrame::onDraw(cairo_surface_t* buffer, const cairo_region_t* dirtyArea) {
 }
 
 void CFrame::track(const Sys::Win::Point& p, uint32_t state) {
-    if (tracking > 0) {
-        pendingMouse.emplace_back(CPoint(p.x, p.y), buttonsOfState(state));
-        return;
-    }
     mousePos = CPoint(p.x, p.y);
     mouseButtons = buttonsOfState(state);
+    if (!tracker) return;
+    CDrawContext ctx(this, nullptr);
+    ctx.setOffset(trackerOffset);
+    CPoint local;
+    ctx.getMouseLocation(local);
+    if ((mouseButtons & kAnyButton) != (trackerButtons & kAnyButton)) {
+        // Taken out first: what ends may start the next gesture.
+        std::unique_ptr<CMouseTracker> t = std::move(tracker);
+        trackerOwner = nullptr;
+        t->ended(&ctx, local, mouseButtons);
+        return;
+    }
+    tracker->moved(&ctx, local, mouseButtons);
 }
 
 void CFrame::onMouseDown(const Sys::Win::MouseEvent& e) {
+    const bool wasTracking = tracker != nullptr;
     track(e.pos, e.state);
-    if (tracking > 0) return;  // another button during a gesture: only its state counts
+    if (wasTracking) return;  // another button during a gesture: only its state counts
     CView* v = getViewAt(mousePos, true);
     // A click elsewhere takes the focus from the view that holds it.
     if (focusView && v != focusView) setFocusView(nullptr);
     CDrawContext ctx(this, nullptr);
     CPoint where = mousePos;
-    ++tracking;
     CViewContainer::mouse(&ctx, where, mouseButtons);
-    if (--tracking == 0 && !pendingMouse.empty()) {
-        mousePos = pendingMouse.back().first;
-        mouseButtons = pendingMouse.back().second;
-        pendingMouse.clear();
-    }
 }
 
 // The event's state still holds the button released.
@@ -566,9 +643,18 @@ void CFrame::onWheelEvent(const Sys::Win::WheelEvent& e) {
     if (e.axis == 1) onWheel(float(e.notches));
 }
 
-// As the host's effEditKeyDown would: the editor first, then the focus view.
+bool CFrame::keyToTextField(vst2::VstKeyCode& k, bool down) {
+    if (!focusView || !focusView->isTypeOf("CTextEdit") || !static_cast<CTextEdit*>(focusView)->isEditing())
+        return false;
+    (down ? focusView->onKeyDown(k) : focusView->onKeyUp(k));
+    return true;
+}
+
+// As the host's effEditKeyDown would: a text field that edits, the editor,
+// then the focus view.
 bool CFrame::onKeyEvent(const Sys::Win::KeyEvent& e, bool down) {
     vst2::VstKeyCode k = keyCodeOf(e);
+    if (keyToTextField(k, down)) return true;
     if (editor && (down ? editor->onKeyDown(k) : editor->onKeyUp(k))) return true;
     return focusView && (down ? focusView->onKeyDown(k) : focusView->onKeyUp(k)) == 1;
 }
@@ -579,6 +665,15 @@ void CFrame::onFocus(bool gained) {
 
 void CFrame::onLost() {
     mouseButtons = 0;
+    if (tracker) {
+        std::unique_ptr<CMouseTracker> t = std::move(tracker);
+        trackerOwner = nullptr;
+        CDrawContext ctx(this, nullptr);
+        ctx.setOffset(trackerOffset);
+        CPoint p;
+        ctx.getMouseLocation(p);
+        t->ended(&ctx, p, 0);
+    }
     setFocusView(nullptr);
 }
 

@@ -328,7 +328,10 @@ void Tambrix_Editor::onControlChanged(CDrawContext*, CControl* control, int32_t&
     if ((tag >= 0 && tag <= 2) || (tag >= 6 && tag <= 14) || tag == kTagWetOnly) {
         plugin->setParameterAutomated(tag, value);
     } else if (tag >= 3 && tag <= 5) {
+        // The type turns its slot on or off: a gesture of the slot's switch too.
+        beginEdit(tag - 3);
         plugin->setParameterAutomated(tag - 3, value == 0 ? 0.0f : 1.0f);
+        endEdit(tag - 3);
         plugin->setParameterAutomated(tag, value);
         if (frame) frame->setDirty(true);
     } else if (tag == kTagProgramMenu || tag == kTagSaveTo || tag == kTagPrevious || tag == kTagNext ||

@@ -294,6 +294,9 @@ class Velisa : public AudioEffectX {
     double tempo() const { return tempo_; }
     float engineSampleRate() const { return engineRate_; }
     const char* appPath() const { return appPath_; }
+    // No sample bank, no wavetable bank or no patch category was found at
+    // start-up: parts have no sound and no names.
+    static bool libraryMissing();
     const char* userPath() const { return userPath_; }
     intptr_t hostContext() const { return hostContext_; }
     void* hostParameterCallback() const { return hostParamCallback_; }

@@ -34,10 +34,14 @@ namespace {
 
 vst2::VstTimeInfo g_time{};
 int g_automated = 0;
+// The host's view of edit gestures: 'b' or 'e' and the index.
+std::vector<std::pair<char, int32_t>> g_gestures;
 
-intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
     if (opcode == vst2::audioMasterVersion) return 2400;
     if (opcode == vst2::audioMasterAutomate) ++g_automated;
+    if (opcode == vst2::audioMasterBeginEdit) g_gestures.emplace_back('b', index);
+    if (opcode == vst2::audioMasterEndEdit) g_gestures.emplace_back('e', index);
     if (opcode == vst2::audioMasterGetTime) {
         g_time.tempo = 120;
         g_time.sampleRate = 44100;
@@ -78,6 +82,7 @@ class TambrelEditor : public ::testing::Test {
         podoClearPendingMessages();
         Tambrix::clearSlotClipboard();
         g_automated = 0;
+        g_gestures.clear();
         AudioEffect* e = createEffectInstance(hostCallback);
         ASSERT_NE(e, nullptr);
         t.reset(static_cast<Tambrix*>(e));
@@ -315,6 +320,75 @@ TEST_F(TambrelEditor, ControlChangesBecomeParametersAndOddReportsAreIgnored) {
     t->getProgramName(name);
     EXPECT_STREQ(name, "Typed");
     EXPECT_STREQ(t->program(127).name, "Typed");
+}
+
+TEST_F(TambrelEditor, EditGesturesReachTheHostInPairsForItsParametersOnly) {
+    open();
+    W::Window* win = ed->getFrame()->getWindow();
+    ed->idle();
+    using G = std::vector<std::pair<char, int32_t>>;
+    auto gestures = [] {
+        G g;
+        g.swap(g_gestures);
+        return g;
+    };
+    // A type from slot 2's list ("S'Filter 12", the third row): its own
+    // gesture, and the slot switch it turns on.
+    ui.platform.step([this] { ui.platform.click(*ui.platform.grabbing(), {5, 2 * 16 + 8}); });
+    ui.platform.click(*win, {520, 14});
+    ui.platform.pump();
+    EXPECT_EQ(t->slot(1).type, 2);
+    EXPECT_EQ(gestures(), (G{{'b', 4}, {'b', 1}, {'e', 1}, {'e', 4}}));
+    // A menu closed without a choice is no gesture.
+    ui.platform.step([this] { ui.platform.key(*ui.platform.grabbing(), XK_Escape); });
+    ui.platform.click(*win, {520, 14});
+    ui.platform.pump();
+    EXPECT_EQ(gestures(), G{});
+    // The program buttons and the name field edit no host parameter.
+    t->setProgram(3);
+    ui.platform.click(*win, {100, 60});
+    ui.platform.click(*win, {86, 60});
+    ui.platform.pump();
+    ui.platform.click(*win, {150, 26});
+    ui.platform.key(*win, XK_x, u"x");
+    ui.platform.key(*win, XK_Return);
+    ui.platform.pump();
+    EXPECT_EQ(gestures(), G{});
+    EXPECT_EQ(t->getProgram(), 3);
+    // A knob dragged and a switch clicked: one pair each.
+    ui.platform.press(*win, {311, 37});
+    ui.platform.pump();
+    ui.platform.move(*win, {311, 20});
+    ui.platform.pump();
+    ui.platform.release(*win, {311, 20});
+    ui.platform.click(*win, {300, 12});
+    ui.platform.pump();
+    EXPECT_EQ(gestures(), (G{{'b', 6}, {'e', 6}, {'b', 0}, {'e', 0}}));
+}
+
+TEST_F(TambrelEditor, TheNameFieldTakesEveryKeyAndCtrlAReplacesTheName) {
+    open();
+    W::Window* win = ed->getFrame()->getWindow();
+    t->setProgram(2);
+    ed->idle();
+    const std::string old = t->program(2).name;
+    const bool wet = t->wetOnlyValue();
+    ui.platform.click(*win, {150, 26});
+    ui.platform.pump();
+    ASSERT_TRUE(ed->nameField()->isEditing());
+    // Ctrl+A, then a name with w (wet only) and arrows (program steps) in it.
+    ui.platform.key(*win, XK_a, u"", W::kControl);
+    for (char c : std::string("Wide warm")) ui.platform.key(*win, uint32_t(c), std::u16string(1, char16_t(c)));
+    ui.platform.key(*win, XK_Right);
+    ui.platform.key(*win, XK_Return);
+    ui.platform.pump();
+    EXPECT_STREQ(t->program(2).name, "Wide warm") << "was " << old;
+    EXPECT_EQ(t->getProgram(), 2);
+    EXPECT_EQ(t->wetOnlyValue(), wet);
+    // Closed, w is wet only again.
+    ui.platform.key(*win, XK_w, u"w");
+    ui.platform.pump();
+    EXPECT_NE(t->wetOnlyValue(), wet);
 }
 
 // --- meters and info ---------------------------------------------------------------
