@@ -247,6 +247,40 @@ TEST_F(TambrelEditor, TheBitmapsHaveTheirSizesAndEightBitPalettes) {
     EXPECT_EQ(r.out, "(255, 0, 255) (255, 0, 255)\n") << r.err;
 }
 
+TEST_F(TambrelEditor, NinePixelTextShowsTheAccentAndFitsItsPlace) {
+    open();
+    // Every type in slot 1 and its parameters' short names: each text as
+    // wide as its place at most, and the brightest pixel of the 9-pixel
+    // texts the accent, or next to it (was 174 of 255).
+    auto brightest = [](const Sys::Gfx::Surface& s, const CRect& r) {
+        int red = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) red = std::max(red, int((s.pixel(x, y) >> 16) & 0xFF));
+        return red;
+    };
+    CDrawContext ctx(ed->getFrame(), nullptr);
+    for (int type = 1; type < kCIFXTypeCount; ++type) {
+        const char* name = effectTypeName(CIFXVariant::MultiEffect, type);
+        if (std::string(name) == "-") continue;
+        ed->typeList(0)->setValue(type / 127.0f);
+        ed->valueChanged(nullptr, ed->typeList(0));
+        ctx.setFont(ed->typeList(0)->getFont(), 0, ed->typeList(0)->getTxtFace());
+        EXPECT_LE(ctx.getStringWidth(name), ed->typeList(0)->getViewSize().width()) << name;
+        for (int k = 0; k < 3; ++k) {
+            vgcTextLabel* l = ed->knobLabel(k);
+            ctx.setFont(l->getFont(), l->getFontSize(), l->getTxtFace());
+            EXPECT_LE(ctx.getStringWidth(l->getLineText(0)), l->getViewSize().width()) << name << " " << k;
+        }
+        if (type == 26) {  // Delay
+            Sys::Gfx::Surface s = ed->getFrame()->drawOffscreen();
+            s.flush();
+            EXPECT_GE(brightest(s, ed->programNumberLabel()->getViewSize()), 245);
+            EXPECT_GE(brightest(s, ed->typeList(0)->getViewSize()), 245);
+            EXPECT_GE(brightest(s, ed->knobLabel(0)->getViewSize()), 245);
+        }
+    }
+}
+
 // Pixels that differ by more than 10% between two pictures.
 TEST_F(TambrelEditor, TheHeadlessPictureMatchesTheReviewedOne) {
     const fs::path reference = fs::path(MV_TEST_DATA) / "panel.png";
