@@ -392,7 +392,16 @@ void CTextEdit::draw(CDrawContext* ctx) {
         setDirty(false);
         return;
     }
-    drawText(ctx, editing ? edit.c_str() : text.c_str());
+    const char* shown = editing ? edit.c_str() : text.c_str();
+    if (textInset <= 0) {
+        drawText(ctx, shown);
+    } else {
+        drawText(ctx, nullptr);
+        const CRect whole = size;
+        size.inset(textInset, 0);
+        drawText(ctx, shown, false);
+        size = whole;
+    }
     if (editing) {
         // The caret after the last character, in the font colour.
         ctx->setFont(fontId, 0, txtFace);

@@ -530,15 +530,12 @@ void followMouse(CView* owner, CDrawContext* ctx, const CPoint& where, int32_t b
         if (ended) ended(ctx, where, 0);
         return;
     }
-    CPoint p;
-    ctx->getMouseLocation(p);
-    if (moved) moved(ctx, p, ctx->getMouseButtons());
+    if (moved) moved(ctx, where, buttons);
     const bool held = f->isOpen() && f->getWindow()->alive() &&
                       (ctx->getMouseButtons() & kAnyButton) == (buttons & kAnyButton) &&
                       (buttons & kAnyButton) != 0;
     if (!held) {
-        ctx->getMouseLocation(p);
-        if (ended) ended(ctx, p, ctx->getMouseButtons());
+        if (ended) ended(ctx, where, ctx->getMouseButtons());
         return;
     }
     auto t = std::make_unique<FunctionTracker>();

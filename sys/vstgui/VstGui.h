@@ -330,11 +330,11 @@ class CMouseTracker {
     virtual void cancelled() {}
 };
 
-// The tracker of a press at ctx with these buttons: moved runs at once at
-// the mouse point, then on each mouse state; ended when the buttons change.
-// Without a frame ended runs at once (at where); when the frame's buttons
-// are not those of the press (a call made outside a click, a frame without
-// a window) moved runs once and ended at once.
+// The tracker of a press at where with these buttons: moved runs at once at
+// where, then on each mouse state; ended when the buttons change. Without a
+// frame only ended runs, at once; when the frame's buttons are not those of
+// the press (a call made outside a click, a frame without a window) moved
+// and ended both run at once, at where.
 void followMouse(CView* owner, CDrawContext* ctx, const CPoint& where, int32_t buttons,
                  std::function<void(CDrawContext*, const CPoint&, int32_t)> moved,
                  std::function<void(CDrawContext*, const CPoint&, int32_t)> ended,
@@ -709,11 +709,14 @@ class CTextEdit : public CParamDisplay {
     const std::string& editText() const { return edit; }
     bool wasReturnPressed() const { return returnPressed; }
     bool isAllSelected() const { return editing && allSelected; }
+    // Pixels between the text and the left and right edges (0: none).
+    void setTextInset(CCoord x) { textInset = x; }
 
   protected:
     void close(bool commit);
     std::string text, edit;
     bool editing = false, returnPressed = false, allSelected = false;
+    CCoord textInset = 0;
 };
 
 // A popup menu of entries; the value is the chosen index.
