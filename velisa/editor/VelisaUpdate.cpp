@@ -643,6 +643,30 @@ void VelisaEditor::clearStatus() {
     if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
     if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
     lastTouched = -1;
+    if (Velisa::libraryMissing()) showLibraryMissing();
+}
+
+void VelisaEditor::showLibraryMissing() {
+    if (!statusName || !statusValue || !plugin) return;
+    static_cast<vgcLabel*>(statusName)->setText("No sound library in:");
+    // The folder's end, as much as the field shows.
+    auto* field = static_cast<CTextEdit*>(statusValue);
+    CDrawContext measure(frame, nullptr);
+    measure.setFont(field->getFont(), 0, field->getTxtFace());
+    const CCoord room = field->getViewSize().width() - 6;
+    std::string folder = plugin->appPath();
+    if (measure.getStringWidth(folder.c_str()) > room) {
+        std::size_t from = 0;
+        std::string shown;
+        do {
+            // Whole UTF-8 characters off the front.
+            ++from;
+            while (from < folder.size() && (static_cast<unsigned char>(folder[from]) & 0xC0) == 0x80) ++from;
+            shown = "\xE2\x80\xA6" + folder.substr(from);
+        } while (from < folder.size() && measure.getStringWidth(shown.c_str()) > room);
+        folder = shown;
+    }
+    field->setText(folder.c_str());
 }
 
 void VelisaEditor::clearDrumLights() {
