@@ -248,6 +248,7 @@ void VelisaEditor::showPanel(int p) {
             pushRange(base + 698, base + 1805);
             if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
             if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
+            if (Velisa::libraryMissing()) showLibraryMissing();
             break;
         }
         case kSetup:

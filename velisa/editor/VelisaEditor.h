@@ -197,7 +197,7 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void playKey(int key, float height);
     void showSetup();
     void clearStatus();
-    // The status line names the missing library and the folder searched.
+    // The status line says which kinds of library file start-up found none of.
     void showLibraryMissing();
     // The part displays and the rows' text colours: off, on, current.
     void refreshStrips(int part);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "velisa/editor/VelisaEditorLocal.h"
 #include "velisa/editor/VelisaSliders.h"
@@ -68,7 +69,13 @@ void VelisaEditor::showStatus(int index) {
     lastTouched = index;
     if (!statusName || !statusValue || !plugin) return;
     char name[kVelisaTextSize] = {}, value[kVelisaTextSize] = {}, unit[kVelisaTextSize] = {};
-    plugin->formatParameterName(index, name, false);
+    if (index >= 0) plugin->formatParameterName(index, name, false);
+    // Nothing to name (no parameter, or one without a name, as the page):
+    // the missing library stays said.
+    if (!name[0] && Velisa::libraryMissing()) {
+        showLibraryMissing();
+        return;
+    }
     plugin->formatParameterValue(index, value);
     plugin->getParameterUnit(index, unit);
     static_cast<vgcLabel*>(statusName)->setText(name);
@@ -647,26 +654,20 @@ void VelisaEditor::clearStatus() {
 }
 
 void VelisaEditor::showLibraryMissing() {
-    if (!statusName || !statusValue || !plugin) return;
-    static_cast<vgcLabel*>(statusName)->setText("No sound library in:");
-    // The folder's end, as much as the field shows.
-    auto* field = static_cast<CTextEdit*>(statusValue);
-    CDrawContext measure(frame, nullptr);
-    measure.setFont(field->getFont(), 0, field->getTxtFace());
-    const CCoord room = field->getViewSize().width() - 6;
-    std::string folder = plugin->appPath();
-    if (measure.getStringWidth(folder.c_str()) > room) {
-        std::size_t from = 0;
-        std::string shown;
-        do {
-            // Whole UTF-8 characters off the front.
-            ++from;
-            while (from < folder.size() && (static_cast<unsigned char>(folder[from]) & 0xC0) == 0x80) ++from;
-            shown = "\xE2\x80\xA6" + folder.substr(from);
-        } while (from < folder.size() && measure.getStringWidth(shown.c_str()) > room);
-        folder = shown;
-    }
-    field->setText(folder.c_str());
+    if (!statusName || !statusValue) return;
+    // What start-up found none of; the log names the folder searched.
+    const VelisaLibrary& lib = velisaLibrary();
+    std::string missing;
+    auto add = [&missing](bool none, const char* what) {
+        if (!none) return;
+        if (!missing.empty()) missing += ", ";
+        missing += what;
+    };
+    add(lib.sampleBanks.empty(), "samples");
+    add(lib.wavetableBanks.empty(), "waves");
+    add(velisaPatches().patchCategoryCount == 0, "patches");
+    static_cast<vgcLabel*>(statusName)->setText("Sound library missing:");
+    static_cast<CTextEdit*>(statusValue)->setText(missing.c_str());
 }
 
 void VelisaEditor::clearDrumLights() {

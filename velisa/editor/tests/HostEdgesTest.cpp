@@ -6,13 +6,16 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "podo/Presenter.h"
 #include "podo/gui/Menu.h"
 #include "sys/win/Headless.h"
+#include "tests/support/Fixtures.h"
 #include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/VelisaEditor.h"
 #include "velisa/engine/Velisa.h"
@@ -277,26 +280,50 @@ TEST_F(HostEdges, APartLightsFromMidiThroughThePlugin) {
 TEST_F(HostEdges, WithoutTheLibraryTheStatusLineSaysSo) {
     // The tests run beside a build without sample, wavetable or patch files.
     ASSERT_TRUE(Velisa::libraryMissing());
-    editor->showPage(0);
-    pump();
     auto* name = dynamic_cast<CParamDisplay*>(editor->getFrame()->getViewAt(CPoint(kP + 420, 264), true));
     auto* value = dynamic_cast<CTextEdit*>(editor->getFrame()->getViewAt(CPoint(kP + 420, 276), true));
     ASSERT_NE(name, nullptr);
     ASSERT_NE(value, nullptr);
-    std::vector<std::string> log;
-    editor->getFrame()->setRecorder(&log);
-    editor->getFrame()->setDirty(true);
-    editor->idle();
-    editor->getFrame()->setRecorder(nullptr);
-    bool said = false;
-    for (const std::string& l : log) said = said || l.find("No sound library in:") != std::string::npos;
-    EXPECT_TRUE(said);
-    const std::string folder = value->getText();
-    ASSERT_FALSE(folder.empty());
-    const std::string app = synth->appPath();
-    // The folder's end, whole when it fits.
-    const std::string tail = folder.rfind("\xE2\x80\xA6", 0) == 0 ? folder.substr(3) : folder;
-    EXPECT_EQ(app.substr(app.size() - tail.size()), tail);
+    // On the Mixer and on the EditPanel, after the page changed.
+    for (int page : {0, 3}) {
+        editor->showPage(page);
+        pump();
+        std::vector<std::string> log;
+        editor->getFrame()->setRecorder(&log);
+        editor->getFrame()->setDirty(true);
+        editor->idle();
+        editor->getFrame()->setRecorder(nullptr);
+        bool said = false;
+        for (const std::string& l : log) said = said || l.find("\"Sound library missing:\"") != std::string::npos;
+        EXPECT_TRUE(said) << page;
+        EXPECT_STREQ(value->getText(), "samples, waves, patches") << page;
+    }
+}
+
+// Through the host tool under Xvfb, which waits for the editor's idle after
+// every step of its script: a slider, a knob, a held key and a switch
+// released outside. A control that held the host would leave the script
+// hanging until the timeout.
+TEST(HostEdgesOnX11, HeldButtonsLeaveTheHostFreeAndTheVolumeFollowsTheDrag) {
+    MvTest::TempDir tmp;
+    const std::string dir = tmp.path().string();
+    std::ofstream(tmp.path() / "drag.txt") << "drag 230 498 170 498\n"          // master volume to the left
+                                              "key e\ndrag 322 204 330 190\n"  // the filter cutoff knob
+                                              "press 400 560\nwait 300\nrelease 400 560\n"  // a key held
+                                              "press 25 496\nwait 200\nmove 100 400\nrelease 100 400\n";
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir + "' && XDG_DATA_HOME='" + dir + "/data' XDG_CONFIG_HOME='" + dir +
+             "/config' timeout 60 xvfb-run -a -n " + std::to_string(5800 + getpid() % 150) +
+             " -s '-screen 0 1024x768x24' " + VSTHOST_EXE + " edit " + VELISA_SO +
+             " --script drag.txt --save-chunk out.chunk 2>&1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The master volume (internal parameter 0) lies at byte 29 of the program data.
+    const MvTest::RunResult v = MvTest::python(
+        "import struct, sys\n"
+        "d = open(sys.argv[1], 'rb').read(); print(struct.unpack_from('<f', d, 29)[0] < 0.1)\n",
+        {dir + "/out.chunk"});
+    EXPECT_EQ(v.out, "True\n") << v.err << r.out;
 }
 
 }  // namespace
