@@ -118,7 +118,6 @@ void CView::attached(CViewContainer* p, CFrame* f) {
 }
 
 void CView::removed() {
-    if (frame && frame != this) frame->viewRemoved(this);
     parent = nullptr;
     frame = nullptr;
 }
@@ -435,10 +434,7 @@ CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed)
 }
 
 CFrame::~CFrame() {
-    if (tracker) {
-        std::unique_ptr<CMouseTracker> t = std::move(tracker);
-        t->cancelled();
-    }
+    endTracking(true, 0);
     if (focusView) {
         CView* v = focusView;
         focusView = nullptr;
@@ -547,27 +543,35 @@ void followMouse(CView* owner, CDrawContext* ctx, const CPoint& where, int32_t b
 
 void CFrame::beginTracking(CView* owner, const CPoint& offset, int32_t buttons,
                            std::unique_ptr<CMouseTracker> t) {
-    if (tracker) {
-        std::unique_ptr<CMouseTracker> old = std::move(tracker);
-        CDrawContext ctx(this, nullptr);
-        ctx.setOffset(trackerOffset);
-        CPoint p;
-        ctx.getMouseLocation(p);
-        old->ended(&ctx, p, mouseButtons);
-    }
+    endTracking(false, mouseButtons);
     tracker = std::move(t);
+    // Held until the gesture ends, so that a view taken away meanwhile is
+    // still there to close it.
     trackerOwner = owner;
+    if (owner) owner->remember();
     trackerOffset = offset;
     trackerButtons = buttons;
 }
 
-void CFrame::viewRemoved(CView* v) {
-    if (focusView == v) focusView = nullptr;
-    if (tracker && trackerOwner == v) {
-        std::unique_ptr<CMouseTracker> t = std::move(tracker);
-        trackerOwner = nullptr;
+void CFrame::endTracking(bool cancel, int32_t buttons) {
+    if (!tracker) return;
+    // Taken out first: what ends may start the next gesture.
+    std::unique_ptr<CMouseTracker> t = std::move(tracker);
+    CView* owner = trackerOwner;
+    trackerOwner = nullptr;
+    if (!cancel) {
+        CDrawContext ctx(this, nullptr);
+        ctx.setOffset(trackerOffset);
+        CPoint p;
+        ctx.getMouseLocation(p);
+        t->ended(&ctx, p, buttons);
+    } else {
         t->cancelled();
+        // A control that left the frame reaches the editor no more: its
+        // gesture is closed here (a second end of it is ignored).
+        if (auto* c = dynamic_cast<CControl*>(owner); c && editor) editor->endEdit(c->getTag());
     }
+    if (owner) owner->forget();
 }
 
 bool CFrame::onWheel(float distance) {
@@ -601,17 +605,18 @@ void CFrame::track(const Sys::Win::Point& p, uint32_t state) {
     mousePos = CPoint(p.x, p.y);
     mouseButtons = buttonsOfState(state);
     if (!tracker) return;
+    if (trackerOwner && trackerOwner->getFrame() != this) {
+        endTracking(true, mouseButtons);
+        return;
+    }
+    if ((mouseButtons & kAnyButton) != (trackerButtons & kAnyButton)) {
+        endTracking(false, mouseButtons);
+        return;
+    }
     CDrawContext ctx(this, nullptr);
     ctx.setOffset(trackerOffset);
     CPoint local;
     ctx.getMouseLocation(local);
-    if ((mouseButtons & kAnyButton) != (trackerButtons & kAnyButton)) {
-        // Taken out first: what ends may start the next gesture.
-        std::unique_ptr<CMouseTracker> t = std::move(tracker);
-        trackerOwner = nullptr;
-        t->ended(&ctx, local, mouseButtons);
-        return;
-    }
     tracker->moved(&ctx, local, mouseButtons);
 }
 
@@ -662,15 +667,7 @@ void CFrame::onFocus(bool gained) {
 
 void CFrame::onLost() {
     mouseButtons = 0;
-    if (tracker) {
-        std::unique_ptr<CMouseTracker> t = std::move(tracker);
-        trackerOwner = nullptr;
-        CDrawContext ctx(this, nullptr);
-        ctx.setOffset(trackerOffset);
-        CPoint p;
-        ctx.getMouseLocation(p);
-        t->ended(&ctx, p, 0);
-    }
+    endTracking(false, 0);
     setFocusView(nullptr);
 }
 

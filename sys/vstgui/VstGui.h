@@ -469,8 +469,7 @@ class CFrame : public CViewContainer {
     bool isTracking() const { return tracker != nullptr; }
     // The focus view takes the key when it is a text field that edits.
     bool keyToTextField(vst2::VstKeyCode& k, bool down);
-    // A view leaving: no focus, no mouse tracker.
-    void viewRemoved(CView* v);
+
     using CViewContainer::onWheel;
     bool onWheel(float distance);
     void getCurrentLocation(CPoint& p) const { p = mousePos; }
@@ -490,6 +489,9 @@ class CFrame : public CViewContainer {
     struct Events;  // the window's listener
     friend struct Events;
     void track(const Sys::Win::Point& p, uint32_t state);
+    // The running tracker ended (buttons: the state then) or cancelled: its
+    // view left the frame, or the frame goes.
+    void endTracking(bool cancel, int32_t buttons);
     void onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty);
     void onMouseDown(const Sys::Win::MouseEvent& e);
     void onMouseUp(const Sys::Win::MouseEvent& e);

@@ -25,7 +25,6 @@ namespace {
 using namespace VSTGUI;
 namespace W = Sys::Win;
 
-constexpr int32_t kPart = 1789;
 constexpr CCoord kP = 157;  // the right-hand panel's left edge
 
 // The host's view of edit gestures: 'b' or 'e' and the index.
