@@ -18,6 +18,7 @@
 #include "podo/fx/CIFXTables.h"
 #include "sys/os/File.h"
 #include "sys/os/Module.h"
+#include "sys/vstsdk/AEffGUIEditor.h"
 #include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
@@ -866,7 +867,10 @@ intptr_t Velisa::vendorSpecific(int32_t index, intptr_t value, void* ptr, float 
             setProgram(previous);
         }
     } else if (index == cc("draw")) {
-        // The editor redraws; it comes with the editor's layer.
+        // Drawing belongs to the editor's thread: from the audio thread only marked.
+        if (auto* ed = dynamic_cast<AEffGUIEditor*>(editor)) ed->redraw(v != 0 && !podoOnAudioThread());
+    } else if (index == cc("stCA")) {
+        if (auto* ed = dynamic_cast<AEffGUIEditor*>(editor)) return ed->vendorWheel(index, value, opt);
     } else if (index == cc("host")) {
         if (v == cc("pHst")) {
             if (ptr) hostContext_ = reinterpret_cast<intptr_t>(ptr);

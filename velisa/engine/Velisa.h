@@ -294,6 +294,9 @@ class Velisa : public AudioEffectX {
     double tempo() const { return tempo_; }
     float engineSampleRate() const { return engineRate_; }
     const char* appPath() const { return appPath_; }
+    // No sample bank, no wavetable bank or no patch category was found at
+    // start-up: parts have no sound and no names.
+    static bool libraryMissing();
     const char* userPath() const { return userPath_; }
     // What the library load found missing and where it looked ("Library not
     // found. - No *.smp ... in FOLDER or FOLDER"); empty when all is there.

@@ -147,3 +147,9 @@ int Velisa::storePatch(int category, int patch, bool combi) {
     if (failed) showError(failed, "on save a patch");
     return result;
 }
+
+bool Velisa::libraryMissing() {
+    const VelisaPatchLibrary& patches = velisaPatches();
+    return velisaLibrary().sampleBanks.empty() || velisaLibrary().wavetableBanks.empty() ||
+           patches.patchCategoryCount == 0;
+}
