@@ -194,7 +194,7 @@ void VelisaEditor::hidePanel(int p) {
 
 void VelisaEditor::saveConfig() {
     if (!plugin) return;
-    const int32_t r = writeVelisaConfig(plugin->userPath(), VelisaShared::config());
+    const int32_t r = writeVelisaConfig(plugin->configPath(), VelisaShared::config());
     if (r != 0) logMessage(5, "Velisa.con: %s", podoFileErrorText(r));
 }
 
