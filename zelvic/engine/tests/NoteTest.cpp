@@ -157,6 +157,21 @@ TEST(Notes, AllSoundOffOnAChannelStopsItsVoicesAndOmniVoices) {
     EXPECT_EQ(t.s.group->roundRobin, 0);
 }
 
+TEST(Notes, AllNotesOffOnAChannelLetsTheOmniRecordGoOfItsKeys) {
+    Rig t;
+    t.s.slot->channel = 16;
+    t.on(60, 100, 3);
+    t.on(62, 100, 3);
+    t.on(61, 100, 5);
+    ASSERT_TRUE(t.z->channel(16).isKeyDown(60));
+    t.event(0xB3, 123, 0);
+    EXPECT_FALSE(t.z->channel(3).isKeyDown(60));
+    EXPECT_FALSE(t.z->channel(16).isKeyDown(60));
+    EXPECT_FALSE(t.z->channel(16).isKeyDown(62));
+    EXPECT_TRUE(t.z->channel(16).isKeyDown(61));
+    EXPECT_TRUE(t.z->channel(5).isKeyDown(61));
+}
+
 TEST(Notes, ExternalControllers) {
     struct Case {
         int offset, value;
