@@ -308,5 +308,10 @@ int main(int argc, char** argv) {
     if (!rss.empty())
         std::printf("  after restore 1 %.1f  after restore %zu %.1f", rss.front(), rss.size(), rss.back());
     std::printf("  end %.1f\n", rssEnd);
+    if (rss.size() > 2) {
+        std::printf("rss MiB every %zu restores:", (rss.size() + 9) / 10);
+        for (std::size_t i = 0; i < rss.size(); i += (rss.size() + 9) / 10) std::printf(" %.1f", rss[i]);
+        std::printf("\n");
+    }
     return 0;
 }

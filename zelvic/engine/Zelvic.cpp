@@ -380,6 +380,8 @@ void Zelvic::newBank() {
 
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     notifySoundSetReplacing();
+    // The swap between two blocks: the old set sounds up to it.
+    waitForBlockGap();
     Lock lock(*this);
     stopAllVoices();
     bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);
@@ -402,6 +404,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
+    waitForBlockGap();
     Lock lock(*this);
     if (!loaded.programs().empty() && isDefaultProgramList()) {
         Program* p = programs().front().get();

@@ -107,6 +107,34 @@ TEST(Notes, PlayModes) {
     }
 }
 
+// A one-shot envelope holds the level its decays end at (its release step
+// is 0) and the voice ends with its sample: one-shot play takes no loop, so
+// a looped sample cannot hold the note either.
+TEST(Notes, AOneShotVoiceHoldsItsLevelAndEndsWithItsSampleLoopedOrNot) {
+    for (bool looped : {false, true}) {
+        SCOPED_TRACE(looped);
+        EngineTest::Plugin z;
+        auto wave = waveOf(std::vector<float>(4410, 0.25f));
+        if (looped) wave->loops.emplace_back(1000, 4000, MvPlug::Loop::Forward);
+        Bound s = install(*z, *wave);
+        s.group->splits()[0].sustainLoop = looped ? 0 : -1;
+        s.group->playMode = PlayOneshot;
+        s.group->aeg.sustain = 0.5f;
+        z->setBlockSize(64);
+        Render r(64);
+        const MidiEvent on = MidiEvent::make(0x90, 60, 100, 0), off = MidiEvent::make(0x80, 60, 0, 0);
+        z->processEvents(&on, 1);
+        r.block(*z, 64);
+        z->processEvents(&off, 1);
+        for (int b = 0; b < 20; ++b) r.block(*z, 64);
+        Voice* v = z->voicesBegin();
+        ASSERT_TRUE(v->isActive());
+        EXPECT_FLOAT_EQ(float(v->aeg.level), 0.5f);
+        for (int b = 0; b < 60; ++b) r.block(*z, 64);  // past the 4410 frames
+        EXPECT_FALSE(v->isActive());
+    }
+}
+
 TEST(Notes, MuteBitsSilenceGroupsButSoloDoesNot) {
     for (std::uint8_t bits : {1, 2, 3, 4}) {
         Rig t;
