@@ -462,7 +462,9 @@ int64_t steadyNs() {
 }  // namespace
 
 void AudioPlugin::blockEnded() {
-    lastBlockEndNs_.store(steadyNs(), std::memory_order_relaxed);
+    const int64_t now = steadyNs();
+    const int64_t last = lastBlockEndNs_.exchange(now, std::memory_order_relaxed);
+    blockPeriodNs_.store(now - last, std::memory_order_relaxed);
     blocksEnded_.fetch_add(1, std::memory_order_release);
 }
 
@@ -470,10 +472,14 @@ void AudioPlugin::waitForBlockGap() {
     if (AudioThreadScope::active()) return;
     const int64_t start = steadyNs();
     // Past this, no host is calling process: the mutex is free anyway.
-    constexpr int64_t kIdle = 200'000'000, kLongest = 100'000'000;
+    constexpr int64_t kIdle = 200'000'000;
     if (start - lastBlockEndNs_.load(std::memory_order_relaxed) > kIdle) return;
+    // Two blocks at most: a host that processes on this very thread, or
+    // stopped, loses no more than that.
+    const int64_t longest = std::clamp<int64_t>(2 * blockPeriodNs_.load(std::memory_order_relaxed), 1'000'000,
+                                                100'000'000);
     const uint64_t seen = blocksEnded_.load(std::memory_order_acquire);
-    while (blocksEnded_.load(std::memory_order_acquire) == seen && steadyNs() - start < kLongest)
+    while (blocksEnded_.load(std::memory_order_acquire) == seen && steadyNs() - start < longest)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
@@ -492,6 +498,7 @@ void AudioPlugin::publishHostNames() {
     {
         Lock lock(*this);
         namesStale_.store(false);
+        publishProgram(getProgram());
         const int n = std::max(0, numPrograms());
         names->programs.reserve(std::size_t(n));
         for (int i = 0; i < n; ++i) names->programs.push_back(programName(i));

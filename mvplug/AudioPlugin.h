@@ -247,8 +247,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // takes it right after a block, in the gap before the next one, so the
     // audio thread's try-lock finds it free.
     void blockEnded();  // the audio thread, once it let go of the mutex
-    // Returns when the audio thread ends its next block (at most some 100 ms),
-    // at once when no block ran lately. Never on the audio thread.
+    // Returns when the audio thread ends its next block (waiting two block
+    // periods at most), at once when no block ran lately.
     void waitForBlockGap();
 
     // What hosts poll (program and MIDI program names), as last published:
@@ -260,6 +260,10 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // Rebuilds the names from the virtual operations under the engine mutex;
     // off the audio thread (there it only marks them for the next publish).
     void publishHostNames();
+    // The current program as hosts read it, kept by whoever changes it
+    // under the engine mutex (any thread; no allocation).
+    int publishedProgram() const { return publishedProgram_.load(std::memory_order_relaxed); }
+    void publishProgram(int program) { publishedProgram_.store(program, std::memory_order_relaxed); }
 
     // ---- Editor and host link ---------------------------------------------
     void setEditor(PluginEditor* editor);
@@ -307,6 +311,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     std::atomic<bool> namesStale_{true};
     std::atomic<uint64_t> blocksEnded_{0};
     std::atomic<int64_t> lastBlockEndNs_{0};
+    std::atomic<int64_t> blockPeriodNs_{0};
+    std::atomic<int> publishedProgram_{0};
     std::unique_ptr<float[]> silence_;
     std::unique_ptr<float[]> discard_;
     MvLib::SharedRef<PluginEditor> editor_;

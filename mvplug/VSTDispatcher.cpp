@@ -203,10 +203,11 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
             case effSetProgram: {
                 AudioPlugin::Lock lock(p);
                 if (value < effect.numPrograms) p.setProgram(int(value));
+                p.publishProgram(p.getProgram());
                 return 0;
             }
             case effGetProgram:
-                return p.getProgram();
+                return p.publishedProgram();
             case effSetProgramName: {
                 {
                     AudioPlugin::Lock lock(p);
@@ -220,7 +221,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 // published, without its mutex.
                 if (ptr)
                     copyToHostString(static_cast<char*>(ptr), kVstMaxProgNameLen + 1,
-                                     publishedProgramName(p.getProgram()));
+                                     publishedProgramName(p.publishedProgram()));
                 return 0;
             }
             case effGetParamLabel:

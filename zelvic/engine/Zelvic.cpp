@@ -454,6 +454,7 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     releaseSendEffects(*currentPerformance);
     prepareSendEffects(*p);
     currentPerformance = p;
+    publishProgram(getProgram());
 }
 
 namespace {

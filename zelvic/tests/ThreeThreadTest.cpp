@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -250,9 +251,14 @@ TEST(ZelvicThreads, ARestoreSilencesNoMoreThanItsSwapAndPollsNothing) {
             polls.fetch_add(1);
         }
     });
+    double shortestRestoreMs = 1e9;
     for (int i = 0; i < 3; ++i) {
         restoring = true;
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(z.setChunk(state));
+        shortestRestoreMs = std::min(
+            shortestRestoreMs,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         // The block after the swap, and the one with the note again.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         restoring = false;
@@ -261,8 +267,9 @@ TEST(ZelvicThreads, ARestoreSilencesNoMoreThanItsSwapAndPollsNothing) {
     audio.join();
     poller.join();
     EXPECT_GT(polls.load(), 0);
-    // Reading the state takes tens of milliseconds; the swap a fraction of that.
-    EXPECT_LT(longestSilenceMs.load(), 20.0);
+    // Reading the state takes most of a restore, the swap a fraction of it
+    // (a restore that held the engine throughout was silent throughout).
+    EXPECT_LT(longestSilenceMs.load(), 0.5 * shortestRestoreMs) << shortestRestoreMs << " ms a restore";
 }
 
 }  // namespace
