@@ -2,6 +2,9 @@
 // renders (measured by numpy), and a real host's scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/Fixtures.h"
+#include "tools/vsthost/Host.h"
 
 namespace fs = std::filesystem;
 
@@ -148,6 +152,50 @@ TEST(TambrelPlugin, ProgramChunksThroughTheHostTool) {
     EXPECT_EQ(fs::file_size(dir / "bank.bin"), 98816u);
     r = host(dir, {"chunk", TAMBREL_SO, "--chunk", (dir / "p.bin").string(), "-o", (dir / "x.bin").string()});
     EXPECT_NE(r.status, 0);  // a program is no bank
+}
+
+// A bank or program the format cannot hold is refused through the host
+// call: effSetChunk answers 0, the log says why, and the bank stays.
+TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
+    ::setenv("QUORVIN_DEBUG_OUTPUT", "1", 1);
+    auto p = vsthost::loadPlugin(TAMBREL_SO);
+    p->open();
+    const auto before = p->getChunk();
+    ASSERT_EQ(before.size(), 98816u);
+    auto nanAt = [&](std::size_t at, std::size_t size) {
+        std::vector<uint8_t> c(before.begin(), before.begin() + std::ptrdiff_t(std::min(size, before.size())));
+        c.resize(size);
+        const float nan = std::nanf("");
+        std::memcpy(c.data() + at, &nan, 4);
+        return c;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool preset;
+        const char* why;
+    } cases[] = {
+        {"a bank of zeros", std::vector<uint8_t>(98816, 0), false, "the bank holds only zero bytes"},
+        {"an older bank of zeros", std::vector<uint8_t>(125440, 0), false, "the bank holds only zero bytes"},
+        {"a value that is no number", nanAt(5 * 772 + 24 + 4 * 7, 98816), false,
+         "program 6: a value is not a number"},
+        {"an assignment range that is no number", nanAt(148 + 12 * 3 + 7, 98816), false,
+         "program 1: an assignment range is not a number"},
+        {"a program whose value is no number", nanAt(24, 772), true, "program 1: a value is not a number"},
+        {"a size of neither", std::vector<uint8_t>(1000, 0), false, "Unknown Chunk Size (Bank)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const bool taken = p->setChunk(c.bytes, c.preset);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(taken);
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(p->getChunk(), before);
+    }
+    // A program of zeros is a program: every slot off.
+    EXPECT_TRUE(p->setChunk(std::vector<uint8_t>(772, 0), true));
+    ::unsetenv("QUORVIN_DEBUG_OUTPUT");
 }
 
 TEST(TambrelPlugin, ArdoursScannerListsIt) {

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "podo/SyncCritical.h"
 #include "podo/fx/CIFX.h"
 #include "sys/vstsdk/AudioEffectX.h"
 #include "velisa/engine/VelisaDisplay.h"
 #include "velisa/engine/VelisaProgram.h"
+#include "velisa/engine/VelisaPublish.h"
 #include "velisa/engine/VelisaState.h"
 #include "velisa/engine/VelisaVoices.h"
 #include "velisa/files/VelisaAssign.h"
@@ -127,7 +129,11 @@ class Velisa : public AudioEffectX {
     // The default program with the instance's globals; the patch loads of
     // each part come with the patch library.
     void loadGMDefault();
+    // The live program: for the thread that holds the lock (and tests).
     const uint8_t* programData() const { return program_; }
+    // Bytes of the program as the last block left it, from any thread
+    // without waiting on the audio path (the editor reads through this).
+    void copyPublishedProgram(int offset, int bytes, void* out);
     int currentProgram() const { return curProgram; }
 
     // Copies a patch of the process-wide list into parts from firstPart on; 0.
@@ -329,6 +335,29 @@ class Velisa : public AudioEffectX {
     void normalizeDrumRange(int part);
     void partHeld(int part);
     void formatValueText(int index, char* text);
+
+    // ---- the program between threads ----
+    // A change of program_ under the lock; the next block publishes it.
+    void touchProgram() { ++programEdits_; }
+    void publishProgram();
+    // Publishes now when no block will soon: not resumed, or none for a while.
+    void refreshPublished();
+    bool audioActive() const;
+    // A restore built aside is taken by the audio thread between blocks, or
+    // applied here when no block runs; the caller holds hostSide_.
+    void handOver(bool preset);
+    void takeRestore();
+    void applyRestore();
+    int32_t refuseChunk(const char* box, const char* why, int value);
+    enum : int { kRestoreIdle = 0, kRestoreReady = 1, kRestoreTaking = 2 };
+    VelisaProgramBuffers published_;
+    int programEdits_ = 0, publishedEdits_ = -1;
+    std::unique_ptr<uint8_t[]> restore_ = std::make_unique<uint8_t[]>(VelisaProgram::kSize);
+    std::unique_ptr<uint8_t[]> hostChunk_ = std::make_unique<uint8_t[]>(VelisaProgram::kSize);
+    std::atomic<int> restoreState_{kRestoreIdle};
+    bool restorePreset_ = false;
+    std::mutex hostSide_;
+    std::atomic<int64_t> lastBlockNanos_{0};
 
     podoSyncCritical* lock_ = nullptr;
     std::unique_ptr<VelisaDisplayFeed> display_ = std::make_unique<VelisaDisplayFeed>();

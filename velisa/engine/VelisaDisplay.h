@@ -19,6 +19,10 @@ class VelisaDisplayFeed {
         values_[index].store(value, std::memory_order_relaxed);
         dirty_[index >> 6].fetch_or(uint64_t(1) << (index & 63), std::memory_order_release);
     }
+    // The last value posted for the index.
+    float value(int index) const {
+        return index >= 0 && index < kCount ? values_[index].load(std::memory_order_relaxed) : 0.0f;
+    }
     // Calls f(index, value) once for every index posted since the last drain.
     template <class F>
     void drain(F&& f) {

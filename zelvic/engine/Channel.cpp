@@ -118,6 +118,11 @@ void Channel::resetControllers() {
 }
 
 void Channel::clearKeys() {
+    // The parents hold this record's keys too: they let go of them, or an
+    // omni slot would go on seeing them held.
+    if (parent)
+        for (int k = 0; k < 128; ++k)
+            if (keys[std::size_t(k)].velocity != 0) parentRecord()->noteOff(std::uint8_t(k));
     resetKeys();
     keyNoteCounters.fill(0);
 }

@@ -387,6 +387,8 @@ void Zelvic::newBank() {
 
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     notifySoundSetReplacing();
+    // The swap between two blocks: the old set sounds up to it.
+    waitForBlockGap();
     Lock lock(*this);
     stopAllVoices();
     bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);
@@ -409,6 +411,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
+    waitForBlockGap();
     Lock lock(*this);
     if (!loaded.programs().empty() && isDefaultProgramList()) {
         Program* p = programs().front().get();
@@ -458,6 +461,7 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     releaseSendEffects(*currentPerformance);
     prepareSendEffects(*p);
     currentPerformance = p;
+    publishProgram(getProgram());
 }
 
 namespace {

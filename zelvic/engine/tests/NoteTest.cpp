@@ -107,6 +107,34 @@ TEST(Notes, PlayModes) {
     }
 }
 
+// A one-shot envelope holds the level its decays end at (its release step
+// is 0) and the voice ends with its sample: one-shot play takes no loop, so
+// a looped sample cannot hold the note either.
+TEST(Notes, AOneShotVoiceHoldsItsLevelAndEndsWithItsSampleLoopedOrNot) {
+    for (bool looped : {false, true}) {
+        SCOPED_TRACE(looped);
+        EngineTest::Plugin z;
+        auto wave = waveOf(std::vector<float>(4410, 0.25f));
+        if (looped) wave->loops.emplace_back(1000, 4000, MvPlug::Loop::Forward);
+        Bound s = install(*z, *wave);
+        s.group->splits()[0].sustainLoop = looped ? 0 : -1;
+        s.group->playMode = PlayOneshot;
+        s.group->aeg.sustain = 0.5f;
+        z->setBlockSize(64);
+        Render r(64);
+        const MidiEvent on = MidiEvent::make(0x90, 60, 100, 0), off = MidiEvent::make(0x80, 60, 0, 0);
+        z->processEvents(&on, 1);
+        r.block(*z, 64);
+        z->processEvents(&off, 1);
+        for (int b = 0; b < 20; ++b) r.block(*z, 64);
+        Voice* v = z->voicesBegin();
+        ASSERT_TRUE(v->isActive());
+        EXPECT_FLOAT_EQ(float(v->aeg.level), 0.5f);
+        for (int b = 0; b < 60; ++b) r.block(*z, 64);  // past the 4410 frames
+        EXPECT_FALSE(v->isActive());
+    }
+}
+
 TEST(Notes, MuteBitsSilenceGroupsButSoloDoesNot) {
     for (std::uint8_t bits : {1, 2, 3, 4}) {
         Rig t;
@@ -155,6 +183,21 @@ TEST(Notes, AllSoundOffOnAChannelStopsItsVoicesAndOmniVoices) {
     EXPECT_FALSE(t.z->channel(3).isKeyDown(60));
     EXPECT_EQ(t.s.program->roundRobin, 0);
     EXPECT_EQ(t.s.group->roundRobin, 0);
+}
+
+TEST(Notes, AllNotesOffOnAChannelLetsTheOmniRecordGoOfItsKeys) {
+    Rig t;
+    t.s.slot->channel = 16;
+    t.on(60, 100, 3);
+    t.on(62, 100, 3);
+    t.on(61, 100, 5);
+    ASSERT_TRUE(t.z->channel(16).isKeyDown(60));
+    t.event(0xB3, 123, 0);
+    EXPECT_FALSE(t.z->channel(3).isKeyDown(60));
+    EXPECT_FALSE(t.z->channel(16).isKeyDown(60));
+    EXPECT_FALSE(t.z->channel(16).isKeyDown(62));
+    EXPECT_TRUE(t.z->channel(16).isKeyDown(61));
+    EXPECT_TRUE(t.z->channel(5).isKeyDown(61));
 }
 
 TEST(Notes, ExternalControllers) {
