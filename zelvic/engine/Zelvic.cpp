@@ -28,7 +28,7 @@ namespace {
 // Where no install record names a folder, the plug-in's own folder is its
 // install folder: a copy dropped into a host's folder finds its files.
 std::u16string installFolderOf() {
-    std::u16string f = MvLib::Settings::installDir(VendorName, ProductName);
+    std::u16string f = MvLib::Settings::installDir(Zelvic::VendorName, Zelvic::ProductName);
     return f.empty() ? MvLib::thisModuleFolder() : f;
 }
 }  // namespace
