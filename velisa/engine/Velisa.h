@@ -134,6 +134,11 @@ class Velisa : public AudioEffectX {
     // Bytes of the program as the last block left it, from any thread
     // without waiting on the audio path (the editor reads through this).
     void copyPublishedProgram(int offset, int bytes, void* out);
+    int16_t publishedI16(int offset) {
+        uint8_t b[2] = {0, 0};
+        copyPublishedProgram(offset, 2, b);
+        return VelisaProgram::getI16(b, 0);
+    }
     int currentProgram() const { return curProgram; }
 
     // Copies a patch of the process-wide list into parts from firstPart on; 0.
