@@ -523,6 +523,19 @@ void WindowFrame::Events::onWheel(const Sys::Win::WheelEvent& e) {
 
 bool WindowFrame::Events::onKeyDown(const Sys::Win::KeyEvent& e) {
     Frame* f = owner.frame_;
+    // Escape ends a drag inside the window without a drop; the release
+    // still ends the press.
+    if (owner.outgoing_ && e.key == Sys::Win::Key::Escape) {
+        MvLib::SharedRef<DropSource> source = std::move(owner.outgoing_);
+        owner.outgoing_ = nullptr;
+        const bool entered = owner.dragEntered_;
+        owner.dragEntered_ = false;
+        if (f && entered) {
+            MvLib::SharedRef<Frame> hold = f;
+            f->onDragLeave(containerOf(*source, f).get(), owner.cursor_);
+        }
+        return true;
+    }
     return f && f->onKeyDown(keyCodeOf(e)) > 0;
 }
 

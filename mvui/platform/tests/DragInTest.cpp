@@ -1,5 +1,5 @@
-// Drags coming into the frame's window from another window: what the views
-// get of the dropped files and text.
+// Drags that end in the frame's window: what the views get of files and
+// text dropped from another window, and a drag of our own cancelled by Escape.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +10,11 @@
 #include "mvlib/Text.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/view/DragContainer.h"
+#include "mvui/view/DragData.h"
 #include "mvui/view/Frame.h"
 #include "sys/win/Headless.h"
+// Last: Xlib's macros.
+#include <X11/keysym.h>
 #include "tests/support/Fixtures.h"
 
 using namespace MvUi;
@@ -96,6 +99,56 @@ TEST_F(DragInFixture, ALinkedFileArrivesAsItsTargetAndATextAsItIs) {
     EXPECT_EQ(drop(d), Sys::Win::DropEffect::Copy);
     EXPECT_EQ(view->text, u"two\nlines");
     EXPECT_EQ(view->errors, (std::vector<std::string>{"Invalid type: 1"}));
+}
+
+// Starts a drag of its own items at a press and logs what reaches it.
+struct ItemView : DropView {
+    MvLib::SharedRef<DropSource> source;
+    std::vector<std::string> log;
+    int onMouseDown(const Point&, const ButtonState&) override {
+        doDrag(source.get(), Point(0, 0), 0);
+        return kMouseHandledCapture;
+    }
+    int onMouseUp(const Point&, const ButtonState&) override {
+        log.push_back("up");
+        return kMouseHandled;
+    }
+    int onDragMove(DragContainer*, const Point&) override {
+        log.push_back("over");
+        return 1;
+    }
+    void onDragLeave(DragContainer*, const Point&) override { log.push_back("leave"); }
+    int onDrop(DragContainer*, const Point&) override {
+        log.push_back("drop");
+        return 1;
+    }
+};
+
+TEST(DragInsideTheWindow, EscapeCancelsADragAndTheReleaseDropsNothing) {
+    ScopedHeadless h;
+    MvLib::SharedRef<UiSupport> support = UiSupport::acquire();
+    auto view = MvLib::makeRef<ItemView>();
+    view->setViewSize(Rect(0, 0, 120, 80));
+    WindowFrame* window = new WindowFrame;
+    auto frame = MvLib::SharedRef<Frame>::adopt(
+        new Frame(Rect(0, 0, 120, 80), std::unique_ptr<FramePlatform>(window)));
+    frame->addView(view.get());
+    frame->open(reinterpret_cast<void*>(uintptr_t(77)), Rect{0, 0, 120, 80});
+    Sys::Win::Window& w = *window->window();
+    for (bool cancel : {true, false}) {
+        view->log.clear();
+        view->source = MvLib::makeRef<DropSource>(InternalDrag{InternalDrag::kItems, "Wave", &h});
+        h.platform.press(w, {10, 10});
+        h.platform.move(w, {20, 20});
+        if (cancel) h.platform.key(w, XK_Escape);
+        h.platform.release(w, {20, 20});
+        h.platform.pump();
+        if (cancel)
+            EXPECT_EQ(view->log, (std::vector<std::string>{"over", "leave", "up"}));
+        else
+            EXPECT_EQ(view->log, (std::vector<std::string>{"over", "drop", "leave", "up"}));
+    }
+    frame->close();
 }
 
 }  // namespace
