@@ -584,6 +584,47 @@ TEST_F(TambrelEditor, TheMainMenuShowsItsColumnsStatesAndTempo) {
     EXPECT_FLOAT_EQ(t->tempoOverrideValue(), 98.5f);
 }
 
+TEST_F(TambrelEditor, TheAssignmentCommandsOfTheMainMenuAskFirstAndReportFailures) {
+    const fs::path app = dir_ / "data" / "Quorvin" / "Tambrel";
+    open();
+    setGlobal(6, 74);
+    const int factoryCode = 18;  // the factory layer drives parameter 6 from controller 18
+    struct Case {
+        const char* item;
+        const char* question;
+        int answer;  // 0 OK, 1 Cancel
+        int code;    // parameter 6's global code afterwards
+    } cases[] = {
+        {"&Factory Reset", "Reset MIDI Assignments to Factory Default Setting", 1, 74},
+        {"&Factory Reset", "Reset MIDI Assignments to Factory Default Setting", 0, factoryCode},
+        {"&Clear", "Clear All MIDI Assignments", 1, factoryCode},
+        {"&Clear", "Clear All MIDI Assignments", 0, 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove(app / "Tambrel.ma");
+        choose({c.item});
+        answerMessage(c.answer);
+        ed->showMainMenu();
+        const W::Question& q = ui.platform.asked.back();
+        EXPECT_EQ(W::utf16ToUtf8(q.title), "Quorvin Tambrel") << c.item;
+        EXPECT_EQ(W::utf16ToUtf8(q.text), std::string("Are you sure?\n\n") + c.question) << c.item;
+        EXPECT_EQ(int(t->globalLayer()[6].code), c.code) << c.item << " " << c.answer;
+        // OK saves the default assignment file; Cancel leaves it alone.
+        EXPECT_EQ(fs::exists(app / "Tambrel.ma"), c.answer == 0) << c.item << " " << c.answer;
+    }
+
+    // A report that cannot be written shows the error with the report's name.
+    fs::create_directories(app / "Tambrel-MIDI.txt");
+    const std::size_t asked = ui.platform.asked.size();
+    choose({"&Report\tM"});
+    answerMessage(0);
+    ed->showMainMenu();
+    ASSERT_EQ(ui.platform.asked.size(), asked + 1);
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().title), "Quorvin Tambrel");
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().text).rfind("MIDI Assign Report\n\n", 0), 0u)
+        << W::utf16ToUtf8(ui.platform.asked.back().text);
+}
+
 TEST_F(TambrelEditor, TheTempoDialogReadsDigitsAndAPoint) {
     open();
     struct Case {
