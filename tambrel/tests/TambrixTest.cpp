@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "podo/File.h"
 #include "podo/Presenter.h"
 #include "podo/fx/CIFXTypes.h"
 #include "sys/os/KeyStore.h"
@@ -180,6 +181,29 @@ print(v, n, codes[3], codes[0], codes[14], codes[20])
     EXPECT_EQ(inode(app() / "Tambrel.con"), con);
     EXPECT_EQ(inode(app() / "Tambrel.ma"), ma);
     EXPECT_FALSE(fs::exists(app() / "Tambrel.ma.tmp"));
+}
+
+TEST_F(TambrixTest, SaveFailuresAtDestructionNameEachFile) {
+    auto t = make();
+    // The settings were present before; a failed save must not lose them.
+    Tambrix::setConfigSettings(1);
+    ASSERT_EQ(t->writeConfigFile(), 0);
+    const auto before = readAll(app() / "Tambrel.con");
+    Tambrix::setConfigSettings(0);
+    t->assignCode(true, 6, 55);
+    fs::remove(app() / "Tambrel.ma");
+    // The files cannot be replaced: their temporary names are taken by folders.
+    fs::create_directories(app() / "Tambrel.con.tmp");
+    fs::create_directories(app() / "Tambrel.ma.tmp");
+    podoClearPendingMessages();
+    t.reset();
+    const auto texts = pendingTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("Tambrel.con"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("Tambrel.ma"), std::string::npos) << texts[1];
+    for (const auto& text : texts) EXPECT_NE(text.find(podoFileErrorText(3)), std::string::npos) << text;
+    EXPECT_EQ(readAll(app() / "Tambrel.con"), before);
+    EXPECT_FALSE(fs::exists(app() / "Tambrel.ma"));
 }
 
 // --- chunks, programs, names, clipboard -----------------------------------
