@@ -404,6 +404,17 @@ struct Events {
     }
 };
 
+// One MIDI message as a host sends it: an event list, then a block.
+void sendMidi(Tambrix& t, uint8_t s, uint8_t d1, uint8_t d2) {
+    Events ev;
+    ev.add(0, s, d1, d2);
+    float l[16] = {}, r[16] = {};
+    float* io[2] = {l, r};
+    t.resume();
+    t.processEvents(&ev.head);
+    t.processReplacing(io, io, 16);
+}
+
 TEST_F(TambrixTest, BlocksRunInSubBlocksAndLateOrFutureEventsWarn) {
     auto t = make();
     t->resume();
@@ -457,8 +468,8 @@ TEST_F(TambrixTest, PanicOnSuspendRateChangeAndControllers120And121) {
         runAndCheck([&] { t->handleMidiMessage(0xB3, static_cast<uint8_t>(cc), 0); }, "controller");
     // Neither controller is learned.
     t->toggleLearn(false, 20);
-    t->handleMidiMessage(0xB0, 120, 1);
-    t->handleMidiMessage(0xB0, 121, 1);
+    sendMidi(*t, 0xB0, 120, 1);
+    sendMidi(*t, 0xB0, 121, 1);
     EXPECT_EQ(t->liveAssignments()[20].state, 1);
     EXPECT_EQ(t->armedProgram(), 1);
 }
@@ -502,16 +513,16 @@ TEST_F(TambrixTest, MessagesBecomeCodesAndValues) {
     for (const auto& c : cases) {
         t->setParameter(8, 0.77f);
         t->assignCode(true, 8, c.code);
-        t->handleMidiMessage(c.s, c.d1, c.d2);
+        sendMidi(*t, c.s, c.d1, c.d2);
         EXPECT_FLOAT_EQ(t->getParameter(8), c.x) << c.code;
         t->forgetEntry(true, 8);
     }
     // Program change selects; above 127 is ignored.
-    t->handleMidiMessage(0xC0, 12, 0);
+    sendMidi(*t, 0xC0, 12, 0);
     EXPECT_EQ(t->getProgram(), 12);
-    t->handleMidiMessage(0xC0, 200, 0);
+    sendMidi(*t, 0xC0, 200, 0);
     EXPECT_EQ(t->getProgram(), 12);
-    t->handleMidiMessage(0xF8, 1, 1);  // ignored
+    sendMidi(*t, 0xF8, 1, 1);  // ignored
 }
 
 TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
@@ -521,9 +532,9 @@ TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
     t->setParameter(6, 0.2f);
     t->setEntryMin(true, 6);
     t->reverseEntry(true, 6);
-    t->handleMidiMessage(0xB0, 18, 127);
+    sendMidi(*t, 0xB0, 18, 127);
     EXPECT_FLOAT_EQ(t->getParameter(6), 0.2f);
-    t->handleMidiMessage(0xB0, 18, 0);
+    sendMidi(*t, 0xB0, 18, 0);
     EXPECT_FLOAT_EQ(t->getParameter(6), 0.6f);
     // set min above max exchanges them.
     t->setParameter(7, 0.9f);
@@ -540,7 +551,7 @@ TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
     t->toggleLearn(true, 2);
     EXPECT_EQ(t->armedGlobal(), 0);
     t->forgetEntry(true, 6);
-    t->handleMidiMessage(0xB0, 18, 127);
+    sendMidi(*t, 0xB0, 18, 127);
     EXPECT_FLOAT_EQ(t->getParameter(6), 0.6f);
 }
 
