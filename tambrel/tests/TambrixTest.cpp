@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -472,6 +473,41 @@ TEST_F(TambrixTest, PanicOnSuspendRateChangeAndControllers120And121) {
     sendMidi(*t, 0xB0, 121, 1);
     EXPECT_EQ(t->liveAssignments()[20].state, 1);
     EXPECT_EQ(t->armedProgram(), 1);
+}
+
+TEST_F(TambrixTest, Controllers120And121FromTheHostSilenceADelaysEchoes) {
+    // An impulse into a delay; returns the output after it, with the
+    // controller sent (when not 0) a little after the impulse.
+    auto run = [&](int cc) {
+        auto t = make();
+        t->setParameter(0, 1);
+        t->setParameter(3, 26 / 127.0f);  // Delay in slot 1
+        t->resume();
+        std::vector<float> out;
+        float l[256], r[256];
+        float* io[2] = {l, r};
+        for (int block = 0; block < 160; ++block) {
+            std::fill(l, l + 256, 0.0f);
+            std::fill(r, r + 256, 0.0f);
+            if (block == 0) l[0] = r[0] = 1;
+            if (block == 4 && cc) {
+                Events ev;
+                ev.add(0, 0xB0, static_cast<uint8_t>(cc), 0);
+                t->processEvents(&ev.head);
+            }
+            t->processReplacing(io, io, 256);
+            out.insert(out.end(), l, l + 256);
+        }
+        return out;
+    };
+    auto loudestAfter = [](const std::vector<float>& v, std::size_t from) {
+        float m = 0;
+        for (std::size_t i = from; i < v.size(); ++i) m = std::max(m, std::abs(v[i]));
+        return m;
+    };
+    const auto plain = run(0);
+    ASSERT_GT(loudestAfter(plain, 4 * 256), 0.05f);  // the echo comes after the controller's block
+    for (int cc : {120, 121}) EXPECT_LT(loudestAfter(run(cc), 4 * 256), 1e-4f) << cc;
 }
 
 TEST_F(TambrixTest, MetersDecayAndIgnoreNegativeBlocks) {
