@@ -209,6 +209,15 @@ TEST_F(TambrelEditor, ThePanelIsTheBackgroundsSizeAndItsControlsAttachInDrawingO
     EXPECT_FALSE(ed->inputLed(0)->getMouseEnabled());
     EXPECT_EQ(ed->typeList(0)->getNbEntries(), kCIFXTypeCount);
     EXPECT_STREQ(ed->typeList(0)->getEntry(0), "off");
+    EXPECT_STREQ(ed->typeList(0)->getEntry(33), "Spring Reverb");
+    // The first separator still makes an effect: the one below it.
+    EXPECT_STREQ(ed->typeList(0)->getEntry(1), "-");
+    ed->typeList(0)->setValue(1 / 127.0f);
+    ed->valueChanged(nullptr, ed->typeList(0));
+    EXPECT_EQ(ed->typeList(0)->getCurrent(), 1);
+    EXPECT_EQ(t->slot(0).type, 2);
+    ASSERT_NE(t->slot(0).effect, nullptr);
+    EXPECT_EQ(t->slot(0).effect->type(), 2);
 
     // Closing detaches; values set while closed show on the next open.
     CControl* knob = ed->knob(0);
