@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -632,6 +633,25 @@ TEST_F(TambrelEditor, TheAssignmentCommandsOfTheMainMenuAskFirstAndReportFailure
     EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().title), "Quorvin Tambrel");
     EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().text).rfind("MIDI Assign Report\n\n", 0), 0u)
         << W::utf16ToUtf8(ui.platform.asked.back().text);
+}
+
+TEST_F(TambrelEditor, TheManualOpensFromTheInstallFolder) {
+    // The desktop's opener, replaced by a recording fake first on PATH.
+    const fs::path fake = dir_ / "xdg-open";
+    {
+        std::ofstream f(fake);
+        f << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened").string() << "'\n";
+    }
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (dir_.path().string() + ":" + oldPath).c_str(), 1);
+    open();
+    choose({"Show &Manual\tF1"});
+    ed->showMainMenu();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    std::ifstream in(dir_ / "opened");
+    const std::string opened{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(opened, (dir_ / "install" / "Tambrel.pdf").string() + "\n");
 }
 
 TEST_F(TambrelEditor, TheTempoDialogReadsDigitsAndAPoint) {
