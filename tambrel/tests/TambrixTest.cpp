@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "podo/File.h"
 #include "podo/Presenter.h"
 #include "podo/fx/CIFXTypes.h"
 #include "sys/os/KeyStore.h"
@@ -180,6 +182,29 @@ print(v, n, codes[3], codes[0], codes[14], codes[20])
     EXPECT_EQ(inode(app() / "Tambrel.con"), con);
     EXPECT_EQ(inode(app() / "Tambrel.ma"), ma);
     EXPECT_FALSE(fs::exists(app() / "Tambrel.ma.tmp"));
+}
+
+TEST_F(TambrixTest, SaveFailuresAtDestructionNameEachFile) {
+    auto t = make();
+    // The settings were present before; a failed save must not lose them.
+    Tambrix::setConfigSettings(1);
+    ASSERT_EQ(t->writeConfigFile(), 0);
+    const auto before = readAll(app() / "Tambrel.con");
+    Tambrix::setConfigSettings(0);
+    t->assignCode(true, 6, 55);
+    fs::remove(app() / "Tambrel.ma");
+    // The files cannot be replaced: their temporary names are taken by folders.
+    fs::create_directories(app() / "Tambrel.con.tmp");
+    fs::create_directories(app() / "Tambrel.ma.tmp");
+    podoClearPendingMessages();
+    t.reset();
+    const auto texts = pendingTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("Tambrel.con"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("Tambrel.ma"), std::string::npos) << texts[1];
+    for (const auto& text : texts) EXPECT_NE(text.find(podoFileErrorText(3)), std::string::npos) << text;
+    EXPECT_EQ(readAll(app() / "Tambrel.con"), before);
+    EXPECT_FALSE(fs::exists(app() / "Tambrel.ma"));
 }
 
 // --- chunks, programs, names, clipboard -----------------------------------
@@ -380,6 +405,17 @@ struct Events {
     }
 };
 
+// One MIDI message as a host sends it: an event list, then a block.
+void sendMidi(Tambrix& t, uint8_t s, uint8_t d1, uint8_t d2) {
+    Events ev;
+    ev.add(0, s, d1, d2);
+    float l[16] = {}, r[16] = {};
+    float* io[2] = {l, r};
+    t.resume();
+    t.processEvents(&ev.head);
+    t.processReplacing(io, io, 16);
+}
+
 TEST_F(TambrixTest, BlocksRunInSubBlocksAndLateOrFutureEventsWarn) {
     auto t = make();
     t->resume();
@@ -433,10 +469,45 @@ TEST_F(TambrixTest, PanicOnSuspendRateChangeAndControllers120And121) {
         runAndCheck([&] { t->handleMidiMessage(0xB3, static_cast<uint8_t>(cc), 0); }, "controller");
     // Neither controller is learned.
     t->toggleLearn(false, 20);
-    t->handleMidiMessage(0xB0, 120, 1);
-    t->handleMidiMessage(0xB0, 121, 1);
+    sendMidi(*t, 0xB0, 120, 1);
+    sendMidi(*t, 0xB0, 121, 1);
     EXPECT_EQ(t->liveAssignments()[20].state, 1);
     EXPECT_EQ(t->armedProgram(), 1);
+}
+
+TEST_F(TambrixTest, Controllers120And121FromTheHostSilenceADelaysEchoes) {
+    // An impulse into a delay; returns the output after it, with the
+    // controller sent (when not 0) a little after the impulse.
+    auto run = [&](int cc) {
+        auto t = make();
+        t->setParameter(0, 1);
+        t->setParameter(3, 26 / 127.0f);  // Delay in slot 1
+        t->resume();
+        std::vector<float> out;
+        float l[256], r[256];
+        float* io[2] = {l, r};
+        for (int block = 0; block < 160; ++block) {
+            std::fill(l, l + 256, 0.0f);
+            std::fill(r, r + 256, 0.0f);
+            if (block == 0) l[0] = r[0] = 1;
+            if (block == 4 && cc) {
+                Events ev;
+                ev.add(0, 0xB0, static_cast<uint8_t>(cc), 0);
+                t->processEvents(&ev.head);
+            }
+            t->processReplacing(io, io, 256);
+            out.insert(out.end(), l, l + 256);
+        }
+        return out;
+    };
+    auto loudestAfter = [](const std::vector<float>& v, std::size_t from) {
+        float m = 0;
+        for (std::size_t i = from; i < v.size(); ++i) m = std::max(m, std::abs(v[i]));
+        return m;
+    };
+    const auto plain = run(0);
+    ASSERT_GT(loudestAfter(plain, 4 * 256), 0.05f);  // the echo comes after the controller's block
+    for (int cc : {120, 121}) EXPECT_LT(loudestAfter(run(cc), 4 * 256), 1e-4f) << cc;
 }
 
 TEST_F(TambrixTest, MetersDecayAndIgnoreNegativeBlocks) {
@@ -478,16 +549,16 @@ TEST_F(TambrixTest, MessagesBecomeCodesAndValues) {
     for (const auto& c : cases) {
         t->setParameter(8, 0.77f);
         t->assignCode(true, 8, c.code);
-        t->handleMidiMessage(c.s, c.d1, c.d2);
+        sendMidi(*t, c.s, c.d1, c.d2);
         EXPECT_FLOAT_EQ(t->getParameter(8), c.x) << c.code;
         t->forgetEntry(true, 8);
     }
     // Program change selects; above 127 is ignored.
-    t->handleMidiMessage(0xC0, 12, 0);
+    sendMidi(*t, 0xC0, 12, 0);
     EXPECT_EQ(t->getProgram(), 12);
-    t->handleMidiMessage(0xC0, 200, 0);
+    sendMidi(*t, 0xC0, 200, 0);
     EXPECT_EQ(t->getProgram(), 12);
-    t->handleMidiMessage(0xF8, 1, 1);  // ignored
+    sendMidi(*t, 0xF8, 1, 1);  // ignored
 }
 
 TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
@@ -497,9 +568,9 @@ TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
     t->setParameter(6, 0.2f);
     t->setEntryMin(true, 6);
     t->reverseEntry(true, 6);
-    t->handleMidiMessage(0xB0, 18, 127);
+    sendMidi(*t, 0xB0, 18, 127);
     EXPECT_FLOAT_EQ(t->getParameter(6), 0.2f);
-    t->handleMidiMessage(0xB0, 18, 0);
+    sendMidi(*t, 0xB0, 18, 0);
     EXPECT_FLOAT_EQ(t->getParameter(6), 0.6f);
     // set min above max exchanges them.
     t->setParameter(7, 0.9f);
@@ -516,7 +587,7 @@ TEST_F(TambrixTest, ReversedRangeAndEditingActions) {
     t->toggleLearn(true, 2);
     EXPECT_EQ(t->armedGlobal(), 0);
     t->forgetEntry(true, 6);
-    t->handleMidiMessage(0xB0, 18, 127);
+    sendMidi(*t, 0xB0, 18, 127);
     EXPECT_FLOAT_EQ(t->getParameter(6), 0.6f);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,6 +210,15 @@ TEST_F(TambrelEditor, ThePanelIsTheBackgroundsSizeAndItsControlsAttachInDrawingO
     EXPECT_FALSE(ed->inputLed(0)->getMouseEnabled());
     EXPECT_EQ(ed->typeList(0)->getNbEntries(), kCIFXTypeCount);
     EXPECT_STREQ(ed->typeList(0)->getEntry(0), "off");
+    EXPECT_STREQ(ed->typeList(0)->getEntry(33), "Spring Reverb");
+    // The first separator still makes an effect: the one below it.
+    EXPECT_STREQ(ed->typeList(0)->getEntry(1), "-");
+    ed->typeList(0)->setValue(1 / 127.0f);
+    ed->valueChanged(nullptr, ed->typeList(0));
+    EXPECT_EQ(ed->typeList(0)->getCurrent(), 1);
+    EXPECT_EQ(t->slot(0).type, 2);
+    ASSERT_NE(t->slot(0).effect, nullptr);
+    EXPECT_EQ(t->slot(0).effect->type(), 2);
 
     // Closing detaches; values set while closed show on the next open.
     CControl* knob = ed->knob(0);
@@ -582,6 +592,66 @@ TEST_F(TambrelEditor, TheMainMenuShowsItsColumnsStatesAndTempo) {
     EXPECT_TRUE(row(seen[0], "Override &Tempo: 98.500")->flags & kPodoMfChecked);
     EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().initial), "98.500");
     EXPECT_FLOAT_EQ(t->tempoOverrideValue(), 98.5f);
+}
+
+TEST_F(TambrelEditor, TheAssignmentCommandsOfTheMainMenuAskFirstAndReportFailures) {
+    const fs::path app = dir_ / "data" / "Quorvin" / "Tambrel";
+    open();
+    setGlobal(6, 74);
+    const int factoryCode = 18;  // the factory layer drives parameter 6 from controller 18
+    struct Case {
+        const char* item;
+        const char* question;
+        int answer;  // 0 OK, 1 Cancel
+        int code;    // parameter 6's global code afterwards
+    } cases[] = {
+        {"&Factory Reset", "Reset MIDI Assignments to Factory Default Setting", 1, 74},
+        {"&Factory Reset", "Reset MIDI Assignments to Factory Default Setting", 0, factoryCode},
+        {"&Clear", "Clear All MIDI Assignments", 1, factoryCode},
+        {"&Clear", "Clear All MIDI Assignments", 0, 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove(app / "Tambrel.ma");
+        choose({c.item});
+        answerMessage(c.answer);
+        ed->showMainMenu();
+        const W::Question& q = ui.platform.asked.back();
+        EXPECT_EQ(W::utf16ToUtf8(q.title), "Quorvin Tambrel") << c.item;
+        EXPECT_EQ(W::utf16ToUtf8(q.text), std::string("Are you sure?\n\n") + c.question) << c.item;
+        EXPECT_EQ(int(t->globalLayer()[6].code), c.code) << c.item << " " << c.answer;
+        // OK saves the default assignment file; Cancel leaves it alone.
+        EXPECT_EQ(fs::exists(app / "Tambrel.ma"), c.answer == 0) << c.item << " " << c.answer;
+    }
+
+    // A report that cannot be written shows the error with the report's name.
+    fs::create_directories(app / "Tambrel-MIDI.txt");
+    const std::size_t asked = ui.platform.asked.size();
+    choose({"&Report\tM"});
+    answerMessage(0);
+    ed->showMainMenu();
+    ASSERT_EQ(ui.platform.asked.size(), asked + 1);
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().title), "Quorvin Tambrel");
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().text).rfind("MIDI Assign Report\n\n", 0), 0u)
+        << W::utf16ToUtf8(ui.platform.asked.back().text);
+}
+
+TEST_F(TambrelEditor, TheManualOpensFromTheInstallFolder) {
+    // The desktop's opener, replaced by a recording fake first on PATH.
+    const fs::path fake = dir_ / "xdg-open";
+    {
+        std::ofstream f(fake);
+        f << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened").string() << "'\n";
+    }
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (dir_.path().string() + ":" + oldPath).c_str(), 1);
+    open();
+    choose({"Show &Manual\tF1"});
+    ed->showMainMenu();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    std::ifstream in(dir_ / "opened");
+    const std::string opened{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(opened, (dir_ / "install" / "Tambrel.pdf").string() + "\n");
 }
 
 TEST_F(TambrelEditor, TheTempoDialogReadsDigitsAndAPoint) {
