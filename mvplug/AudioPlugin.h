@@ -106,9 +106,17 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         explicit Lock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
             const Waiting waiting(p.lockWaiters_);
             lock_.lock();
+            ++heldHere_;
         }
+        ~Lock() { --heldHere_; }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        // Whether the calling thread holds an engine mutex through a Lock:
+        // the editor's checks that it tells its views with the mutex free.
+        static bool heldByThisThread() { return heldHere_ > 0; }
 
       private:
+        static inline thread_local int heldHere_ = 0;
         struct Waiting {
             explicit Waiting(std::atomic<int>& n) : count(n) { count.fetch_add(1, std::memory_order_acq_rel); }
             ~Waiting() { count.fetch_sub(1, std::memory_order_acq_rel); }
