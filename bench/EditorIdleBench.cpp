@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "mvplug/wave/Wave.h"
-#include "mvui/FramePlatform.h"
-#include "mvui/IdleTask.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/FramePlatform.h"
+#include "mvui/view/IdleTask.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

@@ -2,9 +2,9 @@
 // it draws and whether it makes a draw context (it should reuse one).
 #include <benchmark/benchmark.h>
 
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "sys/win/Headless.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "mvlib/Text.h"
 #include "mvui/testing/HeadlessFrame.h"
-#include "zelvic/ui/ItemLists.h"
-#include "zelvic/ui/ProxyControls.h"
-#include "zelvic/ui/ProxyRows.h"
+#include "zelvic/ui/panes/ItemLists.h"
+#include "zelvic/ui/panes/ProxyControls.h"
+#include "zelvic/ui/panes/ProxyRows.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "mvplug/wave/Wave.h"
 #include "mvui/platform/PlainSupport.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "zelvic/ui/Mappings.h"
+#include "zelvic/ui/core/Mappings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "mvui/testing/HeadlessFrame.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/SampleView.h"
+#include "zelvic/ui/panes/sample/SampleView.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "mvui/Skin.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/skin/Skin.h"
 #include "mvui/testing/Recording.h"
+#include "mvui/view/ViewContainer.h"
 
 namespace {
 

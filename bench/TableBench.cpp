@@ -3,7 +3,7 @@
 // cost the same.
 #include <benchmark/benchmark.h>
 
-#include "mvui/DataTable.h"
+#include "mvui/tables/DataTable.h"
 #include "mvui/testing/Recording.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "zelvic/ui/Snapshots.h"
+#include "zelvic/ui/core/Snapshots.h"
 
 namespace {
 

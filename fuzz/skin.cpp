@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "FuzzSupport.h"
-#include "mvui/Skin.h"
+#include "mvui/skin/Skin.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/SkinReference.h"
 

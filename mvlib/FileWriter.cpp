@@ -97,4 +97,29 @@ ChunkWriter::~ChunkWriter() noexcept(false) {
     }
 }
 
+namespace {
+bool putU32(std::FILE* f, std::uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    return std::fwrite(b, 1, 4, f) == 4;
+}
+}  // namespace
+
+StdioChunkWriter::StdioChunkWriter(std::FILE* stream, std::uint32_t id) : stream_(stream), id_(id) {
+    if (!putU32(stream_, id)) throw WriteError("Could not write to file");
+    sizeOffset_ = std::ftell(stream_);
+    if (sizeOffset_ < 0 || !putU32(stream_, 0)) throw WriteError("Could not write to file");
+}
+
+StdioChunkWriter::StdioChunkWriter(std::FILE* stream, const char (&id)[5]) : StdioChunkWriter(stream, chunkId(id)) {}
+
+StdioChunkWriter::~StdioChunkWriter() noexcept(false) {
+    bool ok = std::fflush(stream_) == 0;
+    const long end = ok ? std::ftell(stream_) : -1;
+    ok = end >= 0 && std::fseek(stream_, sizeOffset_, SEEK_SET) == 0 &&
+         putU32(stream_, static_cast<std::uint32_t>(end - sizeOffset_ - 4)) && std::fseek(stream_, end, SEEK_SET) == 0 &&
+         ((end & 1) == 0 || std::fputc(0, stream_) != EOF);
+    if (!ok && std::uncaught_exceptions() <= uncaught_) throw WriteError("Could not write to file");
+}
+
 }  // namespace MvLib::IO

@@ -3,6 +3,7 @@
 // written: 4-byte id, 32-bit little-endian size patched at the end, one pad
 // byte to an even file offset.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -95,6 +96,26 @@ class ChunkWriter {
   private:
     FileWriter& writer_;
     std::uint64_t sizeOffset_;
+    std::uint32_t id_;
+    int uncaught_ = std::uncaught_exceptions();
+};
+
+// The same chunk layout written straight to a C stream: the size is patched
+// by seeking back once the chunk ends, so the stream must be seekable.
+class StdioChunkWriter {
+  public:
+    StdioChunkWriter(std::FILE* stream, std::uint32_t id);
+    StdioChunkWriter(std::FILE* stream, const char (&id)[5]);
+    // Throws WriteError "Could not write to file" unless another exception is
+    // already on its way.
+    ~StdioChunkWriter() noexcept(false);
+    StdioChunkWriter(const StdioChunkWriter&) = delete;
+    StdioChunkWriter& operator=(const StdioChunkWriter&) = delete;
+    std::uint32_t id() const { return id_; }
+
+  private:
+    std::FILE* stream_;
+    long sizeOffset_ = 0;
     std::uint32_t id_;
     int uncaught_ = std::uncaught_exceptions();
 };

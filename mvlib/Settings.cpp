@@ -1,6 +1,7 @@
 #include "mvlib/Settings.h"
 
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -129,6 +130,35 @@ std::optional<std::u16string> lookUp(const std::u16string& text, std::u16string_
         }
     }
     return std::nullopt;
+}
+
+// The key names of the first section of that name, in file order.
+std::vector<std::u16string> keysOf(const std::u16string& text, std::u16string_view section) {
+    std::vector<std::u16string> keys;
+    bool in = false;
+    for (const Line& l : splitLines(text)) {
+        if (auto s = sectionOf(l.text)) {
+            if (in) break;
+            in = equalNoCase(*s, section);
+            continue;
+        }
+        if (!in) continue;
+        if (auto kv = keyOf(l.text)) keys.emplace_back(kv->first);
+    }
+    return keys;
+}
+
+// A UTF-32 copy for std::wregex (wchar_t is 32-bit here); a lone surrogate
+// stays as it is.
+std::wstring wideCopy(std::u16string_view s) {
+    std::wstring w;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        w.push_back(static_cast<wchar_t>(c));
+    }
+    return w;
 }
 
 void writeText(const FS::FileInfo& file, const std::u16string& text) {
@@ -306,11 +336,24 @@ std::u16string Settings::appDataPath(std::u16string_view relative) {
 
 std::u16string Settings::installDir(std::u16string_view vendor, std::u16string_view product) {
     const std::string key = "Software\\" + toUtf8(vendor) + "\\" + toUtf8(product) + "\\InstallDir";
-    if (auto v = Sys::Os::readKey(key, "")) {
-        std::u16string w = fromUtf8(*v);
-        if (w.size() < 260) return w;  // a longer value does not fit the record
+    // The machine's record first, then the user's over it; a value that does
+    // not fit the record counts as not found.
+    std::u16string result;
+    for (const std::string& root : {Sys::Os::machineConfigFolder(), Sys::Os::userConfigFolder()}) {
+        if (auto v = Sys::Os::readKeyUnder(root, key, "")) {
+            std::u16string w = fromUtf8(*v);
+            if (w.size() < 260) result = std::move(w);
+        }
     }
-    return thisModuleFolder();
+    return result;
+}
+
+void Settings::clearMatchingKeys(std::u16string_view section, std::u16string_view pattern) {
+    // The expression runs over UTF-32 copies: the library's char16_t regex
+    // does not work.
+    const std::wregex re(wideCopy(pattern));
+    for (const std::u16string& key : keysOf(text(), section))
+        if (std::regex_match(wideCopy(key), re)) setString(section, key, u"");
 }
 
 std::u16string Settings::scanAppDataFolder(std::u16string_view name, std::u16string_view folder,

@@ -37,6 +37,10 @@ class Settings {
     // them already; true when the file was written. Throws as setString.
     bool setStrings(const std::vector<Value>& values);
     static std::u16string indexedKey(std::u16string_view name, int n);
+    // Writes an empty value to every key of the section whose whole name
+    // matches the regular expression. Throws as setString; std::regex_error
+    // for a pattern that is not an expression.
+    void clearMatchingKeys(std::u16string_view section, std::u16string_view pattern);
 
     const FS::FileInfo& file() const { return file_; }
 
@@ -44,8 +48,8 @@ class Settings {
     // std::runtime_error "Could not resolve Local Appdata".
     static std::u16string localAppData();
     static std::u16string appDataPath(std::u16string_view relative);
-    // The recorded install folder, the user's over the machine's; the
-    // plug-in's own folder when neither records one.
+    // The recorded install folder, the user's over the machine's; empty when
+    // neither records one that fits the record.
     static std::u16string installDir(std::u16string_view vendor, std::u16string_view product);
     // The data folder: an entry named after the product beside the plug-in
     // (a folder or a link to one) holding fileName, else folder when it holds

@@ -4,6 +4,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,11 +98,66 @@ int createUnique(char* path) {
     return -1;
 }
 
-void writeReport(int sig, siginfo_t* info) {
+// The faulting thread's instruction and stack pointers.
+void registersOf(void* context, uintptr_t& ip, uintptr_t& sp) {
+    ip = sp = 0;
+#if defined(__x86_64__)
+    if (const auto* uc = static_cast<const ucontext_t*>(context)) {
+        ip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+        sp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+    }
+#else
+    (void)context;
+#endif
+}
+
+// The process's mappings, so that the backtrace's addresses can be placed
+// in their libraries after the process is gone.
+void copyMaps(int fd) {
+    const int in = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(in, buf, sizeof buf)) > 0) {
+        const char* p = buf;
+        while (n > 0) {
+            const ssize_t w = ::write(fd, p, std::size_t(n));
+            if (w <= 0) {
+                ::close(in);
+                return;
+            }
+            p += w;
+            n -= w;
+        }
+    }
+    ::close(in);
+}
+
+void writeReport(int sig, siginfo_t* info, void* context) {
     char path[kPathChars];
     const int fd = createUnique(path);
-    if (fd < 0) return;
-    put(fd, "Unhandled exception: signal ");
+    if (fd < 0) {
+        const int err = errno;
+        // The result goes where a host's user can see it: its error stream.
+        put(2, "Could not write minidump to ");
+        put(2, path);
+        put(2, " (");
+        const char* why = ::strerrordesc_np(err);  // a fixed table: safe in a handler
+        put(2, why ? why : "unknown error");
+        put(2, ")\n");
+        return;
+    }
+    uintptr_t ip, sp;
+    registersOf(context, ip, sp);
+    put(fd, "Exception ");
+    putHex(fd, uintptr_t(sig));
+    put(fd, "@");
+    putHex(fd, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+    put(fd, " ip=");
+    putHex(fd, ip);
+    put(fd, ", sp=");
+    putHex(fd, sp);
+    put(fd, ".\nUnhandled exception: signal ");
     char num[24] = "";
     appendNumber(num, sizeof num, unsigned(sig));
     put(fd, num);
@@ -117,8 +173,13 @@ void writeReport(int sig, siginfo_t* info) {
     void* frames[64];
     const int n = ::backtrace(frames, 64);
     ::backtrace_symbols_fd(frames, n, fd);
+    put(fd, "Mappings:\n");
+    copyMaps(fd);
     ::close(fd);
     std::memcpy(s_lastPath, path, sizeof path);
+    put(2, "Wrote minidump to ");
+    put(2, path);
+    put(2, "\n");
 }
 
 void restorePrevious(int slot) {
@@ -128,7 +189,7 @@ void restorePrevious(int slot) {
 void handler(int sig, siginfo_t* info, void* context) {
     const int slot = slotOf(sig);
     if (slot < 0) return;
-    if (t_entryDepth > 0) writeReport(sig, info);
+    if (t_entryDepth > 0) writeReport(sig, info, context);
     // Hand the fault to the host: its handler goes back in place and the
     // signal arrives there, as if this plug-in had never seen it.
     restorePrevious(slot);

@@ -7,7 +7,7 @@
 
 #include "mvlib/Logger.h"
 #include "mvlib/Text.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 
 namespace MvPlug {
 

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/Control.h"
-#include "mvui/Frame.h"
-#include "mvui/IdleTask.h"
-#include "mvui/KeyCode.h"
-#include "mvui/UiSupport.h"
+#include "mvui/controls/Control.h"
+#include "mvui/draw/UiSupport.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/IdleTask.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvPlug {
 

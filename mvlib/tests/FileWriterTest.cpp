@@ -49,6 +49,33 @@ TEST(ChunkWriter, ByteExactChunks) {
                                                    22));
 }
 
+// The C stream form writes the same bytes, nested too; an unseekable stream
+// is a write failure.
+TEST(ChunkWriter, OverACStreamTheSameBytes) {
+    MvTest::TempDir dir;
+    std::FILE* f = std::fopen((dir / "stdio").c_str(), "w+b");
+    ASSERT_TRUE(f);
+    {
+        MvLib::IO::StdioChunkWriter outer(f, "RIFF");
+        {
+            MvLib::IO::StdioChunkWriter inner(f, "innr");
+            std::fwrite("12345", 1, 5, f);
+        }
+        MvLib::IO::StdioChunkWriter data(f, "data");
+        std::fwrite("abc", 1, 3, f);
+    }
+    std::fclose(f);
+    EXPECT_EQ(bytesOf(dir / "stdio"), std::string("RIFF\x1a\0\0\0innr\x05\0\0\0"
+                                                  "12345\0data\x03\0\0\0abc\0",
+                                                  34));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::FILE* pipe = ::fdopen(fds[1], "wb");
+    EXPECT_THROW(MvLib::IO::StdioChunkWriter(pipe, "data"), MvLib::IO::WriteError);
+    std::fclose(pipe);
+    ::close(fds[0]);
+}
+
 TEST(ChunkWriter, PythonsChunkModuleWalksWhatWeWrite) {
     MvTest::TempDir dir;
     std::mt19937 rng(5);

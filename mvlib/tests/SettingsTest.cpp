@@ -202,17 +202,41 @@ TEST(Settings, FoldersAndInstallDir) {
     EXPECT_EQ(Settings::localAppData(), w(dir / "data") + u"/");
     EXPECT_EQ(Settings::appDataPath(u"Zelvic/x"), w(dir / "data" / "Zelvic/x"));
 
-    fs::create_directories(dir / "machine");
+    EnvVar machine("XDG_CONFIG_DIRS", (dir / "machine").string());
     EnvVar cfg("XDG_CONFIG_HOME", (dir / "user").string());
-    // Only the machine's record (read through the key store's machine root).
-    fs::create_directories(dir / "user/Morvik/Zelvic Software Sampler");
-    EXPECT_EQ(Settings::installDir(u"Morvik", u"Zelvic Software Sampler"), MvLib::thisModuleFolder());
-    MvTest::writeFile(dir / "user/Morvik/Zelvic Software Sampler/InstallDir.keys",
-                      std::string("@=/opt/zelvic\n"));
-    EXPECT_EQ(Settings::installDir(u"Morvik", u"Zelvic Software Sampler"), u"/opt/zelvic");
-    MvTest::writeFile(dir / "user/Morvik/Zelvic Software Sampler/InstallDir.keys",
-                      "@=/" + std::string(300, 'x') + "\n");
-    EXPECT_EQ(Settings::installDir(u"Morvik", u"Zelvic Software Sampler"), MvLib::thisModuleFolder());
+    const auto record = [&](const char* root, const std::string& value) {
+        fs::create_directories(dir / root / "Morvik/Zelvic Software Sampler");
+        MvTest::writeFile(dir / root / "Morvik/Zelvic Software Sampler/InstallDir.keys", "@=" + value + "\n");
+    };
+    const auto installDir = [] { return Settings::installDir(u"Morvik", u"Zelvic Software Sampler"); };
+    EXPECT_EQ(installDir(), u"");  // no record at all
+    record("machine", "/opt/zelvic");
+    EXPECT_EQ(installDir(), u"/opt/zelvic");
+    record("user", "/home/u/zelvic");
+    EXPECT_EQ(installDir(), u"/home/u/zelvic");
+    // A user's value too long for the record counts as missing: the machine's serves.
+    record("user", "/" + std::string(300, 'x'));
+    EXPECT_EQ(installDir(), u"/opt/zelvic");
+    record("machine", "/" + std::string(300, 'x'));
+    EXPECT_EQ(installDir(), u"");
+}
+
+TEST(Settings, ClearMatchingKeysEmptiesWholeNameMatchesOnly) {
+    MvTest::TempDir dir;
+    Settings s;
+    s.open(w(dir / "settings.ini"));
+    for (const char16_t* k : {u"Token1", u"Token2", u"Token12", u"MyToken3", u"Tokens"})
+        s.setString(u"List", k, u"v");
+    s.setString(u"Other", u"Token1", u"kept");
+    s.clearMatchingKeys(u"list", u"Token[0-9]+");
+    std::u16string v;
+    for (const char16_t* k : {u"Token1", u"Token2", u"Token12"})
+        EXPECT_FALSE(s.getString(v, u"List", k)) << MvLib::toUtf8(k);
+    for (const char16_t* k : {u"MyToken3", u"Tokens"}) EXPECT_TRUE(s.getString(v, u"List", k)) << MvLib::toUtf8(k);
+    EXPECT_TRUE(s.getString(v, u"Other", u"Token1"));
+    // The keys stay, with empty values, as a profile file keeps them.
+    const auto bytes = MvTest::readFile(dir / "settings.ini");
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(utf16le(u"Token2=", false)), std::string::npos);
 }
 
 TEST(Settings, DataFolderSearch) {

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/mman.h>
 
 #include "mvplug/CrashDump.h"
 #include "mvplug/ErrorReporter.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "tests/support/Fixtures.h"
 
 using namespace MvPlug;
@@ -162,13 +163,18 @@ TEST(CrashDumpDeathTest, ReportsAFaultInAnEntryAndPassesItToTheHost) {
             CrashDump::EntryGuard guard;
             fault();
         },
-        ::testing::ExitedWithCode(42), "");
+        ::testing::ExitedWithCode(42), "Wrote minidump to ");
     EXPECT_EQ(countReports(dir.path()), 1);
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         std::ifstream in(e.path());
-        std::string first;
-        std::getline(in, first);
-        EXPECT_NE(first.find("signal 11 (SIGSEGV)"), std::string::npos) << first;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fault's code, address and registers first, then the signal, the
+        // frames and the mappings that place them.
+        EXPECT_EQ(text.rfind("Exception 0xb@0x", 0), 0u) << text.substr(0, 200);
+        EXPECT_NE(text.find(" ip=0x"), std::string::npos);
+        EXPECT_NE(text.find("signal 11 (SIGSEGV)"), std::string::npos);
+        EXPECT_NE(text.find("\nMappings:\n"), std::string::npos);
+        EXPECT_NE(text.find("libc.so"), std::string::npos);
     }
 
     // Outside an entry point the fault is the host's alone.

@@ -19,7 +19,7 @@
 #include "mvplug/PluginFactory.h"
 #include "mvplug/VSTDispatcher.h"
 #include "mvplug/tests/TestPlugins.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "sys/win/Headless.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"

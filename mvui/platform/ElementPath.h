@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
 
 namespace MvUi {
 

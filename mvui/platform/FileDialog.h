@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mvui/FileSelectorHook.h"
-#include "mvui/Geometry.h"
+#include "mvui/dialogs/FileSelectorHook.h"
+#include "mvui/view/Geometry.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {

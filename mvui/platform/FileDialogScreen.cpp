@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
 #include "mvui/platform/FileDialog.h"
 #include "mvui/platform/NativeControls.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Frame.h"
 #include "mvui/platform/NativeControls.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mvui/ComboBox.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/TextEdit.h"
 #include "mvui/platform/PlatformFrame.h"
 #include "sys/win/Win.h"
 

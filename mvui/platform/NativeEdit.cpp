@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Frame.h"
-#include "mvui/KeyCode.h"
 #include "mvui/platform/NativeControls.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvUi {
 

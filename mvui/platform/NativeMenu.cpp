@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Brush.h"
-#include "mvui/Frame.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/NativeControls.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUi {
 

@@ -4,9 +4,9 @@
 // from it and add only their differences.
 #include <memory>
 
-#include "mvui/Brush.h"
-#include "mvui/DrawContext.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/draw/UiSupport.h"
 #include "sys/gfx/Context.h"
 #include "sys/gfx/Font.h"
 #include "sys/gfx/Path.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mvui/Frame.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/Frame.h"
 #include "sys/gfx/Context.h"
 #include "sys/gfx/Font.h"
 

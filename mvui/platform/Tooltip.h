@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "mvui/GUITimer.h"
-#include "mvui/Tooltips.h"
+#include "mvui/panes/Tooltips.h"
 #include "mvui/platform/PlatformFrame.h"
+#include "mvui/view/GUITimer.h"
 
 namespace MvUi {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/FileDialog.h"
 #include "mvui/platform/NativeControls.h"
 #include "mvui/platform/Tooltip.h"

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "mvui/DragData.h"
-#include "mvui/DragContainer.h"
-#include "mvui/DrawContext.h"
-#include "mvui/Frame.h"
-#include "mvui/UiSupport.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/DragContainer.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/view/Frame.h"
+#include "mvui/draw/UiSupport.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {

@@ -1,7 +1,7 @@
 #include "mvui/testing/FakeComboBox.h"
 
-#include "mvui/Frame.h"
-#include "mvui/KeyCode.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/KeyCode.h"
 
 namespace MvUiTest {
 

@@ -4,7 +4,7 @@
 // typing, Return, Escape and Tab the way the platform's control does.
 #include <vector>
 
-#include "mvui/ComboBox.h"
+#include "mvui/controls/ComboBox.h"
 
 namespace MvUiTest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mvui/FileSelectorHook.h"
+#include "mvui/dialogs/FileSelectorHook.h"
 
 namespace MvUiTest {
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-#include "mvui/OptionMenu.h"
+#include "mvui/controls/OptionMenu.h"
 
 namespace MvUiTest {
 

@@ -4,7 +4,7 @@
 // loss of focus the way the platform's edit does.
 #include <vector>
 
-#include "mvui/TextEdit.h"
+#include "mvui/controls/TextEdit.h"
 
 namespace MvUiTest {
 

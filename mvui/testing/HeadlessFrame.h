@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "mvui/Frame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/testing/RecordingTooltips.h"
+#include "mvui/view/Frame.h"
 
 namespace MvUiTest {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Brush.h"
-#include "mvui/DrawContext.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/Brush.h"
+#include "mvui/draw/DrawContext.h"
+#include "mvui/draw/UiSupport.h"
 
 namespace MvUiTest {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Tooltips.h"
+#include "mvui/panes/Tooltips.h"
 
 namespace MvUiTest {
 

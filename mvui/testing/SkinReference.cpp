@@ -6,7 +6,7 @@
 #include <list>
 #include <regex>
 
-#include "mvui/SkinScanner.h"
+#include "mvui/skin/SkinScanner.h"
 
 namespace MvUiTest {
 

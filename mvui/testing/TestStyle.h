@@ -4,8 +4,8 @@
 // style itself.
 #include <optional>
 
-#include "mvui/Style.h"
-#include "mvui/View.h"
+#include "mvui/skin/Style.h"
+#include "mvui/view/View.h"
 
 namespace MvUiTest {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 #include "mvui/tests/TreeHelpers.h"
 
 namespace MvUiTest {

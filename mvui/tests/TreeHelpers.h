@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Frame.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 
 #include <ostream>
 

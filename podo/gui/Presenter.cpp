@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "podo/gui/Wnd.h"
+#include "sys/os/Module.h"
 #include "sys/win/Text.h"
 
 namespace {
@@ -47,6 +48,15 @@ uintptr_t ownerId(podoWnd* owner) {
     return owner && owner->handle() ? owner->handle()->nativeId() : 0;
 }
 
+// The folder of the plug-in this code is linked into, or empty.
+std::string pluginFolder() {
+    std::string path;
+    void* base = nullptr;
+    if (!Sys::Os::moduleOfAddress(reinterpret_cast<const void*>(&pluginFolder), path, base)) return {};
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
 
 int32_t podoScreenPresenter::messageBox(podoWnd* owner, const char* title, const char* text, uint32_t type) {
@@ -70,6 +80,7 @@ podoDialogAnswer podoScreenPresenter::fileDialog(const podoFileDialogRequest& r,
     for (const podoFileFilter& f : r.filters)
         q.choices.push_back(Sys::Win::utf8ToUtf16(f.name + "|" + f.pattern));
     q.initial = Sys::Win::utf8ToUtf16(r.folder.empty() ? r.fileName : r.folder + "/" + r.fileName);
+    if (const std::string own = pluginFolder(); !own.empty()) q.places.push_back(own);
     const Sys::Win::Answer a = Sys::Win::Platform::get().ask(q);
     if (a.paths.empty()) return podoDialogAnswer::Cancelled;
     chosen = a.paths.front();

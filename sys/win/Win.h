@@ -267,6 +267,7 @@ struct Question {
     std::u16string checkBox;                 // label of the "don't ask again" tick, or empty
     std::vector<std::u16string> checkBoxes;  // file dialogs: labels of their check boxes
     std::u16string initial;                  // text entry, file dialog path
+    std::vector<std::string> places;         // file dialogs: folders offered beside home (UTF-8)
 };
 
 struct Answer {

@@ -104,9 +104,27 @@ void WindowBase::released(Button b, Point p, uint32_t modifiers) {
     if (!alive_) return;
     const bool wasHeld = held_ & buttonBit(b);
     held_ &= ~buttonBit(b);
-    // A release of a press we dropped while disabled is dropped too.
-    if (!inputEnabled_ || !wasHeld) return;
+    // A release of a press we dropped while disabled is dropped too. One of
+    // a press the listener saw, while a modal dialog (opened by the press
+    // itself) has the window disabled, waits for the dialog's end: without
+    // it a drag or a button's tracking would never end.
+    if (!wasHeld) return;
+    if (!inputEnabled_) {
+        missedReleases_.push_back(MouseEvent{p, b, (modifiers & kModifierMask) | held_ | buttonBit(b)});
+        return;
+    }
     listener_.onMouseUp(MouseEvent{p, b, (modifiers & kModifierMask) | held_ | buttonBit(b)});
+}
+
+void WindowBase::setInputEnabled(bool enabled) {
+    inputEnabled_ = enabled;
+    if (!enabled || !alive_) return;
+    std::vector<MouseEvent> missed;
+    missed.swap(missedReleases_);
+    for (MouseEvent& e : missed) {
+        e.state = (e.state & ~kButtonMask) | held_ | buttonBit(e.button);
+        listener_.onMouseUp(e);
+    }
 }
 
 void WindowBase::moved(Point p, uint32_t modifiers) {

@@ -22,7 +22,9 @@ class WindowBase : public Window {
     bool resize(int width, int height) override;
     bool visible() const override { return visible_; }
     Cursor cursor() const override { return cursor_; }
-    void setInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
+    // Enabled again, the window's listener gets the releases it missed of
+    // presses it saw.
+    void setInputEnabled(bool enabled) override;
     bool inputEnabled() const override { return inputEnabled_; }
 
     // Input from the back end; modifiers only, the held buttons are tracked here.
@@ -71,6 +73,7 @@ class WindowBase : public Window {
     uint64_t lastPressTime_ = 0;
     Point lastPressPos_;
     bool lastWasDouble_ = false;
+    std::vector<MouseEvent> missedReleases_;
 };
 
 }  // namespace Sys::Win

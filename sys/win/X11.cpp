@@ -1,9 +1,11 @@
 // The X11 back end. One connection per process, opened with the first of
 // our windows and closed after the last; events are read only from the
 // pump and from modal loops on the user-interface thread.
+#include "sys/win/FileDialog.h"
 #include "sys/win/MessageDialog.h"
 #include "sys/win/Selection.h"
 #include "sys/win/Text.h"
+#include "sys/win/TextDialog.h"
 #include "sys/win/WindowBase.h"
 // After our headers: Xlib defines None, Bool and Status as macros.
 #include <X11/XKBlib.h>
@@ -1216,14 +1218,26 @@ DropEffect X11Platform::doDrag(Window& source, const DragData& data) {
 }
 
 Answer X11Platform::ask(const Question& q) {
-    if (q.kind == Question::Kind::Message && connect()) {
+    using K = Question::Kind;
+    if (q.kind != K::Menu && connect()) {
         auto it = windows_.find(::Window(q.owner));
-        Answer a = runMessageDialog(*this, q, it == windows_.end() ? nullptr : it->second);
+        Window* owner = it == windows_.end() ? nullptr : it->second;
+        Answer a;
+        try {
+            a = q.kind == K::Message     ? runMessageDialog(*this, q, owner)
+                : q.kind == K::TextEntry ? runTextDialog(*this, q, owner)
+                                         : runFileDialog(*this, q, owner);
+        } catch (const std::exception& e) {
+            // No font, no window: the question takes its safe answer.
+            std::fprintf(stderr, "%s: %s\n", utf16ToUtf8(q.title).c_str(), e.what());
+            a = Answer{};
+        }
+        a.checks.resize(q.checkBoxes.size(), false);
         if (windows_.empty() && pumping_ == 0) disconnect();
         return a;
     }
-    // The other dialogs are the widgets' work; until they exist (and without
-    // a display) a question takes its safe answer.
+    // Menus are the widgets' own popups; without a display a question
+    // takes its safe answer.
     std::fprintf(stderr, "%s: %s\n", utf16ToUtf8(q.title).c_str(), utf16ToUtf8(q.text).c_str());
     Answer a;
     a.checks.resize(q.checkBoxes.size(), false);

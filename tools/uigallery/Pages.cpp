@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "mvui/Button.h"
-#include "mvui/Knob.h"
-#include "mvui/OptionMenu.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/Sliders.h"
-#include "mvui/Switch.h"
-#include "mvui/TextEdit.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/Knob.h"
+#include "mvui/controls/OptionMenu.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/Sliders.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/controls/TextEdit.h"
+#include "mvui/panes/ScrollPane.h"
 #include "tools/uigallery/PanePages.h"
 #include "tools/uigallery/TablePages.h"
 

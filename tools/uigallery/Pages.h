@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "mvui/Frame.h"
+#include "mvui/view/Frame.h"
 
 namespace Gallery {
 

@@ -1,10 +1,10 @@
 #include "tools/uigallery/PanePages.h"
 
-#include "mvui/Animation.h"
-#include "mvui/FoldingPane.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/SplitPane.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/panes/Animation.h"
+#include "mvui/panes/FoldingPane.h"
+#include "mvui/panes/SplitPane.h"
+#include "mvui/panes/TabbedPane.h"
 
 namespace Gallery {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "mvui/ComboBox.h"
-#include "mvui/DataTable.h"
-#include "mvui/ListBox.h"
+#include "mvui/controls/ComboBox.h"
+#include "mvui/tables/DataTable.h"
+#include "mvui/tables/ListBox.h"
 
 namespace Gallery {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "mvlib/InputData.h"
-#include "mvui/Skin.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
 #include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/skin/Skin.h"
 #include "sys/win/Win.h"
 #include "tools/uigallery/Pages.h"
 // Last: Xlib defines Window, None and Bool as macros.

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "mvlib/ByteReader.h"
-#include "mvui/Frame.h"
-#include "mvui/ScrollPane.h"
-#include "mvui/StyleNames.h"
-#include "mvui/ViewContainer.h"
+#include "mvui/panes/ScrollPane.h"
+#include "mvui/skin/StyleNames.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/ViewContainer.h"
 #include "sys/win/Headless.h"
 #include "tools/vsthost/Cli.h"
 #include "tools/vsthost/Render.h"

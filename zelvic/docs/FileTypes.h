@@ -3,7 +3,7 @@
 // browser and the loaders classify paths by. All of it is constant data.
 #include <cstddef>
 
-#include "mvui/FileSelector.h"
+#include "mvui/dialogs/FileSelector.h"
 
 namespace ZV {
 

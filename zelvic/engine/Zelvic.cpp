@@ -24,9 +24,18 @@
 
 namespace ZV {
 
+namespace {
+// Where no install record names a folder, the plug-in's own folder is its
+// install folder: a copy dropped into a host's folder finds its files.
+std::u16string installFolderOf() {
+    std::u16string f = MvLib::Settings::installDir(VendorName, ProductName);
+    return f.empty() ? MvLib::thisModuleFolder() : f;
+}
+}  // namespace
+
 Zelvic::Zelvic()
     : Bank(std::u16string()),
-      installFolder_(MvLib::Settings::installDir(VendorName, ProductName)),
+      installFolder_(installFolderOf()),
       dataFolder_(MvLib::Settings::scanAppDataFolder(u"Zelvic", MvLib::thisModuleFolder(), u"settings.ini")),
       settings_(dataFolder_),
       modulationPresets_(dataFolder_, u"modulation", u".modulation"),

@@ -6,7 +6,7 @@
 #include "mvlib/DirIterator.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/ModulationPresets.h"
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyMapGeometry.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 namespace ZV::Ui {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mvui/DragContainer.h"
+#include "mvui/view/DragContainer.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/LoadJobs.h"
 

@@ -7,9 +7,9 @@
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/BrowserFileSystems.h"
 #include "zelvic/ui/LoadJobs.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/browser/BrowserFileSystems.h"
 
 namespace ZV::Ui {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "mvplug/wave/SoundItem.h"
-#include "mvui/BaseObject.h"
-#include "mvui/DragContainer.h"
-#include "mvui/Frame.h"
-#include "mvui/GUITimer.h"
+#include "mvui/view/BaseObject.h"
+#include "mvui/view/DragContainer.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/GUITimer.h"
 
 namespace ZV::Ui {
 

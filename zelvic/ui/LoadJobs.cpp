@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

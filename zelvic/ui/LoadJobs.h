@@ -11,9 +11,9 @@
 
 #include "mvlib/Path.h"
 #include "zelvic/docs/ZVLoad.h"
-#include "zelvic/ui/Editor.h"
-#include "zelvic/ui/ProgressScreen.h"
-#include "zelvic/ui/SaveFilter.h"
+#include "zelvic/ui/core/Editor.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
+#include "zelvic/ui/dialogs/SaveFilter.h"
 
 namespace ZV::Ui {
 

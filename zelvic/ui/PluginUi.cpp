@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "mvlib/Text.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/MidiSelect.h"
+#include "zelvic/ui/core/MidiSelect.h"
 
 namespace ZV::Ui {
 

@@ -13,12 +13,12 @@
 #include "mvlib/FileInfo.h"
 #include "mvlib/InputData.h"
 #include "mvlib/Text.h"
-#include "mvui/Skin.h"
-#include "mvui/SkinStyle.h"
-#include "mvui/Style.h"
+#include "mvui/skin/Skin.h"
+#include "mvui/skin/SkinStyle.h"
+#include "mvui/skin/Style.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/Messages.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/dialogs/Messages.h"
 
 namespace ZV::Ui {
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "mvlib/Logger.h"
-#include "mvui/Animation.h"
-#include "mvui/Frame.h"
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/Animation.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/view/Frame.h"
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/EditorViews.h"
 #include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/EditorViews.h"
 
 namespace ZV::Ui {
 

@@ -6,7 +6,7 @@
 
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
-#include "mvui/Control.h"
+#include "mvui/controls/Control.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 

@@ -8,7 +8,7 @@
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/InputData.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
 #include "mvui/platform/d2d/ComInterfaceBase.h"
 #include "sys/gfx/Surface.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mvlib/InputData.h"
-#include "mvui/Font.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/Font.h"
+#include "mvui/draw/UiSupport.h"
 #include "mvui/platform/d2d/ComInterfaceBase.h"
 #include "sys/gfx/Font.h"
 

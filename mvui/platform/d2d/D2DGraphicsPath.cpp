@@ -1,5 +1,6 @@
 #include "mvui/platform/d2d/D2DGraphicsPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -144,10 +145,18 @@ Rect D2DGraphicsPath::getBoundingBox() {
             case Sys::Gfx::Path::Op::Cubic:
                 for (const auto& p : e.p) add(p.x, p.y);
                 break;
-            case Sys::Gfx::Path::Op::Arc:
-                add(e.bounds.left, e.bounds.top);
-                add(e.bounds.right, e.bounds.bottom);
+            case Sys::Gfx::Path::Op::Arc: {
+                // The curve's own extent: its ends and the ellipse's axis
+                // points that the sweep passes, not the whole ellipse.
+                const double rx = e.bounds.width() / 2, ry = e.bounds.height() / 2;
+                const double cx = e.bounds.left + rx, cy = e.bounds.top + ry, k = std::numbers::pi / 180;
+                auto at = [&](double deg) { add(cx + rx * std::cos(deg * k), cy + ry * std::sin(deg * k)); };
+                const double lo = std::min(e.start, e.end), hi = std::max(e.start, e.end);
+                at(lo);
+                at(hi);
+                for (double q = std::ceil(lo / 90) * 90; q < hi; q += 90) at(q);
                 break;
+            }
             case Sys::Gfx::Path::Op::Close:
                 break;
         }

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 
 namespace MvUi {
 

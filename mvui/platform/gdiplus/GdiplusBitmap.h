@@ -7,7 +7,7 @@
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/InputData.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/UiSupport.h"
 #include "mvui/platform/ElementPath.h"
 #include "mvui/platform/gdiplus/GdiplusGraphics.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mvlib/InputData.h"
-#include "mvui/Font.h"
-#include "mvui/UiSupport.h"
+#include "mvui/draw/Font.h"
+#include "mvui/draw/UiSupport.h"
 #include "mvui/platform/gdiplus/GdiplusGraphics.h"
 
 namespace MvUi {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mvui/Geometry.h"
+#include "mvui/view/Geometry.h"
 #include "sys/gfx/Context.h"
 #include "sys/gfx/Font.h"
 #include "sys/gfx/Path.h"

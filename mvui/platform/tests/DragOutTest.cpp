@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "mvlib/Text.h"
-#include "mvui/DragData.h"
-#include "mvui/Frame.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/DragData.h"
+#include "mvui/view/Frame.h"
 #include "sys/win/Headless.h"
 // Last: Xlib's macros.
 #include "mvui/platform/tests/VirtualX.h"

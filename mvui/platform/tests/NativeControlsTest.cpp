@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
 #include "mvui/platform/NativeControls.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
-#include "mvui/Layout.h"
 #include "mvui/platform/FileDialog.h"
 #include "mvui/platform/NativeControls.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/platform/tests/VirtualX.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/Layout.h"
 #include "sys/win/Win.h"
 
 using namespace MvUi;

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "mvlib/Text.h"
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/PlainSupport.h"
 #include "sys/gfx/Image.h"
 #include "tests/support/Fixtures.h"

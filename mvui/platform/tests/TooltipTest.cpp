@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "mvlib/Text.h"
-#include "mvui/Frame.h"
 #include "mvui/platform/Tooltip.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/Frame.h"
 #include "sys/gfx/Font.h"
 #include "sys/win/Headless.h"
 

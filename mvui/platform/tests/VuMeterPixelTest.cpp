@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mvlib/Text.h"
-#include "mvui/Switch.h"
+#include "mvui/controls/Switch.h"
 #include "mvui/platform/PlainSupport.h"
 #include "sys/gfx/Image.h"
 #include "tests/support/Fixtures.h"

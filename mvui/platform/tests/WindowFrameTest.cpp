@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#include "mvui/Frame.h"
-#include "mvui/IdleTask.h"
-#include "mvui/Layout.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/platform/d2d/D2DSupport.h"
 #include "mvui/platform/gdiplus/GDISupport.h"
+#include "mvui/view/Frame.h"
+#include "mvui/view/IdleTask.h"
+#include "mvui/view/Layout.h"
 #include "sys/win/Headless.h"
 
 using namespace MvUi;

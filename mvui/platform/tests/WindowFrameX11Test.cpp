@@ -17,10 +17,10 @@
 
 #include <cairo.h>
 
-#include "mvui/Frame.h"
 #include "mvui/platform/Tooltip.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/platform/tests/VirtualX.h"
+#include "mvui/view/Frame.h"
 #include "sys/win/Win.h"
 
 using namespace MvUi;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "mvlib/RefCounted.h"
-#include "mvui/GUITimer.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
+#include "mvui/view/GUITimer.h"
 #include "sys/gui/Gui.h"
 #include "sys/win/Win.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "mvui/rfqd/Window.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"

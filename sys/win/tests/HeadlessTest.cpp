@@ -240,15 +240,22 @@ TEST_F(HeadlessTest, DisabledWindowDropsInputAndItsReleases) {
     auto w = open();
     h.press(*w, {1, 1});
     h.pump();
-    w->setInputEnabled(false);
+    w->setInputEnabled(false);  // a modal dialog opened by the press
     h.release(*w, {1, 1});
     h.key(*w, XK_a, u"a");
     h.move(*w, {3, 3});
-    h.pump();
-    w->setInputEnabled(true);
-    h.release(*w, {1, 1});  // its press was already released
+    h.press(*w, {2, 2}, Button::Right);
+    h.release(*w, {2, 2}, Button::Right);  // of a press it never saw
     h.pump();
     EXPECT_EQ(rec.log, std::vector<std::string>{"down"});
+    // Enabled again, it gets the release of the press it saw, once.
+    w->setInputEnabled(true);
+    h.release(*w, {1, 1});
+    h.pump();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"down", "up"}));
+    ASSERT_EQ(rec.mouse.size(), 2u);
+    EXPECT_EQ(rec.mouse[1].button, Button::Left);
+    EXPECT_EQ(rec.mouse[1].pos, (Point{1, 1}));
     EXPECT_EQ(h.keyResults, std::vector<bool>{false});
 }
 

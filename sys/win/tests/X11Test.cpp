@@ -983,6 +983,33 @@ TEST_F(VstHost, EditorResizesThroughTheHost) {
         << "the editor is drawn at the top left";
 }
 
+// The folder dialog on the server, driven by XTest keys and a click: the
+// list walked into a folder, the one selected there chosen with the button.
+TEST_F(VstHost, FolderDialogShowsOverTheEditorAndAnswersTheFolderChosen) {
+    fs::create_directories(file("home/alpha"));
+    fs::create_directories(file("home/beta/inner"));
+    // The dialog opens at the screen's top left over the small editor.
+    write("s.txt",
+          "click 200 20\n"
+          "dialog Choose a Folder\n"
+          "key F2\n"
+          "key Down\nkey Down\nkey Down\nkey Return\n"
+          "key Down\nkey Down\n"
+          "shot " + file("folder.png").string() + " screen\n"
+          "click 586 381\n");
+    int code = -1;
+    const std::string log =
+        run(xvfbRun() + "env HOME=" + file("home").string() + " " + VSTHOST_EXE + " edit " + WIN_TEST_PLUGIN +
+                " --script " + file("s.txt").string() + " --save-chunk " + file("c.txt").string() + " 2>&1",
+            &code);
+    ASSERT_EQ(code, 0) << log;
+    const std::string chunk = slurp(file("c.txt"));
+    EXPECT_NE(chunk.find("folder=" + file("home/beta/inner").string() + "\n"), std::string::npos) << chunk;
+    // The dialog was on the screen: its face is the message box's grey.
+    EXPECT_EQ(run("convert " + file("folder.png").string() + " -format '%[pixel:p{320,5}]' info:"),
+              "srgb(240,240,240)");
+}
+
 TEST_F(VstHost, AnEmptyScriptEndsOnceTheEditorIsShown) {
     write("empty.txt", "");
     int code = -1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mvlib/Text.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/model/AutoMapPresets.h"
 #include "zelvic/model/Modulation.h"

@@ -2,7 +2,7 @@
 // mapped on the key map as one undo step, and loads that select the last
 // item loaded.
 #include "zelvic/ui/DropLoading.h"
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "zelvic/ui/EditorDrop.h"
-#include "zelvic/ui/EditorViews.h"
+#include "zelvic/ui/panes/EditorViews.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 using namespace ZV::Ui;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
-#include "zelvic/ui/Editor.h"
+#include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
 class DragTimer;

@@ -12,7 +12,7 @@
 
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
-#include "mvui/MessageBox.h"
+#include "mvui/dialogs/MessageBox.h"
 #include "mvui/platform/WindowFrame.h"
 #include "sys/win/Headless.h"
 #include "tests/support/Fixtures.h"
@@ -21,7 +21,7 @@
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/LoadJobs.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/SaveFilter.h"
+#include "zelvic/ui/dialogs/SaveFilter.h"
 
 namespace LoadSaveTest {
 

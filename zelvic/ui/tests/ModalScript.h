@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "mvui/FramePlatform.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/view/FramePlatform.h"
 
 namespace UiTest {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "mvlib/Text.h"
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/d2d/D2DSupport.h"
 #include "sys/gfx/Image.h"
 #include "tests/support/Fixtures.h"

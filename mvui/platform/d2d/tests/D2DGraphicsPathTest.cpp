@@ -123,6 +123,31 @@ TEST(D2DGeometry, ArcsRunClockwiseOrTheLongWayRound) {
     EXPECT_EQ(build(full).ops, std::vector<Op>{Op::Move});
 }
 
+// An arc's box is the curve's extent, not its ellipse's.
+TEST(D2DGeometry, AnArcsBoundingBoxIsItsCurvesExtent) {
+    struct Case {
+        double start, sweep;
+        bool clockwise;
+        Rect box;
+    } cases[] = {
+        {0, 90, true, Rect(50, 50, 100, 100)},     // quarter: (100,50) to (50,100)
+        {0, 90, false, Rect(0, 0, 100, 100)},      // the long way round passes three axis points
+        {180, 90, true, Rect(0, 0, 50, 50)},       // upper left quarter
+        {45, 90, true, Rect(14.6447, 85.3553, 85.3553, 100)},  // passes the bottom only
+        {0, 180, true, Rect(0, 50, 100, 100)},     // lower half
+    };
+    for (const Case& c : cases) {
+        D2DGraphicsPath p;
+        p.addArc(Rect(0, 0, 100, 100), c.start, c.start + c.sweep, c.clockwise);
+        const Rect b = p.getBoundingBox();
+        SCOPED_TRACE(c.start);
+        EXPECT_NEAR(b.left, c.box.left, 1e-3);
+        EXPECT_NEAR(b.top, c.box.top, 1e-3);
+        EXPECT_NEAR(b.right, c.box.right, 1e-3);
+        EXPECT_NEAR(b.bottom, c.box.bottom, 1e-3);
+    }
+}
+
 TEST(D2DGeometry, FiguresFollowTheElements) {
     D2DGraphicsPath p;
     p.addLine(Point(5, 5));  // no figure yet: ignored

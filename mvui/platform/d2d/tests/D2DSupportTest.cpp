@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/d2d/D2DSupport.h"
 #include "sys/gfx/Image.h"
 #include "tests/support/Fixtures.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "mvui/Brush.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/gdiplus/GDISupport.h"
 #include "sys/gfx/Image.h"
 #include "tests/support/Fixtures.h"

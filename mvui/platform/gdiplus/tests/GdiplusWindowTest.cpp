@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "mvui/Brush.h"
-#include "mvui/Frame.h"
+#include "mvui/draw/Brush.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/platform/d2d/D2DSupport.h"
 #include "mvui/platform/gdiplus/GDISupport.h"
 #include "mvui/platform/tests/VirtualX.h"
+#include "mvui/view/Frame.h"
 #include "tests/support/Fixtures.h"
 
 using namespace MvUi;

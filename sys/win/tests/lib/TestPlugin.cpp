@@ -51,6 +51,7 @@ struct Plugin {
     int wheel = 0;
     std::u16string text;
     std::string dropped;
+    std::string folder = "none";
     std::string chunk;
     vst2::ERect rect{0, 0, kHeight, kWidth};
     Editor editor{*this};
@@ -155,6 +156,16 @@ void Editor::onWheel(const WheelEvent& e) {
 }
 
 bool Editor::onKeyDown(const KeyEvent& e) {
+    // F2 asks for a folder, starting at home.
+    if (e.key == Key::F2) {
+        Question q;
+        q.kind = Question::Kind::Folder;
+        q.owner = window ? window->nativeId() : 0;
+        q.title = u"Choose a Folder";
+        const Answer a = Platform::get().ask(q);
+        plugin.folder = a.paths.empty() ? "none" : a.paths[0];
+        return true;
+    }
     plugin.text += e.text;
     return true;
 }
@@ -214,7 +225,8 @@ intptr_t dispatcher(vst2::AEffect* e, int32_t op, int32_t index, intptr_t value,
             if (!ptr) return 0;
             p.chunk = "toggle=" + std::to_string(p.toggle.load() >= 0.5f ? 1 : 0) + "\nlast=" + p.last +
                       "\nwheel=" + std::to_string(p.wheel) + "\ntext=" + utf16ToUtf8(p.text) +
-                      "\ndropped=" + p.dropped + "\nblocks=" + std::to_string(p.blocks.load() > 0 ? 1 : 0) +
+                      "\ndropped=" + p.dropped + "\nfolder=" + p.folder +
+                      "\nblocks=" + std::to_string(p.blocks.load() > 0 ? 1 : 0) +
                       "\nmidi=" + std::to_string(p.midiEvents.load()) +
                       "\ninput=" + (p.sawInput ? "1" : "0") + "\n";
             *static_cast<void**>(ptr) = p.chunk.data();

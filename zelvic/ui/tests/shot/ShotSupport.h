@@ -9,8 +9,8 @@
 #include <string>
 
 #include "mvlib/RefCounted.h"
-#include "zelvic/ui/Editor.h"
 #include "zelvic/ui/EditorDrop.h"
+#include "zelvic/ui/core/Editor.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "mvlib/InputData.h"
-#include "mvui/ParamDisplay.h"
-#include "mvui/Skin.h"
+#include "mvui/controls/ParamDisplay.h"
 #include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/skin/Skin.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"
-#include "zelvic/ui/ItemLists.h"
+#include "zelvic/ui/panes/ItemLists.h"
 
 // Last: Xlib's macros clash with names above.
 #include "zelvic/ui/tests/shot/ShotSupport.h"

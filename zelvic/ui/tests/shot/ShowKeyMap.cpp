@@ -9,13 +9,13 @@
 
 #include "mvlib/InputData.h"
 #include "mvplug/wave/Wave.h"
-#include "mvui/Skin.h"
 #include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/skin/Skin.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"
 #include "zelvic/engine/Zelvic.h"
-#include "zelvic/ui/KeyMapGeometry.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 // Last: Xlib's macros clash with names above.
 #include "zelvic/ui/tests/shot/ShotSupport.h"

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "mvui/TabbedPane.h"
+#include "mvui/panes/TabbedPane.h"
 #include "mvui/platform/WindowFrame.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/PluginUi.h"
-#include "zelvic/ui/ProgressScreen.h"
+#include "zelvic/ui/dialogs/ProgressScreen.h"
 
 // Last: Xlib's macros clash with names above.
 #include "zelvic/ui/tests/shot/ShotSupport.h"

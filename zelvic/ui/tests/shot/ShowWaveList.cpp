@@ -8,12 +8,12 @@
 
 #include "mvlib/InputData.h"
 #include "mvlib/Text.h"
-#include "mvui/Skin.h"
 #include "mvui/platform/PlainSupport.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/skin/Skin.h"
 #include "sys/os/Spawn.h"
 #include "sys/win/Win.h"
-#include "zelvic/ui/WaveRows.h"
+#include "zelvic/ui/panes/sample/WaveRows.h"
 
 // Last: Xlib's macros clash with names above.
 #include "zelvic/ui/tests/shot/ShotSupport.h"
