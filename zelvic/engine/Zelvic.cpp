@@ -28,7 +28,7 @@ namespace {
 // Where no install record names a folder, the plug-in's own folder is its
 // install folder: a copy dropped into a host's folder finds its files.
 std::u16string installFolderOf() {
-    std::u16string f = MvLib::Settings::installDir(VendorName, ProductName);
+    std::u16string f = MvLib::Settings::installDir(Zelvic::VendorName, Zelvic::ProductName);
     return f.empty() ? MvLib::thisModuleFolder() : f;
 }
 }  // namespace
@@ -366,14 +366,18 @@ void Zelvic::markSlotParams(const ProgramSlot& s) {
 
 void Zelvic::newBank() {
     notifySoundSetReplacing();
-    Lock lock(*this);
-    stopAllVoices();
-    setCurrentPerformance(&Performance::none());
-    clear();
-    programsChanged();
-    externalControllers = settings_.externalControllers;
-    automationOffsets = settings_.automationOffsets;
-    publishAutomationOffsets();
+    {
+        Lock lock(*this);
+        stopAllVoices();
+        setCurrentPerformance(&Performance::none());
+        clear();
+        programsChanged();
+        externalControllers = settings_.externalControllers;
+        automationOffsets = settings_.automationOffsets;
+        publishAutomationOffsets();
+    }
+    // The first items are made aside and swapped in by setBank, which tells
+    // the editor with the mutex free as every replacement does.
     if (settings_.autoCreateSoundItems) {
         Bank copy(*this);
         auto program = MvLib::makeRef<Program>(u"New Program");

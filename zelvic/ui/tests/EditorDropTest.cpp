@@ -98,6 +98,7 @@ TEST_F(Drops, LoadFilesRunsByKindAndEndsOnTheLastWave) {
     ASSERT_FALSE(plugin->programs().empty());
     EXPECT_EQ(plugin->programs().back()->name, u"Lead");
     EXPECT_TRUE(ui->waves.isSelected(plugin->waves().back().get()));
+    EXPECT_EQ(ui->waves.indices.size(), 1u) << "the last wave alone, as after a drop";
     EXPECT_EQ(plugin->waves().back()->path(), u16(w3));
     EXPECT_EQ(ui->programs.currentElement(), plugin->programs().back().get());
 
@@ -112,6 +113,20 @@ TEST_F(Drops, LoadFilesRunsByKindAndEndsOnTheLastWave) {
     EXPECT_FALSE(drop.canAccept(*two, kKindWave - 0 + 3, false));
     drop.onDragLeave(two.get(), {1, 1});
     EXPECT_EQ(drop.dropState(), 0);
+
+    // Another program's drag may name its files only at the drop: an empty
+    // list is waves for now, and the drop judges the files it brings.
+    auto late = files({});
+    EXPECT_EQ(drop.onDragEnter(late.get(), {1, 1}), 1);
+    EXPECT_EQ(drop.dropState(), kKindWave);
+    for (const fs::path& p : {w1, w2, prog, w3}) late->files.push_back(u16(p));
+    EXPECT_EQ(drop.onDrop(late.get(), {1, 1}), 0) << "mixed kinds, refused at the drop";
+    const std::size_t waves = plugin->waves().size();
+    auto later = files({});
+    EXPECT_EQ(drop.onDragEnter(later.get(), {1, 1}), 1);
+    later->files.push_back(u16(wav("w4.wav", 500)));
+    EXPECT_EQ(drop.onDrop(later.get(), {1, 1}), 1);
+    EXPECT_EQ(plugin->waves().size(), waves + 1);
 }
 
 TEST_F(Drops, BanksReplaceAfterAskingAndOnlyTheFirstOfARunLoads) {

@@ -78,10 +78,15 @@ TEST(SnapshotThreads, ScriptedEditsUndosAndRedosUnderRendering) {
         for (int i = 0; i < 1000; ++i) {
             const int what = std::uniform_int_distribution<int>(0, 9)(rng);
             if (what < 6) {
-                // The rows write plain fields the render reads: held apart by the engine mutex.
+                // The rows write plain fields the render reads: held apart by
+                // the engine mutex, which the selections and the step's end
+                // leave free, as the editor's own commands do.
+                const UiTest::EditRow& row =
+                    rows[std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(rng)];
+                row.select(f);
+                Editor::ChangeScope scope(f.e, row.kind);
                 Zelvic::Lock lock(f.z);
-                UiTest::runRow(f, rows[std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(rng)],
-                               rng);
+                row.edit(f, rng);
             } else if (what < 8)
                 f.e.undo();
             else
