@@ -313,3 +313,25 @@ TEST_F(Drops, DragsThroughTheWindowLayerLoadDroppedFilesAndNamedOnes) {
 }
 
 }  // namespace
+
+// A SoundFont loaded through the load dialog or a drop is a performance file:
+// its performance takes the file's path, so loading the same file again asks
+// the "already loaded" question for it (the imported waves have no file of
+// their own and are never asked about). "N&o to All" keeps the one there.
+TEST_F(Drops, TheSameSoundFontLoadedTwiceAsksOnceForItsPerformance) {
+    const fs::path sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::exists(sf2)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    settings.loadExistingPerformances = ZV::Settings::Ask;
+    ui->loadFiles({u16(sf2)});
+    ASSERT_TRUE(asked.empty());
+    const std::size_t waves = plugin->waves().size(), performances = plugin->performances().size();
+    ASSERT_GT(waves, 100u);
+    MvUi::MessageReply no;
+    no.button = 3;  // "N&o to All"
+    replies.push_back(no);
+    ui->loadFiles({u16(sf2)});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, u"Item already loaded");
+    EXPECT_EQ(plugin->performances().size(), performances);
+    EXPECT_EQ(plugin->waves().size(), waves);
+}
