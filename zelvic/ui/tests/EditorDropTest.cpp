@@ -335,3 +335,28 @@ TEST_F(Drops, TheSameSoundFontLoadedTwiceAsksOnceForItsPerformance) {
     EXPECT_EQ(plugin->performances().size(), performances);
     EXPECT_EQ(plugin->waves().size(), waves);
 }
+
+// Undo and redo from the keyboard reach the editor whichever view of the
+// window holds the keyboard focus (the file browser's list, the key map,
+// buttons and knobs), as long as no text is being typed there.
+TEST_F(Drops, UndoAndRedoKeysWorkWhereverTheFocusIs) {
+    ui->loadFiles({u16(wav("a.wav"))});
+    ASSERT_EQ(ui->cursor(), 1u);
+    MvUi::Frame& frame = *ui->frame();
+    std::vector<MvUi::View*> focusable;
+    frame.visit([&](MvUi::View* v) {
+        // A focused text box or editable combo box is one being typed in.
+        if (v->isFocusable() && !v->isTextEntry()) focusable.push_back(v);
+        return false;
+    });
+    ASSERT_GT(focusable.size(), 3u);
+    const MvUi::KeyCode undo{'Z', 0, 8}, redo{'Y', 0, 8};
+    for (MvUi::View* v : focusable) {
+        frame.setFocusView(v);
+        frame.onKeyDown(undo);
+        EXPECT_EQ(ui->cursor(), 0u) << typeid(*v).name();
+        frame.onKeyDown(redo);
+        EXPECT_EQ(ui->cursor(), 1u) << typeid(*v).name();
+    }
+    frame.setFocusView(nullptr);
+}
