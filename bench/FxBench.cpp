@@ -1,6 +1,10 @@
-// Effect processing at a host block size, in samples (frames) per second.
+// Effect processing at a host block size, in samples (frames) per second;
+// the memory each effect type allocates to be prepared at 48 kHz (this
+// file replaces the global allocation functions to count it).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -19,6 +23,59 @@
 namespace {
 
 constexpr int kBlock = 512;
+
+// Allocations counted while an effect is made and prepared.
+bool counting = false;
+std::size_t countedBytes = 0;
+
+void* allocate(std::size_t n, std::size_t align) {
+    if (counting) countedBytes += n;
+    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                                                 : std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return allocate(n, 0);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return allocate(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return allocate(n, std::size_t(a));
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
 
 void setRate(MvPlug::FX::AudioSetup& s, double rate) {
     s.sampleRate = rate;
@@ -79,6 +136,23 @@ void BM_Bassline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock * voices);
 }
 
+// The counter "bytes" is the effect object and every allocation of making
+// and preparing it (nothing is freed on the way); the loop only keeps it.
+template <class T>
+void BM_EffectMemory(benchmark::State& state) {
+    countedBytes = 0;
+    counting = true;
+    T fx;
+    MvPlug::FX::AudioSetup setup;
+    setRate(setup, 48000);
+    setup.blockSize = kBlock;
+    fx.prepare(setup);
+    counting = false;
+    const double bytes = double(sizeof(T) + countedBytes);
+    for (auto _ : state) benchmark::DoNotOptimize(&fx);
+    state.counters["bytes"] = bytes;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bassline)->Name("Fx/Bassline/512")->Arg(1)->Arg(128);
@@ -94,3 +168,15 @@ BENCHMARK(BM_Effect<MvPlug::FX::Bitcrusher>)->Name("Fx/Bitcrusher/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Compressor>)->Name("Fx/Compressor/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Saturation>)->Name("Fx/Saturation/512");
 BENCHMARK(BM_Effect<MvPlug::FX::Gloubi>)->Name("Fx/Gloubi/512");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Reverb>)->Name("Fx/Memory48k/Reverb");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Chorus>)->Name("Fx/Memory48k/Chorus");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Flanger>)->Name("Fx/Memory48k/Flanger");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Phaser>)->Name("Fx/Memory48k/Phaser");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Delay>)->Name("Fx/Memory48k/Delay");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Equalizer>)->Name("Fx/Memory48k/Equalizer");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::AlienWah>)->Name("Fx/Memory48k/AlienWah");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Distortion>)->Name("Fx/Memory48k/Distortion");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Bitcrusher>)->Name("Fx/Memory48k/Bitcrusher");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Compressor>)->Name("Fx/Memory48k/Compressor");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Saturation>)->Name("Fx/Memory48k/Saturation");
+BENCHMARK(BM_EffectMemory<MvPlug::FX::Gloubi>)->Name("Fx/Memory48k/Gloubi");

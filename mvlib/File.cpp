@@ -12,10 +12,14 @@ namespace MvLib::FS {
 FileHandle File::open(const FileInfo& file, int mode) {
     using namespace Sys::Os;
     if (mode < 0 || mode > 2) return FileHandle();
+    // The reason is the system's, as the errno of the failed call gives it.
     const auto fail = [&]() -> FileHandle {
-        throw std::runtime_error("Cannot open file: " + toUtf8(file.path));
+        const int err = errno;
+        throw std::runtime_error("Cannot open file: " + toUtf8(file.path) +
+                                 (err ? ": " + Sys::Os::reasonText(err) : std::string()));
     };
     const auto n = toNative(file.path);
+    errno = 0;
     if (!n) return fail();
     if (mode == 0) {
         FileHandle h = Sys::Os::open(*n, Access::Read, Create::No);
@@ -28,6 +32,8 @@ FileHandle File::open(const FileInfo& file, int mode) {
             try {
                 createDirectories(parent);
             } catch (const std::runtime_error&) {
+                // A file where a folder should be.
+                if (errno == EEXIST || errno == 0) errno = ENOTDIR;
                 return fail();
             }
         }

@@ -15,7 +15,8 @@ using FileHandle = Sys::Os::Fd;
 struct File {
     // Mode 0 read (must exist); 1 write and 2 read and write (opened without
     // truncation, else created with missing parent folders); any other mode
-    // gives an empty handle. Throws std::runtime_error "Cannot open file: " + path.
+    // gives an empty handle. Throws std::runtime_error "Cannot open file: " + path
+    // + ": " + the reason ("No such file", "Permission denied", "Is a directory").
     static FileHandle open(const FileInfo& file, int mode);
 };
 

@@ -5,10 +5,11 @@
 #include <cerrno>
 
 #include "mvlib/ByteReader.h"
+#include "mvlib/Text.h"
 
 namespace MvLib::IO {
 
-FileWriter::FileWriter(const FS::FileInfo& file) : handle_(FS::File::open(file, 1)) {}
+FileWriter::FileWriter(const FS::FileInfo& file) : handle_(FS::File::open(file, 1)), path_(file.path) {}
 
 FileWriter::FileWriter(FS::FileHandle handle) : handle_(std::move(handle)) {}
 
@@ -38,7 +39,11 @@ void FileWriter::writeRaw(const void* data, std::size_t count) {
     while (count > 0) {
         const ssize_t n = ::write(handle_.get(), p, count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw WriteError("Could not write to file");
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            throw WriteError("Could not write to file" + (path_.empty() ? std::string() : ": " + toUtf8(path_)) +
+                             ": " + Sys::Os::reasonText(err));
+        }
         p += n;
         count -= static_cast<std::size_t>(n);
         position_ += static_cast<std::uint64_t>(n);

@@ -6,20 +6,23 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "mvlib/File.h"
 #include "mvlib/FileInfo.h"
 
 namespace MvLib::IO {
 
-// A failure of the writer: what() is the fixed text given.
+// A failure of the writer: "Could not write to file", then the file when
+// the writer knows it, and the system's reason ("No space left on device").
 class WriteError : public std::exception {
   public:
-    explicit WriteError(const char* text) : text_(text) {}
-    const char* what() const noexcept override { return text_; }
+    explicit WriteError(std::string text) : text_(std::move(text)) {}
+    const char* what() const noexcept override { return text_.c_str(); }
 
   private:
-    const char* text_;
+    std::string text_;
 };
 
 class FileWriter {
@@ -35,7 +38,7 @@ class FileWriter {
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // Throw WriteError "Could not write to file".
+    // Throw WriteError "Could not write to file: PATH: reason".
     void write(const void* data, std::size_t count);
     void writeRaw(const void* data, std::size_t count);
     void flush();
@@ -74,6 +77,7 @@ class FileWriter {
   private:
     std::uint8_t buffer_[kBufferSize];
     FS::FileHandle handle_;
+    std::u16string path_;  // empty when made from a handle
     int uncaught_ = std::uncaught_exceptions();
     std::uint32_t fill_ = 0;
     std::uint64_t position_ = 0;

@@ -11,8 +11,7 @@
 namespace MvLib {
 
 MemMappedInputData::MemMappedInputData(const FS::FileInfo& file) : InputData(FS::resolveShortcut(file.path)) {
-    FS::FileHandle h = FS::File::open(file, 0);
-    file_.map(h.get(), 0, 0);
+    file_ = IO::MappedFile(IO::FileRange{file, 0, 0});
     setBlock(file_.data(), file_.size());
 }
 

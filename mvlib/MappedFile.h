@@ -24,9 +24,10 @@ class MappedFile {
     MappedFile(MappedFile&&) noexcept = default;
     MappedFile& operator=(MappedFile&&) noexcept = default;
 
-    // Throws std::runtime_error "File too large" (4 GiB or more), "Could not
-    // create file mapping" (empty file, range past the end) or "Could not map
-    // file: " + the system's text.
+    // Throws std::runtime_error "File too large" (4 GiB or more) or "Could
+    // not map file: " + the reason ("Empty file", "Not a regular file",
+    // "Range past the end of the file", the system's text). Through a
+    // FileRange the file's path comes before the reason.
     void map(int fd, std::uint64_t offset, std::uint32_t count);
 
     const std::uint8_t* data() const { return data_; }

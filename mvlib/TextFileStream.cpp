@@ -1,10 +1,12 @@
 #include "mvlib/TextFileStream.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iterator>
 
 #include "mvlib/Text.h"
+#include "sys/os/File.h"
 
 namespace MvLib::IO {
 namespace {
@@ -50,9 +52,27 @@ void ucostream::exceptions(std::ios_base::iostate mask) {
     setState(std::ios_base::goodbit);
 }
 
+namespace {
+
+// std::ios_base::failure with a text of our own: the standard one would add
+// ": iostream error".
+class StreamFailure : public std::ios_base::failure {
+  public:
+    explicit StreamFailure(const std::string& text) : std::ios_base::failure(text), text_(text) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+  private:
+    std::string text_;
+};
+
+}  // namespace
+
 void ucostream::setState(std::ios_base::iostate s) {
     state_ |= s;
-    if (state_ & except_) throw std::ios_base::failure("ucostream: stream error");
+    if (!(state_ & except_)) return;
+    if (name_.empty()) throw StreamFailure("Could not write to the stream");
+    throw StreamFailure(std::string(opening_ ? "Cannot open file: " : "Could not write to file: ") + name_ +
+                        (error_ ? ": " + Sys::Os::reasonText(error_) : std::string()));
 }
 
 ucostream& ucostream::write(const char16_t* units, std::size_t n) {
@@ -122,9 +142,13 @@ void ucofstream::open(std::u16string_view path, std::ios_base::openmode mode) {
         return;
     }
     const char* m = (mode & std::ios_base::app) ? "ab" : "wb";
-    file_ = std::fopen(toUtf8(path).c_str(), m);
+    name_ = toUtf8(path);
+    file_ = std::fopen(name_.c_str(), m);
     if (!file_) {
+        error_ = errno;
+        opening_ = true;
         setState(std::ios_base::failbit);
+        opening_ = false;
         return;
     }
     buf_.reserve(kBufferBytes);
@@ -139,6 +163,7 @@ void ucofstream::close() {
     }
     bool ok = sync();
     ok = std::fclose(file_) == 0 && ok;
+    if (!ok && !error_) error_ = errno;
     file_ = nullptr;
     if (!ok) setState(std::ios_base::badbit);
 }
@@ -159,6 +184,7 @@ bool ucofstream::sync() {
     if (buf_.empty()) return true;
     std::size_t n = std::fwrite(buf_.data(), 1, buf_.size(), file_);
     bool ok = n == buf_.size() && std::fflush(file_) == 0;
+    if (!ok) error_ = errno;
     buf_.clear();
     return ok;
 }

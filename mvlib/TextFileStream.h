@@ -22,6 +22,8 @@ class ucostream {
 
     // Which failures raise std::ios_base::failure (failbit, badbit), as
     // std::ios::exceptions does; checked at once against the current state.
+    // A file stream's failure names the file and the system's reason
+    // ("Could not write to file: PATH: No space left on device").
     void exceptions(std::ios_base::iostate mask);
     std::ios_base::iostate exceptions() const { return except_; }
 
@@ -52,6 +54,10 @@ class ucostream {
     virtual bool put(const char16_t* units, std::size_t n) = 0;
     virtual bool sync() { return true; }
     void setState(std::ios_base::iostate s);
+    // What a failure is about: the file and the errno of the failed call.
+    std::string name_;
+    int error_ = 0;
+    bool opening_ = false;
 
   private:
     std::ios_base::iostate state_ = std::ios_base::goodbit;

@@ -1,6 +1,9 @@
 #include "mvplug/AudioPlugin.h"
 
 #include <algorithm>
+#include <chrono>
+#include <new>
+#include <thread>
 #include <stdexcept>
 
 #include "mvlib/Text.h"
@@ -196,6 +199,9 @@ void AudioPlugin::setSampleRate(double rate) {
 void AudioPlugin::setBlockSize(int frames) {
     Lock lock(*this);
     if (frames == transport_.blockSize) return;
+    // A negative size is refused as new[] refuses it, whatever the compiler
+    // makes of the conversion (clang asks the allocator for SIZE_MAX bytes).
+    if (frames < 0) throw std::bad_array_new_length();
     // Everything is allocated before anything changes, so a failure leaves the old buffers.
     // Zero-filled: a plug-in that reads an inactive input reads silence.
     auto silence = std::make_unique<float[]>(std::size_t(frames));
@@ -400,39 +406,115 @@ std::vector<AudioPlugin::BusInfo> AudioPlugin::outputBuses() {
 // ---- Program and MIDI names ------------------------------------------------
 
 void AudioPlugin::programsChanged() {
-    programsChanged_ = true;
+    programsChanged_.store(true);
+    publishHostNames();
     dispatcher_->programsChanged();
 }
 
 bool AudioPlugin::testAndClearProgramsChanged() {
-    return std::exchange(programsChanged_, false);
+    return programsChanged_.exchange(false);
 }
 
-void AudioPlugin::markSlot(std::vector<bool>& set, int slot) {
+void AudioPlugin::markSlot(SlotBits& bits, int slot, bool keyNames) {
     Lock lock(*this);
-    const int slots = std::max(0, numMidiSlots());
-    if (int(set.size()) > slots) set.resize(std::size_t(slots));
-    if (slot < 0) return;
-    if (int(set.size()) <= slot) set.resize(std::size_t(slot) + 1);
-    set[std::size_t(slot)] = true;
+    // Flags of slots past the count go before the next mark.
+    const int slots = std::clamp(numMidiSlots(), 0, kFlaggedSlots);
+    for (int w = 0; w < kFlaggedSlots / 64; ++w) {
+        const int first = 64 * w;
+        if (first >= slots)
+            bits[w].store(0);
+        else if (slots - first < 64)
+            bits[w].fetch_and((uint64_t(1) << (slots - first)) - 1);
+    }
+    if (slot < 0 || slot >= kFlaggedSlots) return;
+    bits[slot >> 6].fetch_or(uint64_t(1) << (slot & 63));
+    const int channel = std::min<int>(midiChannelOf(slot), 16);
+    (keyNames ? channelKeyBits_ : channelProgramBits_).fetch_or(uint32_t(1) << channel);
 }
 
 void AudioPlugin::midiProgramNamesChanged(int slot) {
-    markSlot(midiProgramNamesChanged_, slot);
+    markSlot(midiProgramBits_, slot, false);
+    publishHostNames();
     dispatcher_->midiProgramNamesChanged(-1);
 }
 
 void AudioPlugin::midiKeyNamesChanged(int slot) {
-    markSlot(midiKeyNamesChanged_, slot);
+    markSlot(midiKeyBits_, slot, true);
     dispatcher_->midiKeyNamesChanged(-1);
 }
 
-bool AudioPlugin::testAndClear(std::vector<bool>& set, int slot) {
-    Lock lock(*this);
-    if (slot < 0 || std::size_t(slot) >= set.size()) return false;
-    const bool was = set[std::size_t(slot)];
-    set[std::size_t(slot)] = false;
-    return was;
+bool AudioPlugin::testAndClearSlot(SlotBits& bits, int slot) {
+    if (slot < 0 || slot >= kFlaggedSlots) return false;
+    const uint64_t bit = uint64_t(1) << (slot & 63);
+    return (bits[slot >> 6].fetch_and(~bit) & bit) != 0;
+}
+
+bool AudioPlugin::testAndClearMidiProgramNamesOfChannel(int channel) {
+    if (channel < 0 || channel > 16) return false;
+    const uint32_t bit = uint32_t(1) << channel;
+    // Program names first, then key names, one answer a call.
+    if (channelProgramBits_.fetch_and(~bit) & bit) return true;
+    return (channelKeyBits_.fetch_and(~bit) & bit) != 0;
+}
+
+namespace {
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void AudioPlugin::blockEnded() {
+    const int64_t now = steadyNs();
+    const int64_t last = lastBlockEndNs_.exchange(now, std::memory_order_relaxed);
+    blockPeriodNs_.store(now - last, std::memory_order_relaxed);
+    blocksEnded_.fetch_add(1, std::memory_order_release);
+}
+
+void AudioPlugin::waitForBlockGap() {
+    if (AudioThreadScope::active()) return;
+    const int64_t start = steadyNs();
+    // Past this, no host is calling process: the mutex is free anyway.
+    constexpr int64_t kIdle = 200'000'000;
+    if (start - lastBlockEndNs_.load(std::memory_order_relaxed) > kIdle) return;
+    // Two blocks at most: a host that processes on this very thread, or
+    // stopped, loses no more than that.
+    const int64_t longest = std::clamp<int64_t>(2 * blockPeriodNs_.load(std::memory_order_relaxed), 1'000'000,
+                                                100'000'000);
+    const uint64_t seen = blocksEnded_.load(std::memory_order_acquire);
+    while (blocksEnded_.load(std::memory_order_acquire) == seen && steadyNs() - start < longest)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+std::shared_ptr<const AudioPlugin::HostNames> AudioPlugin::hostNames() {
+    if (namesStale_.load() && !AudioThreadScope::active()) publishHostNames();
+    std::lock_guard<std::mutex> g(namesMutex_);
+    return names_;
+}
+
+void AudioPlugin::publishHostNames() {
+    if (AudioThreadScope::active()) {
+        namesStale_.store(true);
+        return;
+    }
+    auto names = std::make_shared<HostNames>();
+    {
+        Lock lock(*this);
+        namesStale_.store(false);
+        publishProgram(getProgram());
+        const int n = std::max(0, numPrograms());
+        names->programs.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) names->programs.push_back(programName(i));
+        const int m = std::max(0, numMidiPrograms());
+        names->midiPrograms.reserve(std::size_t(m));
+        for (int i = 0; i < m; ++i) names->midiPrograms.push_back(midiProgramName(i));
+    }
+    std::shared_ptr<const HostNames> old;
+    {
+        std::lock_guard<std::mutex> g(namesMutex_);
+        old = std::exchange(names_, std::move(names));
+    }
 }
 
 int AudioPlugin::midiSlotOfChannel(uint8_t channel) {

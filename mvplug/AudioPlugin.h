@@ -252,16 +252,43 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     const std::vector<GroupRef>& groups() const { return groups_; }
 
     // ---- Program and MIDI names -------------------------------------------
+    // The change flags are lock-free: hosts poll them from their own threads.
+    // Slots past kFlaggedSlots are not flagged.
+    static constexpr int kFlaggedSlots = 1024;
     void programsChanged();
     bool testAndClearProgramsChanged();
     void midiProgramNamesChanged(int slot);
     void midiKeyNamesChanged(int slot);
-    bool testAndClear(std::vector<bool>& set, int slot);
-    bool testAndClearMidiProgramNames(int slot) { return testAndClear(midiProgramNamesChanged_, slot); }
-    bool testAndClearMidiKeyNames(int slot) { return testAndClear(midiKeyNamesChanged_, slot); }
-    void clearMidiProgramNames(int slot) { testAndClear(midiProgramNamesChanged_, slot); }
-    void clearMidiKeyNames(int slot) { testAndClear(midiKeyNamesChanged_, slot); }
+    bool testAndClearMidiProgramNames(int slot) { return testAndClearSlot(midiProgramBits_, slot); }
+    bool testAndClearMidiKeyNames(int slot) { return testAndClearSlot(midiKeyBits_, slot); }
+    void clearMidiProgramNames(int slot) { testAndClearSlot(midiProgramBits_, slot); }
+    void clearMidiKeyNames(int slot) { testAndClearSlot(midiKeyBits_, slot); }
+    // The same flags by the MIDI channel (0..16) of the slots marked.
+    bool testAndClearMidiProgramNamesOfChannel(int channel);
     int midiSlotOfChannel(uint8_t channel);
+
+    // Blocks as the audio thread ends them. A host-thread job that must take
+    // the engine mutex for a moment (a save's snapshot, a restore's swap)
+    // takes it right after a block, in the gap before the next one, so the
+    // audio thread's try-lock finds it free.
+    void blockEnded();  // the audio thread, once it let go of the mutex
+    // Returns when the audio thread ends its next block (waiting two block
+    // periods at most), at once when no block ran lately.
+    void waitForBlockGap();
+
+    // What hosts poll (program and MIDI program names), as last published:
+    // read without the engine mutex, so a poll never silences a block.
+    struct HostNames {
+        std::vector<std::u16string> programs, midiPrograms;
+    };
+    std::shared_ptr<const HostNames> hostNames();
+    // Rebuilds the names from the virtual operations under the engine mutex;
+    // off the audio thread (there it only marks them for the next publish).
+    void publishHostNames();
+    // The current program as hosts read it, kept by whoever changes it
+    // under the engine mutex (any thread; no allocation).
+    int publishedProgram() const { return publishedProgram_.load(std::memory_order_relaxed); }
+    void publishProgram(int program) { publishedProgram_.store(program, std::memory_order_relaxed); }
 
     // ---- Editor and host link ---------------------------------------------
     void setEditor(PluginEditor* editor);
@@ -285,7 +312,6 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     void addDefaultBuses(Pins& pins, int a, int b);
     void notifyBusesChanged(Pins& pins);
     int pinBufferOffset(const Pins& pins) const;
-    void markSlot(std::vector<bool>& set, int slot);
 
     std::recursive_mutex mainMutex_;
     std::atomic<int> lockWaiters_{0};  // threads blocked in Lock
@@ -299,9 +325,20 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     Pins inputPins_;
     Pins outputPins_;
     std::vector<float*> pinBuffers_;
-    bool programsChanged_ = false;
-    std::vector<bool> midiProgramNamesChanged_;
-    std::vector<bool> midiKeyNamesChanged_;
+    using SlotBits = std::atomic<uint64_t>[kFlaggedSlots / 64];
+    void markSlot(SlotBits& bits, int slot, bool keyNames);
+    static bool testAndClearSlot(SlotBits& bits, int slot);
+    std::atomic<bool> programsChanged_{false};
+    SlotBits midiProgramBits_{}, midiKeyBits_{};
+    // Bits 0..16: a slot of that channel was marked (programs, keys).
+    std::atomic<uint32_t> channelProgramBits_{0}, channelKeyBits_{0};
+    std::mutex namesMutex_;
+    std::shared_ptr<const HostNames> names_;
+    std::atomic<bool> namesStale_{true};
+    std::atomic<uint64_t> blocksEnded_{0};
+    std::atomic<int64_t> lastBlockEndNs_{0};
+    std::atomic<int64_t> blockPeriodNs_{0};
+    std::atomic<int> publishedProgram_{0};
     std::unique_ptr<float[]> silence_;
     std::unique_ptr<float[]> discard_;
     MvLib::SharedRef<PluginEditor> editor_;

@@ -59,7 +59,8 @@ intptr_t VSTDispatcher::setChunk(int index, intptr_t size, void* data) {
     if (!data || size <= 0) return 0;
     MvLib::IO::ByteReader reader(data, std::size_t(size));
     const std::u16string hostPath = hostChunkPath();
-    AudioPlugin::Lock lock(*plugin);
+    // The plug-in reads the state aside and takes the engine mutex itself
+    // only to swap it in: the old sound keeps playing while it reads.
     const bool loaded =
         index == 0 ? plugin->loadBank(reader, hostPath) : plugin->loadProgram(reader, hostPath);
     return loaded ? 1 : 0;

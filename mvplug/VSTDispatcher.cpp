@@ -189,6 +189,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 const intptr_t block = host(audioMasterGetBlockSize);
                 if (block > 0) p.setBlockSize(int(block));
                 p.open();
+                p.publishHostNames();
                 return 0;
             }
             case effClose: {
@@ -202,20 +203,25 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
             case effSetProgram: {
                 AudioPlugin::Lock lock(p);
                 if (value < effect.numPrograms) p.setProgram(int(value));
+                p.publishProgram(p.getProgram());
                 return 0;
             }
             case effGetProgram:
-                return p.getProgram();
+                return p.publishedProgram();
             case effSetProgramName: {
-                AudioPlugin::Lock lock(p);
-                p.setProgramName(p.getProgram(), fromHostString(ptr));
+                {
+                    AudioPlugin::Lock lock(p);
+                    p.setProgramName(p.getProgram(), fromHostString(ptr));
+                }
+                p.publishHostNames();
                 return 0;
             }
             case effGetProgramName: {
-                AudioPlugin::Lock lock(p);
+                // Hosts poll names from their own threads: what the engine
+                // published, without its mutex.
                 if (ptr)
                     copyToHostString(static_cast<char*>(ptr), kVstMaxProgNameLen + 1,
-                                     p.programName(p.getProgram()));
+                                     publishedProgramName(p.publishedProgram()));
                 return 0;
             }
             case effGetParamLabel:
@@ -254,6 +260,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                     releaseChunk();
                     p.resume();
                     p.reconfigure();
+                    p.publishHostNames();
                 }
                 return 0;
             }
@@ -297,9 +304,11 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 return answer;
             }
             case effGetProgramNameIndexed: {
-                if (ptr && index < p.numPrograms()) {
-                    AudioPlugin::Lock lock(p);
-                    copyToHostString(static_cast<char*>(ptr), kVstMaxProgNameLen + 1, p.programName(index));
+                if (ptr) {
+                    const auto names = p.hostNames();
+                    if (names && index >= 0 && std::size_t(index) < names->programs.size())
+                        copyToHostString(static_cast<char*>(ptr), kVstMaxProgNameLen + 1,
+                                         names->programs[std::size_t(index)]);
                 }
                 return 1;
             }
@@ -466,17 +475,24 @@ float VSTDispatcher::getParameter(vst2::AEffect* e, int32_t index) {
 
 // ---- MIDI program and key names --------------------------------------------------------
 
+std::u16string VSTDispatcher::publishedProgramName(int index) {
+    const auto names = plugin->hostNames();
+    if (!names || index < 0 || std::size_t(index) >= names->programs.size()) return {};
+    return names->programs[std::size_t(index)];
+}
+
 intptr_t VSTDispatcher::midiProgramName(vst2::MidiProgramName* name) {
     AudioPlugin& p = *plugin;
     if (!name || !p.midiProgramNames) return 0;
-    AudioPlugin::Lock lock(p);
-    if (name->thisProgramIndex >= p.numMidiPrograms()) return 0;
+    const auto names = p.hostNames();
+    const int i = name->thisProgramIndex;
+    if (!names || i < 0 || std::size_t(i) >= names->midiPrograms.size()) return 0;
     name->midiProgram = -1;
     name->midiBankMsb = -1;
     name->midiBankLsb = -1;
     name->parentCategoryIndex = -1;
     name->flags = 0;
-    copyToHostString(name->name, vst2::kVstMaxNameLen, p.midiProgramName(name->thisProgramIndex));
+    copyToHostString(name->name, vst2::kVstMaxNameLen, names->midiPrograms[std::size_t(i)]);
     return 1;
 }
 
@@ -497,13 +513,10 @@ intptr_t VSTDispatcher::currentMidiProgram(int channel, vst2::MidiProgramName* n
 }
 
 intptr_t VSTDispatcher::hasMidiProgramsChanged(int channel) {
+    // Polled at idle rate: flags only, no engine mutex.
     AudioPlugin& p = *plugin;
-    AudioPlugin::Lock lock(p);
-    const int slot = p.midiSlotOfChannel(uint8_t(channel));
     if (p.testAndClearProgramsChanged()) return 1;
-    if (p.testAndClearMidiProgramNames(slot)) return 1;
-    if (p.testAndClearMidiKeyNames(slot)) return 1;
-    return 0;
+    return p.testAndClearMidiProgramNamesOfChannel(channel) ? 1 : 0;
 }
 
 intptr_t VSTDispatcher::midiKeyName(int channel, vst2::MidiKeyName* name) {
@@ -623,7 +636,10 @@ void VSTDispatcher::processReplacing(vst2::AEffect* e, float** inputs, float** o
     CrashDump::EntryGuard guard;
     AudioThreadScope audio;
     try {
-        if (VSTDispatcher* d = fromEffect(e)) d->processBlock(inputs, outputs, frames, true);
+        if (VSTDispatcher* d = fromEffect(e)) {
+            d->processBlock(inputs, outputs, frames, true);
+            d->plugin->blockEnded();
+        }
     } catch (...) {
         reportExceptionOf(e);
     }
@@ -633,7 +649,10 @@ void VSTDispatcher::processAccumulating(vst2::AEffect* e, float** inputs, float*
     CrashDump::EntryGuard guard;
     AudioThreadScope audio;
     try {
-        if (VSTDispatcher* d = fromEffect(e)) d->processBlock(inputs, outputs, frames, false);
+        if (VSTDispatcher* d = fromEffect(e)) {
+            d->processBlock(inputs, outputs, frames, false);
+            d->plugin->blockEnded();
+        }
     } catch (...) {
         reportExceptionOf(e);
     }

@@ -90,6 +90,7 @@ class VSTDispatcher final : public AudioPlugin::Dispatcher {
     intptr_t processEvents(const vst2::VstEvents* events);
     void passDeferredEvents();
     intptr_t parameterProperties(int index, vst2::VstParameterProperties* props);
+    std::u16string publishedProgramName(int index);
     intptr_t midiProgramName(vst2::MidiProgramName* name);
     intptr_t currentMidiProgram(int channel, vst2::MidiProgramName* name);
     intptr_t hasMidiProgramsChanged(int channel);

@@ -53,6 +53,8 @@ podoVST::podoVST(audioMasterCallback master, int32_t programs, int32_t params, c
     setUniqueID(id.uniqueID);
     setNumInputs(id.inputs);
     setNumOutputs(id.outputs);
+    // Hosts show the record's version: the same number the vendor version gives.
+    setVersion(getVendorVersion());
     if (g_instances == 1) {
         podoLog(1, false, "VST:%s:%s:version %d.%d.%d.%d", makerName, productName, (version >> 24) & 0xFF,
                 (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF);
@@ -63,6 +65,11 @@ podoVST::podoVST(audioMasterCallback master, int32_t programs, int32_t params, c
             podoLog(1, false, "VST:%s:%s:host: %s %s (%d)", makerName, productName, vendor, product,
                     getHostVendorVersion());
     }
+}
+
+int32_t podoVST::getVendorVersion() {
+    const int32_t major = (version >> 24) & 0xFF, minor = (version >> 16) & 0xFF, patch = (version >> 8) & 0xFF;
+    return (major * 100 + minor) * 100 + patch;
 }
 
 podoVST::~podoVST() {

@@ -55,6 +55,8 @@ class podoVST : public AudioEffectX {
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
+    // (major x 100 + minor) x 100 + patch of the packed version: 10400 for 1.4.0.0.
+    int32_t getVendorVersion() override;
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     int32_t canDo(const char* text) override;
     bool copyProgram(int32_t destination) override;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A phrase on all 16 MIDI channels for the synthesizer: each channel opens
 # with a program change (channel 10 a drum kit) and plays its own line.
-# velisa-phrase.py OUT.mid [--dense] [--bars N]; 120 bpm, 480 ticks a quarter.
+# velisa-phrase.py OUT.mid [--dense] [--bars N] [--channel C]; 120 bpm, 480
+# ticks a quarter; --channel keeps channel C (1 to 16) alone.
 import struct, sys
 
 def vlq(v):
@@ -13,8 +14,11 @@ def vlq(v):
 out = sys.argv[1]
 dense = "--dense" in sys.argv
 bars = int(sys.argv[sys.argv.index("--bars") + 1]) if "--bars" in sys.argv else 2
+only = int(sys.argv[sys.argv.index("--channel") + 1]) - 1 if "--channel" in sys.argv else None
 events = []
 for c in range(16):
+    if only is not None and c != only:
+        continue
     events.append((0, bytes([0xC0 | c, 0 if c == 9 else c * 7 % 128])))
     events.append((0, bytes([0xB0 | c, 10, (c * 37) % 128])))  # spread over the stereo field
     events.append((0, bytes([0xB0 | c, 7, 64])))  # sixteen parts at once stay below full scale

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "podo/Dialogs.h"
 #include "podo/File.h"
@@ -109,6 +112,17 @@ Tambrix::~Tambrix() {
     for (auto& s : slots_) s.effect.reset();
 }
 
+namespace {
+
+bool firstTellingOfMissing(const char* path) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> g(lock);
+    return told.insert(path).second;
+}
+
+}  // namespace
+
 bool Tambrix::initialize() {
     cifxSharedTablesReady();
     for (auto& s : slots_) {
@@ -140,7 +154,9 @@ bool Tambrix::initialize() {
     bank.append("Tambrel.fxb");
     r = loadBank(bank);
     if (r != 0) {
-        reportCode(bank.c_str(), r);
+        // A bank missing beside the plug-in is told once a process for each
+        // place: a host's scan makes and closes many instances.
+        if (r != kPodoFileNoAccess || firstTellingOfMissing(bank.c_str())) reportCode(bank.c_str(), r);
         TambrixProgram& p = programs_[0];
         std::memset(&p, 0, sizeof p);
         copyName(p.name, "<empty>");
@@ -343,12 +359,61 @@ int32_t Tambrix::onGetChunk(void** data, bool isPreset) {
     return kTambrixBankSize;
 }
 
+namespace {
+
+// The record has no magic: what marks a chunk that is not a bank of ours is
+// a value no program can hold, or a bank that is nothing but zero bytes.
+const char* chunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank, int& record) {
+    bool anyByte = false;
+    for (int32_t i = 0; i < size && !anyByte; ++i) anyByte = bytes[i] != 0;
+    record = -1;
+    if (bank && !anyByte) return "the bank holds only zero bytes";
+    const bool legacy = recordSize == kTambrixLegacyProgramSize;
+    const int entryBytes = legacy ? 16 : 12, minAt = legacy ? 4 : 3;
+    auto finiteAt = [&](const uint8_t* r, int offset) {
+        float f;
+        std::memcpy(&f, r + offset, 4);
+        return std::isfinite(f);
+    };
+    for (int32_t n = 0; n * recordSize < size; ++n) {
+        const uint8_t* r = bytes + n * recordSize;
+        record = n;
+        for (int i = 0; i < kTambrixParams; ++i)
+            if (!finiteAt(r, 24 + 4 * i)) return "a value is not a number";
+        for (int e = 0; e < kTambrixAssignEntries; ++e) {
+            const int at = 148 + e * entryBytes + minAt;
+            if (!finiteAt(r, at) || !finiteAt(r, at + 4)) return "an assignment range is not a number";
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int32_t Tambrix::onSetChunk(void* data, int32_t size, bool isPreset) {
     flushDeferred();
     const int32_t keep = curProgram;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    char message[32];
+    char message[96];
     std::snprintf(message, sizeof message, "%d bytes", size);
+    const int32_t record = !bytes                              ? 0
+                           : size == kTambrixBankSize          ? kTambrixProgramSize
+                           : size == kTambrixLegacyBankSize    ? kTambrixLegacyProgramSize
+                           : size == kTambrixProgramSize       ? kTambrixProgramSize
+                           : size == kTambrixLegacyProgramSize ? kTambrixLegacyProgramSize
+                                                               : 0;
+    int at = -1;
+    const bool bankSize = size == kTambrixBankSize || size == kTambrixLegacyBankSize;
+    if (const char* why = record && bankSize == !isPreset ? chunkProblem(bytes, size, record, !isPreset, at)
+                                                          : nullptr) {
+        // Refused whole: the programs in place stay.
+        if (at >= 0)
+            std::snprintf(message, sizeof message, "%d bytes: program %d: %s", size, at + 1, why);
+        else
+            std::snprintf(message, sizeof message, "%d bytes: %s", size, why);
+        report(isPreset ? "Unknown Chunk Data (Preset)" : "Unknown Chunk Data (Bank)", message);
+        return 0;
+    }
     if (!isPreset) {
         if (bytes && size == kTambrixBankSize) {
             std::memcpy(programs_, bytes, kTambrixBankSize);

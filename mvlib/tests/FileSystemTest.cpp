@@ -67,11 +67,13 @@ TEST(FileInfo, FactsAgreeWithPythonsStat) {
 TEST(File, OpenModes) {
     MvTest::TempDir dir;
     const FileInfo missing(w(dir / "no.wav"));
-    EXPECT_EQ(errorOf([&] { File::open(missing, 0); }), "Cannot open file: " + (dir / "no.wav").string());
+    // The system's reason follows the file.
+    EXPECT_EQ(errorOf([&] { File::open(missing, 0); }),
+              "Cannot open file: " + (dir / "no.wav").string() + ": No such file");
     EXPECT_EQ(errorOf([&] { File::open(FileInfo(w(dir.path())), 0); }),
-              "Cannot open file: " + dir.path().string());
+              "Cannot open file: " + dir.path().string() + ": Is a directory");
     EXPECT_EQ(errorOf([&] { File::open(FileInfo(w(dir.path())), 1); }),
-              "Cannot open file: " + dir.path().string());
+              "Cannot open file: " + dir.path().string() + ": Is a directory");
     EXPECT_FALSE(File::open(missing, 3));
     EXPECT_FALSE(File::open(missing, -1));
     EXPECT_FALSE(fs::exists(dir / "no.wav"));
@@ -99,10 +101,11 @@ TEST(File, OpenModes) {
     }
     // A file where a folder must be made.
     EXPECT_EQ(errorOf([&] { File::open(FileInfo(w(dir / "x" / "y" / "f.bin" / "g")), 1); }),
-              "Cannot open file: " + (dir / "x/y/f.bin/g").string());
+              "Cannot open file: " + (dir / "x/y/f.bin/g").string() + ": Not a directory");
     if (::geteuid() != 0) {
         ::chmod((dir / "x" / "y" / "f.bin").c_str(), 0);
-        EXPECT_EQ(errorOf([&] { File::open(deep, 0); }), "Cannot open file: " + (dir / "x/y/f.bin").string());
+        EXPECT_EQ(errorOf([&] { File::open(deep, 0); }),
+                  "Cannot open file: " + (dir / "x/y/f.bin").string() + ": Permission denied");
     }
 }
 

@@ -200,7 +200,7 @@ TEST(FileWriter, FailuresHaveTheirTexts) {
         FileWriter fw(MvLib::FS::FileInfo(w(dir.path())));
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file: " + dir.path().string());
+        EXPECT_EQ(std::string(e.what()), "Cannot open file: " + dir.path().string() + ": Is a directory");
     }
     // /dev/full refuses every write.
     int fd = ::open("/dev/full", O_WRONLY);
@@ -215,7 +215,7 @@ TEST(FileWriter, FailuresHaveTheirTexts) {
         }
     } catch (const std::exception& e) {
         thrown = true;
-        EXPECT_STREQ(e.what(), "Could not write to file");
+        EXPECT_STREQ(e.what(), "Could not write to file: No space left on device");
     }
     EXPECT_TRUE(thrown);
     // The destructor reports a failed last flush.
@@ -225,7 +225,7 @@ TEST(FileWriter, FailuresHaveTheirTexts) {
         fw.write("abc", 3);
     } catch (const std::exception& e) {
         thrown = true;
-        EXPECT_STREQ(e.what(), "Could not write to file");
+        EXPECT_STREQ(e.what(), "Could not write to file: No space left on device");
     }
     EXPECT_TRUE(thrown);
     try {

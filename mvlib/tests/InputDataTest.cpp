@@ -62,22 +62,24 @@ TEST(MappedFile, Failures) {
     MvTest::writeFile(dir / "empty", std::string());
     MvTest::writeFile(dir / "ten", std::string(10, 'x'));
     const MvLib::FS::FileInfo empty(w(dir / "empty")), ten(w(dir / "ten"));
+    // Each refusal names the file and says why in plain words.
+    const auto at = [&](const char* name) { return "Could not map file: " + (dir / name).string() + ": "; };
     EXPECT_EQ(errorOf([&] {
                   MappedFile m(MvLib::IO::FileRange{empty, 0, 0});
               }),
-              "Could not create file mapping");
+              at("empty") + "Empty file");
     EXPECT_EQ(errorOf([&] {
                   MappedFile m(MvLib::IO::FileRange{ten, 5, 6});
               }),
-              "Could not create file mapping");
+              at("ten") + "Range past the end of the file");
     EXPECT_EQ(errorOf([&] {
                   MappedFile m(MvLib::IO::FileRange{ten, 10, 0});
-              }).rfind("Could not map file: ", 0),
+              }).rfind(at("ten"), 0),
               0u);
     EXPECT_EQ(errorOf([&] {
                   MappedFile m(MvLib::IO::FileRange{MvLib::FS::FileInfo(w(dir / "none")), 0, 0});
               }),
-              "Cannot open file: " + (dir / "none").string());
+              "Cannot open file: " + (dir / "none").string() + ": No such file");
     // A file of 4 GiB (sparse) is refused before anything is read.
     {
         MvLib::FS::FileHandle h = MvLib::FS::File::open(MvLib::FS::FileInfo(w(dir / "huge")), 1);
@@ -86,13 +88,13 @@ TEST(MappedFile, Failures) {
     EXPECT_EQ(errorOf([&] {
                   MappedFile m(MvLib::IO::FileRange{MvLib::FS::FileInfo(w(dir / "huge")), 0, 16});
               }),
-              "File too large");
+              at("huge") + "File too large");
     // Not a regular file: a FIFO without a writer neither blocks nor maps.
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(errorOf([&] { MvLib::MemMappedInputData d(MvLib::FS::FileInfo(w(dir / "fifo"))); }),
-              "Could not create file mapping");
+              at("fifo") + "Not a regular file");
     EXPECT_EQ(errorOf([&] { MvLib::MemMappedInputData d(MvLib::FS::FileInfo(u"/dev/null")); }),
-              "Could not create file mapping");
+              "Could not map file: /dev/null: Not a regular file");
 }
 
 TEST(MappedFile, StaysReadableWhenTheFileShrinks) {

@@ -525,6 +525,35 @@ TEST_F(Glue, NotificationsBecomeHostCalls) {
     EXPECT_EQ(host.calls[audioMasterUpdateDisplay], 2);
 }
 
+// What hosts poll from their idle comes from the names the plug-in
+// published: it answers while another thread holds the engine mutex (a
+// load, an editor's swap), so the audio thread's try-lock is never lost to it.
+TEST_F(Glue, NamePollsAnswerWhileTheEngineIsTaken) {
+    dispatch(effOpen);
+    std::atomic<bool> held{false}, released{false};
+    std::thread owner([&] {
+        AudioPlugin::Lock lock(plugin());
+        held = true;
+        // A poll that waited for the mutex would return only after this.
+        for (int i = 0; i < 2000 && held.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+    });
+    while (!held.load()) std::this_thread::yield();
+    char buf[80] = {};
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 5, 0, buf), 1);
+    EXPECT_STREQ(buf, "P5");
+    dispatch(effGetProgramName, 0, 0, buf);
+    EXPECT_STREQ(buf, "A program name of thirty");
+    EXPECT_EQ(dispatch(effHasMidiProgramsChanged, 16), 0);
+    MidiProgramName name{};
+    name.thisProgramIndex = 2;
+    EXPECT_EQ(dispatch(effGetMidiProgramName, 0, 0, &name), 1);
+    EXPECT_STREQ(name.name, "Midi 2");
+    EXPECT_FALSE(released.load());
+    held = false;
+    owner.join();
+}
+
 TEST_F(Glue, MidiNames) {
     MidiProgramName name{};
     name.thisProgramIndex = 1;

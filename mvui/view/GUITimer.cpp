@@ -9,13 +9,19 @@
 
 #include "mvlib/Logger.h"
 #include "sys/gui/Gui.h"
+#include "sys/win/Headless.h"
 #include "sys/win/Win.h"
 
 namespace MvUi {
 
 namespace {
-std::unordered_map<uintptr_t, GUITimer*>& table() {
-    static auto* t = new std::unordered_map<uintptr_t, GUITimer*>;
+// Each running timer with the platform it runs on.
+struct Running {
+    GUITimer* timer;
+    Sys::Win::Platform* platform;
+};
+std::unordered_map<uintptr_t, Running>& table() {
+    static auto* t = new std::unordered_map<uintptr_t, Running>;
     return *t;
 }
 
@@ -49,14 +55,30 @@ bool GUITimer::start() {
         w.erase(std::remove(w.begin(), w.end(), this), w.end());
         waiting_ = false;
     }
+    // A headless platform (a test's) may end before its timers: they end with it.
+    static const bool hooked = [] {
+        Sys::Win::whenHeadlessEnds([](Sys::Win::Platform* ending) {
+            for (auto it = table().begin(); it != table().end();) {
+                if (it->second.platform != ending) {
+                    ++it;
+                    continue;
+                }
+                it->second.timer->timerId_ = 0;
+                it = table().erase(it);
+            }
+        });
+        return true;
+    }();
+    (void)hooked;
     // The window layer gives the id only after the timer exists, so the
     // callback reads it from a slot filled in afterwards.
     auto slot = std::make_shared<uintptr_t>(0);
-    const auto id = Sys::Win::Platform::get().startTimer(period_, [slot] { timerProc(*slot); });
+    Sys::Win::Platform& platform = Sys::Win::Platform::get();
+    const auto id = platform.startTimer(period_, [slot] { timerProc(*slot); });
     if (id == 0) return false;
     *slot = uintptr_t(id);
     timerId_ = uintptr_t(id);
-    table()[timerId_] = this;
+    table()[timerId_] = Running{this, &platform};
     return true;
 }
 
@@ -68,8 +90,12 @@ bool GUITimer::stop() {
         return true;
     }
     if (!timerId_) return false;
-    table().erase(timerId_);
-    Sys::Win::Platform::get().stopTimer(timerId_);
+    // On the platform it runs on, which may no longer be the installed one.
+    const auto it = table().find(timerId_);
+    if (it != table().end()) {
+        it->second.platform->stopTimer(timerId_);
+        table().erase(it);
+    }
     timerId_ = 0;
     return true;
 }
@@ -85,7 +111,7 @@ bool GUITimer::setPeriod(unsigned period) {
 void GUITimer::timerProc(uintptr_t id) {
     auto it = table().find(id);
     if (it == table().end()) return;
-    GUITimer* timer = it->second;
+    GUITimer* timer = it->second.timer;
     // Nothing of the timer is touched after the call: the target may stop,
     // re-time or release it.
     if (timer->target_) timer->target_->notify(timer, kMsgTimerFired);

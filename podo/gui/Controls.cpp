@@ -10,7 +10,6 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr int32_t kButtons = kLButton | kMButton | kRButton;
 
 // A rectangle from a corner and a size; a negative size extends the other way.
 CRect fromCorner(CCoord x, CCoord y, CCoord w, CCoord h) {
@@ -293,28 +292,35 @@ void vgcOnOffSwitch::draw(CDrawContext* ctx) {
 
 void vgcOnOffSwitch::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     if (commonMouse(ctx, buttons) || !(buttons & kLButton)) return;
-    CFrame* f = ctx ? ctx->getFrame() : nullptr;
     const float old = value;
     const float press = old < 0.5f ? 0.33f : 0.66f;
     beginEdit();
-    CPoint p = where;
-    int32_t now = buttons;
-    // Pressed while the mouse is over the switch, until the buttons change.
-    while (f && (now & kButtons) == (buttons & kButtons)) {
-        value = size.pointOnOrInside(p) ? press : old;
-        f->doIdleStuff();
-        ctx->getMouseLocation(p);
-        now = ctx->getMouseButtons();
-    }
-    // Where the buttons were released decides.
-    if (f && size.pointOnOrInside(p)) {
-        value = press < 0.5f ? 1.0f : 0.0f;
-        if (listener) listener->valueChanged(ctx, this);
-    } else {
-        value = old;
-    }
-    setDirty();
-    endEdit();
+    // Pressed while the mouse is over the switch, until the buttons change;
+    // where they change decides.
+    followMouse(
+        this, ctx, where, buttons,
+        [this, old, press](CDrawContext*, const CPoint& p, int32_t) {
+            const float v = size.pointOnOrInside(p) ? press : old;
+            if (v != value) {
+                value = v;
+                setDirty();
+            }
+        },
+        [this, old, press, framed = ctx && ctx->getFrame()](CDrawContext* c, const CPoint& p, int32_t) {
+            if (framed && size.pointOnOrInside(p)) {
+                value = press < 0.5f ? 1.0f : 0.0f;
+                if (listener) listener->valueChanged(c, this);
+            } else {
+                value = old;
+            }
+            setDirty();
+            endEdit();
+        },
+        [this, old] {
+            value = old;
+            setDirty();
+            endEdit();
+        });
 }
 
 //------------------------------------------------------------------------

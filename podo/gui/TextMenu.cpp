@@ -65,6 +65,7 @@ void vgcTextEdit::takeFocus(CDrawContext*) {
     frame->setFocusView(this);
     setFlag(frame, kPodoTextEditingAttribute, 1);
     returnPressed = false;
+    allSelected = false;
     edit = text;
     editing = true;
     g_editing = this;
@@ -162,14 +163,16 @@ void vgcOptionMenu::takeFocus(CDrawContext* ctx) {
         auto [menu, index] = map[std::size_t(chosen)];
         lastMenu = menu;
         lastResult = index;
+        // A choice is one edit gesture; a menu closed without one is none.
+        beginEdit();
         menu->setValue(valueOf(index));
         if (listener) {
             CDrawContext temp(frame, nullptr);
             listener->valueChanged(ctx ? ctx : &temp, menu);
         }
+        endEdit();
     }
     if (frame) frame->setFocusView(nullptr);
-    endEdit();
 }
 
 //------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace Sys::Os {
@@ -47,6 +48,17 @@ Fd& Fd::operator=(Fd&& o) noexcept {
 void Fd::reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+}
+
+std::string reasonText(int err) {
+    switch (err) {
+    case ENOENT: return "No such file";
+    case EACCES:
+    case EPERM: return "Permission denied";
+    case EISDIR: return "Is a directory";
+    case ENOSPC: return "No space left on device";
+    default: return std::strerror(err);
+    }
 }
 
 Fd open(const std::string& path, Access access, Create create) {

@@ -18,6 +18,10 @@ struct FileStat {
     std::uint64_t device = 0, inode = 0;
 };
 
+// Why a file call failed, in a user's words: "No such file", "Permission
+// denied", "Is a directory", "No space left on device", else the system's text.
+std::string reasonText(int err);
+
 // False when the path names nothing (links are followed).
 bool stat(const std::string& path, FileStat& out);
 // Like stat, but a symbolic link is described itself.

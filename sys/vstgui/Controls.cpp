@@ -11,7 +11,6 @@ namespace VSTGUI {
 
 namespace {
 
-constexpr int32_t kButtons = kLButton | kMButton | kRButton;
 
 bool named(const char* name, const char* mine) {
     return std::strcmp(name, mine) == 0;
@@ -32,22 +31,6 @@ void appendUtf8(std::string& s, uint32_t c) {
         s += char(0x80 | ((c >> 12) & 0x3F));
         s += char(0x80 | ((c >> 6) & 0x3F));
         s += char(0x80 | (c & 0x3F));
-    }
-}
-
-// Runs while the mouse buttons stay as they were at the click: every round
-// the frame idles (events, redraws) and the mouse point is read again.
-template <class Step>
-void trackMouse(CDrawContext* ctx, int32_t buttons, Step&& step) {
-    CFrame* f = ctx ? ctx->getFrame() : nullptr;
-    if (!f) return;
-    CPoint p;
-    ctx->getMouseLocation(p);
-    for (;;) {
-        step(p, ctx->getMouseButtons());
-        f->doIdleStuff();
-        ctx->getMouseLocation(p);
-        if ((ctx->getMouseButtons() & kButtons) != (buttons & kButtons)) break;
     }
 }
 
@@ -190,18 +173,26 @@ void CKickButton::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     beginEdit();
     value = size.pointOnOrInside(where) ? press : rest;
     changed(ctx);
-    trackMouse(ctx, buttons, [&](const CPoint& p, int32_t) {
-        const float v = size.pointOnOrInside(p) ? press : rest;
-        if (v != value) {
-            value = v;
-            changed(ctx);
-        }
-    });
-    if (value != rest) {
-        value = rest;
-        changed(ctx);
-    }
-    endEdit();
+    followMouse(
+        this, ctx, where, buttons,
+        [this, rest, press](CDrawContext* c, const CPoint& p, int32_t) {
+            const float v = size.pointOnOrInside(p) ? press : rest;
+            if (v != value) {
+                value = v;
+                changed(c);
+            }
+        },
+        [this, rest](CDrawContext* c, const CPoint&, int32_t) {
+            if (value != rest) {
+                value = rest;
+                changed(c);
+            }
+            endEdit();
+        },
+        [this, rest] {
+            value = rest;
+            endEdit();
+        });
 }
 
 //------------------------------------------------------------------------
@@ -253,7 +244,7 @@ void CAnimKnob::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     const int32_t mode = AEffGUIEditor::getKnobMode();
     const double cx = (size.left + size.right) / 2.0, cy = (size.top + size.bottom) / 2.0;
     // Angle of a point from straight down, clockwise, over the knob's 270 degrees.
-    auto angleValue = [&](const CPoint& p) {
+    auto angleValue = [cx, cy](const CPoint& p) {
         double a = std::atan2(p.h - cx, -(p.v - cy)) * 180.0 / M_PI;  // 0 up, 90 right
         a = std::clamp(a + 135.0, 0.0, 270.0);
         return float(a / 270.0);
@@ -272,7 +263,7 @@ void CAnimKnob::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
             changed(ctx);
         }
     }
-    trackMouse(ctx, buttons, [&](const CPoint& p, int32_t now) {
+    auto moved = [=, this](CDrawContext* c, const CPoint& p, int32_t now) mutable {
         const bool z = (now & kShift) != 0;
         if (z != zoom) {
             // Shift changed mid-drag: go on from here at the new scale.
@@ -292,10 +283,12 @@ void CAnimKnob::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
         v = std::clamp(v, vmin, vmax);
         if (v != value) {
             value = v;
-            changed(ctx);
+            changed(c);
         }
-    });
-    endEdit();
+    };
+    followMouse(
+        this, ctx, where, buttons, moved, [this](CDrawContext*, const CPoint&, int32_t) { endEdit(); },
+        [this] { endEdit(); });
 }
 
 //------------------------------------------------------------------------
@@ -384,7 +377,31 @@ void CTextEdit::getText(char* buffer) const {
 }
 
 void CTextEdit::draw(CDrawContext* ctx) {
-    drawText(ctx, editing ? edit.c_str() : text.c_str());
+    if (editing && allSelected && !edit.empty()) {
+        // Selected: the text in the back colour on the font colour.
+        drawText(ctx, nullptr);
+        ctx->setFont(fontId, 0, txtFace);
+        const int32_t w = std::min(ctx->getStringWidth(edit.c_str()), size.width() - 2);
+        CRect band(size.left + 1, size.top + 2, size.left + 1 + w + 2, size.bottom - 2);
+        if (horiAlign == kRightText) band.offset(size.width() - 4 - w, 0);
+        if (horiAlign == kCenterText) band.offset((size.width() - 4 - w) / 2, 0);
+        ctx->setFillColor(fontColor);
+        ctx->fillRect(band);
+        ctx->setFontColor(backColor);
+        ctx->drawString(edit.c_str(), size, false, horiAlign);
+        setDirty(false);
+        return;
+    }
+    const char* shown = editing ? edit.c_str() : text.c_str();
+    if (textInset <= 0) {
+        drawText(ctx, shown);
+    } else {
+        drawText(ctx, nullptr);
+        const CRect whole = size;
+        size.inset(textInset, 0);
+        drawText(ctx, shown, false);
+        size = whole;
+    }
     if (editing) {
         // The caret after the last character, in the font colour.
         ctx->setFont(fontId, 0, txtFace);
@@ -410,6 +427,7 @@ void CTextEdit::takeFocus(CDrawContext*) {
     if (editing) return;
     editing = true;
     returnPressed = false;
+    allSelected = false;
     edit = text;
     if (frame) frame->setFocusView(this);
     setDirty();
@@ -432,6 +450,12 @@ void CTextEdit::close(bool commit) {
 
 int32_t CTextEdit::onKeyDown(vst2::VstKeyCode& k) {
     if (!editing) return -1;
+    if (k.virt == 0 && (k.character == 'a' || k.character == 'A') &&
+        (k.modifier & (MODIFIER_CONTROL | MODIFIER_ALTERNATE)) == MODIFIER_CONTROL) {
+        allSelected = true;
+        setDirty();
+        return 1;
+    }
     switch (k.virt) {
         case VKEY_RETURN:
         case VKEY_ENTER:
@@ -441,15 +465,23 @@ int32_t CTextEdit::onKeyDown(vst2::VstKeyCode& k) {
         case VKEY_ESCAPE:
             close(false);
             return 1;
-        case VKEY_BACK: {
-            // One character back, all its UTF-8 bytes.
-            std::size_t n = edit.size();
-            while (n > 0 && (static_cast<unsigned char>(edit[n - 1]) & 0xC0) == 0x80) --n;
-            if (n > 0) --n;
-            edit.resize(n);
-            setDirty();
-            return 1;
-        }
+        case VKEY_BACK:
+        case VKEY_DELETE:
+            if (allSelected) {
+                allSelected = false;
+                edit.clear();
+                setDirty();
+                return 1;
+            }
+            if (k.virt == VKEY_BACK) {
+                // One character back, all its UTF-8 bytes.
+                std::size_t n = edit.size();
+                while (n > 0 && (static_cast<unsigned char>(edit[n - 1]) & 0xC0) == 0x80) --n;
+                if (n > 0) --n;
+                edit.resize(n);
+                setDirty();
+            }
+            return 1;  // Delete: the caret is at the end, nothing follows it
         default:
             break;
     }
@@ -462,11 +494,22 @@ int32_t CTextEdit::onKeyDown(vst2::VstKeyCode& k) {
         k.character >= 0x20 && (k.modifier & (MODIFIER_CONTROL | MODIFIER_ALTERNATE)) == 0) {
         std::string more;
         appendUtf8(more, uint32_t(k.character));
+        if (allSelected) edit.clear();
+        allSelected = false;
         if (edit.size() + more.size() <= kMaxText) edit += more;
         setDirty();
         return 1;
     }
-    return -1;
+    // Any other key ends the selection and goes nowhere else while editing.
+    if (k.virt != VKEY_SHIFT && k.virt != VKEY_CONTROL && k.virt != VKEY_ALT && allSelected) {
+        allSelected = false;
+        setDirty();
+    }
+    return 1;
+}
+
+int32_t CTextEdit::onKeyUp(vst2::VstKeyCode&) {
+    return editing ? 1 : -1;
 }
 
 //------------------------------------------------------------------------
@@ -783,7 +826,7 @@ void CSlider::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     if (!mouseEnabled || !(buttons & kLButton)) return;
     if (checkDefaultValue(ctx, buttons)) return;
     const bool horizontal = (style & kHorizontal) != 0;
-    auto coord = [&](const CPoint& p) {
+    auto coord = [this, horizontal](const CPoint& p) {
         return horizontal ? p.h - size.left - offsetHandle.h : p.v - size.top - offsetHandle.v;
     };
     const CRect h = handleRect();
@@ -798,7 +841,7 @@ void CSlider::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     int32_t anchor = coord(where);
     float anchorValue = value;
     bool zoom = (buttons & kShift) != 0;
-    auto apply = [&](const CPoint& p, int32_t now) {
+    auto apply = [=, this](CDrawContext* c, const CPoint& p, int32_t now) mutable {
         const bool z = (now & kShift) != 0;
         if (z != zoom) {
             zoom = z;
@@ -817,12 +860,13 @@ void CSlider::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
         v = std::clamp(v, vmin, vmax);
         if (v != value) {
             value = v;
-            changed(ctx);
+            changed(c);
         }
     };
-    if (freeClick && !zoom) apply(where, buttons);
-    trackMouse(ctx, buttons, apply);
-    endEdit();
+    if (freeClick && !zoom) apply(ctx, where, buttons);
+    followMouse(
+        this, ctx, where, buttons, apply, [this](CDrawContext*, const CPoint&, int32_t) { endEdit(); },
+        [this] { endEdit(); });
 }
 
 CHorizontalSlider::CHorizontalSlider(const CRect& r, CControlListener* l, int32_t t, int32_t a, int32_t b,

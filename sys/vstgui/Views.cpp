@@ -355,6 +355,13 @@ void frameIdle(CFrame* f) {
 bool frameWheel(CFrame* f, float d) {
     return f->onWheel(d);
 }
+bool frameTextKey(CFrame* f, vst2::VstKeyCode& k, bool down) {
+    return f->keyToTextField(k, down);
+}
+void frameRedraw(CFrame* f, bool now) {
+    f->setDirty(true);
+    if (now) f->idle();
+}
 bool windowLayer() {
     try {
         Sys::Gui::require();
@@ -371,6 +378,8 @@ void installFrameCalls() {
     AEffGUIEditor::FrameCalls& c = AEffGUIEditor::frameCalls();
     c.idle = frameIdle;
     c.wheel = frameWheel;
+    c.textKey = frameTextKey;
+    c.redraw = frameRedraw;
     c.windowLayer = windowLayer;
 }
 
@@ -425,6 +434,7 @@ CFrame::CFrame(const CRect& r, void* systemWindow, AEffGUIEditor* ed)
 }
 
 CFrame::~CFrame() {
+    endTracking(true, 0);
     if (focusView) {
         CView* v = focusView;
         focusView = nullptr;
@@ -480,24 +490,88 @@ void CFrame::idle() {
 }
 
 void CFrame::doIdleStuff() {
-    // Mouse states that arrived during a tracking loop are taken one per
-    // call, so the loop sees every point of a gesture, however fast the
-    // events came.
-    // With none, one round of waiting for events (at most the timer period)
-    // so that the loop does not spin.
-    if (pendingMouse.empty() && window && window->alive()) {
-        int rounds = 0;
-        Sys::Win::Platform::get().runModal([&] { return !pendingMouse.empty() || ++rounds > 1; });
-    }
-    if (!pendingMouse.empty()) {
-        mousePos = pendingMouse.front().first;
-        mouseButtons = pendingMouse.front().second;
-        pendingMouse.pop_front();
-    }
-    // Without a live window no button can be held: tracking loops end.
+    if (window && window->alive()) Sys::Win::Platform::get().pump();
+    // Without a live window no button can be held.
     if (!window || !window->alive()) mouseButtons = 0;
     idle();
     if (editor) editor->idleKit();
+}
+
+namespace {
+
+struct FunctionTracker : CMouseTracker {
+    std::function<void(CDrawContext*, const CPoint&, int32_t)> onMoved, onEnded;
+    std::function<void()> onCancelled;
+    void moved(CDrawContext* c, const CPoint& p, int32_t b) override {
+        if (onMoved) onMoved(c, p, b);
+    }
+    void ended(CDrawContext* c, const CPoint& p, int32_t b) override {
+        if (onEnded) onEnded(c, p, b);
+    }
+    void cancelled() override {
+        if (onCancelled) onCancelled();
+    }
+};
+
+constexpr int32_t kAnyButton = kLButton | kMButton | kRButton;
+
+}  // namespace
+
+void followMouse(CView* owner, CDrawContext* ctx, const CPoint& where, int32_t buttons,
+                 std::function<void(CDrawContext*, const CPoint&, int32_t)> moved,
+                 std::function<void(CDrawContext*, const CPoint&, int32_t)> ended,
+                 std::function<void()> cancelled) {
+    CFrame* f = ctx ? ctx->getFrame() : nullptr;
+    if (!f) {
+        if (ended) ended(ctx, where, 0);
+        return;
+    }
+    if (moved) moved(ctx, where, buttons);
+    const bool held = f->isOpen() && f->getWindow()->alive() &&
+                      (ctx->getMouseButtons() & kAnyButton) == (buttons & kAnyButton) &&
+                      (buttons & kAnyButton) != 0;
+    if (!held) {
+        if (ended) ended(ctx, where, ctx->getMouseButtons());
+        return;
+    }
+    auto t = std::make_unique<FunctionTracker>();
+    t->onMoved = std::move(moved);
+    t->onEnded = std::move(ended);
+    t->onCancelled = std::move(cancelled);
+    f->beginTracking(owner, ctx->getOffset(), buttons, std::move(t));
+}
+
+void CFrame::beginTracking(CView* owner, const CPoint& offset, int32_t buttons,
+                           std::unique_ptr<CMouseTracker> t) {
+    endTracking(false, mouseButtons);
+    tracker = std::move(t);
+    // Held until the gesture ends, so that a view taken away meanwhile is
+    // still there to close it.
+    trackerOwner = owner;
+    if (owner) owner->remember();
+    trackerOffset = offset;
+    trackerButtons = buttons;
+}
+
+void CFrame::endTracking(bool cancel, int32_t buttons) {
+    if (!tracker) return;
+    // Taken out first: what ends may start the next gesture.
+    std::unique_ptr<CMouseTracker> t = std::move(tracker);
+    CView* owner = trackerOwner;
+    trackerOwner = nullptr;
+    if (!cancel) {
+        CDrawContext ctx(this, nullptr);
+        ctx.setOffset(trackerOffset);
+        CPoint p;
+        ctx.getMouseLocation(p);
+        t->ended(&ctx, p, buttons);
+    } else {
+        t->cancelled();
+        // A control that left the frame reaches the editor no more: its
+        // gesture is closed here (a second end of it is ignored).
+        if (auto* c = dynamic_cast<CControl*>(owner); c && editor) editor->endEdit(c->getTag());
+    }
+    if (owner) owner->forget();
 }
 
 bool CFrame::onWheel(float distance) {
@@ -528,29 +602,34 @@ void CFrame::onDraw(cairo_surface_t* buffer, const cairo_region_t* dirtyArea) {
 }
 
 void CFrame::track(const Sys::Win::Point& p, uint32_t state) {
-    if (tracking > 0) {
-        pendingMouse.emplace_back(CPoint(p.x, p.y), buttonsOfState(state));
-        return;
-    }
     mousePos = CPoint(p.x, p.y);
     mouseButtons = buttonsOfState(state);
+    if (!tracker) return;
+    if (trackerOwner && trackerOwner->getFrame() != this) {
+        endTracking(true, mouseButtons);
+        return;
+    }
+    if ((mouseButtons & kAnyButton) != (trackerButtons & kAnyButton)) {
+        endTracking(false, mouseButtons);
+        return;
+    }
+    CDrawContext ctx(this, nullptr);
+    ctx.setOffset(trackerOffset);
+    CPoint local;
+    ctx.getMouseLocation(local);
+    tracker->moved(&ctx, local, mouseButtons);
 }
 
 void CFrame::onMouseDown(const Sys::Win::MouseEvent& e) {
+    const bool wasTracking = tracker != nullptr;
     track(e.pos, e.state);
-    if (tracking > 0) return;  // another button during a gesture: only its state counts
+    if (wasTracking) return;  // another button during a gesture: only its state counts
     CView* v = getViewAt(mousePos, true);
     // A click elsewhere takes the focus from the view that holds it.
     if (focusView && v != focusView) setFocusView(nullptr);
     CDrawContext ctx(this, nullptr);
     CPoint where = mousePos;
-    ++tracking;
     CViewContainer::mouse(&ctx, where, mouseButtons);
-    if (--tracking == 0 && !pendingMouse.empty()) {
-        mousePos = pendingMouse.back().first;
-        mouseButtons = pendingMouse.back().second;
-        pendingMouse.clear();
-    }
 }
 
 // The event's state still holds the button released.
@@ -566,9 +645,18 @@ void CFrame::onWheelEvent(const Sys::Win::WheelEvent& e) {
     if (e.axis == 1) onWheel(float(e.notches));
 }
 
-// As the host's effEditKeyDown would: the editor first, then the focus view.
+bool CFrame::keyToTextField(vst2::VstKeyCode& k, bool down) {
+    if (!focusView || !focusView->isTypeOf("CTextEdit") || !static_cast<CTextEdit*>(focusView)->isEditing())
+        return false;
+    (down ? focusView->onKeyDown(k) : focusView->onKeyUp(k));
+    return true;
+}
+
+// As the host's effEditKeyDown would: a text field that edits, the editor,
+// then the focus view.
 bool CFrame::onKeyEvent(const Sys::Win::KeyEvent& e, bool down) {
     vst2::VstKeyCode k = keyCodeOf(e);
+    if (keyToTextField(k, down)) return true;
     if (editor && (down ? editor->onKeyDown(k) : editor->onKeyUp(k))) return true;
     return focusView && (down ? focusView->onKeyDown(k) : focusView->onKeyUp(k)) == 1;
 }
@@ -579,6 +667,7 @@ void CFrame::onFocus(bool gained) {
 
 void CFrame::onLost() {
     mouseButtons = 0;
+    endTracking(false, 0);
     setFocusView(nullptr);
 }
 

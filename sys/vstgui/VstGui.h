@@ -5,7 +5,7 @@
 // user-interface thread; values from the audio thread reach views only
 // through the editors' idle.
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -315,6 +315,31 @@ class CDragContainer {
 //------------------------------------------------------------------------
 class CViewContainer;
 
+// What follows a press. The press returns at once; the frame then hands the
+// tracker every mouse state from the window's events while the buttons stay
+// as they were at the press, and ends it when they change, so no editor call
+// waits for the mouse. Points are in the coordinates the view's mouse() got.
+class CMouseTracker {
+  public:
+    virtual ~CMouseTracker() = default;
+    virtual void moved(CDrawContext* ctx, const CPoint& where, int32_t buttons) = 0;
+    // The buttons changed, or the window went (buttons then 0).
+    virtual void ended(CDrawContext* ctx, const CPoint& where, int32_t buttons) = 0;
+    // The view leaves the frame mid-gesture: close what the press opened
+    // (an edit gesture), tell no listener.
+    virtual void cancelled() {}
+};
+
+// The tracker of a press at where with these buttons: moved runs at once at
+// where, then on each mouse state; ended when the buttons change. Without a
+// frame only ended runs, at once; when the frame's buttons are not those of
+// the press (a call made outside a click, a frame without a window) moved
+// and ended both run at once, at where.
+void followMouse(CView* owner, CDrawContext* ctx, const CPoint& where, int32_t buttons,
+                 std::function<void(CDrawContext*, const CPoint&, int32_t)> moved,
+                 std::function<void(CDrawContext*, const CPoint&, int32_t)> ended,
+                 std::function<void()> cancelled = {});
+
 class CView : public CReferenceCounter {
   public:
     explicit CView(const CRect& size);
@@ -437,6 +462,14 @@ class CFrame : public CViewContainer {
     void idle();
     // Handles pending events, redraws, refreshes the mouse state.
     void doIdleStuff();
+    // Hands the mouse to t until the buttons differ from buttons (see
+    // CMouseTracker); offset is that of the draw context the press came with.
+    // A tracker already running ends first.
+    void beginTracking(CView* owner, const CPoint& offset, int32_t buttons, std::unique_ptr<CMouseTracker> t);
+    bool isTracking() const { return tracker != nullptr; }
+    // The focus view takes the key when it is a text field that edits.
+    bool keyToTextField(vst2::VstKeyCode& k, bool down);
+
     using CViewContainer::onWheel;
     bool onWheel(float distance);
     void getCurrentLocation(CPoint& p) const { p = mousePos; }
@@ -456,6 +489,9 @@ class CFrame : public CViewContainer {
     struct Events;  // the window's listener
     friend struct Events;
     void track(const Sys::Win::Point& p, uint32_t state);
+    // The running tracker ended (buttons: the state then) or cancelled: its
+    // view left the frame, or the frame goes.
+    void endTracking(bool cancel, int32_t buttons);
     void onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty);
     void onMouseDown(const Sys::Win::MouseEvent& e);
     void onMouseUp(const Sys::Win::MouseEvent& e);
@@ -473,8 +509,10 @@ class CFrame : public CViewContainer {
     CPoint mousePos;
     int32_t mouseButtons = 0;
     std::vector<std::string>* recorder = nullptr;
-    int tracking = 0;
-    std::deque<std::pair<CPoint, int32_t>> pendingMouse;
+    std::unique_ptr<CMouseTracker> tracker;
+    CView* trackerOwner = nullptr;
+    CPoint trackerOffset;
+    int32_t trackerButtons = 0;
 };
 
 //------------------------------------------------------------------------
@@ -651,7 +689,9 @@ class CTextLabel : public CParamDisplay {
 };
 
 // A one-line editor inside the frame: opens on a click or takeFocus,
-// commits on Return or loss of focus, gives up on Escape.
+// commits on Return or loss of focus, gives up on Escape. While it edits it
+// takes every key; Ctrl+A selects the whole text, which what is typed next
+// replaces.
 class CTextEdit : public CParamDisplay {
   public:
     static constexpr std::size_t kMaxText = 255;  // bytes of UTF-8
@@ -665,15 +705,20 @@ class CTextEdit : public CParamDisplay {
     void takeFocus(CDrawContext* ctx = nullptr) override;
     void looseFocus(CDrawContext* ctx = nullptr) override;
     int32_t onKeyDown(vst2::VstKeyCode& key) override;
+    int32_t onKeyUp(vst2::VstKeyCode& key) override;
     bool isTypeOf(const char* name) const override;
     bool isEditing() const { return editing; }
     const std::string& editText() const { return edit; }
     bool wasReturnPressed() const { return returnPressed; }
+    bool isAllSelected() const { return editing && allSelected; }
+    // Pixels between the text and the left and right edges (0: none).
+    void setTextInset(CCoord x) { textInset = x; }
 
   protected:
     void close(bool commit);
     std::string text, edit;
-    bool editing = false, returnPressed = false;
+    bool editing = false, returnPressed = false, allSelected = false;
+    CCoord textInset = 0;
 };
 
 // A popup menu of entries; the value is the chosen index.

@@ -60,9 +60,20 @@ void AEffGUIEditor::idleKit() {
     // A frame's idle may call back into the editor: never twice at once.
     if (inIdle || !frame) return;
     inIdle = true;
+    if (redrawPending.exchange(false, std::memory_order_acquire) && frameCalls().redraw)
+        frameCalls().redraw(frame, false);
     if (frameCalls().idle) frameCalls().idle(frame);
     if (effect) effect->masterIdle();
     inIdle = false;
+}
+
+void AEffGUIEditor::redraw(bool now) {
+    if (now && frame && frameCalls().redraw && !inIdle) {
+        redrawPending.store(false, std::memory_order_relaxed);
+        frameCalls().redraw(frame, true);
+        return;
+    }
+    redrawPending.store(true, std::memory_order_release);
 }
 
 bool AEffGUIEditor::onWheel(float distance) {
@@ -75,15 +86,35 @@ intptr_t AEffGUIEditor::vendorWheel(int32_t index, intptr_t value, float opt) {
     return index == kStCA && value == kWhee && onWheel(opt) ? 1 : 0;
 }
 
+bool AEffGUIEditor::keyToTextField(vst2::VstKeyCode& key, bool down) {
+    return frame && frameCalls().textKey && frameCalls().textKey(frame, key, down);
+}
+
 bool AEffGUIEditor::setKnobMode(int32_t mode) {
     knobMode = mode;
     return true;
 }
 
-void AEffGUIEditor::beginEdit(int32_t index) {
+int32_t AEffGUIEditor::hostParameterOf(int32_t tag) {
+    return effect && tag >= 0 && tag < effect->getNumParams() ? tag : -1;
+}
+
+void AEffGUIEditor::beginEdit(int32_t tag) {
+    auto it = gestures.find(tag);
+    if (it != gestures.end()) {
+        ++it->second.second;
+        return;
+    }
+    const int32_t index = hostParameterOf(tag);
+    if (index < 0) return;
+    gestures.emplace(tag, std::make_pair(index, 1));
     if (effect) effect->beginEdit(index);
 }
 
-void AEffGUIEditor::endEdit(int32_t index) {
+void AEffGUIEditor::endEdit(int32_t tag) {
+    auto it = gestures.find(tag);
+    if (it == gestures.end() || --it->second.second > 0) return;
+    const int32_t index = it->second.first;
+    gestures.erase(it);
     if (effect) effect->endEdit(index);
 }

@@ -24,6 +24,9 @@ class AEffEditor {
     virtual void idle() {}
     virtual bool onKeyDown(vst2::VstKeyCode& /*key*/) { return false; }
     virtual bool onKeyUp(vst2::VstKeyCode& /*key*/) { return false; }
+    // Offered each of the host's keys before onKeyDown/onKeyUp: true when a
+    // text field that edits took it (the editor's key commands then wait).
+    virtual bool keyToTextField(vst2::VstKeyCode& /*key*/, bool /*down*/) { return false; }
     virtual bool onWheel(float /*distance*/) { return false; }
     virtual bool setKnobMode(int32_t /*mode*/) { return false; }
     // Asked before open: false keeps the editor closed (what it needs cannot

@@ -70,6 +70,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         case vst2::effEditKeyUp: {
             if (!editor) return 0;
             vst2::VstKeyCode key{index, static_cast<uint8_t>(value), static_cast<uint8_t>(opt)};
+            if (editor->keyToTextField(key, opcode == vst2::effEditKeyDown)) return 1;
             return (opcode == vst2::effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
         }
         case vst2::effSetEditKnobMode:

@@ -1,6 +1,7 @@
 #include "sys/win/Headless.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "sys/win/WindowBase.h"
 
@@ -53,8 +54,22 @@ class HeadlessWindow : public WindowBase {
     std::string title_;
 };
 
+namespace {
+std::vector<void (*)(Platform*)>& endHooks() {
+    static auto* hooks = new std::vector<void (*)(Platform*)>;
+    return *hooks;
+}
+}  // namespace
+
+void whenHeadlessEnds(void (*fn)(Platform* ending)) {
+    endHooks().push_back(fn);
+}
+
 Headless::Headless() = default;
-Headless::~Headless() = default;
+
+Headless::~Headless() {
+    for (auto* fn : endHooks()) fn(this);
+}
 
 std::unique_ptr<Window> Headless::open(const WindowSpec& spec, WindowListener& listener) {
     if (spec.kind == WindowKind::Child && spec.parent == 0) throw OpenError("No parent window");

@@ -102,6 +102,10 @@ class Headless : public Platform {
 };
 
 // Installs a headless platform for a scope (a test).
+// fn is called with each headless platform as it ends: the timers started
+// on it end with it (a toolkit's timer table forgets them).
+void whenHeadlessEnds(void (*fn)(Platform* ending));
+
 class ScopedHeadless {
   public:
     ScopedHeadless() : previous_(Platform::install(&platform)) {}

@@ -13,6 +13,9 @@ Platform& x11Platform();  // X11.cpp
 
 namespace {
 Platform* s_installed = nullptr;
+// Timer ids are unique in the process, not per platform: a stale id of a
+// platform gone (a test's headless one) never names a timer of the next.
+Platform::TimerId s_lastTimer = 0;
 }
 
 uint32_t buttonBit(Button b) {
@@ -42,7 +45,8 @@ Platform* Platform::install(Platform* p) {
 }
 
 Platform::TimerId Platform::startTimer(uint32_t periodMs, std::function<void()> fn, bool repeat) {
-    const TimerId id = nextTimer_++;
+    const TimerId id = nextTimer_ = std::max(nextTimer_, s_lastTimer + 1);
+    s_lastTimer = nextTimer_++;
     timers_.push_back(Timer{id, now() + periodMs, std::max<uint32_t>(periodMs, 1), repeat, std::move(fn)});
     return id;
 }

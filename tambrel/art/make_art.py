@@ -62,17 +62,23 @@ def panel():
     save(img, "10001_panel.bmp")
 
 
-def kick(ident, w, h, frames, label):
+def kick(ident, w, h, frames, label, lit=False):
     fh = h // frames
     img = Image.new("RGB", (w, h), BACK)
     d = ImageDraw.Draw(img)
     # Two states in the first frames; the rest of the strip repeats the last.
+    # A lit button (on and off, not pressed and released) shows "on" as the
+    # slot switches do: the accent behind dark text.
     for i in range(frames):
         pressed = i % 2 == 1
         top = i * fh
-        d.rectangle([0, top, w - 1, top + fh - 1], fill=(120, 36, 22) if pressed else (78, 22, 14), outline=EDGE)
+        if lit:
+            fill, text = (ACCENT, (40, 8, 4)) if pressed else ((78, 22, 14), ACCENT)
+        else:
+            fill, text = ((120, 36, 22), (255, 200, 170)) if pressed else ((78, 22, 14), ACCENT)
+        d.rectangle([0, top, w - 1, top + fh - 1], fill=fill, outline=EDGE)
         tw = d.textlength(label, font=font(8))
-        d.text(((w - tw) / 2, top + (fh - 9) / 2), label, fill=(255, 200, 170) if pressed else ACCENT, font=font(8))
+        d.text(((w - tw) / 2, top + (fh - 9) / 2), label, fill=text, font=font(8))
     save(img, f"{ident}_kick.bmp")
 
 
@@ -130,7 +136,7 @@ kick(10011, 33, 36, 2, "LIST")
 kick(10012, 34, 36, 2, "SAVE")
 kick(10013, 16, 36, 2, "<")
 kick(10014, 16, 36, 2, ">")
-kick(10015, 42, 18, 2, "WET")
+kick(10015, 42, 18, 2, "WET", lit=True)
 for ident in (10021, 10022, 10023):
     onoff(ident)
 knob()

@@ -128,6 +128,9 @@ void Tambrix_Editor::createControls() {
         l->setLineColor(accent, 0);
         l->setBackColor(back);
         l->setHoriAlign(align);
+        // At 9 pixels the regular face's strokes never fill a pixel and
+        // read dim; the bold one shows the accent.
+        if (font == kFont9) l->setTxtFace(kBoldFace);
         return l;
     };
 
@@ -178,6 +181,7 @@ void Tambrix_Editor::createControls() {
         auto* list = new vgcDropdownList(CRect(x0 + 30, 9, x0 + 132, 20), this, 3 + s);
         overlay(list, -5, -6);
         list->setFont(kFont9);
+        list->setTxtFace(kBoldFace);
         list->setFontColor(accent);
         list->setBackColor(darkRed);
         list->setHoriAlign(kCenterText);
@@ -328,7 +332,10 @@ void Tambrix_Editor::onControlChanged(CDrawContext*, CControl* control, int32_t&
     if ((tag >= 0 && tag <= 2) || (tag >= 6 && tag <= 14) || tag == kTagWetOnly) {
         plugin->setParameterAutomated(tag, value);
     } else if (tag >= 3 && tag <= 5) {
+        // The type turns its slot on or off: a gesture of the slot's switch too.
+        beginEdit(tag - 3);
         plugin->setParameterAutomated(tag - 3, value == 0 ? 0.0f : 1.0f);
+        endEdit(tag - 3);
         plugin->setParameterAutomated(tag, value);
         if (frame) frame->setDirty(true);
     } else if (tag == kTagProgramMenu || tag == kTagSaveTo || tag == kTagPrevious || tag == kTagNext ||
@@ -401,8 +408,17 @@ void Tambrix_Editor::onParameterChanged(int32_t index, float value) {
         const int s = index - 3;
         typeLists[s]->setValue(value);
         const int type = plugin->slot(s).type;
-        for (int k = 0; k < 3; ++k)
-            knobLabels[3 * s + k]->setLineText(effectParamShortName(CIFXVariant::MultiEffect, type, k), 0);
+        for (int k = 0; k < 3; ++k) {
+            vgcTextLabel* l = knobLabels[3 * s + k];
+            const char* text = effectParamShortName(CIFXVariant::MultiEffect, type, k);
+            l->setLineText(text, 0);
+            // Bold where it fits the label (the regular face reads dim at 9
+            // pixels), else regular rather than cut.
+            CDrawContext measure(frame, nullptr);
+            measure.setFont(kFont9, 0, kBoldFace);
+            l->setTxtFace(measure.getStringWidth(text) <= l->getViewSize().width() ? kBoldFace : kNormalFace);
+            l->setDirty();
+        }
         clearParameterInfo();
     } else if (index <= 14) {
         knobs[index - 6]->setValue(value);

@@ -2,6 +2,9 @@
 // renders (measured by numpy), and a real host's scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/Fixtures.h"
+#include "tools/vsthost/Host.h"
 
 namespace fs = std::filesystem;
 
@@ -46,18 +50,55 @@ TEST(TambrelPlugin, InfoAndADefaultStartWithoutErrors) {
         MvTest::run({"/usr/bin/python3", "-c",
                      "import json,sys; d=json.loads(sys.stdin.read()); "
                      "print(d['name'], d['vendor'], d['uniqueID'], d['numInputs'], d['numOutputs'], "
-                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags'])); "
+                     "d['numParams'], d['numPrograms'], d['category'], hex(d['flags']), d['version'], "
+                     "d['vendorVersion']); "
                      "print('|'.join(p['name'] for p in d['params'][:17]), d['params'][30]['name'])"},
                     r.out);
     ASSERT_EQ(p.status, 0) << p.err << r.out;
     EXPECT_EQ(p.out,
-              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39\n"
+              "Tambrel Quorvin QVF1 2 2 31 128 1 0x39 10400 10400\n"
               "[1] off On/off|[2] off On/off|[3] off On/off|[1] type|[2] type|[3] type|"
               "[1] off 1:|[1] off 2:|[1] off 3:|[2] off 1:|[2] off 2:|[2] off 3:|"
               "[3] off 1:|[3] off 2:|[3] off 3:|Override Tempo|Wet Sound Only <unknown>\n");
     // The default bank beside the plug-in was read: nothing was reported.
     const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+// A host's scan (load, open, names of the plug-in and of every parameter,
+// close) maps the C++ runtime and nothing more: the HTTP client with libcurl
+// and its thirty-odd libraries waits for a report to be sent.
+TEST(TambrelPlugin, AScanMapsNoHttpClient) {
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
+#endif
+    MvTest::TempDir dir;
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3",
+                                MV_SOURCE_DIR "/tests/support/python/vstscan.py", TAMBREL_SO});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "libgcc_s libstdc++ tambrel\n");
+}
+
+// tambrel.so copied alone: the missing bank is told once, with the place
+// looked in, however many instances a scan makes.
+TEST(TambrelPlugin, CopiedAloneItSaysOnceWhereItLookedForItsBank) {
+#ifdef TAMBREL_SANITIZED
+    GTEST_SKIP() << "a sanitized plug-in loads only into a sanitized program";
+#endif
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "alone");
+    fs::copy_file(TAMBREL_SO, dir / "alone" / "tambrel.so");
+    const auto r = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), "/usr/bin/python3",
+                                MV_SOURCE_DIR "/tests/support/python/vstscan.py",
+                                (dir / "alone" / "tambrel.so").string(), "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = readText(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel.log");
+    const std::string told = (dir / "alone" / "Tambrel.fxb").string() + " - file can't be accessed.";
+    const auto at = log.find(told);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
 }
 
 // An impulse through a Delay slot (Time 0.45: a quarter note at 120 bpm
@@ -111,6 +152,50 @@ TEST(TambrelPlugin, ProgramChunksThroughTheHostTool) {
     EXPECT_EQ(fs::file_size(dir / "bank.bin"), 98816u);
     r = host(dir, {"chunk", TAMBREL_SO, "--chunk", (dir / "p.bin").string(), "-o", (dir / "x.bin").string()});
     EXPECT_NE(r.status, 0);  // a program is no bank
+}
+
+// A bank or program the format cannot hold is refused through the host
+// call: effSetChunk answers 0, the log says why, and the bank stays.
+TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
+    ::setenv("QUORVIN_DEBUG_OUTPUT", "1", 1);
+    auto p = vsthost::loadPlugin(TAMBREL_SO);
+    p->open();
+    const auto before = p->getChunk();
+    ASSERT_EQ(before.size(), 98816u);
+    auto nanAt = [&](std::size_t at, std::size_t size) {
+        std::vector<uint8_t> c(before.begin(), before.begin() + std::ptrdiff_t(std::min(size, before.size())));
+        c.resize(size);
+        const float nan = std::nanf("");
+        std::memcpy(c.data() + at, &nan, 4);
+        return c;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool preset;
+        const char* why;
+    } cases[] = {
+        {"a bank of zeros", std::vector<uint8_t>(98816, 0), false, "the bank holds only zero bytes"},
+        {"an older bank of zeros", std::vector<uint8_t>(125440, 0), false, "the bank holds only zero bytes"},
+        {"a value that is no number", nanAt(5 * 772 + 24 + 4 * 7, 98816), false,
+         "program 6: a value is not a number"},
+        {"an assignment range that is no number", nanAt(148 + 12 * 3 + 7, 98816), false,
+         "program 1: an assignment range is not a number"},
+        {"a program whose value is no number", nanAt(24, 772), true, "program 1: a value is not a number"},
+        {"a size of neither", std::vector<uint8_t>(1000, 0), false, "Unknown Chunk Size (Bank)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const bool taken = p->setChunk(c.bytes, c.preset);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(taken);
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(p->getChunk(), before);
+    }
+    // A program of zeros is a program: every slot off.
+    EXPECT_TRUE(p->setChunk(std::vector<uint8_t>(772, 0), true));
+    ::unsetenv("QUORVIN_DEBUG_OUTPUT");
 }
 
 TEST(TambrelPlugin, ArdoursScannerListsIt) {

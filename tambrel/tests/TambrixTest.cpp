@@ -685,8 +685,9 @@ TEST_F(TambrixTest, MissingSettingsAreSilentBadOnesAreReported) {
     py("open(sys.argv[1], 'wb').write(b'x' * 49)", {(app() / "Tambrel.con").string()});
     podoClearPendingMessages();
     auto t = make();
+    // The missing bank was told by the first instance; the second tells the bad settings only.
     const auto texts = pendingTexts();
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("Tambrel.con"), std::string::npos) << texts[0];
 }
 

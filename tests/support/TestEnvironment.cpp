@@ -1,7 +1,11 @@
-// Every test program keeps the user's folders to itself: settings.ini, the
-// key store and presets go to a scratch folder per process, so tests never
-// touch the real ones and parallel test programs never share a file.
+// Every test keeps the user's folders to itself: settings.ini, the key store
+// and presets go to a scratch folder of its own, made fresh before the test
+// and removed after it, so tests never touch the real ones, parallel test
+// programs never share a file, and no test sees what an earlier one in the
+// same process left behind.
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,22 +13,53 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// Points XDG_DATA_HOME and XDG_CONFIG_HOME at base/data and base/config.
+void useFolders(const fs::path& base) {
+    std::error_code ec;
+    fs::create_directories(base / "data", ec);
+    fs::create_directories(base / "config", ec);
+    // Also over folders the caller's environment names: a test must
+    // never write to the user's real ones.
+    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+}
+
+// The process's own folder: for what runs before the first test and after
+// the last (static objects, test discovery).
 struct ScratchUserFolders {
     ScratchUserFolders() {
         std::error_code ec;
-        path = std::filesystem::temp_directory_path(ec) / ("mvtest-home-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path / "data", ec);
-        std::filesystem::create_directories(path / "config", ec);
-        // Also over folders the caller's environment names: a test must
-        // never write to the user's real ones.
-        ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
+        path = fs::temp_directory_path(ec) / ("mvtest-home-" + std::to_string(::getpid()));
+        useFolders(path);
     }
     ~ScratchUserFolders() {
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        fs::remove_all(path, ec);
     }
-    std::filesystem::path path;
+    fs::path path;
 } scratchUserFolders;
+
+// A fresh pair of folders for each test, inside the process's folder.
+class FoldersPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        current_ = scratchUserFolders.path / ("test-" + std::to_string(++count_));
+        useFolders(current_);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::error_code ec;
+        fs::remove_all(current_, ec);
+        useFolders(scratchUserFolders.path);
+    }
+    fs::path current_;
+    int count_ = 0;
+};
+
+// Installed before main runs: every test program links this file whole.
+const bool installed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FoldersPerTest);
+    return true;
+}();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -68,18 +69,35 @@ void show(const Gallery::Page& page, MvUi::Skin& skin, Display* d, const std::fi
     frame->removeAll();
 }
 
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: uigallery OUTDIR [PAGE...]\n"
+                 "Shows each page of the toolkit's controls in a window of its own on the X\n"
+                 "display (xvfb-run serves) and saves it as OUTDIR/PAGE.png; without PAGE,\n"
+                 "every page. Pages:");
+    for (const Gallery::Page& page : Gallery::pages()) std::fprintf(to, " %s", page.name.c_str());
+    std::fprintf(to, "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: uigallery OUTDIR [PAGE...]\n");
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc < 2 || argv[1][0] == '-') {
+        usage(stderr);
         return 2;
     }
     try {
         const std::filesystem::path out = argv[1];
-        std::filesystem::create_directories(out);
         Display* d = XOpenDisplay(nullptr);
-        if (!d) throw std::runtime_error("Cannot open the X display");
+        if (!d)
+            throw std::runtime_error(std::string("Cannot open the X display ") +
+                                     (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)") +
+                                     ": run it under xvfb-run");
+        std::filesystem::create_directories(out);
         // The plain back end, whatever the selectable one would answer: the
         // references are its pictures.
         MvLib::SharedRef<MvUi::UiSupport> support =

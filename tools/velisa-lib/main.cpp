@@ -5,7 +5,8 @@
 //   velisa-lib wvt OUT.wvt [--kind K] WAVE...  (WAVE: name:follow:zones, zones
 //                                              bank,index,root,high/...)
 //   velisa-lib pth|usr OUT PATCH...            (PATCH: name[;drum][;Param=v...],
-//                                              v a stored value or a fraction a/b)
+//                                              v a stored value or a fraction a/b;
+//                                              a drum note's as Param@KEY=v)
 //   velisa-lib plc OUT NUMBER:c,c,...          (colours per category)
 //   velisa-lib dump FILE
 #include <cstdint>
@@ -259,7 +260,17 @@ bool makePatch(const std::string& spec, const uint8_t* program, PatchRecord& p, 
         }
         const auto eq = fields[i].find('=');
         if (eq == std::string::npos) return error = "bad setting: " + fields[i], false;
-        const std::string key = fields[i].substr(0, eq), text = fields[i].substr(eq + 1);
+        std::string key = fields[i].substr(0, eq);
+        const std::string text = fields[i].substr(eq + 1);
+        // A drum note's value names its key: the note's 17 values follow those of the key below.
+        int drumKey = -1;
+        if (const auto at = key.find('@'); at != std::string::npos) {
+            char* end = nullptr;
+            drumKey = static_cast<int>(std::strtol(key.c_str() + at + 1, &end, 10));
+            if (mode != 1 || *end || drumKey < 24 || drumKey > 88)
+                return error = "bad drum key: " + fields[i], false;
+            key.resize(at);
+        }
         float v;
         const auto slash = text.find('/');
         if (slash != std::string::npos)
@@ -270,6 +281,10 @@ bool makePatch(const std::string& spec, const uint8_t* program, PatchRecord& p, 
         int local = 17;
         while (local < 17 + kVelisaPartValues && key != Velisa::partParameterName(mode, local)) ++local;
         if (local == 17 + kVelisaPartValues) return error = "no such parameter: " + key, false;
+        if (drumKey >= 0) {
+            if (local < 698 || local >= 698 + 17) return error = "not a drum note's value: " + key, false;
+            local += 17 * (drumKey - 24);
+        }
         sets.emplace_back(local, v);
     }
     const int count = mode == 0 ? 727 : kVelisaPartValues;
@@ -277,9 +292,13 @@ bool makePatch(const std::string& spec, const uint8_t* program, PatchRecord& p, 
     p.parts.resize(1);
     std::memcpy(p.parts[0].name, p.name, sizeof p.name);
     p.parts[0].values.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
+    // The part's values are those of the default part 1; a kit's notes (from
+    // local 698 on) those of the default drum part 10, where no melody value overlays them.
+    for (int i = 0; i < count; ++i) {
+        const int part = mode == 1 && i >= 698 - 17 ? 9 : 0;
         p.parts[0].values[static_cast<std::size_t>(i)] =
-            VelisaProgram::param(program, VelisaProgram::kGlobals + i);
+            VelisaProgram::param(program, VelisaProgram::kGlobals + part * VelisaProgram::kPartParams + i);
+    }
     p.parts[0].values[0] = static_cast<float>(mode);
     for (const auto& [local, v] : sets)
         if (local - 17 < count) p.parts[0].values[static_cast<std::size_t>(local - 17)] = v;

@@ -1,10 +1,13 @@
 #include "tools/vsthost/Cli.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace vsthost {
 
@@ -21,6 +24,60 @@ int integer(const std::string& text, const std::string& option) {
     if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
         throw UsageError("bad value for " + option + ": " + text);
     return int(v);
+}
+
+namespace {
+
+// Fixed slots, so that the handler touches no allocator: a path is written
+// first, then its slot marked in use.
+constexpr int kSlots = 8;
+char slotPaths[kSlots][4096];
+std::atomic<bool> slotUsed[kSlots];
+
+extern "C" void removeTemporaries(int sig) {
+    for (int i = 0; i < kSlots; ++i)
+        if (slotUsed[i].load()) ::unlink(slotPaths[i]);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void installHandlers() {
+    static const bool installed = [] {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            struct sigaction old {};
+            ::sigaction(sig, nullptr, &old);
+            if (old.sa_handler == SIG_IGN) continue;  // as nohup asked
+            struct sigaction sa {};
+            sa.sa_handler = removeTemporaries;
+            sigemptyset(&sa.sa_mask);
+            ::sigaction(sig, &sa, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) {
+    if (path.empty() || path.size() >= sizeof slotPaths[0]) return;
+    installHandlers();
+    for (int i = 0; i < kSlots; ++i) {
+        if (slotUsed[i].load()) continue;
+        std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
+        slotUsed[i].store(true);
+        slot_ = i;
+        return;
+    }
+}
+
+RemovedOnSignal::~RemovedOnSignal() {
+    if (slot_ >= 0) slotUsed[slot_].store(false);
+}
+
+const char*& toolName() {
+    static const char* name = "vsthost";
+    return name;
 }
 
 int& standardOutput() {

@@ -22,6 +22,27 @@ int integer(const std::string& text, const std::string& option);
 // stdout aside so that plug-ins that print cannot spoil its output.
 int& standardOutput();
 
+// The longest render the tools make: a day of audio. Longer lengths are a
+// slip of the command line, not a wish (a 1e12 s tail would fill the disk).
+constexpr double kMaxRenderSeconds = 86400;
+
+// A temporary file that SIGINT, SIGTERM, SIGHUP or SIGPIPE remove before the
+// process ends as the signal says: a stopped render leaves no debris.
+// Registered by the writers of the tools while the file exists.
+class RemovedOnSignal {
+  public:
+    explicit RemovedOnSignal(const std::string& path);
+    ~RemovedOnSignal();  // forgets the path (the file is the owner's again)
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+  private:
+    int slot_ = -1;
+};
+
+// The name warnings begin with ("vsthost", "zvtool render").
+const char*& toolName();
+
 bool isHelp(const std::string& arg);
 bool isVersion(const std::string& arg);
 // "NAME VERSION" and a line break.

@@ -876,8 +876,7 @@ int edit(Plugin& p, const EditOptions& o) {
     p.blockSize = o.block;
     p.transport.sampleRate = o.rate;
     p.open();
-    if (!o.chunk.empty() && !p.setChunk(readBytes(o.chunk)))
-        throw std::runtime_error("the plug-in refused the chunk");
+    if (!o.chunk.empty()) restoreState(p, o.chunk, false);
     g_stop = false;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);

@@ -162,10 +162,10 @@ std::vector<uint8_t> Plugin::getChunk(bool program) {
     return {b, b + n};
 }
 
-bool Plugin::setChunk(const std::vector<uint8_t>& data, bool program) {
-    // The plug-in may keep the pointer only for the call.
-    std::vector<uint8_t> copy = data;
-    return dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(copy.size()), copy.data(),
+bool Plugin::setChunk(std::vector<uint8_t> data, bool program) {
+    // The plug-in may keep the pointer only for the call, and may write to it:
+    // its own copy, which a caller's temporary becomes without copying.
+    return dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(data.size()), data.data(),
                     0.0f) != 0;
 }
 
@@ -293,6 +293,7 @@ std::string infoJson(Plugin& p) {
     j.key("numPrograms").value(e->numPrograms);
     j.key("uniqueID").value(fourCCText(e->uniqueID));
     j.key("version").value(e->version);
+    j.key("vendorVersion").value(static_cast<long long>(p.dispatch(vst2::effGetVendorVersion)));
     j.key("vstVersion").value(static_cast<long long>(p.dispatch(vst2::effGetVstVersion)));
     j.key("category").value(static_cast<long long>(p.dispatch(vst2::effGetPlugCategory)));
     j.key("name").value(p.effectName());

@@ -74,7 +74,7 @@ class Plugin {
     intptr_t canDo(const char* what);
 
     std::vector<uint8_t> getChunk(bool program = false);
-    bool setChunk(const std::vector<uint8_t>& data, bool program = false);
+    bool setChunk(std::vector<uint8_t> data, bool program = false);
 
     // Sends MIDI events (3 bytes each) with their frame offsets in the next block.
     struct Midi {

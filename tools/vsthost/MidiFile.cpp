@@ -1,9 +1,9 @@
 #include "tools/vsthost/MidiFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "tools/vsthost/Render.h"
 
 namespace vsthost {
 namespace {
@@ -173,10 +173,13 @@ MidiFile parseMidiFile(const std::vector<uint8_t>& bytes) {
 }
 
 MidiFile readMidiFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot open " + path);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    return parseMidiFile(bytes);
+    // Far more than any song; a larger file is no MIDI file.
+    const std::vector<uint8_t> bytes = readBytes(path, (std::uint64_t(1) << 28) - 1);
+    try {
+        return parseMidiFile(bytes);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Could not load MIDI file " + path + ": " + e.what());
+    }
 }
 
 std::vector<uint8_t> writeMidiFile(int division, uint32_t us,

@@ -2,27 +2,78 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
+#include "sys/os/File.h"
 #include "sys/os/FileReplacement.h"
 #include "tools/vsthost/Cli.h"
+#include "tools/vsthost/FxFile.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/vsthost/WavWriter.h"
 
 namespace vsthost {
 
-std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+namespace {
+
+std::string sizeText(std::uint64_t bytes) {
+    char buf[64];
+    if (bytes >= (std::uint64_t(1) << 30))
+        std::snprintf(buf, sizeof buf, "%.1f GiB", double(bytes) / double(1 << 30));
+    else
+        std::snprintf(buf, sizeof buf, "%.1f MiB", double(bytes) / double(1 << 20));
+    return buf;
+}
+
+[[noreturn]] void cannotOpen(const std::string& path, int err) {
+    throw std::runtime_error("Cannot open file: " + path + ": " + Sys::Os::reasonText(err));
+}
+
+}  // namespace
+
+std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) cannotOpen(path, errno);
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        cannotOpen(path, err);
+    }
+    const auto tooLarge = [&](std::uint64_t size) {
+        ::close(fd);
+        throw std::runtime_error("Could not load " + path + ": the file is " + sizeText(size) +
+                                 ", more than the " + sizeText(limit + 1) + " it can be at most");
+    };
+    if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > limit) tooLarge(std::uint64_t(st.st_size));
+    // Read in pieces, also from a pipe, never past the limit.
+    std::vector<uint8_t> bytes;
+    if (S_ISREG(st.st_mode)) bytes.reserve(std::size_t(st.st_size));
+    uint8_t buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw std::runtime_error("Could not read file: " + path + ": " + Sys::Os::reasonText(err));
+        }
+        if (bytes.size() + std::size_t(n) > limit) tooLarge(bytes.size() + std::size_t(n));
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 namespace {
@@ -43,29 +94,136 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (path == "-") {
         if (!writeAll(standardOutput(), bytes.data(), bytes.size()))
-            throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno));
+            throw std::runtime_error("Could not write to standard output: " + Sys::Os::reasonText(errno));
         return;
     }
     Sys::Os::FileReplacement out(path);
+    const RemovedOnSignal keep(out.direct() ? std::string() : out.path());
     const int fd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw std::runtime_error("Could not write to file: " + path + ": " + Sys::Os::reasonText(errno));
     const bool ok = writeAll(fd, bytes.data(), bytes.size());
-    const int err = errno;
-    if (::close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(err));
+    int err = ok ? 0 : errno ? errno : ENOSPC;
+    if (::close(fd) != 0 && ok) err = errno;
+    if (err) throw std::runtime_error("Could not write to file: " + path + ": " + Sys::Os::reasonText(err));
     out.commit();
 }
 
+namespace {
+
+// An input file as the render reads it, block by block: a long input needs
+// no memory of its length.
+class AudioInput {
+  public:
+    explicit AudioInput(const std::string& path) : path_(path) {
+        // libsndfile says "System error" for all of these: ask first.
+        struct ::stat st {};
+        if (::stat(path.c_str(), &st) != 0) cannotOpen(path, errno);
+        if (S_ISDIR(st.st_mode)) cannotOpen(path, EISDIR);
+        if (::access(path.c_str(), R_OK) != 0) cannotOpen(path, errno);
+        file_ = sf_open(path.c_str(), SFM_READ, &info_);
+        if (!file_)
+            throw std::runtime_error("Could not load audio file " + path + ": " + sf_strerror(nullptr));
+        if (info_.channels < 1 || info_.samplerate < 1) fail("no audio in it");
+        if (double(info_.frames) > kMaxRenderSeconds * info_.samplerate)
+            fail("it is longer than a day, the longest render");
+        // A data chunk that promises more than the file holds: libsndfile
+        // plays what is there and says so in its log only.
+        char log[8192] = {};
+        sf_command(file_, SFC_GET_LOG_INFO, log, sizeof log - 1);
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find_first_not_of(' ');
+            if (at == std::string::npos || line.find("(should be ") == std::string::npos) continue;
+            if (line.compare(at, 5, "data ") != 0 && line.compare(at, 5, "SSND ") != 0) continue;
+            std::fprintf(stderr, "%s: warning: %s is cut short: its audio data should be %s bytes, the file holds %s\n",
+                         toolName(), path.c_str(), line.substr(line.find(':') + 2, line.find(" (") - line.find(':') - 2).c_str(),
+                         line.substr(line.find("should be ") + 10, line.rfind(')') - line.find("should be ") - 10).c_str());
+            break;
+        }
+    }
+    ~AudioInput() {
+        if (file_) sf_close(file_);
+    }
+    AudioInput(const AudioInput&) = delete;
+    AudioInput& operator=(const AudioInput&) = delete;
+
+    int channels() const { return info_.channels; }
+    double rate() const { return info_.samplerate; }
+    long long frames() const { return info_.frames; }
+
+    // The next frames, interleaved; fewer (zeros after) at the end.
+    const std::vector<float>& next(int frames) {
+        buf_.assign(std::size_t(frames) * std::size_t(info_.channels), 0.0f);
+        sf_count_t got = 0;
+        while (got < frames) {
+            const sf_count_t n = sf_readf_float(file_, buf_.data() + got * info_.channels, frames - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        return buf_;
+    }
+
+    [[noreturn]] void fail(const std::string& why) const {
+        throw std::runtime_error("Could not load audio file " + path_ + ": " + why);
+    }
+
+  private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+    std::vector<float> buf_;
+};
+
+}  // namespace
+
+void restoreState(Plugin& p, const std::string& path, bool program) {
+    std::vector<uint8_t> bytes = readBytes(path);
+    if (isFxFile(bytes)) {
+        FxFile f = readFxFile(bytes, path);
+        const int32_t id = p.effect()->uniqueID;
+        if (f.uniqueId != id)
+            throw std::runtime_error("Could not load " + path + ": it is a state of the plug-in '" +
+                                     fourCCText(f.uniqueId) + "', this one is '" + fourCCText(id) + "'");
+        program = f.program;
+        bytes = std::move(f.chunk);
+    }
+    if (!p.setChunk(bytes, program)) throw std::runtime_error("the plug-in refused the chunk " + path);
+}
+
+std::vector<uint8_t> stateFile(Plugin& p, const std::string& outPath, bool program) {
+    const char kind = fxKindOf(outPath);
+    if (kind) program = kind == 'p';
+    std::vector<uint8_t> chunk = p.getChunk(program);
+    if (chunk.empty()) throw std::runtime_error("the plug-in gave no chunk");
+    if (!kind) return chunk;
+    FxFile f;
+    f.program = program;
+    f.uniqueId = p.effect()->uniqueID;
+    f.version = p.effect()->version;
+    if (program) {
+        f.numPrograms = p.effect()->numParams;
+        char name[vst2::kVstMaxProgNameLen + 8] = {};
+        p.dispatch(vst2::effGetProgramName, 0, 0, name);
+        f.programName = name;
+    } else {
+        f.numPrograms = p.effect()->numPrograms;
+        f.currentProgram = int32_t(p.dispatch(vst2::effGetProgram));
+    }
+    f.chunk = std::move(chunk);
+    return writeFxFile(f);
+}
+
 std::vector<std::vector<float>> readAudio(const std::string& path, double* rate) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) throw std::runtime_error("cannot read audio " + path + ": " + sf_strerror(nullptr));
-    std::vector<float> inter(static_cast<size_t>(info.frames) * info.channels);
-    sf_count_t got = sf_readf_float(f, inter.data(), info.frames);
-    sf_close(f);
-    std::vector<std::vector<float>> ch(info.channels, std::vector<float>(static_cast<size_t>(got)));
-    for (sf_count_t i = 0; i < got; ++i)
-        for (int c = 0; c < info.channels; ++c) ch[c][i] = inter[i * info.channels + c];
-    if (rate) *rate = info.samplerate;
+    AudioInput in(path);
+    std::vector<std::vector<float>> ch(std::size_t(in.channels()));
+    const int step = 1 << 16;
+    for (long long pos = 0; pos < in.frames(); pos += step) {
+        const int n = int(std::min<long long>(step, in.frames() - pos));
+        const auto& inter = in.next(n);
+        for (int c = 0; c < in.channels(); ++c)
+            for (int i = 0; i < n; ++i) ch[std::size_t(c)].push_back(inter[std::size_t(i * in.channels() + c)]);
+    }
+    if (rate) *rate = in.rate();
     return ch;
 }
 
@@ -92,31 +250,55 @@ bool TailClock::over(const float* const* channels, int count, int frames) {
 
 RenderResult render(Plugin& p, const RenderOptions& o) {
     if (o.block <= 0 || o.rate <= 0) throw std::runtime_error("bad rate or block size");
-    vst2::AEffect* e = p.effect();
-    p.sampleRate = o.rate;
-    p.blockSize = o.block;
-    p.transport.sampleRate = o.rate;
-    p.transport.tempo = o.tempo;
-    p.open();
-    if (!o.chunk.empty() && !p.setChunk(readBytes(o.chunk), o.preset))
-        throw std::runtime_error("the plug-in refused the chunk");
-    if (o.program >= 0) p.dispatch(vst2::effSetProgram, 0, o.program);
-    for (auto& [i, v] : o.params) {
-        if (i < 0 || i >= e->numParams) throw std::runtime_error("no parameter " + std::to_string(i));
-        p.setParameter(i, v);
+    // The input's own rate, unless --rate names one: then they must agree.
+    std::unique_ptr<AudioInput> input;
+    if (!o.inWav.empty()) input = std::make_unique<AudioInput>(o.inWav);
+    double rate = o.rate;
+    if (input && input->rate() != o.rate) {
+        if (o.rateGiven) {
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "the input %s is at %g Hz, --rate asks for %g Hz: give its rate, or resample it first "
+                          "(sox %s -r %g OUT.wav)",
+                          o.inWav.c_str(), input->rate(), o.rate, o.inWav.c_str(), o.rate);
+            throw std::runtime_error(text);
+        }
+        rate = input->rate();
     }
-
-    std::vector<std::vector<float>> input;
-    if (!o.inWav.empty()) input = readAudio(o.inWav);
+    if (input && (rate < 1000 || rate > 768000)) input->fail("its rate of " + std::to_string(int(rate)) + " Hz is not one to render at");
     MidiFile midi;
     bool haveMidi = !o.midi.empty();
     if (haveMidi) midi = readMidiFile(o.midi);
+    if (haveMidi && midi.lengthSeconds > kMaxRenderSeconds)
+        throw std::runtime_error("Could not load MIDI file " + o.midi + ": its last event is more than a day in, "
+                                 "longer than the longest render");
+
+    vst2::AEffect* e = p.effect();
+    p.sampleRate = rate;
+    p.blockSize = o.block;
+    p.transport.sampleRate = rate;
+    p.transport.tempo = o.tempo;
+    p.open();
+    if (!o.chunk.empty()) restoreState(p, o.chunk, o.preset);
+    if (o.program >= 0) {
+        if (o.program >= e->numPrograms)
+            throw std::runtime_error("no program " + std::to_string(o.program) + ": the plug-in has " +
+                                     std::to_string(e->numPrograms) + " (0 to " + std::to_string(e->numPrograms - 1) +
+                                     ")");
+        p.dispatch(vst2::effSetProgram, 0, o.program);
+    }
+    for (auto& [i, v] : o.params) {
+        if (i < 0 || i >= e->numParams)
+            throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
+                                     std::to_string(e->numParams) + " (0 to " + std::to_string(e->numParams - 1) + ")");
+        p.setParameter(i, v);
+    }
 
     // The material: input and MIDI; a tail follows unless the length is given.
-    const long long inFrames = input.empty() ? 0 : static_cast<long long>(input[0].size());
+    const long long inFrames = input ? input->frames() : 0;
     const long long material =
-        o.seconds > 0 ? std::llround(o.seconds * o.rate)
-                      : std::max(std::llround((haveMidi ? midi.lengthSeconds : 0.0) * o.rate), inFrames);
+        o.seconds > 0 ? std::llround(o.seconds * rate)
+                      : std::max(std::llround((haveMidi ? midi.lengthSeconds : 0.0) * rate), inFrames);
     if (haveMidi) {
         p.transport.timeSigNumerator = midi.timeSigNumerator;
         p.transport.timeSigDenominator = midi.timeSigDenominator;
@@ -131,7 +313,7 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     for (int c = 0; c < nin; ++c) inPtr[c] = inBuf[c].data();
     for (int c = 0; c < nout; ++c) outPtr[c] = outBuf[c].data();
     std::unique_ptr<WavWriter> out;
-    if (!o.out.empty()) out = std::make_unique<WavWriter>(o.out, written, o.rate);
+    if (!o.out.empty()) out = std::make_unique<WavWriter>(o.out, written, rate);
 
     p.resume();
     RenderResult r;
@@ -141,15 +323,17 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     // A given length or tail ends the render on its frame; otherwise the
     // tail runs until the output is silent.
     const long long fixedTotal = o.seconds > 0 ? material
-                                 : o.tail >= 0 ? material + std::llround(o.tail * o.rate)
+                                 : o.tail >= 0 ? material + std::llround(o.tail * rate)
                                                : -1;
-    TailClock tail(o.rate);
-    Progress progress(double(fixedTotal >= 0 ? fixedTotal : material) / o.rate);
+    if (double(fixedTotal >= 0 ? fixedTotal : material) > kMaxRenderSeconds * rate)
+        throw std::runtime_error("the render would last more than a day, the longest the tools make");
+    TailClock tail(rate);
+    Progress progress(double(fixedTotal >= 0 ? fixedTotal : material) / rate);
     long long pos = 0;
     for (bool more = fixedTotal != 0; more; pos += o.block) {
         const long long left = (fixedTotal >= 0 ? fixedTotal : material) - pos;
         const int n = left > 0 ? static_cast<int>(std::min<long long>(o.block, left)) : o.block;
-        double t = pos / o.rate;
+        double t = pos / rate;
         p.transport.samplePos = static_cast<double>(pos);
         if (haveMidi) {
             p.transport.ppqPos = midi.quartersAt(t);
@@ -159,7 +343,7 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
         }
         pending.clear();
         while (haveMidi && next < midi.events.size()) {
-            long long f = std::llround(midi.events[next].seconds * o.rate);
+            long long f = std::llround(midi.events[next].seconds * rate);
             if (f >= pos + n) break;
             Plugin::Midi m{static_cast<int32_t>(std::max(0LL, f - pos)), {0, 0, 0}};
             std::copy(midi.events[next].bytes, midi.events[next].bytes + 3, m.bytes);
@@ -170,12 +354,13 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
             p.sendMidi(pending);
             r.midiEvents += static_cast<int>(pending.size());
         }
+        // Channels of the input beyond its own repeat them (mono into stereo).
+        const std::vector<float>* inter = input && pos < inFrames ? &input->next(n) : nullptr;
         for (int c = 0; c < nin; ++c) {
             std::fill(inBuf[c].begin(), inBuf[c].end(), 0.0f);
-            if (!input.empty()) {
-                const auto& src = input[c % input.size()];
-                for (int i = 0; i < n; ++i)
-                    if (pos + i < static_cast<long long>(src.size())) inBuf[c][i] = src[pos + i];
+            if (inter) {
+                const int k = input->channels(), from = c % k;
+                for (int i = 0; i < n; ++i) inBuf[c][i] = (*inter)[std::size_t(i * k + from)];
             }
         }
         for (int c = 0; c < nout; ++c) std::fill(outBuf[c].begin(), outBuf[c].end(), 0.0f);
@@ -184,7 +369,7 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
         for (int c = 0; c < written; ++c)
             for (int i = 0; i < n; ++i) r.peak = std::max(r.peak, std::fabs(outPtr[c][i]));
         r.frames += n;
-        progress.update(double(r.frames) / o.rate);
+        progress.update(double(r.frames) / rate);
         if (fixedTotal >= 0)
             more = left > n;
         else if (left <= n)

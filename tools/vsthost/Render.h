@@ -1,6 +1,7 @@
 #pragma once
 // Offline rendering through a plug-in: input audio and MIDI in, the output
 // channels out as a 32-bit float WAV, written as the render goes.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@ struct RenderOptions {
     std::string out;
     double tempo = 120;   // the host's tempo, beats per minute
     bool preset = false;  // chunks are the program form
+    bool rateGiven = false;  // --rate was given: an input at another rate is refused
 };
 
 
@@ -51,11 +53,27 @@ class TailClock {
 // Opens, configures, restores, resumes and renders. Throws std::runtime_error.
 RenderResult render(Plugin& p, const RenderOptions& o);
 
-// Reads a WAV (any libsndfile format) as planar floats; rate out.
+// Reads a WAV (any libsndfile format) as planar floats; rate out. Refuses
+// inputs longer than a render can be; warns on stderr of a truncated file.
 std::vector<std::vector<float>> readAudio(const std::string& path, double* rate = nullptr);
 void writeFloatWav(const std::string& path, const std::vector<std::vector<float>>& channels, double rate);
 
-std::vector<uint8_t> readBytes(const std::string& path);
+// The largest state chunk: a chunk's size is a signed 32-bit number for
+// hosts and in bank and program files.
+constexpr std::uint64_t kMaxChunkBytes = 0x7fffffff;
+
+// The whole file, refused when larger than limit ("Could not load F: the
+// file is 5.0 GB, more than ..."), or when it cannot be read ("Cannot open
+// file: F: No such file").
+std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit = kMaxChunkBytes);
+// Restores a state file: the plug-in's own chunk (the program form when
+// program is set), or a .fxb/.fxp bank or program file, which must be the
+// plug-in's own. Throws std::runtime_error naming the file and the reason.
+void restoreState(Plugin& p, const std::string& path, bool program);
+// The plug-in's state as the output's extension asks: a bank file (.fxb),
+// a program file (.fxp), else the chunk alone (the program form when program is set).
+std::vector<uint8_t> stateFile(Plugin& p, const std::string& outPath, bool program);
+
 // Through a temporary beside the target; "-" is the standard output.
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

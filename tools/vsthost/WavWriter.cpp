@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "sys/os/File.h"
 #include "sys/os/FileReplacement.h"
 #include "tools/vsthost/Cli.h"
 
@@ -27,25 +28,27 @@ WavWriter::WavWriter(const std::string& path, int channels, double rate)
         struct ::stat st;
         if (target_->direct() && ::stat(target_->path().c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
             copyTo_ = ::open(target_->path().c_str(), O_WRONLY | O_CLOEXEC);
-            if (copyTo_ < 0) fail(std::strerror(errno));
+            if (copyTo_ < 0) fail(Sys::Os::reasonText(errno));
         } else {
             writeTo = target_->path();
+            if (!target_->direct()) keepTarget_ = std::make_unique<RemovedOnSignal>(writeTo);
         }
     }
     if (writeTo.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vsthost-XXXXXX";
         const int fd = ::mkstemp(name.data());
-        if (fd < 0) fail(std::strerror(errno));
+        if (fd < 0) fail(Sys::Os::reasonText(errno));
         ::close(fd);
         scratch_ = writeTo = name;
+        keepScratch_ = std::make_unique<RemovedOnSignal>(name);
     }
     SF_INFO info{};
     info.samplerate = int(std::lround(rate));
     info.channels = channels_;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     const int fd = ::open(writeTo.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) fail(std::strerror(errno));
+    if (fd < 0) fail(Sys::Os::reasonText(errno));
     file_ = sf_open_fd(fd, SFM_WRITE, &info, 1);
     if (!file_) {
         ::close(fd);
@@ -62,8 +65,12 @@ WavWriter::~WavWriter() {
     if (copyTo_ >= 0 && target_) ::close(copyTo_);
 }
 
-void WavWriter::fail(const std::string& why) {
-    throw std::runtime_error("cannot write audio " + path_ + ": " + why);
+void WavWriter::fail(const std::string& given) {
+    // libsndfile's texts read "System error : No space left on device.".
+    std::string why = given;
+    if (why.rfind("System error : ", 0) == 0) why = why.substr(15);
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    throw std::runtime_error("Could not write to file: " + path_ + ": " + why);
 }
 
 void WavWriter::write(const float* const* planar, int frames, float gain) {
@@ -108,7 +115,7 @@ void WavWriter::close() {
     if (sf_close(f) != 0 || err) fail(why.empty() ? "write failed" : why);
     if (copyTo_ >= 0) {
         const int in = ::open(scratch_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) fail(std::strerror(errno));
+        if (in < 0) fail(Sys::Os::reasonText(errno));
         char buf[1 << 16];
         for (;;) {
             const ssize_t n = ::read(in, buf, sizeof buf);
@@ -116,7 +123,7 @@ void WavWriter::close() {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 ::close(in);
-                fail(std::strerror(errno));
+                fail(Sys::Os::reasonText(errno));
             }
             for (ssize_t done = 0; done < n;) {
                 const ssize_t w = ::write(copyTo_, buf + done, std::size_t(n - done));
@@ -124,7 +131,7 @@ void WavWriter::close() {
                 if (w < 0) {
                     const int e = errno;
                     ::close(in);
-                    fail(std::strerror(e));
+                    fail(Sys::Os::reasonText(e));
                 }
                 done += w;
             }

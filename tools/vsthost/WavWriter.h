@@ -14,9 +14,11 @@ class FileReplacement;
 
 namespace vsthost {
 
+class RemovedOnSignal;
+
 class WavWriter {
   public:
-    // Throws std::runtime_error "cannot write audio PATH: reason".
+    // Throws std::runtime_error "Could not write to file: PATH: reason".
     WavWriter(const std::string& path, int channels, double rate);
     // Without close the target stays as it was.
     ~WavWriter();
@@ -37,6 +39,7 @@ class WavWriter {
     int copyTo_ = -1;  // the FIFO or standard output that gets the finished file
     std::unique_ptr<Sys::Os::FileReplacement> target_;
     std::string scratch_;  // the temporary that a copy reads, else empty
+    std::unique_ptr<RemovedOnSignal> keepTarget_, keepScratch_;
     void* file_ = nullptr;
     std::vector<float> inter_;
     float peak_ = 0;

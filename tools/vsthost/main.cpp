@@ -30,10 +30,14 @@ const char* const kUsage =
     "info     the plug-in's names, parameters and abilities as JSON on stdout\n"
     "render   plays the input and the MIDI file through the plug-in into a 32-bit float WAV;\n"
     "         without --seconds or --tail the render runs on until the output is silent\n"
-    "chunk    restores a state chunk, sets parameters, and writes the plug-in's state chunk\n"
+    "chunk    restores a state chunk, sets parameters, and writes the plug-in's state chunk;\n"
+    "         an output named .fxb or .fxp gets a VST bank or program file around it\n"
+    "--chunk  the plug-in's own state, or a .fxb/.fxp bank or program file of a state chunk\n"
     "edit     opens the plug-in's editor in a window, plays the script as real input while\n"
     "         audio runs, then writes the screenshot and the state chunk\n"
     "--preset chunks are in the program form (a host's preset) instead of the bank form\n"
+    "--rate   the sample rate; without it, the input's own rate, else 44100\n"
+    "--seconds, --tail  at most 86400 (a day)\n"
     "-o -     writes to standard output\n";
 
 int usageError(const std::string& what) {
@@ -76,16 +80,24 @@ int main(int argc, char** argv) {
                 o.midi = arg();
             else if (takesOptions && a == "--chunk")
                 o.chunk = arg();
-            else if (cmd == "render" && a == "--program")
+            else if (cmd == "render" && a == "--program") {
                 o.program = vsthost::integer(arg(), a);
-            else if (a == "--rate")
+                if (o.program < 0) throw vsthost::UsageError("bad value for --program: " + args[i]);
+            } else if (a == "--rate") {
                 o.rate = vsthost::number(arg(), a);
+                o.rateGiven = true;
+            }
             else if (a == "--block")
                 o.block = vsthost::integer(arg(), a);
-            else if (cmd == "render" && a == "--seconds")
-                o.seconds = vsthost::number(arg(), a);
-            else if (cmd == "render" && a == "--tail")
-                o.tail = vsthost::number(arg(), a);
+            else if (cmd == "render" && (a == "--seconds" || a == "--tail")) {
+                // A length: more than nothing (a tail may be none), at most a day.
+                const double v = vsthost::number(arg(), a);
+                if (v < 0 || (a == "--seconds" && v == 0) || v > vsthost::kMaxRenderSeconds)
+                    throw vsthost::UsageError("bad value for " + a + ": " + args[i] + " (" +
+                                              (a == "--seconds" ? "more than 0" : "0 or more") +
+                                              " and at most 86400, a day)");
+                (a == "--seconds" ? o.seconds : o.tail) = v;
+            }
             else if (cmd == "render" && a == "--outputs")
                 o.outputs = vsthost::integer(arg(), a);
             else if (cmd == "render" && a == "--tempo") {
@@ -115,8 +127,10 @@ int main(int argc, char** argv) {
                 const std::string kv = arg();
                 const auto eq = kv.find('=');
                 if (eq == std::string::npos) throw vsthost::UsageError("bad value for --param: " + kv);
-                o.params.emplace_back(vsthost::integer(kv.substr(0, eq), "--param"),
-                                      static_cast<float>(vsthost::number(kv.substr(eq + 1), "--param")));
+                const int index = vsthost::integer(kv.substr(0, eq), "--param");
+                const double value = vsthost::number(kv.substr(eq + 1), "--param");
+                if (index < 0) throw vsthost::UsageError("bad value for --param: " + kv + " (INDEX=VALUE)");
+                o.params.emplace_back(index, static_cast<float>(value));
             } else if (a.size() > 1 && a[0] == '-') {
                 throw vsthost::UsageError("unknown option " + a);
             } else if (path.empty()) {
@@ -133,8 +147,6 @@ int main(int argc, char** argv) {
             throw vsthost::UsageError("bad value for --block: " + std::to_string(o.block));
         if (o.outputs == 0 || o.outputs < -1)
             throw vsthost::UsageError("bad value for --outputs: " + std::to_string(o.outputs));
-        if (o.tail < 0 && o.tail != -1)
-            throw vsthost::UsageError("bad value for --tail: " + std::to_string(o.tail));
     } catch (const vsthost::UsageError& e) {
         return usageError(e.what());
     }
@@ -168,12 +180,16 @@ int main(int argc, char** argv) {
             return vsthost::edit(*p, eo);
         } else {
             p->open();
-            if (!o.chunk.empty() && !p->setChunk(vsthost::readBytes(o.chunk), o.preset))
-                throw std::runtime_error("the plug-in refused the chunk");
-            for (auto& [i, v] : o.params) p->setParameter(i, v);
-            auto bytes = p->getChunk(o.preset);
-            if (bytes.empty()) throw std::runtime_error("the plug-in gave no chunk");
-            vsthost::writeBytes(o.out, bytes);
+            if (!o.chunk.empty()) vsthost::restoreState(*p, o.chunk, o.preset);
+            const int numParams = p->effect()->numParams;
+            for (auto& [i, v] : o.params) {
+                if (i >= numParams)
+                    throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
+                                             std::to_string(numParams) + " (0 to " + std::to_string(numParams - 1) +
+                                             ")");
+                p->setParameter(i, v);
+            }
+            vsthost::writeBytes(o.out, vsthost::stateFile(*p, o.out, o.preset));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vsthost: %s\n", e.what());

@@ -16,6 +16,7 @@
 #include "mvlib/Text.h"
 #include "sys/os/FileReplacement.h"
 #include "tools/vsthost/Cli.h"
+#include "tools/vsthost/FxFile.h"
 #include "tools/vsthost/Render.h"
 #include "tools/zvtool/Commands.h"
 #include "tools/zvtool/Import.h"
@@ -58,30 +59,48 @@ int chunk(const std::vector<std::string>& args) {
     try {
         checkOutputFolder(out);
         Imported in;
-        importInto(in, MvLib::FS::fromNative(import));
+        importInto(in, inputFile(import));
         std::unique_ptr<ZV::Zelvic, void (*)(ZV::Zelvic*)> z(
             new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
         setUp(*z, in, choice);
-        // Written whole beside the target, or to a scratch file for "-".
+        // A bank or program file around the state when the output's name asks.
+        const char kind = vsthost::fxKindOf(out);
+        // Written whole beside the target, or to a scratch file for "-", a
+        // device or a FIFO, which get the finished bytes (so that a device's
+        // refusal is told as the system tells it); read back to go into a
+        // bank or program file.
         std::unique_ptr<Sys::Os::FileReplacement> target;
-        std::string scratch;
-        if (out == "-") {
-            scratch = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR")
-                                                                                  : "/tmp") +
-                      "/zvtool-chunk-" + std::to_string(::getpid());
-            target = std::make_unique<Sys::Os::FileReplacement>(scratch);
-        } else {
+        bool viaScratch = out == "-";
+        if (!viaScratch) {
             target = std::make_unique<Sys::Os::FileReplacement>(out);
+            viaScratch = target->direct();
+        }
+        if (viaScratch) {
+            const char* tmp = std::getenv("TMPDIR");
+            target = std::make_unique<Sys::Os::FileReplacement>(std::string(tmp && *tmp ? tmp : "/tmp") +
+                                                                "/zvtool-chunk-" + std::to_string(::getpid()));
         }
         {
+            const vsthost::RemovedOnSignal keep(target->direct() ? std::string() : target->path());
             MvLib::IO::FileWriter w{MvLib::FS::FileInfo(MvLib::FS::fromNative(target->path()))};
             // No host path: the waves travel inside the chunk.
-            if (!z->saveChunk(w, u"", false)) throw std::runtime_error("The sampler wrote no state");
+            if (!z->saveChunk(w, u"", kind == 'p')) throw std::runtime_error("The sampler wrote no state");
         }
-        if (out == "-") {
-            const auto bytes = vsthost::readBytes(target->path());
+        if (viaScratch || kind) {
+            auto bytes = vsthost::readBytes(target->path());
             target.reset();
-            vsthost::writeBytes("-", bytes);
+            if (kind) {
+                vsthost::FxFile f;
+                f.program = kind == 'p';
+                f.uniqueId = z->info ? std::int32_t(z->info->productTag) : 0;
+                f.version = z->info ? z->info->combined() : 0;
+                f.numPrograms = f.program ? int(z->parameters().size()) : z->programCount;
+                f.currentProgram = z->getProgram();
+                f.programName = MvLib::toUtf8(z->currentProgramName());
+                f.chunk = std::move(bytes);
+                bytes = vsthost::writeFxFile(f);
+            }
+            vsthost::writeBytes(out, bytes);
         } else {
             target->commit();
         }

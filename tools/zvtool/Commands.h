@@ -15,6 +15,9 @@ int usageError(const std::string& what);
 void checkOutputFolder(const std::string& path);
 // A path of the command line as the loaders take it: absolute.
 std::u16string inputPath(const std::string& path);
+// The same for a file that must be there to be read: "Cannot open file:
+// PATH: No such file" ("Is a directory", "Permission denied") when it is not.
+std::u16string inputFile(const std::string& path);
 
 int waveInfo(const std::vector<std::string>& args);
 int waveConvert(const std::vector<std::string>& args);

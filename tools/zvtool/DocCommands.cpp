@@ -140,7 +140,7 @@ std::string summary(ZV::Bank& bank, Kind kind) {
 int load(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("load takes one FILE");
     try {
-        const std::u16string path = inputPath(args[0]);
+        const std::u16string path = inputFile(args[0]);
         ZV::Bank bank;
         const Kind kind = kindOf(path);
         loadInto(bank, path, kind);
@@ -158,7 +158,7 @@ int save(const std::vector<std::string>& args) {
     if (args[2] == "-") return usageError("save writes a document beside its files, not to standard output");
     try {
         checkOutputFolder(args[2]);
-        const std::u16string in = inputPath(args[0]);
+        const std::u16string in = inputFile(args[0]);
         const std::u16string out = inputPath(args[2]);
         const Kind kind = kindOf(in);
         ZV::Bank bank;

@@ -1,4 +1,7 @@
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <exception>
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "mvlib/Text.h"
+#include "sys/os/File.h"
 #include "tools/zvtool/Commands.h"
 
 namespace ZvTool {
@@ -26,6 +30,19 @@ std::u16string inputPath(const std::string& path) {
     std::error_code ec;
     const auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
     return MvLib::fromUtf8(ec ? path : abs.string());
+}
+
+std::u16string inputFile(const std::string& path) {
+    const std::u16string abs = inputPath(path);
+    const std::string native = MvLib::toUtf8(abs);
+    const auto fail = [&](int err) {
+        throw std::runtime_error("Cannot open file: " + native + ": " + Sys::Os::reasonText(err));
+    };
+    struct ::stat st {};
+    if (::stat(native.c_str(), &st) != 0) fail(errno);
+    if (S_ISDIR(st.st_mode)) fail(EISDIR);
+    if (::access(native.c_str(), R_OK) != 0) fail(errno);
+    return abs;
 }
 
 int usageError(const std::string& what) {

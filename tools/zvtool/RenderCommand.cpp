@@ -29,6 +29,9 @@ struct Options {
     PlayChoice choice;
     double rate = 44100, gainDb = 0, tail = -1;
     int block = 512;
+    // The engine's random generator: fixed, so that a render is the same
+    // every time (the plug-in in a host starts it from the clock).
+    std::int32_t seed = 1;
 };
 
 void parse(const std::vector<std::string>& args, Options& o) {
@@ -62,6 +65,8 @@ void parse(const std::vector<std::string>& args, Options& o) {
             o.gainDb = vsthost::number(next(), a);
         else if (a == "--tail")
             o.tail = vsthost::number(next(), a);
+        else if (a == "--seed")
+            o.seed = vsthost::integer(next(), a);
         else if (a.size() > 1 && a[0] == '-')
             throw vsthost::UsageError("unknown option " + a);
         else
@@ -69,7 +74,10 @@ void parse(const std::vector<std::string>& args, Options& o) {
         const bool negative =
             (a == "--bank" && o.choice.bank < 0) || (a == "--preset" && o.choice.preset < 0) ||
             (a == "--program" && o.choice.program < 0) ||
-            (a == "--performance" && o.choice.performance < 0) || (a == "--tail" && o.tail < 0);
+            (a == "--performance" && o.choice.performance < 0) || (a == "--tail" && o.tail < 0) ||
+            (a == "--seed" && o.seed < 1);
+        if (a == "--tail" && o.tail > vsthost::kMaxRenderSeconds)
+            throw vsthost::UsageError("bad value for --tail: " + args[i] + " (at most 86400, a day)");
         if (negative || (a == "--rate" && (o.rate < 8000 || o.rate > 384000)) ||
             (a == "--block" && (o.block < 1 || o.block > 8192)) ||
             (a == "--gain" && std::fabs(o.gainDb) > 100))
@@ -85,6 +93,7 @@ void parse(const std::vector<std::string>& args, Options& o) {
 }  // namespace
 
 int render(const std::vector<std::string>& args) {
+    vsthost::toolName() = "zvtool render";
     Options o;
     try {
         parse(args, o);
@@ -94,14 +103,18 @@ int render(const std::vector<std::string>& args) {
     try {
         checkOutputFolder(o.out);
         Imported in;
-        importInto(in, MvLib::FS::fromNative(o.import));
+        importInto(in, inputFile(o.import));
         const vsthost::MidiFile midi = vsthost::readMidiFile(o.midi);
+        if (midi.lengthSeconds > vsthost::kMaxRenderSeconds)
+            throw std::runtime_error("Could not load MIDI file " + o.midi +
+                                     ": its last event is more than a day in, longer than the longest render");
 
         std::unique_ptr<ZV::Zelvic, void (*)(ZV::Zelvic*)> z(
             new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
         z->setSampleRate(o.rate);
         z->setBlockSize(o.block);
         setUp(*z, in, o.choice);
+        z->randomState() = o.seed;
         // The override lasts one block (the plug-in clears it): it is set before each.
         std::int8_t forced = 0;
         if (!o.interpolation.empty()) {

@@ -13,8 +13,8 @@ const char* const kUsage =
     "       zvtool save IN -o OUT\n"
     "       zvtool render --import FILE [--performance N | --bank B --preset P | --program N]\n"
     "                     --midi M.mid -o OUT.wav [--rate R] [--block N] [--interpolation NAME]\n"
-    "                     [--gain DB] [--tail S]\n"
-    "       zvtool chunk --import FILE [--performance N | --program N] -o OUT\n"
+    "                     [--gain DB] [--tail S] [--seed N]\n"
+    "       zvtool chunk --import FILE [--performance N | --program N] -o OUT[.fxb|.fxp]\n"
     "       zvtool ui-map [--chunk F] [--size WxH]\n"
     "       zvtool --help | --version\n"
     "\n"
@@ -23,9 +23,12 @@ const char* const kUsage =
     "program changes and bank selects; a performance or a bank plays its own performance\n"
     "(--performance N chooses among a bank's, counting from 0); --program or --preset\n"
     "plays one program on every channel. render writes the main stereo output, its tail\n"
-    "running until the output is silent unless --tail is given. -o - writes to standard\n"
-    "output. ui-map opens the editor without a display (at WxH, else its own size) and\n"
-    "prints each visible view as ID TAG LEFT TOP RIGHT BOTTOM in window coordinates.\n";
+    "running until the output is silent unless --tail is given (at most a day); the\n"
+    "engine's random generator starts from --seed (1 unless given), so renders repeat.\n"
+    "-o - writes to standard output. ui-map opens the editor without a display (at WxH,\n"
+    "else its own size) and prints each visible view as ID TAG LEFT TOP RIGHT BOTTOM in\n"
+    "window coordinates. chunk writes the plug-in's state, as a VST bank file (.fxb) or\n"
+    "program file (.fxp) when the output's name ends so, else the state alone.\n";
 
 }  // namespace
 

@@ -36,17 +36,17 @@ const PatchCategory* category(int index) {
 }
 
 // The list index of a part's patch category, or -1.
-int partCategory(const Velisa* synth, int part) {
+int partCategory(Velisa* synth, int part) {
     if (!synth) return -1;
-    const int number = VelisaProgram::getI16(synth->programData(), VelisaProgram::partRecord(part) + 24);
+    const int number = synth->publishedI16(VelisaProgram::partRecord(part) + 24);
     if (number < 0 || number >= kVelisaMaxCategories) return -1;
     const int index = velisaPatches().categoryIndex[number];
     const PatchCategory* c = category(index);
     return c && c->number == number ? index : -1;
 }
 
-int partPatch(const Velisa* synth, int part) {
-    return synth ? VelisaProgram::getI16(synth->programData(), VelisaProgram::partRecord(part) + 26) : -1;
+int partPatch(Velisa* synth, int part) {
+    return synth ? synth->publishedI16(VelisaProgram::partRecord(part) + 26) : -1;
 }
 
 bool seqOn(const PatchRecord& p) {

@@ -8,8 +8,6 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr int32_t kButtons = kLButton | kMButton | kRButton;
-
 // A rectangle from a corner and a size; a negative size extends the other way.
 CRect fromCorner(CCoord x, CCoord y, CCoord w, CCoord h) {
     return CRect(std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h));
@@ -208,21 +206,28 @@ void vgcSwitch::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     const float rest = value < 0.5f ? 0.0f : 1.0f;
     const float press = value < 0.5f ? 0.33f : 0.67f;
     beginEdit();
-    CPoint p = where;
-    CFrame* f = ctx ? ctx->getFrame() : nullptr;
-    while (f && (ctx->getMouseButtons() & kButtons) == (buttons & kButtons)) {
-        value = size.pointOnOrInside(p) ? press : rest;
-        f->doIdleStuff();
-        ctx->getMouseLocation(p);
-    }
-    if (size.pointOnOrInside(p)) {
-        value = press < 0.5f ? 1.0f : 0.0f;
-        if (listener) listener->valueChanged(ctx, this);
-    } else {
-        value = rest;
-    }
-    setDirty();
-    endEdit();
+    // Pressed while the mouse is over it; where the buttons change decides.
+    followMouse(
+        this, ctx, where, buttons,
+        [this, rest, press](CDrawContext*, const CPoint& p, int32_t) {
+            value = size.pointOnOrInside(p) ? press : rest;
+            setDirty();
+        },
+        [this, rest, press](CDrawContext* c, const CPoint& p, int32_t) {
+            if (size.pointOnOrInside(p)) {
+                value = press < 0.5f ? 1.0f : 0.0f;
+                if (listener) listener->valueChanged(c, this);
+            } else {
+                value = rest;
+            }
+            setDirty();
+            endEdit();
+        },
+        [this, rest] {
+            value = rest;
+            setDirty();
+            endEdit();
+        });
 }
 
 vgcSwitchOv::vgcSwitchOv(const CRect& r, CControlListener* l, int32_t t, CBitmap* b, int32_t lines)
@@ -284,6 +289,34 @@ void vgcDropListOv::draw(CDrawContext* ctx) {
     vgcDropList::draw(ctx);
     drawOverlay(ctx);
     setDirty(false);
+}
+
+//------------------------------------------------------------------------
+bool vgcReportRightClick(CControl& c, CDrawContext* ctx, int32_t buttons) {
+    if (!(buttons & kRButton) || !c.getMouseEnabled() || !c.getListener()) return false;
+    c.setValue(-1 - c.getValue());
+    c.getListener()->valueChanged(ctx, &c);
+    return true;
+}
+
+void vgcPushButtonOv::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
+    buttons = buttonsNow(ctx, buttons);
+    if (!vgcReportRightClick(*this, ctx, buttons)) CKickButton::mouse(ctx, where, buttons);
+}
+
+void vgcToggleButton::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
+    buttons = buttonsNow(ctx, buttons);
+    if (!vgcReportRightClick(*this, ctx, buttons)) COnOffButton::mouse(ctx, where, buttons);
+}
+
+void vgcToggleButtonOv::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
+    buttons = buttonsNow(ctx, buttons);
+    if (!vgcReportRightClick(*this, ctx, buttons)) COnOffButton::mouse(ctx, where, buttons);
+}
+
+void vgcKnobOv::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
+    buttons = buttonsNow(ctx, buttons);
+    if (!vgcReportRightClick(*this, ctx, buttons)) CAnimKnob::mouse(ctx, where, buttons);
 }
 
 //------------------------------------------------------------------------

@@ -147,12 +147,26 @@ class vgcDropListOv : public vgcDropList, public vgcOverlayOwner {
 };
 
 // Two images stacked: up, down.
+// A right click with a listener: the value becomes -1 minus the value and
+// the listener is told (it restores the value and opens the assignment
+// menu). True when the click was one.
+bool vgcReportRightClick(VSTGUI::CControl& control, VSTGUI::CDrawContext* ctx, int32_t buttons);
+
 class vgcPushButtonOv : public VSTGUI::CKickButton, public vgcOverlayOwner {
   public:
     vgcPushButtonOv(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
                     VSTGUI::CBitmap* bitmap, int32_t lines);
     ~vgcPushButtonOv() override;
     void draw(VSTGUI::CDrawContext* ctx) override;
+    void mouse(VSTGUI::CDrawContext* ctx, VSTGUI::CPoint& where, int32_t buttons = -1) override;
+};
+
+// The kit's on/off button with the family's right-click report, for the
+// buttons that hold a parameter.
+class vgcToggleButton : public VSTGUI::COnOffButton {
+  public:
+    using COnOffButton::COnOffButton;
+    void mouse(VSTGUI::CDrawContext* ctx, VSTGUI::CPoint& where, int32_t buttons = -1) override;
 };
 
 class vgcToggleButtonOv : public VSTGUI::COnOffButton, public vgcOverlayOwner {
@@ -161,6 +175,7 @@ class vgcToggleButtonOv : public VSTGUI::COnOffButton, public vgcOverlayOwner {
                       VSTGUI::CBitmap* bitmap, int32_t lines);
     ~vgcToggleButtonOv() override;
     void draw(VSTGUI::CDrawContext* ctx) override;
+    void mouse(VSTGUI::CDrawContext* ctx, VSTGUI::CPoint& where, int32_t buttons = -1) override;
 };
 
 class vgcTextFieldOv : public VSTGUI::CTextEdit, public vgcOverlayOwner {
@@ -178,6 +193,7 @@ class vgcKnobOv : public VSTGUI::CAnimKnob, public vgcOverlayOwner {
               VSTGUI::CBitmap* bitmap, int32_t lines);
     ~vgcKnobOv() override;
     void draw(VSTGUI::CDrawContext* ctx) override;
+    void mouse(VSTGUI::CDrawContext* ctx, VSTGUI::CPoint& where, int32_t buttons = -1) override;
     int32_t getFrameHeight() const { return heightOfOneImage; }
 
   private:

@@ -97,6 +97,7 @@ bool VelisaEditor::open(void* parent) {
     showPage(plugin ? plugin->programPage() : wanted);
     logMessage(6, "open");
     showEverything();
+    if (Velisa::libraryMissing()) showLibraryMissing();
     logMessage(6, "update");
     if (frame->getWindow() && !podoGetPresenter()) {
         window = std::make_unique<podoWnd>();
@@ -193,7 +194,7 @@ void VelisaEditor::hidePanel(int p) {
 
 void VelisaEditor::saveConfig() {
     if (!plugin) return;
-    const int32_t r = writeVelisaConfig(plugin->userPath(), VelisaShared::config());
+    const int32_t r = writeVelisaConfig(plugin->configPath(), VelisaShared::config());
     if (r != 0) logMessage(5, "Velisa.con: %s", podoFileErrorText(r));
 }
 
@@ -247,6 +248,7 @@ void VelisaEditor::showPanel(int p) {
             pushRange(base + 698, base + 1805);
             if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
             if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
+            if (Velisa::libraryMissing()) showLibraryMissing();
             break;
         }
         case kSetup:
@@ -324,4 +326,11 @@ void VelisaEditor::beginEdit(int32_t index) {
 void VelisaEditor::endEdit(int32_t index) {
     gesture = false;
     AEffGUIEditor::endEdit(index);
+}
+
+int32_t VelisaEditor::hostParameterOf(int32_t tag) {
+    const TagClass k = classifyTag(tag);
+    if (k.effective < 0 || k.effective >= kCmdPanic) return -1;
+    const int slot = VelisaShared::reverseSlot(k.effective);
+    return slot > 0 ? slot - 1 : -1;
 }

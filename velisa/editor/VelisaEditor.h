@@ -40,6 +40,9 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     bool onKeyUp(vst2::VstKeyCode& key) override;
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
+    // A control's tag edits the host parameter of the automation slot that
+    // holds its parameter, or none.
+    int32_t hostParameterOf(int32_t tag) override;
     void valueChanged(VSTGUI::CDrawContext* ctx, VSTGUI::CControl* control) override;
     int32_t controlModifierClicked(VSTGUI::CDrawContext*, VSTGUI::CControl*, int32_t) override { return 0; }
 
@@ -194,6 +197,8 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     void playKey(int key, float height);
     void showSetup();
     void clearStatus();
+    // The status line says which kinds of library file start-up found none of.
+    void showLibraryMissing();
     // The part displays and the rows' text colours: off, on, current.
     void refreshStrips(int part);
     void showVoiceCount(int n);

@@ -42,6 +42,9 @@ void VelisaEditor::idle() {
         const double now = feed.seconds.load(std::memory_order_relaxed);
         elapsed = now - lastSeconds;
         lastSeconds = now;
+        // The time since the last idle runs down the lights lit before it,
+        // not those lit now.
+        decayLights(float(elapsed));
         feed.drain([this](int index, float value) { showParameter(index, value); });
         feed.drainWheels([this](int p, int wheel, float value) { showWheel(p, wheel, value); });
         // The status display follows single changes while the Mixer or the EditPanel is shown.
@@ -56,6 +59,11 @@ void VelisaEditor::idle() {
             if (step != playStep[p]) showPlayStep(p, step);
         }
         drainNotices();
+        for (uint32_t lit = feed.takeLitParts(); lit; lit &= lit - 1) {
+            const int p = __builtin_ctz(lit);
+            partTimer[p] = 0.05f;
+            if (activityLights[p]) activityLights[p]->setValue(1);
+        }
         updateMeters();
         updateTempoLight();
     }
@@ -71,7 +79,6 @@ void VelisaEditor::idle() {
         redrawPending = false;
     }
     AEffGUIEditor::idle();
-    decayLights(float(elapsed));
 }
 
 void VelisaEditor::updateMeters() {
@@ -112,6 +119,9 @@ void VelisaEditor::drainNotices() {
         const int p = n.part & 15;
         switch (n.kind) {
             case VelisaNoticeKind::Activity:
+                // Part -1 is the engine's arpeggio-or-sequence flag, no
+                // part's; the parts that got MIDI come from the feed.
+                if (n.part < 0) break;
                 partTimer[p] = 0.05f;
                 if (activityLights[p]) activityLights[p]->setValue(1);
                 break;

@@ -45,7 +45,7 @@ void colourRow(CControl* number, CControl* name, CColor font, CColor back, CColo
 
 int VelisaEditor::currentCategoryIndex() const {
     if (!plugin) return -1;
-    const int number = VelisaProgram::getI16(plugin->programData(), VelisaProgram::partRecord(part) + 24);
+    const int number = plugin->publishedI16(VelisaProgram::partRecord(part) + 24);
     const VelisaPatchLibrary& lib = velisaPatches();
     if (number < 0 || number >= kVelisaMaxCategories) return -1;
     const int index = lib.categoryIndex[number];
@@ -56,7 +56,7 @@ int VelisaEditor::currentCategoryIndex() const {
 }
 
 int VelisaEditor::currentPatchIndex() const {
-    return plugin ? VelisaProgram::getI16(plugin->programData(), VelisaProgram::partRecord(part) + 26) : -1;
+    return plugin ? plugin->publishedI16(VelisaProgram::partRecord(part) + 26) : -1;
 }
 
 void VelisaEditor::colourCategoryRow(int row, bool selected) {

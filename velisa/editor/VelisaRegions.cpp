@@ -68,15 +68,15 @@ void VelisaEditor::buildStrips() {
     for (int p = 0; p < 16; ++p) {
         const CCoord y = 26 * p;
         CBitmap* part = bitmap(10101 + p);
-        keep(ch, new COnOffButton(frameAt(part, 31, y + 26, 2), this, partTag(p, kChanOn), part));
+        keep(ch, new vgcToggleButton(frameAt(part, 31, y + 26, 2), this, partTag(p, kChanOn), part));
         CBitmap* light = bitmap(10117);
         activityLights[p] =
             keep(ch, new vgcPushButtonOv(frameAt(light, 47, y + 36, 2), this, kCmdActivity + p, light, 0));
         CBitmap* link = bitmap(10118);
-        keep(ch, new COnOffButton(frameAt(link, 46, y + 15, 2), this, partTag(p, kChanLink), link));
+        keep(ch, new vgcToggleButton(frameAt(link, 46, y + 15, 2), this, partTag(p, kChanLink), link));
         CBitmap* mode = bitmap(10179);
         modeButtons[p] =
-            keep(ch, new COnOffButton(frameAt(mode, 57, y + 29, 2), this, partTag(p, kChanMode), mode));
+            keep(ch, new vgcToggleButton(frameAt(mode, 57, y + 29, 2), this, partTag(p, kChanMode), mode));
         CBitmap* name = bitmap(10501);
         auto* field =
             keep(ch, new vgcTextFieldOv(frameAt(name, 69, y + 29, 1), this, kCmdPartName + p, "", name, 0));
@@ -163,6 +163,8 @@ void VelisaEditor::buildStatusBlock(std::vector<CView*>& list) {
     auto* value =
         keep(list, new vgcTextFieldOv(sized(398, 272, 142, 11), this, kCmdStatusValue, "", statusValue, 0));
     value->setHoriAlign(kRightText);
+    // Clear of the field's frame, which cut the last character.
+    value->setTextInset(3);
     value->setMouseEnabled(false);
     this->statusValue = value;
     CBitmap *knob = bitmap(10301), *handle = bitmap(10423), *track = bitmap(10413);
@@ -211,6 +213,10 @@ void VelisaEditor::buildMixerRow(std::vector<CView*>& list, int p, int y, bool u
         keep(list, new vgcDropListOv(sized(237, y, 31, 10), this, partTag(p, kChanOutputBus), field, 1));
     bus->addEntry("main");
     bus->addEntry("sub");
+    // The field's art ends 8 pixels short of the menu: the text is centred
+    // in the art, one size smaller, so that "main" fits it.
+    bus->setFont(6);
+    bus->useAllMargins(true);
     CBitmap* small = bitmap(10303);
     keep(list, new vgcKnobOv(frameAt(small, 276, y - 2, 57), this, partTag(p, kChanChorus), 57, small, 1));
     label(300, y, 27, 9, partTag(p, kChanChorus), kRightText);
@@ -425,7 +431,7 @@ struct PanelBuilder {
     }
     COnOffButton* onOff(int32_t id, CCoord x, CCoord y, int32_t tag) {
         CBitmap* b = bitmap(id);
-        return keep(new COnOffButton(frameAt(b, x, y, 2), editor, tag, b));
+        return keep(new vgcToggleButton(frameAt(b, x, y, 2), editor, tag, b));
     }
     CControl* push(int32_t id, CCoord x, CCoord y, int32_t tag) {
         CBitmap* b = bitmap(id);

@@ -12,13 +12,6 @@ int32_t buttonsNow(CDrawContext* ctx, int32_t buttons) {
     return buttons == -1 ? (ctx ? ctx->getMouseButtons() : 0) : buttons;
 }
 
-// Idles the frame while the left button stays down.
-void whileLeftDown(CDrawContext* ctx) {
-    CFrame* f = ctx ? ctx->getFrame() : nullptr;
-    if (!f) return;
-    while (ctx->getMouseButtons() & kLButton) f->doIdleStuff();
-}
-
 void drawPart(CBitmap& b, CDrawContext* ctx, const CRect& dest, const CPoint& src, bool transparent) {
     if (dest.isEmpty()) return;
     if (transparent)
@@ -46,10 +39,12 @@ void vgcHotSpot::mouse(CDrawContext* ctx, CPoint&, int32_t buttons) {
 }
 
 //------------------------------------------------------------------------
-// The press of a key or a pad: the hit position, then 0 on the release.
+// The press of a key or a pad: the hit position, then 0 on the release,
+// which the frame's events bring (nothing waits for it); rest is the value
+// the control keeps after the release.
 template <class Control>
-static void pressAt(Control& c, CDrawContext* ctx, float hit, int32_t buttons, CControlListener* listener,
-                    float& value) {
+static void pressAt(Control& c, CDrawContext* ctx, const CPoint& where, float hit, int32_t buttons,
+                    CControlListener* listener, float& value, float rest) {
     if (buttons & kRButton) {
         if (listener) {
             value = -1 - value;
@@ -61,9 +56,19 @@ static void pressAt(Control& c, CDrawContext* ctx, float hit, int32_t buttons, C
     c.beginEdit();
     value = hit;
     if (listener) listener->valueChanged(ctx, &c);
-    whileLeftDown(ctx);
-    value = 0;
-    if (listener) listener->valueChanged(ctx, &c);
+    followMouse(
+        &c, ctx, where, buttons, nullptr,
+        [&c, listener, &value, rest](CDrawContext* at, const CPoint&, int32_t) {
+            value = 0;
+            if (listener) listener->valueChanged(at, &c);
+            value = rest;
+            c.setDirty();
+            c.endEdit();
+        },
+        [&c, &value, rest] {
+            value = rest;
+            c.endEdit();
+        });
 }
 
 vgcKeyButton::vgcKeyButton(const CRect& r, CControlListener* l, int32_t t, CBitmap* b)
@@ -81,11 +86,7 @@ float vgcKeyButton::positionValue(const CPoint& p) const {
 void vgcKeyButton::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     if (!mouseEnabled) return;
     buttons = buttonsNow(ctx, buttons);
-    pressAt(*this, ctx, positionValue(where), buttons, listener, value);
-    if ((buttons & kLButton) && !(buttons & kRButton)) {
-        setDirty();
-        endEdit();
-    }
+    pressAt(*this, ctx, where, positionValue(where), buttons, listener, value, 0.0f);
 }
 
 vgcDrumPad::vgcDrumPad(const CRect& r, CControlListener* l, int32_t t, CBitmap* b)
@@ -103,12 +104,8 @@ float vgcDrumPad::positionValue(const CPoint& p) const {
 void vgcDrumPad::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
     if (!mouseEnabled) return;
     buttons = buttonsNow(ctx, buttons);
-    pressAt(*this, ctx, positionValue(where), buttons, listener, value);
-    if ((buttons & kLButton) && !(buttons & kRButton)) {
-        value = 1;  // stays lit, unreported
-        setDirty();
-        endEdit();
-    }
+    // After the release it stays lit, unreported.
+    pressAt(*this, ctx, where, positionValue(where), buttons, listener, value, 1.0f);
 }
 
 //------------------------------------------------------------------------
@@ -168,6 +165,11 @@ vgcHSlider::vgcHSlider(const CRect& r, CControlListener* l, int32_t t, CBitmap* 
     setFreeClick(free);
 }
 
+void vgcHSlider::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
+    buttons = buttonsNow(ctx, buttons);
+    if (!vgcReportRightClick(*this, ctx, buttons)) CHorizontalSlider::mouse(ctx, where, buttons);
+}
+
 int32_t vgcHSlider::handlePosition() const {
     const float span = vmax - vmin;
     const float v = span > 0 ? (std::clamp(value, vmin, vmax) - vmin) / span : 0;
@@ -203,6 +205,11 @@ vgcVSlider::vgcVSlider(const CRect& r, CControlListener* l, int32_t t, CBitmap* 
                       kVertical | kBottom) {
     setOffsetHandle(CPoint(0, -(handleHeight / 2)));
     setDrawTransparentHandle(false);
+}
+
+void vgcVSlider::mouse(CDrawContext* ctx, CPoint& where, int32_t buttons) {
+    buttons = buttonsNow(ctx, buttons);
+    if (!vgcReportRightClick(*this, ctx, buttons)) CVerticalSlider::mouse(ctx, where, buttons);
 }
 
 int32_t vgcVSlider::handlePosition() const {

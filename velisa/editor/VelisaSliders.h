@@ -58,6 +58,7 @@ class vgcHSlider : public VSTGUI::CHorizontalSlider {
     vgcHSlider(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
                VSTGUI::CBitmap* handle, VSTGUI::CBitmap* background, bool freeClick);
     void draw(VSTGUI::CDrawContext* ctx) override;
+    void mouse(VSTGUI::CDrawContext* ctx, VSTGUI::CPoint& where, int32_t buttons = -1) override;
     int32_t getHandleWidth() const { return handleWidth; }
     int32_t getHandleHeight() const { return handleHeight; }
     // The handle's left edge relative to the slider.
@@ -71,6 +72,7 @@ class vgcVSlider : public VSTGUI::CVerticalSlider {
     vgcVSlider(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
                VSTGUI::CBitmap* handle, VSTGUI::CBitmap* background);
     void draw(VSTGUI::CDrawContext* ctx) override;
+    void mouse(VSTGUI::CDrawContext* ctx, VSTGUI::CPoint& where, int32_t buttons = -1) override;
     // The handle's top edge relative to the slider.
     int32_t handlePosition() const;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "velisa/editor/VelisaEditorLocal.h"
 #include "velisa/editor/VelisaSliders.h"
@@ -68,7 +69,13 @@ void VelisaEditor::showStatus(int index) {
     lastTouched = index;
     if (!statusName || !statusValue || !plugin) return;
     char name[kVelisaTextSize] = {}, value[kVelisaTextSize] = {}, unit[kVelisaTextSize] = {};
-    plugin->formatParameterName(index, name, false);
+    if (index >= 0) plugin->formatParameterName(index, name, false);
+    // Nothing to name (no parameter, or one without a name, as the page):
+    // the missing library stays said.
+    if (!name[0] && Velisa::libraryMissing()) {
+        showLibraryMissing();
+        return;
+    }
     plugin->formatParameterValue(index, value);
     plugin->getParameterUnit(index, unit);
     static_cast<vgcLabel*>(statusName)->setText(name);
@@ -643,6 +650,24 @@ void VelisaEditor::clearStatus() {
     if (statusName) static_cast<vgcLabel*>(statusName)->setText("");
     if (statusValue) static_cast<CTextEdit*>(statusValue)->setText("");
     lastTouched = -1;
+    if (Velisa::libraryMissing()) showLibraryMissing();
+}
+
+void VelisaEditor::showLibraryMissing() {
+    if (!statusName || !statusValue) return;
+    // What start-up found none of; the log names the folder searched.
+    const VelisaLibrary& lib = velisaLibrary();
+    std::string missing;
+    auto add = [&missing](bool none, const char* what) {
+        if (!none) return;
+        if (!missing.empty()) missing += ", ";
+        missing += what;
+    };
+    add(lib.sampleBanks.empty(), "samples");
+    add(lib.wavetableBanks.empty(), "waves");
+    add(velisaPatches().patchCategoryCount == 0, "patches");
+    static_cast<vgcLabel*>(statusName)->setText("Sound library missing:");
+    static_cast<CTextEdit*>(statusValue)->setText(missing.c_str());
 }
 
 void VelisaEditor::clearDrumLights() {

@@ -1,5 +1,6 @@
 #include "velisa/engine/Velisa.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "podo/Dialogs.h"
 #include "podo/File.h"
@@ -16,10 +18,13 @@
 #include "podo/Str.h"
 #include "podo/fx/CIFXPool.h"
 #include "podo/fx/CIFXTables.h"
+#include "sys/os/File.h"
 #include "sys/os/Module.h"
+#include "sys/vstsdk/AEffGUIEditor.h"
 #include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
+#include "velisa/files/VelisaFileIo.h"
 #include "velisa/files/VelisaPatches.h"
 #include "velisa/fx/SystemEffect.h"
 
@@ -62,6 +67,9 @@ void copyText(char* dst, const char* src, int n) {
     std::strncpy(dst, src ? src : "", static_cast<std::size_t>(n - 1));
     dst[n - 1] = 0;
 }
+
+// What the last library load found missing, with the folders it looked in; empty: nothing.
+char g_libraryProblem[700] = {};
 
 }  // namespace
 
@@ -149,6 +157,8 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
     programsAreChunks();
     isSynth();
     setUniqueID(vst2::fourCC('Q', 'V', 'C', 'R'));
+    // Hosts show the record's version: the same number the vendor version gives.
+    setVersion(getVendorVersion());
 
     readInstallPath();
     if (count == 1) {
@@ -189,6 +199,10 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
             velisaPatches().categories[static_cast<std::size_t>(index)].number == number)
             loadPatch(0, index, patch);
     }
+    {
+        podoSyncCriticalFunc guard(lock_);
+        publishProgram();
+    }
     constructed_ = true;
     g_constructionFailed = false;
     logMessage(6, "}Velisa");
@@ -197,7 +211,7 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
 Velisa::~Velisa() {
     resumed_ = false;
     if (constructed_) {
-        const int32_t r = writeVelisaConfig(userPath_, g_config);
+        const int32_t r = writeVelisaConfig(configPath_, g_config);
         if (r != kPodoFileOk) showError("Velisa.con", podoFileErrorText(r));
         const VelisaErrorSink error = [this](const char* text, const char* detail) {
             showError(text, detail);
@@ -251,6 +265,46 @@ void Velisa::readInstallPath() {
     std::snprintf(appPath_, sizeof appPath_, "%s/", path);
     const std::string user = Sys::Os::userDataFolder() + "/" + kMaker + "/" + kProduct + "/";
     copyText(userPath_, user.c_str(), sizeof userPath_);
+    const std::string config = Sys::Os::userConfigFolder() + "/" + kMaker + "/" + kProduct + "/";
+    copyText(configPath_, config.c_str(), sizeof configPath_);
+}
+
+void Velisa::reportMissingLibrary() {
+    // A plug-in copied without its library plays nothing: say where it looked.
+    g_libraryProblem[0] = 0;
+    std::string missing;
+    auto add = [&](bool none, const char* kind) {
+        if (none) missing += std::string(missing.empty() ? "" : ", ") + kind;
+    };
+    add(velisaLibrary().sampleBanks.empty(), "*.smp");
+    add(velisaLibrary().wavetableBanks.empty(), "*.wvt");
+    add(velisaPatches().patchCategoryCount == 0, "*.pth");
+    if (missing.empty()) return;
+    // Logged, and kept for the editor's status line: a message box here
+    // would stand in the way of every editor opened before it is answered.
+    std::snprintf(g_libraryProblem, sizeof g_libraryProblem, "Library not found. - No %s in %s or %s",
+                  missing.c_str(), appPath_, userPath_);
+    logMessage(5, "%s", g_libraryProblem);
+}
+
+const char* Velisa::libraryProblem() {
+    std::lock_guard<std::mutex> g(sharedLock());
+    return g_shared ? g_libraryProblem : "";
+}
+
+void Velisa::moveSettingsFile(const char* name) {
+    // Settings were kept with the data before: a file found only there is
+    // moved, so that what a user set is read from the new place.
+    const std::string from = std::string(userPath_) + name, to = std::string(configPath_) + name;
+    Sys::Os::FileStat st;
+    if (Sys::Os::stat(to, st) || !Sys::Os::stat(from, st)) return;
+    std::vector<uint8_t> bytes;
+    if (!VelisaIo::readWhole(from, bytes) || !VelisaIo::writeReplacing(to, bytes)) {
+        logMessage(5, "%s could not be moved to %s", from.c_str(), configPath_);
+        return;
+    }
+    std::remove(from.c_str());
+    logMessage(3, "%s moved to %s", from.c_str(), configPath_);
 }
 
 bool Velisa::initialize(int /*count*/) {
@@ -283,7 +337,8 @@ bool Velisa::initialize(int /*count*/) {
             if (!s) return false;
             VelisaTables::buildAll();
             resetVelisaConfig(g_config);
-            const int32_t r = readVelisaConfig(userPath_, g_config);
+            moveSettingsFile("Velisa.con");
+            const int32_t r = readVelisaConfig(configPath_, g_config);
             if (r != kPodoFileOk && r != kPodoFileNoAccess) {
                 showError("Velisa.con", podoFileErrorText(r));
                 return false;
@@ -322,6 +377,7 @@ bool Velisa::initialize(int /*count*/) {
                 }
                 patches.loadPatchColors(userPath_, error);
             }
+            reportMissingLibrary();
             g_shared = std::move(s);
             ++g_builds;
         }
@@ -453,11 +509,9 @@ int32_t Velisa::canDo(const char* text) {
 
 void Velisa::getProgramName(char* name) {
     // The editor's program-name field is read back here once the editor exists.
+    // Hosts poll this: it reads what the last block published.
     char n[kNameBytes];
-    {
-        podoSyncCriticalFunc guard(lock_);
-        std::memcpy(n, program_ + kName, kNameBytes);
-    }
+    copyPublishedProgram(kName, kNameBytes, n);
     n[kNameBytes - 1] = 0;
     vstsdk::copyHostText(name, n, vstsdk::kProgramNameBytes);
 }
@@ -482,6 +536,7 @@ void Velisa::setProgram(int32_t program) {
         podoSyncCriticalFunc guard(lock_);
         // The record's runtime part holds no address in this build.
         for (int p = 0; p < kParts; ++p) std::memset(program_ + partRecord(p) + 28, 0, 4);
+        touchProgram();
     }
     reapplyProgram();
 }
@@ -572,6 +627,7 @@ int Velisa::selectedPart() const {
 void Velisa::storeGlobals(int /*program*/, bool withSends) {
     // One program: a negative index and 0 both name it.
     podoSyncCriticalFunc guard(lock_);
+    touchProgram();
     const VelisaGlobalState& g = target_->global;
     setParam(program_, 0, g.volume);
     setParam(program_, 1, g.tune);
@@ -595,6 +651,7 @@ void Velisa::setProgramName(const char* name, int category, int number) {
         podoSyncCriticalFunc guard(lock_);
         std::memset(program_ + kName, 0, kNameBytes);
         std::strncpy(reinterpret_cast<char*>(program_ + kName), name ? name : "", 23);
+        touchProgram();
     }
     programCategory_.store(category, std::memory_order_relaxed);
     programPatch_.store(number, std::memory_order_relaxed);
@@ -607,6 +664,7 @@ void Velisa::setPartName(int part, const char* name) {
         podoSyncCriticalFunc guard(lock_);
         std::memset(program_ + partRecord(part), 0, 24);
         std::strncpy(reinterpret_cast<char*>(program_ + partRecord(part)), name ? name : "", 23);
+        touchProgram();
     }
     display_->touch();
 }
@@ -633,6 +691,7 @@ void Velisa::setProgramTempo(double tempo) {
     {
         podoSyncCriticalFunc guard(lock_);
         putF32(program_, kTempo, static_cast<float>(tempo));
+        touchProgram();
     }
     display_->touch();
 }
@@ -641,6 +700,7 @@ void Velisa::setFollowHostTempo(bool on) {
     {
         podoSyncCriticalFunc guard(lock_);
         program_[kFollowTempo] = on ? 1 : 0;
+        touchProgram();
     }
     display_->touch();
 }
@@ -650,6 +710,7 @@ void Velisa::selectPart(int part) {
     {
         podoSyncCriticalFunc guard(lock_);
         putI32(program_, kSelectedPart, part);
+        touchProgram();
     }
     display_->touch();
 }
@@ -659,6 +720,7 @@ void Velisa::selectDrumNote(int part, int note) {
     {
         podoSyncCriticalFunc guard(lock_);
         putI32(program_, kDrumNoteSel + 4 * part, note);
+        touchProgram();
     }
     display_->touch();
 }
@@ -682,6 +744,11 @@ void Velisa::clearPartPatch(int part) {
     putI16(program_, partRecord(part) + 26, -1);
     const int first = kParams + 4 * (kGlobals + kPartParams * part);
     std::memcpy(program_ + first, g_shared->defaultProgram + first, 4 * kPartParams);
+    touchProgram();
+    for (int i = 0; i < kPartParams; ++i) {
+        const int index = kGlobals + kPartParams * part + i;
+        display_->post(index, param(program_, index));
+    }
     display_->touch();
 }
 
@@ -689,6 +756,8 @@ void Velisa::resetProgramData() {
     if (!g_shared) return;
     podoSyncCriticalFunc guard(lock_);
     std::memcpy(program_, g_shared->defaultProgram, kSize);
+    touchProgram();
+    for (int i = 0; i < kStored; ++i) display_->post(i, param(program_, i));
 }
 
 void Velisa::loadGMDefault() {
@@ -702,12 +771,31 @@ void Velisa::loadGMDefault() {
 
 // ---- chunk ----
 
-int32_t Velisa::getChunk(void** data, bool /*isPreset*/) {
-    if (!data) return 0;
-    podoSyncCriticalFunc guard(lock_);
+bool Velisa::audioActive() const {
+    if (!resumed_) return false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    // Longer than the block of any host: past it, no block is coming soon.
+    return now - lastBlockNanos_.load(std::memory_order_relaxed) < 250'000'000;
+}
+
+void Velisa::publishProgram() {
     program_[kMarker] = kThisMarker;
-    *data = program_;
-    return kSize;
+    published_.publish(program_);
+    publishedEdits_ = programEdits_;
+}
+
+void Velisa::refreshPublished() {
+    if (audioActive()) return;
+    podoSyncCriticalFunc guard(lock_);
+    publishProgram();
+}
+
+void Velisa::copyPublishedProgram(int offset, int bytes, void* out) {
+    if (!out || offset < 0 || bytes <= 0 || offset > kSize - bytes) return;
+    refreshPublished();
+    published_.read([&](const uint8_t* p) { std::memcpy(out, p + offset, static_cast<std::size_t>(bytes)); });
 }
 
 namespace {
@@ -740,48 +828,119 @@ void convertOld(const uint8_t* s, int size, uint8_t* d) {
 
 }  // namespace
 
+int32_t Velisa::getChunk(void** data, bool /*isPreset*/) {
+    if (!data) return 0;
+    // The host gets a buffer of its own, copied from what the last block
+    // published: the audio thread may go on changing the program meanwhile.
+    std::lock_guard<std::mutex> host(hostSide_);
+    copyPublishedProgram(0, kSize, hostChunk_.get());
+    hostChunk_[kMarker] = kThisMarker;
+    *data = hostChunk_.get();
+    return kSize;
+}
+
+int32_t Velisa::refuseChunk(const char* box, const char* why, int value) {
+    if (why) logMessage(5, why, value);
+    showMessage(nullptr, kTitle, box, "Total recall cannot be proceed.", kPodoMbOk | kPodoMbIconError);
+    return 0;
+}
+
+namespace {
+
+// The marks of a program written by this format: a byte-order marker of
+// one of the two orders and a version it has had.
+const char* badMarks(const uint8_t* src, int& value) {
+    if (src[kMarker] != 'L' && src[kMarker] != 'B') {
+        value = src[kMarker];
+        return "Invalid Chunk Marker: %d";
+    }
+    value = readVersion(src);
+    if (value != 1 && value != 2) return "Invalid Chunk Version: %d";
+    return nullptr;
+}
+
+}  // namespace
+
 int32_t Velisa::setChunk(void* data, int32_t size, bool isPreset) {
     if (!data || size < 0) return 0;
     const auto* src = static_cast<const uint8_t*>(data);
-    const int32_t previous = curProgram;
-    if (isPreset) {
-        {
-            podoSyncCriticalFunc guard(lock_);
-            std::memcpy(program_, src, static_cast<std::size_t>(size < kSize ? size : kSize));
-            toMachineOrder(program_);
-        }
-        storeGlobals(-1, true);
-        curProgram = 1;
-        setProgram(previous);
-        return 1;
-    }
     if (size < 5) {
         // Too short to hold a version.
-        logMessage(5, "Invalid Chunk Size");
-        showMessage(nullptr, kTitle, "Invalid Chunk Size", "Total recall cannot be proceed.",
-                    kPodoMbOk | kPodoMbIconError);
-        return 0;
+        return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size", 0);
     }
     const int32_t version = readVersion(src);
-    logMessage(3, "ChunkSize: %d (%+d) / Version: %d", size, size - kSize, version);
-    const bool old = version == 1 && (size == 115188 || size == 115192 || size == 115195);
-    if (!old && size != kSize) {
-        logMessage(5, "Invalid Chunk Size");
-        showMessage(nullptr, kTitle, "Invalid Chunk Size", "Total recall cannot be proceed.",
-                    kPodoMbOk | kPodoMbIconError);
-        return 0;
+    if (!isPreset) {
+        logMessage(3, "ChunkSize: %d (%+d) / Version: %d", size, size - kSize, version);
+        const bool old = version == 1 && (size == 115188 || size == 115192 || size == 115195);
+        if (!old && size != kSize) return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size", 0);
     }
-    {
-        podoSyncCriticalFunc guard(lock_);
-        if (old)
-            convertOld(src, size, program_);
-        else
-            std::memcpy(program_, src, kSize);
-        toMachineOrder(program_);
+    int value = 0;
+    // A chunk without the marks is not a program: the current one stays.
+    if (const char* why = badMarks(src, value)) return refuseChunk("Invalid Chunk Data", why, value);
+
+    std::lock_guard<std::mutex> host(hostSide_);
+    // Built aside from the current program, since the older layouts and a
+    // short preset leave some bytes as they were.
+    uint8_t* next = restore_.get();
+    copyPublishedProgram(0, kSize, next);
+    if (isPreset) {
+        std::memcpy(next, src, static_cast<std::size_t>(size < kSize ? size : kSize));
+    } else if (size != kSize) {
+        convertOld(src, size, next);
+    } else {
+        std::memcpy(next, src, kSize);
     }
-    curProgram = -1;
-    setProgram(previous);
+    toMachineOrder(next);
+    handOver(isPreset);
     return 1;
+}
+
+void Velisa::handOver(bool preset) {
+    restorePreset_ = preset;
+    restoreState_.store(kRestoreReady, std::memory_order_release);
+    auto claim = [this] {
+        int ready = kRestoreReady;
+        return restoreState_.compare_exchange_strong(ready, kRestoreTaking, std::memory_order_acq_rel);
+    };
+    if (!podoOnAudioThread()) {
+        // The next block takes it; a host that stopped calling gets it applied here.
+        for (int i = 0; i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady &&
+                        audioActive();
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (claim()) {
+        podoSyncCriticalFunc guard(lock_);
+        applyRestore();
+        restoreState_.store(kRestoreIdle, std::memory_order_release);
+    }
+    while (restoreState_.load(std::memory_order_acquire) != kRestoreIdle)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Insert effects that the audio thread could not take come now.
+    if (!podoOnAudioThread()) restockEffects();
+}
+
+void Velisa::takeRestore() {
+    int ready = kRestoreReady;
+    if (restoreState_.load(std::memory_order_relaxed) != kRestoreReady ||
+        !restoreState_.compare_exchange_strong(ready, kRestoreTaking, std::memory_order_acq_rel))
+        return;
+    applyRestore();
+    restoreState_.store(kRestoreIdle, std::memory_order_release);
+}
+
+void Velisa::applyRestore() {
+    const int32_t previous = curProgram < 0 ? 0 : curProgram;
+    std::memcpy(program_, restore_.get(), kSize);
+    touchProgram();
+    if (restorePreset_) {
+        storeGlobals(-1, true);
+        curProgram = 1;
+    } else {
+        curProgram = -1;
+    }
+    setProgram(previous);
+    publishProgram();
 }
 
 intptr_t Velisa::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
@@ -795,29 +954,24 @@ intptr_t Velisa::vendorSpecific(int32_t index, intptr_t value, void* ptr, float 
         if (!ptr) return 0;
         if (opt == 0.0f) {
             // A copy, so that the caller never reads the data while it changes.
-            {
-                podoSyncCriticalFunc guard(lock_);
-                std::memcpy(chunkCopy_, program_, kSize);
-            }
+            copyPublishedProgram(0, kSize, chunkCopy_);
             *static_cast<void**>(ptr) = chunkCopy_;
         } else {
-            podoSyncCriticalFunc guard(lock_);
-            std::memcpy(ptr, program_, kSize);
+            copyPublishedProgram(0, kSize, ptr);
         }
         return kSize;
     } else if (index == cc("prog")) {
         if (ptr) {
-            {
-                podoSyncCriticalFunc guard(lock_);
-                std::memcpy(program_, ptr, kSize);
-                toMachineOrder(program_);
-            }
-            const int32_t previous = curProgram;
-            curProgram = -1;
-            setProgram(previous);
+            std::lock_guard<std::mutex> host(hostSide_);
+            std::memcpy(restore_.get(), ptr, kSize);
+            toMachineOrder(restore_.get());
+            handOver(false);
         }
     } else if (index == cc("draw")) {
-        // The editor redraws; it comes with the editor's layer.
+        // Drawing belongs to the editor's thread: from the audio thread only marked.
+        if (auto* ed = dynamic_cast<AEffGUIEditor*>(editor)) ed->redraw(v != 0 && !podoOnAudioThread());
+    } else if (index == cc("stCA")) {
+        if (auto* ed = dynamic_cast<AEffGUIEditor*>(editor)) return ed->vendorWheel(index, value, opt);
     } else if (index == cc("host")) {
         if (v == cc("pHst")) {
             if (ptr) hostContext_ = reinterpret_cast<intptr_t>(ptr);

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "podo/SyncCritical.h"
 #include "podo/fx/CIFX.h"
 #include "sys/vstsdk/AudioEffectX.h"
 #include "velisa/engine/VelisaDisplay.h"
 #include "velisa/engine/VelisaProgram.h"
+#include "velisa/engine/VelisaPublish.h"
 #include "velisa/engine/VelisaState.h"
 #include "velisa/engine/VelisaVoices.h"
 #include "velisa/files/VelisaAssign.h"
@@ -127,7 +129,16 @@ class Velisa : public AudioEffectX {
     // The default program with the instance's globals; the patch loads of
     // each part come with the patch library.
     void loadGMDefault();
+    // The live program: for the thread that holds the lock (and tests).
     const uint8_t* programData() const { return program_; }
+    // Bytes of the program as the last block left it, from any thread
+    // without waiting on the audio path (the editor reads through this).
+    void copyPublishedProgram(int offset, int bytes, void* out);
+    int16_t publishedI16(int offset) {
+        uint8_t b[2] = {0, 0};
+        copyPublishedProgram(offset, 2, b);
+        return VelisaProgram::getI16(b, 0);
+    }
     int currentProgram() const { return curProgram; }
 
     // Copies a patch of the process-wide list into parts from firstPart on; 0.
@@ -294,7 +305,15 @@ class Velisa : public AudioEffectX {
     double tempo() const { return tempo_; }
     float engineSampleRate() const { return engineRate_; }
     const char* appPath() const { return appPath_; }
+    // No sample bank, no wavetable bank or no patch category was found at
+    // start-up: parts have no sound and no names.
+    static bool libraryMissing();
     const char* userPath() const { return userPath_; }
+    // What the library load found missing and where it looked ("Library not
+    // found. - No *.smp ... in FOLDER or FOLDER"); empty when all is there.
+    static const char* libraryProblem();
+    // The user's configuration (Velisa.con); userPath holds the data.
+    const char* configPath() const { return configPath_; }
     intptr_t hostContext() const { return hostContext_; }
     void* hostParameterCallback() const { return hostParamCallback_; }
     void* hostTimeInfo() const { return hostTimeInfo_; }
@@ -308,6 +327,8 @@ class Velisa : public AudioEffectX {
     bool initialize(int count);
     void showError(const char* text, const char* detail);
     void readInstallPath();
+    void moveSettingsFile(const char* name);
+    void reportMissingLibrary();
     void applyStored(int index, float v, VelisaParamClass c);
     void applyChannel(int part, int local, float v, bool bulk);
     void applySequencer(int part, int local, float v, bool bulk);
@@ -319,6 +340,29 @@ class Velisa : public AudioEffectX {
     void normalizeDrumRange(int part);
     void partHeld(int part);
     void formatValueText(int index, char* text);
+
+    // ---- the program between threads ----
+    // A change of program_ under the lock; the next block publishes it.
+    void touchProgram() { ++programEdits_; }
+    void publishProgram();
+    // Publishes now when no block will soon: not resumed, or none for a while.
+    void refreshPublished();
+    bool audioActive() const;
+    // A restore built aside is taken by the audio thread between blocks, or
+    // applied here when no block runs; the caller holds hostSide_.
+    void handOver(bool preset);
+    void takeRestore();
+    void applyRestore();
+    int32_t refuseChunk(const char* box, const char* why, int value);
+    enum : int { kRestoreIdle = 0, kRestoreReady = 1, kRestoreTaking = 2 };
+    VelisaProgramBuffers published_;
+    int programEdits_ = 0, publishedEdits_ = -1;
+    std::unique_ptr<uint8_t[]> restore_ = std::make_unique<uint8_t[]>(VelisaProgram::kSize);
+    std::unique_ptr<uint8_t[]> hostChunk_ = std::make_unique<uint8_t[]>(VelisaProgram::kSize);
+    std::atomic<int> restoreState_{kRestoreIdle};
+    bool restorePreset_ = false;
+    std::mutex hostSide_;
+    std::atomic<int64_t> lastBlockNanos_{0};
 
     podoSyncCritical* lock_ = nullptr;
     std::unique_ptr<VelisaDisplayFeed> display_ = std::make_unique<VelisaDisplayFeed>();
@@ -339,6 +383,7 @@ class Velisa : public AudioEffectX {
     void* hostTimeInfo_ = nullptr;
     char appPath_[261] = {};
     char userPath_[261] = {};
+    char configPath_[261] = {};
     uint8_t program_[VelisaProgram::kSize] = {};
     uint8_t chunkCopy_[VelisaProgram::kSize] = {};
     std::unique_ptr<VelisaEngineImage> target_, current_;

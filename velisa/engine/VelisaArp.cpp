@@ -171,6 +171,7 @@ void Velisa::buildArpeggio(int part, int frames) {
     if (!voices_->activity) voices_->notices.push(VelisaNoticeKind::Activity, -1, 1);
     voices_->activity = true;
     if (!m.arpLatch && pv.heldCount == 0) return;
+    display_->lightParts(part, part);
     int h = clampRange(m.arpPattern, 0, 7) == 7 ? voices_->random.next() % a.length : a.current;
     if (m.arpKeySync) h = wrap(h - a.startOffset, a.length);
     const int e = a.order[h];

@@ -19,6 +19,10 @@ class VelisaDisplayFeed {
         values_[index].store(value, std::memory_order_relaxed);
         dirty_[index >> 6].fetch_or(uint64_t(1) << (index & 63), std::memory_order_release);
     }
+    // The last value posted for the index.
+    float value(int index) const {
+        return index >= 0 && index < kCount ? values_[index].load(std::memory_order_relaxed) : 0.0f;
+    }
     // Calls f(index, value) once for every index posted since the last drain.
     template <class F>
     void drain(F&& f) {
@@ -69,6 +73,20 @@ class VelisaDisplayFeed {
         }
     }
 
+    // Parts that got a message or played a step since the editor last looked.
+    void lightParts(int first, int last) {
+        if (first < 0) first = 0;
+        if (last > 15) last = 15;
+        if (first > last) return;
+        const uint32_t bits = ((uint32_t(2) << last) - 1) & ~((uint32_t(1) << first) - 1);
+        activeParts_.fetch_or(bits, std::memory_order_relaxed);
+    }
+    // The parts lit since the last call, one bit each.
+    uint32_t takeLitParts() {
+        if (activeParts_.load(std::memory_order_relaxed) == 0) return 0;
+        return activeParts_.exchange(0, std::memory_order_relaxed);
+    }
+
     // Render's record, relaxed: each value stands alone.
     std::atomic<float> output[4] = {};
     std::atomic<bool> clipMain{false}, clipSub{false};
@@ -87,4 +105,5 @@ class VelisaDisplayFeed {
     std::atomic<int> touchedIndex_{-1};
     std::atomic<float> wheels_[16][2] = {};
     std::atomic<uint32_t> wheelDirty_{0};
+    std::atomic<uint32_t> activeParts_{0};
 };

@@ -60,6 +60,7 @@ void Velisa::handleMidiMessage(int c, int t, int d1, int d2) {
     if (target_->global.priorityMode) c = selectedPart();
     int first, last;
     getLinkRange(c, first, last);
+    display_->lightParts(first, last);
     const VelisaConfig& cfg = VelisaShared::config();
     float u = d2 / 127.0f;
     int code = -1;

@@ -69,7 +69,7 @@ int32_t Velisa::writeAutomationFile(const char* path) {
             a.automationMap[slot] = VelisaShared::automationSlot(slot);
         bytes = a.automationFileBytes();
     }
-    return VelisaIo::writeReplacing(path ? path : "", bytes) ? kPodoFileOk : kPodoFileNoAccess;
+    return VelisaIo::writeIfChanged(path ? path : "", bytes) ? kPodoFileOk : kPodoFileNoAccess;
 }
 
 int32_t Velisa::readAutomationFile(const char* path) {

@@ -760,19 +760,18 @@ void Velisa::parseParameterText(int index, const char* text) {
 void Velisa::applyParameter(int index, float value) {
     if (index < 0) return;
     const VelisaParamClass c = classifyParameter(index);
+    if (index >= kStored) return;
     {
         podoSyncCriticalFunc guard(lock_);
-        if (index < kStored) {
-            const float v = held(value);
-            setParam(program_, index, v);
-            applyStored(index, v, c);
-        }
+        const float v = held(value);
+        setParam(program_, index, v);
+        applyStored(index, v, c);
+        touchProgram();
+        // The editor reads the value in its idle and the host in its polls,
+        // whatever thread set it.
+        display_->post(index, param(program_, index));
     }
-    // The editor reads the value in its idle, whatever thread set it.
-    if (index < kStored) {
-        display_->post(index, getParameterValue(index));
-        if (!bulkApply_) display_->touchParameter(index);
-    }
+    if (!bulkApply_) display_->touchParameter(index);
 }
 
 void Velisa::applyStored(int index, float v, VelisaParamClass c) {
@@ -1356,7 +1355,8 @@ void Velisa::setParameter(int32_t slot, float value) {
 
 float Velisa::getParameter(int32_t slot) {
     const int32_t a = VelisaShared::automationSlot(slot);
-    return a > 0 ? getParameterValue(a - 1) : 0.0f;
+    // Hosts poll this from any thread: the value as last applied, no lock.
+    return a > 0 && a - 1 < kStored ? display_->value(a - 1) : 0.0f;
 }
 
 void Velisa::getParameterName(int32_t slot, char* text) {

@@ -68,6 +68,7 @@ int Velisa::loadPatch(int firstPart, int category, int patch) {
         program_[kFollowTempo] = 0;
         putF32(program_, kTempo, p.global(8));
     }
+    touchProgram();
     storeGlobals(curProgram, firstPart != 0);
     reapplySends();
     return 0;
@@ -132,6 +133,7 @@ int Velisa::storePatch(int category, int patch, bool combi) {
         for (int k = f; k <= n; ++k) {
             putI16(program_, partRecord(k) + 24, static_cast<int16_t>(cat.number));
             putI16(program_, partRecord(k) + 26, static_cast<int16_t>(patch));
+            touchProgram();
         }
         try {
             if (added)
@@ -146,4 +148,10 @@ int Velisa::storePatch(int category, int patch, bool combi) {
     }();
     if (failed) showError(failed, "on save a patch");
     return result;
+}
+
+bool Velisa::libraryMissing() {
+    const VelisaPatchLibrary& patches = velisaPatches();
+    return velisaLibrary().sampleBanks.empty() || velisaLibrary().wavetableBanks.empty() ||
+           patches.patchCategoryCount == 0;
 }

@@ -1,6 +1,7 @@
 // The audio entry: host time, meters, the block's MIDI events between slices
 // of at most 64 samples, the parts, the two send effects and the master
 // stage into two stereo pairs. Fixed buffers only: nothing allocates here.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +45,12 @@ void Velisa::render(float** outputs, int n) {
         return;
     }
     podoSyncCriticalFunc guard(lock_);
+    lastBlockNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count(),
+                          std::memory_order_relaxed);
+    // A restore built on the host's thread comes in between blocks.
+    takeRestore();
     retryProgramChanges();
     // The single pair leaves 3 and 4 silent whatever the host says of them.
     const bool single = singlePair_ || VelisaShared::config().mixSubIntoMain;
@@ -122,6 +129,8 @@ void Velisa::render(float** outputs, int n) {
     d.seconds.store(seconds_, std::memory_order_relaxed);
     d.beat.store(beatPosition_, std::memory_order_relaxed);
     d.running.store(hostPlaying_ || anyArpOrSequenceRunning(), std::memory_order_relaxed);
+    // What saves and polls read: the program as this block left it.
+    if (programEdits_ != publishedEdits_) publishProgram();
 }
 
 void Velisa::renderStretch(float** outputs, int offset, int frames) {

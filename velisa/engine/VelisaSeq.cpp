@@ -114,6 +114,7 @@ void Velisa::tickSequencer(int part, int frames) {
     if (!s.seqLatch && pv.heldCount == 0) return;
     k.shownStep = si;
     display_->playStep[part].store(si, std::memory_order_relaxed);
+    display_->lightParts(part, part);
     if (!voices_->activity) voices_->notices.push(VelisaNoticeKind::Activity, -1, 1);
     voices_->activity = true;
 

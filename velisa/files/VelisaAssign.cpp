@@ -254,7 +254,7 @@ std::vector<uint8_t> VelisaAssignments::automationFileBytes() const {
 }
 
 int32_t VelisaAssignments::writeAutomationFile(const char* path) const {
-    return writeReplacing(path ? path : "", automationFileBytes()) ? 0 : 3;
+    return writeIfChanged(path ? path : "", automationFileBytes()) ? 0 : 3;
 }
 
 int32_t VelisaAssignments::parseAutomationFile(const uint8_t* data, std::size_t size) {

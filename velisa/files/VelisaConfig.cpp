@@ -5,6 +5,7 @@
 #include <string>
 
 #include "podo/File.h"
+#include "velisa/files/VelisaFileIo.h"
 
 const char kVelisaConfigHeader[40] = "Quorvin -Velisa    -Configuration    \x1a";
 
@@ -78,15 +79,10 @@ int32_t readVelisaConfig(const char* folder, VelisaConfig& c) {
 }
 
 int32_t writeVelisaConfig(const char* folder, const VelisaConfig& c) {
-    uint8_t bytes[kVelisaConfigFileSize];
-    std::memcpy(bytes, kVelisaConfigHeader, 40);
-    put32(bytes + 40, kVelisaConfigVersion);
-    put32(bytes + 44, static_cast<int32_t>(sizeof c));
-    std::memcpy(bytes + 48, &c, sizeof c);
-    podoStr path(configPath(folder).c_str());
-    podoFile f(path, kPodoFileWrite | kPodoFileCreate);
-    if (!f.isOpen()) return kPodoFileNoAccess;
-    const uint32_t put = f.write(bytes, 1, sizeof bytes);
-    const int32_t closed = f.close(true);
-    return put == sizeof bytes && closed == 0 ? kPodoFileOk : kPodoFileNoAccess;
+    std::vector<uint8_t> bytes(kVelisaConfigFileSize);
+    std::memcpy(bytes.data(), kVelisaConfigHeader, 40);
+    put32(bytes.data() + 40, kVelisaConfigVersion);
+    put32(bytes.data() + 44, static_cast<int32_t>(sizeof c));
+    std::memcpy(bytes.data() + 48, &c, sizeof c);
+    return VelisaIo::writeIfChanged(configPath(folder), bytes) ? kPodoFileOk : kPodoFileNoAccess;
 }

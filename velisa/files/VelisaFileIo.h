@@ -1,6 +1,7 @@
 #pragma once
 // What the synthesizer's bank readers and writers share: a bounded reader in
-// either byte order, folder scans, whole-file reads and replacing writes.
+// either byte order, folder scans, whole-file reads and replacing writes
+// (skipped when the file holds the bytes already).
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,15 @@ inline bool writeReplacing(const std::string& path, const std::vector<uint8_t>& 
         return false;
     }
     return true;
+}
+
+// A file that holds these bytes already is left alone (its time stamp too):
+// every instance writes its settings when it goes, and a host's scan makes
+// and closes many.
+inline bool writeIfChanged(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> present;
+    if (readWhole(path, present) && present == bytes) return true;
+    return writeReplacing(path, bytes);
 }
 
 // Number and name from "NNN Name"; false for numbers the index maps cannot hold.

@@ -341,7 +341,7 @@ bool VelisaPatchLibrary::loadPatchColors(const char* userFolder, const VelisaErr
 
 bool VelisaPatchLibrary::savePatchColors(const char* userFolder, const VelisaErrorSink& error) {
     const std::string path = std::string(userFolder ? userFolder : "") + "Velisa.plc";
-    if (!writeReplacing(path, writePatchColors(*this))) {
+    if (!writeIfChanged(path, writePatchColors(*this))) {
         error("Patch Color file create error.", path.c_str());
         return false;
     }

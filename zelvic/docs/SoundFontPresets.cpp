@@ -108,6 +108,8 @@ void initGroup(Group& g) {
     g.env1.time1 = g.env1.time2 = g.env1.time3 = 0;
     g.lfo1.amp = 1.0f;
     g.lfo2.amp = 0;
+    // The standard's default velocity modulator: 40 log10(velocity / 127) dB.
+    g.velocityCurve = 3;
 }
 
 void storeGenerator(SoundFont::Impl::GenMap& map, std::uint16_t gen, std::uint16_t amount) {

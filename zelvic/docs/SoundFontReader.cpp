@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <stdexcept>
 
@@ -76,15 +77,23 @@ SoundFont::Impl::Impl(const std::u16string& p, ProcessCallbacks& progress) : pat
     importBank = MvLib::SharedRef<MvPlug::ImportBank>::adopt(new MvPlug::ImportBank(path));
     file.exceptions(std::ios::failbit | std::ios::badbit);
     const auto native = MvLib::FS::toNative(path);
-    if (!native) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+    const auto cannotOpen = [&](int err) {
+        throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path) + ": " + Sys::Os::reasonText(err));
+    };
+    if (!native) cannotOpen(ENOENT);
+    // The samples are read with pread: no stream buffer, no seeks. Opened
+    // first, for the system's reason when the file cannot be opened (a
+    // folder opens as a stream, and would read as an empty file).
+    sampleFile = Sys::Os::open(*native, Sys::Os::Access::Read, Sys::Os::Create::No);
+    if (!sampleFile) cannotOpen(errno);
+    std::uint64_t size = 0;
+    if (Sys::Os::fileSize(sampleFile.get(), size) && size == 0)
+        throw std::runtime_error("Not a Soundfont file: " + MvLib::toUtf8(path) + ": Empty file");
     try {
         file.open(*native, std::ios::binary | std::ios::in);
     } catch (const std::ios_base::failure&) {
-        throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
+        cannotOpen(errno ? errno : EIO);
     }
-    // The samples are read with pread: no stream buffer, no seeks.
-    sampleFile = Sys::Os::Fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
-    if (!sampleFile) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
 
     // A refusal keeps its own words first, then says which file and where.
     const char* part = "at byte";

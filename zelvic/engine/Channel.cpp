@@ -76,6 +76,16 @@ void Channel::setController(std::uint8_t number, std::uint8_t value) {
     setControllerRaw(number, value);
     controllerValues[number] = float(value) * kInv127;
     if (Channel* p = parentRecord()) p->controllerValues[number] = float(value) * kInv127;
+    if (number == 7 || number == 11)
+        for (Channel* c = this; c; c = c->parentRecord()) {
+            (number == 7 ? c->volume : c->expression) = std::uint8_t(value & 127);
+            c->updateLevel();
+        }
+}
+
+void Channel::updateLevel() {
+    const float v = float(volume) * kInv127, e = float(expression) * kInv127;
+    level = v * v * e * e;
 }
 
 void Channel::setExternalController(int k, float value) {
@@ -102,9 +112,17 @@ void Channel::resetControllers() {
     externalControllerValues.fill(0);
     modWheelValue = 0;
     channelPressureValue = 0;
+    // As a General MIDI player: expression back to full, the volume kept.
+    expression = 127;
+    updateLevel();
 }
 
 void Channel::clearKeys() {
+    // The parents hold this record's keys too: they let go of them, or an
+    // omni slot would go on seeing them held.
+    if (parent)
+        for (int k = 0; k < 128; ++k)
+            if (keys[std::size_t(k)].velocity != 0) parentRecord()->noteOff(std::uint8_t(k));
     resetKeys();
     keyNoteCounters.fill(0);
 }
@@ -112,6 +130,8 @@ void Channel::clearKeys() {
 void Channel::resetAll() {
     reset();
     resetControllers();
+    volume = 127;
+    updateLevel();
     keyNoteCounters.fill(0);
     modCount_ = 0;
 }

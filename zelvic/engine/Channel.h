@@ -57,6 +57,7 @@ class Channel : public MvPlug::Channel, public MvLib::ModCounted {
     void setExternalController(int k, float value);
     void updateWheelAndPressure();
     void resetControllers();
+    void updateLevel();
     void clearKeys();
     // All state back to the constructor's (keys, controllers, values, counters).
     void resetAll();
@@ -66,6 +67,12 @@ class Channel : public MvPlug::Channel, public MvLib::ModCounted {
     std::array<std::uint8_t, 128> keyNoteCounters{};
     float channelPressureValue = 0;
     float modWheelValue = 0;
+    // Channel volume (controller 7) and expression (11) as a General MIDI
+    // player applies them: (volume / 127)^2 x (expression / 127)^2, the
+    // SoundFont standard's 40 log10 law for each. Both count as 127 until
+    // they are sent, so a stream that never sends them plays as before.
+    std::uint8_t volume = 127, expression = 127;
+    float level = 1.0f;
 };
 
 }  // namespace ZV

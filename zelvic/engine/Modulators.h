@@ -267,24 +267,30 @@ inline double timeFactor(float m) {
     return m == 0 ? 1.0 : double(fastExp2(10.0f * m));
 }
 
-template <typename L>
-inline void stepPhase(L& l) {
-    const std::int32_t inc = std::int32_t(l.rateSum) + l.increment;
-    if (inc > 0) l.phase += std::uint32_t(inc);
-    if (l.fadeStep > 0) l.fadeBy(1);
-}
-
 // Rate sums beyond 32 bits are clamped; only absurd amounts reach them.
 inline std::int32_t rateOf(float s) {
     if (!(s > -2147483520.0f)) return -2147483647;
     if (s > 2147483520.0f) return 2147483647;
     return std::int32_t(s);
 }
+// The phase step: rate sum and increment together can pass 32 bits signed,
+// and a step is at most one turn less one unit.
+inline std::uint32_t phaseStep(float rateSum, std::int32_t increment) {
+    const std::int64_t inc = std::int64_t(rateOf(rateSum)) + increment;
+    return inc > 0 ? std::uint32_t(inc) : 0u;
+}
+
+template <typename L>
+inline void stepPhase(L& l) {
+    l.phase += phaseStep(l.rateSum, l.increment);
+    if (l.fadeStep > 0) l.fadeBy(1);
+}
+
 // A modulator whose output nobody reads still keeps its clock: n samples at once.
 template <typename L>
 inline void advanceIdle(L& l, int n) {
-    const std::int32_t inc = rateOf(l.rateSum) + l.increment;
-    if (inc > 0) l.phase += std::uint32_t(inc) * std::uint32_t(n);
+    const std::uint32_t inc = phaseStep(l.rateSum, l.increment);
+    l.phase += inc * std::uint32_t(n);
     if (l.fadeStep > 0) {
         l.fadeLevel += l.fadeStep * float(n);
         if (l.fadeLevel >= 1.0f) {
@@ -591,8 +597,7 @@ inline void VoiceOscillator<Self, Base>::stepBy(int n) {
     rateSum = float(detail::rateOf(rateSum));
     if (n > 1) {
         // The phase as n - 1 single steps move it, modulo 2^32.
-        const std::int32_t inc = detail::rateOf(rateSum) + this->increment;
-        if (inc > 0) this->phase += std::uint32_t(inc) * std::uint32_t(n - 1);
+        this->phase += detail::phaseStep(rateSum, this->increment) * std::uint32_t(n - 1);
         if (this->fadeStep > 0) fadeBy(n - 1);
     }
     recompute();
@@ -607,7 +612,9 @@ inline bool VoiceOscillator<Self, Base>::still() const {
 
 template <typename Self, typename Base>
 void VoiceOscillator<Self, Base>::freeze() {
-    this->increment = std::int32_t(std::uint32_t(this->increment) + std::uint32_t(detail::rateOf(rateSum)));
+    // Held to 32 bits signed: a wrapped sum would stop the clock.
+    const std::int64_t sum = std::int64_t(this->increment) + detail::rateOf(rateSum);
+    this->increment = std::int32_t(sum > 2147483647 ? 2147483647 : sum < -2147483647 ? -2147483647 : sum);
     rateSum = 0;
     ampBase += ampSum;
     ampSum = 0;

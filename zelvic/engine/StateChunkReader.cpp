@@ -760,6 +760,13 @@ struct Reader {
     }
 
     void read(ByteReader r) {
+        // Our writer opens every state with its version: bytes without it are
+        // not a state of ours, and taking them would empty the sound set.
+        {
+            ByteReader head = r;
+            if (head.atEnd() || !RiffChunk(head).is("vers"))
+                throw std::runtime_error("Malformed state: it does not begin with a 'vers' chunk");
+        }
         documents.collect(r);
         while (!r.atEnd()) {
             const RiffChunk c(r);

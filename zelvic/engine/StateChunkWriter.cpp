@@ -219,12 +219,15 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
         Zelvic& z;
         std::unique_ptr<SaveSnapshot>& s;
         ~Release() {
+            z.waitForBlockGap();
             Lock lock(z);
             s.reset();
         }
     } release{*this, snapshot};
     try {
         {
+            // Between two blocks, so that the audio thread finds the mutex free.
+            waitForBlockGap();
             Lock lock(*this);
             if (program && !hasCurrentPerformance()) return false;
             takeSnapshot(*snapshot, program);

@@ -136,6 +136,24 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             row.held += (row.value() - row.held) * (1.0f / 256.0f);
         }
     };
+    // m samples of the smoothing at once: the sources hold within the call,
+    // so each held value closes on its target by (255/256)^m of the gap.
+    static const std::array<float, SubBlock + 1> keep = [] {
+        std::array<float, SubBlock + 1> t{};
+        for (int j = 0; j <= SubBlock; ++j) t[std::size_t(j)] = float(std::pow(255.0 / 256.0, j));
+        return t;
+    }();
+    auto smoothBy = [this](int m) {
+        m = std::min(m, smoothingCountdown);
+        if (m <= 0) return;
+        smoothingCountdown -= m;
+        const float f = keep[std::size_t(m)];
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            RoutingRow& row = rows[std::size_t(r)];
+            const float target = row.value();
+            row.held = target + (row.held - target) * f;
+        }
+    };
     // The sums of one sample; ahead: that sample's smoothing step is
     // foreseen, not taken (it is taken when the next stretch starts).
     auto route = [this](bool ahead) {
@@ -366,8 +384,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const int len = i1 - i0;
         // Nothing reads the modulators within the stretch.
         stepLive(len);
-        if (smoothingCountdown > 0)
-            for (int i = i0 + 1; i < i1; ++i) smooth();
+        if (smoothingCountdown > 0) smoothBy(len - 1);
         // Bit k: the value gathered into a[k] moved over the stretch.
         unsigned moved = 0;
         if (heldRows) {
@@ -855,7 +872,8 @@ void Voice::mixTail(Zelvic& plugin, Tail& t) {
     const float panBase = g.pan + panOffset;
     const float volumeBase = g.amp + volumeOffset;
     const int outChannels = output ? output->channels : 2;
-    const float slotGain = slot->amp.value;
+    // The slot's level and the channel's volume and expression.
+    const float slotGain = slot->amp.value * channel->level;
     float** target = plugin.outputTarget(*output);
     // 6. Insert.
     if (insert) {

@@ -24,18 +24,16 @@
 
 namespace ZV {
 
-namespace {
 // Where no install record names a folder, the plug-in's own folder is its
 // install folder: a copy dropped into a host's folder finds its files.
-std::u16string installFolderOf() {
-    std::u16string f = MvLib::Settings::installDir(Zelvic::VendorName, Zelvic::ProductName);
+std::u16string Zelvic::findInstallFolder() {
+    std::u16string f = MvLib::Settings::installDir(VendorName, ProductName);
     return f.empty() ? MvLib::thisModuleFolder() : f;
 }
-}  // namespace
 
 Zelvic::Zelvic()
     : Bank(std::u16string()),
-      installFolder_(installFolderOf()),
+      installFolder_(findInstallFolder()),
       dataFolder_(MvLib::Settings::scanAppDataFolder(u"Zelvic", MvLib::thisModuleFolder(), u"settings.ini")),
       settings_(dataFolder_),
       modulationPresets_(dataFolder_, u"modulation", u".modulation"),
@@ -393,6 +391,8 @@ void Zelvic::newBank() {
 
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     notifySoundSetReplacing();
+    // The swap between two blocks: the old set sounds up to it.
+    waitForBlockGap();
     Lock lock(*this);
     stopAllVoices();
     bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);
@@ -415,6 +415,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
+    waitForBlockGap();
     Lock lock(*this);
     if (!loaded.programs().empty() && isDefaultProgramList()) {
         Program* p = programs().front().get();
@@ -464,6 +465,7 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     releaseSendEffects(*currentPerformance);
     prepareSendEffects(*p);
     currentPerformance = p;
+    publishProgram(getProgram());
 }
 
 namespace {

@@ -225,6 +225,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     ModulationPresetList& modulationPresets() { return modulationPresets_; }
     const std::string& instanceId() const { return instanceId_; }
     const std::u16string& installFolder() const { return installFolder_; }
+    // The recorded install folder, else the plug-in's own.
+    static std::u16string findInstallFolder();
     const std::u16string& dataFolder() const { return dataFolder_; }
     // Registers the REX reader unless this plug-in holds one. When the library
     // cannot be used the plug-in goes on without it, and the failure is

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mvplug/wave/Wave.h"
+
 namespace ZV {
 
 Program::Program(const std::u16string& name) : MvPlug::SoundItem(name, 0, 0) {}
@@ -71,6 +73,26 @@ void Program::clear() {
     groups_.clear();
     name.clear();
     syncPathToName();
+}
+
+void Program::addSliceGroups(MvPlug::Wave& wave, std::int8_t start, std::int8_t end) {
+    std::size_t position = 0;
+    while (position < wave.loops.size()) {
+        auto g = MvLib::makeRef<Group>(wave.name);
+        g->tuning = TuningFixed;
+        g->setLowKey(start);
+        const std::size_t next = g->addSlices(wave, start, end, position, 1);
+        // No split laid out: no slices left, or no room between start and end.
+        if (g->hasNoWave()) break;
+        g->setHighKey(g->splits().back().key);  // keeps the high fade's distance
+        for (int shift : {36, 24, 12}) {
+            if (!g->canShiftKeys(shift)) continue;
+            g->transpose(shift, 0);
+            break;
+        }
+        groups_.push_back(g);
+        position = next;
+    }
 }
 
 void Program::cloneGroups() {

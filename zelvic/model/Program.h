@@ -47,6 +47,9 @@ class Program : public MvPlug::SoundItem, public RoundRobin {
     void clearGroups() { groups_.clear(); }
     void clear();
     void cloneGroups();
+    // Lays the slices of a wave out as "Fixed" groups, one split per slice from
+    // key start up to end, each group moved up by whole octaves where it fits.
+    void addSliceGroups(MvPlug::Wave& wave, std::int8_t start, std::int8_t end);
 
     KeyRange range;
     std::int8_t interpolation = 0;

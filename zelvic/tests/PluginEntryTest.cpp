@@ -187,3 +187,45 @@ TEST(ZelvicModule, ARefusedChunkIsReportedOnce) {
     for (std::size_t at = 0; (at = r.err.find("Malformed path info", at)) != std::string::npos; ++at) ++count;
     EXPECT_EQ(count, 1u) << r.err;
 }
+
+// Bytes that are not a state of ours are refused through the host call:
+// effSetChunk answers 0, the log names the reason, and the sound set that
+// was there stays, byte for byte in what a save hands out.
+TEST(ZelvicModule, AChunkThatIsNotAStateIsRefusedAndTheSoundSetStays) {
+    MvTest::TempDir dir;
+    const auto good = dir / "good.chunk";
+    const auto made =
+        MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                     "XDG_CONFIG_HOME=" + (dir / "config").string(), ZVTOOL_EXE, "chunk", "--import",
+                     "/usr/share/sounds/sf2/TimGM6mb.sf2", "--program", "16", "-o", good.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto state = MvTest::readFile(good);
+    auto p = load();
+    p->open();
+    ASSERT_TRUE(p->setChunk(state));
+    const auto before = p->getChunk();
+    ASSERT_GT(before.size(), 1000u);
+
+    const std::string zvid("zvid\x02\0\0\0ab", 10);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"zeros", std::string(1000, '\0'), "does not begin with a 'vers' chunk"},
+        {"another format", std::string("RIFF\x04\0\0\0WAVE", 12), "does not begin with a 'vers' chunk"},
+        {"vers after another chunk", zvid + std::string("vers\x04\0\0\0\x8b\x03\0\0", 12),
+         "does not begin with a 'vers' chunk"},
+        {"cut inside vers", std::string("vers\x04\0\0\0\x8b", 9), "Address out of bounds"},
+        {"a state cut short", std::string(state.begin(), state.begin() + 5000), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const bool taken = p->setChunk(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(taken);
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(p->getChunk(), before);
+    }
+}

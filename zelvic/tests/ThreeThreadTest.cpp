@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -197,6 +198,78 @@ TEST(ZelvicThreads, SavesNeverSilenceTheAudioAndRestoresAndParametersRunBesideIt
     EXPECT_EQ(g_reports.load(), 0) << "parameters out of range are the host's slip, not a report";
     // Saving beside the audio changes nothing in what is saved.
     EXPECT_EQ(z.getChunk(), saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A restore reads the new state aside and swaps it in between blocks: the
+// old set sounds until then, and the note sent again after the swap sounds
+// at once. Hosts' name polls meanwhile never take the engine.
+TEST(ZelvicThreads, ARestoreSilencesNoMoreThanItsSwapAndPollsNothing) {
+    MvTest::TempDir dir;
+    const auto state = organState(dir);
+    ASSERT_FALSE(state.empty());
+    Instance z;
+    ASSERT_NE(z.e, nullptr);
+    ASSERT_TRUE(z.setChunk(state));
+    z.noteOn(60);
+    bool sounding = false;
+    for (int i = 0; i < 50 && !sounding; ++i) sounding = z.block();
+    ASSERT_TRUE(sounding);
+
+    std::atomic<bool> done{false}, restoring{false};
+    std::atomic<double> longestSilenceMs{0};
+    std::atomic<long> polls{0};
+    std::thread audio([&] {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point silentSince{};
+        bool silent = false;
+        while (!done.load()) {
+            // A swap ends the voices: a silent block sends the note again.
+            if (silent) z.noteOn(60);
+            const bool sound = z.block();
+            if (sound || !restoring.load()) {
+                silent = !sound;
+                if (!silent) continue;
+                silentSince = Clock::now();
+                continue;
+            }
+            const auto now = Clock::now();
+            if (!silent) silentSince = now, silent = true;
+            const double ms = std::chrono::duration<double, std::milli>(now - silentSince).count();
+            if (ms > longestSilenceMs.load()) longestSilenceMs.store(ms);
+        }
+    });
+    std::thread poller([&] {
+        char text[kVstMaxProgNameLen + 1];
+        while (!done.load()) {
+            z.call(effGetProgramNameIndexed, 0, 0, text);
+            z.call(effGetProgramName, 0, 0, text);
+            z.call(effHasMidiProgramsChanged, 0);
+            polls.fetch_add(1);
+        }
+    });
+    double shortestRestoreMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        restoring = true;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(z.setChunk(state));
+        shortestRestoreMs = std::min(
+            shortestRestoreMs,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        // The block after the swap, and the one with the note again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        restoring = false;
+    }
+    done = true;
+    audio.join();
+    poller.join();
+    EXPECT_GT(polls.load(), 0);
+    // Reading the state takes most of a restore, the swap a fraction of it
+    // (a restore that held the engine throughout was silent throughout).
+    EXPECT_LT(longestSilenceMs.load(), 0.5 * shortestRestoreMs) << shortestRestoreMs << " ms a restore";
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 #include "zelvic/ui/EditorDrop.h"
 
-#include <filesystem>
-#include <stdexcept>
+#include <cxxabi.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "mvlib/Logger.h"
 #include "mvlib/Path.h"
+#include "mvlib/Text.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/engine/Zelvic.h"
@@ -301,6 +308,22 @@ void PluginUi::startDragTimer(MvUi::View* view) {
 
 // ---- Press and hold ----------------------------------------------------------------
 
+namespace {
+
+// A pending drag is traced at debug level with its source's class.
+bool tracing() {
+    return MvLib::theGlobalLogger().threshold() >= MvLib::Logger::DEBUG;
+}
+
+std::u16string className(const MvUi::View& view) {
+    const char* mangled = typeid(view).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return MvLib::fromUtf8(status == 0 && plain ? plain.get() : mangled);
+}
+
+}  // namespace
+
 DragTimer::DragTimer() : timer_(MvLib::makeRef<MvUi::GUITimer>(this, 500u)) {}
 
 DragTimer::~DragTimer() {
@@ -313,6 +336,7 @@ void DragTimer::add(MvUi::View* source, MvUi::Frame* frame) {
     if (source_) return;
     timer_->stop();
     source_ = source;
+    if (source && tracing()) MvLib::logDebug() << u"DragTimer::add " << className(*source);
     if (!source || !frame) return;
     bool known = false;
     for (auto it = observed_.begin(); it != observed_.end();) {
@@ -332,6 +356,7 @@ void DragTimer::add(MvUi::View* source, MvUi::Frame* frame) {
 }
 
 void DragTimer::stop() {
+    MvLib::logDebug() << u"DragTimer::stop";
     source_ = nullptr;
     timer_->stop();
 }
@@ -346,6 +371,7 @@ int DragTimer::notify(MvUi::Notified* sender, const char* message) {
     MvLib::SharedRef<MvUi::View> source = std::move(source_);
     source_ = nullptr;
     timer_->stop();
+    if (source && tracing()) MvLib::logDebug() << u"DragTimer::notify " << className(*source);
     if (source) source->notify(this, kMsgBeginDrag);
     return 0;
 }

@@ -312,8 +312,9 @@ TEST(XMLParser, ParsesFilesByTheirFacts) {
     ErrorText m;
     EXPECT_TRUE(parseError(error(MvLib::fromUtf8((dir / "bad.zvbank").string())), m));
     EXPECT_EQ(m.document, (dir / "bad.zvbank").string());
-    EXPECT_EQ(error(path + u"-missing"), "Cannot open file: " + MvLib::toUtf8(path) + "-missing");
-    EXPECT_EQ(error(MvLib::fromUtf8((dir / "empty.zvbank").string())), "Could not create file mapping");
+    EXPECT_EQ(error(path + u"-missing"), "Cannot open file: " + MvLib::toUtf8(path) + "-missing: No such file");
+    EXPECT_EQ(error(MvLib::fromUtf8((dir / "empty.zvbank").string())),
+              "Could not map file: " + (dir / "empty.zvbank").string() + ": Empty file");
 
     SAXParser p;
     r = Recorder();

@@ -26,6 +26,32 @@ struct Target : BaseObject {
     }
 };
 
+// A timer outliving the headless platform it ran on ends with it, and
+// starts anew on the next one without touching that one's timers.
+TEST(MvUiTimer, ATimerOutlivingItsPlatformEndsWithIt) {
+    Target t, u;
+    auto timer = MvLib::makeRef<GUITimer>(&t, 10u);
+    {
+        ScopedHeadless h;
+        EXPECT_TRUE(timer->start());
+        EXPECT_EQ(GUITimer::runningCount(), 1u);
+    }
+    EXPECT_EQ(GUITimer::runningCount(), 0u);
+    EXPECT_FALSE(timer->isRunning());
+    ScopedHeadless h;
+    auto other = MvLib::makeRef<GUITimer>(&u, 10u);
+    EXPECT_TRUE(other->start());
+    EXPECT_TRUE(timer->start());
+    h.platform.advance(10);
+    EXPECT_EQ(t.ticks, 1);
+    EXPECT_EQ(u.ticks, 1);
+    EXPECT_TRUE(timer->stop());
+    h.platform.advance(10);
+    EXPECT_EQ(t.ticks, 1);
+    EXPECT_EQ(u.ticks, 2);
+    EXPECT_TRUE(other->stop());
+}
+
 TEST(MvUiTimer, StartStopAndPeriods) {
     ScopedHeadless h;
     Target t;

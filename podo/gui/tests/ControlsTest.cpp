@@ -131,10 +131,11 @@ TEST_F(Family, AKnobDoubleClickAndADropReportRaisedValuesForTheCallOnly) {
     auto* knob = add(new vgcAnimKnob(CRect(0, 0, 30, 30), &editor, 3, b));
     b->forget();
     knob->setValue(0.4f);
-    // The first click drags (the knob tracks until the release), the second
-    // at once is a double click.
+    // The first click drags (the knob follows the mouse until the release),
+    // the second at once is a double click.
     ui.platform.press(*win, {15, 15});
-    ui.platform.step([&] { ui.platform.release(*win, {15, 15}); });
+    ui.platform.pump();
+    ui.platform.release(*win, {15, 15});
     ui.platform.pump();
     knob->setValue(0.4f);
     click({15, 15});
@@ -371,32 +372,31 @@ TEST_F(Family, ASwitchTogglesOnlyWhenReleasedInside) {
     std::vector<float> seen;  // the value as each redraw finds it
     // Outside: back to 0, nothing reported.
     ui.platform.press(*win, {5, 5});
-    ui.platform.step([&] {
-        seen.push_back(sw->getValue());
-        ui.platform.move(*win, {50, 50});
-        ui.platform.release(*win, {50, 50});
-    });
+    ui.platform.pump();
+    seen.push_back(sw->getValue());
+    ui.platform.move(*win, {50, 50});
+    ui.platform.release(*win, {50, 50});
     ui.platform.pump();
     EXPECT_EQ(seen, (std::vector<float>{0.33f}));
     EXPECT_FLOAT_EQ(sw->getValue(), 0.0f);
     EXPECT_TRUE(editor.reports.empty());
     // Inside: on, reported once.
     ui.platform.press(*win, {5, 5});
-    ui.platform.step([&] {
-        ui.platform.move(*win, {50, 50});
-        ui.platform.move(*win, {19, 19});
-        ui.platform.release(*win, {20, 20});  // the edge counts as inside
-    });
+    ui.platform.pump();
+    ui.platform.move(*win, {50, 50});
+    ui.platform.pump();
+    EXPECT_FLOAT_EQ(sw->getValue(), 0.0f);  // outside while held: shown as it was
+    ui.platform.move(*win, {19, 19});
+    ui.platform.release(*win, {20, 20});  // the edge counts as inside
     ui.platform.pump();
     EXPECT_FLOAT_EQ(sw->getValue(), 1.0f);
     ASSERT_EQ(editor.reports.size(), 1u);
     EXPECT_FLOAT_EQ(editor.reports[0].value, 1.0f);
     // From on, the press shows 0.66 and the release turns it off.
     ui.platform.press(*win, {5, 5});
-    ui.platform.step([&] {
-        seen.push_back(sw->getValue());
-        ui.platform.release(*win, {5, 5});
-    });
+    ui.platform.pump();
+    seen.push_back(sw->getValue());
+    ui.platform.release(*win, {5, 5});
     ui.platform.pump();
     EXPECT_FLOAT_EQ(seen.back(), 0.66f);
     EXPECT_FLOAT_EQ(sw->getValue(), 0.0f);
@@ -456,7 +456,9 @@ TEST_F(Family, PlainClicksReachTheListenerWithTheValue) {
     // The kick button goes through the kit's press: 1 while held, then 0.
     editor.reports.clear();
     ui.platform.press(*win, {45, 5});
-    ui.platform.step([&] { ui.platform.release(*win, {45, 5}); });
+    ui.platform.pump();
+    EXPECT_FLOAT_EQ(kick->getValue(), 1.0f);  // held: the press returned
+    ui.platform.release(*win, {45, 5});
     ui.platform.pump();
     ASSERT_GE(editor.reports.size(), 2u);
     EXPECT_FLOAT_EQ(editor.reports.front().value, 1.0f);

@@ -21,11 +21,14 @@ namespace W = Sys::Win;
 namespace {
 
 std::vector<int32_t> g_hostCalls;
+std::vector<std::pair<int32_t, int32_t>> g_gestures;  // begin or end, index
 
-intptr_t host(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+intptr_t host(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
     if (opcode == vst2::audioMasterBeginEdit || opcode == vst2::audioMasterEndEdit ||
         opcode == vst2::audioMasterAutomate)
         g_hostCalls.push_back(opcode);
+    if (opcode == vst2::audioMasterBeginEdit || opcode == vst2::audioMasterEndEdit)
+        g_gestures.emplace_back(opcode, index);
     return 0;
 }
 
@@ -33,6 +36,7 @@ class Kit : public ::testing::Test {
   protected:
     void SetUp() override {
         g_hostCalls.clear();
+        g_gestures.clear();
         editor.setKnobMode(2);
         ASSERT_TRUE(editor.open(reinterpret_cast<void*>(uintptr_t(0x42))));
         frame = editor.getFrame();
@@ -45,15 +49,20 @@ class Kit : public ::testing::Test {
     void TearDown() override { editor.setKnobMode(0); }
 
     void run() { ui.platform.pump(); }
-    // A press, moves and the release: what follows the press arrives while
-    // the control tracks the mouse.
+    // A press, moves and the release, each in a pump of its own: the press
+    // returns with the control following the mouse, and each move reaches
+    // it from the window's events.
     void drag(W::Point from, std::vector<W::Point> moves, uint32_t mods = 0) {
         ui.platform.press(*win, from, W::Button::Left, mods);
-        ui.platform.step([this, moves, mods] {
-            for (W::Point p : moves) ui.platform.move(*win, p, mods);
-            ui.platform.release(*win, moves.empty() ? W::Point{} : moves.back(), W::Button::Left, mods);
-        });
         run();
+        EXPECT_TRUE(frame->isTracking()) << "the press did not hand the mouse to a tracker";
+        for (W::Point p : moves) {
+            ui.platform.move(*win, p, mods);
+            run();
+        }
+        ui.platform.release(*win, moves.empty() ? W::Point{} : moves.back(), W::Button::Left, mods);
+        run();
+        EXPECT_FALSE(frame->isTracking());
         EXPECT_EQ(ui.platform.scriptLeft(), 0u);
     }
     int count(const std::string& prefix) const {
@@ -165,6 +174,66 @@ TEST_F(Kit, KnobDragsLinearlyAndFinerWithShift) {
     EXPECT_FLOAT_EQ(editor.knob->getValue(), 1.0f);
 }
 
+TEST_F(Kit, AHeldButtonLeavesEveryCallFreeAndTheValueFollows) {
+    // Each move arrives in a pump of its own and the control takes it there;
+    // the editor's idle goes on drawing meanwhile.
+    editor.knob->setValue(0.5f);
+    ui.platform.press(*win, {20, 20});
+    run();
+    ASSERT_TRUE(frame->isTracking());
+    for (int y : {10, 0, -10}) {
+        ui.platform.move(*win, {20, y});
+        run();
+        log.clear();
+        editor.idle();
+        EXPECT_EQ(count("bitmap 101"), 1) << y;
+    }
+    EXPECT_FLOAT_EQ(editor.knob->getValue(), 0.65f);
+    // A second button during the gesture only ends it.
+    ui.platform.press(*win, {20, -10}, W::Button::Right);
+    run();
+    EXPECT_FALSE(frame->isTracking());
+    ui.platform.release(*win, {20, -10}, W::Button::Right);
+    ui.platform.release(*win, {20, -10});
+    run();
+    const std::vector<std::pair<int32_t, int32_t>> one{{vst2::audioMasterBeginEdit, kKnob},
+                                                       {vst2::audioMasterEndEdit, kKnob}};
+    EXPECT_EQ(g_gestures, one);
+
+    // The editor closing mid-drag closes the gesture and leaves no tracker behind.
+    g_gestures.clear();
+    ui.platform.press(*win, {100, 65});
+    run();
+    ASSERT_TRUE(frame->isTracking());
+    editor.close();
+    const std::vector<std::pair<int32_t, int32_t>> slider{{vst2::audioMasterBeginEdit, kSlider},
+                                                          {vst2::audioMasterEndEdit, kSlider}};
+    EXPECT_EQ(g_gestures, slider);
+}
+
+TEST_F(Kit, OnlyHostParametersInPairsReachTheHost) {
+    // Past the parameters, an end without its begin: nothing.
+    editor.beginEdit(kNumTags + 3);
+    editor.endEdit(kNumTags + 3);
+    editor.beginEdit(-1);
+    editor.endEdit(-1);
+    editor.endEdit(kKnob);
+    EXPECT_TRUE(g_gestures.empty());
+    // Nested in itself one gesture; two parameters interleaved, each its own.
+    editor.beginEdit(kKnob);
+    editor.beginEdit(kKnob);
+    editor.beginEdit(kSlider);
+    editor.endEdit(kKnob);
+    editor.endEdit(kKnob);
+    editor.endEdit(kSlider);
+    editor.endEdit(kSlider);
+    const std::vector<std::pair<int32_t, int32_t>> want{{vst2::audioMasterBeginEdit, kKnob},
+                                                        {vst2::audioMasterBeginEdit, kSlider},
+                                                        {vst2::audioMasterEndEdit, kKnob},
+                                                        {vst2::audioMasterEndEdit, kSlider}};
+    EXPECT_EQ(g_gestures, want);
+}
+
 TEST_F(Kit, KnobInCircularModeFollowsTheAngle) {
     editor.setKnobMode(0);
     editor.knob->setValue(0.1f);
@@ -233,8 +302,8 @@ TEST_F(Kit, TextEditorCommitsOnReturnAndFocusLossButNotEscape) {
     EXPECT_EQ(editor.edit->editText(),
               "nam"
               "x\xC3\xA9");
-    // The editor saw every key first, and let them pass.
-    EXPECT_EQ(editor.keys.size(), 3u);
+    // While the field edits, the editor's key commands see none of its keys.
+    EXPECT_TRUE(editor.keys.empty());
     ui.platform.key(*win, XK_Return);
     run();
     EXPECT_FALSE(editor.edit->isEditing());
@@ -273,6 +342,48 @@ TEST_F(Kit, TextEditorCommitsOnReturnAndFocusLossButNotEscape) {
     char buf[CTextEdit::kMaxText + 1];
     editor.edit->getText(buf);
     EXPECT_EQ(std::strlen(buf), 255u);
+}
+
+TEST_F(Kit, AnEditingFieldTakesEveryKeyAndCtrlASelectsAll) {
+    ui.platform.click(*win, {100, 45});
+    run();
+    ASSERT_TRUE(editor.edit->isEditing());
+    // Ctrl+A, then typing replaces the whole text; keys the field has no use
+    // for (Home, End, F5) go nowhere else.
+    ui.platform.key(*win, XK_a, u"\x01", W::kControl);
+    run();
+    EXPECT_TRUE(editor.edit->isAllSelected());
+    log.clear();
+    editor.idle();
+    EXPECT_EQ(count("fillRect"), 2) << "the selection band is drawn over the background";
+    ui.platform.key(*win, XK_B, u"B", W::kShift);
+    ui.platform.key(*win, XK_End);
+    ui.platform.key(*win, XK_Home);
+    ui.platform.key(*win, XK_F5);
+    ui.platform.key(*win, XK_i, u"i");
+    run();
+    EXPECT_EQ(editor.edit->editText(), "Bi");
+    EXPECT_TRUE(editor.keys.empty());
+    for (bool used : ui.platform.keyResults) EXPECT_TRUE(used);
+    // Ctrl+A and BackSpace empty it.
+    ui.platform.key(*win, XK_a, u"", W::kControl);
+    ui.platform.key(*win, XK_BackSpace);
+    run();
+    EXPECT_EQ(editor.edit->editText(), "");
+
+    // The host's keys (effEditKeyDown) go to the field too, ahead of the
+    // editor's commands; Return through the host ends the edit.
+    vst2::AEffect* e = plugin.getAeffect();
+    EXPECT_EQ(e->dispatcher(e, vst2::effEditKeyDown, 't', 0, nullptr, 0), 1);
+    EXPECT_EQ(e->dispatcher(e, vst2::effEditKeyUp, 't', 0, nullptr, 0), 1);
+    EXPECT_EQ(e->dispatcher(e, vst2::effEditKeyDown, 0, VKEY_END, nullptr, 0), 1);
+    EXPECT_EQ(e->dispatcher(e, vst2::effEditKeyDown, 0, VKEY_RETURN, nullptr, 0), 1);
+    EXPECT_TRUE(editor.keys.empty());
+    EXPECT_FALSE(editor.edit->isEditing());
+    EXPECT_STREQ(editor.edit->getText(), "t");
+    // Closed, the keys are the editor's again.
+    e->dispatcher(e, vst2::effEditKeyDown, 'e', 0, nullptr, 0);
+    EXPECT_EQ(editor.keys.size(), 1u);
 }
 
 TEST_F(Kit, DoubleClickStyleOpensOnlyOnDoubleClick) {

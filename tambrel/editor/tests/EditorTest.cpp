@@ -34,10 +34,14 @@ namespace {
 
 vst2::VstTimeInfo g_time{};
 int g_automated = 0;
+// The host's view of edit gestures: 'b' or 'e' and the index.
+std::vector<std::pair<char, int32_t>> g_gestures;
 
-intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
     if (opcode == vst2::audioMasterVersion) return 2400;
     if (opcode == vst2::audioMasterAutomate) ++g_automated;
+    if (opcode == vst2::audioMasterBeginEdit) g_gestures.emplace_back('b', index);
+    if (opcode == vst2::audioMasterEndEdit) g_gestures.emplace_back('e', index);
     if (opcode == vst2::audioMasterGetTime) {
         g_time.tempo = 120;
         g_time.sampleRate = 44100;
@@ -78,6 +82,7 @@ class TambrelEditor : public ::testing::Test {
         podoClearPendingMessages();
         Tambrix::clearSlotClipboard();
         g_automated = 0;
+        g_gestures.clear();
         AudioEffect* e = createEffectInstance(hostCallback);
         ASSERT_NE(e, nullptr);
         t.reset(static_cast<Tambrix*>(e));
@@ -242,6 +247,40 @@ TEST_F(TambrelEditor, TheBitmapsHaveTheirSizesAndEightBitPalettes) {
     EXPECT_EQ(r.out, "(255, 0, 255) (255, 0, 255)\n") << r.err;
 }
 
+TEST_F(TambrelEditor, NinePixelTextShowsTheAccentAndFitsItsPlace) {
+    open();
+    // Every type in slot 1 and its parameters' short names: each text as
+    // wide as its place at most, and the brightest pixel of the 9-pixel
+    // texts the accent, or next to it (was 174 of 255).
+    auto brightest = [](const Sys::Gfx::Surface& s, const CRect& r) {
+        int red = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) red = std::max(red, int((s.pixel(x, y) >> 16) & 0xFF));
+        return red;
+    };
+    CDrawContext ctx(ed->getFrame(), nullptr);
+    for (int type = 1; type < kCIFXTypeCount; ++type) {
+        const char* name = effectTypeName(CIFXVariant::MultiEffect, type);
+        if (std::string(name) == "-") continue;
+        ed->typeList(0)->setValue(type / 127.0f);
+        ed->valueChanged(nullptr, ed->typeList(0));
+        ctx.setFont(ed->typeList(0)->getFont(), 0, ed->typeList(0)->getTxtFace());
+        EXPECT_LE(ctx.getStringWidth(name), ed->typeList(0)->getViewSize().width()) << name;
+        for (int k = 0; k < 3; ++k) {
+            vgcTextLabel* l = ed->knobLabel(k);
+            ctx.setFont(l->getFont(), l->getFontSize(), l->getTxtFace());
+            EXPECT_LE(ctx.getStringWidth(l->getLineText(0)), l->getViewSize().width()) << name << " " << k;
+        }
+        if (type == 26) {  // Delay
+            Sys::Gfx::Surface s = ed->getFrame()->drawOffscreen();
+            s.flush();
+            EXPECT_GE(brightest(s, ed->programNumberLabel()->getViewSize()), 245);
+            EXPECT_GE(brightest(s, ed->typeList(0)->getViewSize()), 245);
+            EXPECT_GE(brightest(s, ed->knobLabel(0)->getViewSize()), 245);
+        }
+    }
+}
+
 // Pixels that differ by more than 10% between two pictures.
 TEST_F(TambrelEditor, TheHeadlessPictureMatchesTheReviewedOne) {
     const fs::path reference = fs::path(MV_TEST_DATA) / "panel.png";
@@ -315,6 +354,75 @@ TEST_F(TambrelEditor, ControlChangesBecomeParametersAndOddReportsAreIgnored) {
     t->getProgramName(name);
     EXPECT_STREQ(name, "Typed");
     EXPECT_STREQ(t->program(127).name, "Typed");
+}
+
+TEST_F(TambrelEditor, EditGesturesReachTheHostInPairsForItsParametersOnly) {
+    open();
+    W::Window* win = ed->getFrame()->getWindow();
+    ed->idle();
+    using G = std::vector<std::pair<char, int32_t>>;
+    auto gestures = [] {
+        G g;
+        g.swap(g_gestures);
+        return g;
+    };
+    // A type from slot 2's list ("S'Filter 12", the third row): its own
+    // gesture, and the slot switch it turns on.
+    ui.platform.step([this] { ui.platform.click(*ui.platform.grabbing(), {5, 2 * 16 + 8}); });
+    ui.platform.click(*win, {520, 14});
+    ui.platform.pump();
+    EXPECT_EQ(t->slot(1).type, 2);
+    EXPECT_EQ(gestures(), (G{{'b', 4}, {'b', 1}, {'e', 1}, {'e', 4}}));
+    // A menu closed without a choice is no gesture.
+    ui.platform.step([this] { ui.platform.key(*ui.platform.grabbing(), XK_Escape); });
+    ui.platform.click(*win, {520, 14});
+    ui.platform.pump();
+    EXPECT_EQ(gestures(), G{});
+    // The program buttons and the name field edit no host parameter.
+    t->setProgram(3);
+    ui.platform.click(*win, {100, 60});
+    ui.platform.click(*win, {86, 60});
+    ui.platform.pump();
+    ui.platform.click(*win, {150, 26});
+    ui.platform.key(*win, XK_x, u"x");
+    ui.platform.key(*win, XK_Return);
+    ui.platform.pump();
+    EXPECT_EQ(gestures(), G{});
+    EXPECT_EQ(t->getProgram(), 3);
+    // A knob dragged and a switch clicked: one pair each.
+    ui.platform.press(*win, {311, 37});
+    ui.platform.pump();
+    ui.platform.move(*win, {311, 20});
+    ui.platform.pump();
+    ui.platform.release(*win, {311, 20});
+    ui.platform.click(*win, {300, 12});
+    ui.platform.pump();
+    EXPECT_EQ(gestures(), (G{{'b', 6}, {'e', 6}, {'b', 0}, {'e', 0}}));
+}
+
+TEST_F(TambrelEditor, TheNameFieldTakesEveryKeyAndCtrlAReplacesTheName) {
+    open();
+    W::Window* win = ed->getFrame()->getWindow();
+    t->setProgram(2);
+    ed->idle();
+    const std::string old = t->program(2).name;
+    const bool wet = t->wetOnlyValue();
+    ui.platform.click(*win, {150, 26});
+    ui.platform.pump();
+    ASSERT_TRUE(ed->nameField()->isEditing());
+    // Ctrl+A, then a name with w (wet only) and arrows (program steps) in it.
+    ui.platform.key(*win, XK_a, u"", W::kControl);
+    for (char c : std::string("Wide warm")) ui.platform.key(*win, uint32_t(c), std::u16string(1, char16_t(c)));
+    ui.platform.key(*win, XK_Right);
+    ui.platform.key(*win, XK_Return);
+    ui.platform.pump();
+    EXPECT_STREQ(t->program(2).name, "Wide warm") << "was " << old;
+    EXPECT_EQ(t->getProgram(), 2);
+    EXPECT_EQ(t->wetOnlyValue(), wet);
+    // Closed, w is wet only again.
+    ui.platform.key(*win, XK_w, u"w");
+    ui.platform.pump();
+    EXPECT_NE(t->wetOnlyValue(), wet);
 }
 
 // --- meters and info ---------------------------------------------------------------

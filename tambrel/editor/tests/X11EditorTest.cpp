@@ -117,4 +117,26 @@ TEST(TambrelEditorOnX11, TheWindowPictureClicksDragsAndMenus) {
     EXPECT_EQ(v.out, "1.0 1.0 26 True\n") << v.err << slurp(dir / "log.txt");
 }
 
+// Held buttons leave the host free: each control dragged or held through the
+// host tool's script, which waits for the editor's idle after every step (a
+// control that held the host would leave it waiting until the timeout).
+TEST(TambrelEditorOnX11, HeldButtonsLeaveTheHostFreeAndTheValueFollows) {
+    MvTest::TempDir dir;
+    std::ofstream(dir / "drag.txt") << "drag 312 37 340 38\n"  // knob 1 of slot 1, a quarter turn on
+                                       "press 300 12\nwait 400\nmove 301 13\nrelease 301 13\n"  // its switch
+                                       "press 100 60\nwait 400\nrelease 100 60\n";  // the next button held
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.path().string() + "' && XDG_DATA_HOME='" + (dir / "data").string() + "' timeout 60 xvfb-run -a -n " +
+             std::to_string(5300 + getpid() % 250) + " " + VSTHOST_EXE + " edit " + TAMBREL_SO +
+             " --script drag.txt --save-chunk chunk.bin 2>&1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const MvTest::RunResult v = MvTest::python(
+        "import struct, sys\n"
+        "d = open(sys.argv[1], 'rb').read(); v = struct.unpack('<31f', d[24:148])\n"
+        "print(v[0], 0.75 < v[6] < 0.92)\n",
+        {(dir / "chunk.bin").string()});
+    EXPECT_EQ(v.out, "1.0 True\n") << v.err << r.out;
+}
+
 }  // namespace

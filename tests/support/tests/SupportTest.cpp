@@ -111,3 +111,41 @@ TEST(TestEnvironment, UserFoldersAreAScratchFolderOfThisProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one test leaves in its folders is gone for the next: the two
+// FolderChild tests run in this order in a child process of this program
+// (ctest runs each test alone), the first writing a settings file, the
+// second finding fresh folders without it.
+std::string firstTestsData;
+
+bool inChild() {
+    return std::getenv("MV_FOLDER_CHILD") != nullptr;
+}
+
+TEST(FolderChild, Writes) {
+    if (!inChild()) GTEST_SKIP() << "run by TestEnvironment.EachTestHasFoldersOfItsOwn";
+    firstTestsData = std::getenv("XDG_DATA_HOME");
+    MvTest::writeFile(std::filesystem::path(firstTestsData) / "settings.ini", std::string("x=1"));
+    MvTest::writeFile(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "v.keys", std::string("a=b"));
+}
+
+TEST(FolderChild, FindsNothingLeft) {
+    if (!inChild()) GTEST_SKIP() << "run by TestEnvironment.EachTestHasFoldersOfItsOwn";
+    ASSERT_FALSE(firstTestsData.empty());
+    const std::filesystem::path data = std::getenv("XDG_DATA_HOME"), config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_NE(data.string(), firstTestsData);
+    EXPECT_FALSE(std::filesystem::exists(firstTestsData));
+    EXPECT_TRUE(std::filesystem::is_empty(data));
+    EXPECT_TRUE(std::filesystem::is_empty(config));
+}
+
+TEST(TestEnvironment, EachTestHasFoldersOfItsOwn) {
+    const auto r = MvTest::run({"env", "MV_FOLDER_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
+                                "--gtest_filter=FolderChild.*"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 2 tests"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -98,12 +98,17 @@ TEST(VelisaLibTool, DefaultLibraryIsWhatTheReaderExpects) {
         "assert steps[99] <= max(steps[:99]) + 1, steps\n"
         "assert 20 <= sine.index(max(sine)) <= 30, sine.index(max(sine))\n"
         "drums = smp(d + '001 Drums.smp')\n"
-        "assert len(drums) == 3 and all(l == 0 and len(x) > 1000 for r, l, x in drums)\n"
+        "assert len(drums) == 9 and all(l == 0 and len(x) > 1000 for r, l, x in drums)\n"
         "kind, waves = wvt(d + '000 Basic.wvt')\n"
         "assert kind == 0 and [w[0] for w in waves] == ['Sine', 'Saw', 'Square'], waves\n"
         "assert all(w[1] == 1 and w[2] == [(0, i, 69, 127)] for i, w in enumerate(waves))\n"
         "kind, waves = wvt(d + '001 Kit.wvt')\n"
-        "assert kind == 1 and len(waves) == 3 and all(w[2][0][0] == 1 for w in waves)\n",
+        "assert kind == 1 and len(waves) == 9 and all(w[2][0][0] == 1 for w in waves)\n"
+        // the kit: a drum part whose notes for keys 35 to 81 name the kit's waves
+        "kit = pth(d + '001 Drums.pth')\n"
+        "assert len(kit) == 1 and kit[0][0] == 'Kit' and kit[0][2][0][0] == 1.0\n"
+        "codes = [round(kit[0][2][0][681 + 17 * (k - 24)] * 16384) for k in range(24, 89)]\n"
+        "assert all(129 <= c <= 137 for c in codes[11:58]) and not any(codes[:11] + codes[58:]), codes\n",
         {d});
     // And the synthesizer's own reader takes it whole.
     VelisaLibrary lib;

@@ -68,10 +68,10 @@ bool sameState(std::vector<unsigned char> a, std::vector<unsigned char> b) {
     return a == b;
 }
 
-// Two renders of the same notes: the same header and length (the engine's
-// random generator starts from the clock, so samples may differ slightly).
+// Two renders of the same notes by zvtool: the same bytes (its engine's
+// random generator starts from a fixed seed).
 bool sameWav(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    return a.size() == b.size() && a.size() > 44 && std::equal(a.begin(), a.begin() + 44, b.begin());
+    return a.size() > 44 && a == b;
 }
 
 struct Case {

@@ -94,8 +94,9 @@ TEST(ZvToolRender, SfzAndBadArguments) {
     r = zvtool(
         {"render", "--import", (dir / "missing.sfz").string(), "--midi", mid.string(), "-o", out.string()});
     EXPECT_EQ(r.status, 1);
-    // The load job looks for the file before any importer reads it.
-    EXPECT_NE(r.err.find("Could not find file " + (dir / "missing.sfz").string()), std::string::npos)
+    // The file is looked for before any importer reads it.
+    EXPECT_NE(r.err.find("Cannot open file: " + (dir / "missing.sfz").string() + ": No such file"),
+              std::string::npos)
         << r.err;
     // A wave that cannot be read: the message names it and says why.
     MvTest::writeFile(dir / "bad.wav", "x");

@@ -8,7 +8,7 @@ import math
 import os
 import sys
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY = (255, 0, 0)
@@ -75,6 +75,23 @@ PANEL_TEXTS = {
 }
 
 
+# Knob captions of the EditPanel, centred in the knobs' value-entry spots
+# (x, y, width): a condensed face small enough for "CUTOFF" in 33 pixels.
+KNOB_CAPTIONS = {
+    "edit_melody": [(33, 149, 33, "LEVEL"), (80, 149, 33, "DELAY"), (33, 187, 33, "RATE"), (80, 187, 33, "ATTACK"),
+                    (258, 106, 29, "FINE"), (258, 154, 29, "FINE"), (331, 117, 33, "MIX"), (331, 128, 33, "LFO"),
+                    (149, 219, 33, "CUTOFF"), (193, 219, 33, "RESO"), (237, 219, 33, "MIX"), (281, 219, 33, "ENV"),
+                    (325, 219, 33, "KEY"), (325, 259, 33, "LFO"), (325, 299, 33, "VEL"), (325, 393, 33, "VEL"),
+                    (83, 273, 33, "GATE"), (67, 387, 32, "TIME")],
+    "edit_drum": [(300, 174, 26, "FINE"), (223, 258, 33, "CUTOFF"), (270, 258, 33, "RESO"), (317, 258, 33, "VEL"),
+                  (237, 102, 32, "CHORUS"), (245, 120, 32, "REVERB")],
+}
+CAPTION_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
+CAPTION = (176, 180, 206)
+
+# The channel strip's title starts right of row 1's link button at (46, 15).
+TITLE_AT = {"channel_strip": (62, 6)}
+
 PAPER_FILL = (222, 224, 234)
 PAPER = {"browser": [(2, 22, 443, 443), (448, 39, 550, 423)], "setup": [(406, 345, 544, 359)]}
 
@@ -91,12 +108,17 @@ def background(e):
     # Groove lines every 26 rows: the rows of the strips and lists.
     for y in range(26, h - 8, 26):
         d.line([8, y, w - 9, y], fill=mix(GROOVE, PANEL_BOTTOM, 0.5))
-    d.text((10, 6), e["name"].replace("_", " ").upper(), fill=PALE)
+    d.text(TITLE_AT.get(e["name"], (10, 6)), e["name"].replace("_", " ").upper(), fill=PALE)
     # Lists and the version line carry dark text: they sit on pale paper.
     for x0, y0, x1, y1 in PAPER.get(e["name"], []):
         d.rectangle([x0, y0, x1, y1], fill=PAPER_FILL, outline=EDGE)
     for x, y, text in PANEL_TEXTS.get(e["name"], []):
         d.text((x, y), text, fill=EDGE if e["name"] != "setup" else PALE)
+    if e["name"] in KNOB_CAPTIONS:
+        small = ImageFont.truetype(CAPTION_FONT, 7)
+        d.fontmode = "1"  # one colour: the panel is an 8-bit bitmap
+        for x, y, width, text in KNOB_CAPTIONS[e["name"]]:
+            d.text((x + (width - d.textlength(text, font=small)) / 2, y), text, fill=CAPTION, font=small)
     if e["bits"] == 24:
         # The setup page: a smooth diagonal sheen only 24 bits can hold.
         for x in range(0, w, 2):

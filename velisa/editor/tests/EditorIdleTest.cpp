@@ -68,7 +68,7 @@ TEST_F(EditorIdle, TheProgramsPageChoosesThePanelAndADrumPartItsDrumPage) {
 }
 
 TEST_F(EditorIdle, HidingSetupWritesTheConfigurationEveryTime) {
-    const std::filesystem::path file = std::string(synth->userPath()) + "Velisa.con";
+    const std::filesystem::path file = std::string(synth->configPath()) + "Velisa.con";
     ASSERT_TRUE(editor->open(kParent));
     for (int round = 0; round < 2; ++round) {
         std::filesystem::remove(file);

@@ -477,10 +477,9 @@ TEST_F(EditorMenus, ADrumPadClickedWithShiftIsSelectedWithoutSound) {
         const W::Point at{int(kP + 28), 392 - 14 * 5 + 2};
         float peak = -1;
         ui.platform.press(*win, at, W::Button::Left, modifiers);
-        ui.platform.step([&, win, at, modifiers] {
-            peak = loudness();
-            ui.platform.release(*win, at, W::Button::Left, modifiers);
-        });
+        ui.platform.pump();
+        peak = loudness();
+        ui.platform.release(*win, at, W::Button::Left, modifiers);
         ui.platform.pump();
         editor->idle();
         return peak;

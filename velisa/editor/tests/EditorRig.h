@@ -74,15 +74,16 @@ class Rig : public ::testing::Test {
     CView* at(CCoord x, CCoord y) { return editor->getFrame()->getViewAt(CPoint(x, y), true); }
     CControl* control(CCoord x, CCoord y) { return dynamic_cast<CControl*>(at(x, y)); }
     VelisaDisplayFeed& feed() { return synth->display(); }
-    // A press that the control tracks until the release.
+    // A press that the control follows until the release, each in a pump
+    // of its own (the press returns while the button is held).
     void press(CCoord x, CCoord y, uint32_t modifiers = 0) {
         W::Window* win = editor->getFrame()->getWindow();
         const W::Point p{int(x), int(y)};
         ui.platform.press(*win, p, W::Button::Left, modifiers);
-        ui.platform.step(
-            [this, win, p, modifiers] { ui.platform.release(*win, p, W::Button::Left, modifiers); });
         ui.platform.pump();
-        EXPECT_EQ(ui.platform.scriptLeft(), 0u) << "the control did not track the press";
+        ui.platform.release(*win, p, W::Button::Left, modifiers);
+        ui.platform.pump();
+        EXPECT_FALSE(editor->getFrame()->isTracking());
         editor->idle();
     }
     // A control reporting v, as after a drag or a list choice.

@@ -72,14 +72,17 @@ class Controls : public ::testing::Test {
         ui.platform.pump();
     }
     // A press at from, moves, and the release at the last point (or from).
+    // Each in a pump of its own: the press returns while the button is held.
     void drag(W::Point from, std::vector<W::Point> moves) {
         ui.platform.press(*win, from);
-        ui.platform.step([this, from, moves] {
-            for (W::Point p : moves) ui.platform.move(*win, p);
-            ui.platform.release(*win, moves.empty() ? from : moves.back());
-        });
         ui.platform.pump();
-        EXPECT_EQ(ui.platform.scriptLeft(), 0u) << "the control did not track the drag";
+        for (W::Point p : moves) {
+            ui.platform.move(*win, p);
+            ui.platform.pump();
+        }
+        ui.platform.release(*win, moves.empty() ? from : moves.back());
+        ui.platform.pump();
+        EXPECT_FALSE(frame->isTracking()) << "the control still follows the mouse";
     }
     std::vector<std::string> drawn(CView* v) {
         log.clear();

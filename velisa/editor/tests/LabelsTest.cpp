@@ -212,11 +212,10 @@ TEST_F(Controls, ASwitchTogglesOnAReleaseInsideAndReportsRightClicks) {
     editor.reports.clear();
     float pressed = -1;
     ui.platform.press(*win, {20, 20});
-    ui.platform.step([&] {
-        pressed = s->getValue();
-        ui.platform.move(*win, {100, 100});
-        ui.platform.release(*win, {100, 100});
-    });
+    ui.platform.pump();
+    pressed = s->getValue();
+    ui.platform.move(*win, {100, 100});
+    ui.platform.release(*win, {100, 100});
     ui.platform.pump();
     EXPECT_FLOAT_EQ(pressed, 0.33f);
     EXPECT_TRUE(editor.reports.empty());

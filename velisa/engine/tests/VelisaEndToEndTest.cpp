@@ -2,7 +2,10 @@
 // MIDI files written by Python, the output judged by numpy.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/Fixtures.h"
@@ -104,6 +107,120 @@ TEST(VelisaEndToEnd, SixteenChannelsEachSoundAfterTheirProgramChange) {
         "    want = 440 * 2 ** ((48 + 2 * c - 69) / 12)\n"
         "    assert abs(f / want - 1) < 0.01, (c, f, want)\n",
         {in.path("p.wav")});
+}
+
+// The default kit on channel 10 after program change 0, key by key: every key
+// of the General MIDI percussion map (35 to 81) is heard, every other key of
+// the kit's range (24 to 88) is not, nor any key outside it. Then the same
+// kit on channel 1, reached as category 1 by bank select 127/1.
+TEST(VelisaEndToEnd, EveryKeyOfTheDefaultKitIsHeardWhereItIsMapped) {
+    Installed in;
+    std::string ev = "0 0xC9 0;";
+    // Keys the kit cannot hold, all in the first second.
+    for (int k = 0; k < 128; ++k)
+        if (k < 24 || k > 88) ev += std::to_string(10 + 7 * (k < 24 ? k : k - 65)) + " 0x99 " +
+                                    std::to_string(k) + " 110;";
+    // Then one key every 2 s (1920 ticks at 120 bpm), from 1 s on.
+    for (int k = 24; k <= 88; ++k) {
+        const int t = 960 + 1920 * (k - 24);
+        ev += std::to_string(t) + " 0x99 " + std::to_string(k) + " 110;" + std::to_string(t + 400) + " 0x89 " +
+              std::to_string(k) + " 0;";
+    }
+    const int bank = 960 + 1920 * 65;
+    ev += std::to_string(bank) + " 0xB0 0 127;" + std::to_string(bank) + " 0xB0 32 1;" + std::to_string(bank) +
+          " 0xC0 0;";
+    ev += std::to_string(bank + 480) + " 0x90 36 110;" + std::to_string(bank + 1440) + " 0x90 38 110;";
+    in.python(kWriteMidi, {in.path("kit.mid"), ev});
+    const auto r = in.host({"render", in.plugin, "--midi", in.path("kit.mid"), "--outputs", "2", "--seconds",
+                            "134", "--tempo", "120", "-o", in.path("kit.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    in.python(
+        "import sys, warnings, numpy as np, scipy.io.wavfile as w\n"
+        "warnings.simplefilter('ignore')\n"
+        "r, d = w.read(sys.argv[1])\n"
+        "x = d[:, 0].astype(float) + d[:, 1]\n"
+        "def rms(a, b): return float(np.sqrt(np.mean(x[int(a * r):int(b * r)] ** 2)))\n"
+        "assert np.abs(x[:int(0.99 * r)]).max() < 1e-5, 'a key outside the kit sounds'\n"
+        "heard = []\n"
+        "for k in range(24, 89):\n"
+        "    t = 1 + 2 * (k - 24)\n"
+        "    on, before = rms(t, t + 0.05), rms(t - 0.05, t)\n"
+        "    if on > 1e-3 and on > 4 * before: heard.append(k)\n"
+        "    elif on > 1e-5: print('key', k, 'unclear', on, before)\n"
+        "assert heard == list(range(35, 82)), heard\n"
+        "t = 1 + 2 * 65 + 0.5\n"
+        "for at in (t, t + 1.0):\n"
+        "    assert rms(at, at + 0.05) > 1e-3, ('bank 127/1 on channel 1', at)\n",
+        {in.path("kit.wav")});
+}
+
+// The configuration under the configuration folder, the rest under the data
+// folder; a scan that changes nothing leaves every file as it was, time
+// stamps too.
+TEST(VelisaEndToEnd, AScanRewritesNoSettingsAndTheySitInTheirFolders) {
+    Installed in;
+    auto r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa", data = in.dir / "data" / "Quorvin" / "Velisa";
+    EXPECT_TRUE(fs::exists(config / "Velisa.con"));
+    EXPECT_TRUE(fs::exists(data / "Velisa.atm"));
+    EXPECT_TRUE(fs::exists(data / "Velisa.plc"));
+    EXPECT_FALSE(fs::exists(data / "Velisa.con"));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const fs::path& f : {config / "Velisa.con", data / "Velisa.atm", data / "Velisa.plc"})
+        fs::last_write_time(f, old);
+    r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const fs::path& f : {config / "Velisa.con", data / "Velisa.atm", data / "Velisa.plc"})
+        EXPECT_EQ(fs::last_write_time(f), old) << f;
+}
+
+// The configuration of the former place (the data folder) is read there
+// once and moved: a velocity curve set by the user survives.
+TEST(VelisaEndToEnd, SettingsOfTheFormerPlaceAreReadAndMoved) {
+    Installed in;
+    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa", data = in.dir / "data" / "Quorvin" / "Velisa";
+    // The file a first start writes, with the velocity curve (the block's
+    // first field) set to 1 from its default 3, put where settings were.
+    auto r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string before;
+    {
+        std::ifstream first(config / "Velisa.con", std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(first), {});
+    }
+    ASSERT_EQ(before.size(), 463u);
+    ASSERT_EQ(before[48], 3);
+    before[48] = 1;
+    fs::remove(config / "Velisa.con");
+    std::ofstream(data / "Velisa.con", std::ios::binary) << before;
+    r = in.host({"info", in.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(data / "Velisa.con"));
+    std::ifstream now(config / "Velisa.con", std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(now), {}};
+    // Read, not only moved: the instance wrote back what it had read.
+    ASSERT_EQ(after.size(), 463u);
+    EXPECT_EQ(after[48], 1);
+    EXPECT_EQ(after, before);
+}
+
+// velisa.so copied alone: the missing library is told once in the log, with
+// the places looked in, and kept for the editor.
+TEST(VelisaEndToEnd, CopiedAloneItSaysOnceWhereItLookedForItsLibrary) {
+    MvTest::TempDir dir;
+    fs::create_directories(dir / "alone");
+    fs::copy_file(VELISA_SO, dir / "alone" / "velisa.so");
+    const auto r = MvTest::run({"env", "QUORVIN_DEBUG_OUTPUT=1", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                "XDG_CONFIG_HOME=" + (dir / "config").string(), VSTHOST_EXE, "info",
+                                (dir / "alone" / "velisa.so").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string told = "<ERROR> Library not found. - No *.smp, *.wvt, *.pth in " +
+                             (dir / "alone").string() + "/ or " + (dir / "data" / "Quorvin" / "Velisa").string() +
+                             "/";
+    const auto at = r.err.find(told);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << r.err;
 }
 
 TEST(VelisaEndToEnd, APartOnTheSubPairSoundsOnOutputs3And4Only) {

@@ -124,7 +124,15 @@ TEST_F(VelisaLife, FirstInstanceBuildsTheSharedStateAndTheLastFreesIt) {
     EXPECT_EQ(c.tempo(), 120.0);
     EXPECT_FALSE(c.resumed());
     EXPECT_EQ(std::string(c.userPath()), std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Velisa/");
+    EXPECT_EQ(std::string(c.configPath()), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvin/Velisa/");
     EXPECT_EQ(c.appPath()[std::strlen(c.appPath()) - 1], '/');
+    // No library beside the test program: what is missing and where it was
+    // looked for, for the editor (patches are looked for beside it only;
+    // other tests may leave banks in the user folder).
+    const std::string problem = Velisa::libraryProblem();
+    EXPECT_EQ(problem.rfind("Library not found. - No ", 0), 0u) << problem;
+    EXPECT_NE(problem.find(std::string("*.pth in ") + c.appPath() + " or " + c.userPath()), std::string::npos)
+        << problem;
     c.resume();
     EXPECT_TRUE(c.resumed());
     c.suspend();
@@ -143,7 +151,7 @@ TEST_F(VelisaLife, FactoryRefusesWithoutHostAndShowsWhy) {
 }
 
 TEST_F(VelisaLife, DamagedConfigurationFailsTheInstanceAndNothingIsWritten) {
-    const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvin/Velisa/";
+    const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quorvin/Velisa/";
     const std::string damaged = "not a configuration file at all, not at all..";
     std::filesystem::create_directories(folder);
     MvTest::writeFile(folder + "Velisa.con", damaged);

@@ -60,6 +60,7 @@ TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
     auto p = vsthost::loadPlugin(VELISA_SO);
     p->open();
     EXPECT_EQ(p->dispatch(vst2::effGetVendorVersion), 1003);
+    EXPECT_EQ(p->effect()->version, 1003);  // what hosts show
     const char* labels[] = {"Velisa main", "Velisa main", "Velisa sub", "Velisa sub"};
     for (int i = 0; i < 4; ++i) {
         vst2::VstPinProperties pin{};
@@ -78,6 +79,50 @@ TEST(VelisaPlugin, PinsVersionAndChunkThroughTheHostCode) {
     EXPECT_EQ(p->getChunk(), chunk);
     chunk.resize(chunk.size() + 4);
     EXPECT_FALSE(p->setChunk(chunk));
+}
+
+// A program without the format's marks is refused through the host call:
+// effSetChunk answers 0, the log says why, and the program stays.
+TEST(VelisaPlugin, ChunksWithoutTheMarksAreRefusedAndTheProgramStays) {
+    using namespace VelisaProgram;
+    ::setenv("QUORVIN_DEBUG_OUTPUT", "1", 1);
+    auto p = vsthost::loadPlugin(VELISA_SO);
+    p->open();
+    auto good = p->getChunk();
+    ASSERT_EQ(good.size(), static_cast<std::size_t>(kSize));
+    good[kName] = 'Q';
+    ASSERT_TRUE(p->setChunk(good));
+    const auto before = p->getChunk();
+    auto with = [&](int at, std::vector<uint8_t> bytes) {
+        auto c = good;
+        std::copy(bytes.begin(), bytes.end(), c.begin() + at);
+        return c;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool preset;
+        const char* why;
+    } cases[] = {
+        {"zeros", std::vector<uint8_t>(kSize, 0), false, "Invalid Chunk Marker: 0"},
+        {"another marker", with(kMarker, {'X'}), false, "Invalid Chunk Marker: 88"},
+        // The little-endian version read in the other order is no version.
+        {"big-endian marker on a little-endian program", with(kMarker, {'B'}), false,
+         "Invalid Chunk Version: 33554432"},
+        {"a version never written", with(kVersion, {7, 0, 0, 0}), false, "Invalid Chunk Version: 7"},
+        {"a preset of zeros", std::vector<uint8_t>(kSize, 0), true, "Invalid Chunk Marker: 0"},
+        {"an old layout of zeros", std::vector<uint8_t>(115192, 0), false, "Invalid Chunk Size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const bool taken = p->setChunk(c.bytes, c.preset);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(taken);
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(p->getChunk(), before);
+    }
+    ::unsetenv("QUORVIN_DEBUG_OUTPUT");
 }
 
 TEST(VelisaPlugin, StartUpLogsInOrder) {
@@ -109,7 +154,7 @@ TEST(VelisaPlugin, StartUpLogsInOrder) {
               std::string::npos)
         << r.err;
     // The instance wrote its configuration to the user's folder, nothing beside the plug-in.
-    EXPECT_EQ(fs::file_size(dir / "data" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
+    EXPECT_EQ(fs::file_size(dir / "config" / "Quorvin" / "Velisa" / "Velisa.con"), 463u);
     EXPECT_FALSE(fs::exists(fs::path(VELISA_SO).parent_path() / "Velisa.con"));
 }
 

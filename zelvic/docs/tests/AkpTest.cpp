@@ -10,6 +10,7 @@
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/fx/Insert.h"
 #include "zelvic/model/Bank.h"
+#include "zelvic/model/Modulation.h"
 
 namespace {
 
@@ -118,6 +119,60 @@ TEST_F(AkpImport, BrokenFilesAreRefused) {
         EXPECT_EQ(error(), message);
         EXPECT_TRUE(bank.programs().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program-wide chunks fill the template; a keygroup's chunks move it on.
+TEST_F(AkpImport, ProgramChunksAndKeygroupSettings) {
+    write(
+        "program([chunk(b'out ', bytes([0, 0, 50, 0, 0, 0, 0, 0])), "
+        "chunk(b'tune', bytes([0, 2, 0xFB]) + bytes(12) + bytes([2, 3]) + bytes(5)), "
+        "chunk(b'lfo ', bytes([0, 4, 30, 10, 50, 1, 0]) + bytes(5)), "
+        "chunk(b'lfo ', bytes([0, 5, 0, 0, 100, 0, 1]) + bytes(5)), "
+        "chunk(b'mods', bytes([0, 0, 0, 0, 0, 5]) + bytes(32)), "
+        "kgrp(kloc(48, 59, coarse=1, fine=3, choke=12), env(), "
+        "chunk(b'env ', bytes([0, 100, 0, 0, 0, 50]) + bytes(12)), filt(1), "
+        "zone('Kick', playback=0, output=10))])");
+    Program& p = load();
+    ASSERT_EQ(p.groups().size(), 1u);
+    const Group& g = *p.groups()[0];
+    EXPECT_EQ(g.coarse, 3);
+    EXPECT_EQ(g.fine, -2);
+    EXPECT_EQ(g.chokeGroup, 8);
+    // LFO wave 4: a square at half phase with its amplitude turned over.
+    EXPECT_EQ(g.lfo1.type, 3);
+    EXPECT_FLOAT_EQ(g.lfo1.pos, 0.5f);
+    EXPECT_FLOAT_EQ(g.lfo1.amp, -0.5f);
+    EXPECT_FLOAT_EQ(g.lfo1.rate, 0.3f);
+    EXPECT_FLOAT_EQ(g.lfo1.fadeIn, 0.1f);
+    EXPECT_EQ(g.lfo1.sync, std::uint8_t(LfoSync::Voice));
+    EXPECT_EQ(g.lfo2.type, 2);
+    EXPECT_EQ(g.lfo2.sync, Group(u"x").lfo2.sync);
+    // The tune chunk's bend range, then the "out " amount routed from the "mods" source.
+    EXPECT_EQ(Modulation::sourceName(g.modulation[0].source), u"Pitchbend");
+    EXPECT_EQ(Modulation::destinationName(g.modulation[0].destination), u"Pitch (raw)");
+    EXPECT_FLOAT_EQ(g.modulation[0].amount, 300);
+    EXPECT_EQ(Modulation::sourceName(g.modulation[1].source), u"Vel");
+    EXPECT_EQ(Modulation::destinationName(g.modulation[1].destination), u"AEG Amp");
+    EXPECT_FLOAT_EQ(g.modulation[1].amount, 0.5f);
+    // The second envelope chunk is the filter's.
+    EXPECT_NEAR(g.env1.time1, timeForm(5000), 1e-5);
+    EXPECT_FLOAT_EQ(g.env1.level0, 0.5f);
+    EXPECT_FLOAT_EQ(g.env1.level3, 0.5f);
+    EXPECT_EQ(g.filter.type, 1);
+    EXPECT_EQ(g.filter.slope, 0);  // 24dB
+    EXPECT_EQ(g.output, 5);        // "M 2"
+    EXPECT_EQ(g.splits().front().sustainLoop, -1);
+    EXPECT_EQ(g.splits().front().releaseLoop, -1);
+}
+
+TEST_F(AkpImport, SeventeenModulationsAreRefused) {
+    write("program([chunk(b'tune', bytes(15) + bytes([1, 0, 0, 1]) + bytes(3))] * 9)");
+    EXPECT_EQ(error(), "All modulation slots used");
+    EXPECT_TRUE(bank.programs().empty());
 }
 
 }  // namespace

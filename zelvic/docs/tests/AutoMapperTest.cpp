@@ -93,6 +93,17 @@ TEST_F(AutoMapWaves, GapsFillAtTheMidpointsOfRoots) {
     EXPECT_EQ(merged[0]->range.highKey, 67);
 }
 
+// With low keys from the names, each range runs up to the next one's low key.
+TEST_F(AutoMapWaves, GapsFillUpToTheNextLowKey) {
+    const auto out = AutoMapper::map(roles({0, 3}), groupsOf({"Pad_G4", "Pad_C4", "Pad_E4"}));
+    ASSERT_EQ(out.size(), 3u);
+    const std::pair<int, int> expected[] = {{60, 63}, {64, 66}, {67, 67}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(out[i]->range.lowKey, expected[i].first) << i;
+        EXPECT_EQ(out[i]->range.highKey, expected[i].second) << i;
+    }
+}
+
 TEST_F(AutoMapWaves, LowAndHighKeyRolesAndNames) {
     const auto out = AutoMapper::map(roles({7, 3, 4, 7, 5}), groupsOf({"Kick_C1_D1_Hard_200"}));
     ASSERT_EQ(out.size(), 1u);

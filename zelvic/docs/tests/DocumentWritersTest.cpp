@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -340,4 +341,98 @@ TEST(WaveMatrixDocument, GridLines) {
               "\t\t<zv:cell zv:wave=\"1\" zv:loop=\"0\" zv:release=\"0\"/>\n"
               "\t</zv:row>\n"
               "</zv:wavematrix>\n");
+}
+
+// An edited wave from an AIFF file is written anew as a WAV file in the sample
+// folder; the AIFF file stays as it was.
+TEST_F(Saving, AnEditedAiffWaveBecomesAWavBesideTheBank) {
+    fs::create_directories(tmp / "Lib");
+    const fs::path aiff = tmp / "Lib" / "Pad.aif";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", aiff.string(), "synth", "0.05", "sine", "440"});
+    const auto original = MvTest::readFile(aiff);
+    Bank bank;
+    auto w = MvLib::makeRef<MvPlug::Wave>(u16(aiff));
+    w->touch();
+    auto g = MvLib::makeRef<Group>(u"g");
+    g->addWaveSplit(*w, 0);
+    auto p = MvLib::makeRef<Program>(u"Keys");
+    p->addGroup(g.get());
+    bank.addWave(w.get());
+    bank.addProgram(p.get());
+    saveBank(bank);
+    EXPECT_EQ(MvTest::readFile(aiff), original);
+    ASSERT_TRUE(fs::exists(folder / "Samples" / "Pad.wav"));
+    EXPECT_EQ(MvTest::run({"soxi", "-t", (folder / "Samples" / "Pad.wav").string()}).out, "wav\n");
+    EXPECT_NE(fileText(bankFile).find("zv:wave zv:path=\"Samples/Pad.wav\""), std::string::npos)
+        << fileText(bankFile);
+    EXPECT_NE(fileText(folder / "Keys.zvprog").find("zv:path=\"Samples/Pad.wav\""), std::string::npos);
+}
+
+// What a program document leaves out: empty slots after the last used one, a
+// switcher's defaults, a wave's whole extent; a loop name is escaped.
+TEST(ProgramDocument, LeavesOutDefaultsAndEscapesLoopNames) {
+    Bank bank;
+    auto w = DocTest::makeWave(u"W", 100, {MvPlug::Loop::Forward});
+    std::strcpy(w->loops[0].name, "a<b");
+    auto g = MvLib::makeRef<Group>(u"G");
+    g->addWaveSplit(*w, 0);
+    g->modulation[0].source = Modulation::indexOfSource(u"LFO1");
+    g->modulation[5].destination = Modulation::indexOfDestination(u"Pan");
+    g->setSwitcher(MvLib::makeRef<Switcher>().get());
+    g->fade = g->range;
+    auto p = MvLib::makeRef<Program>(u"P");
+    p->addGroup(g.get());
+    bank.addWave(w.get());
+    bank.addProgram(p.get());
+    SaveContext job(bank, {}, u"", SaveFilter::overwriteNone(), false, false);
+    MvLib::IO::ucostringstream out;
+    BW::writeProgram(job, out, *p, false);
+    const std::string doc = utf8(out.str());
+    EXPECT_NE(doc.find("\t<zv:wave zv:id=\"1\" zv:path=\"0\" zv:root=\"C4\" zv:fine=\"0\">\n"
+                       "\t\t<zv:loop zv:name=\"a&lt;b\" zv:start=\"10\" zv:end=\"50\" zv:mode=\"Forward\"/>\n"),
+              std::string::npos)
+        << doc;
+    std::size_t entries = 0;
+    for (std::size_t at = 0; (at = doc.find("<zv:entry ", at)) != std::string::npos; ++at) ++entries;
+    EXPECT_EQ(entries, 6u);
+    EXPECT_NE(doc.find("\t\t<zv:switcher/>\n"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("<zv:fade"), std::string::npos);
+    DocTest::SchemaCheck schemas;
+    EXPECT_EQ(schemas.errorsOfText(out.str(), "program"), "");
+}
+
+// A slot's lines: amp and pan always, transpose only when set, sends closed at
+// once unless they carry a level or an automation; no effect units, no fx lines.
+TEST(PerformanceDocument, SlotLinesLeaveOutWhatIsUnset) {
+    SoundSet set;
+    ProgramSlot& a = *set.perf->slots()[0];
+    a.name = u"A & B";
+    a.amp.value = 0.8f;
+    a.transpose.value = -12;
+    a.sends[0].dest = 2;
+    a.sends[1].dest = 2;
+    a.sends[1].level.value = 0.5f;
+    a.sends[2].dest = 3;
+    a.sends[2].automation = 7;
+    ProgramSlot& b = *set.perf->slots()[1];
+    b.amp.value = 0.8f;
+    b.amp.automation = 12;
+    SaveContext job(set.bank, {}, u"", SaveFilter::overwriteNone(), false, false);
+    MvLib::IO::ucostringstream out;
+    BW::writePerformance(job, out, *set.perf, false);
+    const std::string doc = utf8(out.str());
+    EXPECT_NE(doc.find("zv:name=\"A &amp; B\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\t\t<zv:amp zv:value=\"0.80\"/>\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\t\t<zv:transpose zv:value=\"-12\"/>\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\t\t<zv:send zv:dest=\"FX2\"/>\n"
+                       "\t\t<zv:send zv:dest=\"FX2\">\n\t\t\t<zv:level zv:value=\"0.50\"/>\n\t\t</zv:send>\n"
+                       "\t\t<zv:send zv:dest=\"FX3\">\n\t\t\t<zv:level zv:automation=\"Param 07\"/>\n"
+                       "\t\t</zv:send>\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\t\t<zv:amp zv:value=\"0.80\" zv:automation=\"Param 12\"/>\n"), std::string::npos);
+    EXPECT_EQ(doc.find("<zv:transpose", doc.find("zv:channel=\"1\"")), std::string::npos);
+    EXPECT_EQ(doc.find("<zv:fx"), std::string::npos);
+    DocTest::SchemaCheck schemas;
+    EXPECT_EQ(schemas.errorsOfText(out.str(), "performance"), "");
 }

@@ -6,6 +6,7 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvplug/params/TempoSync.h"
 #include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ZVLoad.h"
@@ -143,6 +144,90 @@ TEST_F(ExsImport, BrokenFilesAreRefused) {
         EXPECT_EQ(error().substr(0, message.size()), message);
         EXPECT_TRUE(bank.programs().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+float exsTime(double ms) {
+    const double x = (std::log10(ms / 1000) - std::log10(0.00001)) / (std::log10(38.0) - std::log10(0.00001));
+    return float(x * x);
+}
+
+// The parameter list, its routings and a group chunk's changes, read from the file.
+TEST_F(ExsImport, ParametersRoutingsAndGroupChanges) {
+    // A routing reads the four values after it, whose ids (0) mean nothing.
+    write(
+        "[instrument(), params([(243, 5), (44, 1), (4, -2), (7, -6), (15, -20), (29, 500), (30, 400), "
+        "(61, 12), (63, 5), (83, 64), (81, 127), (62, 3), "
+        "(173, 8), (0, -3), (0, -1), (0, 750), (0, 0), "
+        "(179, 8), (0, -4), (0, -1), (0, 500), (0, 0), "
+        "(185, 6), (0, 1), (0, -1), (0, 500), (0, 0), "
+        "(191, 12), (0, -1), (0, -1), (0, 900), (0, 0)]), "
+        "sample(1, 'a.wav', '/x'), sample(1, 'b.wav', '/x'), "
+        "group(7, 'G', changes=(10, -20, 100, 0, -50, 0)), "
+        "zone(1, 'Z', 1, 7, 36, 47), zone(2, 'T', 1, 8, 60, 72)]");
+    Program& p = load();
+    ASSERT_EQ(p.groups().size(), 2u);
+    const Group& z = p.groups()[0]->name == u"Z" ? *p.groups()[0] : *p.groups()[1];
+    const Group& t = p.groups()[0]->name == u"Z" ? *p.groups()[1] : *p.groups()[0];
+    // Two samples of one id: the first is played.
+    EXPECT_EQ(z.splits().front().wave().name, u"a");
+    EXPECT_EQ(bank.waves().size(), 2u);
+
+    // 243 before 44 does nothing: low-pass at the default slope.
+    EXPECT_EQ(t.filter.type, 1);
+    EXPECT_EQ(t.filter.slope, Group(u"x").filter.slope);
+    EXPECT_NEAR(t.amp, std::pow(10.0, -6.0 / 20), 1e-5);
+    EXPECT_EQ(t.fine, -20);
+    EXPECT_FLOAT_EQ(t.filter.res, 0.5f);
+    EXPECT_FLOAT_EQ(t.filter.freq, 0.4f);
+    EXPECT_FLOAT_EQ(t.seq1.rate, MvPlug::SyncDivision::indexOf(1, 4, false));
+    EXPECT_EQ(t.lfo1.rate, 0);  // 3/64 is no division of the sampler's
+    EXPECT_FLOAT_EQ(t.aeg.attack, exsTime(std::pow(64 / 127.0, 4) * 10000));
+    EXPECT_FLOAT_EQ(t.aeg.sustain, 1);
+    EXPECT_TRUE(t.seq1.smooth);
+    ASSERT_EQ(t.seq1.values.size(), 16u);
+
+    // Slot 0 the pitch bend; the Vel and CC 1 routings fill 1 and 2; the Key
+    // routing's amount maps to 0 and the one without a source are dropped.
+    auto src = [](const ModulationSlot& m) { return Modulation::sourceName(m.source); };
+    auto dst = [](const ModulationSlot& m) { return Modulation::destinationName(m.destination); };
+    EXPECT_EQ(src(t.modulation[0]), u"Pitchbend");
+    EXPECT_EQ(dst(t.modulation[0]), u"Pitch (raw)");
+    EXPECT_FLOAT_EQ(t.modulation[0].amount, 200);
+    EXPECT_EQ(src(t.modulation[1]), u"Vel");
+    EXPECT_EQ(dst(t.modulation[1]), u"Filter Freq");
+    EXPECT_FLOAT_EQ(t.modulation[1].amount, 0.5f);
+    EXPECT_TRUE(t.modulation[1].enabled);
+    EXPECT_EQ(src(t.modulation[2]), u"Midi CC 1");
+    EXPECT_EQ(dst(t.modulation[2]), u"Pitch (raw)");
+    EXPECT_FLOAT_EQ(t.modulation[2].amount, 150);
+    EXPECT_NE(dst(t.modulation[3]), u"Volume");
+
+    // The group chunk moves the template's filter, attack and sustain.
+    EXPECT_FLOAT_EQ(z.filter.freq, 0.5f);
+    EXPECT_NEAR(z.filter.res, 0.3f, 1e-6);
+    EXPECT_NEAR(z.aeg.attack, exsTime(std::pow(64 / 127.0, 4) * 10000 + 100), 1e-5);
+    EXPECT_FLOAT_EQ(z.aeg.sustain, 0.5f);
+}
+
+// The sample's folder is a Mac volume path unless it starts with "/": each
+// file lies only where its whole built path leads (the volume under a search folder).
+TEST_F(ExsImport, SampleFoldersAreVolumePaths) {
+    const auto deep = dir / "Volumes" / "Macintosh HD" / "Samples" / "Piano";
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directories(dir / "abs");
+    std::filesystem::copy_file(dir / "a.wav", deep / "c.wav");
+    std::filesystem::copy_file(dir / "b.wav", dir / "abs" / "d.wav");
+    folders.add(MvLib::FS::fromNative(dir.path().string()));
+    write("[instrument(), sample(1, 'c.wav', 'Macintosh HD:Samples:Piano'), sample(2, 'd.wav', '" +
+          (dir / "abs").string() + "'), zone(1, 'C', 1, 0, 0, 10), zone(2, 'D', 2, 0, 20, 30)]");
+    load();
+    ASSERT_EQ(bank.waves().size(), 2u);
+    EXPECT_EQ(bank.waves()[0]->path(), MvLib::FS::fromNative((deep / "c.wav").string()));
+    EXPECT_EQ(bank.waves()[1]->path(), MvLib::FS::fromNative((dir / "abs" / "d.wav").string()));
 }
 
 }  // namespace

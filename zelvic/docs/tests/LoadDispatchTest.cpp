@@ -185,3 +185,35 @@ TEST_F(LoadDispatch, ImportRefusalsNameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bank load leaves nothing modified, also the program an importer made for it;
+// embedded data without a path reports "[patch data]".
+TEST_F(LoadDispatch, ABankLoadClearsWhatItsImportsMarked) {
+    MvTest::sox(
+        {"-n", "-r", "44100", "-b", "16", (dir / "tone.wav").string(), "synth", "0.1", "sine", "440"});
+    MvTest::writeFile(dir / "Kit.sfz", "<region> sample=tone.wav\n");
+    const std::string ns = "http://schemas.zelvic.example/2.0/bank";
+    const std::string bankDoc =
+        "<?xml version=\"1.0\"?>\n<zv:bank xmlns:zv=\"" + ns +
+        "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + ns +
+        " bank.xsd\" zv:created-by=\"1\" zv:compat=\"1\"><zv:program zv:path=\"Kit.sfz\"/></zv:bank>\n";
+    MvTest::writeFile(dir / "Set.zvbank", bankDoc);
+    ASSERT_EQ(loadBankFile(job, path("Set.zvbank")), &bank);
+    ASSERT_EQ(bank.programs().size(), 1u);
+    EXPECT_EQ(bank.programs()[0]->name, u"Kit");
+    EXPECT_FALSE(bank.programs()[0]->isModified());
+    EXPECT_FALSE(bank.isModified());
+
+    // Progress comes before the reading, so a document that fails still shows it.
+    filter.texts.clear();
+    filter.ends = 0;
+    const std::string broken = "<zv:program/>";
+    MvLib::InputData data(u"", broken.data(), std::uint32_t(broken.size()));
+    EXPECT_ANY_THROW(loadProgramData(job, MvLib::FS::FileInfo(), data));
+    EXPECT_EQ(filter.texts, std::vector<std::u16string>{u"[patch data]"});
+    EXPECT_EQ(filter.ends, 1);
+}
+
+}  // namespace

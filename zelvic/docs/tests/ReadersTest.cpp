@@ -8,6 +8,7 @@
 #include "DocTestSupport.h"
 #include "mvlib/InputData.h"
 #include "mvlib/XML.h"
+#include "mvplug/params/TempoSync.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SaveContext.h"
@@ -451,5 +452,47 @@ TEST(Loading, LegacyRules) {
                         "<zv:seq1 zv:rate=\"1/4\" zv:sync=\"Tempo\" zv:length=\"0\"/>" + filter +
                             "<zv:modulation/>");
               }).find("Illegal argument : Tempo"),
+              std::string::npos);
+
+    // Timing attributes: the older sync words, the trigger, the rate by the mode.
+    const std::string older = "zv:created-by=\"1500\" zv:compat=\"2000\"", current = "zv:compat=\"2400\"";
+    struct Timing {
+        const std::string* version;
+        const char* attrs;
+        int mode, sync;
+    } timings[] = {
+        {&older, "zv:rate=\"1 Hz\" zv:sync=\"None\"", 0, 1},
+        {&older, "zv:rate=\"1 Hz\" zv:sync=\"None\" zv:trig=\"Continuous\"", 0, 0},
+        {&older, "zv:rate=\"1/4\" zv:sync=\"Tempo\" zv:trig=\"Continuous\"", 1, 0},
+        {&older, "zv:rate=\"1 Hz\" zv:sync=\"Voice\" zv:trig=\"Retrig\"", 0, 3},
+        {&current, "zv:rate=\"1 Hz\" zv:sync=\"Voice\" zv:trig=\"Continuous\"", 0, 3},
+        {&current, "zv:rate=\"1/4\" zv:sync=\"Key\" zv:mode=\"Tempo\"", 1, 1},
+    };
+    for (const Timing& t : timings) {
+        SCOPED_TRACE(t.attrs);
+        auto g = group(*t.version, "zv:polymode=\"Poly\"",
+                       std::string("<zv:seq1 ") + t.attrs + " zv:length=\"0\"/>" + filter + "<zv:modulation/>");
+        EXPECT_EQ(g->seq1.mode, t.mode);
+        EXPECT_EQ(g->seq1.sync, t.sync);
+        if (t.mode == 1) {
+            float quarter = 0;
+            ASSERT_TRUE(MvPlug::SyncDivision::fromText(u"1/4", quarter));
+            EXPECT_FLOAT_EQ(g->seq1.rate, quarter);
+        }
+    }
+    for (const char* attrs : {"zv:rate=\"1/4\" zv:sync=\"Key\" zv:mode=\"Normal\"",
+                              "zv:sync=\"Key\" zv:mode=\"Tempo\"", "zv:sync=\"Key\""}) {
+        SCOPED_TRACE(attrs);
+        EXPECT_NE(errorOf([&] {
+                      group(current, "zv:polymode=\"Poly\"",
+                            std::string("<zv:seq1 ") + attrs + " zv:length=\"0\"/>" + filter + "<zv:modulation/>");
+                  }),
+                  "");
+    }
+    EXPECT_NE(errorOf([&] {
+                  group(current, "zv:polymode=\"Poly\"",
+                        "<zv:seq1 zv:rate=\"1/4\" zv:sync=\"Key\" zv:mode=\"Normal\" zv:length=\"0\"/>" +
+                            filter + "<zv:modulation/>");
+              }).find("Illegal argument : 1/4"),
               std::string::npos);
 }

@@ -147,8 +147,12 @@ TEST_F(SfzImport, LoopsFromTheText) {
         "<region> sample=a.wav loop_mode=loop_continuous loopstart=100 loopend=5000 lokey=0 hikey=10\n"
         "<region> sample=a.wav loop_mode=loop_sustain lokey=11 hikey=20 volume=-6\n"
         "<region> sample=b.wav loop_mode=loop_continuous loopend=0 lokey=30 hikey=40\n"
-        "<region> sample=Grand Piano C4.wav loop_mode=one_shot lokey=50");
-    ASSERT_EQ(p.groups().size(), 4u);
+        "<region> sample=Grand Piano C4.wav loop_mode=one_shot lokey=50\n"
+        "<region> sample=a.wav lokey=60 hikey=70 volume=-3");
+    ASSERT_EQ(p.groups().size(), 5u);
+    // No loop mode on a wave that has a loop: it plays that loop through the release.
+    EXPECT_EQ(p.groups()[4]->splits().front().sustainLoop, 0);
+    EXPECT_EQ(p.groups()[4]->splits().front().releaseLoop, 0);
     MvPlug::Wave& a = p.groups()[0]->splits().front().wave();
     ASSERT_EQ(a.loops.size(), 1u);  // the second region finds the loop already there
     EXPECT_EQ(a.loops[0].start, 100u);
@@ -250,6 +254,81 @@ TEST_F(SfzImport, OpcodeValues) {
          }},
         {"fil_veltrack=1200 cutoff=5000",
          [](const Group& g) { EXPECT_NEAR(g.modulation[5].amount, std::sqrt(0.5), 1e-5); }},
+        {"lokey=foo hikey=200",
+         [](const Group& g) {
+             EXPECT_EQ(g.range.lowKey, 0);
+             EXPECT_EQ(g.range.highKey, 127);
+         }},
+        {"transpose=5 transpose=x", [](const Group& g) { EXPECT_EQ(g.coarse, 5); }},
+        {"trigger=legato trigger=other",
+         [](const Group& g) {
+             EXPECT_EQ(g.polyMode, Legato);
+             EXPECT_EQ(g.playMode, PlayNormal);
+         }},
+        {"lorand=0.25 hirand=2 lobpm=-5 hibpm=600 seq_length=4 seq_position=200",
+         [](const Group& g) {
+             ASSERT_TRUE(g.switcher());
+             const Switcher& s = *g.switcher();
+             EXPECT_FLOAT_EQ(s.randLo, 0.25f);
+             EXPECT_FLOAT_EQ(s.randHi, 1.0f);
+             EXPECT_FLOAT_EQ(s.bpmLo, 0.0f);
+             EXPECT_FLOAT_EQ(s.bpmHi, 500.0f);
+             EXPECT_EQ(s.seqLength, 4);
+             EXPECT_EQ(s.seqPos, 100);
+         }},
+        {"sw_last=c2 sw_down=36 sw_up=no sw_previous=H3",
+         [](const Group& g) {
+             ASSERT_TRUE(g.switcher());
+             EXPECT_EQ(g.switcher()->keyLast, 36);
+             EXPECT_EQ(g.switcher()->keyDown, 36);
+             EXPECT_EQ(g.switcher()->keyUp, -1);
+             EXPECT_EQ(g.switcher()->keyPrev, -1);
+         }},
+        {"lochanaft=10",
+         [](const Group& g) {
+             ASSERT_TRUE(g.switcher());
+             EXPECT_EQ(Modulation::sourceName(g.switcher()->source), u"Channel Pressure");
+             EXPECT_EQ(g.switcher()->rangeLo, 10);
+         }},
+        {"lopolyaft=5 hipolyaft=90",
+         [](const Group& g) {
+             ASSERT_TRUE(g.switcher());
+             EXPECT_EQ(Modulation::sourceName(g.switcher()->source), u"Aftertouch");
+             EXPECT_EQ(g.switcher()->rangeLo, 5);
+             EXPECT_EQ(g.switcher()->rangeHi, 90);
+         }},
+        {"pitch_veltrack=20000 bend_up=300 bend_down=-1200 pitcheg_depth=600 pitchlfo_depth=50 "
+         "fileg_depth=-6000",
+         [](const Group& g) {
+             EXPECT_FLOAT_EQ(g.modulation[6].amount, 9600);
+             EXPECT_FLOAT_EQ(g.modulation[0].amount, -1200);  // both write the bend amount
+             EXPECT_FLOAT_EQ(g.modulation[1].amount, 600);
+             EXPECT_FLOAT_EQ(g.modulation[2].amount, 50);
+             EXPECT_FLOAT_EQ(g.modulation[3].amount, -0.5f);
+         }},
+        {"pitcheg_attack=0.5 pitcheg_decay=1 pitcheg_sustain=150 pitcheg_release=2 fileg_attack=0",
+         [](const Group& g) {
+             EXPECT_FLOAT_EQ(g.env1.time1, timeForm(500));
+             EXPECT_FLOAT_EQ(g.env1.level1, 1);
+             EXPECT_FLOAT_EQ(g.env1.time2, timeForm(1000));
+             EXPECT_FLOAT_EQ(g.env1.level2, 1);
+             EXPECT_FLOAT_EQ(g.env1.time3, timeForm(2000));
+             EXPECT_EQ(g.env2.time1, 0);
+             EXPECT_FLOAT_EQ(g.env2.level1, 1);
+         }},
+        {"ampeg_delay=0.1 ampeg_attack=0.01 ampeg_hold=0.2 ampeg_decay=3 ampeg_sustain=40",
+         [](const Group& g) {
+             EXPECT_FLOAT_EQ(g.delay, timeForm(100));
+             EXPECT_FLOAT_EQ(g.aeg.attack, timeForm(10));
+             EXPECT_FLOAT_EQ(g.aeg.decay1, timeForm(200));
+             EXPECT_FLOAT_EQ(g.aeg.decay2, timeForm(3000));
+             EXPECT_FLOAT_EQ(g.aeg.sustain, 0.4f);
+         }},
+        {"pitchlfo_freq=x pitchlfo_fade=1",
+         [](const Group& g) {
+             EXPECT_EQ(g.lfo1.rate, Group(u"x").lfo1.rate);
+             EXPECT_FLOAT_EQ(g.lfo1.fadeIn, timeForm(1000));
+         }},
         {"amplfo_depth=3",
          [](const Group& g) {
              EXPECT_TRUE(g.seq1.smooth);

@@ -95,7 +95,12 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
     MvTest::writeFile(dir / "short.sf2", std::string("RIFF\0\0\0", 7));
     EXPECT_EQ(openError(dir / "short.sf2"),
               "range:Address out of bounds in " + (dir / "short.sf2").string() + " at byte 0");
-    EXPECT_EQ(openError(dir / "missing.sf2"), "Cannot open file: " + (dir / "missing.sf2").string());
+    EXPECT_EQ(openError(dir / "missing.sf2"), "Cannot open file: " + (dir / "missing.sf2").string() + ": No such file");
+    // Neither a folder nor an empty file is read as a SoundFont cut short.
+    std::filesystem::create_directory(dir / "folder.sf2");
+    EXPECT_EQ(openError(dir / "folder.sf2"), "Cannot open file: " + (dir / "folder.sf2").string() + ": Is a directory");
+    MvTest::writeFile(dir / "empty.sf2", std::string());
+    EXPECT_EQ(openError(dir / "empty.sf2"), "Not a Soundfont file: " + (dir / "empty.sf2").string() + ": Empty file");
 }
 
 TEST(SoundFontReader, TablesAndNames) {

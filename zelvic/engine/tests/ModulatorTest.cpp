@@ -145,6 +145,31 @@ TEST(Modulators, LfoFadeRateSumAndTable) {
     EXPECT_FLOAT_EQ(l.output, 1.0f);
 }
 
+// A rate sum at its clamp plus the increment passes 32 bits signed: the
+// phase still moves by their sum, one step, a stretch or frozen alike.
+TEST(Modulators, RateSumsPastThirtyTwoBitsKeepTheClockRunning) {
+    VoiceLfo l;
+    LfoParams p;
+    p.type = 1;
+    p.rate = 1.0f;
+    l.setup(at(44100), p);
+    l.restart(at(44100), p, 1, nullptr);
+    ASSERT_GT(l.increment, 0);
+    const std::uint32_t step = std::uint32_t(std::int64_t(2147483647) + l.increment);
+    std::uint32_t phase = l.phase;
+    l.rateSum = 1e10f;
+    l.step();
+    EXPECT_EQ(l.phase, phase + step);
+    phase = l.phase;
+    l.rateSum = 1e10f;
+    l.stepBy(4);
+    EXPECT_EQ(l.phase, phase + 4 * step);
+    l.rateSum = 1e10f;
+    l.freeze();
+    EXPECT_EQ(l.increment, 2147483647);
+    EXPECT_FALSE(l.still());
+}
+
 // A fade-in taken in stretches of any length is the fade of single steps,
 // bit for bit, and its level stays within a rounding of k x step at step k
 // (a running float sum drifts by up to 1e-3 over a fade of seconds).

@@ -107,6 +107,34 @@ TEST(Notes, PlayModes) {
     }
 }
 
+// A one-shot envelope holds the level its decays end at (its release step
+// is 0) and the voice ends with its sample: one-shot play takes no loop, so
+// a looped sample cannot hold the note either.
+TEST(Notes, AOneShotVoiceHoldsItsLevelAndEndsWithItsSampleLoopedOrNot) {
+    for (bool looped : {false, true}) {
+        SCOPED_TRACE(looped);
+        EngineTest::Plugin z;
+        auto wave = waveOf(std::vector<float>(4410, 0.25f));
+        if (looped) wave->loops.emplace_back(1000, 4000, MvPlug::Loop::Forward);
+        Bound s = install(*z, *wave);
+        s.group->splits()[0].sustainLoop = looped ? 0 : -1;
+        s.group->playMode = PlayOneshot;
+        s.group->aeg.sustain = 0.5f;
+        z->setBlockSize(64);
+        Render r(64);
+        const MidiEvent on = MidiEvent::make(0x90, 60, 100, 0), off = MidiEvent::make(0x80, 60, 0, 0);
+        z->processEvents(&on, 1);
+        r.block(*z, 64);
+        z->processEvents(&off, 1);
+        for (int b = 0; b < 20; ++b) r.block(*z, 64);
+        Voice* v = z->voicesBegin();
+        ASSERT_TRUE(v->isActive());
+        EXPECT_FLOAT_EQ(float(v->aeg.level), 0.5f);
+        for (int b = 0; b < 60; ++b) r.block(*z, 64);  // past the 4410 frames
+        EXPECT_FALSE(v->isActive());
+    }
+}
+
 TEST(Notes, MuteBitsSilenceGroupsButSoloDoesNot) {
     for (std::uint8_t bits : {1, 2, 3, 4}) {
         Rig t;
@@ -155,6 +183,21 @@ TEST(Notes, AllSoundOffOnAChannelStopsItsVoicesAndOmniVoices) {
     EXPECT_FALSE(t.z->channel(3).isKeyDown(60));
     EXPECT_EQ(t.s.program->roundRobin, 0);
     EXPECT_EQ(t.s.group->roundRobin, 0);
+}
+
+TEST(Notes, AllNotesOffOnAChannelLetsTheOmniRecordGoOfItsKeys) {
+    Rig t;
+    t.s.slot->channel = 16;
+    t.on(60, 100, 3);
+    t.on(62, 100, 3);
+    t.on(61, 100, 5);
+    ASSERT_TRUE(t.z->channel(16).isKeyDown(60));
+    t.event(0xB3, 123, 0);
+    EXPECT_FALSE(t.z->channel(3).isKeyDown(60));
+    EXPECT_FALSE(t.z->channel(16).isKeyDown(60));
+    EXPECT_FALSE(t.z->channel(16).isKeyDown(62));
+    EXPECT_TRUE(t.z->channel(16).isKeyDown(61));
+    EXPECT_TRUE(t.z->channel(5).isKeyDown(61));
 }
 
 TEST(Notes, ExternalControllers) {
@@ -255,6 +298,57 @@ TEST(Allocation, MonoAndLegatoLines) {
     }
 }
 
+TEST(Allocation, ANoteOnAReleasingVoice) {
+    {
+        Rig t;  // Mono takes the releasing voice over and starts it anew
+        t.s.group->polyMode = Mono;
+        t.s.group->aeg.release = 1.0f;
+        t.on(60);
+        t.off(60);
+        Voice* v = t.voices()[0];
+        ASSERT_TRUE(v->inRelease());
+        t.on(64);
+        EXPECT_EQ(v->key, 64);
+        EXPECT_FALSE(v->inRelease());
+        // The old sound goes on in another voice, which fades out in a few milliseconds.
+        auto all = t.voices();
+        ASSERT_EQ(all.size(), 2u);
+        Voice* old = all[0] == v ? all[1] : all[0];
+        EXPECT_EQ(old->key, 60);
+        for (int b = 0; b < 10; ++b) t.r.block(*t.z, 64);
+        EXPECT_FALSE(old->isActive());
+        EXPECT_TRUE(v->isActive());
+    }
+    {
+        Rig t;  // Legato leaves a releasing voice alone
+        t.s.group->polyMode = Legato;
+        t.s.group->aeg.release = 1.0f;
+        t.on(60);
+        t.off(60);
+        Voice* v = t.voices()[0];
+        t.on(64);
+        ASSERT_EQ(t.count(), 2);
+        EXPECT_EQ(v->key, 60);
+        EXPECT_TRUE(v->inRelease());
+    }
+    {
+        Rig t;  // Legato over a sounding voice: the envelope runs on, not from 0
+        t.s.group->polyMode = Legato;
+        t.s.group->aeg.attack = 0.5f;
+        t.on(60);
+        for (int b = 0; b < 4; ++b) t.r.block(*t.z, 64);
+        Voice* v = t.voices()[0];
+        ASSERT_EQ(v->stage(), AmpEnvelope::AttackStage);
+        const float level = v->aeg.level;
+        ASSERT_GT(level, 0.0f);
+        t.on(67);
+        ASSERT_EQ(t.count(), 1);
+        EXPECT_EQ(v->key, 67);
+        EXPECT_EQ(v->stage(), AmpEnvelope::AttackStage);
+        EXPECT_GE(v->aeg.level, level);
+    }
+}
+
 TEST(Allocation, ChokeGroupsCutEachOtherWithinAProgram) {
     Rig t;
     Group& other = addGroup(t.s, *t.wave);
@@ -326,6 +420,35 @@ TEST(VoiceStart, PitchFromTuningRootAndFine) {
     t.s.slot->detune.value = 10;
     t.on(60);
     EXPECT_NEAR(t.voices()[0]->pitch, 2.0f / 12.0f + 35.0f / 1200.0f, 1e-6);
+}
+
+TEST(VoiceStart, GlideStartsAtThePreviousKeysTransposedPitch) {
+    // Frames until the second note's glide reaches its pitch.
+    auto glideFrames = [](int transpose, float& startPitch, float& previousPitch, float& targetPitch) {
+        Rig t;
+        t.s.group->glide = 0.3f;
+        t.s.slot->transpose.value = std::int8_t(transpose);
+        t.on(60);
+        t.on(64);
+        auto v = t.voices();
+        EXPECT_EQ(v.size(), 2u);
+        if (v.size() != 2) return 0;
+        previousPitch = v[0]->pitch;
+        targetPitch = v[1]->pitch;
+        // The note-on rendered one block already: step back over it.
+        startPitch = v[1]->glidePitch - 64 * v[1]->glideStep;
+        int frames = 64;
+        while (v[1]->glidePitch != v[1]->pitch && frames < 1000000) t.r.block(*t.z, 64), frames += 64;
+        return frames;
+    };
+    float start0, prev0, target0, start12, prev12, target12;
+    const int plain = glideFrames(0, start0, prev0, target0);
+    const int shifted = glideFrames(12, start12, prev12, target12);
+    EXPECT_NEAR(start12, prev12, 1e-4);
+    EXPECT_NEAR(start0, prev0, 1e-4);
+    EXPECT_NEAR(target12 - target0, 1.0f, 1e-5);  // an octave up
+    EXPECT_GT(plain, 64);
+    EXPECT_EQ(shifted, plain);  // the same interval in the same glide time
 }
 
 TEST(VoiceStart, VelocityCurvesSensitivityAndFades) {

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <sstream>
@@ -182,19 +183,33 @@ TEST(Render, AMutedSlotKeepsTimeAndAddsNothing) {
 
 TEST(Render, OutputsAndSendsReachTheirHostChannels) {
     auto wave = waveOf(std::vector<float>(30000, 0.5f));
-    Plugin z;
-    z->setBlockSize(256);
-    Bound s = install(*z, *wave);
-    s.group->output = 5;  // output descriptor 5: the mono output on host channel 9
-    s.group->velocity = 0;
-    Render r(256);
-    const MidiEvent e = MidiEvent::make(0x90, 60, 127, 0);
-    z->processEvents(&e, 1);
-    r.block(*z, 256);
-    r.block(*z, 256);
-    EXPECT_EQ(r.channels[0][100], 0.0f);
-    EXPECT_GT(r.channels[9][100], 0.0f);
-    EXPECT_EQ(r.channels[8][100], 0.0f);
+    // Output descriptor 5 is the mono output on host channel 9; a group
+    // without an output (12) takes its slot's, and one with neither plays on 0.
+    struct Case {
+        std::uint8_t groupOutput, slotOutput;
+        std::vector<int> sounding;
+    } cases[] = {{5, 0, {9}}, {12, 2, {4, 5}}, {12, 12, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.groupOutput) * 100 + c.slotOutput);
+        Plugin z;
+        z->setBlockSize(256);
+        Bound s = install(*z, *wave);
+        s.group->output = c.groupOutput;
+        s.slot->output = c.slotOutput;
+        s.group->velocity = 0;
+        Render r(256);
+        const MidiEvent e = MidiEvent::make(0x90, 60, 127, 0);
+        z->processEvents(&e, 1);
+        r.block(*z, 256);
+        r.block(*z, 256);
+        for (int ch = 0; ch < 16; ++ch) {
+            const bool want = std::find(c.sounding.begin(), c.sounding.end(), ch) != c.sounding.end();
+            if (want)
+                EXPECT_GT(r.channels[std::size_t(ch)][100], 0.0f) << ch;
+            else
+                EXPECT_EQ(r.channels[std::size_t(ch)][100], 0.0f) << ch;
+        }
+    }
 }
 
 TEST(Render, InsertProcessorsComeFromStorageMadeBeforeTheNotes) {

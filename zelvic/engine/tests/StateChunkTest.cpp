@@ -407,6 +407,7 @@ TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
          "Malformed wave info"},
         {"old info head short",
          Build()
+             .chunk("vers", vers)
              .chunk("wref",
                     [&](Build& c) {
                         c.chunk("winf", [](Build& d) { d.zeros(20); }).chunk("path", [](Build& d) {
@@ -425,26 +426,31 @@ TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
              .b,
          "Malformed path"},
         {"wave without wfip",
-         Build().chunk("wave", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"a"); }); }).b,
+         Build().chunk("vers", vers).chunk("wave", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"a"); }); }).b,
          "Malformed 'wave' chunk"},
         {"wfip path unterminated",
          Build()
+             .chunk("vers", vers)
              .chunk("wave",
                     [](Build& c) { c.chunk("wfip", [](Build& d) { d.zeros(16).text16(u"ab", false); }); })
              .b,
          "Malformed path info"},
         {"document path unterminated",
-         Build().chunk("prgm", [](Build& c) { c.zeros(16).text16(u"abc", false); }).b, "Malformed path info"},
-        {"document too short", Build().chunk("perf", [](Build& c) { c.zeros(10); }).b,
+         Build().chunk("vers", vers).chunk("prgm", [](Build& c) { c.zeros(16).text16(u"abc", false); }).b, "Malformed path info"},
+        {"document too short", Build().chunk("vers", vers).chunk("perf", [](Build& c) { c.zeros(10); }).b,
          "Address out of bounds"},
-        {"document without text", Build().chunk("mtrx", [](Build& c) { c.zeros(16).text16(u"m"); }).b,
+        {"document without text", Build().chunk("vers", vers).chunk("mtrx", [](Build& c) { c.zeros(16).text16(u"m"); }).b,
          "Address out of bounds"},
         {"icon path unterminated",
          Build()
+             .chunk("vers", vers)
              .chunk("icon", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"x.png", false); }); })
              .b,
          "Malformed path"},
-        {"bimp too short", Build().chunk("bimp", [](Build& c) { c.zeros(6); }).b, "Address out of bounds"},
+        {"bimp too short", Build().chunk("vers", vers).chunk("bimp", [](Build& c) { c.zeros(6); }).b, "Address out of bounds"},
+        {"no vers", Build().chunk("wave", [](Build& c) { c.zeros(4); }).chunk("vers", vers).b,
+         "does not begin with a 'vers' chunk"},
+        {"zeros", Bytes(1000, 0), "does not begin with a 'vers' chunk"},
         {"stray byte", Bytes{good.begin(), good.end()}, "Address out of bounds"},
     };
     cases[std::size(cases) - 1].bytes.push_back(0);
@@ -464,7 +470,12 @@ TEST_F(StateChunkTest, UnknownIdsOnlyGiveAnEmptySoundSet) {
     EngineTest::Plugin z;
     auto wave = EngineTest::sineWave(440, 1000);
     EngineTest::install(*z, *wave);
-    const Bytes junk = Build().chunk("abcd", [](Build& c) { c.zeros(3); }).chunk("uist", [](Build&) {}).b;
+    // After the version: without it the bytes are no state of ours (above).
+    const Bytes junk = Build()
+                           .chunk("vers", [](Build& c) { c.u32(20401); })
+                           .chunk("abcd", [](Build& c) { c.zeros(3); })
+                           .chunk("uist", [](Build&) {})
+                           .b;
     EXPECT_TRUE(load(*z, junk, true));
     EXPECT_EQ(z->waves().size(), 1u);
     EXPECT_TRUE(load(*z, junk));

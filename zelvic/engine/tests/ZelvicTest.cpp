@@ -14,6 +14,7 @@
 #include "mvplug/params/Param.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
 
 using namespace ZV;
 using MvLib::makeRef;
@@ -203,6 +204,46 @@ TEST(Zelvic, MergeReplacesTheUntouchedDefaults) {
     edited->programs()[0]->touch();
     edited->mergeBank(loaded);
     EXPECT_EQ(edited->programs().size(), 2u);
+}
+
+TEST(Zelvic, MidiKeyNamesComeFromTheSplitsOfTheSlotsProgram) {
+    Plugin z;
+    auto kick = EngineTest::sineWave(100, 64), snare = EngineTest::sineWave(200, 64);
+    kick->name = u"Kick";
+    snare->name = u"Snare";
+    auto low = makeRef<Group>(u"Low"), high = makeRef<Group>(u"High");
+    // Ranges reaching below their first splits, as a loaded document may hold.
+    low->setLowKey(10);
+    low->addWaveSplit(*kick, 10);
+    low->setHighKey(47);
+    low->lowKey() = 0;
+    high->setLowKey(60);
+    high->addWaveSplit(*snare, 60);
+    high->lowKey() = 48;
+    Program& prog = *z->programs()[0];
+    prog.addGroup(low.get());
+    prog.addGroup(high.get());
+
+    struct Case {
+        int slot, key;
+        const char16_t* name;  // nullptr: no name
+    } cases[] = {
+        {0, 20, u"Kick"}, {0, 47, u"Kick"}, {0, 70, u"Snare"},
+        {0, 5, nullptr},   // below the first split of the only group holding the key
+        {0, 50, nullptr},  // inside the range, below its split
+        {1, 20, nullptr},  // no such slot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::u16string name;
+        EXPECT_EQ(z->midiKeyName(c.slot, std::uint8_t(c.key), name), c.name != nullptr);
+        if (c.name) {
+            EXPECT_EQ(name, c.name);
+        }
+    }
+    z->settings().useMIDINoteNames = false;
+    std::u16string name;
+    EXPECT_FALSE(z->midiKeyName(0, 20, name));
 }
 
 TEST(Zelvic, SetBankAndSlotProgramStopVoices) {

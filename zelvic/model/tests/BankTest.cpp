@@ -90,6 +90,47 @@ TEST(Program, CopiesShareOrCloneGroups) {
     EXPECT_FALSE(Program::none().isModified());
 }
 
+TEST(Program, SliceGroupsMoveUpByTheFirstOctaveShiftThatFits) {
+    struct Case {
+        int slices, end;
+        std::vector<std::pair<int, int>> ranges;  // low and high key of each group
+    } cases[] = {
+        {21, 127, {{36, 56}}},            // slices end at key 20
+        {101, 127, {{24, 124}}},          // 36 would pass 127
+        {121, 127, {{0, 120}}},           // no shift fits
+        {30, 19, {{36, 55}, {36, 45}}},   // the slices left over go to a second group
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slices);
+        auto w = makeWave(u"Beat", std::vector<MvPlug::Loop::Mode>(std::size_t(c.slices), MvPlug::Loop::Slice));
+        Program p(u"P");
+        p.addSliceGroups(*w, 0, std::int8_t(c.end));
+        ASSERT_EQ(p.groups().size(), c.ranges.size());
+        int slice = 0;
+        for (std::size_t i = 0; i < c.ranges.size(); ++i) {
+            const Group& g = *p.groups()[i];
+            EXPECT_EQ(g.name, u"Beat");
+            EXPECT_EQ(g.tuning, TuningFixed);
+            EXPECT_EQ(g.range.lowKey, c.ranges[i].first);
+            EXPECT_EQ(g.range.highKey, c.ranges[i].second);
+            EXPECT_EQ(g.fade.highKey, g.range.highKey);
+            ASSERT_FALSE(g.splits().empty());
+            EXPECT_EQ(g.splits().front().key, g.range.lowKey);
+            EXPECT_EQ(g.splits().back().key, g.range.highKey);
+            EXPECT_EQ(g.splits().front().sustainLoop, slice);
+            slice += int(g.splits().size());
+        }
+        EXPECT_EQ(slice, c.slices);
+    }
+    // A wave without slices, or no room for one, adds nothing.
+    auto plain = makeWave(u"Plain", {MvPlug::Loop::Forward});
+    Program p(u"P");
+    p.addSliceGroups(*plain, 0, 127);
+    auto sliced = makeWave(u"S", {MvPlug::Loop::Slice});
+    p.addSliceGroups(*sliced, 10, 5);
+    EXPECT_TRUE(p.groups().empty());
+}
+
 TEST(Performance, CopiesAndEquality) {
     auto s = makeRef<ProgramSlot>();
     Performance p(u"Perf");

@@ -3,6 +3,7 @@
 // clock.
 #include <sys/stat.h>
 
+#include "mvlib/Logger.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/panes/EditorViews.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
@@ -240,6 +241,32 @@ TEST_F(Drops, OwnProgramsTravelAsTokensThatOnlyThisEditorResolves) {
     EXPECT_EQ(MvTest::errorOf([&] { ui->programsFromDragData(*text); }), "Invalid data");
 }
 
+// The debug lines of the global channel while it lives.
+struct DebugLines {
+    static std::vector<std::u16string>*& target() {
+        static std::vector<std::u16string>* t = nullptr;
+        return t;
+    }
+    std::vector<std::u16string> lines;
+    MvLib::Logger::Level saved = MvLib::theGlobalLogger().threshold();
+    DebugLines() {
+        static const bool added = [] {
+            MvLib::theGlobalLogger().addSink([](const MvLib::Logger::Record& r) {
+                if (target() && r.level == MvLib::Logger::DEBUG && r.text.starts_with(u"DragTimer::"))
+                    target()->push_back(r.text.substr(0, r.text.find_last_not_of(u'\n') + 1));
+            });
+            return true;
+        }();
+        (void)added;
+        MvLib::theGlobalLogger().setThreshold(MvLib::Logger::DEBUG);
+        target() = &lines;
+    }
+    ~DebugLines() {
+        target() = nullptr;
+        MvLib::theGlobalLogger().setThreshold(saved);
+    }
+};
+
 // Counts what it is told.
 struct Source : MvUi::View {
     int begins = 0;
@@ -265,6 +292,22 @@ TEST_F(Drops, AHoldOf500MillisecondsBeginsOneDragAndAnEarlyReleaseNone) {
     EXPECT_EQ(source->begins, 1);
     h.platform.advance(2000);
     EXPECT_EQ(source->begins, 1);
+    ui->frame()->removeView(source.get());
+}
+
+TEST_F(Drops, AHeldDragIsTracedWithItsSourcesClassAtDebugLevel) {
+    auto source = MvLib::makeRef<Source>();
+    ui->frame()->addView(source.get());
+    DebugLines log;
+    ui->startDragTimer(source.get());
+    ui->frame()->onMouseUp(MvUi::Point(1, 1), 0);
+    ui->startDragTimer(source.get());
+    h.platform.advance(500);
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[0], u"DragTimer::add (anonymous namespace)::Source");
+    EXPECT_EQ(log.lines[1], u"DragTimer::stop");
+    EXPECT_EQ(log.lines[2], log.lines[0]);
+    EXPECT_EQ(log.lines[3], u"DragTimer::notify (anonymous namespace)::Source");
     ui->frame()->removeView(source.get());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "tests/support/AllocGuard.h"
@@ -172,4 +173,47 @@ TEST_F(MidiSelectTest, OffStopsListeningAtOnce) {
     PluginUi::MidiSelect* running = ui.midiSelectTask();
     ui.enableMidiSelect(true);
     EXPECT_EQ(ui.midiSelectTask(), running);
+}
+
+TEST_F(MidiSelectTest, AGroupWithASwitcherIsSelectedOnlyWhereItWouldSound) {
+    // The layer sounds only while key 5 is held.
+    auto switcher = MvLib::makeRef<Switcher>();
+    switcher->keyLo = 0;
+    switcher->keyHi = 10;
+    switcher->keyDown = 5;
+    Group& layer = *bound.program->groups()[1];
+    {
+        Zelvic::Lock lock(z());
+        layer.setSwitcher(switcher.get());
+    }
+    ui.enableMidiSelect(true);
+    ui.groups.clear();
+    play(0, 60, 100);
+    EXPECT_EQ(selection(), "0/0/0/w1");
+    play(0, 60, 100);
+    EXPECT_EQ(selection(), "0/0/0/w1") << "the layer's switcher refuses the note";
+
+    // Once key 5 is down the layer takes its turn again.
+    play(0, 5, 100);
+    std::set<int> chosen;
+    for (int i = 0; i < 2; ++i) {
+        play(0, 60, 100);
+        chosen.insert(ui.groups.current);
+    }
+    EXPECT_EQ(chosen, (std::set<int>{0, 1}));
+
+    // A switcher that is off tests nothing.
+    const int served = audio->served.load();
+    audio->request = std::uint32_t(0x80) | 5u << 8;  // key 5 up
+    audio->waitServed(served + 1);
+    {
+        Zelvic::Lock lock(z());
+        switcher->enabled = false;
+    }
+    chosen.clear();
+    for (int i = 0; i < 2; ++i) {
+        play(0, 60, 100);
+        chosen.insert(ui.groups.current);
+    }
+    EXPECT_EQ(chosen, (std::set<int>{0, 1}));
 }

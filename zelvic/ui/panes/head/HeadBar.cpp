@@ -181,7 +181,7 @@ void HeadView::valueChanged(MvUi::Control* c) {
         }
         case kTagManual: {
             if (v == 0) return;
-            const std::u16string folder = ui_.engine().installFolder();
+            const std::u16string folder = Zelvic::findInstallFolder();
             const std::u16string path = MvLib::FS::joinPath(folder, kManualName);
             if (MvLib::FS::isFile(path))
                 MvLib::OS::shellOpen(u"file://" + path);

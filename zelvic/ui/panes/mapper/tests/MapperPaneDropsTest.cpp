@@ -141,6 +141,8 @@ TEST_F(InWindow, SplitRowsTakeTheLastDroppedWaveAndExchangeSplits) {
 }
 
 TEST_F(InWindow, HintShowsForOneGroupWithOneEmptySplitUntilItPlaysAWave) {
+    // The settings file outlives each test: another may have left tooltips off.
+    plugin->settings().enableTooltips = true;
     group(0).addSplit(Split());
     groups().rebuild();
     auto hintLines = [&] {

@@ -1,10 +1,14 @@
-#include "sys/http/Http.h"
-
+// The HTTP module's body: requests over libcurl, served to sys/http's
+// callers through the table of Api.h.
 #include <curl/curl.h>
 
+#include <memory>
 #include <mutex>
 
-namespace Sys::Http {
+#include "sys/http/Http.h"
+#include "sys/http/module/Api.h"
+
+namespace Sys::Http::module {
 
 namespace {
 
@@ -40,17 +44,15 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void*
     return n;  // long headers are cut, never a reason to fail
 }
 
-}  // namespace
-
-CookieJar::CookieJar() {
+void* jarNew() {
     globalInit();
     CURLSH* share = curl_share_init();
     if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    share_ = share;
+    return share;
 }
 
-CookieJar::~CookieJar() {
-    if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
+void jarDelete(void* share) {
+    if (share) curl_share_cleanup(static_cast<CURLSH*>(share));
 }
 
 bool perform(const Request& request, Response& response, std::string& error) {
@@ -118,4 +120,12 @@ bool perform(const Request& request, Response& response, std::string& error) {
     return true;
 }
 
-}  // namespace Sys::Http
+const Api api = {sizeof(Api), jarNew, jarDelete, perform};
+
+}  // namespace
+
+}  // namespace Sys::Http::module
+
+extern "C" __attribute__((visibility("default"))) const Sys::Http::module::Api* mvhttp_api() {
+    return &Sys::Http::module::api;
+}

@@ -1,0 +1,317 @@
+// A host's load on a plug-in's state paths, as a sequencer puts it: a
+// real-time audio thread calling process at block rate with held notes, a
+// thread saving the state, one polling names at 50 Hz, and restores.
+// Counts silent blocks (all outputs zero while notes are held) and reports
+// the process's resident memory after each restore.
+//
+//   state-soak PLUGIN.so [--state FILE] [--seconds S] [--block N]
+//              [--save-every S] [--poll-hz H] [--restore-every S] [--restores N]
+//              [--program P]
+//
+// --restores N with --restore-every 0 runs N restores back to back. Without
+// --state, restores take the state the plug-in gave at start.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sys/vst2/Vst2.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kRate = 44100.0;
+
+int g_block = 256;
+vst2::VstTimeInfo g_time{};
+
+intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    switch (opcode) {
+        case vst2::audioMasterVersion:
+            return 2400;
+        case vst2::audioMasterGetSampleRate:
+            return intptr_t(kRate);
+        case vst2::audioMasterGetBlockSize:
+            return g_block;
+        case vst2::audioMasterGetTime:
+            return reinterpret_cast<intptr_t>(&g_time);
+        default:
+            return 0;
+    }
+}
+
+double rssMiB() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct Options {
+    std::string plugin, state;
+    double seconds = 60, saveEvery = 0.5, pollHz = 50, restoreEvery = 30;
+    int restores = -1, program = 19;
+};
+
+struct Events {
+    std::vector<vst2::VstMidiEvent> midi;
+    std::vector<uint8_t> block;
+    void add(int status, int d1, int d2) {
+        vst2::VstMidiEvent e{};
+        e.type = vst2::kVstMidiType;
+        e.byteSize = sizeof e;
+        e.midiData[0] = char(status);
+        e.midiData[1] = char(d1);
+        e.midiData[2] = char(d2);
+        midi.push_back(e);
+    }
+    vst2::VstEvents* list() {
+        block.assign(sizeof(vst2::VstEvents) + sizeof(void*) * midi.size(), 0);
+        auto* l = reinterpret_cast<vst2::VstEvents*>(block.data());
+        l->numEvents = int32_t(midi.size());
+        for (std::size_t i = 0; i < midi.size(); ++i)
+            l->events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
+        return l;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "state-soak: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--state")
+            o.state = next();
+        else if (a == "--seconds")
+            o.seconds = std::atof(next());
+        else if (a == "--block")
+            g_block = std::atoi(next());
+        else if (a == "--save-every")
+            o.saveEvery = std::atof(next());
+        else if (a == "--poll-hz")
+            o.pollHz = std::atof(next());
+        else if (a == "--restore-every")
+            o.restoreEvery = std::atof(next());
+        else if (a == "--restores")
+            o.restores = std::atoi(next());
+        else if (a == "--program")
+            o.program = std::atoi(next());
+        else if (o.plugin.empty())
+            o.plugin = a;
+        else {
+            std::fprintf(stderr, "state-soak: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (o.plugin.empty() || g_block <= 0) {
+        std::fprintf(stderr, "usage: state-soak PLUGIN.so [--state FILE] [--seconds S] ...\n");
+        return 2;
+    }
+    std::vector<uint8_t> state;
+    if (!o.state.empty()) {
+        std::ifstream f(o.state, std::ios::binary);
+        state.assign(std::istreambuf_iterator<char>(f), {});
+        if (state.empty()) {
+            std::fprintf(stderr, "state-soak: cannot read %s\n", o.state.c_str());
+            return 1;
+        }
+    }
+    void* lib = dlopen(o.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "state-soak: %s\n", dlerror());
+        return 1;
+    }
+    auto entry = reinterpret_cast<vst2::EntryProc>(dlsym(lib, "VSTPluginMain"));
+    vst2::AEffect* e = entry ? entry(hostCallback) : nullptr;
+    if (!e) {
+        std::fprintf(stderr, "state-soak: no effect from %s\n", o.plugin.c_str());
+        return 1;
+    }
+    auto call = [e](int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
+        return e->dispatcher(e, op, index, value, ptr, opt);
+    };
+    g_time.sampleRate = kRate;
+    g_time.tempo = 120;
+    g_time.timeSigNumerator = g_time.timeSigDenominator = 4;
+    g_time.flags = vst2::kVstTransportPlaying | vst2::kVstTempoValid | vst2::kVstPpqPosValid;
+    call(vst2::effOpen);
+    call(vst2::effSetSampleRate, 0, 0, nullptr, float(kRate));
+    call(vst2::effSetBlockSize, 0, g_block);
+    if (!state.empty() && call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data()) != 1) {
+        std::fprintf(stderr, "state-soak: the plug-in refused %s\n", o.state.c_str());
+        return 1;
+    }
+    if (state.empty() && o.restoreEvery > 0 && o.restoreEvery < o.seconds) {
+        // No state given: the plug-in's own restores into it.
+        void* data = nullptr;
+        const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
+        if (n > 0 && data) state.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    }
+    call(vst2::effMainsChanged, 0, 1);
+    const double rssStart = rssMiB();
+
+    std::atomic<bool> stop{false}, retrigger{true};
+    std::atomic<long> blocks{0}, silent{0}, late{0}, saves{0}, polls{0};
+    std::atomic<int> restoring{0};
+    std::atomic<long> silentInRestore{0};
+
+    std::thread audio([&] {
+        sched_param sp{};
+        sp.sched_priority = 70;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+        const int outs = e->numOutputs > 0 ? e->numOutputs : 2, ins = e->numInputs;
+        const std::vector<float> one(static_cast<std::size_t>(g_block));
+        std::vector<std::vector<float>> ob(static_cast<std::size_t>(outs), one);
+        std::vector<std::vector<float>> ib(static_cast<std::size_t>(ins > 0 ? ins : 1), one);
+        std::vector<float*> op, ip;
+        for (auto& b : ob) op.push_back(b.data());
+        for (auto& b : ib) ip.push_back(b.data());
+        // Held chords on two channels; an effect gets a steady tone in.
+        // A silent block sends the chord again (a restore ends the voices),
+        // so a restore costs the one block it is swapped in at least.
+        Events on;
+        on.add(0xC0, o.program, 0);
+        on.add(0xC1, 48, 0);
+        for (int k : {48, 55, 60, 64}) on.add(0x80, k, 0), on.add(0x90, k, 90);
+        for (int k : {43, 67}) on.add(0x81, k, 0), on.add(0x91, k, 90);
+        on.list();
+        const auto period = std::chrono::duration<double>(g_block / kRate);
+        auto next = Clock::now();
+        long phase = 0, count = 0;
+        const long warmup = long(0.5 * kRate / g_block);
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (retrigger.exchange(false)) call(vst2::effProcessEvents, 0, 0, on.list());
+            for (int c = 0; c < ins; ++c)
+                for (int i = 0; i < g_block; ++i)
+                    ib[std::size_t(c)][std::size_t(i)] =
+                        0.25f * float(std::sin(2 * M_PI * 220.0 * double(phase + i) / kRate));
+            phase += g_block;
+            const auto start = Clock::now();
+            e->processReplacing(e, ip.data(), op.data(), g_block);
+            if (Clock::now() - start > period) late.fetch_add(1);
+            g_time.samplePos += g_block;
+            g_time.ppqPos += g_block / kRate * 2.0;
+            bool any = false;
+            for (auto& b : ob)
+                for (float v : b) any = any || v != 0.0f;
+            // The first half second lets the attack start.
+            if (++count > warmup && !any) {
+                silent.fetch_add(1);
+                if (restoring.load()) silentInRestore.fetch_add(1);
+                retrigger.store(true);
+            }
+            blocks.fetch_add(1);
+            next += std::chrono::duration_cast<Clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    std::thread saver([&] {
+        if (o.saveEvery <= 0) return;
+        auto next = Clock::now();
+        while (!stop.load()) {
+            void* data = nullptr;
+            const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
+            if (n > 0 && data) {
+                std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+                saves.fetch_add(1);
+            }
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.saveEvery));
+            std::this_thread::sleep_until(next);
+        }
+    });
+    std::thread poller([&] {
+        if (o.pollHz <= 0) return;
+        auto next = Clock::now();
+        char text[256];
+        while (!stop.load()) {
+            call(vst2::effGetProgram);
+            call(vst2::effGetProgramNameIndexed, 0, 0, text);
+            call(vst2::effGetProgramName, 0, 0, text);
+            call(vst2::effHasMidiProgramsChanged, 0);
+            polls.fetch_add(1);
+            next +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.pollHz));
+            std::this_thread::sleep_until(next);
+        }
+    });
+
+    // Restores on this thread: the state read at start, again and again.
+    std::vector<double> rss;
+    int restores = 0;
+    double worstRestore = 0;
+    const auto begin = Clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    while (true) {
+        if (o.restores >= 0 ? restores >= o.restores : elapsed() >= o.seconds) break;
+        if (o.restoreEvery > 0) {
+            const double due = (restores + 1) * o.restoreEvery;
+            if (o.restores < 0 && due >= o.seconds) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds - elapsed()));
+                break;
+            }
+            const double wait = due - elapsed();
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+        if (state.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        restoring.store(1);
+        const auto t0 = Clock::now();
+        const intptr_t ok = call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        // Blocks the swap and the new notes' start still reach.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        restoring.store(0);
+        if (ok != 1) std::fprintf(stderr, "state-soak: restore %d refused\n", restores + 1);
+        worstRestore = std::max(worstRestore, took);
+        ++restores;
+        rss.push_back(rssMiB());
+    }
+    stop.store(true);
+    audio.join();
+    saver.join();
+    poller.join();
+    call(vst2::effMainsChanged, 0, 0);
+    const double rssEnd = rssMiB();
+    call(vst2::effClose);
+
+    std::printf("plugin %s\n", o.plugin.c_str());
+    std::printf("seconds %.1f  block %d  blocks %ld  late %ld\n", elapsed(), g_block, blocks.load(),
+                late.load());
+    std::printf("saves %ld  polls %ld  restores %d (longest setChunk %.1f ms)\n", saves.load(), polls.load(),
+                restores, worstRestore * 1000.0);
+    std::printf("silent blocks %ld (%ld of them during a restore or the 100 ms after it)\n", silent.load(),
+                silentInRestore.load());
+    std::printf("rss MiB: start %.1f", rssStart);
+    if (!rss.empty())
+        std::printf("  after restore 1 %.1f  after restore %zu %.1f", rss.front(), rss.size(), rss.back());
+    std::printf("  end %.1f\n", rssEnd);
+    if (rss.size() > 2) {
+        std::printf("rss MiB every %zu restores:", (rss.size() + 9) / 10);
+        for (std::size_t i = 0; i < rss.size(); i += (rss.size() + 9) / 10) std::printf(" %.1f", rss[i]);
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Channel volume (controller 7), expression (11) and velocity on an imported
+// SoundFont, measured against fluidsynth's render of the same file and
+// SoundFont.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+const char* const kTimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Every channel in its own three seconds: a note at full volume and
+// expression, then the channel's controller values and a second note (of
+// another velocity on two channels). The last channel's expression falls
+// while its second note sounds. Channel 10 plays a snare of the drum kit,
+// the others an organ.
+const char* const kWrite =
+    "import struct, sys\n"
+    "def vlq(n):\n"
+    "    b = [n & 0x7f]\n"
+    "    n >>= 7\n"
+    "    while n:\n"
+    "        b.append(0x80 | (n & 0x7f))\n"
+    "        n >>= 7\n"
+    "    return bytes(reversed(b))\n"
+    "cases = [(100, 127, 100), (64, 127, 100), (127, 64, 100), (90, 90, 100), (40, 110, 100), (127, 30, 100),\n"
+    "         (110, 50, 100), (80, 127, 70), (127, 100, 100), (64, 100, 100), (20, 127, 100), (64, 64, 100),\n"
+    "         (0, 127, 100), (50, 127, 100), (127, 127, 50), (127, 127, 100)]\n"
+    "ev = []\n"
+    "for c, (v, e, vel) in enumerate(cases):\n"
+    "    t, key = c * 2880, 38 if c == 9 else 60\n"
+    "    ev += [(t, bytes([0xC0 | c, 19])), (t, bytes([0xB0 | c, 7, 127])), (t, bytes([0xB0 | c, 11, 127])),\n"
+    "           (t + 1, bytes([0x90 | c, key, 100])), (t + 960, bytes([0x80 | c, key, 0]))]\n"
+    "    u = t + 1440\n"
+    "    if c == 15:\n"
+    "        ev += [(u + 1, bytes([0x90 | c, key, 100])), (u + 400, bytes([0xB0 | c, 11, 40])),\n"
+    "               (u + 960, bytes([0x80 | c, key, 0]))]\n"
+    "    else:\n"
+    "        ev += [(u, bytes([0xB0 | c, 7, v])), (u, bytes([0xB0 | c, 11, e])),\n"
+    "               (u + 1, bytes([0x90 | c, key, vel])), (u + 960, bytes([0x80 | c, key, 0]))]\n"
+    "ev.sort(key=lambda x: x[0])\n"
+    "trk, now = b'', 0\n"
+    "for t, b in ev:\n"
+    "    trk += vlq(t - now) + b\n"
+    "    now = t\n"
+    "trk += vlq(480) + b'\\xff\\x2f\\x00'\n"
+    "open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +\n"
+    "                              struct.pack('>I', len(trk)) + trk)\n";
+
+// Per channel: the second note's level over the first's, in dB, over the
+// notes' steady part (the snare's first 0.2 s), by numpy.
+std::vector<double> dropsOf(const std::filesystem::path& wav) {
+    const auto r = MvTest::python(
+        "import numpy as np, scipy.io.wavfile as w, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "rate, d = w.read('" +
+        wav.string() +
+        "')\n"
+        "d = d.astype(float)\n"
+        "def level(t, c):\n"
+        "    a, b = (t + 0.02, t + 0.22) if c == 9 else (t + 0.55, t + 0.95)\n"
+        "    s = d[int(a * rate):int(b * rate)]\n"
+        "    return 10 * np.log10(np.mean(s * s) + 1e-30)\n"
+        "print(' '.join('%.3f' % (level(3 * c + 1.5, c) - level(3 * c, c)) for c in range(16)))\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+TEST(GmLevel, VolumeExpressionAndVelocityOnEveryChannelAsFluidsynth) {
+    if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    MvTest::TempDir dir;
+    const auto mid = dir / "levels.mid", ours = dir / "ours.wav", theirs = dir / "theirs.wav";
+    const auto mk = MvTest::run({"/usr/bin/python3", "-c", kWrite, mid.string()});
+    ASSERT_EQ(mk.status, 0) << mk.err;
+    const auto r = MvTest::run({ZVTOOL_EXE, "render", "--import", kTimGM, "--midi", mid.string(), "-o",
+                                ours.string(), "--rate", "44100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto f = MvTest::run({"fluidsynth", "-ni", "-g", "1", "-R", "0", "-C", "0", "-F", theirs.string(), "-r",
+                                "44100", kTimGM, mid.string()});
+    ASSERT_EQ(f.status, 0) << f.err;
+    const auto a = dropsOf(ours), b = dropsOf(theirs);
+    ASSERT_EQ(a.size(), 16u);
+    ASSERT_EQ(b.size(), 16u);
+    for (int c = 0; c < 16; ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c + 1));
+        if (c == 12) {  // volume 0: silence
+            EXPECT_LT(a[std::size_t(c)], -90);
+            continue;
+        }
+        EXPECT_LT(b[std::size_t(c)], -1.0);  // every case but silence lowers the level
+        EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1.0);
+    }
+}
+
+}  // namespace
