@@ -218,8 +218,9 @@ TEST(Folds, BuildTheirMatricesAsideAndHoldTheMutexOnlyToSwapThemIn) {
         }
         ASSERT_EQ(f.programs[0]->groups().size(), 5u);
         EXPECT_GE(f.programs[0]->groups()[3]->splits()[0].waveMatrix().columns(), 100);
-        // A few for each of the two matrices the bank takes in; nothing is
-        // built there (building one of these takes hundreds).
-        EXPECT_LE(locked, 8u);
+        // A handful for the groups taken out and each of the two matrices
+        // the bank takes in; nothing is built there (building one of these
+        // takes hundreds).
+        EXPECT_LE(locked, 16u);
     }
 }
