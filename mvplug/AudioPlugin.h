@@ -97,17 +97,42 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         ~Dispatcher() = default;
     };
 
+    // The mutex is not fair: a render loop that takes it again at once
+    // would keep a waiting editor out for as long as it runs. A waiter
+    // therefore counts itself, and the audio thread leaves the mutex alone
+    // while anyone waits, so the waiter has it by the next block.
     class Lock {
       public:
-        explicit Lock(AudioPlugin& p) : lock_(p.mainMutex_) {}
+        explicit Lock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
+            const Waiting waiting(p.lockWaiters_);
+            lock_.lock();
+            ++heldHere_;
+        }
+        ~Lock() { --heldHere_; }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        // Whether the calling thread holds an engine mutex through a Lock:
+        // the editor's checks that it tells its views with the mutex free.
+        static bool heldByThisThread() { return heldHere_ > 0; }
 
       private:
+        static inline thread_local int heldHere_ = 0;
+        struct Waiting {
+            explicit Waiting(std::atomic<int>& n) : count(n) { count.fetch_add(1, std::memory_order_acq_rel); }
+            ~Waiting() { count.fetch_sub(1, std::memory_order_acq_rel); }
+            Waiting(const Waiting&) = delete;
+            Waiting& operator=(const Waiting&) = delete;
+            std::atomic<int>& count;
+        };
         std::unique_lock<std::recursive_mutex> lock_;
     };
-    // The audio thread's form: takes the mutex only when it is free.
+    // The audio thread's form: takes the mutex only when it is free and
+    // nobody waits for it.
     class TryLock {
       public:
-        explicit TryLock(AudioPlugin& p) : lock_(p.mainMutex_, std::try_to_lock) {}
+        explicit TryLock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
+            if (p.lockWaiters_.load(std::memory_order_acquire) == 0) (void)lock_.try_lock();
+        }
         bool owns() const { return lock_.owns_lock(); }
 
       private:
@@ -289,6 +314,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     int pinBufferOffset(const Pins& pins) const;
 
     std::recursive_mutex mainMutex_;
+    std::atomic<int> lockWaiters_{0};  // threads blocked in Lock
     std::recursive_mutex parameterMutex_;
     bool bypassed_ = false;
     bool offline_ = false;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <thread>
@@ -100,6 +102,7 @@ struct GluePlugin : AudioPlugin {
     int pieces = 0;
     bool advanceItself = false;
     bool throwInProcess = false;
+    std::function<void()> inProcess;  // runs inside every processed piece
     double positionSeen = -1;
     int resumes = 0, suspends = 0, opens = 0, closes = 0, programSet = -100;
     GluePlugin() {
@@ -116,6 +119,7 @@ struct GluePlugin : AudioPlugin {
     }
     void process(float** ins, float** outs, int frames) override {
         if (throwInProcess) throw std::runtime_error("render failed");
+        if (inProcess) inProcess();
         if (pieces < 8) processed[pieces] = frames;
         ++pieces;
         positionSeen = transport().samplePosition;
@@ -706,6 +710,44 @@ TEST_F(Glue, AudioNeverWaitsForTheEngineMutex) {
     ASSERT_EQ(plugin().eventCount, 1u);  // kept for the next block
     EXPECT_EQ(plugin().events[0].data1, 60);
     EXPECT_EQ(plugin().events[0].frameOffset, 7);
+}
+
+// A render loop that runs its blocks back to back, as an offline render
+// does: an editor that waits for the mutex while a block runs has it before
+// the loop processes another block.
+TEST_F(Glue, AWaitingEditorGetsTheMutexBeforeTheNextBlockOfARenderLoop) {
+    dispatch(effOpen);
+    std::promise<void> entered, open;
+    std::shared_future<void> gate = open.get_future().share();
+    std::atomic<int> started{0};
+    std::atomic<bool> editorHadIt{false}, blockBeforeEditor{false}, stop{false};
+    plugin().inProcess = [&] {
+        if (started.fetch_add(1) == 0) {
+            entered.set_value();
+            gate.wait();
+        } else if (!editorHadIt) {
+            blockBeforeEditor = true;
+        }
+    };
+    std::thread render([&] {
+        Buffers b(64);
+        for (long n = 0; !stop && n < 50'000'000; ++n)
+            e->processReplacing(e, b.inPtr.data(), b.outPtr.data(), 64);
+    });
+    entered.get_future().wait();
+    std::thread editorThread([&] {
+        AudioPlugin::Lock lock(plugin());
+        editorHadIt = true;
+    });
+    // Long enough for the editor to be waiting on the mutex the block holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    open.set_value();
+    editorThread.join();
+    while (started.load() < 2) std::this_thread::yield();  // the loop goes on afterwards
+    stop = true;
+    render.join();
+    plugin().inProcess = nullptr;
+    EXPECT_FALSE(blockBeforeEditor);
 }
 
 TEST_F(Glue, ALongHostBlockRunsInPieces) {

@@ -335,7 +335,8 @@ void OptionMenu::draw(DrawContext& context) {
     const Rect r(viewRect.left + textInsets.x, viewRect.top + textInsets.y, viewRect.right - textInsets.x,
                  viewRect.bottom - textInsets.y);
     MenuItem* cur = getCurrentEntry();
-    if (isEnabled() && cur)
+    // Disabled, the entry is still shown: drawText greys it.
+    if (cur)
         drawText(context, cur->title, r, textAlignment);
     else if (placeholder)
         drawText(context, placeholder, r, textAlignment);

@@ -181,6 +181,14 @@ struct FileDialogScreen : WndProc {
         }
     }
 
+    // Down to the lowest control and a margin: the strip of added controls
+    // when there is one, else the type row and the buttons.
+    int height() const {
+        double bottom = kCancelRect.bottom;
+        for (const DialogControl& c : controls) bottom = std::max(bottom, c.units.bottom);
+        return std::min(kHeight, int(std::ceil(bottom)) + 10);
+    }
+
     void layoutStrip() {
         hot = {{kUpRect, kUp}, {kOkRect, kOk}, {kCancelRect, kCancel}, {kTypeRect, kType}};
         double x = 10;
@@ -381,7 +389,7 @@ struct FileDialogScreen : WndProc {
         spec.owner = owner;
         spec.fixedSize = true;
         const Sys::Win::Point at = owner ? owner->toScreen({0, 0}) : Sys::Win::Point{100, 100};
-        spec.rect = Sys::Win::Rect{at.x + 20, at.y + 20, kWidth, kHeight};
+        spec.rect = Sys::Win::Rect{at.x + 20, at.y + 20, kWidth, height()};
         const std::u16string fallback = selector().mode == FileSelector::kSave     ? u"Save As"
                                         : selector().mode == FileSelector::kFolder ? u"Select Folder"
                                                                                    : u"Open";

@@ -21,13 +21,20 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 namespace {
 thread_local std::size_t t_allocs = 0;
+thread_local bool (*t_condition)() = nullptr;
+thread_local std::size_t t_conditional = 0;
+
+void counted() {
+    ++t_allocs;
+    if (t_condition && t_condition()) ++t_conditional;
+}
 
 // Every allocation counts, whichever interface asked for it: operator new
 // goes through malloc, and so do C libraries (a strdup, a codec's buffer).
 #ifdef MV_TEST_SANITIZED
 // The sanitizer owns malloc; it tells of each allocation through its hook.
 void countHook(const volatile void*, std::size_t) {
-    ++t_allocs;
+    counted();
 }
 void ignoreFree(const volatile void*) {}
 const int installed = __sanitizer_install_malloc_and_free_hooks(countHook, ignoreFree);
@@ -42,7 +49,7 @@ void* allocate(std::size_t n) {
 }
 
 void* allocateAligned(std::size_t n, std::align_val_t a) {
-    if (!kAlignedCounted) ++t_allocs;
+    if (!kAlignedCounted) counted();
     std::size_t al = static_cast<std::size_t>(a);
     std::size_t size = (n + al - 1) / al * al;
     if (void* p = std::aligned_alloc(al, size ? size : al)) return p;
@@ -59,15 +66,15 @@ void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 
 void* malloc(std::size_t n) {
-    ++t_allocs;
+    counted();
     return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
-    ++t_allocs;
+    counted();
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
-    ++t_allocs;
+    counted();
     return __libc_realloc(p, n);
 }
 }
@@ -132,6 +139,18 @@ std::size_t allocationCount() {
 }
 
 AllocGuard::AllocGuard() : start_(t_allocs) {}
+
+AllocationsWhile::AllocationsWhile(bool (*condition)()) : previous_(t_condition), start_(t_conditional) {
+    t_condition = condition;
+}
+
+AllocationsWhile::~AllocationsWhile() {
+    t_condition = previous_;
+}
+
+std::size_t AllocationsWhile::count() const {
+    return t_conditional - start_;
+}
 
 std::size_t AllocGuard::allocations() const {
     return t_allocs - start_;

@@ -21,4 +21,19 @@ private:
     std::size_t start_;
 };
 
+// Counts, while it lives, the allocations of this thread made while the
+// condition holds (say, while a lock is held that the audio thread wants).
+class AllocationsWhile {
+public:
+    explicit AllocationsWhile(bool (*condition)());
+    ~AllocationsWhile();
+    AllocationsWhile(const AllocationsWhile&) = delete;
+    AllocationsWhile& operator=(const AllocationsWhile&) = delete;
+    std::size_t count() const;
+
+private:
+    bool (*previous_)();
+    std::size_t start_;
+};
+
 }  // namespace MvTest

@@ -364,14 +364,18 @@ void Zelvic::markSlotParams(const ProgramSlot& s) {
 
 void Zelvic::newBank() {
     notifySoundSetReplacing();
-    Lock lock(*this);
-    stopAllVoices();
-    setCurrentPerformance(&Performance::none());
-    clear();
-    programsChanged();
-    externalControllers = settings_.externalControllers;
-    automationOffsets = settings_.automationOffsets;
-    publishAutomationOffsets();
+    {
+        Lock lock(*this);
+        stopAllVoices();
+        setCurrentPerformance(&Performance::none());
+        clear();
+        programsChanged();
+        externalControllers = settings_.externalControllers;
+        automationOffsets = settings_.automationOffsets;
+        publishAutomationOffsets();
+    }
+    // The first items are made aside and swapped in by setBank, which tells
+    // the editor with the mutex free as every replacement does.
     if (settings_.autoCreateSoundItems) {
         Bank copy(*this);
         auto program = MvLib::makeRef<Program>(u"New Program");

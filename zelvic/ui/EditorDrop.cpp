@@ -82,7 +82,7 @@ int EditorDrop::classifyDrag(MvUi::DragContainer& data) {
     int kind = kKindOther;
     if (data.hasType(MvUi::kDragFiles)) {
         const std::vector<std::u16string> files = data.getFiles();
-        if (files.empty()) return kKindPending;
+        if (files.empty()) return kKindWave;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const int k = fileKind(files[i]);
             if (i == 0)
@@ -130,6 +130,7 @@ bool EditorDrop::overFileBrowser(MvUi::DragContainer& data, const MvUi::Point& w
 
 int EditorDrop::onDragEnter(MvUi::DragContainer* data, const MvUi::Point& where) {
     state_ = data ? classifyDrag(*data) : kKindOther;
+    filesAtDrop_ = data && data->hasType(MvUi::kDragFiles) && data->getFiles().empty();
     return onDragMove(data, where);
 }
 
@@ -148,8 +149,9 @@ int EditorDrop::onDrop(MvUi::DragContainer* data, const MvUi::Point& where) {
         state_ = kKindOther;
         return 0;
     }
-    const int state = state_ == kKindPending ? classifyDrag(*data) : state_;
+    const int state = state_ == kKindPending || filesAtDrop_ ? classifyDrag(*data) : state_;
     state_ = kKindOther;
+    filesAtDrop_ = false;
     // Mixed or unknown files, or a text that named none.
     if (state == kKindOther || state == kKindPending) return 0;
     if (data->hasType(MvUi::kDragFiles)) {
@@ -253,7 +255,7 @@ void PluginUi::loadFiles(const std::vector<std::u16string>& paths) {
         try {
             switch (kind) {
                 case kKindWave:
-                    if (MvPlug::Wave* w = lastOf(loadWaveFiles(run))) waves.selectItem(w, false);
+                    if (MvPlug::Wave* w = lastOf(loadWaveFiles(run))) waves.selectItem(w, true);
                     break;
                 case kKindBank: {
                     if (sampler->hasContent() &&

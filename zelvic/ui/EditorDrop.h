@@ -60,9 +60,10 @@ class EditorDrop final : public MvUi::DropTarget, public MvUi::DragInterceptor {
     MvLib::SharedRef<MvUi::DragContainer> onDropBegin(MvUi::DragContainer* data) override;
 
     // The kind all files share, or that of this editor's own items; an image
-    // counts as nothing while no program is selected. Files or a text whose
-    // content comes only with the drop (another program's drag) are taken
-    // for now and judged at the drop: kKindPending.
+    // counts as nothing while no program is selected. An empty file list is
+    // kind 1, as the list of no files is all waves; a text whose content
+    // comes only with the drop is kKindPending. Both are judged again at
+    // the drop, when another program's drag brings its content.
     int classifyDrag(MvUi::DragContainer& data);
     bool overFileBrowser(MvUi::DragContainer& data, const MvUi::Point& where);
     // Only files of the kind, or (1, 4, 5) this editor's own items of it.
@@ -72,6 +73,7 @@ class EditorDrop final : public MvUi::DropTarget, public MvUi::DragInterceptor {
   private:
     PluginUi& editor_;
     int state_ = 0;
+    bool filesAtDrop_ = false;  // the drag entered with an empty file list
 };
 
 // Press and hold: a source held 500 ms is told "BeginDrag"; a mouse-up in an

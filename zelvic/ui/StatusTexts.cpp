@@ -1,5 +1,6 @@
 // What a load changed, as the status message says it, and the selection
 // and list work a load summary does.
+#include <algorithm>
 #include <string>
 
 #include "mvlib/Logger.h"
@@ -21,6 +22,8 @@ std::u16string number(std::size_t n) {
 }
 
 const char kHideHelp[] = "HideHelp";
+// Where the status bubble hangs from: below the editors' row of controls.
+constexpr double kBubbleDrop = 30;
 
 // Hides the balloon of the editor whose frame the animation ran on, once its
 // five seconds are up; a replaced animation ends cancelled and leaves it.
@@ -130,7 +133,7 @@ void PluginUi::showMessage(const std::u16string& text, int icon, const std::u16s
         MvUi::Point topLeft;
         tabs->getParent()->localToFrame(topLeft, tabs->viewRect.getTopLeft());
         area = MvUi::Rect(topLeft.x, topLeft.y, topLeft.x + tabs->viewRect.getWidth(),
-                          topLeft.y + tabs->viewRect.getHeight());
+                          topLeft.y + std::min(kBubbleDrop, tabs->viewRect.getHeight()));
     }
     if (!statusBubble_) statusBubble_ = f->createTooltips(true, true);
     if (!statusBubble_) {

@@ -86,6 +86,12 @@ void PluginUi::applyViewState() {
             }
         }
     // In dependency order: each selection's listeners aim the next one.
+    struct Restoring {
+        explicit Restoring(bool& f) : flag(f), was(f) { flag = true; }
+        ~Restoring() { flag = was; }
+        bool& flag;
+        bool was;
+    } restoring(restoringView);
     restoreSelection(viewState, kPerformanceTag, performances, true);
     restoreSelection(viewState, kSlotsTag, slots, false);
     restoreSelection(viewState, kProgramTag, programs, true);

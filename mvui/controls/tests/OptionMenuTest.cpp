@@ -42,6 +42,28 @@ struct MenuFixture : ::testing::Test {
     }
 };
 
+// Disabled, a menu still names its current entry, greyed; only without one
+// does it show the placeholder.
+TEST_F(MenuFixture, ADisabledMenuShowsItsEntryGreyed) {
+    m->setValue(3);
+    m->fontColor = Color(200, 100, 50, 255);
+    auto drawn = [&] {
+        RecordingContext ctx(Rect(0, 0, 300, 200));
+        m->draw(ctx);
+        return ctx.of("drawString");
+    };
+    const auto enabled = drawn();
+    m->setEnabled(false);
+    const auto disabled = drawn();
+    ASSERT_EQ(enabled.size(), 1u);
+    ASSERT_EQ(disabled.size(), 1u);
+    EXPECT_TRUE(disabled[0].text == u"B");
+    EXPECT_TRUE(enabled[0].fontColor == Color(200, 100, 50, 255));
+    EXPECT_TRUE(disabled[0].fontColor == Color(100, 100, 100, 255)) << "greyed";
+    m->setValue(1);
+    EXPECT_EQ(shown(), u"-");
+}
+
 TEST_F(MenuFixture, FlatNumbering) {
     EXPECT_EQ(sep->tag, 0);
     EXPECT_TRUE(sep->isSeparator());

@@ -71,3 +71,27 @@ TEST(UiMap, BadArgumentsAndStatesAreRefused) {
 }
 
 }  // namespace
+
+// At the default size the key map shows its whole keyboard strip above its
+// scroll bar.
+TEST(UiMap, TheDefaultWindowShowsTheWholeKeyboardStrip) {
+    const auto r = MvTest::run({ZVTOOL_EXE, "ui-map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto views = parse(r.out);
+    ASSERT_FALSE(views.empty());
+    EXPECT_EQ(views.front().right, 1024);
+    EXPECT_EQ(views.front().bottom, 600);
+    const Entry* map = nullptr;
+    for (const Entry& e : views)
+        if (e.id == "keymap-view") map = &e;
+    ASSERT_TRUE(map);
+    // The scroll pane's horizontal bar area (tag -3) starts under the map.
+    bool bar = false;
+    for (const Entry& e : views)
+        if (e.tag == -3 && e.left == map->left && e.top >= map->top) {
+            bar = true;
+            EXPECT_GE(e.top, map->bottom) << "the keyboard strip runs under the scroll bar";
+        }
+    EXPECT_TRUE(bar);
+    EXPECT_GE(map->bottom - map->top, 28 + 48);
+}

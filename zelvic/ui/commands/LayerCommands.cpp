@@ -2,6 +2,9 @@
 // group, whose splits then play matrices built from the other groups' sounds.
 // One undo step restores the group list, the first groups and the matrices.
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,8 +80,10 @@ void appendColumns(WaveMatrix& m, const WaveMatrix& other) {
 }
 
 // The opening both commands share: the later groups of every zone leave the
-// program and the first groups become the selection; then each zone gets
-// the command's own steps, holding the engine mutex.
+// program and the first groups become the selection. Then each zone gets
+// the command's own steps, which build everything aside and hand back what
+// the engine mutex must cover: the audio thread plays the first groups
+// and the matrices they hold all the while, and waits for nothing long.
 template <typename PerZone>
 void foldZones(Editor& e, void (*sort)(GroupRefs&), PerZone perZone) {
     if (!e.onlySetChangesPending() || e.groups.empty()) return;
@@ -96,20 +101,55 @@ void foldZones(Editor& e, void (*sort)(GroupRefs&), PerZone perZone) {
     }
     e.groups.assign(firsts.begin(), firsts.end());
     Editor::ChangeScope inner(e, Edit::GroupContents, Edit::MatrixList);
+    const std::function<void()> swapIn = perZone(sorted, zones);
     Lock lock(*e.sampler);
-    perZone(sorted, zones);
+    swapIn();
+}
+
+// Names for new matrices: unique in the bank and among those made before
+// them in the same command.
+struct MatrixNames {
+    explicit MatrixNames(const std::vector<MvLib::SharedRef<WaveMatrix>>& b) : bank(b) {}
+    std::u16string operator()(const std::u16string& base) {
+        std::u16string n = makeUniqueNameWith(base, [&](const std::u16string& candidate) {
+            for (const auto& m : bank)
+                if (sameNameIgnoringCase(m->name, candidate)) return true;
+            for (const auto& m : made)
+                if (sameNameIgnoringCase(m, candidate)) return true;
+            return false;
+        });
+        made.push_back(n);
+        return n;
+    }
+    const std::vector<MvLib::SharedRef<WaveMatrix>>& bank;
+    std::vector<std::u16string> made;
+};
+
+// A matrix's cells, bounds and axes moved from built into live, built
+// getting the old ones (released later, with the mutex free).
+void swapContents(WaveMatrix& live, WaveMatrix& built) {
+    std::swap(static_cast<WaveMatrix::Grid&>(live), static_cast<WaveMatrix::Grid&>(built));
+    std::swap(live.thresholds, built.thresholds);
+    std::swap(live.xAxis, built.xAxis);
+    std::swap(live.yAxis, built.yAxis);
 }
 
 }  // namespace
 
 void Editor::layersToMatrix() {
     foldZones(*this, &sortForLayers, [this](const GroupRefs& sorted, const std::vector<Zone>& zones) {
-        auto& bank = sampler->waveMatrices();
+        struct Made {
+            Split* split;
+            MvLib::SharedRef<WaveMatrix> matrix;
+        };
+        auto made = std::make_shared<std::vector<Made>>();
+        auto tops = std::make_shared<std::vector<std::pair<Group*, std::int8_t>>>();
+        MatrixNames names(sampler->waveMatrices());
         for (const Zone& zone : zones) {
             Group& g0 = *sorted[zone.first];
             for (Split& s : g0.splits()) {
                 if (s.kind() != Split::KindWave) continue;
-                auto m = MvLib::makeRef<WaveMatrix>(makeUniqueName(s.wave().name, bank.begin(), bank.end()));
+                auto m = MvLib::makeRef<WaveMatrix>(names(s.wave().name));
                 m->yAxis.source = VelocitySource;
                 m->cell(0, 0).assignFromSplit(s);
                 int column = 0;
@@ -136,13 +176,19 @@ void Editor::layersToMatrix() {
                     if (target) *target = soundOf(g.splitAt(s.key));
                     prev = &g;
                 }
-                sampler->addWaveMatrix(m.get());
-                s.setWaveMatrix(*m);
+                made->push_back({&s, m});
             }
             // Each zone reaches up to its own top layer.
             const std::int8_t top = sorted[zone.second - 1]->range.highVelocity;
-            g0.setHighVelocity(top >= 127 ? std::int8_t(127) : std::max(g0.range.lowVelocity, top));
+            tops->emplace_back(&g0, top >= 127 ? std::int8_t(127) : std::max(g0.range.lowVelocity, top));
         }
+        return std::function<void()>([this, made, tops] {
+            for (Made& m : *made) {
+                sampler->addWaveMatrix(m.matrix.get());
+                m.split->setWaveMatrix(*m.matrix);
+            }
+            for (auto& [g, top] : *tops) g->setHighVelocity(top);
+        });
     });
 }
 
@@ -160,27 +206,49 @@ void Editor::mergeMatrices() {
             }
         snapshotItems(Edit::MatrixContents, existing);
 
+        // The merged contents of each live matrix, built on a copy; a later
+        // zone that reads such a matrix reads what is merged so far.
+        auto built = std::make_shared<std::map<const WaveMatrix*, WaveMatrix>>();
+        auto contentsOf = [&](const WaveMatrix& m) -> WaveMatrix& {
+            auto it = built->find(&m);
+            if (it == built->end()) it = built->emplace(&m, m).first;
+            return it->second;
+        };
+        struct Made {
+            Split* split;
+            MvLib::SharedRef<WaveMatrix> matrix;
+        };
+        auto made = std::make_shared<std::vector<Made>>();
+        MatrixNames names(bank);
         for (const Zone& zone : zones) {
             Group& g0 = *sorted[zone.first];
             for (Split& s : g0.splits()) {
-                WaveMatrix* m0 = &s.waveMatrix();
-                if (!playsMatrix(s)) {
-                    auto m =
-                        MvLib::makeRef<WaveMatrix>(makeUniqueName(s.wave().name, bank.begin(), bank.end()));
+                WaveMatrix* m0;
+                if (playsMatrix(s)) {
+                    m0 = &contentsOf(s.waveMatrix());
+                } else {
+                    auto m = MvLib::makeRef<WaveMatrix>(names(s.wave().name));
                     m->cell(0, 0).assignFromSplit(s);
-                    sampler->addWaveMatrix(m.get());
-                    s.setWaveMatrix(*m);
+                    made->push_back({&s, m});
                     m0 = m.get();
                 }
                 for (std::size_t i = zone.first + 1; i < zone.second; ++i) {
                     const Split& other = sorted[i]->splitAt(s.key);
-                    // A copy also when it is a real matrix: it may be m0 itself.
-                    WaveMatrix m2 = playsMatrix(other) ? other.waveMatrix() : WaveMatrix(other.wave().name);
+                    WaveMatrix m2 = playsMatrix(other) ? WaveMatrix(contentsOf(other.waveMatrix()))
+                                                       : WaveMatrix(other.wave().name);
                     if (!playsMatrix(other)) m2.cell(0, 0).assignFromSplit(other);
                     appendColumns(*m0, m2);
                 }
             }
         }
+        return std::function<void()>([this, made, built] {
+            // The live matrices are the bank's own; only this thread writes them.
+            for (auto& [live, contents] : *built) swapContents(const_cast<WaveMatrix&>(*live), contents);
+            for (Made& m : *made) {
+                sampler->addWaveMatrix(m.matrix.get());
+                m.split->setWaveMatrix(*m.matrix);
+            }
+        });
     });
 }
 

@@ -111,7 +111,7 @@ Editor::Editor(Zelvic& z)
     programSubscriptions_.push_back(programs.listen([this](ProgramSelection& s) {
         Program* p = s.empty() ? nullptr : s.currentElement();
         currentProgram = p ? p : &Program::none();
-        if (p && currentSlot->isNotNone() && !applying && currentSlot->program() != p) {
+        if (p && currentSlot->isNotNone() && !applying && !restoringView && currentSlot->program() != p) {
             {
                 ChangeScope scope(*this, Edit::SlotContents);
                 sampler->setSlotProgram(*currentSlot, p);

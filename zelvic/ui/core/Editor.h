@@ -158,6 +158,9 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     bool canRedo() const;
     bool isEditing() const { return editDepth != 0; }
     bool isApplying() const { return applying; }
+    // Set while a saved view state is applied: its selections show what was
+    // shown and change nothing in the sound set.
+    bool restoringView = false;
     // Whether the open edit group holds a preview's change.
     bool isKind28Pending() const { return pendingKinds.test(std::size_t(Edit::Preview)); }
     void notifyPending();

@@ -21,6 +21,10 @@ namespace ZV::Ui {
 using CellPoint = WaveMatrix::Index;
 constexpr CellPoint NoCell{255, 255};
 
+// Called before a selection with listeners tells them; tests check there that
+// no engine mutex is held, since listeners repaint and notify.
+inline void (*selectionTellsHook)() = nullptr;
+
 namespace Detail {
 
 // Positions in lists: an int, -1 for none.
@@ -93,7 +97,10 @@ class SelectionSet {
     [[nodiscard]] Subscription listen(typename Listeners::Function f) {
         return listeners_.listen(std::move(f));
     }
-    void notify() { listeners_.call(*this); }
+    void notify() {
+        if (selectionTellsHook && listeners_.size() != 0) selectionTellsHook();
+        listeners_.call(*this);
+    }
     std::size_t size() const { return A::size(*container); }
     bool empty() const { return indices.empty(); }
 

@@ -108,13 +108,18 @@ std::u16string makeUniqueNameWith(const std::u16string& base, Taken taken) {
     }
 }
 
+// Letter case aside (ASCII and Latin-1 letters).
+bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
+
 // base, or "stem (n)" for the lowest n from 1 that no item of the range is
-// named (the stem is base without a trailing " (digits)").
+// named (the stem is base without a trailing " (digits)"). Names compare
+// regardless of letter case: they become file names, which the bank's
+// lookups and other systems' folders compare so.
 template <typename It>
 std::u16string makeUniqueName(const std::u16string& base, It first, It last) {
     return makeUniqueNameWith(base, [&](const std::u16string& n) {
         for (It it = first; it != last; ++it)
-            if ((*it)->name == n) return true;
+            if (sameNameIgnoringCase((*it)->name, n)) return true;
         return false;
     });
 }
@@ -124,18 +129,6 @@ std::u16string makeUniqueName(const std::u16string& base, It first, It last) {
 // or "..").
 bool cleanFileItemName(std::u16string& name);
 
-// Letter case aside (ASCII and Latin-1 letters).
-bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
-
-// The same with names compared regardless of letter case.
-template <typename It>
-std::u16string makeUniqueNameIgnoringCase(const std::u16string& base, It first, It last) {
-    return makeUniqueNameWith(base, [&](const std::u16string& n) {
-        for (It it = first; it != last; ++it)
-            if (sameNameIgnoringCase((*it)->name, n)) return true;
-        return false;
-    });
-}
 
 // A copy of the group named uniquely among the owner's groups.
 MvLib::SharedRef<Group> duplicateGroup(const Group& group, const Program& owner);

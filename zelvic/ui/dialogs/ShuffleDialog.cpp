@@ -337,7 +337,7 @@ void ShuffleDialog::Impl::ListView<T>::duplicate() {
         std::vector<T*> made;
         for (T* source : sources) {
             auto copy =
-                MvLib::makeRef<T>(makeUniqueNameIgnoringCase(source->name, list_->begin(), list_->end()));
+                MvLib::makeRef<T>(makeUniqueName(source->name, list_->begin(), list_->end()));
             std::size_t at = 0;
             while (at < list_->size() && (*list_)[at].get() != source) ++at;
             list_->insert(list_->begin() + std::ptrdiff_t(std::min(at + 1, list_->size())), copy);

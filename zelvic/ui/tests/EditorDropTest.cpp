@@ -99,6 +99,7 @@ TEST_F(Drops, LoadFilesRunsByKindAndEndsOnTheLastWave) {
     ASSERT_FALSE(plugin->programs().empty());
     EXPECT_EQ(plugin->programs().back()->name, u"Lead");
     EXPECT_TRUE(ui->waves.isSelected(plugin->waves().back().get()));
+    EXPECT_EQ(ui->waves.indices.size(), 1u) << "the last wave alone, as after a drop";
     EXPECT_EQ(plugin->waves().back()->path(), u16(w3));
     EXPECT_EQ(ui->programs.currentElement(), plugin->programs().back().get());
 
@@ -113,6 +114,20 @@ TEST_F(Drops, LoadFilesRunsByKindAndEndsOnTheLastWave) {
     EXPECT_FALSE(drop.canAccept(*two, kKindWave - 0 + 3, false));
     drop.onDragLeave(two.get(), {1, 1});
     EXPECT_EQ(drop.dropState(), 0);
+
+    // Another program's drag may name its files only at the drop: an empty
+    // list is waves for now, and the drop judges the files it brings.
+    auto late = files({});
+    EXPECT_EQ(drop.onDragEnter(late.get(), {1, 1}), 1);
+    EXPECT_EQ(drop.dropState(), kKindWave);
+    for (const fs::path& p : {w1, w2, prog, w3}) late->files.push_back(u16(p));
+    EXPECT_EQ(drop.onDrop(late.get(), {1, 1}), 0) << "mixed kinds, refused at the drop";
+    const std::size_t waves = plugin->waves().size();
+    auto later = files({});
+    EXPECT_EQ(drop.onDragEnter(later.get(), {1, 1}), 1);
+    later->files.push_back(u16(wav("w4.wav", 500)));
+    EXPECT_EQ(drop.onDrop(later.get(), {1, 1}), 1);
+    EXPECT_EQ(plugin->waves().size(), waves + 1);
 }
 
 TEST_F(Drops, BanksReplaceAfterAskingAndOnlyTheFirstOfARunLoads) {
@@ -341,3 +356,50 @@ TEST_F(Drops, DragsThroughTheWindowLayerLoadDroppedFilesAndNamedOnes) {
 }
 
 }  // namespace
+
+// A SoundFont loaded through the load dialog or a drop is a performance file:
+// its performance takes the file's path, so loading the same file again asks
+// the "already loaded" question for it (the imported waves have no file of
+// their own and are never asked about). "N&o to All" keeps the one there.
+TEST_F(Drops, TheSameSoundFontLoadedTwiceAsksOnceForItsPerformance) {
+    const fs::path sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::exists(sf2)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    settings.loadExistingPerformances = ZV::Settings::Ask;
+    ui->loadFiles({u16(sf2)});
+    ASSERT_TRUE(asked.empty());
+    const std::size_t waves = plugin->waves().size(), performances = plugin->performances().size();
+    ASSERT_GT(waves, 100u);
+    MvUi::MessageReply no;
+    no.button = 3;  // "N&o to All"
+    replies.push_back(no);
+    ui->loadFiles({u16(sf2)});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, u"Item already loaded");
+    EXPECT_EQ(plugin->performances().size(), performances);
+    EXPECT_EQ(plugin->waves().size(), waves);
+}
+
+// Undo and redo from the keyboard reach the editor whichever view of the
+// window holds the keyboard focus (the file browser's list, the key map,
+// buttons and knobs), as long as no text is being typed there.
+TEST_F(Drops, UndoAndRedoKeysWorkWhereverTheFocusIs) {
+    ui->loadFiles({u16(wav("a.wav"))});
+    ASSERT_EQ(ui->cursor(), 1u);
+    MvUi::Frame& frame = *ui->frame();
+    std::vector<MvUi::View*> focusable;
+    frame.visit([&](MvUi::View* v) {
+        // A focused text box or editable combo box is one being typed in.
+        if (v->isFocusable() && !v->isTextEntry()) focusable.push_back(v);
+        return false;
+    });
+    ASSERT_GT(focusable.size(), 3u);
+    const MvUi::KeyCode undo{'Z', 0, 8}, redo{'Y', 0, 8};
+    for (MvUi::View* v : focusable) {
+        frame.setFocusView(v);
+        frame.onKeyDown(undo);
+        EXPECT_EQ(ui->cursor(), 0u) << typeid(*v).name();
+        frame.onKeyDown(redo);
+        EXPECT_EQ(ui->cursor(), 1u) << typeid(*v).name();
+    }
+    frame.setFocusView(nullptr);
+}

@@ -5,8 +5,22 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "mvplug/AudioPlugin.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/ui/EditorDrop.h"
+#include "zelvic/ui/core/SelectionSet.h"
+
+namespace {
+
+// In every test of the editor, a selection tells its listeners with the
+// engine mutex free: they repaint and notify while the audio thread waits.
+void expectEngineMutexFree() {
+    if (MvPlug::AudioPlugin::Lock::heldByThisThread())
+        ADD_FAILURE() << "a selection told its listeners while the engine mutex was held";
+}
+[[maybe_unused]] const bool kSelectionsChecked = (ZV::Ui::selectionTellsHook = &expectEngineMutexFree, true);
+
+}  // namespace
 
 namespace UiTest {
 

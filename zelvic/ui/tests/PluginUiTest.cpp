@@ -760,13 +760,15 @@ TEST_F(BalloonTest, LoadSummariesShowOverTheRightTabsForFiveSecondsFromTheLastOn
     EXPECT_EQ(b.text, u"Added 3 waves, 0 matrices, 1 programs and 0 performances.");
     EXPECT_EQ(b.title, u"Modified content");
     EXPECT_EQ(b.icon, MvUi::kTooltipInfo);
-    // The right tabs' rectangle in frame coordinates: its place in its
-    // parent taken to the frame, inside the window.
+    // The top band of the right tabs in frame coordinates (their place in
+    // their parent taken to the frame): the bubble hangs under its area, so
+    // it shows over the right-hand editors and leaves the sound controls'
+    // title bar below them free.
     auto* tabs = ui.findView(kEditorTabsKey);
     MvUi::Point origin;
     tabs->getParent()->localToFrame(origin, tabs->viewRect.getTopLeft());
-    EXPECT_EQ(b.area, MvUi::Rect(origin.x, origin.y, origin.x + tabs->viewRect.getWidth(),
-                                 origin.y + tabs->viewRect.getHeight()));
+    EXPECT_EQ(b.area, MvUi::Rect(origin.x, origin.y, origin.x + tabs->viewRect.getWidth(), origin.y + 30));
+    EXPECT_LT(b.area.bottom + 100, origin.y + tabs->viewRect.getHeight());
     EXPECT_GT(b.area.left, 200);
     EXPECT_GT(b.area.getWidth(), 100);
     EXPECT_LE(b.area.right, ui.frame()->viewRect.right);

@@ -2,6 +2,7 @@
 // sub-chunks of the plug-in's state, read back and applied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -333,6 +334,37 @@ TEST_F(ViewStateTest, IndicesBeyondTheListsAreSkippedAndEmptySinglesStayEmpty) {
                       reinterpret_cast<const uint8_t*>(groupsOnly.data() + groupsOnly.size()))();
     EXPECT_EQ(ui->groups.indices, (std::set<unsigned>{1}));
     EXPECT_TRUE(ui->splits.empty() || ui->splits.current == 0);
+}
+
+// A stored program selection shows that program; it does not make the
+// current slot play it (the state's slots say what plays) and is no step.
+TEST_F(ViewStateTest, ARestoredProgramSelectionNeverRepointsTheSlot) {
+    open();
+    selectSetup();
+    auto other = MvLib::makeRef<Program>(u"Other");
+    {
+        Zelvic::Lock lock(z());
+        z().addProgram(other.get());
+    }
+    ProgramSlot& slot = *bound.slot;
+    ASSERT_EQ(slot.program(), bound.program.get());
+    const std::size_t steps = ui->cursor();
+    const auto& programs = z().programs();
+    const int index = int(std::find_if(programs.begin(), programs.end(),
+                                       [&](const auto& p) { return p.get() == other.get(); }) -
+                          programs.begin());
+    const std::string body = sub(fourCC("SELS"), {0}) + sub(fourCC("SELV"), {index});
+    ui->readViewState(reinterpret_cast<const uint8_t*>(body.data()),
+                      reinterpret_cast<const uint8_t*>(body.data() + body.size()))();
+    EXPECT_EQ(slot.program(), bound.program.get());
+    EXPECT_EQ(ui->cursor(), steps);
+    ASSERT_FALSE(ui->programs.empty());
+    EXPECT_EQ(ui->programs.currentElement(), other.get());
+    // Chosen by the user afterwards, a program re-points the slot as ever.
+    ui->programs.selectItem(bound.program.get(), true);
+    EXPECT_EQ(slot.program(), bound.program.get());
+    ui->programs.selectItem(other.get(), true);
+    EXPECT_EQ(slot.program(), other.get());
 }
 
 TEST_F(ViewStateTest, UnknownTagsComeBackByteForByteAndNoUistChangesNothing) {

@@ -3,6 +3,8 @@
 // undo step gives back the groups, the splits and the bank's matrices.
 #include <gtest/gtest.h>
 
+#include "mvplug/AudioPlugin.h"
+#include "tests/support/AllocGuard.h"
 #include "zelvic/ui/tests/CommandSteps.h"
 
 using namespace ZV;
@@ -192,4 +194,33 @@ TEST(MergeMatrices, WaveSplitsGetAMatrixAndTheCountStopsAt127) {
     EXPECT_EQ(m.cells().size(), std::size_t(WaveMatrix::MaxCount));
     EXPECT_EQ(waveAt(m, 0, 0), w[0].get());
     EXPECT_EQ(waveAt(m, 1, 0), w[3].get());
+}
+
+// Both folds of a large stack build their matrices with the engine mutex
+// free and take it only to put them in: next to nothing is allocated while
+// the audio thread would wait.
+TEST(Folds, BuildTheirMatricesAsideAndHoldTheMutexOnlyToSwapThemIn) {
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merge matrices" : "layers to matrix");
+        UndoFrame f;
+        f.selectSlot(0, 0);
+        for (int i = 0; i < 130; ++i) addLayer(f, 0, 127, *f.waves[std::size_t(i % 4)]);
+        for (int v = 1; v < 128; ++v) addLayer(f, v, 127, *f.waves[std::size_t(v % 4)], nullptr, 5);
+        selectFrom(f, 3);
+        std::size_t locked = 0;
+        {
+            MvTest::AllocationsWhile whileLocked(&MvPlug::AudioPlugin::Lock::heldByThisThread);
+            if (merge)
+                f.e.mergeMatrices();
+            else
+                f.e.layersToMatrix();
+            locked = whileLocked.count();
+        }
+        ASSERT_EQ(f.programs[0]->groups().size(), 5u);
+        EXPECT_GE(f.programs[0]->groups()[3]->splits()[0].waveMatrix().columns(), 100);
+        // A handful for the groups taken out and each of the two matrices
+        // the bank takes in; nothing is built there (building one of these
+        // takes hundreds).
+        EXPECT_LE(locked, 16u);
+    }
 }

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "tests/support/AllocGuard.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/ui/core/SelectionSet.h"
 #include "zelvic/ui/core/Snapshots.h"
 #include "zelvic/ui/tests/UndoFrame.h"
 
@@ -68,6 +70,12 @@ struct NotePlayer {
 
 TEST(SnapshotThreads, ScriptedEditsUndosAndRedosUnderRendering) {
     UiTest::UndoFrame f;
+    // The scripted rows stand in for commands and hold the mutex around all
+    // they do, selections included: not the editor's own way, not checked.
+    struct Unchecked {
+        void (*saved)() = std::exchange(ZV::Ui::selectionTellsHook, nullptr);
+        ~Unchecked() { ZV::Ui::selectionTellsHook = saved; }
+    } unchecked;
     // A render thread holds the mutex here, so the frame's probe would see it.
     f.notices.reset();
     const auto& rows = UiTest::editRows();

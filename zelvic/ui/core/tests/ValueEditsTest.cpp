@@ -181,7 +181,9 @@ TEST(UniqueName, PartsCases) {
     EXPECT_EQ(unique(u"Piano", {}), u"Piano");
     EXPECT_EQ(unique(u"Piano", {u"Piano", u"Piano (1)"}), u"Piano (2)");
     EXPECT_EQ(unique(u"Piano (3)", {u"Piano (3)"}), u"Piano (1)");
-    EXPECT_EQ(unique(u"piano", {u"Piano"}), u"piano");
+    // Letter case aside: the names become file names.
+    EXPECT_EQ(unique(u"piano", {u"Piano"}), u"piano (1)");
+    EXPECT_EQ(unique(u"\u00e9t\u00e9", {u"\u00c9T\u00c9"}), u"\u00e9t\u00e9 (1)");
 }
 
 TEST(UniqueName, AgreesWithTheRegularExpressionReference) {
@@ -194,7 +196,7 @@ random.seed(52)
 tokens = ["Piano", "G", "", "a (", "(1)", " (2)", " (12)", " (0)", " (007)", "(", ")", " ", "1", " ()", "x"]
 def ref(base, names):
     cand, n = base, 1
-    while cand in names:
+    while cand.lower() in [x.lower() for x in names]:
         m = re.fullmatch(r"(.*) \((\d+)\)", base)
         cand = "%s (%d)" % (m.group(1) if m else base, n)
         n += 1

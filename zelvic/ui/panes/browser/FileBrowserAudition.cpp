@@ -76,6 +76,7 @@ void FileBrowser::WavePlayer::play() {
         return;
     }
     if (!wave) return;
+    idleTicks = 0;
     editor.playWave(wave.get(), 0, -1);
     setValue(1.0);
     invalidate();
@@ -107,7 +108,12 @@ int FileBrowser::WavePlayer::notify(MvUi::Notified* sender, const char* message)
         setValue(playing ? 1.0 : 0.0);
         invalidate();
     }
-    if (!isOn() && ++idleTicks == kIdleTicksBeforeRelease) stop();
+    // Idle ticks in a row since the last play: each played wave is let go
+    // after the same rest.
+    if (isOn())
+        idleTicks = 0;
+    else if (wave && ++idleTicks >= kIdleTicksBeforeRelease)
+        stop();
     return 1;
 }
 

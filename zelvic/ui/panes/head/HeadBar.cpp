@@ -154,7 +154,7 @@ void HeadView::setItemText(int index, const std::u16string& text, MvUi::ComboBox
     if (!cleanFileItemName(typed)) return;
     Editor::ChangeScope scope(ui_, Edit::PerformanceContents);
     // Its own name takes part: retyping it in other letters numbers it.
-    std::u16string name = makeUniqueNameIgnoringCase(typed, list.begin(), list.end());
+    std::u16string name = makeUniqueName(typed, list.begin(), list.end());
     Zelvic::Lock lock(ui_.engine());
     p->name = std::move(name);
     p->syncPathToName();
@@ -183,7 +183,10 @@ void HeadView::valueChanged(MvUi::Control* c) {
             if (v == 0) return;
             const std::u16string folder = Zelvic::findInstallFolder();
             const std::u16string path = MvLib::FS::joinPath(folder, kManualName);
-            if (MvLib::FS::isFile(path)) MvLib::OS::shellOpen(u"file://" + path);
+            if (MvLib::FS::isFile(path))
+                MvLib::OS::shellOpen(u"file://" + path);
+            else
+                ui_.showWarning(u"No manual found at " + path);
             return;
         }
         case kTagUndo:

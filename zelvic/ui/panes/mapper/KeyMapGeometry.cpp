@@ -98,8 +98,15 @@ MapView::~MapView() {
 
 // ---- Geometry ------------------------------------------------------------------
 
+// At the first vertical level the map takes the height it is given, as
+// the first horizontal level takes the width, so that the keyboard strip
+// under it is always whole; it scrolls only in a pane too low for the strip
+// and a small map.
+constexpr double kSmallestFittedMap = 48;
+
 MvUi::Point& MapView::getPreferredSize(MvUi::Point& out) {
-    return out = MvUi::Point(zoomX == 0 ? 128 : 1280 * zoomX, 127 * zoomY + kStripHeight);
+    const double map = zoomY <= 1 ? kSmallestFittedMap : 127 * zoomY;
+    return out = MvUi::Point(zoomX == 0 ? 128 : 1280 * zoomX, map + kStripHeight);
 }
 
 void MapView::onSizeChanged() {

@@ -87,6 +87,21 @@ class MapView : public ZoomedView, public MvUi::ControlListener {
     void applyStyle(const MvUi::Style& style) override;
     void drawRect(MvUi::DrawContext& context, const MvUi::Rect& update) override;
     void drawGroup(const Group& g, MvUi::DrawContext& context, const MvUi::Rect& update, bool selected);
+    // A name on the map: drawn only inside its box, whole or shortened, and
+    // never over a name placed before it in this paint.
+    struct Label {
+        const Group* group = nullptr;
+        int split = -1;  // index in the group's splits; -1 the group's own name
+        MvUi::Rect box;  // where the layout puts the text; it is cut there
+        MvUi::Rect ink;  // what the text covers
+        std::u16string text;
+        bool vertical = false;
+        MvUi::TextAlign align = MvUi::kLeftText;
+    };
+    std::vector<Label> labels;  // of the last paint
+    void placeLabels(MvUi::DrawContext& context, const Program& program);
+    const Label* labelOf(const Group& g, int split) const;
+    void drawLabel(MvUi::DrawContext& context, const Label& l);
     // A voice of the current slot plays the group within the keys and
     // velocities; read from the engine's display records.
     bool isSounding(const Group& g, const KeyRange& range) const;

@@ -46,6 +46,31 @@ Color inverse(Color c) {
     return Color(uint8_t(255 - c.red), uint8_t(255 - c.green), uint8_t(255 - c.blue), 255);
 }
 
+// Overlapping with some area; shared edges do not count.
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Fewer characters than this, with the ellipsis, tell nothing.
+constexpr std::size_t kShortestShown = 3;
+
+// The text, or its beginning and an ellipsis, in at most room pixels of the
+// context's font; empty when not even that fits.
+std::u16string fitted(MvUi::DrawContext& c, const std::u16string& text, double room) {
+    if (text.empty() || room <= 0) return {};
+    if (c.getStringWidth(text, false) <= room) return text;
+    for (std::size_t n = text.size() - 1; n >= kShortestShown; --n) {
+        // Never between the halves of a surrogate pair.
+        if (text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) continue;
+        std::u16string head = text.substr(0, n);
+        while (!head.empty() && head.back() == u' ') head.pop_back();
+        if (head.size() < kShortestShown) break;
+        head += u'\u2026';
+        if (c.getStringWidth(head, false) <= room) return head;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool MapView::toggle(int t) const {
@@ -299,7 +324,9 @@ void MapView::drawRect(MvUi::DrawContext& context, const Rect& update) {
             ui->drawHelpHint(context, this, P == &Program::none() ? 3 : 4, 0x28);
         }
 
-    // 5-6. Groups, then the prepared one.
+    // 5-6. Groups, then the prepared one; their names placed first, over
+    // the whole view, so that a partial repaint places them alike.
+    placeLabels(context, *P);
     const bool current = P == editor.currentProgram;
     for (const auto& g : P->groups())
         if (g->muteValue() == 0) drawGroup(*g, context, U, current && editor.groups.isSelected(g.get()));
@@ -369,12 +396,80 @@ void MapView::drawRect(MvUi::DrawContext& context, const Rect& update) {
     }
 }
 
+void MapView::placeLabels(MvUi::DrawContext& context, const Program& P) {
+    labels.clear();
+    context.setFont(viewFont.get());
+    const double fs = viewFont ? viewFont->size : 12;
+    // What a line of text needs across its reading direction.
+    const double thickness = std::ceil(1.2 * fs);
+    auto place = [&](Label l, double room) {
+        if ((l.vertical ? l.box.getWidth() : l.box.getHeight()) < thickness) return;
+        l.text = fitted(context, l.text, room);
+        if (l.text.empty()) return;
+        const double w = context.getStringWidth(l.text, false);
+        if (l.vertical)
+            l.ink = Rect(l.box.left, l.box.top, l.box.right, l.box.top + w);
+        else if (l.align == MvUi::kCenterText)
+            l.ink = Rect(l.box.getCenter().x - w / 2, l.box.top, l.box.getCenter().x + w / 2, l.box.bottom);
+        else
+            l.ink = Rect(l.box.left, l.box.top, l.box.left + w, l.box.bottom);
+        for (const Label& other : labels)
+            if (overlaps(other.ink, l.ink)) return;
+        labels.push_back(std::move(l));
+    };
+    auto placeGroup = [&](const Group& g) {
+        if (g.muteValue() != 0) return;
+        const Rect r = groupRect(g);
+        const Rect nameBox(r.left, std::max(r.top, r.bottom - 2 * fs), r.right, r.bottom);
+        place(Label{&g, -1, nameBox, Rect(), g.name, false, MvUi::kCenterText}, r.getWidth() - 2);
+        int limit = g.range.highKey;
+        double prevX = r.right;
+        for (std::size_t i = g.splits().size(); i-- > 0;) {
+            const Split& sp = g.splits()[i];
+            if (sp.key > limit) continue;
+            const double x = std::max(std::floor(sp.key * keyWidth), r.left);
+            const std::u16string name = sp.displayName();
+            const Rect box(x + 1, r.top + 2, prevX - 1, r.bottom - 2);
+            const double aw = box.getWidth();
+            const double tw = name.empty() ? 0 : context.getStringWidth(name, false);
+            if (tw >= aw && box.getHeight() > aw)
+                place(Label{&g, int(i),
+                            Rect(x + 1, r.top + 2, std::min(x + 1 + 2 * fs, prevX - 1), r.bottom - 2), Rect(),
+                            name, true, MvUi::kLeftText},
+                      box.getHeight());
+            else
+                place(Label{&g, int(i),
+                            Rect(x + 1, r.top + 2, prevX - 1, std::min(r.top + 2 + 2 * fs, r.bottom - 2)),
+                            Rect(), name, false, MvUi::kLeftText},
+                      aw);
+            prevX = x;
+            limit = sp.key - 1;
+            if (sp.key <= g.range.lowKey) break;
+        }
+    };
+    for (const auto& g : P.groups()) placeGroup(*g);
+    if (dropGroup && dropMode == 1) placeGroup(*dropGroup);
+}
+
+const MapView::Label* MapView::labelOf(const Group& g, int split) const {
+    for (const Label& l : labels)
+        if (l.group == &g && l.split == split) return &l;
+    return nullptr;
+}
+
+void MapView::drawLabel(MvUi::DrawContext& context, const Label& l) {
+    context.setFont(viewFont.get());
+    if (l.vertical)
+        context.drawStringFormatted(l.text, l.box, l.align, false);
+    else
+        context.drawString(l.text, l.box, l.align, false);
+}
+
 void MapView::drawGroup(const Group& g, MvUi::DrawContext& context, const Rect& U, bool selected) {
     if (g.muteValue() != 0) return;
     const Rect r = groupRect(g);
     if (!meets(r, U)) return;
     const Rect r2 = rangeRect(g.fade.lowKey, g.fade.highKey, g.fade.lowVelocity, g.fade.highVelocity);
-    const double fs = viewFont ? viewFont->size : 12;
     const Color fill = selected ? activeGroupFill : groupFill;
     context.setLineWidth(1);
     context.setFillColor(fill);
@@ -382,7 +477,6 @@ void MapView::drawGroup(const Group& g, MvUi::DrawContext& context, const Rect& 
     context.setFontColor(selected ? activeTextColor : textColor);
     context.setLineStyle(selected ? MvUi::kLineSolid : MvUi::kLineDotted);
     context.setFont(viewFont.get());
-    const Rect nameBox(r.left, std::max(r.top, r.bottom - 2 * fs), r.right, r.bottom);
 
     if (r2 == r) {
         context.drawRect(r, MvUi::kDrawFilledAndStroked);
@@ -425,7 +519,7 @@ void MapView::drawGroup(const Group& g, MvUi::DrawContext& context, const Rect& 
     }
 
     MvUi::ConcatClip clip(context, r);
-    context.drawString(g.name, nameBox, MvUi::kCenterText, false);
+    if (const Label* l = labelOf(g, -1)) drawLabel(context, *l);
 
     const bool current = selected && !editor.groups.empty() && editor.groups.currentElement() == &g;
     if (!g.splits().empty()) {
@@ -473,18 +567,7 @@ void MapView::drawGroup(const Group& g, MvUi::DrawContext& context, const Rect& 
                                      MvUi::kDrawFilledAndStroked);
                     context.setFrameColor(colour);
                 }
-                const std::u16string name = sp.displayName();
-                const double tw = name.empty() ? 0 : context.getStringWidth(name, false);
-                const Rect box(x + 1, r.top + 2, prevX - 1, r.bottom - 2);
-                const double aw = box.getWidth();
-                if (tw >= aw && box.getHeight() > aw)
-                    context.drawStringFormatted(
-                        name, Rect(x + 1, r.top + 2, std::min(x + 1 + 2 * fs, prevX - 1), r.bottom - 2),
-                        MvUi::kLeftText, false);
-                else if (!name.empty())
-                    context.drawString(
-                        name, Rect(x + 1, r.top + 2, prevX - 1, std::min(r.top + 2 + 2 * fs, r.bottom - 2)),
-                        MvUi::kLeftText, false);
+                if (const Label* l = labelOf(g, int(i))) drawLabel(context, *l);
             }
             prevX = x;
             limit = sp.key - 1;

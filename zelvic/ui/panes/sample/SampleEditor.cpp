@@ -458,7 +458,7 @@ void SampleEditor::buildToolRow(PluginUi* owner) {
     };
     styled(add(put(*row, ProxyAwareKickButton::create(this, kXfadeAccept, nullptr))), "sample-xfade-accept",
            u"Execute crossfade");
-    setupLevelEdit(*sliding(kLevel, 3, "sample-db", u"Boost/dampen level"));
+    setupLevelEdit(*sliding(kLevel, 8, "sample-db", u"Boost/dampen level"));
     styled(add(put(*row, ProxyAwareKickButton::create(this, kBoost, nullptr))), "sample-boost",
            u"Boost or dampen sample volume");
     styled(add(put(*row, MvUi::_TxtOverlay<MvUi::_Toggle<MvUi::_BitmapButton>>::create(this, kOpenSampler,

@@ -356,6 +356,8 @@ void SlotEditor::SlotView::renameProgram(int index, const std::u16string& text) 
     Program* p = index >= 0 && std::size_t(index) < programs.size() ? programs[std::size_t(index)].get()
                                                                     : &Program::none();
     if (p == &Program::none() || text == p->name) return;
+    // The name becomes a file name: these would name the folder or none.
+    if (text.empty() || text == u"." || text == u"..") return;
     Editor::ChangeScope scope(editor, Edit::ProgramContents);
     p->name = makeUniqueName(text, programs.begin(), programs.end());
     p->syncPathToName();

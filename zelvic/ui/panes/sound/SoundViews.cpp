@@ -23,6 +23,9 @@ double limit(double v, double lo, double hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// Half the side of an envelope handle's square.
+constexpr double kHandleHalf = 4;
+
 int roundHalfAway(double v) {
     return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
@@ -69,7 +72,9 @@ double SoundControls::EnvView::field(int tag) const {
 
 void SoundControls::EnvView::drawRect(MvUi::DrawContext& c, const MvUi::Rect&) {
     drawGrid(*this, c, lineColor);
-    const Rect inner = innerOf(viewRect);
+    const Rect box = innerOf(viewRect);
+    const Rect inner(box.left + kHandleHalf, box.top + kHandleHalf, box.right - kHandleHalf,
+                     box.bottom - kHandleHalf);
     const double x0 = inner.left, h = inner.getHeight(), u = inner.getWidth() / 3;
     const double y0 = inner.top + h / 2;
     double x = x0;
@@ -80,7 +85,9 @@ void SoundControls::EnvView::drawRect(MvUi::DrawContext& c, const MvUi::Rect&) {
     c.setLineStyle(MvUi::kLineSolid);
     c.moveTo(points[0]);
     for (std::size_t k = 1; k < 4; ++k) c.lineTo(points[k]);
-    for (const Point& p : points) c.drawRect(Rect(p.x - 4, p.y - 4, p.x + 4, p.y + 4), MvUi::kDrawStroked);
+    for (const Point& p : points)
+        c.drawRect(Rect(p.x - kHandleHalf, p.y - kHandleHalf, p.x + kHandleHalf, p.y + kHandleHalf),
+                   MvUi::kDrawStroked);
 }
 
 int SoundControls::EnvView::onMouseDown(const MvUi::Point& where, const MvUi::ButtonState&) {

@@ -527,6 +527,15 @@ TEST_F(Browser, AutoPlayPlaysTheSelectedWaveAndTheButtonFollowsTheVoice) {
     EXPECT_TRUE(player.wave);
     h.platform.advance(1000);
     EXPECT_EQ(player.wave, nullptr);
+    // The next audition rests as long before its wave is let go: the count
+    // starts again with each play.
+    player.setValueAndNotify(1.0);
+    ASSERT_TRUE(player.wave);
+    ui->stopAudition();
+    h.platform.advance(1000 * 199);
+    EXPECT_TRUE(player.wave);
+    h.platform.advance(1000);
+    EXPECT_EQ(player.wave, nullptr);
 }
 
 TEST_F(Browser, TheAutoPlayToggleShowsTheSettingAndAFailedPlayIsReported) {

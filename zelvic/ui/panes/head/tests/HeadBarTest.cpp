@@ -342,15 +342,33 @@ TEST_F(Head, TheManualButtonOpensTheInstalledManualOnly) {
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     ASSERT_TRUE(Sys::Os::writeKey("Software\\Morvik\\Zelvic Software Sampler\\InstallDir", "",
                                   install.path().string()));
+    // The sampler reads its install folder when it is made: one made now.
+    {
+        EngineTest::Plugin fresh;
+        std::swap(plugin.p, fresh.p);
+        Zelvic::Lock lock(*plugin);
+        plugin->clear();
+    }
     MvTest::FakeOpener opener;
+    std::vector<MvUi::MessageRequest> told;
+    const MvUi::MessagePresenter previous = MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
+        told.push_back(r);
+        return MvUi::MessageReply{};
+    });
     open({u"A"});
+    // Without the file the button says where it looked.
     click(HeadView::kTagManual);
     EXPECT_EQ(opener.opened(), "");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, u"Warning");
+    EXPECT_EQ(u8(told[0].text), "No manual found at " + (install / "Zelvic User Manual.pdf").string());
     MvTest::writeFile(install / "Zelvic User Manual.pdf", std::string("%PDF"));
     report(HeadView::kTagManual, 0);
     EXPECT_EQ(opener.opened(), "");
     click(HeadView::kTagManual);
     EXPECT_EQ(opener.opened(), "file://" + (install / "Zelvic User Manual.pdf").string() + "\n");
+    EXPECT_EQ(told.size(), 1u);
+    MvUi::setMessagePresenter(previous);
     if (old)
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

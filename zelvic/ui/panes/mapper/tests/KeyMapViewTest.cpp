@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -88,7 +89,9 @@ TEST(KeyMapView, ZoomSizesAndSavedState) {
     v.setViewSize(Rect(0, 0, 640, 155));
     EXPECT_EQ(v.keyWidth, 5);
     Point p;
-    EXPECT_EQ(v.getPreferredSize(p), Point(128, 155));
+    // At the first vertical level the map takes the height it gets: it asks
+    // only for the strip and a small map.
+    EXPECT_EQ(v.getPreferredSize(p), Point(128, 48 + 28));
 
     v.changeZoom(2, 2);
     EXPECT_EQ(v.getPreferredSize(p), Point(2560, 409));
@@ -683,11 +686,15 @@ TEST(KeyMapView, ASplitNameTooWideForItsSegmentTurnsDownwardsOnlyInATallSegment)
         std::vector<int> keys;  // the named split is the first
         double segmentEnd;      // where the next split, or the group, ends
         bool vertical;
+        std::u16string shown;  // empty: no line fits, nothing is drawn
     };
     const Case cases[] = {
-        {0, {60, 61}, 610, true},     // one key wide, the group's full height
-        {0, {60}, 800, false},        // the name fits across
-        {124, {60, 62}, 620, false},  // too wide, but the segment is flatter than wide: cut
+        {0, {60, 62}, 620, true, u"Narrow name"},  // two keys wide, the group's full height
+        {0, {60, 61}, 610, true, u""},             // one key of ten pixels: thinner than a line
+        {0, {60}, 800, false, u"Narrow name"},     // the name fits across
+        // Too wide, and the segment is flatter than wide: shortened across it.
+        {110, {60, 66}, 660, false, u"Narrow\u2026"},
+        {124, {60, 62}, 620, false, u""},  // three pixels high: no line of text fits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "splits " << c.keys.size() << " velocity " << c.lowVelocity);
@@ -703,9 +710,14 @@ TEST(KeyMapView, ASplitNameTooWideForItsSegmentTurnsDownwardsOnlyInATallSegment)
         auto ctx = m.paint();
         std::vector<MvUiTest::Call> drawn;
         for (const auto& call : ctx->of("drawString"))
-            if (call.text == u"Narrow name") drawn.push_back(call);
+            if (call.text.rfind(u"Nar", 0) == 0) drawn.push_back(call);
+        if (c.shown.empty()) {
+            EXPECT_TRUE(drawn.empty());
+            continue;
+        }
         ASSERT_EQ(drawn.size(), 1u);
         const MvUiTest::Call& d = drawn[0];
+        EXPECT_TRUE(d.text == c.shown);
         const Rect r = m.view->groupRect(g);
         const double fs = d.fontSize, top = r.top + 2;
         EXPECT_EQ(d.rotation, c.vertical ? 90 : 0);
@@ -717,6 +729,92 @@ TEST(KeyMapView, ASplitNameTooWideForItsSegmentTurnsDownwardsOnlyInATallSegment)
         } else {
             EXPECT_EQ(d.points.at(0).x, 601);
             EXPECT_EQ(d.clip, Rect(601, top, c.segmentEnd - 1, std::min(top + 2 * fs, r.bottom - 2)));
+            // Whole inside its box.
+            EXPECT_LE(601 + 0.6 * fs * double(d.text.size()), c.segmentEnd - 1);
         }
+    }
+}
+
+// A kit as General MIDI sets have them: one group per key, each playing one
+// sound whose name is longer than a key is wide, two groups stacked on one
+// key, and one group of three keys with a split on each. At every zoom each
+// name drawn lies inside its own group, whole or shortened with an ellipsis,
+// is not cut by its clip, and meets no other name; a key too narrow for a
+// line of text shows no name at all.
+TEST(KeyMapView, EveryNameStaysInsideItsSplitAndMeetsNoOtherAtAnyZoom) {
+    constexpr int kFirst = 35, kLast = 81;
+    const int groups = kLast - kFirst + 1 + 2;
+    Map m(groups);
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;
+    std::map<std::u16string, std::size_t> owner;  // name -> group index
+    auto name = [](const char* prefix, int n, const char* rest) {
+        std::string s = prefix + std::to_string(n) + rest;
+        return std::u16string(s.begin(), s.end());
+    };
+    for (int i = 0; i < groups; ++i) {
+        Group& g = m.group(std::size_t(i));
+        // The last two: a second group on the first key, and a group of
+        // three keys above the kit.
+        const int low = i < groups - 2 ? kFirst + i : i == groups - 2 ? kFirst : 90;
+        range(g, low, i == groups - 1 ? 92 : low);
+        g.name = name("G", i, " Orchestra Kit");
+        owner[g.name] = std::size_t(i);
+        g.clearSplits();
+        for (int k = low; k <= g.range.highKey; ++k) {
+            waves.push_back(EngineTest::sineWave(440, 100));
+            waves.back()->name = name("S", i * 10 + (k - low), " Crash Cymbal Long");
+            owner[waves.back()->name] = std::size_t(i);
+            g.addWaveSplit(*waves.back(), std::int8_t(k));
+        }
+    }
+    for (const int zoom : {0, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        m.view->changeZoom(zoom - m.view->zoomX, 0);
+        const double width = zoom == 0 ? 640 : 1280 * zoom;
+        m.view->setViewSize(Rect(0, 0, width, 282));
+        MvUiTest::RecordingContext c(Rect(0, 0, width, 282));
+        m.view->drawRect(c, Rect(0, 0, width, 282));
+        std::vector<Rect> inks;
+        int splitNames = 0;
+        for (const auto& call : c.of("drawString")) {
+            // The grid's labels are numbers and note names.
+            if (call.text.empty() || (call.text[0] != u'G' && call.text[0] != u'S')) continue;
+            std::u16string shown = call.text;
+            const bool shortened = !shown.empty() && shown.back() == u'\u2026';
+            if (shortened) shown.pop_back();
+            std::vector<std::size_t> of;
+            for (const auto& [n, g] : owner)
+                if (shortened ? n.rfind(shown, 0) == 0 : n == shown) of.push_back(g);
+            ASSERT_EQ(of.size(), 1u) << "not one name's text: " << std::string(shown.begin(), shown.end());
+            if (call.text[0] == u'S') ++splitNames;
+            const double fs = call.fontSize, tw = 0.6 * fs * double(call.text.size());
+            const Point p = call.points.at(0);
+            // Along its line the text lies inside the clip: nothing is cut.
+            EXPECT_GE(p.x, call.clip.left - 1e-9);
+            EXPECT_LE(p.x + tw, call.clip.right + 1e-9);
+            Rect ink(p.x, p.y - 0.8 * fs, p.x + tw, p.y + 0.2 * fs);
+            if (call.rotation == 90) {
+                // A quarter turn clockwise about the centre.
+                const Point o = call.rotationCentre;
+                ink = Rect(o.x - (ink.bottom - o.y), o.y + (ink.left - o.x), o.x - (ink.top - o.y),
+                           o.y + (ink.right - o.x));
+            }
+            const Rect r = m.view->groupRect(m.group(of[0]));
+            EXPECT_GE(ink.left, r.left);
+            EXPECT_LE(ink.right, r.right);
+            EXPECT_GE(ink.top, r.top - 0.2 * fs);  // a descender may reach the frame
+            EXPECT_LE(ink.bottom, r.bottom + 0.2 * fs);
+            for (const Rect& other : inks)
+                EXPECT_FALSE(ink.left < other.right && other.left < ink.right && ink.top < other.bottom &&
+                             other.top < ink.bottom)
+                    << std::string(call.text.begin(), call.text.end());
+            inks.push_back(ink);
+        }
+        // Five pixels a key carry no name; twenty and fifty carry every
+        // split's but the one under its stacked twin's.
+        if (zoom == 0)
+            EXPECT_EQ(splitNames, 0);
+        else
+            EXPECT_EQ(splitNames, kLast - kFirst + 1 + 3);
     }
 }

@@ -420,3 +420,24 @@ TEST_F(Editing, TheCrossfadeSizeStopsAtTheSelectedLoopsStart) {
     EXPECT_EQ(typed(size, u"700"), u"700");
     EXPECT_EQ(typed(size, u"many"), u"refused");
 }
+
+namespace {
+
+// The boost level's widest texts fit the field at its own size: none loses
+// a character at either end.
+TEST_F(Editing, TheLevelFieldHoldsItsWidestTextWhole) {
+    auto* edit = dynamic_cast<MvUi::SlidingTextEdit*>(se->control(SampleEditor::kLevel));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->valueFormatter);
+    MvUi::Point size;
+    edit->getPreferredSize(size);
+    const MvUi::Font& font = edit->font ? *edit->font : MvUi::kDefaultFont;
+    for (double gain : {0.0, 0.5, 1.0, 3.0}) {
+        std::u16string text;
+        ASSERT_TRUE(edit->valueFormatter(gain, text));
+        EXPECT_LE(font.getStringWidth(text, edit->antialiasText), size.x - 2 * edit->textInsets.x)
+            << std::string(text.begin(), text.end());
+    }
+}
+
+}  // namespace

@@ -394,6 +394,15 @@ TEST(SlotRow, ProgramsOutsideTheBankShowNoEntryAndRenamesStayUnique) {
     const std::size_t steps = r.ui.undoActions().size();
     r.row(0).renameProgram(int(bank.size()), u"X");
     EXPECT_EQ(r.ui.undoActions().size(), steps) << "the \"<none>\" program is not renamed";
+    // Names that would name no file are refused, as the other renames refuse them.
+    for (const char16_t* refused : {u"", u".", u".."}) {
+        r.row(0).renameProgram(p0, refused);
+        EXPECT_EQ(r.programs[0]->name, u"P0");
+        EXPECT_EQ(r.ui.undoActions().size(), steps);
+    }
+    // Unique regardless of letter case: "p1" would name P1's file elsewhere.
+    r.row(0).renameProgram(p0, u"p1");
+    EXPECT_EQ(r.programs[0]->name, u"p1 (1)");
 }
 
 TEST(SlotRow, TheExpandHandleTogglesThePanel) {

@@ -378,6 +378,9 @@ TEST(SoundControls, InsertParameterLabelsPerType) {
 namespace {
 
 const MvUi::Rect kViewRect(0, 0, 100, 54);  // inner area 96 x 50 from (2, 2)
+// Inner area 98 x 50 from (2, 2); the envelope's curve keeps half a handle
+// (4) off its edges: 90 x 42 from (6, 6), a time unit 30.
+const MvUi::Rect kEnvViewRect(0, 0, 102, 54);
 
 // The handles the view drew: the curve's corners (the lines after the middle line).
 std::vector<MvUi::Point> drawnHandles(SoundControls::EnvView& view) {
@@ -404,7 +407,7 @@ struct EnvPanel : Panel {
         }
         pane->updateFromModel(false);
         for (int i = 0; i < 2; ++i) {
-            pane->envView(i)->viewRect = kViewRect;
+            pane->envView(i)->viewRect = kEnvViewRect;
             drawnHandles(*pane->envView(i));
         }
     }
@@ -425,15 +428,22 @@ TEST(EnvelopeView, DrawsFourHandlesFromTheFields) {
     MvUi::Point size;
     EXPECT_EQ(v.getPreferredSize(size), MvUi::Point(100, 54));
     EXPECT_EQ(v.getExpandFlags(), 3);
-    // x0 2, middle 27, half height 25, a time unit 32.
-    const std::vector<MvUi::Point> expected = {{2, 27}, {18, 2}, {26, 14.5}, {58, 52}};
+    // x0 6, middle 27, half height 21, a time unit 30.
+    const std::vector<MvUi::Point> expected = {{6, 27}, {21, 6}, {28.5, 16.5}, {58.5, 48}};
     EXPECT_EQ(drawnHandles(v), expected);
     MvUiTest::RecordingContext rc(MvUi::Rect(0, 0, 200, 100));
     v.drawRect(rc, v.viewRect);
     const auto rects = rc.of("drawRect");
     ASSERT_EQ(rects.size(), 5u);  // the frame, then a square per handle
-    EXPECT_EQ(rects[0].rect, MvUi::Rect(2, 2, 98, 52));
-    EXPECT_EQ(rects[2].rect, MvUi::Rect(14, -2, 22, 6));
+    EXPECT_EQ(rects[0].rect, MvUi::Rect(2, 2, 100, 52));
+    EXPECT_EQ(rects[2].rect, MvUi::Rect(17, 2, 25, 10));
+    // Every handle inside the inner area, also those at the top and bottom levels.
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        EXPECT_GE(rects[i].rect.left, 2) << i;
+        EXPECT_GE(rects[i].rect.top, 2) << i;
+        EXPECT_LE(rects[i].rect.right, 100) << i;
+        EXPECT_LE(rects[i].rect.bottom, 52) << i;
+    }
     EXPECT_EQ(rects[4].frameColor, MvUi::Color(255, 255, 255, 255));
 }
 
@@ -445,8 +455,8 @@ TEST(EnvelopeView, HitTestIsHalfOpenAndTheLowerNumberWins) {
         int grabbed;
     };
     const Case cases[] = {
-        {{18, 2}, 2}, {{14, -2}, 2}, {{21.9, 5.9}, 2}, {{22, 2}, 0},
-        {{18, 6}, 0}, {{60, 40}, 0}, {{2, 27}, 1},
+        {{21, 6}, 2}, {{17, 2}, 2}, {{24.9, 9.9}, 2}, {{25, 6}, 0},
+        {{21, 10}, 0}, {{60, 40}, 0}, {{6, 27}, 1},
     };
     for (const Case& c : cases) {
         const int r = v.onMouseDown(c.at, MvUi::kLButton);
@@ -459,20 +469,20 @@ TEST(EnvelopeView, HitTestIsHalfOpenAndTheLowerNumberWins) {
     f.move(71, 0);
     f.move(68, 0);
     drawnHandles(v);
-    v.onMouseDown(MvUi::Point(2, 27), MvUi::kLButton);
+    v.onMouseDown(MvUi::Point(6, 27), MvUi::kLButton);
     EXPECT_EQ(v.dragIndex, 1);
-    v.onMouseUp(MvUi::Point(2, 27), 0);
+    v.onMouseUp(MvUi::Point(6, 27), 0);
 }
 
 TEST(EnvelopeView, DraggingMovesTheFieldsOfItsEnvelopeAsOneStep) {
     EnvPanel f;
     const std::size_t steps = f.ui.cursor();
     // Handle 3 far above the top: L2 stops at 1; T2 from handle 2's x.
-    f.drag(0, {26, 14.5}, {{30, -10}, {34, -80}});
+    f.drag(0, {28.5, 16.5}, {{30, -10}, {34, -80}});
     EXPECT_EQ(f.text(69), "1.00");
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(f.group(i).env1.level2, 1.0f) << i;
-        EXPECT_FLOAT_EQ(f.group(i).env1.time2, float((34 - 18) / (100.0 / 3))) << i;
+        EXPECT_FLOAT_EQ(f.group(i).env1.time2, float((34 - 21) / (102.0 / 3))) << i;
     }
     EXPECT_EQ(f.ui.cursor(), steps + 1);
     EXPECT_EQ(f.pane->editDepth(), 0);
@@ -483,19 +493,19 @@ TEST(EnvelopeView, DraggingMovesTheFieldsOfItsEnvelopeAsOneStep) {
 
     // Handle 1: only L0 moves.
     const EnvelopeParams before = f.group(0).env1;
-    f.drag(0, {2, 27}, {{40, 27 - 13.5}});
+    f.drag(0, {6, 27}, {{40, 27 - 13.5}});
     EnvelopeParams after = f.group(0).env1;
     EXPECT_FLOAT_EQ(after.level0, 0.5f);
     after.level0 = before.level0;
     EXPECT_EQ(after, before);
-    EXPECT_EQ(drawnHandles(*f.pane->envView(0))[0].x, 2);
+    EXPECT_EQ(drawnHandles(*f.pane->envView(0))[0].x, 6);
 
     // ENV2's view drives ENV2's fields only.
     const EnvelopeParams env1 = f.group(0).env1;
     drawnHandles(*f.pane->envView(1));
-    f.drag(1, {58, 52}, {{50, 27}});
+    f.drag(1, {58.5, 48}, {{50, 27}});
     EXPECT_EQ(f.group(0).env2.level3, 0.0f);
-    EXPECT_FLOAT_EQ(f.group(0).env2.time3, float((50 - 26) / (100.0 / 3)));
+    EXPECT_FLOAT_EQ(f.group(0).env2.time3, float((50 - 28.5) / (102.0 / 3)));
     EXPECT_EQ(f.group(1).env2.level3, 0.0f);
     EXPECT_EQ(f.group(0).env1, env1);
     EXPECT_EQ(f.c(78).getValue(), 0.0);
