@@ -364,6 +364,29 @@ TEST_F(EditorCommands, TheBrowsersKeys) {
     editor->showPage(0);
     EXPECT_TRUE(key(0, VKEY_END));
     EXPECT_EQ(editor->browserPatch(), std::min(1, n1 - 1));
+    // With stepLoads off they only move, even with loadOnSelect on; with it on they load.
+    const uint8_t savedStep = cfg.stepLoads;
+    // The category number and patch index the first part's record names.
+    auto loaded = [&] {
+        return std::pair<int, int>{synth->publishedI16(VelisaProgram::partRecord(0) + 24),
+                                   synth->publishedI16(VelisaProgram::partRecord(0) + 26)};
+    };
+    cfg.loadOnSelect = 1;
+    cfg.stepLoads = 0;
+    editor->selectCategory(1);
+    editor->selectPatch(0, false, true);
+    const std::pair<int, int> before = loaded();
+    ASSERT_NE(before, (std::pair<int, int>{cats[0].number, n0 - 1}));
+    EXPECT_TRUE(key(0, VKEY_HOME));
+    EXPECT_EQ(editor->browserCategory(), 0);
+    EXPECT_EQ(editor->browserPatch(), n0 - 1);
+    EXPECT_EQ(loaded(), before);
+    cfg.loadOnSelect = 0;
+    cfg.stepLoads = 1;
+    EXPECT_TRUE(key(0, VKEY_HOME));
+    EXPECT_EQ(editor->browserPatch(), std::max(0, n0 - 2));
+    EXPECT_EQ(loaded(), (std::pair<int, int>{cats[0].number, std::max(0, n0 - 2)}));
+    cfg.stepLoads = savedStep;
     cfg.loadOnSelect = savedLoad;
 }
 
