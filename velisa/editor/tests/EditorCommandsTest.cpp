@@ -258,6 +258,17 @@ TEST_F(EditorCommands, TheBrowserListsTheCategorysPatchesAndStepsAcrossCategorie
         EXPECT_STREQ(name->getText(), used ? patches[std::size_t(r)].name : "");
         EXPECT_EQ(name->getMouseEnabled(), used);
     }
+    // One category row per category, at most 32: none for the missing ones.
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        vgcLabel* name = rowName(editor, 28645 + i);
+        if (std::size_t(i) < cats.size()) {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name->getText(), cats[std::size_t(i)].name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+    }
     // The selected row shows its mark as background, the others as text.
     const CColor marks[5] = {
         {119, 136, 170, 255}, {10, 22, 71, 255}, {0, 51, 238, 255}, {5, 119, 5, 255}, {238, 17, 0, 255}};
