@@ -403,6 +403,8 @@ void Velisa::melodyNoteOn(int p, int key, int velocity, bool fromArp, bool fromS
     }
     const int sounding = key + target_->global.transpose + s.transpose;
     if (sounding < 0 || sounding > 127) return;
+    // A played key lights on the screen keyboard; its note-off darkens it.
+    if (!triggered) voices_->notices.push(VelisaNoticeKind::KeyOn, p, key);
     if (m.arpOn && !triggered) {
         collectArpNote(p, key, velocity);
         return;

@@ -258,6 +258,17 @@ TEST_F(EditorCommands, TheBrowserListsTheCategorysPatchesAndStepsAcrossCategorie
         EXPECT_STREQ(name->getText(), used ? patches[std::size_t(r)].name : "");
         EXPECT_EQ(name->getMouseEnabled(), used);
     }
+    // One category row per category, at most 32: none for the missing ones.
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        vgcLabel* name = rowName(editor, 28645 + i);
+        if (std::size_t(i) < cats.size()) {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name->getText(), cats[std::size_t(i)].name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+    }
     // The selected row shows its mark as background, the others as text.
     const CColor marks[5] = {
         {119, 136, 170, 255}, {10, 22, 71, 255}, {0, 51, 238, 255}, {5, 119, 5, 255}, {238, 17, 0, 255}};
@@ -364,6 +375,29 @@ TEST_F(EditorCommands, TheBrowsersKeys) {
     editor->showPage(0);
     EXPECT_TRUE(key(0, VKEY_END));
     EXPECT_EQ(editor->browserPatch(), std::min(1, n1 - 1));
+    // With stepLoads off they only move, even with loadOnSelect on; with it on they load.
+    const uint8_t savedStep = cfg.stepLoads;
+    // The category number and patch index the first part's record names.
+    auto loaded = [&] {
+        return std::pair<int, int>{synth->publishedI16(VelisaProgram::partRecord(0) + 24),
+                                   synth->publishedI16(VelisaProgram::partRecord(0) + 26)};
+    };
+    cfg.loadOnSelect = 1;
+    cfg.stepLoads = 0;
+    editor->selectCategory(1);
+    editor->selectPatch(0, false, true);
+    const std::pair<int, int> before = loaded();
+    ASSERT_NE(before, (std::pair<int, int>{cats[0].number, n0 - 1}));
+    EXPECT_TRUE(key(0, VKEY_HOME));
+    EXPECT_EQ(editor->browserCategory(), 0);
+    EXPECT_EQ(editor->browserPatch(), n0 - 1);
+    EXPECT_EQ(loaded(), before);
+    cfg.loadOnSelect = 0;
+    cfg.stepLoads = 1;
+    EXPECT_TRUE(key(0, VKEY_HOME));
+    EXPECT_EQ(editor->browserPatch(), std::max(0, n0 - 2));
+    EXPECT_EQ(loaded(), (std::pair<int, int>{cats[0].number, std::max(0, n0 - 2)}));
+    cfg.stepLoads = savedStep;
     cfg.loadOnSelect = savedLoad;
 }
 

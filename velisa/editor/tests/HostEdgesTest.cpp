@@ -276,6 +276,37 @@ TEST_F(HostEdges, APartLightsFromMidiThroughThePlugin) {
     synth->suspend();
 }
 
+TEST_F(HostEdges, AMelodyKeyLightsFromMidiAndGoesDarkOnItsNoteOff) {
+    synth->setSampleRate(44100.0f);
+    synth->setBlockSize(256);
+    synth->resume();
+    render(1);
+    editor->idle();
+    auto* c4 = control(149 + 11 * 23 + 2, 446 + 125);  // white key 23 from A0: note 60
+    auto* a0 = control(149 + 2, 446 + 125);             // note 21, the lowest key
+    ASSERT_NE(c4, nullptr);
+    ASSERT_NE(a0, nullptr);
+    ASSERT_EQ(c4->getTag(), 28937 + 39);
+    ASSERT_EQ(c4->getValue(), 0.0f);
+    midi(0x90, 60, 100);
+    render(1);
+    midi(0x90, 21, 100);
+    render(1);
+    midi(0x90, 20, 100);  // below the screen keyboard
+    render(1);
+    editor->idle();
+    EXPECT_EQ(c4->getValue(), 1.0f);
+    EXPECT_EQ(a0->getValue(), 1.0f);
+    midi(0x90, 60, 0);  // velocity 0 is a note-off
+    render(1);
+    midi(0x80, 21, 0);
+    render(1);
+    editor->idle();
+    EXPECT_EQ(c4->getValue(), 0.0f);
+    EXPECT_EQ(a0->getValue(), 0.0f);
+    synth->suspend();
+}
+
 TEST_F(HostEdges, WithoutTheLibraryTheStatusLineSaysSo) {
     // The tests run beside a build without sample, wavetable or patch files.
     ASSERT_TRUE(Velisa::libraryMissing());

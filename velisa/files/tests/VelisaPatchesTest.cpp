@@ -114,6 +114,29 @@ TEST(VelisaPatches, ColoursCountsAndNamesOnLoading) {
     EXPECT_TRUE(e.texts.empty());
 }
 
+TEST(VelisaPatches, TheColourClassFollowsTheNumberAndTheKindOfFile) {
+    MvTest::TempDir dir;
+    pack(dir,
+         "for n in (5, 20, 45, 60, 75, 90, 119):\n"
+         "    cat('%03d P.pth' % n, [('p', 0, [('x', [0.5])], [])])\n"
+         "    cat('%03d U.usr' % (n + 1), [('u', 0, [('x', [0.5])], [])], user=True)\n");
+    VelisaPatchLibrary lib;
+    Errors e;
+    ASSERT_TRUE(lib.loadPatchLibrary(folder(dir).c_str(), e.sink()));
+    ASSERT_TRUE(lib.loadUserBanks(folder(dir).c_str(), nullptr, e.sink()));
+    struct Case {
+        int number, colourClass;
+    } cases[] = {{5, 1},  {6, 1},  {20, 4}, {21, 1}, {45, 1}, {46, 4},  {60, 2},
+                 {61, 4}, {75, 2}, {76, 3}, {90, 2}, {91, 2}, {119, 2}, {120, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const int i = lib.categoryIndex[c.number];
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(lib.categories[std::size_t(i)].number, c.number);
+        EXPECT_EQ(lib.categories[std::size_t(i)].colourClass, c.colourClass);
+    }
+}
+
 TEST(VelisaPatches, BrokenFilesKeepEarlierCategories) {
     struct Case {
         const char* file;
