@@ -13,8 +13,10 @@
 #include "mvui/controls/OptionMenu.h"
 #include "mvui/controls/TextEdit.h"
 #include "mvui/panes/ScrollPane.h"
+#include "mvui/draw/Font.h"
 #include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/Recording.h"
+#include "mvui/testing/TestStyle.h"
 #include "tests/support/AllocGuard.h"
 #include "zelvic/ui/panes/setup/SettingsCatalogue.h"
 #include "zelvic/ui/panes/setup/SetupView.h"
@@ -727,6 +729,27 @@ TEST_F(Setup, AboutLinesNameTheProductAndTheRexLibrary) {
     EXPECT_EQ(lines[9], u"Zelvic is built with MvPlug, a cross platform toolkit for audio plug-ins.");
     EXPECT_EQ(lines[12], u"The MvUi interface toolkit is a derivative of VSTGUI.");
     EXPECT_EQ(lines[14], plugin->hasRexHandler() ? u"REX Library loaded" : u"REX Library not loaded");
+}
+
+TEST_F(Setup, AboutLinesStartAtTheTopLeftAndStepByTheFontSizeAndSix) {
+    SetupView::AboutView about(*ui);
+    about.setViewSize(MvUi::Rect(10, 20, 600, 500));
+    for (double size : {12.0, 20.0}) {
+        MvUi::Font font(u"Sans", size);
+        MvUiTest::TestStyle style;  // no position: the view's own corner
+        style.fontValue = &font;
+        about.applyStyle(style);
+        MvUiTest::RecordingContext c(MvUi::Rect(0, 0, 700, 600));
+        about.draw(c);
+        MvUiTest::TestStyle none;
+        about.applyStyle(none);
+        const auto drawn = c.of("drawString");
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0].points[0].x, 10) << size;
+        EXPECT_GT(drawn[0].points[0].y, 20) << size;
+        EXPECT_LE(drawn[0].points[0].y, 20 + size + 6) << size;
+        EXPECT_EQ(drawn[1].points[0].y - drawn[0].points[0].y, size + 6);
+    }
 }
 
 }  // namespace
