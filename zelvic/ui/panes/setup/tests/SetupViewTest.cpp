@@ -608,6 +608,16 @@ TEST_F(Controllers, OffsetsAreTypedAndHeldToTheRange) {
     EXPECT_FLOAT_EQ(model->offsetEdit->fineDivisor, 0.1f);
 }
 
+TEST_F(Controllers, ACtrlClickOnAnOffsetSetsItToZero) {
+    plugin->externalControllers[1].offset = 9;
+    table->reload();
+    const MvUi::Rect r = table->contentView->getCellRect(1, 2);
+    const MvUi::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    table->contentView->onMouseDown(p, MvUi::kLButton | MvUi::kControl);
+    table->contentView->onMouseUp(p, MvUi::kLButton | MvUi::kControl);
+    EXPECT_EQ(plugin->externalControllers[1].offset, 0);
+}
+
 struct Automation : Setup {
     MvUi::DataTable* table = nullptr;
     SetupView::AutoParamModel* model = nullptr;
@@ -632,6 +642,13 @@ struct Automation : Setup {
         model->onCellMouseUp(MvUi::Point(at.x + dx, at.y + dy), MvUi::kLButton | extra, row, 1, *table);
     }
 };
+
+TEST_F(Automation, ACtrlClickOnAnOffsetSetsItToZero) {
+    model->setCellText(5, 1, u"0.5", *table);
+    ASSERT_FLOAT_EQ(model->offset(5), 0.5f);
+    drag(5, 0, 0, MvUi::kControl);
+    EXPECT_FLOAT_EQ(model->offset(5), 0.0f);
+}
 
 TEST_F(Automation, RowsTypedOffsetsAndDragSteps) {
     ASSERT_NE(table, nullptr);
