@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "mvlib/Text.h"
 #include "mvui/controls/ComboBox.h"
@@ -242,6 +243,21 @@ TEST_F(AutoMap, PresetsCreatedRenamedOverwrittenAndDeleted) {
     EXPECT_TRUE(options.useWaveRoot);
     ASSERT_GE(asked.size(), 2u);
     EXPECT_EQ(asked[1], "Delete preset?: Really delete preset \"BellsTubes\"? (This cannot be undone)");
+}
+
+TEST_F(AutoMap, APresetThatCannotBeWrittenIsReportedAndNotListed) {
+    addPreset(u"Keys", {7, 1});
+    options.tokenRoles = {7, 1};
+    make(u"Bell_C4");
+    // A file where the presets' folder should be: nothing can be written there.
+    fs::remove_all(data.path() / "presets" / "keymap");
+    { std::ofstream(data.path() / "presets" / "keymap") << "x"; }
+    asked.clear();
+    click(Dialog::kTagCreatePreset);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Error: Could not create preset"}));
+    EXPECT_EQ(names(), "Keys");
+    EXPECT_EQ(dialog->presetBox().selectedIndex, 0);
+    EXPECT_EQ(options.tokenRoles, (std::vector<std::uint8_t>{7, 1}));
 }
 
 TEST_F(AutoMap, UniquePresetNamesNumberTheStem) {

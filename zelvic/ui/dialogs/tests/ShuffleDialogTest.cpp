@@ -390,6 +390,12 @@ TEST_F(ShuffleRun, CancelEscapeAndTheCloseBoxChangeNothing) {
             f.setFocusView(nullptr);
             dialogOf(f).onKeyDown(key(0, MvUi::kVKeyEscape));
         },
+        // Return while the Cancel button has the focus: the button takes it.
+        [&](MvUi::Frame& f) {
+            edit(dialogOf(f));
+            f.setFocusView(f.findViewByTag(Dialog::kTagCancel));
+            dialogOf(f).onKeyDown(key(0, MvUi::kVKeyReturn));
+        },
         [&](MvUi::Frame& f) {
             edit(dialogOf(f));
             answer = u"&Yes";

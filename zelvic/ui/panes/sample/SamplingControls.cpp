@@ -92,6 +92,8 @@ void SampleEditor::onIdle() {
         return;
     }
     setValue(kListen, r.listen() || r.thresholdTrigger());
+    // The level trigger switches itself off when it fires.
+    setValue(kTriggThreshold, r.thresholdTrigger());
     setValue(kRecord, r.gate());
 }
 

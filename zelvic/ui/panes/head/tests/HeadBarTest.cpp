@@ -13,6 +13,7 @@
 #include "mvui/controls/OptionMenu.h"
 #include "mvui/controls/Switch.h"
 #include "mvui/dialogs/MessageBox.h"
+#include "mvui/testing/FakeComboBox.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/view/FramePlatform.h"
 #include "sys/os/KeyStore.h"
@@ -166,6 +167,18 @@ TEST_F(Head, RenamingMakesTheNameUniqueIgnoringCaseAsOneUndoStep) {
     head->setItemText(3, u"X", *head->combo());
     EXPECT_EQ(u8(Performance::none().name), "<none>");
     EXPECT_EQ(ui->undoActions().size(), steps);
+}
+
+TEST_F(Head, TheBoxRefusesCharactersThatFileNamesCannotHold) {
+    MvUiTest::ScopedFakeComboBoxes fakes;
+    open({u"Piano"});
+    MvUi::ComboBox& box = *head->combo();
+    box.onMouseDown(MvUi::Point(box.viewRect.left + 5, box.viewRect.top + 5), MvUi::kLButton);
+    ASSERT_NE(fakes.last(), nullptr);
+    MvUiTest::FakeComboBox& typing = *fakes.last();
+    typing.replaceAll(u"");
+    typing.type(std::u16string(u"a\0/b\\c|d?e*f\"g<h>i", 18));
+    EXPECT_EQ(u8(typing.getText()), "abcdefghi");
 }
 
 TEST_F(Head, UndoAndRedoFollowTheEditorsStateAtEveryEvent) {

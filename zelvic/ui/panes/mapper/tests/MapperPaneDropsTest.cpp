@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/view/DragData.h"
 #include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
@@ -295,6 +297,35 @@ TEST_F(InWindow, TheMapFollowsTheSlotTheTogglesAndRemapsThroughTheGroupMenu) {
     map.autoMapDropped();
     ui->groupMenu->setListener(listener);
     EXPECT_EQ(chosen.tags, std::vector<int>{8});
+}
+
+TEST_F(InWindow, ARightClickOpensTheGroupMenuOnlyWhereNoControlTakesIt) {
+    ASSERT_NE(pane, nullptr);
+    MvUiTest::ScopedFakeMenus menus;
+    ui->frame()->invalidate();
+    settle();
+    Sys::Win::Window& w = *editorWindow();
+    auto rightClick = [&](MvUi::View& v, MvUi::Point local) {
+        MvUi::Point p;
+        v.localToFrame(p, local);
+        const Sys::Win::Point at{int(p.x), int(p.y)};
+        h.platform.press(w, at, Sys::Win::Button::Right);
+        h.platform.release(w, at, Sys::Win::Button::Right);
+        h.platform.pump();
+    };
+    // On the group in the map: the map takes the click and shows its own menu.
+    KeyboardMapper::MapView& map = *pane->mapView();
+    rightClick(map, MvUi::Point(map.keyToX(60) + 2, 20));
+    ASSERT_EQ(menus.shown.size(), 1u);
+    // On a label, which takes no click: the group menu.
+    MvUi::View* label = nullptr;
+    pane->visit([&](MvUi::View* v) { return (label = dynamic_cast<MvUi::TextLabel*>(v)) != nullptr; });
+    ASSERT_NE(label, nullptr);
+    rightClick(*label->getParent(), MvUi::Point(label->viewRect.left + 2, label->viewRect.top + 2));
+    ASSERT_EQ(menus.shown.size(), 2u);
+    const std::size_t groupEntries = std::size_t(pane->groupMenu()->getNumEntries());
+    EXPECT_NE(menus.shown[0].items.size(), groupEntries) << "the map's own menu";
+    EXPECT_EQ(menus.shown[1].items.size(), groupEntries);
 }
 
 TEST_F(InWindow, ASplitDraggedOntoAnotherCopiesWithAltAndExchangesWithout) {

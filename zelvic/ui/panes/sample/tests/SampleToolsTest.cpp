@@ -349,6 +349,23 @@ TEST_F(Tools, TheMetersShowTheInputLevelAndMonoMovesOnlyTheLeft) {
     EXPECT_TRUE(plugin->waves().size() == 2) << "listening records nothing";
 }
 
+TEST_F(Tools, TheThresholdTriggerWaitsForALoudInputAndThenSwitchesItselfOff) {
+    Feed f(*this);
+    gesture(SampleEditor::kThresholdLevel, {60.0 / 63.0});
+    gesture(SampleEditor::kTriggThreshold, {1});
+    f.signal = [](int, std::uint64_t) { return 0.0f; };
+    for (int i = 0; i < 8; ++i) f.block(false);
+    se->onIdle();
+    EXPECT_EQ(se->fieldValue(SampleEditor::kRecord), 0.0) << "silence records nothing";
+    EXPECT_EQ(se->fieldValue(SampleEditor::kTriggThreshold), 1.0);
+    // A full-scale square: once a meter window holds only it, its level is 1.0.
+    f.signal = [](int, std::uint64_t i) { return (i / 24) % 2 ? 1.0f : -1.0f; };
+    for (int i = 0; i < 64; ++i) f.block(false);
+    se->onIdle();
+    EXPECT_EQ(se->fieldValue(SampleEditor::kRecord), 1.0);
+    EXPECT_EQ(se->fieldValue(SampleEditor::kTriggThreshold), 0.0);
+}
+
 TEST_F(Tools, ATransportRecordingBecomesANewWaveEqualToTheInput) {
     plugin->settings().sampleFormat = Settings::Pcm16;
     Feed f(*this);

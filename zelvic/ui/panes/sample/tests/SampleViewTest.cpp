@@ -9,7 +9,9 @@
 
 #include "mvlib/Text.h"
 #include "mvui/controls/Control.h"
+#include "mvui/draw/Font.h"
 #include "mvui/testing/HeadlessFrame.h"
+#include "mvui/testing/TestStyle.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/ui/panes/sample/SampleView.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
@@ -322,6 +324,29 @@ TEST_F(ViewTest, SlicesShareEdgesAndTheSelectedOneHasItsLabels) {
         filled |=
             r.fillColor == view->colors().loopFill && local(r.rect) == Rect(1000 * s, 0, 2000 * s, kHeight);
     EXPECT_TRUE(filled);
+}
+
+TEST_F(ViewTest, ASkinFontChangesTheLabelTextsButNotTheirBoxes) {
+    MvPlug::Wave& w = soxWave(4000);
+    w.loops = {Loop("a", 1000, 2000, Loop::Forward)};
+    editor.loops.select(0, true);
+    paint();
+    std::vector<Rect> boxes;
+    for (int k = 0; k < View::kHandleKinds; ++k) boxes.push_back(view->labelBox(k));
+    MvUi::Font big(u"Sans", 30);
+    MvUiTest::TestStyle style;
+    style.fontValue = &big;
+    view->applyStyle(style);
+    auto c = paint();
+    for (int k = 0; k < View::kHandleKinds; ++k) EXPECT_EQ(view->labelBox(k), boxes[std::size_t(k)]) << k;
+    bool drawn = false;
+    for (const auto& t : c->of("drawString")) {
+        EXPECT_EQ(t.fontSize, 30) << MvLib::toUtf8(t.text);
+        drawn = true;
+    }
+    EXPECT_TRUE(drawn);
+    MvUiTest::TestStyle none;
+    view->applyStyle(none);
 }
 
 TEST_F(ViewTest, TheCrossfadeHasItsRectanglesAndAnglesAndStopsAtTheLoopStart) {

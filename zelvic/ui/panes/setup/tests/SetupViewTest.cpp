@@ -13,8 +13,10 @@
 #include "mvui/controls/OptionMenu.h"
 #include "mvui/controls/TextEdit.h"
 #include "mvui/panes/ScrollPane.h"
+#include "mvui/draw/Font.h"
 #include "mvui/panes/TabbedPane.h"
 #include "mvui/testing/Recording.h"
+#include "mvui/testing/TestStyle.h"
 #include "tests/support/AllocGuard.h"
 #include "zelvic/ui/panes/setup/SettingsCatalogue.h"
 #include "zelvic/ui/panes/setup/SetupView.h"
@@ -606,6 +608,16 @@ TEST_F(Controllers, OffsetsAreTypedAndHeldToTheRange) {
     EXPECT_FLOAT_EQ(model->offsetEdit->fineDivisor, 0.1f);
 }
 
+TEST_F(Controllers, ACtrlClickOnAnOffsetSetsItToZero) {
+    plugin->externalControllers[1].offset = 9;
+    table->reload();
+    const MvUi::Rect r = table->contentView->getCellRect(1, 2);
+    const MvUi::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    table->contentView->onMouseDown(p, MvUi::kLButton | MvUi::kControl);
+    table->contentView->onMouseUp(p, MvUi::kLButton | MvUi::kControl);
+    EXPECT_EQ(plugin->externalControllers[1].offset, 0);
+}
+
 struct Automation : Setup {
     MvUi::DataTable* table = nullptr;
     SetupView::AutoParamModel* model = nullptr;
@@ -630,6 +642,13 @@ struct Automation : Setup {
         model->onCellMouseUp(MvUi::Point(at.x + dx, at.y + dy), MvUi::kLButton | extra, row, 1, *table);
     }
 };
+
+TEST_F(Automation, ACtrlClickOnAnOffsetSetsItToZero) {
+    model->setCellText(5, 1, u"0.5", *table);
+    ASSERT_FLOAT_EQ(model->offset(5), 0.5f);
+    drag(5, 0, 0, MvUi::kControl);
+    EXPECT_FLOAT_EQ(model->offset(5), 0.0f);
+}
 
 TEST_F(Automation, RowsTypedOffsetsAndDragSteps) {
     ASSERT_NE(table, nullptr);
@@ -727,6 +746,27 @@ TEST_F(Setup, AboutLinesNameTheProductAndTheRexLibrary) {
     EXPECT_EQ(lines[9], u"Zelvic is built with MvPlug, a cross platform toolkit for audio plug-ins.");
     EXPECT_EQ(lines[12], u"The MvUi interface toolkit is a derivative of VSTGUI.");
     EXPECT_EQ(lines[14], plugin->hasRexHandler() ? u"REX Library loaded" : u"REX Library not loaded");
+}
+
+TEST_F(Setup, AboutLinesStartAtTheTopLeftAndStepByTheFontSizeAndSix) {
+    SetupView::AboutView about(*ui);
+    about.setViewSize(MvUi::Rect(10, 20, 600, 500));
+    for (double size : {12.0, 20.0}) {
+        MvUi::Font font(u"Sans", size);
+        MvUiTest::TestStyle style;  // no position: the view's own corner
+        style.fontValue = &font;
+        about.applyStyle(style);
+        MvUiTest::RecordingContext c(MvUi::Rect(0, 0, 700, 600));
+        about.draw(c);
+        MvUiTest::TestStyle none;
+        about.applyStyle(none);
+        const auto drawn = c.of("drawString");
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0].points[0].x, 10) << size;
+        EXPECT_GT(drawn[0].points[0].y, 20) << size;
+        EXPECT_LE(drawn[0].points[0].y, 20 + size + 6) << size;
+        EXPECT_EQ(drawn[1].points[0].y - drawn[0].points[0].y, size + 6);
+    }
 }
 
 }  // namespace

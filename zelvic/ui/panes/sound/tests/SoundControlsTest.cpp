@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "mvlib/Path.h"
@@ -865,6 +866,18 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.modulation"))):
     EXPECT_EQ(r.out,
               "New preset (1).modulation 1 Pitch\nNew preset (2).modulation 1 Pitch\nNew preset.modulation 1 "
               "Pitch\n");
+}
+
+TEST(ModulationPresets, APresetThatCannotBeWrittenIsReportedAndNotListed) {
+    PresetPanel f;
+    // A file where the presets' folder should be: nothing can be written there.
+    { std::ofstream(f.dir.path() / "file") << "x"; }
+    f.z.modulationPresets().folder = MvLib::FS::fromNative((f.dir.path() / "file").string());
+    f.press(SoundControls::kPresetCreate);
+    ASSERT_EQ(f.asked.size(), 1u);
+    EXPECT_EQ(f.asked[0].rfind("Error: Could not create modulation preset", 0), 0u) << f.asked[0];
+    EXPECT_TRUE(f.names().empty());
+    EXPECT_EQ(f.pane->presetBox()->getValue(), -1);
 }
 
 TEST(ModulationPresets, ChoosingCopiesIntoEverySelectedGroupAndEditsMarkTheBox) {
