@@ -490,8 +490,9 @@ TEST_F(TambrixTest, Controllers120And121FromTheHostSilenceADelaysEchoes) {
             std::fill(l, l + 256, 0.0f);
             std::fill(r, r + 256, 0.0f);
             if (block == 0) l[0] = r[0] = 1;
+            // A host's events stay valid until its next process call.
+            Events ev;
             if (block == 4 && cc) {
-                Events ev;
                 ev.add(0, 0xB0, static_cast<uint8_t>(cc), 0);
                 t->processEvents(&ev.head);
             }
