@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "tests/support/AllocGuard.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "velisa/engine/tests/VoiceRig.h"
 #include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaPatches.h"
@@ -330,6 +334,35 @@ TEST(VelisaRender, ABusyBlockDoesNotAllocate) {
     EXPECT_STREQ(r.v->getPartName(9), "Loaded 1");
     lib.categories = saved;
     std::memcpy(lib.categoryIndex, savedIndex, sizeof savedIndex);
+}
+
+// A restore set by the host's thread is taken in between blocks on the audio
+// thread: taking it allocates nothing there.
+TEST(VelisaRender, ARestoreTakenBetweenBlocksDoesNotAllocate) {
+    RenderRig r;
+    r.block(64);
+    void* data = nullptr;
+    const int32_t size = r.v->getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    std::atomic<bool> done{false};
+    int32_t answer = 0;
+    std::thread host([&] {
+        answer = r.v->setChunk(chunk.data(), size, false);
+        done = true;
+    });
+    {
+        MvTest::AllocGuard guard;
+        float* o[4];
+        static float buf[4][256];
+        for (int c = 0; c < 4; ++c) o[c] = buf[c];
+        for (int b = 0; b < 2000 && !done.load(); ++b) {
+            r.v->processReplacing(nullptr, o, 64);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    host.join();
+    EXPECT_EQ(answer, 1);
 }
 
 }  // namespace
