@@ -1,6 +1,8 @@
 #!/bin/sh
 # The default library, all of it synthesized here: make-default.sh TOOL OUT
 # sox writes single cycles and drum hits as WAVs, the tool the banks.
+# sox runs repeatable (-R): its dither and noise are seeded, so every build
+# makes the same library byte for byte.
 set -eu
 tool=$1
 out=$2
@@ -9,17 +11,17 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$out"
 # One cycle of 440 Hz at 44000 Hz is exactly 100 samples, so the loop is seamless.
 for w in sine sawtooth square; do
-  sox -q -r 44000 -n -c 1 -b 16 "$tmp/$w.wav" synth 100s $w 440 gain -3
+  sox -R -q -r 44000 -n -c 1 -b 16 "$tmp/$w.wav" synth 100s $w 440 gain -3
 done
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/kick.wav" synth 0.25 sine 150-40 fade q 0 0.25 0.2 gain -3
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/snare.wav" synth 0.2 noise fade q 0 0.2 0.18 gain -6
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/hat.wav" synth 0.08 noise gain -6 highpass 6000 fade q 0 0.08 0.07
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/openhat.wav" synth 0.45 noise gain -8 highpass 6000 fade q 0 0.45 0.4
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/tom.wav" synth 0.4 sine 220-110 fade q 0 0.4 0.35 gain -3
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/crash.wav" synth 1.5 noise gain -10 highpass 3000 fade q 0 1.5 1.45
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/rim.wav" synth 0.04 square 1700 fade q 0 0.04 0.035 gain -9
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/bell.wav" synth 0.3 square 560 fade q 0 0.3 0.28 gain -12
-sox -q -r 44100 -n -c 1 -b 16 "$tmp/clap.wav" synth 0.15 noise gain -6 bandpass 1200 400 fade q 0 0.15 0.13
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/kick.wav" synth 0.25 sine 150-40 fade q 0 0.25 0.2 gain -3
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/snare.wav" synth 0.2 noise fade q 0 0.2 0.18 gain -6
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/hat.wav" synth 0.08 noise gain -6 highpass 6000 fade q 0 0.08 0.07
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/openhat.wav" synth 0.45 noise gain -8 highpass 6000 fade q 0 0.45 0.4
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/tom.wav" synth 0.4 sine 220-110 fade q 0 0.4 0.35 gain -3
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/crash.wav" synth 1.5 noise gain -10 highpass 3000 fade q 0 1.5 1.45
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/rim.wav" synth 0.04 square 1700 fade q 0 0.04 0.035 gain -9
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/bell.wav" synth 0.3 square 560 fade q 0 0.3 0.28 gain -12
+sox -R -q -r 44100 -n -c 1 -b 16 "$tmp/clap.wav" synth 0.15 noise gain -6 bandpass 1200 400 fade q 0 0.15 0.13
 "$tool" smp "$out/000 Cycles.smp" --loop 1 "$tmp/sine.wav" --loop 1 "$tmp/sawtooth.wav" --loop 1 "$tmp/square.wav"
 set --
 for d in kick snare hat openhat tom crash rim bell clap; do set -- "$@" --loop 0 "$tmp/$d.wav"; done
