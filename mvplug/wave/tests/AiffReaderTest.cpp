@@ -361,3 +361,20 @@ TEST(AiffReader, DwvwLongestWidthChangeHasNoTerminator) {
     EXPECT_EQ(back[0], *w.samples.sampleAt(0, 0));
     EXPECT_EQ(back[1], *w.samples.sampleAt(0, 1));
 }
+
+// A COMM chunk whose declared size ends inside its compression name: the scan
+// goes on after the name, padded to an even length.
+TEST(AiffReader, CompressionNamePastTheDeclaredCommSize) {
+    MvTest::TempDir dir;
+    for (const std::string name : {"abc", "name"}) {
+        Image c;
+        c.be16(1).be32(2).be16(16).raw(ext80(8000)).raw("NONE").u8(std::uint8_t(name.size())).raw(name);
+        if (c.b.size() & 1) c.u8(0);
+        Image chunks;
+        chunks.raw("COMM").be32(24).raw(c.b).beChunk("SSND", ssnd({0x40, 0x00, 0xC0, 0x00}));
+        Wave w = loadPath(writeBytes(dir / "c.aifc", form("AIFC", chunks.b)));
+        ASSERT_EQ(w.frames(), 2u) << name;
+        EXPECT_EQ(*w.samples.sampleAt(0, 0), 0.5f) << name;
+        EXPECT_EQ(*w.samples.sampleAt(0, 1), -0.5f) << name;
+    }
+}
