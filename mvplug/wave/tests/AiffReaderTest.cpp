@@ -336,3 +336,45 @@ TEST(AiffReader, TruncatedFilesNeverCrash) {
         }
     }
 }
+
+// A width change of N / 2 is N / 2 zero bits with no terminating one; libsndfile
+// decodes the same hand-made stream to the same samples.
+TEST(AiffReader, DwvwLongestWidthChangeHasNoTerminator) {
+    MvTest::TempDir dir;
+    // Sample 1: eight zeros, direction +, width 8, delta 0b10000000, sign +: 128.
+    // Sample 2: a one (no change), delta 0b10000001, sign -: 128 - 129 = -1.
+    const Bytes bits = {0x00, 0x00, 0x40, 0xC0};
+    Image chunks;
+    chunks.beChunk("COMM", comm(1, 2, 16, "DWVW")).beChunk("SSND", ssnd(bits));
+    const auto p = writeBytes(dir / "w.aifc", form("AIFC", chunks.b));
+    Wave w = loadPath(p);
+    ASSERT_EQ(w.frames(), 2u);
+    EXPECT_EQ(*w.samples.sampleAt(0, 0), 128.0f / 32768);
+    EXPECT_EQ(*w.samples.sampleAt(0, 1), -1.0f / 32768);
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(p.string().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    float back[2] = {9, 9};
+    EXPECT_EQ(sf_readf_float(f, back, 2), 2);
+    sf_close(f);
+    EXPECT_EQ(back[0], *w.samples.sampleAt(0, 0));
+    EXPECT_EQ(back[1], *w.samples.sampleAt(0, 1));
+}
+
+// A COMM chunk whose declared size ends inside its compression name: the scan
+// goes on after the name, padded to an even length.
+TEST(AiffReader, CompressionNamePastTheDeclaredCommSize) {
+    MvTest::TempDir dir;
+    for (const std::string name : {"abc", "name"}) {
+        Image c;
+        c.be16(1).be32(2).be16(16).raw(ext80(8000)).raw("NONE").u8(std::uint8_t(name.size())).raw(name);
+        if (c.b.size() & 1) c.u8(0);
+        Image chunks;
+        chunks.raw("COMM").be32(24).raw(c.b).beChunk("SSND", ssnd({0x40, 0x00, 0xC0, 0x00}));
+        Wave w = loadPath(writeBytes(dir / "c.aifc", form("AIFC", chunks.b)));
+        ASSERT_EQ(w.frames(), 2u) << name;
+        EXPECT_EQ(*w.samples.sampleAt(0, 0), 0.5f) << name;
+        EXPECT_EQ(*w.samples.sampleAt(0, 1), -0.5f) << name;
+    }
+}

@@ -220,6 +220,29 @@ TEST(Peaks, StoredFileUsedOnlyWhenItMatches) {
     EXPECT_NE(entry16(p.entries()), 12345);
 }
 
+// A wave of three channels stores two, so its own file never matches it: built anew each time.
+TEST(Peaks, MoreThanTwoChannelsAreBuiltAnewEachTime) {
+    MvTest::TempDir dir;
+    const auto wav = dir / "three.wav";
+    MvTest::sox({"-r", "22050", "-n", "-c", "3", "-b", "16", wav.string(), "synth", "6000s", "sine", "100"});
+    const auto file = dir / "three.wav.reapeaks";
+    {
+        Wave w(wide(wav));
+        Peaks first(w, nullptr);
+    }
+    auto bytes = MvTest::readFile(file);
+    ASSERT_GT(bytes.size(), 50u);
+    EXPECT_EQ(bytes[4], 2);
+    bytes[42] = 0x39;
+    bytes[43] = 0x30;
+    MvTest::writeFile(file, bytes);
+    Wave w(wide(wav));
+    Peaks again(w, nullptr);
+    again.selectLevel(0);
+    EXPECT_NE(entry16(again.entries()), 12345);
+    EXPECT_NE(MvTest::readFile(file), bytes);  // written anew
+}
+
 TEST(Peaks, ContextPlacesTheFile) {
     struct Context : MvPlug::PeaksContext {
         std::u16string folder;
