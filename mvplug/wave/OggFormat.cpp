@@ -77,7 +77,7 @@ void Wave::readOgg(MvLib::IO::ByteReader& r) {
     ogg_packet packet;
 
     ogg.feed(in);
-    if (ogg.pageOut(page) == 0) fail("way too short ogg");
+    if (ogg.pageOut(page) == 0) fail("way to short ogg");
     if (ogg_stream_init(&ogg.stream, ogg_page_serialno(&page)) != 0) throw std::bad_alloc();
     ogg.streamReady = true;
     ogg.pageIn(page);

@@ -184,7 +184,7 @@ TEST(OggReader, DamagedStreams) {
         writeBytes(p, b);
         EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / " + text) << what;
     };
-    expectError(Bytes(good.begin(), good.begin() + 20), "way too short ogg", "cut inside the first page");
+    expectError(Bytes(good.begin(), good.begin() + 20), "way to short ogg", "cut inside the first page");
     // The header pages alone: a stream without audio.
     {
         const std::string tag = "OggS";
