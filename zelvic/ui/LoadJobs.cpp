@@ -239,11 +239,12 @@ void PluginUi::clearAll() {
     std::swap(gone.performances(), scratchBank.performances());
     std::swap(gone.waves(), scratchBank.waves());
     std::swap(gone.waveMatrices(), scratchBank.waveMatrices());
-    if (gone.isEmpty()) return;
-    {
+    if (!gone.isEmpty()) {
         Zelvic::Lock lock(*sampler);
         sampler->stopVoicesOfItems(gone);
     }
+    // The audition stops too, whatever it plays: what it previewed may be
+    // gone or replaced now.
     playWave(nullptr, 0, -1);
     // gone releases the editor's references here.
 }

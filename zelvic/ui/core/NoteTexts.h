@@ -12,7 +12,7 @@ namespace ZV::Ui {
 struct SamplerNoteTexts final : MvPlug::Uix::UixContext {
     explicit SamplerNoteTexts(Zelvic& sampler) : sampler(sampler) {}
     int octaveBase() const override;
-    bool showsNoteNumbers() const override { return false; }
+    bool showsNoteNumbers() const override;
     Zelvic& sampler;
 };
 

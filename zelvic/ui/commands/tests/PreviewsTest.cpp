@@ -483,6 +483,38 @@ TEST_F(Previews, ReplaceWaveCyclesTheChosenFiles) {
 
 // ---- Heard ------------------------------------------------------------------------
 
+TEST_F(PreviewThreads, ALoadStopsTheAuditionOfAWaveAlreadyInTheBank) {
+    const fs::path longTone = tmp / "long.wav";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", longTone.string(), "synth", "10", "sine", "440"});
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        EngineTest::Render r(Block);
+        r.record = false;
+        while (!done.load()) {
+            {
+                Zelvic::Lock lock(z);
+                r.block(z, Block);
+            }
+            std::this_thread::yield();
+        }
+    });
+    // The wave row's play button on a wave of the bank itself.
+    const auto loaded = ui->loadWaveFiles({u16(longTone)});
+    ASSERT_EQ(loaded.size(), 1u);
+    ui->playWave(loaded[0].get(), 0, -1);
+    auto sounding = [&] {
+        Zelvic::Lock lock(z);
+        return ui->playVoice.isActive();
+    };
+    EXPECT_TRUE(sounding());
+    // Nothing was loaded for a preview only: the scratch bank is empty.
+    ASSERT_TRUE(ui->scratchBank.isEmpty());
+    EXPECT_EQ(ui->loadWaveFiles({file("other.wav")}).size(), 1u);
+    EXPECT_FALSE(sounding());
+    done = true;
+    audio.join();
+}
+
 TEST_F(PreviewThreads, AutoPlayIsHeardWhileTheDialogIsOpenAndStopsWithIt) {
     const fs::path tone = tmp / "tone.wav";
     MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", tone.string(), "synth", "0.3", "sine", "440",

@@ -305,6 +305,10 @@ int SamplerNoteTexts::octaveBase() const {
     return sampler.settings().octaveOffset;
 }
 
+bool SamplerNoteTexts::showsNoteNumbers() const {
+    return sampler.settings().midiKeysAsNumbers;
+}
+
 SampleEditor* sampleEditorOf(Editor& editor) {
     auto* ui = dynamic_cast<PluginUi*>(&editor);
     MvUi::Frame* frame = ui ? ui->frame() : nullptr;

@@ -662,3 +662,20 @@ TEST(WaveRows, AnEmptyPaneMeasuresOneRowAndKeepsNoMeasuringRow) {
     EXPECT_LT(zero.y, two.y);
     EXPECT_TRUE(loops.children.empty());
 }
+
+TEST(WaveRows, RootKeyFieldShowsNumbersWhenTheSettingAsksForThem) {
+    WaveList f;
+    f.waves[0]->rootKey = 61;
+    auto rootText = [&] {
+        f.strip().acquire(f.row(0).strip());
+        const std::u16string t = static_cast<MvUi::ParamDisplay*>(f.strip().control(Strip::kRoot))->formatValue();
+        f.strip().release(f.row(0).strip());
+        return t;
+    };
+    EXPECT_EQ(rootText(), u"C#4");
+    f.z.settings().midiKeysAsNumbers = true;
+    EXPECT_EQ(rootText(), u"61");
+    f.z.settings().midiKeysAsNumbers = false;
+    f.z.settings().octaveOffset = -1;
+    EXPECT_EQ(rootText(), u"C#3");
+}
