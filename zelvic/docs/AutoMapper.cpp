@@ -16,6 +16,7 @@
 #include "mvlib/Text.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvplug/wave/Wave.h"
+#include "zelvic/model/Program.h"
 
 namespace ZV {
 
@@ -225,6 +226,11 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
     }
     if (o.mergeGroups) mergeAdjacentGroups(r, true);
     return r;
+}
+
+void Program::mergeGroups(bool removeDuplicates) {
+    if (removeDuplicates) AutoMapper::mergePanTwins(groups_);
+    AutoMapper::mergeAdjacentGroups(groups_, false);
 }
 
 }  // namespace ZV

@@ -490,7 +490,7 @@ Program* loadEXS(ZVLoad& job, const MvLib::FS::FileInfo& file) {
         g->normalize();
         program->addGroup(g.get());
     }
-    AutoMapper::mergeAdjacentGroups(program->groups(), false);
+    program->mergeGroups(false);
     auto copy = MvLib::makeRef<Program>(*program);
     job.addProgram(copy);
     return copy.get();

@@ -673,11 +673,7 @@ void MatrixHandler::handleStart(int id, int, const std::u16string&, const Attrs&
 
 void MatrixHandler::handleEnd(int id) {
     if (id != ElWaveMatrix || !matrix_) return;
-    for (Cell& c : matrix_->cells()) {
-        const std::int32_t last = std::int32_t(c.wave().loops.size()) - 1;
-        c.sustainLoop = std::min(c.sustainLoop, last);
-        c.releaseLoop = std::min(c.releaseLoop, last);
-    }
+    matrix_->clampLoopIndices();
     matrix_->clearModified();
     job.bank.addWaveMatrix(matrix_.get());
     matrix_.reset();

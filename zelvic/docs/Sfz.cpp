@@ -534,7 +534,7 @@ Program* loadSFZ(ZVLoad& job, const MvLib::FS::FileInfo& file) {
         }
         finish(*target);
     }
-    AutoMapper::mergeAdjacentGroups(program->groups(), false);
+    program->mergeGroups(false);
     auto copy = MvLib::makeRef<Program>(*program);
     job.addProgram(copy);
     return copy.get();

@@ -47,6 +47,10 @@ class Program : public MvPlug::SoundItem, public RoundRobin {
     void clearGroups() { groups_.clear(); }
     void clear();
     void cloneGroups();
+    // The importers' clean-up of a fresh program: mirrored-pan twins become
+    // one centred group when removeDuplicates is set, then key-adjacent groups
+    // that agree in everything else join. Defined beside the passes it runs.
+    void mergeGroups(bool removeDuplicates);
     // Lays the slices of a wave out as "Fixed" groups, one split per slice from
     // key start up to end, each group moved up by whole octaves where it fits.
     void addSliceGroups(MvPlug::Wave& wave, std::int8_t start, std::int8_t end);

@@ -5,6 +5,7 @@
 #endif
 
 #include "zelvic/docs/AutoMapper.h"
+#include "zelvic/model/Program.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,35 @@ TEST(AutoMapperMerge, PanTwinsBecomeOneCentredGroup) {
     EXPECT_EQ(gs[0].get(), b.get());
     EXPECT_EQ(b->pan, 0);
     EXPECT_EQ(gs[1].get(), c.get());
+}
+
+// The importers' clean-up of a program: twins go first when asked, so the
+// centred survivor can then join its key neighbour.
+TEST(AutoMapperMerge, ProgramMergeGroupsRunsTwinsThenNeighbours) {
+    for (const bool removeDuplicates : {true, false}) {
+        ZV::Program p(u"P");
+        for (const float pan : {-0.5f, 0.5f, 0.0f}) {
+            auto g = MvLib::makeRef<ZV::Group>(u"G");
+            if (pan != 0) {
+                g->setHighKey(59);
+                g->setLowKey(48);
+            } else {
+                g->setHighKey(71);
+                g->setLowKey(60);
+            }
+            g->pan = pan;
+            p.addGroup(g.get());
+        }
+        p.mergeGroups(removeDuplicates);
+        if (removeDuplicates) {
+            ASSERT_EQ(p.groups().size(), 1u);
+            EXPECT_EQ(p.groups()[0]->range.lowKey, 48);
+            EXPECT_EQ(p.groups()[0]->range.highKey, 71);
+            EXPECT_EQ(p.groups()[0]->pan, 0);
+        } else {
+            EXPECT_EQ(p.groups().size(), 3u);
+        }
+    }
 }
 
 }  // namespace

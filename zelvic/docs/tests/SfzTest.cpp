@@ -382,10 +382,15 @@ TEST_F(SfzImport, DefaultPathAddsASearchFolder) {
     EXPECT_EQ(p.groups()[0]->splits().front().wave().frames(), 22050u);
 }
 
+// Mirrored-pan twins are not folded into one centred group by this importer.
 TEST_F(SfzImport, AdjacentRegionsJoin) {
     Program& p = load("<region> sample=a.wav lokey=0 hikey=59 <region> sample=b.wav lokey=60 hikey=127");
     ASSERT_EQ(p.groups().size(), 1u);
     EXPECT_EQ(p.groups()[0]->splits().size(), 2u);
+    Program& twins = load("<region> sample=a.wav key=30 pan=-50 <region> sample=a.wav key=30 pan=50");
+    ASSERT_EQ(twins.groups().size(), 2u);
+    EXPECT_EQ(twins.groups()[0]->pan, -twins.groups()[1]->pan);
+    EXPECT_NE(twins.groups()[0]->pan, 0);
 }
 
 }  // namespace

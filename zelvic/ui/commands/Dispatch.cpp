@@ -193,6 +193,8 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
             if (!sampler->isEmpty() || (canUndo() && !isEditing() && !isApplying()))
                 if (!confirm(u"Clear bank?", u"Really clear bank? This cannot be undone.", nullptr)) return;
             sampler->newBank();
+            if (frame() && sampler->settings().showNotifications)
+                showMessage(u"Cleared bank", MvUi::kTooltipInfo, u"Modified content");
             // Nothing of the old set is left to undo: the panes are told of
             // the new lists and show the new set's performance.
             for (Edit list : {Edit::PerformanceList, Edit::ProgramList, Edit::WaveList, Edit::MatrixList})

@@ -806,6 +806,21 @@ TEST_F(BalloonTest, LoadSummariesShowOverTheRightTabsForFiveSecondsFromTheLastOn
     ui.close();
 }
 
+TEST_F(BalloonTest, ClearingTheBankSaysSo) {
+    ui.open(reinterpret_cast<void*>(uintptr_t(7)));
+    std::vector<std::u16string> asked;
+    const auto previous = MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
+        asked.push_back(r.title);
+        return MvUi::MessageReply{0, {}, {}};  // Yes
+    });
+    ui.chooseMenuEntry(*ui.bankMenu, 3);
+    MvUi::setMessagePresenter(previous);
+    EXPECT_EQ(asked, std::vector<std::u16string>{u"Clear bank?"});
+    EXPECT_EQ(bubble().text, u"Cleared bank");
+    EXPECT_EQ(bubble().title, u"Modified content");
+    ui.close();
+}
+
 TEST_F(BalloonTest, SaveSummariesNameUpToNineFilesAndCountTenOrMore) {
     ZV::Bank bank(u"Live");
     std::vector<MvLib::SharedRef<ZV::Program>> programs;
