@@ -937,16 +937,21 @@ namespace {
 struct StatePlugin : AudioPlugin {
     std::string state = "initial state";
     std::u16string lastPath;
-    bool refuse = false;
+    bool refuse = false, fail = false;
     bool save(MvLib::IO::FileWriter& w, const std::u16string& path, char kind) {
         lastPath = path;
         if (refuse) return false;
+        if (fail) {
+            w.write("half", 4);
+            throw std::runtime_error("Could not save the state");
+        }
         w.writeU8(uint8_t(kind));
         w.write(state.data(), state.size());
         return true;
     }
     bool load(MvLib::IO::ByteReader& r, const std::u16string& path, char kind) {
         lastPath = path;
+        if (fail) throw std::runtime_error("Could not load the state");
         if (refuse || r.remaining() < 1 || char(*r.view(1)) != kind) return false;
         const uint8_t* p = r.view(r.remaining());
         state.assign(reinterpret_cast<const char*>(p) + 1, std::size_t(r.remaining() - 1));
@@ -1031,4 +1036,26 @@ TEST_F(ChunkGlue, TheChunkLivesUntilTheNextChunkCallOrMainsOn) {
     EXPECT_EQ(dispatch(effGetChunk, 0, 0, &data), 0);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(filesInTemp(), 0);
+}
+
+TEST_F(ChunkGlue, AFailingSaveOrLoadIsReportedAndLeavesNothingHeld) {
+    std::vector<std::u16string> texts;
+    auto old = MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
+        texts.push_back(r.text);
+        return MvUi::MessageReply{0, {}, {}};
+    });
+    EXPECT_FALSE(get(0).empty());
+    plugin().fail = true;
+    void* data = reinterpret_cast<void*>(1);
+    EXPECT_EQ(dispatch(effGetChunk, 0, 0, &data), 0);
+    EXPECT_FALSE(glue().holdsChunk());
+    EXPECT_EQ(filesInTemp(), 0);
+    std::string bank = "Bnew";
+    EXPECT_EQ(dispatch(effSetChunk, 0, intptr_t(bank.size()), bank.data()), 0);
+    EXPECT_EQ(plugin().state, "initial state");
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"Could not save the state", u"Could not load the state"}));
+    MvUi::setMessagePresenter(old);
+    // The lock was let go: the next call goes through.
+    plugin().fail = false;
+    EXPECT_EQ(get(1), "Pinitial state");
 }
