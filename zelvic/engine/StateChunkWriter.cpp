@@ -195,7 +195,15 @@ void Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
     }
     for (auto& ref : bank.performances()) {
         auto copy = MvLib::makeRef<Performance>(*ref);
-        for (auto& slot : copy->slots()) copy->cloneSlot(slot);
+        for (auto& slot : copy->slots()) {
+            // A copy of a slot leaves its automation behind; the saved set keeps it.
+            const Performance::SlotRef from = slot;
+            copy->cloneSlot(slot);
+            slot->amp.automation = from->amp.automation;
+            slot->pan.automation = from->pan.automation;
+            slot->transpose.automation = from->transpose.automation;
+            slot->detune.automation = from->detune.automation;
+        }
         for (auto& e : copy->effects)
             if (e) copy->cloneEffect(e);
         if (bank.currentPerformance == ref.get()) bank.currentPerformance = copy.get();
