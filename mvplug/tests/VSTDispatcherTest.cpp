@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -906,6 +908,28 @@ TEST_F(Glue, HostSpeakerArrangements) {
     EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&header), nullptr), 0);
     EXPECT_EQ(dispatch(effSetSpeakerArrangement), 0);
     EXPECT_EQ(inputBusNames(plugin()), (std::vector<std::u16string>{u"Mono 0", u"Mono 1"}));
+
+    // A record that runs into memory the host does not have: its header and
+    // first speaker end a page, the second speaker lies in an unreadable one.
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    void* pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(::mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    const std::size_t oneSpeaker = offsetof(VstSpeakerArrangement, speakers) + sizeof(VstSpeakerProperties);
+    auto* cut = reinterpret_cast<VstSpeakerArrangement*>(static_cast<char*>(pages) + page - oneSpeaker);
+    cut->type = kSpeakerArrStereo;
+    cut->numChannels = 2;
+    std::strcpy(cut->speakers[0].name, "Left in");
+    cut->speakers[0].type = kSpeakerL;
+    EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(cut), nullptr), 0);
+    EXPECT_EQ(inputBusNames(plugin()), (std::vector<std::u16string>{u"Mono 0", u"Mono 1"}));
+    EXPECT_TRUE(plugin().isInputPinActive(1));
+    EXPECT_NE(plugin().pinName(plugin().inputPins(), 0), u"Left in");
+    cut->numChannels = 1;  // all there
+    cut->type = kSpeakerArrMono;
+    EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(cut), nullptr), 1);
+    EXPECT_EQ(inputBusNames(plugin()).front(), u"Mono 1");
+    ::munmap(pages, 2 * page);
 }
 
 TEST_F(Glue, OutputArrangementOfMixedBuses) {
