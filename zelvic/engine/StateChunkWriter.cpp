@@ -204,8 +204,16 @@ void Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
             slot->transpose.automation = from->transpose.automation;
             slot->detune.automation = from->detune.automation;
         }
-        for (auto& e : copy->effects)
-            if (e) copy->cloneEffect(e);
+        for (auto& e : copy->effects) {
+            if (!e) continue;
+            const Performance::EffectRef from = e;
+            copy->cloneEffect(e);
+            for (int i = 0; e && i < e->paramCount; ++i) {
+                auto* to = dynamic_cast<MvPlug::AssignableAutomation*>(&e->param(i));
+                auto* was = dynamic_cast<MvPlug::AssignableAutomation*>(&from->param(i));
+                if (to && was) to->hostIndex = was->hostIndex;
+            }
+        }
         if (bank.currentPerformance == ref.get()) bank.currentPerformance = copy.get();
         ref = copy;
     }
