@@ -42,6 +42,17 @@ FileHandle File::open(const FileInfo& file, int mode) {
     return h ? std::move(h) : fail();
 }
 
+File::CStream File::openCStream(int fd) {
+    const int dup = fd >= 0 ? Sys::Os::duplicate(fd) : -1;
+    if (dup < 0) throw std::runtime_error("Could not duplicate handle");
+    std::FILE* f = ::fdopen(dup, "wb");
+    if (!f) {
+        Sys::Os::Fd closer(dup);
+        throw std::runtime_error("Could not open C file stream");
+    }
+    return CStream(f);
+}
+
 TempFile::TempFile(std::u16string_view name) {
     create(name);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Opening files over file facts, and temporary files that are moved into
 // place when complete.
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,16 @@ struct File {
     // gives an empty handle. Throws std::runtime_error "Cannot open file: " + path
     // + ": " + the reason ("No such file", "Permission denied", "Is a directory").
     static FileHandle open(const FileInfo& file, int mode);
+
+    struct CStreamCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    using CStream = std::unique_ptr<std::FILE, CStreamCloser>;
+    // A C stream for writing ("wb") on a duplicate of fd, for writers that
+    // need the C library; fd stays open and owned by the caller. Throws
+    // std::runtime_error "Could not duplicate handle" or "Could not open C
+    // file stream".
+    static CStream openCStream(int fd);
 };
 
 class TempFile {

@@ -1,10 +1,12 @@
 // Pin properties and speaker arrangements: the host's channel layouts
 // translated into the plug-in's pins and buses and back.
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
 #include "mvlib/Text.h"
 #include "mvplug/VSTDispatcher.h"
+#include "sys/os/System.h"
 
 namespace MvPlug {
 
@@ -117,9 +119,13 @@ intptr_t VSTDispatcher::setSpeakerArrangement(const VstSpeakerArrangement* in) {
     AudioPlugin& p = *plugin;
     AudioPlugin::Lock lock(p);
     if (!in) return 0;
+    // A host's record that is not all there is refused before anything changes.
+    const std::size_t head = offsetof(VstSpeakerArrangement, speakers);
+    if (!Sys::Os::isReadable(in, head)) return 0;
     AudioPlugin::Pins& pins = p.inputPins();
     const uint32_t channels = uint32_t(in->numChannels);
     if (channels > pins.size()) return 0;
+    if (!Sys::Os::isReadable(in, head + channels * sizeof(VstSpeakerProperties))) return 0;
     const int n = int(channels);
     p.setPinsActive(pins, 0, n, true);
     p.setPinsActive(pins, n, int(pins.size()), false);

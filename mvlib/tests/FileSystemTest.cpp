@@ -109,6 +109,26 @@ TEST(File, OpenModes) {
     }
 }
 
+TEST(File, CStreamWritesThroughADuplicate) {
+    MvTest::TempDir dir;
+    const FileInfo f(w(dir / "c.bin"));
+    {
+        FileHandle h = File::open(f, 1);
+        {
+            File::CStream s = File::openCStream(h.get());
+            ASSERT_TRUE(s);
+            EXPECT_EQ(std::fwrite("a\nb\0c", 1, 5, s.get()), 5u);
+        }
+        ASSERT_TRUE(Sys::Os::writeAll(h.get(), "!", 1));  // the caller's handle stays open
+    }
+    auto bytes = MvTest::readFile(dir / "c.bin");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("a\nb\0c!", 6));
+
+    EXPECT_EQ(errorOf([] { File::openCStream(-1); }), "Could not duplicate handle");
+    FileHandle readOnly = File::open(f, 0);
+    EXPECT_EQ(errorOf([&] { File::openCStream(readOnly.get()); }), "Could not open C file stream");
+}
+
 TEST(File, DriveLetterPathNeverReachesARelativeFolder) {
     MvTest::TempDir dir;
     fs::create_directories(dir / "C:" / "x");

@@ -119,6 +119,35 @@ TEST(AudioPlugin, BusErrors) {
     EXPECT_EQ(busNames(p->inputBuses()), std::vector<std::u16string>{u"S 1+2"});  // nothing changed
 }
 
+// A plug-in may move or widen a bus it is given; the changed bus is checked again.
+TEST(AudioPlugin, BusChangedByThePluginIsCheckedAgain) {
+    struct Adjusting : AudioPlugin {
+        int shift = 0, grow = 0;
+        bool checkOutputBus(Bus& b) override {
+            if (b.name.size() < 2 || b.name[1] != u'!') return true;  // the buses it makes itself
+            b.start += shift;
+            b.pins += grow;
+            return false;
+        }
+    };
+    auto p = MvLib::makeRef<Adjusting>();
+    const auto before = busNames(p->outputBuses());
+    p->shift = -5;
+    EXPECT_EQ(what([&] { p->setOutputBus(Bus(2, 2, 0, u"x!")); }), "Invalid bus");
+    p->shift = 0;
+    p->grow = 1;
+    EXPECT_EQ(what([&] { p->setOutputBus(Bus(14, 2, 0, u"x!")); }), "pins : 16");
+    EXPECT_EQ(busNames(p->outputBuses()), before);  // nothing changed
+
+    p->grow = 0;
+    p->shift = -1;
+    p->setOutputBus(Bus(4, 2, 0, u"M!"));
+    const std::vector<std::u16string> want = {u"S 1+2", u"M 3", u"M!", u"M 6", u"S 7+8", u"S 9+10",
+                                              u"S 11+12", u"S 13+14", u"S 15+16"};
+    EXPECT_EQ(busNames(p->outputBuses()), want);
+    EXPECT_EQ(p->outputPins()[3].bus, p->outputPins()[4].bus);
+}
+
 TEST(AudioPlugin, BusNotificationsOncePerList) {
     auto p = MvLib::makeRef<RecordingPlugin>();
     RecordingDispatcher d(p.get());

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -906,6 +908,28 @@ TEST_F(Glue, HostSpeakerArrangements) {
     EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&header), nullptr), 0);
     EXPECT_EQ(dispatch(effSetSpeakerArrangement), 0);
     EXPECT_EQ(inputBusNames(plugin()), (std::vector<std::u16string>{u"Mono 0", u"Mono 1"}));
+
+    // A record that runs into memory the host does not have: its header and
+    // first speaker end a page, the second speaker lies in an unreadable one.
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    void* pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(::mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    const std::size_t oneSpeaker = offsetof(VstSpeakerArrangement, speakers) + sizeof(VstSpeakerProperties);
+    auto* cut = reinterpret_cast<VstSpeakerArrangement*>(static_cast<char*>(pages) + page - oneSpeaker);
+    cut->type = kSpeakerArrStereo;
+    cut->numChannels = 2;
+    std::strcpy(cut->speakers[0].name, "Left in");
+    cut->speakers[0].type = kSpeakerL;
+    EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(cut), nullptr), 0);
+    EXPECT_EQ(inputBusNames(plugin()), (std::vector<std::u16string>{u"Mono 0", u"Mono 1"}));
+    EXPECT_TRUE(plugin().isInputPinActive(1));
+    EXPECT_NE(plugin().pinName(plugin().inputPins(), 0), u"Left in");
+    cut->numChannels = 1;  // all there
+    cut->type = kSpeakerArrMono;
+    EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(cut), nullptr), 1);
+    EXPECT_EQ(inputBusNames(plugin()).front(), u"Mono 1");
+    ::munmap(pages, 2 * page);
 }
 
 TEST_F(Glue, OutputArrangementOfMixedBuses) {
@@ -937,16 +961,21 @@ namespace {
 struct StatePlugin : AudioPlugin {
     std::string state = "initial state";
     std::u16string lastPath;
-    bool refuse = false;
+    bool refuse = false, fail = false;
     bool save(MvLib::IO::FileWriter& w, const std::u16string& path, char kind) {
         lastPath = path;
         if (refuse) return false;
+        if (fail) {
+            w.write("half", 4);
+            throw std::runtime_error("Could not save the state");
+        }
         w.writeU8(uint8_t(kind));
         w.write(state.data(), state.size());
         return true;
     }
     bool load(MvLib::IO::ByteReader& r, const std::u16string& path, char kind) {
         lastPath = path;
+        if (fail) throw std::runtime_error("Could not load the state");
         if (refuse || r.remaining() < 1 || char(*r.view(1)) != kind) return false;
         const uint8_t* p = r.view(r.remaining());
         state.assign(reinterpret_cast<const char*>(p) + 1, std::size_t(r.remaining() - 1));
@@ -1031,4 +1060,26 @@ TEST_F(ChunkGlue, TheChunkLivesUntilTheNextChunkCallOrMainsOn) {
     EXPECT_EQ(dispatch(effGetChunk, 0, 0, &data), 0);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(filesInTemp(), 0);
+}
+
+TEST_F(ChunkGlue, AFailingSaveOrLoadIsReportedAndLeavesNothingHeld) {
+    std::vector<std::u16string> texts;
+    auto old = MvUi::setMessagePresenter([&](const MvUi::MessageRequest& r) {
+        texts.push_back(r.text);
+        return MvUi::MessageReply{0, {}, {}};
+    });
+    EXPECT_FALSE(get(0).empty());
+    plugin().fail = true;
+    void* data = reinterpret_cast<void*>(1);
+    EXPECT_EQ(dispatch(effGetChunk, 0, 0, &data), 0);
+    EXPECT_FALSE(glue().holdsChunk());
+    EXPECT_EQ(filesInTemp(), 0);
+    std::string bank = "Bnew";
+    EXPECT_EQ(dispatch(effSetChunk, 0, intptr_t(bank.size()), bank.data()), 0);
+    EXPECT_EQ(plugin().state, "initial state");
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"Could not save the state", u"Could not load the state"}));
+    MvUi::setMessagePresenter(old);
+    // The lock was let go: the next call goes through.
+    plugin().fail = false;
+    EXPECT_EQ(get(1), "Pinitial state");
 }

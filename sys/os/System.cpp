@@ -1,8 +1,11 @@
 #include "sys/os/System.h"
 
 #include <pwd.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -75,6 +78,23 @@ std::int64_t unixTimeNs() {
 std::int64_t steadyNs() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isReadable(const void* address, std::size_t size) {
+    unsigned char buffer[1024];
+    auto at = reinterpret_cast<std::uintptr_t>(address);
+    while (size > 0) {
+        const std::size_t n = std::min(size, sizeof buffer);
+        iovec local{buffer, n};
+        iovec remote{reinterpret_cast<void*>(at), n};
+        // The kernel copies what it can and stops at the first byte it cannot read.
+        const ssize_t got = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+        if (got < 0) return errno != EFAULT;  // a kernel that refuses the call tells nothing
+        if (std::size_t(got) < n) return false;
+        at += n;
+        size -= n;
+    }
+    return true;
 }
 
 }  // namespace Sys::Os

@@ -1,5 +1,6 @@
 #pragma once
 // Environment, special folders, process and clock.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,5 +29,9 @@ std::int64_t unixTime();
 std::int64_t unixTimeNs();
 // A steady clock in nanoseconds (for intervals only).
 std::int64_t steadyNs();
+
+// False when some of the size bytes from address cannot be read (memory a
+// host handed over that is not all there); the bytes are only copied.
+bool isReadable(const void* address, std::size_t size);
 
 }  // namespace Sys::Os

@@ -195,9 +195,25 @@ void Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
     }
     for (auto& ref : bank.performances()) {
         auto copy = MvLib::makeRef<Performance>(*ref);
-        for (auto& slot : copy->slots()) copy->cloneSlot(slot);
-        for (auto& e : copy->effects)
-            if (e) copy->cloneEffect(e);
+        for (auto& slot : copy->slots()) {
+            // A copy of a slot leaves its automation behind; the saved set keeps it.
+            const Performance::SlotRef from = slot;
+            copy->cloneSlot(slot);
+            slot->amp.automation = from->amp.automation;
+            slot->pan.automation = from->pan.automation;
+            slot->transpose.automation = from->transpose.automation;
+            slot->detune.automation = from->detune.automation;
+        }
+        for (auto& e : copy->effects) {
+            if (!e) continue;
+            const Performance::EffectRef from = e;
+            copy->cloneEffect(e);
+            for (int i = 0; e && i < e->paramCount; ++i) {
+                auto* to = dynamic_cast<MvPlug::AssignableAutomation*>(&e->param(i));
+                auto* was = dynamic_cast<MvPlug::AssignableAutomation*>(&from->param(i));
+                if (to && was) to->hostIndex = was->hostIndex;
+            }
+        }
         if (bank.currentPerformance == ref.get()) bank.currentPerformance = copy.get();
         ref = copy;
     }

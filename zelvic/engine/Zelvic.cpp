@@ -485,15 +485,24 @@ class EffectParameter : public MvPlug::WrapVParamAsParameter {
 void Zelvic::rebuildAssignableParameters(const Performance& p) {
     ParameterLock lock(*this);
     assignable_.clear();
+    removeAllParameters();
+    // A value automated in its document goes back to the host index it names.
+    const auto add = [&](ParameterRef param, int* hostIndex) {
+        if (hostIndex && *hostIndex >= 0 && *hostIndex < HostParameterCount) {
+            const int at = *hostIndex;
+            attachParameter(*hostIndex, param, at);
+        }
+        assignable_.push_back(std::move(param));
+    };
     for (const auto& ref : p.slots()) {
         ProgramSlot& s = *ref;
-        assignable_.push_back(slotParameter<SlotLevelParam>(s, s.amp, u":volume"));
-        assignable_.push_back(slotParameter<SlotPanParam>(s, s.pan, u":pan"));
-        assignable_.push_back(slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"));
-        assignable_.push_back(slotParameter<SlotDetuneParam>(s, s.detune, u":detune"));
+        add(slotParameter<SlotLevelParam>(s, s.amp, u":volume"), &s.amp.automation);
+        add(slotParameter<SlotPanParam>(s, s.pan, u":pan"), &s.pan.automation);
+        add(slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"), &s.transpose.automation);
+        add(slotParameter<SlotDetuneParam>(s, s.detune, u":detune"), &s.detune.automation);
         static const char16_t* const sends[] = {u":send0", u":send1", u":send2"};
         for (std::size_t k = 0; k < s.sends.size(); ++k)
-            assignable_.push_back(slotParameter(s, s.sends[k].level, sends[k]));
+            add(slotParameter(s, s.sends[k].level, sends[k]), &s.sends[k].automation);
     }
     for (std::size_t k = 0; k < p.effects.size(); ++k) {
         FX::Effect* unit = p.effects[k].get();
@@ -502,7 +511,8 @@ void Zelvic::rebuildAssignableParameters(const Performance& p) {
             MvPlug::VParamBase& v = unit->param(i);
             // Most effect parameters have no long name: their key stands in.
             std::u16string name = MvLib::format(u"FX%d:", int(k + 1)) + (v.name() ? v.name() : v.id());
-            assignable_.push_back(ParameterRef::adopt(new EffectParameter(*unit, &v, name)));
+            auto* automation = dynamic_cast<MvPlug::AssignableAutomation*>(&v);
+            add(ParameterRef::adopt(new EffectParameter(*unit, &v, name)), automation ? &automation->hostIndex : nullptr);
         }
     }
 }

@@ -892,3 +892,45 @@ TEST_F(StateChunkTest, SaveWritesWithTheEngineMutexFree) {
 }
 
 }  // namespace
+
+// Slot and effect values the user gave to host automation keep their host indices through a
+// save and a restore, and the host moves them again at once.
+TEST_F(StateChunkTest, AutomatedSlotValuesComeBackToTheirHostParameters) {
+    Bytes bytes;
+    {
+        EngineTest::Plugin a;
+        auto wave = EngineTest::sineWave(440, 3000);
+        EngineTest::Bound s = EngineTest::install(*a, *wave);
+        s.slot->amp.automation = 5;
+        s.slot->pan.automation = 9;
+        s.slot->sends[1].automation = 7;
+        auto delay = ZV::Performance::EffectRef::adopt(ZV::FX::Effect::create(2));
+        auto* time = dynamic_cast<MvPlug::AssignableAutomation*>(&delay->param(6));
+        ASSERT_NE(time, nullptr);
+        time->hostIndex = 11;
+        s.performance->effects[0] = delay;
+        bytes = save(*a);
+    }
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, bytes));
+    ZV::ProgramSlot& slot = *b->currentPerformance->slots()[0];
+    ZV::FX::Effect* delay = b->currentPerformance->effects[0].get();
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(slot.amp.automation, 5);
+    EXPECT_EQ(slot.pan.automation, 9);
+    EXPECT_EQ(slot.sends[1].automation, 7);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(b->parameter(i) != nullptr, i == 5 || i == 7 || i == 9 || i == 11) << i;
+    b->setNormalizedParameter(5, 0.25);
+    b->setNormalizedParameter(9, 0.75);
+    b->setNormalizedParameter(7, 0.5);
+    EXPECT_FLOAT_EQ(slot.amp.value, 0.25f);
+    EXPECT_FLOAT_EQ(slot.pan.value, 0.5f);
+    EXPECT_FLOAT_EQ(slot.sends[1].level.value, 0.5f);
+    b->setNormalizedParameter(11, 0.5);
+    EXPECT_DOUBLE_EQ(delay->param(6).normalized(), 0.5);
+
+    // Another sound set takes the old set's parameters away.
+    b->newBank();
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(b->parameter(i), nullptr) << i;
+}
