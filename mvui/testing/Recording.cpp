@@ -128,6 +128,7 @@ void RecordingContext::drawString(std::u16string_view text, const Point& p, bool
     Call c = record("drawString");
     c.points = {p + offset};
     c.text = std::u16string(text);
+    c.textWidth = getStringWidth(text, antialias);
     c.antialias = antialias;
     calls.push_back(c);
 }

@@ -31,6 +31,7 @@ struct Call {
     DrawMode drawMode = kAntiAliasing;
     double lineWidth = 0;
     std::u16string text;
+    double textWidth = 0;  // drawString: the text's advance in the font in force
     double fontSize = 0;
     const void* bitmap = nullptr;  // the platform bitmap drawn
     double rotation = 0;           // degrees in force

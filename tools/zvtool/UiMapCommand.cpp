@@ -1,8 +1,10 @@
 // zvtool ui-map: opens the sampler's editor on the headless window back end
 // and prints every visible view's skin id, tag and rectangle in window
 // coordinates, one line each, parents before children:
-//   ID TAG LEFT TOP RIGHT BOTTOM
-// ID is "-" for a view without one. Scripts that drive the editor under
+//   ID TAG LEFT TOP RIGHT BOTTOM WLEFT WTOP WRIGHT WBOTTOM [TEXT]
+// LEFT..BOTTOM is the part on screen, WLEFT..WBOTTOM the whole view where a
+// scroll pane cuts it. ID is "-" for a view without one; TEXT, the rest of
+// the line, is what a label or a button with a text shows. Scripts that drive the editor under
 // Xvfb take their coordinates from it.
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "mvlib/ByteReader.h"
+#include "mvlib/Text.h"
+#include "mvui/controls/Button.h"
+#include "mvui/controls/ParamDisplay.h"
 #include "mvui/panes/ScrollPane.h"
 #include "mvui/skin/StyleNames.h"
 #include "mvui/view/Frame.h"
@@ -38,6 +43,7 @@ void printTree(MvUi::View& v, std::string& out, MvUi::Rect clip) {
         p->localToFrame(tl, a);
         p->localToFrame(br, b);
     }
+    const MvUi::Point wholeTl = tl, wholeBr = br;
     tl.x = std::max(tl.x, clip.left);
     tl.y = std::max(tl.y, clip.top);
     br.x = std::min(br.x, clip.right);
@@ -45,9 +51,20 @@ void printTree(MvUi::View& v, std::string& out, MvUi::Rect clip) {
     if (tl.x > br.x || tl.y > br.y) return;
     const char* id = MvUi::StyleNames::name(MvUi::StyleNames::kIds, v.id);
     char line[512];
-    std::snprintf(line, sizeof line, "%s %d %.0f %.0f %.0f %.0f\n", id && *id ? id : "-", int(v.tag), tl.x,
-                  tl.y, br.x, br.y);
+    std::snprintf(line, sizeof line, "%s %d %.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f", id && *id ? id : "-",
+                  int(v.tag), tl.x, tl.y, br.x, br.y, wholeTl.x, wholeTl.y, wholeBr.x, wholeBr.y);
     out += line;
+    const std::u16string* text = nullptr;
+    if (auto* b = dynamic_cast<MvUi::_TxtOverlay<MvUi::_Toggle<MvUi::_BitmapButton>>*>(&v)) text = &b->text;
+    if (auto* l = dynamic_cast<MvUi::TextLabel*>(&v)) text = &l->getText();
+    if (text && !text->empty()) {
+        std::string t;
+        MvLib::toUtf8(t, *text);
+        for (char& c : t)
+            if (c == '\n') c = ' ';
+        out += " " + t;
+    }
+    out += "\n";
     if (auto* c = dynamic_cast<MvUi::ViewContainer*>(&v)) {
         if (dynamic_cast<MvUi::ScrollPane*>(c)) clip = MvUi::Rect(tl.x, tl.y, br.x, br.y);
         const auto children = c->children;  // a layout pass may change the list
@@ -94,25 +111,33 @@ int uiMap(const std::vector<std::string>& args) {
     }
     try {
         Sys::Win::ScopedHeadless headless;
+        // The editor belongs to the plug-in, as in a host: a state's view
+        // state (tabs, folds) reaches it.
+        ZV::Zelvic::setEditorFactory([](ZV::Zelvic& zelvic) {
+            auto ui = std::make_unique<ZV::Ui::PluginUi>(zelvic);
+            zelvic.setEditor(ui.get());
+            return std::unique_ptr<ZV::EditorObject>(std::move(ui));
+        });
         std::unique_ptr<ZV::Zelvic, void (*)(ZV::Zelvic*)> z(
             new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
-        if (!chunkPath.empty()) {
-            const std::vector<std::uint8_t> bytes = vsthost::readBytes(chunkPath);
-            MvLib::IO::ByteReader reader(bytes.data(), bytes.size());
-            if (!z->loadChunk(reader, u"", false))
-                throw std::runtime_error("Could not load the state in " + chunkPath);
-        }
         std::string out;
         {
-            ZV::Ui::PluginUi ui(*z);
-            ui.open(reinterpret_cast<void*>(std::uintptr_t(1)));
-            MvUi::Frame* f = ui.frame();
+            auto* ui = dynamic_cast<ZV::Ui::PluginUi*>(z->editorObject());
+            if (!ui) throw std::runtime_error("The sampler made no editor");
+            if (!chunkPath.empty()) {
+                const std::vector<std::uint8_t> bytes = vsthost::readBytes(chunkPath);
+                MvLib::IO::ByteReader reader(bytes.data(), bytes.size());
+                if (!z->loadChunk(reader, u"", false))
+                    throw std::runtime_error("Could not load the state in " + chunkPath);
+            }
+            ui->open(reinterpret_cast<void*>(std::uintptr_t(1)));
+            MvUi::Frame* f = ui->frame();
             if (!f) throw std::runtime_error("The editor opened no window");
             if (width > 0) f->setSize(width, height);
             headless.platform.pump();
             layOut(*f);
             printTree(*f, out, MvUi::Rect(-1e9, -1e9, 1e9, 1e9));
-            ui.close();
+            ui->close();
         }
         std::fputs(out.c_str(), stdout);
         return 0;

@@ -95,3 +95,34 @@ TEST(UiMap, TheDefaultWindowShowsTheWholeKeyboardStrip) {
     EXPECT_TRUE(bar);
     EXPECT_GE(map->bottom - map->top, 28 + 48);
 }
+
+// Each line goes on with the whole rectangle (where a scroll pane cuts the
+// view) and the text a label or a button shows: the sound controls' content
+// runs on below its pane, the tab buttons carry their titles.
+TEST(UiMap, ListsTheWholeRectanglesAndTheTextsViewsShow) {
+    const auto r = MvTest::run({ZVTOOL_EXE, "ui-map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bool content = false;
+    std::vector<std::string> tabs;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        std::string id, text;
+        long tag = 0;
+        double shown[4] = {}, whole[4] = {};
+        l >> id >> tag >> shown[0] >> shown[1] >> shown[2] >> shown[3] >> whole[0] >> whole[1] >> whole[2] >>
+            whole[3];
+        ASSERT_FALSE(l.fail()) << line;
+        std::getline(l >> std::ws, text);
+        EXPECT_LE(whole[0], shown[0]) << line;
+        EXPECT_GE(whole[3], shown[3]) << line;
+        if (id == "soundcontrols-panel") {
+            content = true;
+            EXPECT_GT(whole[3], shown[3]) << "the panel is taller than its pane: " << line;
+        }
+        for (const char* t : {"Programs", "File browser", "Keyboard mapper", "Wave editor"})
+            if (text == t) tabs.push_back(text);
+    }
+    EXPECT_TRUE(content);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Programs", "File browser", "Keyboard mapper", "Wave editor"}));
+}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,106 @@ inline MvTest::RunResult importToneSet(const fs::path& dir) {
     return MvTest::run({"sh", "-c",
                         environment(dir) + zvtool.string() + " chunk --import '" +
                             (dir / "set.sfz").string() + "' -o '" + (dir / "set.bin").string() + "'"});
+}
+
+// A view of the editor as zvtool ui-map lays it out: skin id, tag, window
+// rectangle and the text it shows.
+struct Placed {
+    std::string id, text;
+    long tag = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;  // on screen
+    double wholeTop = 0, wholeBottom = 0;              // where a scroll pane cuts it
+};
+
+// The editor's views as it opens on dir/<chunk> (none: empty), laid out by
+// the same code the host's window runs, with dir's settings.
+inline std::vector<Placed> layout(const fs::path& dir, const std::string& chunk = "") {
+    const fs::path zvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && " + environment(dir) + zvtool.string() + " ui-map" +
+             (chunk.empty() ? "" : " --chunk '" + chunk + "'")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Placed> out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        Placed v;
+        double wholeLeft = 0, wholeRight = 0;
+        l >> v.id >> v.tag >> v.left >> v.top >> v.right >> v.bottom >> wholeLeft >> v.wholeTop >> wholeRight >>
+            v.wholeBottom;
+        std::getline(l >> std::ws, v.text);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// A view of the layout by its name as placed() reads it; a failure when none.
+inline Placed view(const std::vector<Placed>& views, const std::string& name) {
+    for (const Placed& v : views)
+        if (v.id == name || v.text == name || (name[0] == '#' && name.substr(1) == std::to_string(v.tag)))
+            return v;
+    ADD_FAILURE() << "no view " << name << " in the editor's layout";
+    return {};
+}
+
+// The script with each {NAME} replaced by the centre of the first view so
+// named (its skin id, its text, or #TAG), and each {NAME@DX,DY} by the point
+// DX, DY from its top left; "A>B" is the first B after the first A. Where a
+// pane stands follows the layout, what a click reaches stays the same.
+inline std::string placed(std::string script, const std::vector<Placed>& views) {
+    auto find = [&](const std::string& name, std::size_t from) -> std::size_t {
+        for (std::size_t i = from; i < views.size(); ++i) {
+            const Placed& v = views[i];
+            if (v.id == name || v.text == name || (name[0] == '#' && name.substr(1) == std::to_string(v.tag)))
+                return i;
+        }
+        return views.size();
+    };
+    for (std::size_t open; (open = script.find('{')) != std::string::npos;) {
+        const std::size_t close = script.find('}', open);
+        if (close == std::string::npos) break;
+        std::string name = script.substr(open + 1, close - open - 1), offset;
+        if (const std::size_t at = name.find('@'); at != std::string::npos) {
+            offset = name.substr(at + 1);
+            name.erase(at);
+        }
+        std::size_t i = 0, from = 0;
+        std::istringstream chain(name);
+        for (std::string part; std::getline(chain, part, '>') && from <= views.size(); from = i + 1)
+            i = find(part, from);
+        if (i >= views.size()) {
+            ADD_FAILURE() << "no view " << name << " in the editor's layout";
+            return script;
+        }
+        const Placed& v = views[i];
+        double x = (v.left + v.right) / 2, y = (v.top + v.bottom) / 2;
+        if (!offset.empty()) {
+            double dx = 0, dy = 0;
+            char comma = 0;
+            std::istringstream(offset) >> dx >> comma >> dy;
+            x = v.left + dx;
+            y = v.top + dy;
+        }
+        script.replace(open, close - open + 1, std::to_string(int(x)) + " " + std::to_string(int(y)));
+    }
+    return script;
+}
+
+// The layout once probe (a script of placed() names) has run on the editor
+// opened with dir/<chunk>: the tabs and panels it opened are kept in the
+// saved state and laid out again.
+inline std::vector<Placed> layoutAfter(const fs::path& dir, const std::string& chunk, const std::string& probe,
+                                       int base) {
+    std::ofstream(dir / "probe.txt") << placed(probe, layout(dir, chunk));
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir.string() + "' && " + environment(dir) + "xvfb-run -a -n " +
+             std::to_string(base + getpid() % 300) + " -s '-screen 0 1024x768x24 -nolisten tcp' " + VSTHOST_EXE +
+             " edit " + ZELVIC_SO + (chunk.empty() ? "" : " --chunk " + chunk) +
+             " --script probe.txt --save-chunk probe.bin > probe.log 2>&1"});
+    EXPECT_EQ(r.status, 0) << MvTest::slurp(dir / "probe.log");
+    return layout(dir, "probe.bin");
 }
 
 // The opening of a reader: the state of its second argument, read.

@@ -29,12 +29,13 @@ done
 wait $pid
 )";
 
-// Clicks where the panes stand at 1024 x 600. The drop's balloon shows for
+// Clicks on the views as they are laid out at 1024 x 600 (HostScreen::placed);
+// the menu's entries stand where the menu opens. The drop's balloon shows for
 // five seconds.
 const char* const kTour = R"(wait 300
 dialog Auto mapping options
 dialog Re-order programs / performances
-drop 690 190 {dir}/Piano_C3_soft.wav {dir}/Piano_E3_soft.wav {dir}/Piano_G3_soft.wav
+drop {keymap-view@324,59} {dir}/Piano_C3_soft.wav {dir}/Piano_E3_soft.wav {dir}/Piano_G3_soft.wav
 wait 400
 shot automap.png screen
 key Return
@@ -46,9 +47,9 @@ wait 400
 shot shuffle.png screen
 key Escape
 wait 3500
-click 563 407
+click {Wave editor}
 wait 300
-click 490 383
+click {#1463899728@126,21}
 wait 200
 key Escape
 wait 200
@@ -89,6 +90,12 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
     }
     std::string tour = kTour;
     for (std::size_t at; (at = tour.find("{dir}")) != std::string::npos;) tour.replace(at, 5, dir.string());
+    // The drop lands on the key map as the editor opens; the wave list stands
+    // on the wave editor's page, laid out once that page shows.
+    const std::size_t wavePart = tour.find("click {Wave editor}");
+    const auto views = HostScreen::layoutAfter(dir, "", "wait 300\nclick {Wave editor}\nwait 300\n", 7300);
+    tour = HostScreen::placed(tour.substr(0, wavePart), HostScreen::layout(dir)) +
+           HostScreen::placed(tour.substr(wavePart), views);
     std::ofstream(dir / "s.txt") << tour;
     std::ofstream(dir / "run.sh") << kRun;
     const MvTest::RunResult r = MvTest::run(
@@ -113,6 +120,8 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
     EXPECT_EQ(kinds, 2u) << dialogs;
 
     // The drop's message balloon has gone before the panes are photographed.
+    const HostScreen::Placed tabs = HostScreen::view(views, "right-tabs");
+    const std::string wavePage = "652x" + std::to_string(int(tabs.bottom) - 96) + "+370+92";
     struct Shot {
         const char* file;
         const char* crop;
@@ -121,7 +130,8 @@ TEST(TourScreen, EveryPaneTabAndDialogLooksAsReviewed) {
     } shots[] = {
         {"automap.png", "366x182+329+209", "", "tour-automap.png"},
         {"shuffle.png", "290x464+367+68", "", "tour-shuffle.png"},
-        {"wave.png", "652x324+370+92", "", "tour-wave-editor.png"},
+        // The right tabs' page with their header.
+        {"wave.png", wavePage.c_str(), "", "tour-wave-editor.png"},
         {"midi.png", "1024x580+0+20", "", "tour-setup-midi.png"},
         {"automation.png", "1024x580+0+20", "", "tour-setup-automation.png"},
         {"outputs.png", "1024x580+0+20", "", "tour-setup-outputs.png"},
@@ -159,11 +169,12 @@ TEST(TourScreen, TheSavedStateReopensTheViewAsItWasLeft) {
     fs::rename(dir / "saved.bin", dir / "first.bin");
     // The file browser, the send effects, the filter section's FX tab
     // (scrolled to, then back: the scroll itself is not kept).
-    ASSERT_TRUE(
-        host("wait 300\nshot opened.png\nclick 172 407\nwait 200\nclick 808 407\nwait 200\n"
-             "click 443 474\nwait 200\nwheel 540 530 -3\nwait 200\nwheel 540 530 3\nwait 300\n"
-             "move 1100 300\nwait 200\n",
-             " --chunk first.bin", "left.png", 8500));
+    ASSERT_TRUE(host(HostScreen::placed("wait 300\nshot opened.png\nclick {File browser}\nwait 200\n"
+                                        "click {Send FX}\nwait 200\nclick {FX}\nwait 200\n"
+                                        "wheel {soundcontrols} -3\nwait 200\nwheel {soundcontrols} 3\n"
+                                        "wait 300\nmove 1100 300\nwait 200\n",
+                                        HostScreen::layout(dir, "first.bin")),
+                     " --chunk first.bin", "left.png", 8500));
     fs::rename(dir / "saved.bin", dir / "left.bin");
     ASSERT_TRUE(host("wait 300\nmove 1100 300\nwait 200\n", " --chunk left.bin", "reopened.png", 8800));
     // What the reopened window saves again: left tab 1, right tab 3, the

@@ -7,7 +7,7 @@
 
 namespace ZV::Ui {
 
-MvUi::Point SectionRows::arrange(Child first, Child end, bool place) const {
+MvUi::Point SectionRows::arrange(Child first, Child end, bool place, double* firstRow) const {
     const double limit = wrapWidth - 2 * margins.x;
     double x = 0, y = 0, rowHeight = 0, widest = 0;
     std::vector<std::pair<MvUi::View*, MvUi::Point>> row;
@@ -22,6 +22,7 @@ MvUi::Point SectionRows::arrange(Child first, Child end, bool place) const {
             }
         }
         widest = std::max(widest, x);
+        if (firstRow && y == 0) *firstRow = rowHeight + 2 * margins.y;
         y += rowHeight + spacing;
         x = rowHeight = 0;
         row.clear();
@@ -48,6 +49,12 @@ MvUi::Point& SectionRows::getPreferredSize(MvUi::Point& out, MvUi::ViewContainer
     if (container && container->background)
         out = MvUi::Point::max(out, container->background->getPreferredSize());
     return out;
+}
+
+double SectionRows::firstRowHeight(Child first, Child end) const {
+    double h = 0;
+    arrange(first, end, false, &h);
+    return h;
 }
 
 void SectionRows::layout(MvUi::ViewContainer*, Child first, Child end) {

@@ -16,11 +16,13 @@ class SectionRows : public MvUi::SimpleLayoutBase {
     void layout(MvUi::ViewContainer* container, Child first, Child end) override;
 
     double wrapWidth = 0;
+    // The height of the first row at the wrap width, margins included.
+    double firstRowHeight(Child first, Child end) const;
 
   private:
     // Places (or only measures, without place) the visible children; returns
     // the size they take, margins included.
-    MvUi::Point arrange(Child first, Child end, bool place) const;
+    MvUi::Point arrange(Child first, Child end, bool place, double* firstRow = nullptr) const;
 };
 
 }  // namespace ZV::Ui

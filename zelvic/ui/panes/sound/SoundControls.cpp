@@ -512,7 +512,12 @@ MvUi::Point& SoundControls::computePreferredSize(MvUi::Point& out) {
     MvUi::Point content;
     if (MvUi::View* c = getContentView()) c->getPreferredSize(content);
     out.x = std::max(out.x, content.x);
-    out.y = kPreferredHeight + 2 * insets.y;
+    // The first row of sections whole; those below it are scrolled to.
+    double firstRow = 0;
+    auto* column = dynamic_cast<MvUi::ViewPane*>(getContentView());
+    if (auto* rows = column ? dynamic_cast<SectionRows*>(column->getLayout()) : nullptr)
+        firstRow = rows->firstRowHeight(column->children.begin(), column->children.end());
+    out.y = std::max(kPreferredHeight, firstRow) + 2 * insets.y;
     return out;
 }
 

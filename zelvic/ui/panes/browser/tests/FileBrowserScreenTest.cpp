@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/Fixtures.h"
+#include "zelvic/ui/tests/HostScreen.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,10 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
     // The tab, "Home" among the drives, "Samples" in it; then a click on kick.wav.
     // Pauses between the clicks keep them from reading as double clicks.
     const fs::path shot = dir / "browser.png";
+    const std::vector<HostScreen::Placed> views = HostScreen::layout(dir);
     std::ofstream(dir / "s.txt")
-        << "wait 200\nclick 196 406\nwait 200\ndouble 44 153\nwait 300\n"
+        << HostScreen::placed("wait 200\nclick {File browser}\nwait 200\n", views)
+        << "double 44 153\nwait 300\n"
            "double 50 137\nwait 1200\nclick 60 169\nwait 300\nmove 600 300\nwait 300\n"
            "shot "
         << shot.string()
@@ -58,9 +61,11 @@ TEST(FileBrowserScreen, BrowsingOpeningAndDraggingOutLookAndSaveAsReviewed) {
     ASSERT_TRUE(fs::exists(shot)) << MvTest::slurp(dir / "log.txt");
 
     // The pane alone, with the places box (it shows this run's folder) painted over.
+    const HostScreen::Placed left = HostScreen::view(views, "left-tabs");
     const fs::path pane = dir / "pane.png";
     const MvTest::RunResult c =
-        MvTest::run({"convert", shot.string(), "-crop", "440x302+20+94", "+repage", "-fill", "black", "-draw",
+        MvTest::run({"convert", shot.string(), "-crop", "440x" + std::to_string(int(left.bottom) - 116) + "+20+94",
+                     "+repage", "-fill", "black", "-draw",
                      "rectangle 30 4 390 24", pane.string()});
     ASSERT_EQ(c.status, 0) << c.err;
     if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))

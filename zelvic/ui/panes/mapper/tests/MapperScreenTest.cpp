@@ -46,11 +46,30 @@ TEST(MapperScreen, ARenameAMuteAndAnUnfoldedRowReachTheSavedState) {
     // group's expand switch and its split's root typed after a double
     // click; then the switching editor shown and a switcher enabled for the
     // selected first group.
-    std::ofstream(dir / "s.txt")
-        << "wait 300\nclick 640 108\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
-           "click 418 377\nwait 100\nwheel 700 340 5\nwait 100\nclick 386 313\nwait 300\n"
-           "double 711 370\nwait 200\nkey ctrl+a\ntext D4\nkey Return\nwait 200\n"
-           "click 972 109\nwait 300\nclick 917 293\nwait 300\n";
+    // The places come from the layout: the rows' controls sit at fixed
+    // places in their row (the list's first row, then the second one the
+    // list shows in part). The first row unfolded runs out of the list: a
+    // notch of the wheel (half the visible share of the list's range) brings
+    // its split's line whole into view. The switching editor's toggle stands
+    // where Switch shows it.
+    const std::vector<Placed> views = layout(dir, "set.bin");
+    const std::string list = "#1196576848", first = list + ">#0", second = first + ">#0>#0";
+    const Placed unfolded =
+        view(layoutAfter(dir, "set.bin", "wait 300\nclick {" + first + "@17,16}\nwait 300\n", 7000), list);
+    const double shown = unfolded.bottom - unfolded.top, whole = unfolded.wholeBottom - unfolded.wholeTop;
+    const int notch = int(0.5 * shown / whole * (whole - shown));
+    const Placed enable = view(layoutAfter(dir, "set.bin", "wait 300\nclick {Switch}\nwait 300\n", 7300),
+                               "switch-enable");
+    std::ofstream(dir / "s.txt") << placed(
+        "wait 300\nclick {keymapper-program}\nwait 100\nkey ctrl+a\ntext Lead\nkey Return\nwait 200\n"
+        "click {" + second + "@49,14}\nwait 100\nwheel {" + list + "@336,20} 5\nwait 100\n"
+        "click {" + first + "@17,16}\nwait 300\nwheel {" + list + "@336,20} -1\nwait 200\n"
+        "double {" + first + "@342," + std::to_string(73 - notch) + "}\nwait 200\n"
+        "key ctrl+a\ntext D4\nkey Return\nwait 200\n"
+        "click {Switch}\nwait 300\nclick " +
+            std::to_string(int((enable.left + enable.right) / 2)) + " " +
+            std::to_string(int((enable.top + enable.bottom) / 2)) + "\nwait 300\n",
+        views);
     const fs::path shot = dir / "mapper.png";
     const MvTest::RunResult r = edit(dir, "set.bin", 6700, shot);
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");

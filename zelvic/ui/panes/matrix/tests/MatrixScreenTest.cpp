@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/Fixtures.h"
+#include "zelvic/ui/tests/HostScreen.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +29,11 @@ std::string environment(const fs::path& dir) {
 }
 
 // The pane area of the right tabs, with the tab row.
-void compareRightTabs(const fs::path& shot, const fs::path& dir, const char* name) {
+// The right tabs' page with their header: height pixels from the page's top.
+void compareRightTabs(const fs::path& shot, const fs::path& dir, const char* name, int height) {
     const fs::path pane = dir / (std::string("crop-") + name);
-    const MvTest::RunResult c =
-        MvTest::run({"convert", shot.string(), "-crop", "663x324+359+92", "+repage", pane.string()});
+    const MvTest::RunResult c = MvTest::run(
+        {"convert", shot.string(), "-crop", "663x" + std::to_string(height) + "+359+92", "+repage", pane.string()});
     ASSERT_EQ(c.status, 0) << c.err;
     if (std::getenv("ZELVIC_UI_WRITE_REFERENCE"))
         fs::copy_file(pane, kScreens / name, fs::copy_options::overwrite_existing);
@@ -55,11 +57,14 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
     }
     // The tab, a new matrix (Shift on the load button), the drop beside its
     // only row, then the send effects' tab.
-    std::ofstream(dir / "s.txt") << "wait 300\nclick 690 407\nwait 200\nclick 437 108 shift\nwait 300\n"
+    const std::vector<HostScreen::Placed> views = HostScreen::layout(dir);
+    std::ofstream(dir / "s.txt") << HostScreen::placed("wait 300\nclick {Wave matrix}\n", views)
+                                 << "wait 200\nclick 437 108 shift\nwait 300\n"
                                     "drop 550 200 "
                                  << (dir / "low.wav").string() << " " << (dir / "mid.wav").string() << " "
                                  << (dir / "high.wav").string()
-                                 << "\nwait 500\nshot matrix.png\nclick 808 407\nwait 300\nshot fx.png\n"
+                                 << "\nwait 500\nshot matrix.png\n"
+                                 << HostScreen::placed("click {Send FX}\n", views) << "wait 300\nshot fx.png\n"
                                     // FX2's type menu, its "Delay", then its delay knob turned down.
                                     "click 885 115\nwait 300\nclick 896 175\nwait 400\n"
                                     "drag 867 164 827 184\nwait 300\nshot fx-delay.png\n";
@@ -70,9 +75,10 @@ TEST(MatrixScreen, DroppedFilesMakeColumnsAndBothTabsLookAsReviewed) {
              VSTHOST_EXE + " edit " + ZELVIC_SO + " --script s.txt --save-chunk state.bin > log.txt 2>&1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
     ASSERT_TRUE(fs::exists(dir / "matrix.png")) << MvTest::slurp(dir / "log.txt");
-    compareRightTabs(dir / "matrix.png", dir, "matrix-tab.png");
-    compareRightTabs(dir / "fx.png", dir, "fx-tab.png");
-    compareRightTabs(dir / "fx-delay.png", dir, "fx-tab-delay.png");
+    const int tabs = int(HostScreen::view(views, "right-tabs").bottom) - 96;
+    compareRightTabs(dir / "matrix.png", dir, "matrix-tab.png", tabs);
+    compareRightTabs(dir / "fx.png", dir, "fx-tab.png", tabs);
+    compareRightTabs(dir / "fx-delay.png", dir, "fx-tab-delay.png", tabs);
 
     // The saved matrix: splits 0, 42, 84 and the files in drop order (the
     // state names a document's waves by their place in its wave list).

@@ -20,11 +20,14 @@ namespace {
 const fs::path kZvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
 
 // The "Wave editor" tab, then the sampler panel's record button (the panel
-// shows from the start).
-constexpr const char* kWaveTab = "click 564 407\n";
-constexpr const char* kRecordButton = "click 994 242\n";
-// The wave view on screen, cut out for the picture.
-constexpr const char* kViewCrop = "531x206+365+131";
+// shows from the start), placed from the layout (HostScreen::placed).
+constexpr const char* kWaveTab = "click {Wave editor}\n";
+constexpr const char* kRecordButton = "click {sampler-record}\n";
+
+// The editor's layout on the wave editor's page.
+std::vector<Placed> wavePage(const fs::path& dir, const std::string& chunk) {
+    return layoutAfter(dir, chunk, std::string("wait 300\n") + kWaveTab + "wait 300\n", 7500);
+}
 
 MvTest::RunResult host(const fs::path& dir, const std::string& options, int base, const fs::path& shot) {
     return MvTest::run({"sh", "-c",
@@ -73,10 +76,9 @@ TEST(SampleScreen, TheRecordButtonRecordsTheHostsInputIntoANewWave) {
     // Twelve seconds of a 440 Hz sine at half scale: RMS 0.354.
     MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", (dir / "sine.wav").string(), "synth", "12",
                  "sine", "440", "vol", "0.5"});
-    std::ofstream(dir / "s.txt") << "wait 300\n"
-                                 << kWaveTab << "wait 300\n"
-                                 << kRecordButton << "wait 2000\n"
-                                 << kRecordButton << "wait 400\n";
+    std::ofstream(dir / "s.txt") << placed(std::string("wait 300\n") + kWaveTab + "wait 300\n" + kRecordButton +
+                                               "wait 2000\n" + kRecordButton + "wait 400\n",
+                                           wavePage(dir, ""));
     const MvTest::RunResult r = host(dir, "--in sine.wav", 6900, dir / "recorded.png");
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
 
@@ -150,9 +152,16 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
     ASSERT_EQ(midi.status, 0) << midi.err;
     // The tab, the wave's row (its empty middle, not the name field), then
     // the Start label dragged 100 pixels to the right, 8 pixels into it.
-    std::ofstream(dir / "s.txt") << "wait 300\n"
-                                 << kWaveTab << "wait 200\nclick 500 376\nwait 200\n"
-                                 << "drag 374 138 474 138\nwait 1300\n";
+    const std::vector<Placed> page = wavePage(dir, "set.bin");
+    std::ofstream(dir / "s.txt") << placed(std::string("wait 300\n") + kWaveTab +
+                                               "wait 200\nclick {#1463899728@136,14}\nwait 200\n"
+                                               "drag {sample-view@8,7} {sample-view@108,7}\nwait 1300\n",
+                                           page);
+    // The wave view on screen, cut out for the picture.
+    const Placed v = view(page, "sample-view");
+    const std::string viewCrop = std::to_string(int(v.right - v.left) + 2) + "x" +
+                                 std::to_string(int(v.bottom - v.top) + 2) + "+" + std::to_string(int(v.left) - 1) +
+                                 "+" + std::to_string(int(v.top));
 
     const fs::path silent = dir / "silent.png", playing = dir / "playing.png";
     const MvTest::RunResult quiet = host(dir, "--chunk set.bin", 7100, silent);
@@ -160,7 +169,7 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
     const MvTest::RunResult played = host(dir, "--chunk set.bin --midi note.mid", 7300, playing);
     ASSERT_EQ(played.status, 0) << played.out << played.err << MvTest::slurp(dir / "log.txt");
     for (const fs::path& p : {silent, playing}) {
-        const MvTest::RunResult crop = MvTest::run({"convert", p.string(), "-crop", kViewCrop, "+repage",
+        const MvTest::RunResult crop = MvTest::run({"convert", p.string(), "-crop", viewCrop, "+repage",
                                                     (dir / ("view-" + p.filename().string())).string()});
         ASSERT_EQ(crop.status, 0) << crop.err;
     }

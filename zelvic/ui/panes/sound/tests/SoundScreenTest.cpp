@@ -64,24 +64,28 @@ struct State {
     std::vector<Tab> tabs;
 };
 
+// Clicks name the views they reach (HostScreen::placed); {mod:X} is X
+// pixels into the modulation table's page buttons, two notches down.
 const std::vector<State>& states() {
     static const std::vector<State> s = {
         {"", {0, 2}, {{"aeg", 10, 334}, {"filter", 340, 502}, {"lfo1", 506, 678}, {"env1", 684, 960}}},
-        {"click 616 475\n", {0, 2}, {{"lfo2", 506, 678}}},
-        {"click 766 475\n", {0, 2}, {{"env2", 684, 960}}},
-        {"click 820 475\n", {0, 2}, {{"seq1", 684, 960}}},
-        {"click 873 475\n", {0, 2}, {{"seq2", 684, 960}}},
-        {"click 927 475\n", {0, 2}, {{"seq3", 684, 960}}},
-        // The insert menu on the FX page, then "Phaser": last of the first
+        {"click {LFO2}\n", {0, 2}, {{"lfo2", 506, 678}}},
+        {"click {ENV2}\n", {0, 2}, {{"env2", 684, 960}}},
+        {"click {SEQ1}\n", {0, 2}, {{"seq1", 684, 960}}},
+        {"click {SEQ2}\n", {0, 2}, {{"seq2", 684, 960}}},
+        {"click {SEQ3}\n", {0, 2}, {{"seq3", 684, 960}}},
+        // The insert menu on the FX page, then "Phaser" (its fifth entry, by
+        // keys: the menu stands where the screen leaves it room): last of the first
         // row, as its longer labels widen the section and move those right of it.
-        {"click 443 475\nwait 200\nclick 412 584\nwait 300\nclick 430 635\nwait 300\n",
+        {"click {FX}\nwait 200\nclick {#1179208784@73,138}\nwait 300\nkey Down\nkey Down\nkey Down\n"
+         "key Down\nkey Down\nkey Return\nwait 300\n",
          {0, 2},
          {{"fx", 340, 516}}},
         // The modulation table's pages, two notches down to reach their buttons.
-        {"wheel 500 520 -2\nwait 200\nclick 30 572\n", {4, 7}, {{"mod1", 10, 322}}},
-        {"wheel 500 520 -2\nwait 200\nclick 60 572\n", {4, 7}, {{"mod2", 10, 322}}},
-        {"wheel 500 520 -2\nwait 200\nclick 90 572\n", {4, 7}, {{"mod3", 10, 322}}},
-        {"wheel 500 520 -2\nwait 200\nclick 120 572\n", {4, 7}, {{"mod4", 10, 322}}},
+        {"wheel {wheel} -2\nwait 200\nclick {mod:20}\n", {4, 7}, {{"mod1", 10, 322}}},
+        {"wheel {wheel} -2\nwait 200\nclick {mod:50}\n", {4, 7}, {{"mod2", 10, 322}}},
+        {"wheel {wheel} -2\nwait 200\nclick {mod:80}\n", {4, 7}, {{"mod3", 10, 322}}},
+        {"wheel {wheel} -2\nwait 200\nclick {mod:110}\n", {4, 7}, {{"mod4", 10, 322}}},
     };
     return s;
 }
@@ -105,26 +109,50 @@ TEST(SoundScreen, PointerEditsReachTheSavedProgramAndEachTabLooksAsReviewed) {
                          "' -o '" + (dir / "set.bin").string() + "'"});
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
 
+    // The panel as laid out: the wheel turns it between the filter and LFO
+    // sections, where no control takes the wheel; a notch scrolls half the
+    // visible share of its range.
+    const std::vector<Placed> views = layout(dir, "set.bin");
+    const Placed panel = view(views, "soundcontrols-panel"), table = view(views, "#1297040464");
+    const Placed filter = view(views, "#1179208784"), lfo = view(views, "#1279676240");
+    const double shown = panel.bottom - panel.top, whole = panel.wholeBottom - panel.wholeTop;
+    const double notch = 0.5 * shown / whole * (whole - shown);
+    const std::string wheel =
+        std::to_string(int((filter.right + lfo.left) / 2)) + " " + std::to_string(int((panel.top + panel.bottom) / 2));
+    auto resolve = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{wheel}")) != std::string::npos;) text.replace(at, 7, wheel);
+        for (std::size_t at; (at = text.find("{mod:")) != std::string::npos;) {
+            const std::size_t end = text.find('}', at);
+            const int x = std::stoi(text.substr(at + 5, end - at - 5));
+            text.replace(at, end - at + 1,
+                         std::to_string(int(table.left) + x) + " " +
+                             std::to_string(int(table.wholeTop - 2 * notch + 30)));
+        }
+        return placed(text, views);
+    };
+
     // The zone in the key map makes its group current; the attack knob
     // dragged up, "500ms" typed into Decay1, a right click on LFO1's page
-    // where no control is and "Filter Freq" from its menu.
+    // where no control is and "Filter Freq" from its menu (taller than the
+    // room below, the menu stands at the foot of the screen, wherever the click).
     std::ostringstream script;
-    script << "wait 400\nclick 660 190\nwait 200\ndrag 35 504 35 474\nwait 100\n"
-              "double 94 531\nwait 100\nkey ctrl+a\ntext 500ms\nkey Return\nwait 200\n"
-              "click 600 497 right\nwait 300\nclick 655 415\nwait 300\n";
+    script << "wait 400\nclick {keymap-view@294,59}\nwait 200\n"
+              "drag {#1095059280>#8@16,16} {#1095059280>#8@16,-14}\nwait 100\n"
+              "double {#1095059280>#42@23,6}\nwait 100\nkey ctrl+a\ntext 500ms\nkey Return\nwait 200\n"
+              "click {#1279676240@95,51} right\nwait 300\nclick 655 415\nwait 300\n";
     for (std::size_t i = 0; i < states().size(); ++i) {
         const State& s = states()[i];
-        if (i == 7) script << "wheel 500 520 -2\nwait 200\nclick 305 572\nwait 300\nwheel 500 520 20\n";
-        script << s.clicks << "wheel 500 520 20\n";
+        if (i == 7) script << "wheel {wheel} -2\nwait 200\nclick {mod:295}\nwait 300\nwheel {wheel} 20\n";
+        script << s.clicks << "wheel {wheel} 20\n";
         int at = 0;
         for (int n : s.notches) {
-            if (n != at) script << "wheel 500 520 " << at - n << "\n";
+            if (n != at) script << "wheel {wheel} " << at - n << "\n";
             at = n;
             script << "wait 100\nshot " << shotName(i, n) << "\n";
         }
-        script << "wheel 500 520 20\n";
+        script << "wheel {wheel} 20\n";
     }
-    std::ofstream(dir / "s.txt") << script.str();
+    std::ofstream(dir / "s.txt") << resolve(script.str());
     const MvTest::RunResult r = edit(dir, "set.bin", 6900, dir / "last.png");
     ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
 
@@ -141,6 +169,7 @@ TEST(SoundScreen, PointerEditsReachTheSavedProgramAndEachTabLooksAsReviewed) {
         << MvTest::slurp(dir / "log.txt");
 
     // Each tab: its column of the panel at each scroll place, one below the other.
+    const Placed pane = view(views, "soundcontrols");
     for (std::size_t i = 0; i < states().size(); ++i) {
         const State& s = states()[i];
         for (const Tab& t : s.tabs) {
@@ -149,7 +178,8 @@ TEST(SoundScreen, PointerEditsReachTheSavedProgramAndEachTabLooksAsReviewed) {
                 cmd.push_back("(");
                 cmd.push_back((dir / shotName(i, n)).string());
                 cmd.push_back("-crop");
-                cmd.push_back(std::to_string(t.right - t.left) + "x159+" + std::to_string(t.left) + "+438");
+                cmd.push_back(std::to_string(t.right - t.left) + "x" + std::to_string(int(pane.bottom - pane.top) + 1) +
+                              "+" + std::to_string(t.left) + "+" + std::to_string(int(pane.top) - 2));
                 cmd.push_back("+repage");
                 cmd.push_back(")");
             }
