@@ -116,14 +116,15 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // filter's resonance and drive held values[1..2], fixedCutoff whether the
 // cutoff held values[0] (only with fixedShape).
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
-// steadyRatio tells whether row 1 held its first value throughout.
+// steadyRatio tells whether row 1 held its first value throughout; jumped:
+// the controller rows' held values jumped at the call's start.
 // Once a stretch found every source at rest (the modulators' outputs as
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
                            bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
-                           bool& steadyRatio, unsigned wanted) {
+                           bool& steadyRatio, unsigned wanted, bool jumped) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -312,6 +313,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
         return t;
     }();
+    // Oscillators whose amplitude a controller row drives: while the rows
+    // glide, a stretch's last output takes the amplitude of its last
+    // sample, as the exact form's, not that of its first.
+    unsigned retake = 0;
+    if (!heldRows)
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const float* d = rows[std::size_t(r)].destination;
+            retake |= d == &lfo1.ampSum ? 8u : d == &lfo2.ampSum ? 16u : d == &seq1.ampSum ? 32u
+                    : d == &seq2.ampSum ? 64u : d == &seq3.ampSum ? 128u : 0u;
+        }
+    retake &= live;
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
         if (live & 4) env2.stepBy(len);
@@ -347,6 +359,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // While controller rows glide to a new value (a bend), the pitch they
         // drive integrates into phase: stretches of 16 follow their curve.
         int want = smoothingCountdown > 0 ? 16 : K;
+        if (jumped && i0 == 0) want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
@@ -384,7 +397,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const int len = i1 - i0;
         // Nothing reads the modulators within the stretch.
         stepLive(len);
-        if (smoothingCountdown > 0) smoothBy(len - 1);
+        const bool gliding = smoothingCountdown > 0;
+        if (gliding) smoothBy(len - 1);
+        if (retake && gliding) {
+            route(false);
+            if (retake & 8) lfo1.retakeAmp();
+            if (retake & 16) lfo2.retakeAmp();
+            if (retake & 32) seq1.retakeAmp();
+            if (retake & 64) seq2.retakeAmp();
+            if (retake & 128) seq3.retakeAmp();
+        }
         // Bit k: the value gathered into a[k] moved over the stretch.
         unsigned moved = 0;
         if (heldRows) {
@@ -557,10 +579,17 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     if (key >= 0) aftertouch = float(channel->keys[std::size_t(key)].pressure) * (1.0f / 127.0f);
     // 8.
     if (channel->changes & ~std::uint32_t(MvPlug::Channel::ControllerChanged)) smoothingCountdown = SubBlock;
-    // 9.
+    // 9. A held value that jumps here reaches a modulator it drives on the
+    // call's first sample, as in the exact form: the first stretch is one
+    // sample long.
+    bool jumped = false;
     if (smoothingCountdown == 0)
-        for (int r = modulatorRows; r < controllerRows; ++r)
-            rows[std::size_t(r)].held = rows[std::size_t(r)].value();
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            RoutingRow& row = rows[std::size_t(r)];
+            const float v = row.value();
+            jumped = jumped || v != row.held;
+            row.held = v;
+        }
     // 10.
     tempoRatio = wave->tempo != 0 ? float(std::log2(tr.tempo / double(wave->tempo))) : 0.0f;
     // 11. The output target is taken where the voice mixes (mixTail).
@@ -587,6 +616,7 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     call.waveChannels = waveChannels;
     call.muted = muted;
     call.exact = exact;
+    call.heldJumped = jumped;
     call.offset = offset;
     call.frames = frames;
     call.done = 0;
@@ -674,7 +704,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             pitchRatio = ratio;
         } else if (controlRate) {
             n = controlRateRows(n, scratch, values, fixedLoop, fixedPan, fixedVolume, fixedShape, fixedCutoff,
-                                steadyRatio, wantedRows);
+                                steadyRatio, wantedRows, done == 0 && call.heldJumped);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
