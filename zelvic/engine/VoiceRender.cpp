@@ -116,7 +116,8 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // filter's resonance and drive held values[1..2], fixedCutoff whether the
 // cutoff held values[0] (only with fixedShape).
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
-// steadyRatio tells whether row 1 held its first value throughout; jumped:
+// steadyRatio tells whether row 1 held its first value throughout;
+// leastCutoff is at most the cutoff row's least value; jumped:
 // the controller rows' held values jumped at the call's start.
 // Once a stretch found every source at rest (the modulators' outputs as
 // they were, settled controller rows, no glide) and the modulators can only
@@ -124,7 +125,7 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // is one stretch of those values, without routing.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
                            bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
-                           bool& steadyRatio, unsigned wanted, bool jumped) {
+                           bool& steadyRatio, float& leastCutoff, unsigned wanted, bool jumped) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -271,7 +272,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // Cleared by a stretch whose ratio row is not the first stretch's one
     // value; a local, so that the rows' stores cannot touch it.
     bool heldRatio = true;
+    // The least of the cutoff row's ends: its lines lie between them.
+    float least = a[0];
     auto finish = [&](bool ratio) {
+        leastCutoff = least;
         fixedLoop = heldLoop;
         fixedPan = heldPan;
         fixedVolume = heldVolume;
@@ -317,12 +321,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // glide, a stretch's last output takes the amplitude of its last
     // sample, as the exact form's, not that of its first.
     unsigned retake = 0;
-    if (!heldRows)
-        for (int r = modulatorRows; r < controllerRows; ++r) {
-            const float* d = rows[std::size_t(r)].destination;
-            retake |= d == &lfo1.ampSum ? 8u : d == &lfo2.ampSum ? 16u : d == &seq1.ampSum ? 32u
-                    : d == &seq2.ampSum ? 64u : d == &seq3.ampSum ? 128u : 0u;
-        }
+    if (!heldRows) {
+        const float* const amps[5] = {&lfo1.ampSum, &lfo2.ampSum, &seq1.ampSum, &seq2.ampSum, &seq3.ampSum};
+        for (int r = modulatorRows; r < controllerRows; ++r)
+            for (int k = 0; k < 5; ++k)
+                if (rows[std::size_t(r)].destination == amps[k]) retake |= 8u << k;
+    }
     retake &= live;
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
@@ -422,6 +426,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int k = 0; k < Sums; ++k)
                 if (a[k] != b[k]) moved |= 1u << k;
         }
+        least = std::min(least, b[0]);
         const float* wj = w.data();
         float wk[K];
         if (len != K) {
@@ -652,6 +657,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
              fixedShape = constantRows, fixedCutoff = constantRows;
         std::array<float, 13> values{};
         bool steadyRatio = false;  // row 1 holds one value over the sub-block
+        float leastCutoff = filter.pendingCutoff;  // the cutoff row's least value
         if (constantRows) {
             values = {filter.pendingCutoff,
                       filter.pendingResonance,
@@ -704,7 +710,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             pitchRatio = ratio;
         } else if (controlRate) {
             n = controlRateRows(n, scratch, values, fixedLoop, fixedPan, fixedVolume, fixedShape, fixedCutoff,
-                                steadyRatio, wantedRows, done == 0 && call.heldJumped);
+                                steadyRatio, leastCutoff, wantedRows, done == 0 && call.heldJumped);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -838,6 +844,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             t.fixedPan = fixedPan;
             t.fixedVolume = fixedVolume;
             t.values = values;
+            t.leastCutoff = constantRows ? values[0] : leastCutoff;
             if (split) return Step::Waiting;
             filterTail(plugin, t);
             mixTail(plugin, t);
@@ -856,7 +863,7 @@ Voice::Step Voice::advance(Call& call, int m, int n) {
 }
 
 bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
-    t.planned = filter.plannable(t.frames, t.filterStep);
+    t.planned = filter.plannable(t.frames, t.filterStep, t.leastCutoff);
     if (!t.planned) return false;
     job.cutoffRow = t.fixedCutoff ? nullptr : (*t.scratch)[2].data();
     job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();
