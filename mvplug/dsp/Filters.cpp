@@ -118,6 +118,8 @@ constexpr int kSpan = 4;
 constexpr float kSlowCutoff = 4e-4f;
 constexpr float kSlowResonance = 1e-4f;
 constexpr float kLongFloor = 0.05f;
+// The cutoff below which the stepped forms filter in the exact form (220 Hz).
+constexpr float kExactFloor = 0.01f;
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
@@ -536,17 +538,67 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         ramp(t.k0, t.k1, cur, delta);
         std::memcpy(cur, end, sizeof cur);
     };
+    // Frames [from, to) in the exact form: the smoothing and coefficients of
+    // track every frame whose targets moved, as filterFrame takes them.
+    auto exactFrames = [&](int from, int to) {
+        V vb0 = V{} + cur[0], vb1 = V{} + cur[1], vb2 = V{} + cur[2], va1 = V{} + cur[3], va2 = V{} + cur[4];
+        for (int i = from; i < to; ++i) {
+            const float c = clamp(base + mod.c(i), kMinCutoff, kMaxCutoff);
+            const float r = clamp(res + mod.r(i), 0.0f, 1.0f);
+            const float d = drv + mod.d(i);
+            if (!(c == lc && r == lr && (!usesDrive || d == ld))) {
+                cutoffSmoothing.state = c * cutoffSmoothing.b + cutoffSmoothing.a * cutoffSmoothing.state;
+                resonanceSmoothing.state =
+                    r * resonanceSmoothing.b + resonanceSmoothing.a * resonanceSmoothing.state;
+                const float cs = static_cast<float>(cutoffSmoothing.state);
+                const float rs = static_cast<float>(resonanceSmoothing.state);
+                computeCoefficients(cs, rs, d, rateRatio);
+                cur[0] = b0;
+                cur[1] = b1;
+                cur[2] = b2;
+                cur[3] = a1;
+                cur[4] = a2;
+                vb0 = V{} + b0;
+                vb1 = V{} + b1;
+                vb2 = V{} + b2;
+                va1 = V{} + a1;
+                va2 = V{} + a2;
+                lc = coefCutoff = cs;
+                lr = coefResonance = rs;
+                ld = d;
+                fresh = false;
+            }
+            const V x = sectionsOf<Sections>(m, shape(V{p0[i], p1[i], 0, 0}, i), vb0, vb1, vb2, va1, va2);
+            p0[i] = x[0];
+            if constexpr (Channels > 1) p1[i] = x[1];
+        }
+    };
+    // Below kExactFloor the coefficients lie so close to a pole at 1 that
+    // the rounding of a line between two sets (or of a stretch's smoothing
+    // sum) moves the output of a fast sweep by more than -60 dB: there the
+    // stretches take the exact form.
+    auto low = [&](int k0) {
+        const int k1 = frames - k0 < step ? frames : k0 + step;
+        return lc < kExactFloor || clamp(base + mod.c(k0), kMinCutoff, kMaxCutoff) < kExactFloor ||
+               clamp(base + mod.c(k1 - 1), kMinCutoff, kMaxCutoff) < kExactFloor;
+    };
     // The stretches smoothed and not yet filtered, oldest first.
     Stretch ahead[kSpan];
     int queued = 0;
     for (int k = 0; k < frames || queued > 0;) {
+        if (queued == 0 && k < frames && low(k)) {
+            const int k1 = frames - k < step ? frames : k + step;
+            exactFrames(k, k1);
+            k = k1;
+            continue;
+        }
         if (!lowHigh) {
             const Stretch t = smooth(k);
             alone(t);
             k = t.k1;
             continue;
         }
-        while (queued < kSpan && k < frames) {
+        while (queued < kSpan && k < frames && !low(k)) {
             ahead[queued] = smooth(k);
             k = ahead[queued++].k1;
         }
@@ -605,10 +657,18 @@ bool FilterStage::plannable(int frames, int step) const {
     return !(lastCutoff == 0 && lastResonance == 0 && lastDrive == 0);
 }
 
+bool FilterStage::plannable(int frames, int step, float leastCutoff) const {
+    // Where the cutoff comes below the floor of the stepped form, process
+    // takes those stretches in the exact form.
+    return plannable(frames, step) && !(lastCutoff < kExactFloor) && !(cutoff + leastCutoff < kExactFloor);
+}
+
 bool FilterStage::plan(const Modulation::Context& context, int frames, const float* cutoffRow,
                        float cutoffValue, const float* resonanceRow, float resonanceValue,
                        const float* driveRow, float driveValue, int step, SteppedPlan& out) {
-    if (!plannable(frames, step)) return false;
+    float least = cutoffValue;
+    if (cutoffRow && frames > 0) least = *std::min_element(cutoffRow, cutoffRow + frames);
+    if (!plannable(frames, step, least)) return false;
     FilterStage* self = this;
     const PlanJob job{cutoffRow, cutoffValue, resonanceRow, resonanceValue, driveRow, driveValue, &out};
     planLanes(context, &self, &job, 1, frames, step);

@@ -109,12 +109,17 @@ struct FilterStage {
     // the values) and leaves the filtering to runLanes. False, with nothing
     // changed, where the stage takes process alone: the exact form, types
     // other than the biquads, the shelves (their shorter stretches), the
-    // first frame after set-up, more stretches than a plan holds.
+    // first frame after set-up, more stretches than a plan holds, a cutoff
+    // that comes near the bottom of its range.
     bool plan(const Modulation::Context& context, int frames, const float* cutoffRow, float cutoffValue,
               const float* resonanceRow, float resonanceValue, const float* driveRow, float driveValue,
               int step, SteppedPlan& out);
-    // Whether plan would take a call of frames at step.
+    // Whether plan could take a call of frames at step, whatever its cutoff.
     bool plannable(int frames, int step) const;
+    // Whether plan takes a call of frames at step whose cutoff modulation is
+    // at least leastCutoff: not where the cutoff comes so low that the
+    // stepped form takes frames in the exact form.
+    bool plannable(int frames, int step, float leastCutoff) const;
     struct PlanJob {
         const float* cutoffRow;
         float cutoffValue;

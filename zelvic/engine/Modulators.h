@@ -213,9 +213,13 @@ struct VoiceOscillator : Base {
     }
     void freeze();
     void recompute() {
-        output = static_cast<const Self*>(this)->valueAt() * clamp01(ampBase + ampSum) * this->fadeLevel *
-                 this->fadeLevel;
+        lastValue = static_cast<const Self*>(this)->valueAt();
+        lastFade = this->fadeLevel;
+        output = lastValue * clamp01(ampBase + ampSum) * lastFade * lastFade;
     }
+    // The last output again with the amplitude sum as it is now.
+    void retakeAmp() { output = lastValue * clamp01(ampBase + ampSum) * lastFade * lastFade; }
+    float lastValue = 0, lastFade = 0;
     void step();
     // n steps at once (n >= 1) with the sums held: the output is that of the last one.
     void stepBy(int n);

@@ -97,6 +97,7 @@ class Voice {
         // The cutoff holds values[0] (with the shape): the filter takes values.
         bool fixedCutoff = false;
         bool planned = false;
+        float leastCutoff = 0;  // of the cutoff row, or its value
         std::array<float, 13> values{};
         MvPlug::Filters::SteppedPlan plan;
     };
@@ -112,6 +113,7 @@ class Voice {
         int filterStep = 1, waveChannels = 1;
         unsigned wantedRows = 0;
         bool muted = false, exact = false;
+        bool heldJumped = false;  // the controller rows' held values jumped at the start
         int offset = 0, frames = 0, done = 0;
     };
     bool beginCall(Zelvic& plugin, int offset, int frames, Call& call);
@@ -192,7 +194,7 @@ class Voice {
     void mixTail(Zelvic& plugin, Tail& t);
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
                         bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
-                        bool& steadyRatio, unsigned wanted);
+                        bool& steadyRatio, float& leastCutoff, unsigned wanted, bool jumped);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void freezeRows(Zelvic& plugin, int tkey);

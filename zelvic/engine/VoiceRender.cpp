@@ -116,14 +116,16 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // filter's resonance and drive held values[1..2], fixedCutoff whether the
 // cutoff held values[0] (only with fixedShape).
 // Rows 10 to 14 are filled only where wanted (bit r for row r + 2).
-// steadyRatio tells whether row 1 held its first value throughout.
+// steadyRatio tells whether row 1 held its first value throughout;
+// leastCutoff is at most the cutoff row's least value; jumped:
+// the controller rows' held values jumped at the call's start.
 // Once a stretch found every source at rest (the modulators' outputs as
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
                            bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
-                           bool& steadyRatio, unsigned wanted) {
+                           bool& steadyRatio, float& leastCutoff, unsigned wanted, bool jumped) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -270,7 +272,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // Cleared by a stretch whose ratio row is not the first stretch's one
     // value; a local, so that the rows' stores cannot touch it.
     bool heldRatio = true;
+    // The least of the cutoff row's ends: its lines lie between them.
+    float least = a[0];
     auto finish = [&](bool ratio) {
+        leastCutoff = least;
         fixedLoop = heldLoop;
         fixedPan = heldPan;
         fixedVolume = heldVolume;
@@ -312,6 +317,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
         return t;
     }();
+    // Oscillators whose amplitude a controller row drives: while the rows
+    // glide, a stretch's last output takes the amplitude of its last
+    // sample, as the exact form's, not that of its first.
+    unsigned retake = 0;
+    if (!heldRows) {
+        const float* const amps[5] = {&lfo1.ampSum, &lfo2.ampSum, &seq1.ampSum, &seq2.ampSum, &seq3.ampSum};
+        for (int r = modulatorRows; r < controllerRows; ++r)
+            for (int k = 0; k < 5; ++k)
+                if (rows[std::size_t(r)].destination == amps[k]) retake |= 8u << k;
+    }
+    retake &= live;
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
         if (live & 4) env2.stepBy(len);
@@ -347,6 +363,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // While controller rows glide to a new value (a bend), the pitch they
         // drive integrates into phase: stretches of 16 follow their curve.
         int want = smoothingCountdown > 0 ? 16 : K;
+        if (jumped && i0 == 0) want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
@@ -384,7 +401,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const int len = i1 - i0;
         // Nothing reads the modulators within the stretch.
         stepLive(len);
-        if (smoothingCountdown > 0) smoothBy(len - 1);
+        const bool gliding = smoothingCountdown > 0;
+        if (gliding) smoothBy(len - 1);
+        if (retake && gliding) {
+            route(false);
+            if (retake & 8) lfo1.retakeAmp();
+            if (retake & 16) lfo2.retakeAmp();
+            if (retake & 32) seq1.retakeAmp();
+            if (retake & 64) seq2.retakeAmp();
+            if (retake & 128) seq3.retakeAmp();
+        }
         // Bit k: the value gathered into a[k] moved over the stretch.
         unsigned moved = 0;
         if (heldRows) {
@@ -400,6 +426,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             for (int k = 0; k < Sums; ++k)
                 if (a[k] != b[k]) moved |= 1u << k;
         }
+        least = std::min(least, b[0]);
         const float* wj = w.data();
         float wk[K];
         if (len != K) {
@@ -557,10 +584,17 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     if (key >= 0) aftertouch = float(channel->keys[std::size_t(key)].pressure) * (1.0f / 127.0f);
     // 8.
     if (channel->changes & ~std::uint32_t(MvPlug::Channel::ControllerChanged)) smoothingCountdown = SubBlock;
-    // 9.
+    // 9. A held value that jumps here reaches a modulator it drives on the
+    // call's first sample, as in the exact form: the first stretch is one
+    // sample long.
+    bool jumped = false;
     if (smoothingCountdown == 0)
-        for (int r = modulatorRows; r < controllerRows; ++r)
-            rows[std::size_t(r)].held = rows[std::size_t(r)].value();
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            RoutingRow& row = rows[std::size_t(r)];
+            const float v = row.value();
+            jumped = jumped || v != row.held;
+            row.held = v;
+        }
     // 10.
     tempoRatio = wave->tempo != 0 ? float(std::log2(tr.tempo / double(wave->tempo))) : 0.0f;
     // 11. The output target is taken where the voice mixes (mixTail).
@@ -587,6 +621,7 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     call.waveChannels = waveChannels;
     call.muted = muted;
     call.exact = exact;
+    call.heldJumped = jumped;
     call.offset = offset;
     call.frames = frames;
     call.done = 0;
@@ -622,6 +657,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
              fixedShape = constantRows, fixedCutoff = constantRows;
         std::array<float, 13> values{};
         bool steadyRatio = false;  // row 1 holds one value over the sub-block
+        float leastCutoff = filter.pendingCutoff;  // the cutoff row's least value
         if (constantRows) {
             values = {filter.pendingCutoff,
                       filter.pendingResonance,
@@ -674,7 +710,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             pitchRatio = ratio;
         } else if (controlRate) {
             n = controlRateRows(n, scratch, values, fixedLoop, fixedPan, fixedVolume, fixedShape, fixedCutoff,
-                                steadyRatio, wantedRows);
+                                steadyRatio, leastCutoff, wantedRows, done == 0 && call.heldJumped);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
@@ -808,6 +844,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             t.fixedPan = fixedPan;
             t.fixedVolume = fixedVolume;
             t.values = values;
+            t.leastCutoff = constantRows ? values[0] : leastCutoff;
             if (split) return Step::Waiting;
             filterTail(plugin, t);
             mixTail(plugin, t);
@@ -826,7 +863,7 @@ Voice::Step Voice::advance(Call& call, int m, int n) {
 }
 
 bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
-    t.planned = filter.plannable(t.frames, t.filterStep);
+    t.planned = filter.plannable(t.frames, t.filterStep, t.leastCutoff);
     if (!t.planned) return false;
     job.cutoffRow = t.fixedCutoff ? nullptr : (*t.scratch)[2].data();
     job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();

@@ -279,77 +279,80 @@ TEST(FilterStage, BlockEqualsFrameByFrame) {
                 }
 }
 
-// The control-rate form (coefficients every 4 frames, interpolated) against
-// the exact per-frame form: a fast resonant sweep of every kind stays within
-// -60 dB of it (RMS of the difference against RMS of the signal), and with
-// still targets that the smoothing has reached both are the same bit for bit.
+// The control-rate form (coefficients every 8 frames, as the voices take
+// them, interpolated) against the exact per-frame form: a fast sweep of
+// every kind down to 20 Hz, at a middle and at a ringing resonance, stays
+// within -60 dB of it (RMS of the difference against RMS of the signal), and
+// with still targets that the smoothing has reached both are the same bit
+// for bit.
 TEST(FilterStage, SteppedCoefficientsFollowTheExactForm) {
     const Context ctx = contextAt(48000);
-    for (int type = 1; type <= 8; ++type)
-        for (int slope = 0; slope < 3; ++slope)
-            for (int channels = 1; channels <= 2; ++channels) {
-                SCOPED_TRACE(testing::Message()
-                             << "type " << type << " slope " << slope << " channels " << channels);
-                FilterStage a, b;
-                a.setup(settings(type, slope, 0.3f, 0.5f, 0.2f));
-                b = a;
-                const int n = 48000;
-                std::vector<float> l = noise(n, 5), r = noise(n, 6), cm(n), rm(n), dm(n);
-                for (int i = 0; i < n; ++i) {
-                    // one sweep a second over most of the range, resonance and drive moving too
-                    cm[std::size_t(i)] = 0.5f * std::sin(float(i) * 1.3e-4f) + 0.3f;
-                    rm[std::size_t(i)] = 0.1f * std::cos(float(i) * 2e-4f);
-                    dm[std::size_t(i)] = 0.1f * std::sin(float(i) * 3e-4f);
-                }
-                std::vector<float> l2 = l, r2 = r;
-                for (int start = 0; start < n; start += 256) {
-                    const int len = std::min(256, n - start);
-                    float* fa[2] = {l.data() + start, r.data() + start};
-                    float* fb[2] = {l2.data() + start, r2.data() + start};
-                    a.process(ctx, fa, len, channels, cm.data() + start, rm.data() + start,
-                              dm.data() + start);
-                    b.process(ctx, fb, len, channels, cm.data() + start, rm.data() + start, dm.data() + start,
-                              4);
-                }
-                for (int c = 0; c < channels; ++c) {
-                    const std::vector<float>& x = c ? r : l;
-                    const std::vector<float>& y = c ? r2 : l2;
-                    double sig = 0, diff = 0;
+    for (const float resonance : {0.5f, 0.98f})
+        for (int type = 1; type <= 8; ++type)
+            for (int slope = 0; slope < 3; ++slope)
+                for (int channels = 1; channels <= 2; ++channels) {
+                    SCOPED_TRACE(testing::Message() << "type " << type << " slope " << slope << " channels "
+                                                    << channels << " resonance " << resonance);
+                    FilterStage a, b;
+                    a.setup(settings(type, slope, 0.3f, resonance, 0.2f));
+                    b = a;
+                    const int n = 48000;
+                    std::vector<float> l = noise(n, 5), r = noise(n, 6), cm(n), rm(n), dm(n);
                     for (int i = 0; i < n; ++i) {
-                        sig += double(x[std::size_t(i)]) * x[std::size_t(i)];
-                        diff += std::pow(double(x[std::size_t(i)]) - y[std::size_t(i)], 2);
+                        // one sweep a second over most of the range, resonance and drive moving too
+                        cm[std::size_t(i)] = 0.5f * std::sin(float(i) * 1.3e-4f) + 0.3f;
+                        rm[std::size_t(i)] = 0.1f * std::cos(float(i) * 2e-4f);
+                        dm[std::size_t(i)] = 0.1f * std::sin(float(i) * 3e-4f);
                     }
-                    EXPECT_LT(10 * std::log10(diff / sig), -60.0) << "channel " << c;
+                    std::vector<float> l2 = l, r2 = r;
+                    for (int start = 0; start < n; start += 256) {
+                        const int len = std::min(256, n - start);
+                        float* fa[2] = {l.data() + start, r.data() + start};
+                        float* fb[2] = {l2.data() + start, r2.data() + start};
+                        a.process(ctx, fa, len, channels, cm.data() + start, rm.data() + start,
+                                  dm.data() + start);
+                        b.process(ctx, fb, len, channels, cm.data() + start, rm.data() + start,
+                                  dm.data() + start, 8);
+                    }
+                    for (int c = 0; c < channels; ++c) {
+                        const std::vector<float>& x = c ? r : l;
+                        const std::vector<float>& y = c ? r2 : l2;
+                        double sig = 0, diff = 0;
+                        for (int i = 0; i < n; ++i) {
+                            sig += double(x[std::size_t(i)]) * x[std::size_t(i)];
+                            diff += std::pow(double(x[std::size_t(i)]) - y[std::size_t(i)], 2);
+                        }
+                        EXPECT_LT(10 * std::log10(diff / sig), -60.0) << "channel " << c;
+                    }
+                    // Still targets: once both have settled they filter alike.
+                    std::vector<float> s1 = noise(4096, 7), s2 = s1;
+                    for (int k = 0; k < 40; ++k) {
+                        std::vector<float> z1(256, 0.0f), z2(256, 0.0f);
+                        float* f1[2] = {z1.data(), z1.data()};
+                        float* f2[2] = {z2.data(), z2.data()};
+                        a.process(ctx, f1, 256, 1, 0.1f, 0.0f, 0.0f);
+                        b.process(ctx, f2, 256, 1, 0.1f, 0.0f, 0.0f, 4);
+                    }
+                    a.history[0][0] = b.history[0][0] = {};
+                    a.history[0][1] = b.history[0][1] = {};
+                    float* g1[1] = {s1.data()};
+                    float* g2[1] = {s2.data()};
+                    a.process(ctx, g1, 4096, 1, 0.1f, 0.0f, 0.0f);
+                    b.process(ctx, g2, 4096, 1, 0.1f, 0.0f, 0.0f, 4);
+                    EXPECT_EQ(a.b0, b.b0);
+                    EXPECT_EQ(0, std::memcmp(s1.data(), s2.data(), sizeof(float) * s1.size()));
+                    // The same targets given as rows, over both channels, in stretches of 8.
+                    for (auto& h : a.history) h[0] = h[1] = {};
+                    for (auto& h : b.history) h[0] = h[1] = {};
+                    std::vector<float> t1 = noise(4096, 8), u1 = noise(4096, 9), t2 = t1, u2 = u1;
+                    std::vector<float> held(4096, 0.1f), zero(4096, 0.0f);
+                    float* h1[2] = {t1.data(), u1.data()};
+                    float* h2[2] = {t2.data(), u2.data()};
+                    a.process(ctx, h1, 4096, 2, held.data(), zero.data(), zero.data());
+                    b.process(ctx, h2, 4096, 2, held.data(), zero.data(), zero.data(), 8);
+                    EXPECT_EQ(t1, t2);
+                    EXPECT_EQ(u1, u2);
                 }
-                // Still targets: once both have settled they filter alike.
-                std::vector<float> s1 = noise(4096, 7), s2 = s1;
-                for (int k = 0; k < 40; ++k) {
-                    std::vector<float> z1(256, 0.0f), z2(256, 0.0f);
-                    float* f1[2] = {z1.data(), z1.data()};
-                    float* f2[2] = {z2.data(), z2.data()};
-                    a.process(ctx, f1, 256, 1, 0.1f, 0.0f, 0.0f);
-                    b.process(ctx, f2, 256, 1, 0.1f, 0.0f, 0.0f, 4);
-                }
-                a.history[0][0] = b.history[0][0] = {};
-                a.history[0][1] = b.history[0][1] = {};
-                float* g1[1] = {s1.data()};
-                float* g2[1] = {s2.data()};
-                a.process(ctx, g1, 4096, 1, 0.1f, 0.0f, 0.0f);
-                b.process(ctx, g2, 4096, 1, 0.1f, 0.0f, 0.0f, 4);
-                EXPECT_EQ(a.b0, b.b0);
-                EXPECT_EQ(0, std::memcmp(s1.data(), s2.data(), sizeof(float) * s1.size()));
-                // The same targets given as rows, over both channels, in stretches of 8.
-                for (auto& h : a.history) h[0] = h[1] = {};
-                for (auto& h : b.history) h[0] = h[1] = {};
-                std::vector<float> t1 = noise(4096, 8), u1 = noise(4096, 9), t2 = t1, u2 = u1;
-                std::vector<float> held(4096, 0.1f), zero(4096, 0.0f);
-                float* h1[2] = {t1.data(), u1.data()};
-                float* h2[2] = {t2.data(), u2.data()};
-                a.process(ctx, h1, 4096, 2, held.data(), zero.data(), zero.data());
-                b.process(ctx, h2, 4096, 2, held.data(), zero.data(), zero.data(), 8);
-                EXPECT_EQ(t1, t2);
-                EXPECT_EQ(u1, u2);
-            }
 }
 
 // A cutoff row with resonance and drive given once filters as the three rows
@@ -525,7 +528,8 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     const int n = 200;  // not a whole number of stretches
     std::vector<float> cm(n), rm(n), dm(n);
     for (int i = 0; i < n; ++i) {
-        cm[std::size_t(i)] = 0.3f * std::sin(float(i) * 0.03f);
+        // Above the bottom of the range, where plans decline.
+        cm[std::size_t(i)] = 0.3f * std::sin(float(i) * 0.03f) + 0.32f;
         rm[std::size_t(i)] = 0.2f * std::cos(float(i) * 0.02f);
         dm[std::size_t(i)] = 0.3f * std::sin(float(i) * 0.05f);
     }
@@ -570,7 +574,8 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                     const int channels = channelsOf[mix][v];
                     if (!channels) continue;
                     if (mix < 2) {
-                        ASSERT_TRUE(lanes[v].plannable(n, 8));
+                        ASSERT_TRUE(lanes[v].plannable(
+                            n, 8, rowsOf(v, 0) ? *std::min_element(cm.begin(), cm.end()) : 0.1f));
                         planned[together] = &lanes[v];
                         jobs[together++] = {rowsOf(v, 0), 0.1f, rowsOf(v, 1), 0.05f,
                                             rowsOf(v, 2), 0.0f, &plans[v]};
@@ -621,6 +626,15 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 1, p)) << "exact form";
     EXPECT_FALSE(fresh.plan(ctx, 257, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p))
         << "more than a plan holds";
+    // A cutoff near the bottom of its range, held, reached by a row, or
+    // where the smoothing still is.
+    std::vector<float> falling(64);
+    for (int k = 0; k < 64; ++k) falling[std::size_t(k)] = -0.0016f * float(k);
+    const float bottom = 0.005f - fresh.cutoff;
+    EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, bottom, nullptr, 0, nullptr, 0, 8, p)) << "held low";
+    EXPECT_FALSE(fresh.plan(ctx, 64, falling.data(), 0, nullptr, 0, nullptr, 0, 8, p)) << "row falling low";
+    fresh.lastCutoff = 0.005f;
+    EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p)) << "smoothing low";
     EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
 }
 
@@ -638,7 +652,7 @@ TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
     } cases[] = {{0.1f, 0.2f, 1, 0},         {0.1f, 0.2f, 5, 0},      {0.1f, 0.2f, 8, 0},
                  {0.1f, 0.2f, 13, 0},        {0.1f, 0.2f, 130, 0},    {0.1f, 0.2f, 199, 0},
                  {0.1f, 0.1f, 0, 0},         {1.0f, 0.9f, 50, 0},     {1.0f, 0.5f, 77, 0},
-                 {-1.0f, -0.8f, 3, 0},       {0.1f, 0.1f, 20, 1e-6f}, {0.1f, 0.1f, 3, -2e-6f},
+                 {1.0f, 0.95f, 3, 0},        {0.1f, 0.1f, 20, 1e-6f}, {0.1f, 0.1f, 3, -2e-6f},
                  {0.1f, 0.10001f, 64, 1e-6f}};
     const int n = 200;
     for (const Case& t : cases) {

@@ -639,6 +639,7 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
         const char* name;
         std::vector<Route> routes;
         double bound;
+        float lfoAmp = 1;
     };
     const std::uint16_t bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16;
     const Case cases[] = {
@@ -649,6 +650,9 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
         {"bend to pitch, wheel to volume, an envelope to pan",
          {{3, 22, -0.6f}, {bend, 19, 100}, {wheel, 21, -0.4f}},
          -60},
+        // The wheel's held value jumps where its smoothing ends; the LFO it
+        // wakes takes the jump as it steps.
+        {"wheel waking a silent LFO on pan", {{4, 22, 0.9f}, {wheel, 7, 1.0f}, {2, 21, 0.3f}}, -60, 0},
     };
     for (const Case& c : cases) {
         std::vector<float> out[2];
@@ -673,7 +677,7 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
             g.env2.level2 = 0.2f;
             g.aeg.release = 0.25f;
             g.lfo1.rate = 0.35f;
-            g.lfo1.amp = 1;
+            g.lfo1.amp = c.lfoAmp;
             for (std::size_t i = 0; i < c.routes.size(); ++i) {
                 ModulationSlot& m = g.modulation[i];
                 m.source = c.routes[i].source;
