@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "mvlib/Text.h"
+#include "mvplug/VSTDispatcher.h"
+#include "sys/vst2/Vst2.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
@@ -221,6 +223,135 @@ TEST(Process, ProgramChangeSwitchesThePerformanceAtItsFrame) {
     EXPECT_EQ(slot2->program(), other.get());
     EXPECT_EQ(omni->program(), other.get());
     EXPECT_EQ(ch2->program(), s.program.get());
+}
+
+namespace {
+intptr_t plainHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    switch (opcode) {
+        case vst2::audioMasterVersion:
+            return 2400;
+        case vst2::audioMasterGetSampleRate:
+            return 44100;
+        case vst2::audioMasterGetBlockSize:
+            return 256;
+        default:
+            return 0;
+    }
+}
+}  // namespace
+
+// A loaded bank of two performances, each with send effects that hold delay
+// lines and reverb buffers and with slot values automated by the host: a
+// MIDI program change through the plug-in's entry points switches in the
+// block, allocating and freeing nothing, and the host's parameters then
+// drive the new performance's values.
+TEST(Process, AProgramChangeInTheBlockOnlySwapsWhatWasPreparedBeforehand) {
+    auto* z = new Zelvic;
+    auto* glue = new MvPlug::VSTDispatcher(z, plainHost);
+    static_cast<MvPlug::AudioPlugin*>(z)->release();
+    vst2::AEffect* e = &glue->effect;
+    e->dispatcher(e, vst2::effOpen, 0, 0, nullptr, 0);
+    e->dispatcher(e, vst2::effSetSampleRate, 0, 0, nullptr, 44100);
+    e->dispatcher(e, vst2::effSetBlockSize, 0, 256, nullptr, 0);
+    e->dispatcher(e, vst2::effMainsChanged, 0, 1, nullptr, 0);
+
+    auto wave = waveOf(std::vector<float>(20000, 0.25f));
+    Bank loaded;
+    Bound s = install(*z, *wave);
+    loaded.addProgram(s.program.get());
+    // A plays channel 0, B channel 1; both automate their slot's level at
+    // host index 5 and B its pan at 6 and its first unit's wet mix at 7.
+    const auto performance = [&](const char16_t* name, std::uint8_t channel, std::vector<int> types) {
+        auto p = MvLib::makeRef<Performance>(name);
+        auto slot = MvLib::makeRef<ProgramSlot>(channel, s.program.get(), std::uint8_t(0));
+        slot->amp.automation = 5;
+        slot->sends[0].dest = 1;
+        slot->sends[0].level.value = 0.5f;
+        p->addSlot(slot.get());
+        for (std::size_t k = 0; k < types.size(); ++k) {
+            p->effects[k] = Performance::EffectRef::adopt(FX::Effect::create(types[k]));
+            p->effects[k]->output = 7;
+        }
+        loaded.addPerformance(p.get());
+        return p;
+    };
+    auto a = performance(u"A", 0, {2, 1});
+    auto b = performance(u"B", 1, {1, 2, 4, 7});
+    ProgramSlot& slotA = *a->slots()[0];
+    ProgramSlot& slotB = *b->slots()[0];
+    slotB.pan.automation = 6;
+    dynamic_cast<MvPlug::AssignableAutomation&>(b->effects[0]->param(0)).hostIndex = 7;
+    loaded.currentPerformance = a.get();
+    loaded.programChangeMode = ProgChangeMode::Performance;
+    loaded.useBankSelect = false;
+    z->setBank(loaded, false);
+    ASSERT_EQ(z->currentPerformance, a.get());
+
+    std::vector<std::vector<float>> out(16, std::vector<float>(256));
+    std::vector<float*> outs;
+    for (auto& c : out) outs.push_back(c.data());
+    std::vector<float> in(256);
+    float* ins[2] = {in.data(), in.data()};
+    const auto events = [&](const std::vector<std::array<std::uint8_t, 3>>& bytes, int frame) {
+        std::array<vst2::VstMidiEvent, 2> midi{};
+        struct {
+            int32_t numEvents;
+            intptr_t reserved;
+            vst2::VstEvent* events[2];
+        } list{int32_t(bytes.size()), 0, {}};
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            midi[i].type = vst2::kVstMidiType;
+            midi[i].byteSize = sizeof(vst2::VstMidiEvent);
+            midi[i].deltaFrames = frame;
+            for (int k = 0; k < 3; ++k) midi[i].midiData[k] = char(bytes[i][std::size_t(k)]);
+            list.events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
+        }
+        e->dispatcher(e, vst2::effProcessEvents, 0, 0, &list, 0);
+    };
+    e->processReplacing(e, ins, outs.data(), 256);
+    std::vector<std::array<std::uint8_t, 3>> change = {{0xC0, 1, 0}, {0x91, 60, 127}};
+    {
+        MvTest::AllocGuard guard;
+        events(change, 100);
+        e->processReplacing(e, ins, outs.data(), 256);
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    ASSERT_EQ(z->currentPerformance, b.get());
+    EXPECT_EQ(z->publishedProgram(), 1);
+    // Silent up to the switch, B's slot sounding from it on.
+    EXPECT_EQ(firstSound(out[0]), 100);
+    {
+        MvTest::AllocGuard guard;
+        for (int k = 0; k < 8; ++k) e->processReplacing(e, ins, outs.data(), 256);
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    EXPECT_GT(std::fabs(out[0][200]), 0.0f);
+
+    // The host's parameters now reach B's values.
+    e->setParameter(e, 5, 0.25f);
+    e->setParameter(e, 6, 1.0f);
+    e->setParameter(e, 7, 0.5f);
+    EXPECT_FLOAT_EQ(slotB.amp.value, 0.25f);
+    EXPECT_FLOAT_EQ(slotB.pan.value, 1.0f);
+    EXPECT_FLOAT_EQ(float(b->effects[0]->param(0).value()), 0.5f);
+    EXPECT_FLOAT_EQ(slotA.amp.value, 1.0f);
+    EXPECT_EQ(z->assignableParameters().size(), 7u + 8 + 8 + 6 + 7);
+
+    // The host's own program choice still switches, and back again by MIDI.
+    e->dispatcher(e, vst2::effSetProgram, 0, 0, nullptr, 0);
+    EXPECT_EQ(z->currentPerformance, a.get());
+    e->setParameter(e, 5, 0.75f);
+    EXPECT_FLOAT_EQ(slotA.amp.value, 0.75f);
+    EXPECT_FLOAT_EQ(slotB.amp.value, 0.25f);
+    change[0][1] = 1;
+    {
+        MvTest::AllocGuard guard;
+        events(change, 0);
+        e->processReplacing(e, ins, outs.data(), 256);
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    EXPECT_EQ(z->currentPerformance, b.get());
+    e->dispatcher(e, vst2::effClose, 0, 0, nullptr, 0);
 }
 
 TEST(Process, SendEffectsRunInDependencyOrder) {
