@@ -65,6 +65,9 @@ Zelvic::~Zelvic() {
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
     InstanceIds::remove(instanceId_);
+    // The tables go before the base's parameter calls would.
+    currentTable_.store(nullptr);
+    publishParameterList(nullptr);
 }
 
 void Zelvic::makeInstanceId() {
@@ -473,6 +476,8 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     // prepared already; one that is not listed may still need it.
     prepareSendEffects(*p);
     switchPerformance(p, tableOf(p));
+    // The one left is kept ready only where a program change can reach it.
+    preparePerformances();
 }
 
 void Zelvic::switchPerformance(Performance* p, ParameterTable* table) {
