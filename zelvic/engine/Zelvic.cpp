@@ -493,10 +493,12 @@ void Zelvic::selectPerformanceInBlock(int i) {
     if (p == currentPerformance) return;
     ParameterTable* table = tableOf(p);
     if (!table || !effectsPrepared(*p)) {
-        // A list changed without preparePerformances: the full switch, which
-        // allocates, rather than a program change that is lost.
-        setProgram(i);
-        return;
+        // A list changed without preparePerformances: this one performance
+        // is made ready here, which allocates, rather than a program change
+        // that is lost.
+        rebuildAssignableParameters(*p);
+        prepareSendEffects(*p);
+        table = tableOf(p);
     }
     switchPerformance(p, table);
     touchEditor();
