@@ -250,6 +250,14 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     void detachParameter(int& hostIndex);
     const std::vector<ParameterRef>& parameters();
     const std::vector<GroupRef>& groups() const { return groups_; }
+    // Makes the list that the calls above read and change another one of the
+    // same length (null: the base's own), lock-free, so that the audio thread
+    // may switch between lists built beforehand. The caller keeps the list
+    // alive while it is published and frees it only under ParameterLock.
+    using ParameterList = std::vector<ParameterRef>;
+    void publishParameterList(ParameterList* list) {
+        liveParameters_.store(list ? list : &parameters_, std::memory_order_release);
+    }
 
     // ---- Program and MIDI names -------------------------------------------
     // The change flags are lock-free: hosts poll them from their own threads.
@@ -320,6 +328,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     bool offline_ = false;
     TransportInfo transport_;
     std::vector<ParameterRef> parameters_;
+    std::atomic<ParameterList*> liveParameters_{&parameters_};
+    ParameterList& liveParameters() { return *liveParameters_.load(std::memory_order_acquire); }
+    bool emptyWithoutLock(int index);
     Dispatcher* dispatcher_;
     std::vector<GroupRef> groups_;
     Pins inputPins_;

@@ -47,18 +47,25 @@ void AudioPlugin::Parameter::setIndex(int) {}
 
 // ---- The plug-in's list --------------------------------------------------------
 
-AudioPlugin::ParameterRef AudioPlugin::parameter(int index) {
+// A published list may be freed under the parameter mutex: only the base's own
+// is read without it (a published one has the same length).
+bool AudioPlugin::emptyWithoutLock(int index) {
     checkIndex(index, parameters_.size());
-    if (!parameters_[std::size_t(index)]) return nullptr;
+    return liveParameters_.load(std::memory_order_acquire) == &parameters_ && !parameters_[std::size_t(index)];
+}
+
+AudioPlugin::ParameterRef AudioPlugin::parameter(int index) {
+    if (emptyWithoutLock(index)) return nullptr;
     ParameterLock lock(*this);
-    return parameters_[std::size_t(index)];
+    return liveParameters()[std::size_t(index)];
 }
 
 AudioPlugin::ParameterRef AudioPlugin::setParameterAt(int index, const ParameterRef& p) {
-    checkIndex(index, parameters_.size());
     ParameterLock lock(*this);
-    ParameterRef previous = parameters_[std::size_t(index)];
-    parameters_[std::size_t(index)] = p;
+    ParameterList& list = liveParameters();
+    checkIndex(index, list.size());
+    ParameterRef previous = list[std::size_t(index)];
+    list[std::size_t(index)] = p;
     dispatcher_->parameterSlotChanged(index);
     if (previous != p) {
         if (previous) {
@@ -76,8 +83,9 @@ AudioPlugin::ParameterRef AudioPlugin::setParameterAt(int index, const Parameter
 void AudioPlugin::addParameter(const ParameterRef& p) {
     if (!p) throw std::invalid_argument("null parameter");
     ParameterLock lock(*this);
-    const int index = int(parameters_.size());
-    parameters_.push_back(p);
+    ParameterList& list = liveParameters();
+    const int index = int(list.size());
+    list.push_back(p);
     dispatcher_->parameterSlotChanged(index);
     p->setIndex(index);
     if (p->group) ++p->group->count;
@@ -85,36 +93,35 @@ void AudioPlugin::addParameter(const ParameterRef& p) {
 
 void AudioPlugin::removeAllParameters() {
     ParameterLock lock(*this);
-    for (ParameterRef& entry : parameters_) {
+    for (ParameterRef& entry : liveParameters()) {
         if (entry) entry->setIndex(-2);
         entry = nullptr;
     }
 }
 
 void AudioPlugin::setNormalizedParameter(int index, double value) {
-    checkIndex(index, parameters_.size());
-    if (!parameters_[std::size_t(index)]) return;
+    if (emptyWithoutLock(index)) return;
     ParameterLock lock(*this);
-    if (ParameterRef p = parameters_[std::size_t(index)]) p->setNormalized(value);
+    if (ParameterRef p = liveParameters()[std::size_t(index)]) p->setNormalized(value);
 }
 
 double AudioPlugin::normalizedParameter(int index) {
-    checkIndex(index, parameters_.size());
-    if (!parameters_[std::size_t(index)]) return getParameter(index);
+    if (emptyWithoutLock(index)) return getParameter(index);
     ParameterLock lock(*this);
-    if (ParameterRef p = parameters_[std::size_t(index)]) return p->normalized();
+    if (ParameterRef p = liveParameters()[std::size_t(index)]) return p->normalized();
     return getParameter(index);
 }
 
 void AudioPlugin::notifyParameter(int index) {
     ParameterLock lock(*this);
-    if (index < 0 || std::size_t(index) >= parameters_.size()) return;
-    if (ParameterRef p = parameters_[std::size_t(index)]) dispatcher_->automate(index, p->normalized());
+    ParameterList& list = liveParameters();
+    if (index < 0 || std::size_t(index) >= list.size()) return;
+    if (ParameterRef p = list[std::size_t(index)]) dispatcher_->automate(index, p->normalized());
 }
 
 AudioPlugin::ParameterRef AudioPlugin::attachParameter(int& hostIndex, const ParameterRef& p, int newIndex) {
     ParameterLock lock(*this);
-    if (newIndex != -1 && (newIndex < 0 || std::size_t(newIndex) >= parameters_.size()))
+    if (newIndex != -1 && (newIndex < 0 || std::size_t(newIndex) >= liveParameters().size()))
         throw std::invalid_argument("Invalid index : " + std::to_string(newIndex));
     detachParameter(hostIndex);
     if (newIndex == -1) return nullptr;
@@ -125,12 +132,12 @@ AudioPlugin::ParameterRef AudioPlugin::attachParameter(int& hostIndex, const Par
 void AudioPlugin::detachParameter(int& hostIndex) {
     ParameterLock lock(*this);
     const int old = std::exchange(hostIndex, -1);
-    if (old >= 0 && std::size_t(old) < parameters_.size()) setParameterAt(old, nullptr);
+    if (old >= 0 && std::size_t(old) < liveParameters().size()) setParameterAt(old, nullptr);
 }
 
 const std::vector<AudioPlugin::ParameterRef>& AudioPlugin::parameters() {
-    { ParameterLock lock(*this); }
-    return parameters_;
+    ParameterLock lock(*this);
+    return liveParameters();
 }
 
 }  // namespace MvPlug

@@ -21,6 +21,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 namespace {
 thread_local std::size_t t_allocs = 0;
+thread_local std::size_t t_frees = 0;
 thread_local bool (*t_condition)() = nullptr;
 thread_local std::size_t t_conditional = 0;
 
@@ -36,8 +37,10 @@ void counted() {
 void countHook(const volatile void*, std::size_t) {
     counted();
 }
-void ignoreFree(const volatile void*) {}
-const int installed = __sanitizer_install_malloc_and_free_hooks(countHook, ignoreFree);
+void countFree(const volatile void* p) {
+    if (p) ++t_frees;
+}
+const int installed = __sanitizer_install_malloc_and_free_hooks(countHook, countFree);
 constexpr bool kAlignedCounted = true;
 #else
 constexpr bool kAlignedCounted = false;
@@ -64,6 +67,7 @@ extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
 
 void* malloc(std::size_t n) {
     counted();
@@ -76,6 +80,10 @@ void* calloc(std::size_t n, std::size_t size) {
 void* realloc(void* p, std::size_t n) {
     counted();
     return __libc_realloc(p, n);
+}
+void free(void* p) {
+    if (p) ++t_frees;
+    __libc_free(p);
 }
 }
 #endif
@@ -138,7 +146,11 @@ std::size_t allocationCount() {
     return t_allocs;
 }
 
-AllocGuard::AllocGuard() : start_(t_allocs) {}
+std::size_t freeCount() {
+    return t_frees;
+}
+
+AllocGuard::AllocGuard() : start_(t_allocs), freeStart_(t_frees) {}
 
 AllocationsWhile::AllocationsWhile(bool (*condition)()) : previous_(t_condition), start_(t_conditional) {
     t_condition = condition;
@@ -154,6 +166,10 @@ std::size_t AllocationsWhile::count() const {
 
 std::size_t AllocGuard::allocations() const {
     return t_allocs - start_;
+}
+
+std::size_t AllocGuard::frees() const {
+    return t_frees - freeStart_;
 }
 
 AllocGuard::~AllocGuard() {

@@ -8,6 +8,8 @@ namespace MvTest {
 // Allocations (operator new of any form, malloc, calloc, realloc) on this
 // thread since it started.
 std::size_t allocationCount();
+// Blocks handed back (free, operator delete) on this thread since it started.
+std::size_t freeCount();
 
 class AllocGuard {
 public:
@@ -16,9 +18,12 @@ public:
     AllocGuard(const AllocGuard&) = delete;
     AllocGuard& operator=(const AllocGuard&) = delete;
     std::size_t allocations() const;
+    // Not a failure by itself: a test that must also free nothing checks it.
+    std::size_t frees() const;
 
 private:
     std::size_t start_;
+    std::size_t freeStart_;
 };
 
 // Counts, while it lives, the allocations of this thread made while the

@@ -105,6 +105,7 @@ void setUp(ZV::Zelvic& z, Imported& in, const PlayChoice& c) {
     z.setBank(in.bank, false);
     if (made) z.addPerformance(made.get());
     z.setCurrentPerformance(current);
+    z.preparePerformances();
 }
 
 }  // namespace ZvTool

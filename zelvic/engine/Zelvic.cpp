@@ -65,6 +65,9 @@ Zelvic::~Zelvic() {
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
     InstanceIds::remove(instanceId_);
+    // The tables go before the base's parameter calls would.
+    currentTable_.store(nullptr);
+    publishParameterList(nullptr);
 }
 
 void Zelvic::makeInstanceId() {
@@ -166,9 +169,10 @@ void Zelvic::outputsChanged() {
 void Zelvic::reconfigure() {
     Lock lock(*this);
     stopAllVoices();
-    Performance& p = *currentPerformance;
-    releaseSendEffects(p);
-    prepareSendEffects(p);
+    // Every prepared unit gets the new timing, not only the current performance's.
+    for (auto& u : preparedUnits_) u->releaseResources();
+    preparedUnits_.clear();
+    preparePerformances();
     int n = std::max(transport().blockSize, 1);
     if (sendBusFrames_ != n || !sendBusStorage_) {
         std::unique_ptr<float[]> storage(new float[14 * std::size_t(n)]());
@@ -197,7 +201,10 @@ void Zelvic::releaseSendEffects(Performance& p) {
 
 void Zelvic::prepareSendEffects(Performance& p) {
     for (auto& e : p.effects)
-        if (e) e->prepare(transport());
+        if (e && !effectPrepared(e.get())) {
+            e->prepare(transport());
+            markPrepared(*e);
+        }
 }
 
 // ---- Host parameters ----------------------------------------------------------
@@ -373,6 +380,7 @@ void Zelvic::newBank() {
         externalControllers = settings_.externalControllers;
         automationOffsets = settings_.automationOffsets;
         publishAutomationOffsets();
+        preparePerformances();
     }
     // The first items are made aside and swapped in by setBank, which tells
     // the editor with the mutex free as every replacement does.
@@ -412,6 +420,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     }
     if (takeOutputs && differ) publishOutputBuses();
     prepareInsertProcessors();
+    preparePerformances();
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
@@ -436,6 +445,7 @@ void Zelvic::mergeBank(const Bank& loaded) {
     }
     programsChanged();
     prepareInsertProcessors();
+    preparePerformances();
 }
 
 bool Zelvic::hasContent() const {
@@ -462,10 +472,121 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     rebuildAssignableParameters(*p);
     if (p == currentPerformance) return;
     Lock lock(*this);
-    releaseSendEffects(*currentPerformance);
+    // The units of a performance that a program change can reach are
+    // prepared already; one that is not listed may still need it.
     prepareSendEffects(*p);
+    switchPerformance(p, tableOf(p));
+    // The one left is kept ready only where a program change can reach it.
+    preparePerformances();
+}
+
+void Zelvic::switchPerformance(Performance* p, ParameterTable* table) {
     currentPerformance = p;
+    currentTable_.store(table, std::memory_order_release);
+    publishParameterList(table ? &table->bound : nullptr);
     publishProgram(getProgram());
+}
+
+void Zelvic::selectPerformanceInBlock(int i) {
+    if (i < 0 || std::size_t(i) >= performances().size()) return;
+    Performance* p = performances()[std::size_t(i)].get();
+    if (p == currentPerformance) return;
+    ParameterTable* table = tableOf(p);
+    if (!table || !effectsPrepared(*p)) {
+        // A list changed without preparePerformances: this one performance
+        // is made ready here, which allocates, rather than a program change
+        // that is lost.
+        rebuildAssignableParameters(*p);
+        prepareSendEffects(*p);
+        table = tableOf(p);
+    }
+    switchPerformance(p, table);
+    touchEditor();
+}
+
+Zelvic::ParameterTable* Zelvic::tableOf(const Performance* p) {
+    for (const auto& t : tables_)
+        if (t->performance.get() == p) return t.get();
+    return nullptr;
+}
+
+namespace {
+
+bool unitBefore(const MvLib::SharedRef<FX::Effect>& a, const FX::Effect* b) {
+    return a.get() < b;
+}
+
+}  // namespace
+
+bool Zelvic::effectPrepared(const FX::Effect* unit) const {
+    auto it = std::lower_bound(preparedUnits_.begin(), preparedUnits_.end(), unit, unitBefore);
+    return it != preparedUnits_.end() && it->get() == unit;
+}
+
+bool Zelvic::effectsPrepared(const Performance& p) const {
+    for (const auto& e : p.effects)
+        if (e && !effectPrepared(e.get())) return false;
+    return true;
+}
+
+void Zelvic::markPrepared(FX::Effect& unit) {
+    auto it = std::lower_bound(preparedUnits_.begin(), preparedUnits_.end(), &unit, unitBefore);
+    if (it == preparedUnits_.end() || it->get() != &unit) preparedUnits_.insert(it, MvLib::SharedRef<FX::Effect>(&unit));
+}
+
+void Zelvic::prepareSendEffect(FX::Effect& unit) {
+    {
+        Lock lock(*this);
+        if (effectPrepared(&unit)) return;
+    }
+    // Not prepared, so no block runs it yet.
+    unit.prepare(transport());
+    Lock lock(*this);
+    markPrepared(unit);
+}
+
+void Zelvic::preparePerformances() {
+    Lock lock(*this);
+    // A MIDI program change reaches performances only in mode Performance,
+    // and past the first 128 only with bank select; host and editor choices
+    // of the others prepare them when they come.
+    std::vector<Performance*> reach;
+    reach.reserve(performances().size() + 1);
+    if (programChangeMode == ProgChangeMode::Performance) {
+        const std::size_t n = useBankSelect ? performances().size() : std::min<std::size_t>(performances().size(), 128);
+        for (std::size_t i = 0; i < n; ++i) reach.push_back(performances()[i].get());
+    }
+    if (std::find(reach.begin(), reach.end(), currentPerformance) == reach.end()) reach.push_back(currentPerformance);
+    for (Performance* p : reach)
+        if (!tableOf(p)) rebuildAssignableParameters(*p);
+
+    std::vector<MvLib::SharedRef<FX::Effect>> units;
+    for (Performance* p : reach)
+        for (const auto& e : p->effects)
+            if (e) units.push_back(e);
+    std::sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
+    units.erase(std::unique(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.get() == b.get(); }),
+                units.end());
+    for (const auto& u : preparedUnits_)
+        if (!std::binary_search(units.begin(), units.end(), u,
+                                [](const auto& a, const auto& b) { return a.get() < b.get(); }))
+            u->releaseResources();
+    for (const auto& u : units)
+        if (!effectPrepared(u.get())) u->prepare(transport());
+    preparedUnits_.swap(units);
+
+    std::vector<std::unique_ptr<ParameterTable>> gone;
+    {
+        ParameterLock parameterLock(*this);
+        std::sort(reach.begin(), reach.end());
+        auto keep = std::stable_partition(tables_.begin(), tables_.end(), [&](const auto& t) {
+            return std::binary_search(reach.begin(), reach.end(), t->performance.get());
+        });
+        std::move(keep, tables_.end(), std::back_inserter(gone));
+        tables_.erase(keep, tables_.end());
+    }
+    // Host calls read a table only under the parameter mutex: none holds these now.
+    gone.clear();
 }
 
 namespace {
@@ -482,17 +603,20 @@ class EffectParameter : public MvPlug::WrapVParamAsParameter {
 
 }  // namespace
 
-void Zelvic::rebuildAssignableParameters(const Performance& p) {
-    ParameterLock lock(*this);
-    assignable_.clear();
-    removeAllParameters();
-    // A value automated in its document goes back to the host index it names.
+std::unique_ptr<Zelvic::ParameterTable> Zelvic::buildParameterTable(Performance& p) {
+    auto table = std::make_unique<ParameterTable>();
+    table->performance = MvLib::SharedRef<Performance>(&p);
+    table->bound.resize(parameters().size());
+    // A value automated in its document goes back to the host index it names;
+    // of two values naming one index the later one keeps it.
     const auto add = [&](ParameterRef param, int* hostIndex) {
-        if (hostIndex && *hostIndex >= 0 && *hostIndex < HostParameterCount) {
-            const int at = *hostIndex;
-            attachParameter(*hostIndex, param, at);
+        if (hostIndex && *hostIndex >= 0 && *hostIndex < HostParameterCount &&
+            std::size_t(*hostIndex) < table->bound.size()) {
+            ParameterRef& at = table->bound[std::size_t(*hostIndex)];
+            if (at && at != param) at->setIndex(-1);
+            at = param;
         }
-        assignable_.push_back(std::move(param));
+        table->assignable.push_back(std::move(param));
     };
     for (const auto& ref : p.slots()) {
         ProgramSlot& s = *ref;
@@ -515,19 +639,52 @@ void Zelvic::rebuildAssignableParameters(const Performance& p) {
             add(ParameterRef::adopt(new EffectParameter(*unit, &v, name)), automation ? &automation->hostIndex : nullptr);
         }
     }
+    return table;
+}
+
+void Zelvic::rebuildAssignableParameters(const Performance& performance) {
+    Performance& p = const_cast<Performance&>(performance);
+    std::unique_ptr<ParameterTable> table;
+    {
+        // The displaced bindings are told under the parameter mutex.
+        ParameterLock parameterLock(*this);
+        table = buildParameterTable(p);
+    }
+    Lock lock(*this);
+    {
+        ParameterLock parameterLock(*this);
+        ParameterTable* fresh = table.get();
+        bool placed = false;
+        for (auto& t : tables_)
+            if (t->performance.get() == &p) {
+                std::swap(t, table);
+                placed = true;
+                break;
+            }
+        if (!placed) tables_.push_back(std::move(table));
+        if (&p == currentPerformance) {
+            currentTable_.store(fresh, std::memory_order_release);
+            publishParameterList(&fresh->bound);
+        }
+    }
+    // The table replaced, if any: host calls read tables only under the parameter mutex.
+    table.reset();
 }
 
 std::vector<std::u16string> Zelvic::assignableParameterNames() {
     ParameterLock lock(*this);
     std::vector<std::u16string> names;
-    names.reserve(assignable_.size());
-    for (const ParameterRef& a : assignable_) names.push_back(a->name());
+    const ParameterTable* t = currentTable_.load(std::memory_order_acquire);
+    if (!t) return names;
+    names.reserve(t->assignable.size());
+    for (const ParameterRef& a : t->assignable) names.push_back(a->name());
     return names;
 }
 
 std::vector<Zelvic::ParameterRef> Zelvic::assignableParameters() {
     ParameterLock lock(*this);
-    return assignable_;
+    const ParameterTable* t = currentTable_.load(std::memory_order_acquire);
+    return t ? t->assignable : std::vector<ParameterRef>{};
 }
 
 void Zelvic::setSlotProgram(ProgramSlot& slot, Program* program) {

@@ -136,8 +136,21 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     bool hasContent() const;
     bool isDefaultPerformanceList() const;
     bool isDefaultProgramList() const;
+    // Host threads: builds what the switch needs first, then swaps under the
+    // engine mutex.
     void setCurrentPerformance(Performance* p);
+    // Builds the performance's parameter table (host-index bindings and the
+    // assignable list) and swaps it in; the current one's is published.
     void rebuildAssignableParameters(const Performance& p);
+    // Makes ready, off the audio thread, what a MIDI program change needs of
+    // every listed performance: its parameter table and its prepared send
+    // effects, so that the switch in the block only swaps pointers. What no
+    // listed performance reaches any more is given up. Run it after the
+    // performance list or a performance's effects changed.
+    void preparePerformances();
+    // Prepares a send-effect unit before it goes into a performance (engine
+    // mutex free while it allocates, unless it is prepared already).
+    void prepareSendEffect(FX::Effect& unit);
     std::vector<std::u16string> assignableParameterNames();
     // The named slot and effect parameters that the user can bind to a host parameter.
     std::vector<ParameterRef> assignableParameters();
@@ -301,6 +314,22 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void stopVoicesWhere(Match m);
     void releaseSendEffects(Performance& p);
     void prepareSendEffects(Performance& p);
+    // A performance's host-index bindings and assignable list, built off the
+    // audio thread; changed and freed only under both mutexes.
+    struct ParameterTable {
+        MvLib::SharedRef<Performance> performance;  // the key's address stays its own
+        ParameterList bound;
+        std::vector<ParameterRef> assignable;
+    };
+    std::unique_ptr<ParameterTable> buildParameterTable(Performance& p);
+    ParameterTable* tableOf(const Performance* p);
+    bool effectPrepared(const FX::Effect* unit) const;
+    bool effectsPrepared(const Performance& p) const;
+    void markPrepared(FX::Effect& unit);
+    // The swap alone: no allocation, no lock of its own (the engine mutex is held).
+    void switchPerformance(Performance* p, ParameterTable* table);
+    // A program change inside the block.
+    void selectPerformanceInBlock(int i);
     void setSendBus(int k, float* base, int frames);
     void setScratchBus(float* base, int frames);
     void makeInstanceId();
@@ -350,7 +379,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::vector<SampleListener*> sampleListeners_;
     std::unique_ptr<float[]> sendBusStorage_;
     int sendBusFrames_ = 0;
-    std::vector<ParameterRef> assignable_;
+    std::vector<std::unique_ptr<ParameterTable>> tables_;
+    std::atomic<ParameterTable*> currentTable_{nullptr};
+    // Every send-effect unit prepared for the current timing, by address.
+    std::vector<MvLib::SharedRef<FX::Effect>> preparedUnits_;
     std::string instanceId_;
     std::mutex saveMutex_;
     std::shared_ptr<ZVPeaksContext> peaksContext_;

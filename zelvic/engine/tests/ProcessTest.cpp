@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <sstream>
+#include <thread>
+#include <algorithm>
+#include <atomic>
 
 #include "mvlib/Text.h"
+#include "mvplug/VSTDispatcher.h"
+#include "sys/vst2/Vst2.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
@@ -221,6 +226,182 @@ TEST(Process, ProgramChangeSwitchesThePerformanceAtItsFrame) {
     EXPECT_EQ(slot2->program(), other.get());
     EXPECT_EQ(omni->program(), other.get());
     EXPECT_EQ(ch2->program(), s.program.get());
+}
+
+namespace {
+intptr_t plainHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    switch (opcode) {
+        case vst2::audioMasterVersion:
+            return 2400;
+        case vst2::audioMasterGetSampleRate:
+            return 44100;
+        case vst2::audioMasterGetBlockSize:
+            return 256;
+        default:
+            return 0;
+    }
+}
+
+using Midi = std::vector<std::array<std::uint8_t, 3>>;
+
+// The sampler behind the VST glue, with a loaded bank of performances (mode
+// Performance): each has its own slot on channel i, automated at host
+// index 5, sending to its first unit, and the given send-effect types.
+struct GluedBank {
+    explicit GluedBank(const std::vector<std::vector<int>>& effectTypes) {
+        z = new Zelvic;
+        auto* glue = new MvPlug::VSTDispatcher(z, plainHost);
+        static_cast<MvPlug::AudioPlugin*>(z)->release();
+        e = &glue->effect;
+        e->dispatcher(e, vst2::effOpen, 0, 0, nullptr, 0);
+        e->dispatcher(e, vst2::effSetSampleRate, 0, 0, nullptr, 44100);
+        e->dispatcher(e, vst2::effSetBlockSize, 0, 256, nullptr, 0);
+        e->dispatcher(e, vst2::effMainsChanged, 0, 1, nullptr, 0);
+        Bank loaded;
+        Bound s = install(*z, *wave);
+        loaded.addProgram(s.program.get());
+        for (std::size_t i = 0; i < effectTypes.size(); ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", int(i)));
+            auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(i), s.program.get(), std::uint8_t(0));
+            slot->amp.automation = 5;
+            slot->sends[0].dest = 1;
+            slot->sends[0].level.value = 0.5f;
+            p->addSlot(slot.get());
+            for (std::size_t k = 0; k < effectTypes[i].size(); ++k) {
+                p->effects[k] = Performance::EffectRef::adopt(FX::Effect::create(effectTypes[i][k]));
+                p->effects[k]->output = 7;
+            }
+            loaded.addPerformance(p.get());
+            performances.push_back(p);
+        }
+        loaded.currentPerformance = performances.front().get();
+        loaded.programChangeMode = ProgChangeMode::Performance;
+        loaded.useBankSelect = false;
+        z->setBank(loaded, false);
+        for (auto& c : out) outs.push_back(c.data());
+    }
+    ~GluedBank() { e->dispatcher(e, vst2::effClose, 0, 0, nullptr, 0); }
+    ProgramSlot& slot(std::size_t i) { return *performances[i]->slots()[0]; }
+    void events(const Midi& bytes, int frame) {
+        std::array<vst2::VstMidiEvent, 2> midi{};
+        struct {
+            int32_t numEvents;
+            intptr_t reserved;
+            vst2::VstEvent* events[2];
+        } list{int32_t(bytes.size()), 0, {}};
+        for (std::size_t i = 0; i < bytes.size() && i < midi.size(); ++i) {
+            midi[i].type = vst2::kVstMidiType;
+            midi[i].byteSize = sizeof(vst2::VstMidiEvent);
+            midi[i].deltaFrames = frame;
+            for (std::size_t k = 0; k < 3; ++k) midi[i].midiData[k] = char(bytes[i][k]);
+            list.events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
+        }
+        e->dispatcher(e, vst2::effProcessEvents, 0, 0, &list, 0);
+    }
+    void block() { e->processReplacing(e, ins, outs.data(), 256); }
+
+    MvLib::SharedRef<MvPlug::Wave> wave = waveOf(std::vector<float>(20000, 0.25f));
+    Zelvic* z;
+    vst2::AEffect* e;
+    std::vector<MvLib::SharedRef<Performance>> performances;
+    std::vector<std::vector<float>> out = std::vector<std::vector<float>>(16, std::vector<float>(256));
+    std::vector<float*> outs;
+    std::vector<float> in = std::vector<float>(256);
+    float* ins[2] = {in.data(), in.data()};
+};
+}  // namespace
+
+// Send effects that hold delay lines and reverb buffers and slot values
+// automated by the host: a MIDI program change through the plug-in's entry
+// points switches in the block, allocating and freeing nothing, and the
+// host's parameters then drive the new performance's values.
+TEST(Process, AProgramChangeInTheBlockOnlySwapsWhatWasPreparedBeforehand) {
+    GluedBank g({{2, 1}, {1, 2, 4, 7}});
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    Performance& a = *g.performances[0];
+    Performance& b = *g.performances[1];
+    // B also automates its pan at 6 and its first unit's wet mix at 7.
+    g.slot(1).pan.automation = 6;
+    dynamic_cast<MvPlug::AssignableAutomation&>(b.effects[0]->param(0)).hostIndex = 7;
+    z.rebuildAssignableParameters(b);
+    ASSERT_EQ(z.currentPerformance, &a);
+
+    g.block();
+    Midi change = {{0xC0, 1, 0}, {0x91, 60, 127}};
+    {
+        MvTest::AllocGuard guard;
+        g.events(change, 100);
+        g.block();
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    ASSERT_EQ(z.currentPerformance, &b);
+    EXPECT_EQ(z.publishedProgram(), 1);
+    // Silent up to the switch, B's slot (channel 1) sounding from it on.
+    EXPECT_EQ(firstSound(g.out[0]), 100);
+    {
+        MvTest::AllocGuard guard;
+        for (int k = 0; k < 8; ++k) g.block();
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    EXPECT_GT(std::fabs(g.out[0][200]), 0.0f);
+
+    // The host's parameters now reach B's values.
+    e->setParameter(e, 5, 0.25f);
+    e->setParameter(e, 6, 1.0f);
+    e->setParameter(e, 7, 0.5f);
+    EXPECT_FLOAT_EQ(g.slot(1).amp.value, 0.25f);
+    EXPECT_FLOAT_EQ(g.slot(1).pan.value, 1.0f);
+    EXPECT_FLOAT_EQ(float(b.effects[0]->param(0).value()), 0.5f);
+    EXPECT_FLOAT_EQ(g.slot(0).amp.value, 1.0f);
+    EXPECT_EQ(z.assignableParameters().size(), 7u + 8 + 8 + 6 + 7);
+
+    // The host's own program choice still switches, and back again by MIDI.
+    e->dispatcher(e, vst2::effSetProgram, 0, 0, nullptr, 0);
+    EXPECT_EQ(z.currentPerformance, &a);
+    e->setParameter(e, 5, 0.75f);
+    EXPECT_FLOAT_EQ(g.slot(0).amp.value, 0.75f);
+    EXPECT_FLOAT_EQ(g.slot(1).amp.value, 0.25f);
+    {
+        MvTest::AllocGuard guard;
+        g.events(change, 0);
+        g.block();
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    EXPECT_EQ(z.currentPerformance, &b);
+}
+
+// The audio thread switching performances by MIDI program changes while a
+// host thread chooses programs, sets and reads parameters and rebuilds a
+// performance's table. Also built with ThreadSanitizer by scripts/test.
+TEST(ZelvicThreads, ProgramChangesInTheBlockBesideTheHostsProgramAndParameterCalls) {
+    GluedBank g({{2, 1}, {1, 4}, {7}});
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    std::atomic<bool> done{false};
+    std::atomic<int> hostCalls{0};
+    std::thread audio([&] {
+        for (int i = 0; i < 200 || hostCalls.load() < 50; ++i) {
+            g.events({{0xC0, std::uint8_t(i % 3), 0}, {std::uint8_t(0x90 | i % 3), 60, 100}}, i % 256);
+            g.block();
+        }
+        done = true;
+    });
+    for (int i = 0; !done; ++i, ++hostCalls) {
+        e->dispatcher(e, vst2::effSetProgram, 0, i % 3, nullptr, 0);
+        // A bound index is read, an unbound one written: a host's write of a
+        // slot value is a plain store beside the render, a race of its own.
+        e->setParameter(e, 20, float(i % 10) / 10.0f);
+        (void)e->getParameter(e, 5);
+        (void)z.assignableParameterNames();
+        z.rebuildAssignableParameters(*g.performances[std::size_t(i + 1) % 3]);
+    }
+    audio.join();
+    // Whichever came last, the host's parameter drives the current performance.
+    const auto at = std::find(g.performances.begin(), g.performances.end(), z.currentPerformance);
+    ASSERT_NE(at, g.performances.end());
+    e->setParameter(e, 5, 0.125f);
+    EXPECT_FLOAT_EQ((*at)->slots()[0]->amp.value, 0.125f);
 }
 
 TEST(Process, SendEffectsRunInDependencyOrder) {

@@ -348,12 +348,24 @@ TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
     EXPECT_EQ(unit->released, 0);
     EXPECT_EQ(unit->prepared, 1);
     EXPECT_EQ(z->assignableParameterNames().size(), want.size());
+    // Another performance: the unit stays prepared while a program change can
+    // reach its performance, and is given up once the list no longer holds it.
     z->setProgram(0);
-    EXPECT_EQ(unit->released, 1);
+    EXPECT_EQ(unit->released, 0);
     EXPECT_EQ(z->assignableParameterNames().size(), 7u);
+    // Without program changes to performances only the current one is kept ready.
+    z->programChangeMode = ProgChangeMode::Program;
+    z->preparePerformances();
+    EXPECT_EQ(unit->released, 1);
+    z->programChangeMode = ProgChangeMode::Performance;
+    z->preparePerformances();
+    EXPECT_EQ(unit->prepared, 2);
+    z->removePerformance(perf.get());
+    z->preparePerformances();
+    EXPECT_EQ(unit->released, 2);
+    EXPECT_EQ(unit->prepared, 2);
     // Counted handles free the unit once the last one goes.
     params.clear();
-    z->removePerformance(perf.get());
     perf->effects[2] = nullptr;
     EXPECT_EQ(destroyed, 1);
 }

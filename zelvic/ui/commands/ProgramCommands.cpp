@@ -156,6 +156,7 @@ void Editor::deletePerformance(Performance* performance) {
         sampler->removePerformance(performance);
     }
     performances.selectItem(sampler->currentPerformance, true);
+    sampler->preparePerformances();
 }
 
 }  // namespace ZV::Ui

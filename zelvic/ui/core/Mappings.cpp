@@ -488,6 +488,7 @@ void Editor::AddPerformance::apply(Editor& editor) {
         Lock lock(*editor.sampler);
         editor.sampler->addPerformance(performance.get());
     }
+    editor.sampler->preparePerformances();
     editor.performances.selectItem(performance.get(), true);
 }
 
@@ -500,6 +501,7 @@ void Editor::AddPerformance::revert(Editor& editor) {
         editor.performances.select(previousSelection, true);
     else
         editor.performances.clear();
+    editor.sampler->preparePerformances();
 }
 
 void Editor::AddPerformance::notify(Editor& editor) {

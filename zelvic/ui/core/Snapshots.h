@@ -229,6 +229,10 @@ class Editor::RestoreSet : public ModCountParentAction<MvLib::ModCounted> {
             else
                 selection.select(int(list->size() - 1), true);
         }
+        // What a MIDI program change reaches is made ready before it comes.
+        if (kind == std::uint8_t(Edit::SlotList) && !e.performances.empty() && e.performances.currentElement())
+            e.sampler->rebuildAssignableParameters(*e.performances.currentElement());
+        if (kind == std::uint8_t(Edit::PerformanceList) || kind == std::uint8_t(Edit::SlotList)) e.sampler->preparePerformances();
     }
 };
 

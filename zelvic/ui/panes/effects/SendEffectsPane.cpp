@@ -74,12 +74,15 @@ void View::SetFX::exchange(Editor& editor) {
     Zelvic& z = editor.engine();
     // The unit going in is prepared first, so the audio thread never runs an
     // unprepared one; only the exchange happens under the lock.
-    if (unit) unit->prepare(z.timing());
+    if (unit) z.prepareSendEffect(*unit);
     {
         Zelvic::Lock lock(z);
         std::swap(unit, performance->effects[std::size_t(index)]);
     }
-    if (unit) unit->releaseResources();
+    // A program change to this performance finds its new parameters built;
+    // the unit that left is released unless another performance holds it.
+    z.rebuildAssignableParameters(*performance);
+    z.preparePerformances();
 }
 
 // ---- A view --------------------------------------------------------------------------

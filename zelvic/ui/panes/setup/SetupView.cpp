@@ -249,6 +249,8 @@ class LiveSetting : public Base, public MvUi::ControlListener {
             changed = z.useBankSelect != (v != 0);
             z.useBankSelect = v != 0;
         }
+        // What a program change can reach now is made ready for it.
+        if (changed) z.preparePerformances();
         if (changed) ui.notify(Event{SettingChangedKind, std::uint8_t(index), nullptr});
     }
     PluginUi& ui;
@@ -1112,6 +1114,7 @@ void SetupView::valueChanged(MvUi::Control* control) {
         case 2:
             z.programChangeMode = ProgChangeMode(s.programChangeMode);
             z.externalControllers = s.externalControllers;
+            z.preparePerformances();
             z.touchEditor();
             break;
         case 3:

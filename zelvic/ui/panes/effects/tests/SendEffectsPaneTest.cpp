@@ -22,6 +22,7 @@
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "mvui/view/FramePlatform.h"
+#include "tests/support/AllocGuard.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/PluginUi.h"
@@ -268,6 +269,64 @@ TEST(SendEffectsPane, ATypeChangeIsHeardInTheNextRender) {
     EXPECT_EQ(ui.cursor(), 1u);
     ui.undo();
     EXPECT_EQ(s.performance->effects[0].get(), nullptr);
+}
+
+// A unit picked for the current performance is prepared and its parameters
+// listed before a MIDI program change can come back to it: the switches in
+// the block allocate nothing, and the unit runs.
+TEST(SendEffectsPane, AUnitPickedIsReadyForAProgramChangeBackToItsPerformance) {
+    auto wave = EngineTest::waveOf(std::vector<float>(20000, 0.25f));
+    EngineTest::Plugin plugin;
+    Zelvic& z = *plugin;
+    z.setSampleRate(44100);
+    z.setBlockSize(256);
+    EngineTest::Bound s = EngineTest::install(z, *wave);
+    auto other = MvLib::makeRef<Performance>(u"Other");
+    auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(1), s.program.get(), std::uint8_t(0));
+    slot->sends[0].dest = 1;
+    slot->sends[0].level.value = 1.0f;
+    other->addSlot(slot.get());
+    {
+        Zelvic::Lock lock(z);
+        z.addPerformance(other.get());
+    }
+    z.preparePerformances();
+    z.programChangeMode = ProgChangeMode::Performance;
+    z.useBankSelect = false;
+    MvUiTest::HeadlessFrame hf(1000, 800);
+    PluginUi ui{z};
+    ui.performances.selectItem(other.get(), true);
+    ASSERT_EQ(z.currentPerformance, other.get());
+    ui.setFrameProperty(&*hf);
+    auto pane = MvLib::makeRef<FxEditor>(ui);
+    hf->addView(pane.get());
+    MvUi::Control& menu = *pane->view(0)->control(View::kType);
+    menu.setValue(int(FX::EffectType::Delay));
+    pane->view(0)->beginEdit(&menu);
+    pane->view(0)->valueChanged(&menu);
+    pane->view(0)->endEdit(&menu);
+    ASSERT_NE(other->effects[0].get(), nullptr);
+
+    EngineTest::Render r(256);
+    r.record = false;
+    r.block(z, 256);
+    int away = -1, back = -1;
+    for (std::size_t i = 0; i < z.performances().size(); ++i) {
+        if (z.performances()[i].get() == s.performance.get()) away = int(i);
+        if (z.performances()[i].get() == other.get()) back = int(i);
+    }
+    {
+        MvTest::AllocGuard guard;
+        const MvPlug::MidiEvent change[] = {MvPlug::MidiEvent::make(0xC0, std::uint8_t(away), 0, 0),
+                                            MvPlug::MidiEvent::make(0xC0, std::uint8_t(back), 0, 10),
+                                            MvPlug::MidiEvent::make(0x91, 60, 127, 10)};
+        z.processEvents(change, 3);
+        for (int b = 0; b < 4; ++b) r.block(z, 256);
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    EXPECT_EQ(z.currentPerformance, other.get());
+    const auto names = z.assignableParameterNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), u"FX1:Wet mix"), names.end());
 }
 
 TEST(SendEffectsPane, AutomatedParametersCarryTheirSlotAndTellTheHost) {
