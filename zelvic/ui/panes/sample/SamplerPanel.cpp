@@ -67,11 +67,10 @@ void forBlock(MvUi::Layout::Child first, MvUi::Layout::Child end, F f) {
 }
 }  // namespace
 
-double SamplerGrid::heightWith(double block, MvUi::ViewContainer* container, Child first, Child end) {
+Point SamplerGrid::sizeWith(double block, MvUi::ViewContainer* container, Child first, Child end) {
     forBlock(first, end, [&](LevelBlockView& v) { v.blockHeight = block; });
     Point p;
-    MvUi::GridBagLayout::getPreferredSize(p, container, first, end);
-    return p.y;
+    return MvUi::GridBagLayout::getPreferredSize(p, container, first, end);
 }
 
 Point& SamplerGrid::getPreferredSize(Point& out, MvUi::ViewContainer* container, Child first, Child end) {
@@ -81,8 +80,7 @@ Point& SamplerGrid::getPreferredSize(Point& out, MvUi::ViewContainer* container,
         given = v.blockHeight;
         full = std::max(full, v.fullHeight());
     });
-    heightWith(full, container, first, end);
-    MvUi::GridBagLayout::getPreferredSize(out, container, first, end);
+    out = sizeWith(full, container, first, end);
     forBlock(first, end, [&](LevelBlockView& v) { v.blockHeight = given; });
     return out;
 }
@@ -90,15 +88,15 @@ Point& SamplerGrid::getPreferredSize(Point& out, MvUi::ViewContainer* container,
 void SamplerGrid::layout(MvUi::ViewContainer* container, Child first, Child end) {
     // The tallest block, up to the meters' picture, that leaves every row
     // its preferred height; no shorter than the rows beside it.
-    const double room = std::max(container->viewRect.getHeight(), heightWith(0, container, first, end));
+    const double room = std::max(container->viewRect.getHeight(), sizeWith(0, container, first, end).y);
     double full = 0;
     forBlock(first, end, [&](LevelBlockView& v) { full = std::max(full, v.fullHeight()); });
     int fits = 0, tooTall = int(full > 0 ? full : room) + 1;
     while (tooTall - fits > 1) {
         const int mid = (fits + tooTall) / 2;
-        (heightWith(mid, container, first, end) <= room ? fits : tooTall) = mid;
+        (sizeWith(mid, container, first, end).y <= room ? fits : tooTall) = mid;
     }
-    heightWith(fits, container, first, end);
+    sizeWith(fits, container, first, end);
     MvUi::GridBagLayout::layout(container, first, end);
 }
 

@@ -57,7 +57,8 @@ class SamplerGrid : public MvUi::GridBagLayout {
     void layout(MvUi::ViewContainer* container, Child first, Child end) override;
 
   private:
-    double heightWith(double block, MvUi::ViewContainer* container, Child first, Child end);
+    // The grid's preferred size with the block at that height.
+    MvUi::Point sizeWith(double block, MvUi::ViewContainer* container, Child first, Child end);
 };
 
 }  // namespace ZV::Ui
