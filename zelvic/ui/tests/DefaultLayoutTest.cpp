@@ -1,6 +1,7 @@
 // The editor's main page at the window sizes a user meets first, from what a
 // paint draws: the sound controls' first row of sections whole (every knob
-// and every text in sight and uncut), and the slot rack's texts uncut.
+// and every text in sight and uncut), the slot rack's texts uncut, and the
+// wave editor's sampler panel with its controls apart and its meters whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,12 @@
 
 #include "mvlib/Text.h"
 #include "mvui/controls/Knob.h"
+#include "mvui/controls/ParamDisplay.h"
+#include "mvui/controls/Switch.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/skin/StyleNames.h"
 #include "mvui/testing/Recording.h"
+#include "zelvic/ui/panes/sample/SampleEditor.h"
 #include "zelvic/ui/panes/slots/SlotEditor.h"
 #include "zelvic/ui/panes/sound/SoundControls.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
@@ -144,6 +150,117 @@ TEST_F(DefaultLayout, TheSoundControlsAndTheSlotRackShowTheirControlsWhole) {
         }
         EXPECT_GT(rackTexts, 5);
         EXPECT_GE(midi, 1);
+    }
+}
+
+// A view by its skin id, a label by its text, else by its tag.
+std::string nameOf(MvUi::View& v) {
+    const char* id = MvUi::StyleNames::name(MvUi::StyleNames::kIds, v.id);
+    if (id && *id) return id;
+    if (auto* label = dynamic_cast<MvUi::TextLabel*>(&v)) return '"' + u8(label->getText()) + '"';
+    return "tag " + std::to_string(v.tag);
+}
+
+TEST_F(DefaultLayout, TheWaveEditorsSamplerPanelShowsItsControlsApartAndWhole) {
+    addSines({"beat"});
+    ui->waves.select(0, true);
+    auto* tabs = dynamic_cast<MvUi::TabbedPane*>(ui->findView(kEditorTabsKey));
+    ASSERT_NE(tabs, nullptr);
+    tabs->selectTab(1);
+    SampleEditor* se = sampleEditorOf(*ui);
+    ASSERT_NE(se, nullptr);
+    MvUi::ViewPane* panel = se->samplerPanel();
+    ASSERT_TRUE(panel->isShown()) << "the panel shows from the start";
+    // The meters at half and at full level: lamps lit from the bottom.
+    se->control(SampleEditor::kVuLeft)->setValue(0.5);
+    se->control(SampleEditor::kVuRight)->setValue(1.0);
+
+    // The default window first, then the smallest and the larger ones.
+    const struct {
+        int uiSize, width, height;
+    } sizes[] = {{1, 1024, 600}, {0, 800, 600}, {2, 1024, 768}, {3, 1280, 768}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
+        plugin->settings().uiSize = s.uiSize;
+        int w = 0, h = 0;
+        ui->getSize(w, h);
+        ui->frame()->setSize(s.width, s.height);
+        MvUiTest::RecordingContext painted(ui->frame()->viewRect, true);
+        ui->frame()->paint(painted, ui->frame()->viewRect);
+
+        const MvUi::Rect area = inWindow(*panel);
+        EXPECT_TRUE(inside(area, ui->frame()->viewRect));
+        std::vector<MvUi::View*> views;
+        for (const auto& c : panel->children) {
+            EXPECT_TRUE(c->isShown()) << nameOf(*c);
+            views.push_back(c.get());
+        }
+        ASSERT_EQ(views.size(), 22u);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const MvUi::Rect r = inWindow(*views[i]);
+            EXPECT_GT(r.getWidth(), 0) << nameOf(*views[i]);
+            EXPECT_GT(r.getHeight(), 0) << nameOf(*views[i]);
+            EXPECT_TRUE(inside(r, area)) << nameOf(*views[i]) << " runs out of the panel at " << r.top << ".."
+                                         << r.bottom << " of " << area.top << ".." << area.bottom;
+            for (std::size_t j = i + 1; j < views.size(); ++j)
+                EXPECT_FALSE(overlaps(r, inWindow(*views[j])))
+                    << nameOf(*views[i]) << " at " << r.left << "," << r.top << ".." << r.right << ","
+                    << r.bottom << " overlaps " << nameOf(*views[j]) << " at " << inWindow(*views[j]).left
+                    << "," << inWindow(*views[j]).top;
+        }
+
+        // Every text whole in its view and clip, under no other view.
+        int texts = 0;
+        for (const auto& c : painted.of("drawString")) {
+            const MvUi::Rect box = textBox(c);
+            if (!overlaps(box, area)) continue;
+            ++texts;
+            EXPECT_TRUE(inside(box, c.clip)) << '"' << u8(c.text) << "\" cut at " << box.left << "," << box.top
+                                             << " by " << c.clip.left << "," << c.clip.top << ".." << c.clip.right
+                                             << "," << c.clip.bottom;
+            int holders = 0;
+            for (MvUi::View* v : views) {
+                const MvUi::Rect r = inWindow(*v);
+                if (inside(box, r))
+                    ++holders;
+                else
+                    EXPECT_FALSE(overlaps(box, r)) << '"' << u8(c.text) << "\" covered by " << nameOf(*v);
+            }
+            EXPECT_EQ(holders, 1) << '"' << u8(c.text) << '"';
+        }
+        EXPECT_GE(texts, 10) << "Hi, Lo, Midi Ch, CC, Key and their values";
+
+        // The meters: ten lamps at least, drawn inside them, lit from the
+        // bottom as far as the level goes; the slider beside them as tall.
+        auto* left = dynamic_cast<MvUi::VuMeter*>(se->control(SampleEditor::kVuLeft));
+        auto* right = dynamic_cast<MvUi::VuMeter*>(se->control(SampleEditor::kVuRight));
+        ASSERT_TRUE(left && right);
+        for (auto [meter, level] : {std::pair{left, 0.5}, std::pair{right, 1.0}}) {
+            SCOPED_TRACE(nameOf(*meter));
+            const MvUi::Rect r = inWindow(*meter);
+            auto* picture = dynamic_cast<MvUi::Bitmap*>(meter->background.get());
+            ASSERT_NE(picture, nullptr);
+            const double frame = picture->getSize().y;
+            double lit = 0, unlit = 0, litTop = r.bottom, unlitBottom = r.top;
+            // Both meters draw the same picture: this one's in its column of the panel.
+            const MvUi::Rect column(r.left, area.top, r.right, area.bottom);
+            for (const auto& c : painted.of("drawBitmap")) {
+                if (c.bitmap != picture->getPlatformBitmap() || !overlaps(c.rect, column)) continue;
+                EXPECT_TRUE(inside(c.rect, r)) << c.rect.top << ".." << c.rect.bottom;
+                if (c.src.top < frame) {
+                    lit += c.rect.getHeight();
+                    litTop = std::min(litTop, c.rect.top);
+                } else {
+                    unlit += c.rect.getHeight();
+                    unlitBottom = std::max(unlitBottom, c.rect.bottom);
+                }
+            }
+            EXPECT_GE(lit + unlit, 40) << "ten lamps";
+            EXPECT_NEAR(lit / (lit + unlit), level, 0.1);
+            EXPECT_LE(unlitBottom, litTop);
+        }
+        const MvUi::Rect slider = inWindow(*se->control(SampleEditor::kThresholdLevel));
+        EXPECT_GE(slider.getHeight(), inWindow(*left).getHeight());
     }
 }
 

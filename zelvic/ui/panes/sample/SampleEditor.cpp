@@ -20,6 +20,7 @@
 #include "zelvic/ui/core/ValueEdits.h"
 #include "zelvic/ui/panes/ProxyRows.h"
 #include "zelvic/ui/panes/sample/SampleView.h"
+#include "zelvic/ui/panes/sample/SamplerPanel.h"
 #include "zelvic/ui/panes/sample/WaveRows.h"
 
 namespace Midi {
@@ -471,7 +472,7 @@ void SampleEditor::buildToolRow(PluginUi* owner) {
 }
 
 void SampleEditor::buildSamplerPanel(MvUi::ViewContainer& parent) {
-    auto* grid = new MvUi::GridBagLayout(4, 10);
+    auto* grid = new SamplerGrid;
     auto* panel = new MvUi::ViewPane(grid, 2);
     panel->setId("sampler");
     panel->setStyleClass("control-panel");
@@ -500,36 +501,40 @@ void SampleEditor::buildSamplerPanel(MvUi::ViewContainer& parent) {
             setupKeyEdit(s, noteTexts_);
         return e;
     };
-    cell(styled(add(put(*panel, MvUi::VuMeter::create(kVuLeft))), "sampler-vu-left", nullptr), 0, 0, 1, 5);
-    cell(styled(add(put(*panel, MvUi::VuMeter::create(kVuRight))), "sampler-vu-right", nullptr), 1, 0, 1, 5);
-    cell(styled(add(put(*panel, MvUi::Slider::create(this, kThresholdLevel))), "sampler-threshold-level",
+    // The level block, then the switches two to a row beside it: stacked,
+    // they would leave the rows under them too little of the default
+    // window's height.
+    constexpr int rows = SamplerGrid::kBlockRows, values = SamplerGrid::kColumns - 2;
+    cell(styled(add(put(*panel, LevelMeter::create(kVuLeft))), "sampler-vu-left", nullptr), 0, 0, 1, rows);
+    cell(styled(add(put(*panel, LevelMeter::create(kVuRight))), "sampler-vu-right", nullptr), 1, 0, 1, rows);
+    cell(styled(add(put(*panel, LevelSlider::create(this, kThresholdLevel))), "sampler-threshold-level",
                 u"Input volume threshold"),
-         2, 0, 1, 5);
+         2, 0, 1, rows);
     toggle(kMono, "sampler-mono", u"Mono/Stereo");
     toggle(kListen, "sampler-listen", u"Input listen");
     toggle(kTriggThreshold, "sampler-trigg-threshold",
            u"Trigger sampling when input volume exceeds threshold");
     toggle(kTriggTransport, "sampler-trigg-transport", u"Trigger sampling on transport play");
-    toggle(kRecord, "sampler-record", u"Begin/end recording");
+    cell(toggle(kRecord, "sampler-record", u"Begin/end recording"), 3, 2, 2, 1);
     toggle(kAutoMap, "sampler-automap", u"Auto map new samples into new/selected group");
     text(u"Hi");
-    cell(noteEdit(kHighKey, "sampler-high-key", u"Auto mapping high key"), 2, 5, 2, 1);
+    cell(noteEdit(kHighKey, "sampler-high-key", u"Auto mapping high key"), 2, 3, values, 1);
     toggle(kDetectPitch, "sampler-detect-pitch", u"Detect pitch of new samples");
     text(u"Lo");
-    cell(noteEdit(kLowKey, "sampler-low-key", u"Auto mapping low key"), 2, 6, 2, 1);
-    cell(text(u"Midi Ch"), 0, 7, 2, 1);
+    cell(noteEdit(kLowKey, "sampler-low-key", u"Auto mapping low key"), 2, 4, values, 1);
+    cell(text(u"Midi Ch"), 0, 5, 2, 1);
     cell(styled(add(put(*panel, createChannelMenu(this, kMidiChannel))), nullptr, u"Midi listen channel"), 2,
-         7, 2, 1);
+         5, values, 1);
     styled(add(put(*panel, MvUi::ToggleButton::create(this, kUseMidiCC))), "sampler-use-midicc",
            u"Sample when Midi CC goes above 63")
         ->setStyleClass("checkbox");
     text(u"CC");
-    cell(styled(add(put(*panel, createControllerMenu(this, kMidiCC))), nullptr, u"Midi CC"), 2, 8, 2, 1);
+    cell(styled(add(put(*panel, createControllerMenu(this, kMidiCC))), nullptr, u"Midi CC"), 2, 6, values, 1);
     styled(add(put(*panel, MvUi::ToggleButton::create(this, kUseMidiKey))), "sampler-use-midikey",
            u"Sample when Midi note is held")
         ->setStyleClass("checkbox");
     text(u"Key");
-    cell(noteEdit(kMidiKey, nullptr, u"Midi Key", true), 2, 9, 2, 1);
+    cell(noteEdit(kMidiKey, nullptr, u"Midi Key", true), 2, 7, values, 1);
 }
 
 // ---- Following the editor ------------------------------------------------------

@@ -196,7 +196,8 @@ TEST(SampleScreen, AHeldNoteDrawsItsPlayCursorInTheWaveView) {
     seen >> count >> column >> elsewhere;
     EXPECT_EQ(count, 1) << columns.out;
     // Frame 60000 of 88200 across the wave's width.
-    EXPECT_NEAR(column, 60000.0 / 88200.0 * 529, 3) << columns.out;
+    const double width = v.right - v.left;
+    EXPECT_NEAR(column, 60000.0 / 88200.0 * width, 3) << columns.out << " in " << width;
     EXPECT_LE(elsewhere, 10) << columns.out;
 
     // The drag moved the play range's start, and only that, to the frame under the label's edge.
@@ -215,7 +216,7 @@ for w in zvstate.read_file(sys.argv[2])['waves']:
     saved >> path >> start >> end;
     std::getline(saved, loopsText);
     EXPECT_NE(path.find("tone.wav"), std::string::npos) << read.out;
-    EXPECT_NEAR(double(start), 100 * 88200.0 / 529, 2 * 88200.0 / 529) << read.out;
+    EXPECT_NEAR(double(start), 100 * 88200.0 / width, 2 * 88200.0 / width) << read.out;
     EXPECT_EQ(end, 88200u);
     // The "smpl" chunk's ends are inclusive.
     EXPECT_EQ(loopsText, " [(20000, 40001), (60000, 60002)]");
