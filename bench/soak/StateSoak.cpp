@@ -248,6 +248,13 @@ int main(int argc, char** argv) {
             call(vst2::effGetProgramNameIndexed, 0, 0, text);
             call(vst2::effGetProgramName, 0, 0, text);
             call(vst2::effHasMidiProgramsChanged, 0);
+            // What a host's MIDI program and drum-name views ask for.
+            vst2::MidiProgramName current{};
+            call(vst2::effGetCurrentMidiProgram, 0, 0, &current);
+            vst2::MidiKeyName key{};
+            key.thisProgramIndex = current.thisProgramIndex;
+            key.thisKeyNumber = 36 + int32_t(polls.load() % 48);
+            call(vst2::effGetMidiKeyName, 9, 0, &key);
             polls.fetch_add(1);
             next +=
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.pollHz));

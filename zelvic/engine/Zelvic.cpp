@@ -466,6 +466,7 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     prepareSendEffects(*p);
     currentPerformance = p;
     publishProgram(getProgram());
+    markHostNamesStale();
 }
 
 namespace {
@@ -525,6 +526,7 @@ void Zelvic::setSlotProgram(ProgramSlot& slot, Program* program) {
     if (slot.program() == program) return;
     stopVoicesOfSlot(&slot);
     slot.setProgram(program);
+    markHostNamesStale();
 }
 
 // ---- Voice stopping ---------------------------------------------------------------
