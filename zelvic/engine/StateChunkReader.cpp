@@ -566,9 +566,10 @@ class DocumentList {
     }
 
     // The parse the loading thread will make, without a handler: the same
-    // schemas, features and name.
+    // schemas, features and name. A chunk holds few documents besides its
+    // programs: each gets a parser of its own, which goes with it, so that
+    // the kept threads hold no parser past the restore.
     static void parseAhead(const sysxml::ParseAhead::Block& b) {
-        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
         const MvLib::InputData data(b.name, b.data, std::uint32_t(b.size));
         MvLib::XML::SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo{}, &data);
     }
