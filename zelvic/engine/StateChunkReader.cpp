@@ -557,8 +557,10 @@ class DocumentList {
 
   private:
     // A validating parse costs many times what the loading thread does with
-    // it: with fewer workers the loading thread waits for them.
-    static constexpr unsigned kMaxThreads = 8;
+    // it: with fewer workers the loading thread waits for them. Past four,
+    // measured on GM sound sets, a restore took no less time but more CPU,
+    // and each worker's arena kept more memory between restores.
+    static constexpr unsigned kMaxThreads = 4;
 
     static unsigned threads() {
         const unsigned cores = std::thread::hardware_concurrency();
