@@ -455,7 +455,9 @@ class ProgramsAhead {
             std::unique_lock lock(guard_);
             begun_.wait(lock, [&] { return ready_ || abandon_; });
         }
-        MvLib::XML::SAXParser::ReuseScope parsers;
+        // Each kept thread keeps its parsers: building them for every
+        // restore left a restore's worth of freed memory in the arenas.
+        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= slots_.size() || abandon_) return;
