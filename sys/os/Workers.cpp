@@ -54,11 +54,6 @@ class Pool {
         g->ended.wait(lock, [&] { return g->running == 0; });
     }
 
-    unsigned threads() {
-        std::lock_guard lock(guard_);
-        return unsigned(threads_.size());
-    }
-
   private:
     void run() {
         std::unique_lock lock(guard_);
@@ -103,10 +98,6 @@ WorkerGroup::WorkerGroup(unsigned count, std::function<void()> job) : impl_(std:
 
 WorkerGroup::~WorkerGroup() {
     pool().finish(impl_.get());
-}
-
-unsigned WorkerGroup::threads() {
-    return pool().threads();
 }
 
 }  // namespace Sys::Os

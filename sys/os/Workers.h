@@ -19,9 +19,6 @@ class WorkerGroup {
     WorkerGroup(const WorkerGroup&) = delete;
     WorkerGroup& operator=(const WorkerGroup&) = delete;
 
-    // How many threads the process keeps (for tests).
-    static unsigned threads();
-
     struct Impl;
 
   private:
