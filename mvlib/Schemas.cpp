@@ -3,8 +3,12 @@
 #include "mvlib/InputData.h"
 #include "mvlib/Text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 namespace MvLib::XML {
 namespace {
@@ -59,13 +63,20 @@ void Schemas::Impl::add(std::u16string_view ns, std::u16string_view publicName, 
     SchemaErrors errors;
     cache_->add(ns, source, this, &errors);
     if (location.empty()) return;
+    keep(location, std::move(text));
+    byNamespace_.emplace(std::u16string(publicName), std::u16string(location));
+}
+
+void Schemas::Impl::provide(std::u16string_view location, const InputData& data) {
+    if (cache_->isLocked()) throw std::logic_error("The schema set is sealed");
+    keep(location, std::make_unique<const std::string>(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void Schemas::Impl::keep(std::u16string_view location, std::unique_ptr<const std::string> text) {
     std::u16string loc(location);
-    if (byLocation_.count(loc) == 0) {
-        source.name = loc;
-        byLocation_.emplace(loc, std::make_unique<const sysxml::Source>(source));
-        texts_.push_back(std::move(text));
-    }
-    byNamespace_.emplace(std::u16string(publicName), loc);
+    if (byLocation_.count(loc) != 0) return;
+    byLocation_.emplace(loc, std::make_unique<const sysxml::Source>(sysxml::Source{text->data(), text->size(), loc}));
+    texts_.push_back(std::move(text));
 }
 
 const sysxml::Source* Schemas::Impl::resolveEntity(std::u16string_view publicId,
@@ -95,28 +106,209 @@ std::shared_ptr<Schemas::Impl> Schemas::global() {
 }
 
 namespace {
-std::shared_ptr<Schemas::Impl> build() {
+
+std::u16string namespaceOf(std::u16string_view base, int generation, std::u16string_view kind) {
+    if (generation == 0) return std::u16string(base) + std::u16string(kind);
+    return format(u"%s%d.0/%s", base, generation, kind);
+}
+
+// Compiles the kind's schema under one namespace of a generation.
+void addNamespace(Schemas::Impl& set, const std::u16string& ns, int generation, const InputData& schema,
+                  const std::u16string& location) {
+    if (generation == 0) {
+        set.add(ns, ns, location, schema);
+    } else {
+        std::u16string text = Schemas::wrapperSchema(ns, location);
+        set.add(ns, ns, u"", StringInputData(ns, text));
+    }
+}
+
+// Every namespace, or only the one given.
+std::shared_ptr<Schemas::Impl> build(std::u16string_view only = {}) {
     auto set = std::make_shared<Schemas::Impl>();
+    if (!only.empty()) {
+        // What the kinds include, by location, as the whole set has it.
+        for (const auto& kind : Schemas::kinds)
+            set->provide(kindLocation(kind.name), ResourceInputData(kind.resourceId));
+    }
     for (const auto& kind : Schemas::kinds) {
         ResourceInputData schema(kind.resourceId);
         std::u16string location = kindLocation(kind.name);
         for (std::u16string_view base : Schemas::namespaceBases) {
             for (int g = 0; g < Schemas::generations; ++g) {
-                if (g == 0) {
-                    std::u16string ns = std::u16string(base) + std::u16string(kind.name);
-                    set->add(ns, ns, location, schema);
-                } else {
-                    std::u16string ns = format(u"%s%d.0/%s", base, g, kind.name);
-                    std::u16string text = Schemas::wrapperSchema(ns, location);
-                    set->add(ns, ns, u"", StringInputData(ns, text));
-                }
+                std::u16string ns = namespaceOf(base, g, kind.name);
+                if (only.empty() || ns == only) addNamespace(*set, ns, g, schema, location);
             }
         }
     }
     set->lock();
     return set;
 }
+
+bool isProgramNamespace(std::u16string_view ns) {
+    for (const auto& kind : Schemas::kinds)
+        for (std::u16string_view base : Schemas::namespaceBases)
+            for (int g = 0; g < Schemas::generations; ++g)
+                if (namespaceOf(base, g, kind.name) == ns) return true;
+    return false;
+}
+
+// One namespace's set: built once, by the first thread that asks.
+struct NamespaceEntry {
+    std::once_flag built;
+    std::shared_ptr<Schemas::Impl> set;
+};
+std::mutex namespaceGuard;
+std::map<std::u16string, std::unique_ptr<NamespaceEntry>, std::less<>> namespaceSets;
+
 }  // namespace
+
+std::shared_ptr<Schemas::Impl> Schemas::namespaceSet(std::u16string_view ns) {
+    if (!isProgramNamespace(ns)) return nullptr;
+    NamespaceEntry* entry;
+    {
+        std::lock_guard lock(namespaceGuard);
+        auto it = namespaceSets.find(ns);
+        if (it == namespaceSets.end())
+            it = namespaceSets.emplace(std::u16string(ns), std::make_unique<NamespaceEntry>()).first;
+        entry = it->second.get();
+    }
+    // A failed build leaves the flag unset: the next call tries again.
+    std::call_once(entry->built, [&] { entry->set = build(ns); });
+    return entry->set;
+}
+
+namespace {
+
+// The units of a document's first lines, as ASCII.
+class Units {
+  public:
+    Units(const void* data, std::size_t size) : p_(static_cast<const std::uint8_t*>(data)), n_(size) {
+        if (n_ >= 2 && p_[0] == 0xFF && p_[1] == 0xFE) {
+            wide_ = true;
+            at_ = 2;
+        } else if (n_ >= 2 && p_[0] == '<' && p_[1] == 0) {
+            wide_ = true;
+        } else if (n_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
+            at_ = 3;
+        }
+        // Our documents declare their namespaces in the root's tag, early.
+        n_ = std::min<std::size_t>(n_, at_ + (wide_ ? 2 : 1) * 16384);
+    }
+    // -1 at the end, kOther for a unit that is not ASCII.
+    static constexpr int kOther = 0x80;
+    int peek(std::size_t ahead = 0) const {
+        const std::size_t i = at_ + ahead * (wide_ ? 2 : 1);
+        if (wide_) {
+            if (i + 1 >= n_) return -1;
+            if (p_[i + 1] != 0 || p_[i] >= 0x80) return kOther;
+        } else if (i >= n_) {
+            return -1;
+        } else if (p_[i] >= 0x80) {
+            return kOther;
+        }
+        return p_[i];
+    }
+    void skip(std::size_t count = 1) { at_ += count * (wide_ ? 2 : 1); }
+    bool startsWith(std::string_view s) const {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (peek(i) != static_cast<unsigned char>(s[i])) return false;
+        return true;
+    }
+    // Past the next s; false when it is not there.
+    bool skipPast(std::string_view s) {
+        while (peek() >= 0) {
+            if (startsWith(s)) {
+                skip(s.size());
+                return true;
+            }
+            skip();
+        }
+        return false;
+    }
+    void skipSpace() {
+        for (int c = peek(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = peek()) skip();
+    }
+
+  private:
+    const std::uint8_t* p_;
+    std::size_t n_;
+    std::size_t at_ = 0;
+    bool wide_ = false;
+};
+
+bool nameUnit(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.' || c == ':';
+}
+
+std::u16string name(Units& u) {
+    std::u16string s;
+    for (int c = u.peek(); nameUnit(c); c = u.peek()) {
+        s.push_back(char16_t(c));
+        u.skip();
+    }
+    return s;
+}
+
+}  // namespace
+
+std::u16string Schemas::rootNamespace(const void* data, std::size_t size) {
+    Units u(data, size);
+    if (u.startsWith("<?xml") && !u.skipPast("?>")) return {};
+    for (;;) {
+        u.skipSpace();
+        if (u.startsWith("<!--")) {
+            if (!u.skipPast("-->")) return {};
+        } else if (u.startsWith("<?")) {
+            if (!u.skipPast("?>")) return {};
+        } else {
+            break;
+        }
+    }
+    if (u.peek() != '<') return {};
+    u.skip();
+    const std::u16string root = name(u);
+    const std::size_t colon = root.find(u':');
+    if (root.empty() || colon == 0 || (colon != root.npos && root.find(u':', colon + 1) != root.npos)) return {};
+    const std::u16string wanted = colon == root.npos ? u"xmlns" : u"xmlns:" + root.substr(0, colon);
+    std::u16string found;
+    bool seen = false;
+    for (;;) {
+        const int before = u.peek();
+        u.skipSpace();
+        const int c = u.peek();
+        if (c == '>' || c == '/') break;
+        // Attributes are set apart by space.
+        if (before != ' ' && before != '\t' && before != '\r' && before != '\n') return {};
+        const std::u16string attr = name(u);
+        if (attr.empty()) return {};
+        u.skipSpace();
+        if (u.peek() != '=') return {};
+        u.skip();
+        u.skipSpace();
+        const int quote = u.peek();
+        if (quote != '"' && quote != '\'') return {};
+        u.skip();
+        const bool binding = attr == wanted;
+        std::u16string value;
+        for (int v = u.peek(); v != quote; v = u.peek()) {
+            if (v < 0) return {};
+            // A reference or a unit that is not ASCII in the namespace: left
+            // to the parser. Other values only need their end found.
+            if (binding && (v == '&' || v == '<' || v == Units::kOther)) return {};
+            if (binding) value.push_back(char16_t(v));
+            u.skip();
+        }
+        u.skip();
+        if (binding) {
+            if (seen) return {};
+            seen = true;
+            found = std::move(value);
+        }
+    }
+    return found;
+}
 
 std::shared_ptr<Schemas::Impl> Schemas::buildProgramSet() {
     auto set = build();

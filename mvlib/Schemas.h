@@ -60,6 +60,15 @@ class Schemas {
     // The process-wide set, built first when there is none yet. Safe to call
     // from several threads at once.
     static std::shared_ptr<Impl> programSet();
+    // The set of one namespace of the program's set, built on its first use;
+    // null when the namespace is none of those. A document whose root is in
+    // that namespace gets the verdict the whole set would give it: the
+    // schemas import nothing and admit no element of another namespace.
+    // Safe to call from several threads at once.
+    static std::shared_ptr<Impl> namespaceSet(std::u16string_view ns);
+    // The namespace of a document's root element, read from its first tag
+    // (UTF-16 or UTF-8); empty when it cannot be told from plain text there.
+    static std::u16string rootNamespace(const void* data, std::size_t size);
     // add on the process-wide set (built first when needed). The set is
     // sealed once built, so this throws std::logic_error.
     static void add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
@@ -80,6 +89,10 @@ class Schemas::Impl final : public sysxml::EntityResolver {
     void add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
              const InputData& data);
 
+    // Keeps a schema text under its location for includes, uncompiled
+    // (first one wins).
+    void provide(std::u16string_view location, const InputData& data);
+
     // A schema document by location (system id) or, failing that, by
     // namespace (public id); null when neither is known.
     const sysxml::Source* resolveEntity(std::u16string_view publicId, std::u16string_view systemId) override;
@@ -91,6 +104,8 @@ class Schemas::Impl final : public sysxml::EntityResolver {
     std::shared_ptr<const sysxml::SchemaCache> cache() const { return cache_; }
 
   private:
+    void keep(std::u16string_view location, std::unique_ptr<const std::string> text);
+
     std::shared_ptr<sysxml::SchemaCache> cache_;
     std::map<std::u16string, std::unique_ptr<const sysxml::Source>> byLocation_;
     std::map<std::u16string, std::u16string> byNamespace_;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -283,25 +284,44 @@ SAXParser::ReuseScope::~ReuseScope() {
     t_pool = previous_;
 }
 
+namespace {
+
+// The whole set once something built it, else the set of the root's
+// namespace alone: a state's documents use a few of the set's namespaces,
+// and compiling all of them costs more than reading the state. A document
+// whose root is in none of them gets the whole set, and its errors.
+std::shared_ptr<Schemas::Impl> setFor(const void* data, std::size_t size) {
+    if (auto whole = Schemas::global()) return whole;
+    if (auto own = Schemas::namespaceSet(Schemas::rootNamespace(data, size))) return own;
+    return Schemas::programSet();
+}
+
+}  // namespace
+
 void SAXParser::parseValidated(ContentHandler* handler, const FS::FileInfo& file, const InputData* data) {
+    std::optional<MemMappedInputData> mapped;
+    if (!data) data = &mapped.emplace(FS::FileInfo{file.path});
+    std::shared_ptr<Schemas::Impl> set = setFor(data->data(), data->size());
     ReuseScope::Pool* pool = t_pool;
     std::unique_ptr<Impl> parser;
-    if (pool && !pool->idle.empty()) {
-        parser = std::move(pool->idle.back());
-        pool->idle.pop_back();
-    } else {
-        parser = std::make_unique<Impl>(Schemas::programSet());
+    if (pool) {
+        auto& idle = pool->idle;
+        for (auto it = idle.end(); it != idle.begin();) {
+            --it;
+            if ((*it)->schemas != set) continue;
+            parser = std::move(*it);
+            idle.erase(it);
+            break;
+        }
+    }
+    if (!parser) {
+        parser = std::make_unique<Impl>(std::move(set));
         parser->reader.setFeature(sysxml::Reader::Feature::Namespaces, true);
         parser->reader.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
         parser->reader.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
     }
     parser->handler = handler;
-    if (data) {
-        parser->parse(data->data(), data->size(), data->name());
-    } else {
-        MemMappedInputData mapped(FS::FileInfo{file.path});
-        parser->parse(mapped.data(), mapped.size(), mapped.name());
-    }
+    parser->parse(data->data(), data->size(), data->name());
     // Only a parser that finished its document goes back for the next one.
     parser->handler = nullptr;
     if (pool) pool->idle.push_back(std::move(parser));

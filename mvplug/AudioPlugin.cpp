@@ -440,6 +440,7 @@ void AudioPlugin::midiProgramNamesChanged(int slot) {
 
 void AudioPlugin::midiKeyNamesChanged(int slot) {
     markSlot(midiKeyBits_, slot, true);
+    markHostNamesStale();
     dispatcher_->midiKeyNamesChanged(-1);
 }
 
@@ -487,8 +488,23 @@ void AudioPlugin::waitForBlockGap() {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
+const AudioPlugin::HostNames::Slot* AudioPlugin::HostNames::slotOfChannel(int channel) const {
+    for (const Slot& s : slots)
+        if (s.channel == channel) return &s;
+    return nullptr;
+}
+
 std::shared_ptr<const AudioPlugin::HostNames> AudioPlugin::hostNames() {
-    if (namesStale_.load() && !AudioThreadScope::active()) publishHostNames();
+    if (namesStale_.load() && !AudioThreadScope::active()) {
+        if (Lock::heldByThisThread()) {
+            Lock lock(*this);
+            setHostNames(buildHostNames());
+        } else {
+            waitForBlockGap();
+            TryLock lock(*this);
+            if (lock.owns()) setHostNames(buildHostNames());
+        }
+    }
     std::lock_guard<std::mutex> g(namesMutex_);
     return names_;
 }
@@ -498,23 +514,48 @@ void AudioPlugin::publishHostNames() {
         namesStale_.store(true);
         return;
     }
-    auto names = std::make_shared<HostNames>();
+    std::shared_ptr<const HostNames> names;
     {
         Lock lock(*this);
-        namesStale_.store(false);
-        publishProgram(getProgram());
-        const int n = std::max(0, numPrograms());
-        names->programs.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i) names->programs.push_back(programName(i));
-        const int m = std::max(0, numMidiPrograms());
-        names->midiPrograms.reserve(std::size_t(m));
-        for (int i = 0; i < m; ++i) names->midiPrograms.push_back(midiProgramName(i));
+        names = buildHostNames();
     }
-    std::shared_ptr<const HostNames> old;
+    setHostNames(std::move(names));
+}
+
+std::shared_ptr<AudioPlugin::HostNames> AudioPlugin::buildHostNames() {
+    auto names = std::make_shared<HostNames>();
+    namesStale_.store(false);
+    publishProgram(getProgram());
+    const int n = std::max(0, numPrograms());
+    names->programs.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) names->programs.push_back(programName(i));
+    const int m = std::max(0, numMidiPrograms());
+    names->midiPrograms.reserve(std::size_t(m));
+    for (int i = 0; i < m; ++i) names->midiPrograms.push_back(midiProgramName(i));
     {
-        std::lock_guard<std::mutex> g(namesMutex_);
-        old = std::exchange(names_, std::move(names));
+        const int slots = std::clamp(numMidiSlots(), 0, kFlaggedSlots);
+        names->slots.resize(std::size_t(slots));
+        std::u16string text;
+        for (int i = 0; i < slots; ++i) {
+            HostNames::Slot& s = names->slots[std::size_t(i)];
+            s.channel = midiChannelOf(i);
+            s.midiProgram = currentMidiProgram(i);
+            for (int key = 0; key < 128; ++key) {
+                text.clear();
+                if (!midiKeyName(i, uint8_t(key), text)) continue;
+                if (s.keys.empty()) s.keys.resize(128), s.named.resize(128);
+                s.keys[std::size_t(key)] = text;
+                s.named[std::size_t(key)] = true;
+            }
+        }
     }
+    return names;
+}
+
+void AudioPlugin::setHostNames(std::shared_ptr<const HostNames> names) {
+    // The old names go outside the guard.
+    std::lock_guard<std::mutex> g(namesMutex_);
+    std::swap(names_, names);
 }
 
 int AudioPlugin::midiSlotOfChannel(uint8_t channel) {

@@ -288,11 +288,28 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // read without the engine mutex, so a poll never silences a block.
     struct HostNames {
         std::vector<std::u16string> programs, midiPrograms;
+        // The MIDI slots of the current program: their channel, the MIDI
+        // program each plays, and its key names (empty: none given).
+        struct Slot {
+            uint8_t channel = 16;
+            int midiProgram = -1;
+            std::vector<std::u16string> keys;  // 128, or none
+            std::vector<bool> named;
+        };
+        std::vector<Slot> slots;
+        // The first slot of a channel (0..16), or null.
+        const Slot* slotOfChannel(int channel) const;
     };
+    // Names marked stale (the audio thread changed what they tell) are
+    // rebuilt here in the gap after a block, when the mutex is free at
+    // once; else the poll gets the names as they were.
     std::shared_ptr<const HostNames> hostNames();
     // Rebuilds the names from the virtual operations under the engine mutex;
     // off the audio thread (there it only marks them for the next publish).
     void publishHostNames();
+    // What they tell changed (any thread, no allocation): the next poll
+    // rebuilds them.
+    void markHostNamesStale() { namesStale_.store(true); }
     // The current program as hosts read it, kept by whoever changes it
     // under the engine mutex (any thread; no allocation).
     int publishedProgram() const { return publishedProgram_.load(std::memory_order_relaxed); }
@@ -317,6 +334,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
   private:
     friend class ParameterGroup;
+    // Under the engine mutex.
+    std::shared_ptr<HostNames> buildHostNames();
+    void setHostNames(std::shared_ptr<const HostNames> names);
     void addDefaultBuses(Pins& pins, int a, int b);
     void notifyBusesChanged(Pins& pins);
     int pinBufferOffset(const Pins& pins) const;

@@ -496,19 +496,23 @@ intptr_t VSTDispatcher::midiProgramName(vst2::MidiProgramName* name) {
     return 1;
 }
 
+// Both answer from the published names, without the engine mutex.
 intptr_t VSTDispatcher::currentMidiProgram(int channel, vst2::MidiProgramName* name) {
     AudioPlugin& p = *plugin;
     if (!name || !p.midiProgramNames) return 0;
-    AudioPlugin::Lock lock(p);
-    const int slot = p.midiSlotOfChannel(uint8_t(channel));
-    if (slot < 0) return 0;
-    name->thisProgramIndex = p.currentMidiProgram(slot);
+    const auto names = p.hostNames();
+    const AudioPlugin::HostNames::Slot* slot = names ? names->slotOfChannel(channel) : nullptr;
+    if (!slot) return 0;
+    name->thisProgramIndex = slot->midiProgram;
     name->midiProgram = -1;
     name->midiBankMsb = -1;
     name->midiBankLsb = -1;
     name->parentCategoryIndex = -1;
     name->flags = 0;
-    copyToHostString(name->name, vst2::kVstMaxNameLen, p.midiProgramName(name->thisProgramIndex));
+    const int i = slot->midiProgram;
+    copyToHostString(name->name, vst2::kVstMaxNameLen,
+                     i >= 0 && std::size_t(i) < names->midiPrograms.size() ? names->midiPrograms[std::size_t(i)]
+                                                                           : std::u16string());
     return 1;
 }
 
@@ -522,13 +526,12 @@ intptr_t VSTDispatcher::hasMidiProgramsChanged(int channel) {
 intptr_t VSTDispatcher::midiKeyName(int channel, vst2::MidiKeyName* name) {
     AudioPlugin& p = *plugin;
     if (!name) return 0;
-    const int slot = p.midiSlotOfChannel(uint8_t(channel));
-    if (slot < 0) return 0;
-    AudioPlugin::Lock lock(p);
-    std::u16string text;
-    if (!p.midiKeyName(slot, uint8_t(name->thisKeyNumber), text)) return 0;
-    name->thisProgramIndex = p.currentMidiProgram(slot);
-    copyToHostString(name->keyName, vst2::kVstMaxNameLen, text);
+    const auto names = p.hostNames();
+    const AudioPlugin::HostNames::Slot* slot = names ? names->slotOfChannel(channel) : nullptr;
+    const int key = name->thisKeyNumber;
+    if (!slot || key < 0 || key >= 128 || slot->keys.empty() || !slot->named[std::size_t(key)]) return 0;
+    name->thisProgramIndex = slot->midiProgram;
+    copyToHostString(name->keyName, vst2::kVstMaxNameLen, slot->keys[std::size_t(key)]);
     return 1;
 }
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false}, retrigger{true};
     std::atomic<long> blocks{0}, silent{0}, late{0}, saves{0}, polls{0};
     std::atomic<int> restoring{0};
+    std::mutex stateCalls;
     std::atomic<long> silentInRestore{0};
 
     std::thread audio([&] {
@@ -229,11 +231,16 @@ int main(int argc, char** argv) {
         if (o.saveEvery <= 0) return;
         auto next = Clock::now();
         while (!stop.load()) {
-            void* data = nullptr;
-            const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
-            if (n > 0 && data) {
-                std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
-                saves.fetch_add(1);
+            {
+                // The chunk given stays valid only until the next state call:
+                // a host makes its saves and restores one at a time.
+                std::lock_guard<std::mutex> lock(stateCalls);
+                void* data = nullptr;
+                const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
+                if (n > 0 && data) {
+                    std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+                    saves.fetch_add(1);
+                }
             }
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.saveEvery));
             std::this_thread::sleep_until(next);
@@ -248,6 +255,13 @@ int main(int argc, char** argv) {
             call(vst2::effGetProgramNameIndexed, 0, 0, text);
             call(vst2::effGetProgramName, 0, 0, text);
             call(vst2::effHasMidiProgramsChanged, 0);
+            // What a host's MIDI program and drum-name views ask for.
+            vst2::MidiProgramName current{};
+            call(vst2::effGetCurrentMidiProgram, 0, 0, &current);
+            vst2::MidiKeyName key{};
+            key.thisProgramIndex = current.thisProgramIndex;
+            key.thisKeyNumber = 36 + int32_t(polls.load() % 48);
+            call(vst2::effGetMidiKeyName, 9, 0, &key);
             polls.fetch_add(1);
             next +=
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.pollHz));
@@ -279,7 +293,11 @@ int main(int argc, char** argv) {
         }
         restoring.store(1);
         const auto t0 = Clock::now();
-        const intptr_t ok = call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+        intptr_t ok;
+        {
+            std::lock_guard<std::mutex> lock(stateCalls);
+            ok = call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+        }
         const double took = std::chrono::duration<double>(Clock::now() - t0).count();
         // Blocks the swap and the new notes' start still reach.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

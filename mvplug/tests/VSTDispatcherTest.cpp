@@ -551,6 +551,20 @@ TEST_F(Glue, NamePollsAnswerWhileTheEngineIsTaken) {
     name.thisProgramIndex = 2;
     EXPECT_EQ(dispatch(effGetMidiProgramName, 0, 0, &name), 1);
     EXPECT_STREQ(name.name, "Midi 2");
+    // The MIDI program of a channel and its key names too, also when the
+    // audio thread marked them stale: then they are the names as they were.
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale" : "fresh");
+        if (stale) plugin().markHostNamesStale();
+        MidiProgramName current{};
+        EXPECT_EQ(dispatch(effGetCurrentMidiProgram, 16, 0, &current), 1);
+        EXPECT_EQ(current.thisProgramIndex, 2);
+        EXPECT_STREQ(current.name, "Midi 2");
+        MidiKeyName key{};
+        key.thisKeyNumber = 60;
+        EXPECT_EQ(dispatch(effGetMidiKeyName, 16, 0, &key), 1);
+        EXPECT_STREQ(key.keyName, "Middle C");
+    }
     EXPECT_FALSE(released.load());
     held = false;
     owner.join();

@@ -187,7 +187,7 @@ void restoreState(Plugin& p, const std::string& path, bool program) {
         program = f.program;
         bytes = std::move(f.chunk);
     }
-    if (!p.setChunk(bytes, program)) throw std::runtime_error("the plug-in refused the chunk " + path);
+    if (!p.setChunk(std::move(bytes), program)) throw std::runtime_error("the plug-in refused the chunk " + path);
 }
 
 std::vector<uint8_t> stateFile(Plugin& p, const std::string& outPath, bool program) {

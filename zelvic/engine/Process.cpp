@@ -220,6 +220,7 @@ void Zelvic::dispatch(const MvPlug::MidiEvent& e, int& segmentEnd) {
                                 // Voices hold the old program by plain pointer.
                                 stopVoicesOfSlot(s.get());
                                 s->setProgram(p);
+                                markHostNamesStale();
                             }
                         }
                     touch();

@@ -1,6 +1,8 @@
 // Reading the state chunk into a scratch bank, which then replaces the sound
 // set (bank chunk) or joins it (program chunk). Framing errors and malformed
 // records end the load before anything of the plug-in changed.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -10,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/os/Workers.h"
 #include "sys/xml/Xml.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Icon.h"
@@ -393,12 +395,8 @@ class ProgramsAhead {
     // chunk's first waves to read meanwhile.
     ProgramsAhead(std::vector<const DocumentText*> docs, unsigned threads) : slots_(docs.size()) {
         for (std::size_t i = 0; i < docs.size(); ++i) slots_[i].doc = docs[i];
-        try {
-            for (unsigned i = 0; i < threads && i < slots_.size(); ++i)
-                workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer workers, or none: the loading thread reads the rest.
-        }
+        // Fewer workers, or none: the loading thread reads the rest.
+        workers_.emplace(unsigned(std::min<std::size_t>(threads, slots_.size())), [this] { work(); });
     }
     ~ProgramsAhead() {
         {
@@ -406,7 +404,7 @@ class ProgramsAhead {
             abandon_ = true;
         }
         begun_.notify_all();
-        for (std::thread& t : workers_) t.join();
+        workers_.reset();
     }
 
     // Reads the stretch against these waves.
@@ -457,7 +455,9 @@ class ProgramsAhead {
             std::unique_lock lock(guard_);
             begun_.wait(lock, [&] { return ready_ || abandon_; });
         }
-        MvLib::XML::SAXParser::ReuseScope parsers;
+        // Each kept thread keeps its parsers: building them for every
+        // restore left a restore's worth of freed memory in the arenas.
+        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= slots_.size() || abandon_) return;
@@ -481,7 +481,9 @@ class ProgramsAhead {
     std::condition_variable done_;
     std::condition_variable begun_;
     bool ready_ = false;                // under guard_
-    std::vector<std::thread> workers_;  // last: joined before the slots go
+    // Last: done before the slots go. The process's kept threads, so that a
+    // restore reuses the memory the last one's workers freed.
+    std::optional<Sys::Os::WorkerGroup> workers_;
 };
 
 // The documents of a chunk, on worker threads while the chunk is read:
@@ -557,8 +559,10 @@ class DocumentList {
 
   private:
     // A validating parse costs many times what the loading thread does with
-    // it: with fewer workers the loading thread waits for them.
-    static constexpr unsigned kMaxThreads = 8;
+    // it: with fewer workers the loading thread waits for them. Past four,
+    // measured on GM sound sets, a restore took no less time but more CPU,
+    // and each worker's arena kept more memory between restores.
+    static constexpr unsigned kMaxThreads = 4;
 
     static unsigned threads() {
         const unsigned cores = std::thread::hardware_concurrency();
@@ -566,9 +570,10 @@ class DocumentList {
     }
 
     // The parse the loading thread will make, without a handler: the same
-    // schemas, features and name.
+    // schemas, features and name. A chunk holds few documents besides its
+    // programs: each gets a parser of its own, which goes with it, so that
+    // the kept threads hold no parser past the restore.
     static void parseAhead(const sysxml::ParseAhead::Block& b) {
-        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
         const MvLib::InputData data(b.name, b.data, std::uint32_t(b.size));
         MvLib::XML::SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo{}, &data);
     }
@@ -807,6 +812,14 @@ bool Zelvic::loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostP
 }
 
 bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
+    const bool loaded = readChunk(range, hostPath, program);
+    // The load's workers leave what they freed in their own arenas, which
+    // glibc gives back only when asked (a millisecond or two, on this thread).
+    malloc_trim(0);
+    return loaded;
+}
+
+bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
     // Read without the engine mutex: the editor's policies may ask the user
     // or show progress meanwhile, and the old set keeps sounding. The merge
     // or replacement takes the mutex itself.

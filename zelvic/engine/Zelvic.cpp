@@ -485,6 +485,7 @@ void Zelvic::switchPerformance(Performance* p, ParameterTable* table) {
     currentTable_.store(table, std::memory_order_release);
     publishParameterList(table ? &table->bound : nullptr);
     publishProgram(getProgram());
+    markHostNamesStale();
 }
 
 void Zelvic::selectPerformanceInBlock(int i) {
@@ -692,6 +693,7 @@ void Zelvic::setSlotProgram(ProgramSlot& slot, Program* program) {
     if (slot.program() == program) return;
     stopVoicesOfSlot(&slot);
     slot.setProgram(program);
+    markHostNamesStale();
 }
 
 // ---- Voice stopping ---------------------------------------------------------------

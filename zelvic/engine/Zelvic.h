@@ -258,6 +258,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     struct SaveSnapshot;
     void takeSnapshot(SaveSnapshot& s, bool program);
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
+    bool readChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.
     static std::u16string projectSamplesFolder(const std::u16string& hostPath);
     static void deleteWaveFiles(const std::u16string& folder);

@@ -229,3 +229,43 @@ TEST(ZelvicModule, AChunkThatIsNotAStateIsRefusedAndTheSoundSetStays) {
         EXPECT_EQ(p->getChunk(), before);
     }
 }
+
+// A program change the audio thread takes reaches what hosts poll: the
+// channel's MIDI program and its key names, answered from the names the
+// plug-in publishes (without its engine mutex) once it has published them again.
+TEST(ZelvicModule, AProgramChangeInABlockReachesTheMidiProgramAndKeyNamePolls) {
+    MvTest::TempDir dir;
+    const auto file = dir / "gm.chunk";
+    const auto made = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                   "XDG_CONFIG_HOME=" + (dir / "config").string(), ZVTOOL_EXE, "chunk",
+                                   "--import", "/usr/share/sounds/sf2/TimGM6mb.sf2", "-o", file.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto p = load();
+    p->open();
+    ASSERT_TRUE(p->setChunk(MvTest::readFile(file)));
+    p->resume();
+    auto programOf = [&](int channel) {
+        MidiProgramName name{};
+        EXPECT_EQ(p->dispatch(effGetCurrentMidiProgram, channel, 0, &name), 1);
+        return std::pair<int, std::string>(name.thisProgramIndex, name.name);
+    };
+    auto keyName = [&](int channel, int key) {
+        MidiKeyName name{};
+        name.thisKeyNumber = key;
+        return p->dispatch(effGetMidiKeyName, channel, 0, &name) == 1 ? std::string(name.keyName) : "(none)";
+    };
+    const auto before = programOf(0);
+    const std::string keyBefore = keyName(0, 60);
+    std::vector<std::vector<float>> outs(16, std::vector<float>(512));
+    std::vector<float*> op;
+    for (auto& v : outs) op.push_back(v.data());
+    p->sendMidi({{0, {0xC0, 40, 0}}});
+    p->processReplacing(nullptr, op.data(), 512);
+    const auto after = programOf(0);
+    EXPECT_NE(after.first, before.first);
+    EXPECT_NE(after.second, before.second);
+    EXPECT_NE(after.second.find("Violin"), std::string::npos) << after.second;
+    EXPECT_NE(keyName(0, 60), keyBefore);
+    // Another channel kept its program.
+    EXPECT_EQ(programOf(1), before);
+}

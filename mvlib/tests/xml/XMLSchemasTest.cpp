@@ -236,3 +236,42 @@ TEST(XMLSchemas, XmllintAgreesWithOurVerdicts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root's namespace, read from its first tag as the parse would bind it;
+// empty wherever plain reading cannot tell, so that the whole set decides.
+TEST(XMLSchemas, RootNamespaceFromTheFirstTag) {
+    struct Case {
+        std::string text, want;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\r\n<zv:bank\n\txmlns:a=\"urn:a\"\n\txmlns:zv=\"urn:zv\" zv:x='1'>", "urn:zv"},
+        {"<!-- c --><?pi x?> <bank xmlns='urn:d' xmlns:zv=\"urn:zv\"/>", "urn:d"},
+        {"\xEF\xBB\xBF<zv:bank xmlns:zv='urn:zv'/>", "urn:zv"},
+        {"<zv:bank xmlns='urn:d'/>", ""},                          // the prefix is not declared here
+        {"<bank xmlns:zv='urn:zv'/>", ""},                         // no default namespace
+        {"<zv:bank xmlns:zv='urn:a' xmlns:zv='urn:b'/>", ""},     // declared twice
+        {"<zv:bank xmlns:zv='urn:&#97;'/>", ""},                   // a reference
+        {"<zv:bank xmlns:zv='urn:\xC3\xA9'/>", ""},                // not ASCII
+        {"<zv:bank zv:n='&amp;\xC3\xA9\"' xmlns:zv='urn:zv'/>", "urn:zv"},  // in another value
+        {"<zv:bank xmlns:zv='urn:zv", ""},                         // cut short
+        {"<zv:bank xmlns:zv='urn:a'zv:x='1'/>", ""},               // no space between attributes
+        {"<a:b:c xmlns:a='urn:a'/>", ""},
+        {"<!DOCTYPE x><zv:bank xmlns:zv='urn:zv'/>", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:program\n\txmlns:zv=\"http://schemas.zelvic.example/2.0/program\"\n\txmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n\txsi:schemaLocation=\"http://schemas.zelvic.example/2.0/program program.xsd\"\n\tzv:created-by=\"10000\"\n\tzv:name=\"Piano 1\"\n\t>\n\t<zv:wave zv:id=\"1\"/>", "http://schemas.zelvic.example/2.0/program"},
+        {"text", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MvLib::toUtf8(Schemas::rootNamespace(c.text.data(), c.text.size())), c.want);
+        const std::string wide = utf16le(MvLib::fromUtf8(c.text));
+        if (c.text.find('\xEF') == std::string::npos) {
+            EXPECT_EQ(MvLib::toUtf8(Schemas::rootNamespace(wide.data(), wide.size())), c.want);
+            EXPECT_EQ(MvLib::toUtf8(Schemas::rootNamespace(wide.data() + 2, wide.size() - 2)),
+                      c.text.starts_with("<") ? c.want : "");
+        }
+    }
+}
+
+}  // namespace

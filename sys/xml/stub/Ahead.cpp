@@ -2,14 +2,15 @@
 // lists, and the reader on the batch's thread replays them in order.
 #include "sys/xml/stub/Ahead.h"
 
+#include "sys/os/Workers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace sysxml {
@@ -363,7 +364,7 @@ struct ParseAhead::Impl {
     std::size_t cursor = 0;  // the next block the reader may take
     std::size_t replayed = 0;
     std::atomic<bool> abandon{false};
-    std::vector<std::thread> workers;
+    std::optional<Sys::Os::WorkerGroup> workers;
     Impl* previous = nullptr;
 
     // How far the workers may run ahead of the reader: bounds what is kept.
@@ -461,12 +462,10 @@ ParseAhead::ParseAhead(std::vector<Block> blocks, Parse parse, unsigned threads)
     impl_->slots.resize(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) impl_->slots[i].block = std::move(blocks[i]);
     impl_->parse = std::move(parse);
+    // Fewer workers, or none, when the process has no threads to spare:
+    // the reader parses what they do not.
     const std::size_t n = std::min<std::size_t>(threads, impl_->slots.size());
-    try {
-        for (std::size_t i = 0; i < n; ++i) impl_->workers.emplace_back([this] { impl_->work(); });
-    } catch (const std::system_error&) {
-        // Fewer workers, or none: the reader parses what they do not.
-    }
+    impl_->workers.emplace(unsigned(n), [this] { impl_->work(); });
     impl_->previous = t_batch;
     t_batch = impl_.get();
 }
@@ -478,7 +477,7 @@ ParseAhead::~ParseAhead() {
         impl_->abandon = true;
     }
     impl_->roomMade.notify_all();
-    for (std::thread& t : impl_->workers) t.join();
+    impl_->workers.reset();
 }
 
 std::size_t ParseAhead::replayed() const {

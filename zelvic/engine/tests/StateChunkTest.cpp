@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "mvlib/ByteReader.h"
@@ -861,6 +862,32 @@ TEST_F(StateChunkTest, RestoreFillsSamplesBesideTheDocuments) {
         EXPECT_EQ(describe(*b), describe(*a));
         sameSamples(*b);
     }
+}
+
+// The process's threads, by id.
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(e.path().filename());
+    return ids;
+}
+
+// A restore reads its documents on threads the process keeps: the next
+// restore reuses them (and the memory they freed) instead of starting new
+// ones whose arenas would each keep more.
+TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    EngineTest::Plugin b;
+    ASSERT_TRUE(load(*b, state));
+    // This thread and the kept ones (made by this restore or an earlier test's).
+    const std::set<std::string> first = threadIds();
+    EXPECT_GT(first.size(), 1u) << "no reading thread stayed";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(load(*b, state));
+        EXPECT_EQ(threadIds(), first);
+    }
+    EXPECT_EQ(describe(*b), describe(*a));
 }
 
 // The save copies what it needs under the engine mutex and writes with the
