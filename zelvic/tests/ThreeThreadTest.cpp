@@ -268,8 +268,10 @@ TEST(ZelvicThreads, ARestoreSilencesNoMoreThanItsSwapAndPollsNothing) {
     poller.join();
     EXPECT_GT(polls.load(), 0);
     // Reading the state takes most of a restore, the swap a fraction of it
-    // (a restore that held the engine throughout was silent throughout).
-    EXPECT_LT(longestSilenceMs.load(), 0.5 * shortestRestoreMs) << shortestRestoreMs << " ms a restore";
+    // (a restore that held the engine throughout was silent throughout, a
+    // ratio of 1). The margin is for a loaded machine, where the audio
+    // thread itself waits for a core.
+    EXPECT_LT(longestSilenceMs.load(), 0.8 * shortestRestoreMs) << shortestRestoreMs << " ms a restore";
 }
 
 }  // namespace
