@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScratchHome.h"
 #include "mvplug/wave/Wave.h"
 #include "zelvic/engine/PlaybackKernels.h"
 #include "zelvic/engine/Zelvic.h"
@@ -14,20 +15,6 @@
 namespace {
 
 using namespace ZV;
-
-// The plug-ins made here keep their settings in a scratch folder.
-struct ScratchHome {
-    ScratchHome() {
-        path = std::filesystem::temp_directory_path() / ("zv-engine-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScratchHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-} scratchHome;
 
 std::vector<float> noise(std::size_t n) {
     std::vector<float> v(n + 128, 0.0f);

@@ -8,24 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/ScratchHome.h"
 #include "zelvic/engine/Zelvic.h"
 
 namespace {
 
 using namespace ZV;
-
-struct ScratchHome {
-    ScratchHome() {
-        path = std::filesystem::temp_directory_path() / ("zv-sendfx-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScratchHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-} scratchHome;
 
 // Large blocks (delay lines) come from their own mappings: counted too.
 std::size_t heapInUse() {

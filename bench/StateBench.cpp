@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ScratchHome.h"
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
@@ -26,20 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 const char* const kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-
-struct Scratch {
-    Scratch() {
-        path = std::filesystem::temp_directory_path() / ("zv-state-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-} scratch;
 
 struct PluginRef {
     PluginRef() : z(new Zelvic) {
@@ -75,7 +62,7 @@ void setUp(Zelvic& z, const char* file) {
 }
 
 std::filesystem::path chunkFile() {
-    return scratch.path / "state.chunk";
+    return Bench::scratchHome() / "state.chunk";
 }
 
 bool save(Zelvic& z) {
