@@ -33,6 +33,10 @@ inline std::uint64_t be64(const std::uint8_t* p) {
 }
 
 constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
 constexpr std::uint64_t PieceAlign = 64;
 
 std::uintptr_t pageSize() {
@@ -134,6 +138,7 @@ SampleArena::SampleArena(std::uint64_t bytes) {
     }
     region_->base = reinterpret_cast<char*>(base);
     region_->size = size;
+    populateStep_ = slack ? HugePage : pageSize();
 }
 
 SampleArena::~SampleArena() {
@@ -157,7 +162,23 @@ SampleBuffer SampleArena::make(std::uint32_t frames, std::uint8_t channels) {
     b.region_ = region_;
     region_->users.fetch_add(1, std::memory_order_relaxed);
     used_ += n;
+    populate();
     return b;
+}
+
+void SampleArena::populate() {
+    // The pages of what was cut, set up in one call before the producer
+    // writes them: faulted in as written, they cost a trap each, and huge
+    // pages faulted one at a time were at times ten times slower to clear.
+    // Whole steps, as a fault would take them; nothing past them.
+    if (!populateStep_) return;
+    const std::uint64_t end = std::min<std::uint64_t>(roundUp(std::uintptr_t(used_), populateStep_), region_->size);
+    if (end <= populated_) return;
+    if (::madvise(region_->base + populated_, std::size_t(end - populated_), MADV_POPULATE_WRITE) != 0) {
+        populateStep_ = 0;  // an older kernel, or no memory now: the writes fault the pages in
+        return;
+    }
+    populated_ = end;
 }
 
 bool SampleBuffer::isShared() const {

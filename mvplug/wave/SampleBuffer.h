@@ -87,6 +87,7 @@ class SampleBuffer {
 // may fill with huge pages: faulted in 4 KiB at a time, the samples of a large
 // SoundFont cost more than reading them. Each buffer holds the region; a
 // buffer that goes hands its whole pages back, and the last one unmaps it.
+// The pages of each buffer are set up as it is cut, in one call.
 class SampleArena {
   public:
     // Room for buffers of up to bytes of storage together; what does not fit
@@ -103,8 +104,12 @@ class SampleArena {
     static std::uint64_t footprint(std::uint32_t frames, std::uint8_t channels);
 
   private:
+    void populate();
+
     SampleBuffer::Region* region_ = nullptr;
     std::uint64_t used_ = 0;
+    std::uint64_t populated_ = 0;     // bytes of the region whose pages are set up
+    std::uintptr_t populateStep_ = 0;  // 0: left to the writes' faults
 };
 
 }  // namespace MvPlug

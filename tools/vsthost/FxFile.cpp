@@ -66,32 +66,44 @@ bool isFxFile(const std::vector<std::uint8_t>& bytes) {
 }
 
 FxFile readFxFile(const std::vector<std::uint8_t>& b, const std::string& name) {
+    std::size_t at = 0;
+    FxFile f = readFxHeader(b.data(), b.size(), name, at);
+    f.chunk.assign(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + f.chunkSize));
+    return f;
+}
+
+FxFile readFxHeader(const std::uint8_t* b, std::size_t n, const std::string& name, std::size_t& chunkAt) {
     const auto fail = [&](const std::string& why) -> FxFile {
         throw std::runtime_error("Could not load " + name + ": " + why);
     };
-    if (b.size() < 12 || get32(b, 0) != fourCC("CcnK")) return fail("not a VST bank or program file");
+    const auto get = [&](std::size_t at) {
+        return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+               std::uint32_t(b[at + 3]);
+    };
+    if (n < 12 || get(0) != fourCC("CcnK")) return fail("not a VST bank or program file");
     FxFile f;
-    const std::uint32_t kind = get32(b, 8);
+    const std::uint32_t kind = get(8);
     if (kind == fourCC("FxBk") || kind == fourCC("FxCk"))
         return fail("a bank or program of single parameter values, not of a state chunk");
     if (kind != fourCC("FBCh") && kind != fourCC("FPCh")) return fail("not a VST bank or program file");
     f.program = kind == fourCC("FPCh");
     const std::size_t header = f.program ? kProgramHeader : kBankHeader;
-    if (b.size() < header + 4) return fail("the file is cut short");
-    f.uniqueId = std::int32_t(get32(b, 16));
-    f.version = std::int32_t(get32(b, 20));
-    f.numPrograms = std::int32_t(get32(b, 24));
+    if (n < header + 4) return fail("the file is cut short");
+    f.uniqueId = std::int32_t(get(16));
+    f.version = std::int32_t(get(20));
+    f.numPrograms = std::int32_t(get(24));
     if (f.program) {
-        const char* p = reinterpret_cast<const char*>(b.data() + 28);
+        const char* p = reinterpret_cast<const char*>(b + 28);
         f.programName.assign(p, std::find(p, p + 28, '\0'));
     } else {
-        f.currentProgram = std::int32_t(get32(b, 28));
+        f.currentProgram = std::int32_t(get(28));
     }
-    const std::uint32_t size = get32(b, header);
-    if (size > b.size() - header - 4)
+    const std::uint32_t size = get(header);
+    if (size > n - header - 4)
         return fail("the file is cut short: its chunk should be " + std::to_string(size) + " bytes, " +
-                    std::to_string(b.size() - header - 4) + " are there");
-    f.chunk.assign(b.begin() + std::ptrdiff_t(header + 4), b.begin() + std::ptrdiff_t(header + 4 + size));
+                    std::to_string(n - header - 4) + " are there");
+    chunkAt = header + 4;
+    f.chunkSize = size;
     return f;
 }
 

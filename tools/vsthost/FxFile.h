@@ -3,6 +3,7 @@
 // state chunk, the form hosts import and export as presets: a 'CcnK'
 // header, 'FBCh' (bank) or 'FPCh' (program), big-endian fields, the
 // plug-in's unique id and version, then the chunk's size and the chunk.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct FxFile {
     std::int32_t currentProgram = 0;
     std::string programName;       // a program file's, at most 27 bytes
     std::vector<std::uint8_t> chunk;
+    std::size_t chunkSize = 0;  // as read: the chunk's size in the file
 };
 
 // The form an output path asks for by its extension (any case): 'b' for
@@ -29,5 +31,8 @@ bool isFxFile(const std::vector<std::uint8_t>& bytes);
 // Throws std::runtime_error "Could not load NAME: reason" for a file that is
 // not a bank or program of an opaque chunk, or that is cut short.
 FxFile readFxFile(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// The same checks and fields without the chunk, which lies at chunkAt
+// (chunkSize bytes): a file read in place.
+FxFile readFxHeader(const std::uint8_t* bytes, std::size_t size, const std::string& name, std::size_t& chunkAt);
 
 }  // namespace vsthost

@@ -169,6 +169,10 @@ bool Plugin::setChunk(std::vector<uint8_t> data, bool program) {
                     0.0f) != 0;
 }
 
+bool Plugin::setChunk(void* data, std::size_t size, bool program) {
+    return dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<intptr_t>(size), data, 0.0f) != 0;
+}
+
 intptr_t Plugin::sendMidi(const std::vector<Midi>& events) {
     size_t n = events.size();
     midiStore_.assign(n, vst2::VstMidiEvent{});

@@ -75,6 +75,8 @@ class Plugin {
 
     std::vector<uint8_t> getChunk(bool program = false);
     bool setChunk(std::vector<uint8_t> data, bool program = false);
+    // Bytes the caller owns and the plug-in may write to during the call.
+    bool setChunk(void* data, std::size_t size, bool program);
 
     // Sends MIDI events (3 bytes each) with their frame offsets in the next block.
     struct Midi {

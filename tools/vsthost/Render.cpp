@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,18 +177,81 @@ class AudioInput {
 
 }  // namespace
 
+namespace {
+
+// A state file as a host with a file passes it: mapped, not copied into
+// the heap. Private and writable, as the plug-in may write to its chunk;
+// set up at once from the page cache rather than a fault a page. Empty
+// when the file is not a regular one or cannot be mapped.
+class MappedState {
+  public:
+    explicit MappedState(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct ::stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            std::uint64_t(st.st_size) <= kMaxChunkBytes) {
+            void* m = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
+                             fd, 0);
+            if (m != MAP_FAILED) {
+                data_ = static_cast<std::uint8_t*>(m);
+                size_ = std::size_t(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedState() {
+        if (data_) ::munmap(data_, size_);
+    }
+    MappedState(const MappedState&) = delete;
+    MappedState& operator=(const MappedState&) = delete;
+
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+void checkOwnId(Plugin& p, const FxFile& f, const std::string& path) {
+    const int32_t id = p.effect()->uniqueID;
+    if (f.uniqueId != id)
+        throw std::runtime_error("Could not load " + path + ": it is a state of the plug-in '" +
+                                 fourCCText(f.uniqueId) + "', this one is '" + fourCCText(id) + "'");
+}
+
+}  // namespace
+
 void restoreState(Plugin& p, const std::string& path, bool program) {
+    const auto refused = [&] { return std::runtime_error("the plug-in refused the chunk " + path); };
+    {
+        const MappedState mapped(path);
+        if (mapped.data()) {
+            std::uint8_t* chunk = mapped.data();
+            std::size_t size = mapped.size();
+            if (size >= 4 && std::memcmp(chunk, "CcnK", 4) == 0) {
+                std::size_t at = 0;
+                const FxFile f = readFxHeader(chunk, size, path, at);
+                checkOwnId(p, f, path);
+                program = f.program;
+                chunk += at;
+                size = f.chunkSize;
+            }
+            if (!p.setChunk(chunk, size, program)) throw refused();
+            return;
+        }
+    }
+    // A pipe, an empty file, or a file that cannot be mapped: read, with
+    // readBytes's checks and messages.
     std::vector<uint8_t> bytes = readBytes(path);
     if (isFxFile(bytes)) {
         FxFile f = readFxFile(bytes, path);
-        const int32_t id = p.effect()->uniqueID;
-        if (f.uniqueId != id)
-            throw std::runtime_error("Could not load " + path + ": it is a state of the plug-in '" +
-                                     fourCCText(f.uniqueId) + "', this one is '" + fourCCText(id) + "'");
+        checkOwnId(p, f, path);
         program = f.program;
         bytes = std::move(f.chunk);
     }
-    if (!p.setChunk(std::move(bytes), program)) throw std::runtime_error("the plug-in refused the chunk " + path);
+    if (!p.setChunk(std::move(bytes), program)) throw refused();
 }
 
 std::vector<uint8_t> stateFile(Plugin& p, const std::string& outPath, bool program) {

@@ -304,3 +304,55 @@ TEST(SampleArena, AFreedBufferHandsItsPagesBack) {
     EXPECT_EQ(resident(), 0u);
     EXPECT_TRUE(stamped(keep, 1));
 }
+
+// A buffer's pages are set up when it is cut, before anything writes them;
+// the room past the buffers cut (beyond the huge page the last one ends in)
+// is never touched.
+TEST(SampleArena, ACutBufferIsResidentBeforeItIsWrittenAndTheRestIsNot) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    {
+        void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        const bool can = ::madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
+        ::munmap(probe, page);
+        if (!can) GTEST_SKIP() << "the kernel cannot populate a mapping in one call";
+    }
+    const std::uint32_t frames = 1 << 20;  // 4 MiB of samples a buffer
+    SampleArena arena(4 * SampleArena::footprint(frames, 1));
+    auto resident = [&](const SampleBuffer& b) {
+        const auto first = (reinterpret_cast<std::uintptr_t>(b.sampleAt(0, 0)) + page - 1) & ~std::uintptr_t(page - 1);
+        const std::size_t pages = std::size_t(frames) * sizeof(float) / page - 1;
+        std::vector<unsigned char> in(pages);
+        EXPECT_EQ(::mincore(reinterpret_cast<void*>(first), pages * page, in.data()), 0);
+        std::size_t n = 0;
+        for (unsigned char c : in) n += c & 1;
+        return std::pair(n, pages);
+    };
+    SampleBuffer a = arena.make(frames, 1);
+    SampleBuffer b = arena.make(frames, 1);
+    const auto [inA, ofA] = resident(a);
+    const auto [inB, ofB] = resident(b);
+    EXPECT_EQ(inA, ofA);
+    EXPECT_EQ(inB, ofB);
+    EXPECT_TRUE(guardsZero(a));
+    EXPECT_TRUE(guardsZero(b));
+    SampleBuffer c = arena.make(frames, 1);
+    {
+        // The room of a fourth buffer, never cut, past the huge page c ends in.
+        const auto start = reinterpret_cast<std::uintptr_t>(c.sampleAt(0, 0)) + SampleArena::footprint(frames, 1);
+        const std::uintptr_t huge = std::uintptr_t(2) << 20;
+        const std::uintptr_t from = (start + huge - 1) & ~(huge - 1);
+        const std::size_t pages = (std::size_t(2) << 20) / page;
+        std::vector<unsigned char> in(pages);
+        ASSERT_EQ(::mincore(reinterpret_cast<void*>(from), pages * page, in.data()), 0);
+        std::size_t n = 0;
+        for (unsigned char x : in) n += x & 1;
+        EXPECT_EQ(n, 0u);
+    }
+    stamp(a, 1);
+    stamp(b, 2);
+    stamp(c, 3);
+    EXPECT_TRUE(stamped(a, 1));
+    EXPECT_TRUE(stamped(b, 2));
+    EXPECT_TRUE(stamped(c, 3));
+}
