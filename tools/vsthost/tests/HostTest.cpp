@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/Fixtures.h"
+#include "tools/vsthost/FxFile.h"
 #include "tools/vsthost/Host.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/vsthost/Render.h"
@@ -241,3 +243,81 @@ TEST(VstHostChunk, RoundTripRestoresParameterValues) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> fxBankOf(const std::vector<uint8_t>& chunk, int32_t id) {
+    vsthost::FxFile f;
+    f.uniqueId = id;
+    f.version = 1;
+    f.numPrograms = 1;
+    f.chunk = chunk;
+    return vsthost::writeFxFile(f);
+}
+
+}  // namespace
+
+// A state file reaches the plug-in whole, from a bare chunk and from inside
+// a bank file, and the plug-in's writes to the chunk it was given never
+// reach the file.
+TEST(VstHostChunk, AStateFileArrivesWholeAndThePluginsWritesStayOutOfIt) {
+    MvTest::TempDir d;
+    std::vector<uint8_t> chunk(300000);
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = uint8_t(i * 7 + i / 251);
+    const int32_t id = vst2::fourCC('C', 'h', 'k', 'T');
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"state.bin", chunk}, {"state.fxb", fxBankOf(chunk, id)}, {"one.bin", {0x42}}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = (d / name).string();
+        vsthost::writeBytes(path, bytes);
+        auto p = vsthost::loadPlugin(CHUNK_PLUGIN);
+        p->open();
+        vsthost::restoreState(*p, path, false);
+        EXPECT_EQ(p->getChunk(), name == "one.bin" ? bytes : chunk);
+        EXPECT_EQ(vsthost::readBytes(path), bytes);
+    }
+    // The command gives the same bytes back.
+    auto r = MvTest::run(
+        {VSTHOST_EXE, "chunk", CHUNK_PLUGIN, "--chunk", (d / "state.fxb").string(), "-o", (d / "out.bin").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vsthost::readBytes((d / "out.bin").string()), chunk);
+}
+
+// Bank files that cannot be taken are refused with the reason, read in place
+// as they were before: cut short, another plug-in's, of single values, too short to hold a header.
+TEST(VstHostChunk, BadStateFilesAreRefusedWithTheirReason) {
+    MvTest::TempDir d;
+    const std::vector<uint8_t> chunk(1000, 0x5A);
+    std::vector<uint8_t> cut = fxBankOf(chunk, vst2::fourCC('C', 'h', 'k', 'T'));
+    cut.resize(cut.size() - 10);
+    std::vector<uint8_t> values = fxBankOf(chunk, vst2::fourCC('C', 'h', 'k', 'T'));
+    std::memcpy(values.data() + 8, "FxBk", 4);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } cases[] = {
+        {"cut.fxb", cut, "the file is cut short: its chunk should be 1000 bytes, 990 are there"},
+        {"other.fxb", fxBankOf(chunk, vst2::fourCC('O', 't', 'h', 'r')),
+         "it is a state of the plug-in 'Othr', this one is 'ChkT'"},
+        {"values.fxb", values, "a bank or program of single parameter values, not of a state chunk"},
+        {"short.fxb", {'C', 'c', 'n', 'K', 0, 0}, "not a VST bank or program file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (d / c.name).string();
+        vsthost::writeBytes(path, c.bytes);
+        auto p = vsthost::loadPlugin(CHUNK_PLUGIN);
+        p->open();
+        const std::vector<uint8_t> before = {1, 2, 3};
+        ASSERT_TRUE(p->setChunk(before));
+        try {
+            vsthost::restoreState(*p, path, false);
+            ADD_FAILURE() << "taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not load " + path + ": " + c.says);
+        }
+        EXPECT_EQ(p->getChunk(), before);  // the plug-in was never given it
+    }
+}
