@@ -94,6 +94,22 @@ std::vector<Line> splitLines(std::u16string_view t) {
     return lines;
 }
 
+// Calls f with each line, without its line end, until f answers true; a
+// look-up stops at its key instead of cutting the whole text into lines.
+template <typename F>
+void eachLine(std::u16string_view t, F f) {
+    for (std::size_t i = 0; i < t.size();) {
+        const std::size_t j = t.find(u'\n', i);
+        if (j == t.npos) {
+            f(t.substr(i));
+            return;
+        }
+        const std::size_t textEnd = j > i && t[j - 1] == u'\r' ? j - 1 : j;
+        if (f(t.substr(i, textEnd - i))) return;
+        i = j + 1;
+    }
+}
+
 std::optional<std::u16string_view> sectionOf(std::u16string_view line) {
     const auto t = trim(line);
     if (t.size() < 2 || t.front() != u'[') return std::nullopt;
@@ -114,37 +130,41 @@ std::optional<std::pair<std::u16string_view, std::u16string_view>> keyOf(std::u1
 std::optional<std::u16string> lookUp(const std::u16string& text, std::u16string_view section,
                                      std::u16string_view key) {
     bool in = false;
-    for (const Line& l : splitLines(text)) {
-        if (auto s = sectionOf(l.text)) {
-            if (in) break;  // the first section of that name holds the key
+    std::optional<std::u16string> found;
+    eachLine(text, [&](std::u16string_view line) {
+        if (auto s = sectionOf(line)) {
+            if (in) return true;  // the first section of that name holds the key
             in = equalNoCase(*s, section);
-            continue;
+            return false;
         }
-        if (!in) continue;
-        if (auto kv = keyOf(l.text); kv && equalNoCase(kv->first, key)) {
+        if (!in) return false;
+        if (auto kv = keyOf(line); kv && equalNoCase(kv->first, key)) {
             std::u16string_view v = kv->second;
             // A value in matching quotes is read without them.
             if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
-            return std::u16string(v);
+            found.emplace(v);
+            return true;
         }
-    }
-    return std::nullopt;
+        return false;
+    });
+    return found;
 }
 
 // The key names of the first section of that name, in file order.
 std::vector<std::u16string> keysOf(const std::u16string& text, std::u16string_view section) {
     std::vector<std::u16string> keys;
     bool in = false;
-    for (const Line& l : splitLines(text)) {
-        if (auto s = sectionOf(l.text)) {
-            if (in) break;
+    eachLine(text, [&](std::u16string_view line) {
+        if (auto s = sectionOf(line)) {
+            if (in) return true;
             in = equalNoCase(*s, section);
-            continue;
+            return false;
         }
-        if (!in) continue;
-        if (auto kv = keyOf(l.text)) keys.emplace_back(kv->first);
-    }
+        if (in)
+            if (auto kv = keyOf(line)) keys.emplace_back(kv->first);
+        return false;
+    });
     return keys;
 }
 

@@ -82,8 +82,14 @@ class AttributesImpl final : public Attributes {
 
   private:
     // Equality only: a byte compare, where the traits' compare orders unit by unit.
+    // Names are a few units long, where a call costs more than the compare.
     static bool same(std::u16string_view a, std::u16string_view b) {
-        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        if (n > 12) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     // One of 64 bits for a name, from its length and its last unit.
     static std::uint64_t mark(std::u16string_view name) {

@@ -280,3 +280,30 @@ TEST(Settings, ReadsSeeEveryOtherWritersChange) {
 }
 
 }  // namespace
+
+// Where a look-up stops: the first section of a name holds its keys, a
+// later one of the same name is not read, and the last line needs no end.
+TEST(Settings, LookUpsReadTheFirstSectionOfANameToItsEnd) {
+    MvTest::TempDir dir;
+    const struct {
+        const char16_t* text;
+        const char16_t* section;
+        const char16_t* key;
+        int expect;
+    } cases[] = {
+        {u"[A]\r\nk=1\r\n[A]\r\nk=2\r\nj=3\r\n", u"A", u"k", 1},
+        {u"[A]\r\nk=1\r\n[A]\r\nj=3\r\n", u"A", u"j", -1},
+        {u"[B]\nk=5\n[A]\n; k=6\n  K = 7  ", u"a", u"k", 7},
+        {u"[A]\nx=1\n[B]\nk=2", u"A", u"k", -1},
+        {u"k=9\n[A]\r\n\r\nk=4\r", u"A", u"k", 4},
+        {u"[A]\n[B]\nk=2\n", u"B", u"k", 2},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto file = dir / ("case" + std::to_string(n++) + ".ini");
+        MvTest::writeFile(file, utf16le(c.text));
+        Settings s;
+        s.open(w(file));
+        EXPECT_EQ(s.getInt(c.section, c.key, -1), c.expect) << n;
+    }
+}

@@ -25,6 +25,7 @@ namespace sysxml::quick {
 namespace {
 
 using View = std::u16string_view;
+using namespace std::string_view_literals;
 
 constexpr View kXsi = u"http://www.w3.org/2001/XMLSchema-instance";
 constexpr View kXmlns = u"http://www.w3.org/2000/xmlns/";
@@ -201,9 +202,15 @@ struct Binding {
 constexpr int kNoNamespace = 0;
 constexpr int kXsiNamespace = 1;
 
-// Equality only, as bytes: the traits compare goes unit by unit.
-bool same(View a, View b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 2 * a.size()) == 0);
+// Equality only. Most names compared are a few units long, where a call
+// costs more than the compare; longer ones (namespaces) compare as bytes.
+inline bool same(View a, View b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 12) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // An attribute as read: the documents hold hundreds of thousands, so it
@@ -458,7 +465,7 @@ class Scanner {
 
     // <?xml version="1.0" encoding="utf-16"?>, the encoding optional.
     void declaration() {
-        if (!literal(u"<?xml")) return;
+        if (!literal(u"<?xml"sv)) return;
         auto attribute = [&](View name) -> View {
             const char16_t* s = at_;
             spaces();
@@ -467,7 +474,7 @@ class Scanner {
                 return View();
             }
             spaces();
-            expect(u"=");
+            expect(u"="sv);
             spaces();
             if (at_ >= end_ || (*at_ != u'"' && *at_ != u'\'')) throw Aside{};
             const char16_t q = *at_++;
@@ -479,8 +486,8 @@ class Scanner {
             if (at_ >= end_) throw Aside{};
             return View(v, std::size_t(at_++ - v));
         };
-        if (attribute(u"version") != u"1.0") throw Aside{};
-        const View enc = attribute(u"encoding");
+        if (attribute(u"version"sv) != u"1.0") throw Aside{};
+        const View enc = attribute(u"encoding"sv);
         if (enc.data()) {
             std::u16string lower(enc);
             for (char16_t& c : lower)
@@ -488,7 +495,7 @@ class Scanner {
             if (lower != u"utf-16") throw Aside{};
         }
         spaces();
-        expect(u"?>");
+        expect(u"?>"sv);
     }
 
     // A name of the documents we read: ASCII, one colon at most.
@@ -563,15 +570,15 @@ class Scanner {
             while (semi < e && *semi != u';') ++semi;
             if (semi >= e) throw Aside{};
             const View ref(p + 1, std::size_t(semi - p - 1));
-            if (ref == u"amp")
+            if (ref == u"amp"sv)
                 text_.push_back(u'&');
-            else if (ref == u"lt")
+            else if (ref == u"lt"sv)
                 text_.push_back(u'<');
-            else if (ref == u"gt")
+            else if (ref == u"gt"sv)
                 text_.push_back(u'>');
-            else if (ref == u"quot")
+            else if (ref == u"quot"sv)
                 text_.push_back(u'"');
-            else if (ref == u"apos")
+            else if (ref == u"apos"sv)
                 text_.push_back(u'\'');
             else
                 text_.push_back(charRef(ref));
@@ -634,7 +641,7 @@ class Scanner {
             }
             if (*at_ == u'/') {
                 ++at_;
-                expect(u">");
+                expect(u">"sv);
                 closed = true;
                 break;
             }
@@ -646,20 +653,20 @@ class Scanner {
             a.nameSize = std::uint32_t(name.size());
             a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
             spaces();
-            expect(u"=");
+            expect(u"="sv);
             spaces();
             value(a);
-            a.xmlns = a.colon == RawAttr::kNone ? same(name, u"xmlns") : same(a.prefix(), u"xmlns");
+            a.xmlns = a.colon == RawAttr::kNone ? same(name, u"xmlns"sv) : same(a.prefix(), u"xmlns"sv);
             if (a.xmlns) {
                 const View prefix = a.colon == RawAttr::kNone ? View() : a.local();
-                if (a.entities || same(prefix, u"xml") || same(prefix, u"xmlns") ||
+                if (a.entities || same(prefix, u"xml"sv) || same(prefix, u"xmlns"sv) ||
                     (!prefix.empty() && !a.valueSize))
                     throw Aside{};
                 for (std::size_t i = outerBindings; i < bindings_.size(); ++i)
                     if (same(bindings_[i].prefix, prefix)) throw Aside{};
                 const View uri(a.value, a.valueSize);
                 bindings_.push_back({prefix, uri, uriId(uri)});
-            } else if (same(a.prefix(), u"xml") || same(a.prefix(), u"xmlns")) {
+            } else if (same(a.prefix(), u"xml"sv) || same(a.prefix(), u"xmlns"sv)) {
                 throw Aside{};
             }
         }
@@ -706,10 +713,10 @@ class Scanner {
             const RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.uriId == kXsiNamespace) {
-                if (same(a.local(), u"schemaLocation") && !schemaLocation) {
+                if (same(a.local(), u"schemaLocation"sv) && !schemaLocation) {
                     schemaLocation = true;
                     if (!evenPairs(a)) throw Aside{};
-                } else if (same(a.local(), u"noNamespaceSchemaLocation") && !noNamespace) {
+                } else if (same(a.local(), u"noNamespaceSchemaLocation"sv) && !noNamespace) {
                     noNamespace = true;
                 } else {
                     throw Aside{};
@@ -775,7 +782,7 @@ class Scanner {
         std::size_t colon;
         const View q = qname(colon);
         spaces();
-        expect(u">");
+        expect(u">"sv);
         const Level& top = stack_.back();
         if (!same(q, View(top.qname, top.qsize))) throw Aside{};
         finish();
