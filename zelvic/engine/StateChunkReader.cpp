@@ -2,6 +2,7 @@
 // set (bank chunk) or joins it (program chunk). Framing errors and malformed
 // records end the load before anything of the plug-in changed.
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -564,9 +565,15 @@ class DocumentList {
     // and each worker's arena kept more memory between restores.
     static constexpr unsigned kMaxThreads = 4;
 
+    // The cores this process may run on, not those of the machine: a host
+    // that holds its plug-ins to one core gains nothing from workers, which
+    // would only take turns with the loading thread (and leave their arenas).
     static unsigned threads() {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxThreads);
+        unsigned cores = std::thread::hardware_concurrency();
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = unsigned(CPU_COUNT(&allowed));
+        return cores > 1 ? std::min(cores - 1, kMaxThreads) : 0u;
     }
 
     // The parse the loading thread will make, without a handler: the same

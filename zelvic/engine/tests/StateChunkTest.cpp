@@ -7,6 +7,7 @@
 #endif
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sndfile.h>
 
 #include <atomic>
@@ -871,10 +872,17 @@ std::set<std::string> threadIds() {
     return ids;
 }
 
+unsigned allowedCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0u;
+}
+
 // A restore reads its documents on threads the process keeps: the next
 // restore reuses them (and the memory they freed) instead of starting new
 // ones whose arenas would each keep more.
 TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
+    if (allowedCores() < 2) GTEST_SKIP() << "held to one core, a restore reads on its own thread";
     EngineTest::Plugin a;
     importWholeFont(*a);
     const Bytes state = save(*a);
@@ -887,6 +895,32 @@ TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
         ASSERT_TRUE(load(*b, state));
         EXPECT_EQ(threadIds(), first);
     }
+    EXPECT_EQ(describe(*b), describe(*a));
+}
+
+// Held to one core, a restore starts no reading thread: workers could only
+// take turns with it. It reads the same set.
+TEST_F(StateChunkTest, ARestoreHeldToOneCoreReadsOnItsOwnThread) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    cpu_set_t all, one;
+    CPU_ZERO(&all);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const std::set<std::string> before = threadIds();
+    EngineTest::Plugin b;
+    const bool loaded = load(*b, state);
+    const std::set<std::string> after = threadIds();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(describe(*b), describe(*a));
 }
 
