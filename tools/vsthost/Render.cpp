@@ -179,10 +179,13 @@ class AudioInput {
 
 namespace {
 
+constexpr int kPopulateRead = 22;  // MADV_POPULATE_READ, Linux 5.14
+
 // A state file as a host with a file passes it: mapped, not copied into
-// the heap. Private and writable, as the plug-in may write to its chunk;
-// set up at once from the page cache rather than a fault a page. Empty
-// when the file is not a regular one or cannot be mapped.
+// the heap. Private and writable, as the plug-in may write to its chunk
+// (only the pages it writes become its own); set up at once from the page
+// cache rather than a fault a page. Empty when the file is not a regular
+// one or cannot be mapped.
 class MappedState {
   public:
     explicit MappedState(const std::string& path) {
@@ -191,11 +194,13 @@ class MappedState {
         struct ::stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
             std::uint64_t(st.st_size) <= kMaxChunkBytes) {
-            void* m = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
-                             fd, 0);
+            void* m = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
             if (m != MAP_FAILED) {
                 data_ = static_cast<std::uint8_t*>(m);
                 size_ = std::size_t(st.st_size);
+                // Read, not written: MAP_POPULATE on a writable mapping would
+                // copy every page. An older kernel faults them in as read.
+                ::madvise(m, size_, kPopulateRead);
             }
         }
         ::close(fd);
