@@ -355,6 +355,76 @@ TEST(FilterStage, SteppedCoefficientsFollowTheExactForm) {
                 }
 }
 
+// Below 220 Hz the stepped form filters every frame as the exact form does:
+// every kind and slope, one and two channels, rows or held values, steps
+// shorter and longer than a stretch, calls of many stretches, and a call
+// that rises out of that range filters alike up to the stretch it leaves
+// it in.
+TEST(FilterStage, SteppedBelowTheFloorIsTheExactForm) {
+    const Context ctx = contextAt(48000);
+    struct Mods {
+        int kind;  // 0: three rows, 1: a cutoff row, 2: values
+        int step, call;
+    } forms[] = {{0, 8, 256}, {1, 8, 256}, {2, 8, 256}, {1, 8, 300}, {0, 100, 300}, {1, 3, 70}};
+    for (int type = 1; type <= 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            for (int channels = 1; channels <= 2; ++channels)
+                for (const Mods& f : forms) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "type " << type << " slope " << slope << " channels " << channels
+                                 << " mods " << f.kind << " step " << f.step << " call " << f.call);
+                    FilterStage exact, stepped;
+                    // 0.05 is 50 Hz: a sweep of +-0.004 stays under the floor.
+                    exact.setup(settings(type, slope, 0.05f, 0.6f, 0.2f));
+                    stepped = exact;
+                    const int n = 3000;
+                    std::vector<float> l = noise(n, 21), r = noise(n, 22), cm(n), rm(n), dm(n);
+                    for (int i = 0; i < n; ++i) {
+                        cm[std::size_t(i)] = f.kind == 2 ? 0.002f : 0.004f * std::sin(float(i) * 3e-3f);
+                        rm[std::size_t(i)] = f.kind == 0 ? 0.2f * std::cos(float(i) * 2e-3f) : 0.1f;
+                        dm[std::size_t(i)] = f.kind == 0 ? 0.1f * std::sin(float(i) * 4e-3f) : 0.1f;
+                    }
+                    std::vector<float> l2 = l, r2 = r;
+                    for (int start = 0; start < n; start += f.call) {
+                        const int len = std::min(f.call, n - start);
+                        float* fa[2] = {l.data() + start, r.data() + start};
+                        float* fb[2] = {l2.data() + start, r2.data() + start};
+                        const float* c = cm.data() + start;
+                        if (f.kind == 0) {
+                            exact.process(ctx, fa, len, channels, c, rm.data() + start, dm.data() + start);
+                            stepped.process(ctx, fb, len, channels, c, rm.data() + start, dm.data() + start,
+                                            f.step);
+                        } else if (f.kind == 1) {
+                            exact.process(ctx, fa, len, channels, c, 0.1f, 0.1f);
+                            stepped.process(ctx, fb, len, channels, c, 0.1f, 0.1f, f.step);
+                        } else {
+                            exact.process(ctx, fa, len, channels, 0.002f, 0.1f, 0.1f);
+                            stepped.process(ctx, fb, len, channels, 0.002f, 0.1f, 0.1f, f.step);
+                        }
+                    }
+                    ASSERT_EQ(0, std::memcmp(l.data(), l2.data(), sizeof(float) * std::size_t(n)));
+                    ASSERT_EQ(0, std::memcmp(r.data(), r2.data(), sizeof(float) * std::size_t(n)));
+                    EXPECT_EQ(0, std::memcmp(&exact.history, &stepped.history, sizeof exact.history));
+                    EXPECT_EQ(exact.cutoffSmoothing.state, stepped.cutoffSmoothing.state);
+                    EXPECT_EQ(exact.resonanceSmoothing.state, stepped.resonanceSmoothing.state);
+                    EXPECT_EQ(exact.lastCutoff, stepped.lastCutoff);
+                    const float ce[5] = {exact.b0, exact.b1, exact.b2, exact.a1, exact.a2};
+                    const float cs[5] = {stepped.b0, stepped.b1, stepped.b2, stepped.a1, stepped.a2};
+                    EXPECT_EQ(0, std::memcmp(ce, cs, sizeof ce));
+
+                    // A call that rises out of the range: alike up to the
+                    // stretch that leaves it.
+                    std::vector<float> rise(256), x = noise(256, 23), y = x;
+                    for (int i = 0; i < 256; ++i) rise[std::size_t(i)] = i < 100 ? 0.002f : 0.3f;
+                    float* fx[2] = {x.data(), x.data()};
+                    float* fy[2] = {y.data(), y.data()};
+                    exact.process(ctx, fx, 256, 1, rise.data(), 0.1f, 0.1f);
+                    stepped.process(ctx, fy, 256, 1, rise.data(), 0.1f, 0.1f, f.step);
+                    const int alike = 100 / f.step * f.step;
+                    EXPECT_EQ(0, std::memcmp(x.data(), y.data(), sizeof(float) * std::size_t(alike)));
+                }
+}
+
 // A cutoff row with resonance and drive given once filters as the three rows
 // do, frame for frame, before and after the resonance's smoothing settles.
 TEST(FilterStage, StillResonanceAndDriveMatchTheirRows) {
