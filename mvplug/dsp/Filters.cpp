@@ -815,6 +815,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         bool usesDrive;
         float lc, lr, ld;
         int moving;
+        bool settled;  // values only, which the smoothing has reached: every stretch holds
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
@@ -898,8 +899,17 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
             p.moving = 0;
-            p.cutoffPieces = piecesOf(st.cutoffSmoothing);
-            p.resonancePieces = piecesOf(st.resonanceSmoothing);
+            {
+                // firstMove's test of the first frame, which without a cutoff
+                // row stands for all of them.
+                const float c = clamp(st.cutoff + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
+                p.settled = !p.job.cutoffRow && c == p.lc && p.resonanceAt(st.resonance, 0) == p.lr &&
+                            (!p.usesDrive || st.drive + p.d(0) == p.ld);
+            }
+            if (!p.settled) {
+                p.cutoffPieces = piecesOf(st.cutoffSmoothing);
+                p.resonancePieces = piecesOf(st.resonanceSmoothing);
+            }
             SteppedPlan& out = *p.job.out;
             out.frames = frames;
             out.step = step;
@@ -920,6 +930,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         for (int k0 = 0; k0 < frames; k0 += step) ++stretches;
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
+            if (p.settled) continue;
             FilterStage& st = *p.st;
             const float base = st.cutoff, res = st.resonance, drv = st.drive;
             double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
@@ -1053,6 +1064,20 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
             FilterStage& st = *p.st;
+            if (p.settled) {
+                // The coefficients in use, held over every stretch (and the
+                // rows' padding zero, as below); the stage stays as it is.
+                SteppedPlan& out = *p.job.out;
+                const float held[5] = {st.b0, st.b1, st.b2, st.a1, st.a2};
+                const int rows = (stretches + 3) & ~3;
+                for (int c = 0; c < 5; ++c) {
+                    std::fill_n(out.start[c], stretches, held[c]);
+                    std::fill_n(out.start[c] + stretches, rows - stretches, 0.0f);
+                    std::fill_n(out.delta[c], rows, 0.0f);
+                }
+                std::fill_n(out.hold, stretches, true);
+                continue;
+            }
             const int moving = p.moving;
             float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
             float coef[5][SteppedPlan::MaxStretches + 3];

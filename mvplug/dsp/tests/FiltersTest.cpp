@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/ParamText.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 
@@ -706,6 +707,84 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     fresh.lastCutoff = 0.005f;
     EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p)) << "smoothing low";
     EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
+}
+
+// Stages whose held values the smoothing has reached, planned beside stages
+// that still move and into plans that held another call's rows, filter as
+// each stage's stepped call alone does, bit for bit; so does a settled stage
+// whose held value has just changed. Lengths with and without a partial
+// stretch.
+TEST(FilterStage, SettledStagesPlanAsTheyFilterAlone) {
+    const Context ctx = contextAt(48000);
+    struct Case {
+        int type, slope, channels, frames;
+        float drive;
+    } cases[] = {{LowPass, 0, 1, 256, 0.0f},
+                 {HighPass, 1, 2, 200, 0.3f},
+                 {Peak, 1, 1, 256, 0.2f},
+                 {BandPass, 2, 2, 61, 0.0f},
+                 {AllPass, 0, 1, 100, 0.1f}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " channels "
+                                        << t.channels << " frames " << t.frames);
+        // Stage 0 settled on 0.1, stage 1 settled but given 0.12 now, stage 2
+        // with a moving row.
+        FilterStage lanes[3], alone[3];
+        for (int v = 0; v < 3; ++v) {
+            lanes[v].setup(settings(t.type, t.slope, 0.4f + 0.1f * float(v), 0.5f, t.drive));
+            std::vector<float> warm(256, 0.0f);
+            float* w[2] = {warm.data(), warm.data()};
+            for (int k = 0; k < (v < 2 ? 40 : 1); ++k) lanes[v].process(ctx, w, 256, 1, 0.1f, 0.05f, 0.0f, 8);
+            for (auto& h : lanes[v].history) h[0] = h[1] = {};
+            alone[v] = lanes[v];
+        }
+        const float c0 = MvPlug::clamp(lanes[0].cutoff + 0.1f, 0.0009070295f, 0.90702945f);
+        ASSERT_EQ(lanes[0].lastCutoff, c0) << "the smoothing has reached its target";
+        const int n = t.frames;
+        std::vector<float> row(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) row[std::size_t(i)] = 0.1f + 0.2f * std::sin(float(i) * 0.02f);
+        const float values[3] = {0.1f, 0.12f, 0.0f};
+        SteppedPlan plans[3];
+        for (SteppedPlan& p : plans) {
+            std::fill_n(&p.start[0][0], 5 * SteppedPlan::MaxStretches, std::nanf(""));
+            std::fill_n(&p.delta[0][0], 5 * SteppedPlan::MaxStretches, std::nanf(""));
+            std::fill_n(p.hold, SteppedPlan::MaxStretches, false);
+        }
+        FilterStage* stages[3] = {&lanes[0], &lanes[1], &lanes[2]};
+        FilterStage::PlanJob jobs[3];
+        for (int v = 0; v < 3; ++v)
+            jobs[v] = {v == 2 ? row.data() : nullptr, values[v], nullptr, 0.05f, nullptr, 0.0f, &plans[v]};
+        // Stereo stages take two lanes: two and one side by side.
+        const int together = t.channels == 2 ? 2 : 3;
+        FilterStage::planLanes(ctx, stages, jobs, together, n, 8);
+        if (together == 2) FilterStage::planLanes(ctx, stages + 2, jobs + 2, 1, n, 8);
+        std::vector<float> io[3][2], ref[3][2];
+        for (int v = 0; v < 3; ++v)
+            for (int c = 0; c < 2; ++c)
+                io[v][c] = ref[v][c] = noise(std::size_t(n), 60 + 2 * std::uint32_t(v) + std::uint32_t(c));
+        for (int first = 0; first < 3; first += together) {
+            FilterStage::Lane l[4];
+            int count = 0;
+            for (int v = first; v < std::min(3, first + together); ++v)
+                for (int c = 0; c < t.channels; ++c)
+                    l[count++] = {io[v][c].data(), lanes[v].history[c], &plans[v]};
+            FilterStage::runLanes(l, count);
+        }
+        for (int v = 0; v < 3; ++v) {
+            float* r[2] = {ref[v][0].data(), ref[v][1].data()};
+            if (v == 2)
+                alone[v].process(ctx, r, n, t.channels, row.data(), 0.05f, 0.0f, 8);
+            else
+                alone[v].process(ctx, r, n, t.channels, values[v], 0.05f, 0.0f, 8);
+            for (int c = 0; c < t.channels; ++c)
+                EXPECT_EQ(io[v][c], ref[v][c]) << "stage " << v << " channel " << c;
+            EXPECT_EQ(0, std::memcmp(lanes[v].history, alone[v].history, sizeof lanes[v].history)) << v;
+            EXPECT_EQ(lanes[v].b0, alone[v].b0) << v;
+            EXPECT_EQ(lanes[v].a1, alone[v].a1) << v;
+            EXPECT_EQ(lanes[v].lastCutoff, alone[v].lastCutoff) << v;
+            EXPECT_EQ(lanes[v].cutoffSmoothing.state, alone[v].cutoffSmoothing.state) << v;
+        }
+    }
 }
 
 // A plan whose cutoff row holds where the smoothing has settled, then moves
