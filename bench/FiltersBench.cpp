@@ -68,10 +68,51 @@ BENCHMARK(BM_FilterStage)
     ->Args({7, 0, 2, 1, 1})
     ->Args({7, 0, 2, 1, 4});
 
+// A stereo 12 dB low-pass whose cutoff moves below 220 Hz, where the stepped
+// form takes every frame in the exact form: 256 frames a call, step 8.
+// arg: 0 a cutoff row, 1 a held cutoff the smoothing still moves toward.
+void BM_FilterStageLow(benchmark::State& state) {
+    constexpr int kFrames = 256;
+    MvPlug::Filters::FilterSettings s;
+    s.type = MvPlug::Filters::LowPass;
+    s.slope = MvPlug::Filters::Slope12dB;
+    s.freq = 0.06f;  // 72 Hz
+    s.res = 0.3f;
+    const bool row = state.range(0) == 0;
+    MvPlug::Filters::FilterStage stage;
+    stage.setup(s);
+    const auto ctx = context48k();
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> buf[2], cut(kFrames);
+    for (auto& b : buf) {
+        b.resize(kFrames);
+        for (float& x : b) x = d(gen);
+    }
+    float* ch[2] = {buf[0].data(), buf[1].data()};
+    int call = 0;
+    for (auto _ : state) {
+        // A slow sweep within the range, or a held cutoff that jumps every 16 calls.
+        const float at = 0.004f * float(call % 16) / 16.0f;
+        if (row)
+            for (int i = 0; i < kFrames; ++i) cut[std::size_t(i)] = at + 0.00025f * float(i) / kFrames;
+        if (row)
+            stage.process(ctx, ch, kFrames, 2, cut.data(), 0.0f, 0.0f, 8);
+        else
+            stage.process(ctx, ch, kFrames, 2, (call / 16 % 2) * 0.004f, 0.0f, 0.0f, 8);
+        ++call;
+        benchmark::DoNotOptimize(buf[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_FilterStageLow)->ArgName("held")->Arg(0)->Arg(1);
+
 // Mono voices' filters planned together and run in shared lanes, as the
 // engine does while envelopes move their cutoffs: 256 frames, coefficients
 // every 8 frames. args: slope (0 24 dB, 1 12 dB), voices, only (0 both
-// halves, 1 the filtering of one plan, 2 the planning).
+// halves, 1 the filtering of one plan, 2 the planning, 3 the planning of
+// held values the smoothing has reached).
 void BM_FilterLanes(benchmark::State& state) {
     using MvPlug::Filters::FilterStage;
     constexpr int kFrames = 256;
@@ -104,7 +145,16 @@ void BM_FilterLanes(benchmark::State& state) {
         pointers[v] = &stages[v];
         lanes[v] = {io[v].data(), stages[v].history[0], &plans[v]};
     }
-    const bool planning = state.range(2) != 1, filtering = state.range(2) != 2;
+    if (state.range(2) == 3) {
+        // Held values that the smoothing has reached, as most voices' filters
+        // are between their notes' first moments: the planning alone.
+        for (int v = 0; v < voices; ++v) {
+            float* ch[1] = {io[v].data()};
+            for (int k = 0; k < 40; ++k) stages[v].process(ctx, ch, kFrames, 1, 0.1f, 0.0f, 0.0f, 8);
+            jobs[v] = {nullptr, 0.1f, nullptr, 0, nullptr, 0, &plans[v]};
+        }
+    }
+    const bool planning = state.range(2) != 1, filtering = state.range(2) < 2;
     if (!planning) FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
     for (auto _ : state) {
         if (planning) FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
@@ -118,7 +168,7 @@ void BM_FilterLanes(benchmark::State& state) {
 BENCHMARK(BM_FilterLanes)
     ->ArgNames({"slope", "voices", "only"})
     ->ArgsProduct({{0, 1}, {4, 8}, {0}})
-    ->ArgsProduct({{0, 1}, {8}, {1, 2}});
+    ->ArgsProduct({{0, 1}, {8}, {1, 2, 3}});
 
 // A voice start's LFO work: prepare and place the phase, then read one block
 // of the shape table as the voices do.

@@ -118,8 +118,10 @@ constexpr int kSpan = 4;
 constexpr float kSlowCutoff = 4e-4f;
 constexpr float kSlowResonance = 1e-4f;
 constexpr float kLongFloor = 0.05f;
-// The cutoff below which the stepped forms filter in the exact form (220 Hz).
+// The cutoff below which the stepped forms filter in the exact form (220 Hz),
+// and the frames of such a run taken in one pass.
 constexpr float kExactFloor = 0.01f;
+constexpr int kExactRun = 64;
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
@@ -209,6 +211,40 @@ inline double smoothed(const PieceWeights& w, double state, int k0, int k1, Quad
 
 inline double wholeOf(const PieceWeights& w, float v) {
     return pieceSum(w, F4{} + v, F4{} + v);
+}
+
+// The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
+// for four targets at once, lane by lane the same operations: b0, b1, b2,
+// a1 and a2 in out.
+[[gnu::always_inline]] inline void lowHighPassOf(std::int8_t type, std::int8_t slope, const float* c,
+                                                 const float* r, float rateRatio, F4 (&out)[5]) {
+    F4 vc, vr;
+    std::memcpy(&vc, c, sizeof vc);
+    std::memcpy(&vr, r, sizeof vr);
+    const F4 w = rateRatio * (vc * kPi);
+    const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
+    const F4 t = w * w;
+    const F4 sn =
+        w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
+             1.0f);
+    const F4 k =
+        ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
+    const F4 tr = T * vr;
+#if defined(__SSE2__)
+    const F4 root = (F4)_mm_sqrt_ps((__m128)tr);  // correctly rounded, as std::sqrt
+#else
+    const F4 root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
+#endif
+    const F4 curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
+    const F4 alpha = sn * (curve * 0.5f);
+    const F4 beta = (1 - alpha) * 0.5f / (alpha + 1);
+    const F4 gamma = (beta + 0.5f) * k;
+    const F4 a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
+    out[0] = 2 * a0;
+    out[1] = (type == LowPass ? 4.0f : -4.0f) * a0;
+    out[2] = out[0];
+    out[3] = -2 * gamma;
+    out[4] = 2 * beta;
 }
 
 }  // namespace
@@ -538,41 +574,6 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         ramp(t.k0, t.k1, cur, delta);
         std::memcpy(cur, end, sizeof cur);
     };
-    // Frames [from, to) in the exact form: the smoothing and coefficients of
-    // track every frame whose targets moved, as filterFrame takes them.
-    auto exactFrames = [&](int from, int to) {
-        V vb0 = V{} + cur[0], vb1 = V{} + cur[1], vb2 = V{} + cur[2], va1 = V{} + cur[3], va2 = V{} + cur[4];
-        for (int i = from; i < to; ++i) {
-            const float c = clamp(base + mod.c(i), kMinCutoff, kMaxCutoff);
-            const float r = clamp(res + mod.r(i), 0.0f, 1.0f);
-            const float d = drv + mod.d(i);
-            if (!(c == lc && r == lr && (!usesDrive || d == ld))) {
-                cutoffSmoothing.state = c * cutoffSmoothing.b + cutoffSmoothing.a * cutoffSmoothing.state;
-                resonanceSmoothing.state =
-                    r * resonanceSmoothing.b + resonanceSmoothing.a * resonanceSmoothing.state;
-                const float cs = static_cast<float>(cutoffSmoothing.state);
-                const float rs = static_cast<float>(resonanceSmoothing.state);
-                computeCoefficients(cs, rs, d, rateRatio);
-                cur[0] = b0;
-                cur[1] = b1;
-                cur[2] = b2;
-                cur[3] = a1;
-                cur[4] = a2;
-                vb0 = V{} + b0;
-                vb1 = V{} + b1;
-                vb2 = V{} + b2;
-                va1 = V{} + a1;
-                va2 = V{} + a2;
-                lc = coefCutoff = cs;
-                lr = coefResonance = rs;
-                ld = d;
-                fresh = false;
-            }
-            const V x = sectionsOf<Sections>(m, shape(V{p0[i], p1[i], 0, 0}, i), vb0, vb1, vb2, va1, va2);
-            p0[i] = x[0];
-            if constexpr (Channels > 1) p1[i] = x[1];
-        }
-    };
     // Below kExactFloor the coefficients lie so close to a pole at 1 that
     // the rounding of a line between two sets (or of a stretch's smoothing
     // sum) moves the output of a fast sweep by more than -60 dB: there the
@@ -582,14 +583,133 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         return lc < kExactFloor || clamp(base + mod.c(k0), kMinCutoff, kMaxCutoff) < kExactFloor ||
                clamp(base + mod.c(k1 - 1), kMinCutoff, kMaxCutoff) < kExactFloor;
     };
+    // The stretches from k0 on while they come low, in the exact form: the
+    // smoothing and coefficients of track every frame whose targets moved,
+    // as filterFrame takes them. In three passes over up to kExactRun
+    // frames: the smoothing's chain alone, then the coefficients of the
+    // frames that moved (low- and high-passes four at a time, lane by lane
+    // the same operations), then the filter. Returns where the run ends.
+    const bool fourAtOnce = (type == LowPass || type == HighPass) && slope != Slope6dB;
+    // Whether the shaper may change a frame: not where a drive that holds is 0.
+    const bool mayShape = !usesDrive && (!Mod::constantShape || drv + mod.d(0) != 0);
+    auto exactRun = [&](int k0) {
+        float tc[kExactRun + 3], tr[kExactRun + 3], td[kExactRun];
+        bool moved[kExactRun];
+        int from = k0, count = 0;
+        // The coefficients of the frames that moved, then the frames [from, to).
+        auto filterUpTo = [&]<bool Shape>(int to) {
+            // Plus 0, as V{} + c takes them into vectors; the last set as it
+            // came, for the coefficients in use.
+            float coef[5][kExactRun + 3], last[5] = {};
+            int done = 0;
+            if (fourAtOnce && count > 0) {
+                for (int q = count; q < count + 3; ++q) {
+                    tc[q] = tc[count - 1];
+                    tr[q] = tr[count - 1];
+                }
+                F4 rows[5];
+                for (; done < count; done += 4) {
+                    lowHighPassOf(type, slope, tc + done, tr + done, rateRatio, rows);
+                    for (int c = 0; c < 5; ++c) {
+                        const F4 v = rows[c] + 0.0f;
+                        std::memcpy(&coef[c][done], &v, sizeof v);
+                    }
+                }
+                for (int c = 0; c < 5; ++c) last[c] = rows[c][(count - 1) & 3];
+            }
+            for (; done < count; ++done) {
+                computeCoefficients(tc[done], tr[done], td[done], rateRatio);
+                coef[0][done] = b0 + 0.0f;
+                coef[1][done] = b1 + 0.0f;
+                coef[2][done] = b2 + 0.0f;
+                coef[3][done] = a1 + 0.0f;
+                coef[4][done] = a2 + 0.0f;
+                last[0] = b0;
+                last[1] = b1;
+                last[2] = b2;
+                last[3] = a1;
+                last[4] = a2;
+            }
+            auto splat = [](float v) { return V{v, v, v, v}; };
+            // The history in locals, which the stores to the frames cannot touch.
+            V h[Sections][4];
+            std::memcpy(h, m, sizeof h);
+            V vb0 = V{} + cur[0], vb1 = V{} + cur[1], vb2 = V{} + cur[2], va1 = V{} + cur[3],
+              va2 = V{} + cur[4];
+            for (int i = from, q = 0; i < to; ++i) {
+                if (moved[i - from]) {
+                    vb0 = splat(coef[0][q]);
+                    vb1 = splat(coef[1][q]);
+                    vb2 = splat(coef[2][q]);
+                    va1 = splat(coef[3][q]);
+                    va2 = splat(coef[4][q++]);
+                }
+                V x = V{p0[i], p1[i], 0, 0};
+                if constexpr (Shape) x = shape(x, i);
+                x = sectionsOf<Sections>(h, x, vb0, vb1, vb2, va1, va2);
+                p0[i] = x[0];
+                if constexpr (Channels > 1) p1[i] = x[1];
+            }
+            std::memcpy(m, h, sizeof h);
+            if (count > 0) {
+                std::memcpy(cur, last, sizeof cur);
+                coefCutoff = tc[count - 1];
+                coefResonance = tr[count - 1];
+                fresh = false;
+            }
+            from = to;
+            count = 0;
+        };
+        auto flush = [&](int to) {
+            if (mayShape)
+                filterUpTo.template operator()<true>(to);
+            else
+                filterUpTo.template operator()<false>(to);
+        };
+        // Stretch by stretch, each taken where the one before left the
+        // smoothing, as the exact form would come to it; the smoothing's
+        // state in locals meanwhile.
+        double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
+        const double ca = cutoffSmoothing.a, cb = cutoffSmoothing.b, ra = resonanceSmoothing.a,
+                     rb = resonanceSmoothing.b;
+        const double heldResonanceTerm = heldResonance * rb;
+        int k = k0;
+        while (k < frames && (k == k0 || low(k))) {
+            const int k1 = frames - k < step ? frames : k + step;
+            for (int i = k; i < k1;) {
+                if (i - from == kExactRun) {
+                    cutoffSmoothing.state = cs;
+                    resonanceSmoothing.state = rs;
+                    flush(i);
+                }
+                const int e = k1 - from <= kExactRun ? k1 : from + kExactRun;
+                for (; i < e; ++i) {
+                    const float c = clamp(base + mod.c(i), kMinCutoff, kMaxCutoff);
+                    const float r = Mod::constantShape ? heldResonance : clamp(res + mod.r(i), 0.0f, 1.0f);
+                    const float d = drv + mod.d(i);
+                    const bool moves = !(c == lc && r == lr && (!usesDrive || d == ld));
+                    moved[i - from] = moves;
+                    if (!moves) continue;
+                    cs = c * cb + ca * cs;
+                    rs = (Mod::constantShape ? heldResonanceTerm : r * rb) + ra * rs;
+                    lc = tc[count] = static_cast<float>(cs);
+                    lr = tr[count] = static_cast<float>(rs);
+                    ld = td[count++] = d;
+                }
+            }
+            k = k1;
+        }
+        cutoffSmoothing.state = cs;
+        resonanceSmoothing.state = rs;
+        flush(k);
+        return k;
+    };
     // The stretches smoothed and not yet filtered, oldest first.
     Stretch ahead[kSpan];
     int queued = 0;
     for (int k = 0; k < frames || queued > 0;) {
         if (queued == 0 && k < frames && low(k)) {
-            const int k1 = frames - k < step ? frames : k + step;
-            exactFrames(k, k1);
-            k = k1;
+            k = exactRun(k);
             continue;
         }
         if (!lowHigh) {
@@ -675,37 +795,11 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
     return true;
 }
 
-// The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
-// for four targets at once, lane by lane the same operations.
 void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
                                float (*out)[SteppedPlan::MaxStretches + 3], int at) const {
-    using V = float __attribute__((vector_size(16)));
-    const V vc = {c[0], c[1], c[2], c[3]}, vr = {r[0], r[1], r[2], r[3]};
-    const V w = rateRatio * (vc * kPi);
-    const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
-    const V t = w * w;
-    const V sn =
-        w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
-             1.0f);
-    const V k =
-        ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
-    const V tr = T * vr;
-#if defined(__SSE2__)
-    const V root = (V)_mm_sqrt_ps((__m128)tr);  // correctly rounded, as std::sqrt
-#else
-    const V root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
-#endif
-    const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
-    const V alpha = sn * (curve * 0.5f);
-    const V beta = (1 - alpha) * 0.5f / (alpha + 1);
-    const V gamma = (beta + 0.5f) * k;
-    const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
-    const V vb0 = 2 * a0, vb1 = (type == LowPass ? 4.0f : -4.0f) * a0, va1 = -2 * gamma, va2 = 2 * beta;
-    std::memcpy(&out[0][at], &vb0, sizeof vb0);
-    std::memcpy(&out[1][at], &vb1, sizeof vb1);
-    std::memcpy(&out[2][at], &vb0, sizeof vb0);
-    std::memcpy(&out[3][at], &va1, sizeof va1);
-    std::memcpy(&out[4][at], &va2, sizeof va2);
+    F4 rows[5];
+    lowHighPassOf(type, slope, c, r, rateRatio, rows);
+    for (int k = 0; k < 5; ++k) std::memcpy(&out[k][at], &rows[k], sizeof rows[k]);
 }
 
 // The stretch loop of runStepped without the filtering, for several stages
@@ -721,6 +815,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         bool usesDrive;
         float lc, lr, ld;
         int moving;
+        bool settled;  // values only, which the smoothing has reached: every stretch holds
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
@@ -804,8 +899,17 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
             p.moving = 0;
-            p.cutoffPieces = piecesOf(st.cutoffSmoothing);
-            p.resonancePieces = piecesOf(st.resonanceSmoothing);
+            {
+                // firstMove's test of the first frame, which without a cutoff
+                // row stands for all of them.
+                const float c = clamp(st.cutoff + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
+                p.settled = !p.job.cutoffRow && c == p.lc && p.resonanceAt(st.resonance, 0) == p.lr &&
+                            (!p.usesDrive || st.drive + p.d(0) == p.ld);
+            }
+            if (!p.settled) {
+                p.cutoffPieces = piecesOf(st.cutoffSmoothing);
+                p.resonancePieces = piecesOf(st.resonanceSmoothing);
+            }
             SteppedPlan& out = *p.job.out;
             out.frames = frames;
             out.step = step;
@@ -826,6 +930,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         for (int k0 = 0; k0 < frames; k0 += step) ++stretches;
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
+            if (p.settled) continue;
             FilterStage& st = *p.st;
             const float base = st.cutoff, res = st.resonance, drv = st.drive;
             double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
@@ -959,6 +1064,20 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
             FilterStage& st = *p.st;
+            if (p.settled) {
+                // The coefficients in use, held over every stretch (and the
+                // rows' padding zero, as below); the stage stays as it is.
+                SteppedPlan& out = *p.job.out;
+                const float held[5] = {st.b0, st.b1, st.b2, st.a1, st.a2};
+                const int rows = (stretches + 3) & ~3;
+                for (int c = 0; c < 5; ++c) {
+                    std::fill_n(out.start[c], stretches, held[c]);
+                    std::fill_n(out.start[c] + stretches, rows - stretches, 0.0f);
+                    std::fill_n(out.delta[c], rows, 0.0f);
+                }
+                std::fill_n(out.hold, stretches, true);
+                continue;
+            }
             const int moving = p.moving;
             float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
             float coef[5][SteppedPlan::MaxStretches + 3];

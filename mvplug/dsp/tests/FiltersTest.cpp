@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mvplug/dsp/Modulation.h"
+#include "mvplug/params/ParamText.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 
@@ -355,6 +356,76 @@ TEST(FilterStage, SteppedCoefficientsFollowTheExactForm) {
                 }
 }
 
+// Below 220 Hz the stepped form filters every frame as the exact form does:
+// every kind and slope, one and two channels, rows or held values, steps
+// shorter and longer than a stretch, calls of many stretches, and a call
+// that rises out of that range filters alike up to the stretch it leaves
+// it in.
+TEST(FilterStage, SteppedBelowTheFloorIsTheExactForm) {
+    const Context ctx = contextAt(48000);
+    struct Mods {
+        int kind;  // 0: three rows, 1: a cutoff row, 2: values
+        int step, call;
+    } forms[] = {{0, 8, 256}, {1, 8, 256}, {2, 8, 256}, {1, 8, 300}, {0, 100, 300}, {1, 3, 70}};
+    for (int type = 1; type <= 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            for (int channels = 1; channels <= 2; ++channels)
+                for (const Mods& f : forms) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "type " << type << " slope " << slope << " channels " << channels
+                                 << " mods " << f.kind << " step " << f.step << " call " << f.call);
+                    FilterStage exact, stepped;
+                    // 0.05 is 50 Hz: a sweep of +-0.004 stays under the floor.
+                    exact.setup(settings(type, slope, 0.05f, 0.6f, 0.2f));
+                    stepped = exact;
+                    const int n = 3000;
+                    std::vector<float> l = noise(n, 21), r = noise(n, 22), cm(n), rm(n), dm(n);
+                    for (int i = 0; i < n; ++i) {
+                        cm[std::size_t(i)] = f.kind == 2 ? 0.002f : 0.004f * std::sin(float(i) * 3e-3f);
+                        rm[std::size_t(i)] = f.kind == 0 ? 0.2f * std::cos(float(i) * 2e-3f) : 0.1f;
+                        dm[std::size_t(i)] = f.kind == 0 ? 0.1f * std::sin(float(i) * 4e-3f) : 0.1f;
+                    }
+                    std::vector<float> l2 = l, r2 = r;
+                    for (int start = 0; start < n; start += f.call) {
+                        const int len = std::min(f.call, n - start);
+                        float* fa[2] = {l.data() + start, r.data() + start};
+                        float* fb[2] = {l2.data() + start, r2.data() + start};
+                        const float* c = cm.data() + start;
+                        if (f.kind == 0) {
+                            exact.process(ctx, fa, len, channels, c, rm.data() + start, dm.data() + start);
+                            stepped.process(ctx, fb, len, channels, c, rm.data() + start, dm.data() + start,
+                                            f.step);
+                        } else if (f.kind == 1) {
+                            exact.process(ctx, fa, len, channels, c, 0.1f, 0.1f);
+                            stepped.process(ctx, fb, len, channels, c, 0.1f, 0.1f, f.step);
+                        } else {
+                            exact.process(ctx, fa, len, channels, 0.002f, 0.1f, 0.1f);
+                            stepped.process(ctx, fb, len, channels, 0.002f, 0.1f, 0.1f, f.step);
+                        }
+                    }
+                    ASSERT_EQ(0, std::memcmp(l.data(), l2.data(), sizeof(float) * std::size_t(n)));
+                    ASSERT_EQ(0, std::memcmp(r.data(), r2.data(), sizeof(float) * std::size_t(n)));
+                    EXPECT_EQ(0, std::memcmp(&exact.history, &stepped.history, sizeof exact.history));
+                    EXPECT_EQ(exact.cutoffSmoothing.state, stepped.cutoffSmoothing.state);
+                    EXPECT_EQ(exact.resonanceSmoothing.state, stepped.resonanceSmoothing.state);
+                    EXPECT_EQ(exact.lastCutoff, stepped.lastCutoff);
+                    const float ce[5] = {exact.b0, exact.b1, exact.b2, exact.a1, exact.a2};
+                    const float cs[5] = {stepped.b0, stepped.b1, stepped.b2, stepped.a1, stepped.a2};
+                    EXPECT_EQ(0, std::memcmp(ce, cs, sizeof ce));
+
+                    // A call that rises out of the range: alike up to the
+                    // stretch that leaves it.
+                    std::vector<float> rise(256), x = noise(256, 23), y = x;
+                    for (int i = 0; i < 256; ++i) rise[std::size_t(i)] = i < 100 ? 0.002f : 0.3f;
+                    float* fx[2] = {x.data(), x.data()};
+                    float* fy[2] = {y.data(), y.data()};
+                    exact.process(ctx, fx, 256, 1, rise.data(), 0.1f, 0.1f);
+                    stepped.process(ctx, fy, 256, 1, rise.data(), 0.1f, 0.1f, f.step);
+                    const int alike = 100 / f.step * f.step;
+                    EXPECT_EQ(0, std::memcmp(x.data(), y.data(), sizeof(float) * std::size_t(alike)));
+                }
+}
+
 // A cutoff row with resonance and drive given once filters as the three rows
 // do, frame for frame, before and after the resonance's smoothing settles.
 TEST(FilterStage, StillResonanceAndDriveMatchTheirRows) {
@@ -636,6 +707,84 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     fresh.lastCutoff = 0.005f;
     EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p)) << "smoothing low";
     EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
+}
+
+// Stages whose held values the smoothing has reached, planned beside stages
+// that still move and into plans that held another call's rows, filter as
+// each stage's stepped call alone does, bit for bit; so does a settled stage
+// whose held value has just changed. Lengths with and without a partial
+// stretch.
+TEST(FilterStage, SettledStagesPlanAsTheyFilterAlone) {
+    const Context ctx = contextAt(48000);
+    struct Case {
+        int type, slope, channels, frames;
+        float drive;
+    } cases[] = {{LowPass, 0, 1, 256, 0.0f},
+                 {HighPass, 1, 2, 200, 0.3f},
+                 {Peak, 1, 1, 256, 0.2f},
+                 {BandPass, 2, 2, 61, 0.0f},
+                 {AllPass, 0, 1, 100, 0.1f}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " channels "
+                                        << t.channels << " frames " << t.frames);
+        // Stage 0 settled on 0.1, stage 1 settled but given 0.12 now, stage 2
+        // with a moving row.
+        FilterStage lanes[3], alone[3];
+        for (int v = 0; v < 3; ++v) {
+            lanes[v].setup(settings(t.type, t.slope, 0.4f + 0.1f * float(v), 0.5f, t.drive));
+            std::vector<float> warm(256, 0.0f);
+            float* w[2] = {warm.data(), warm.data()};
+            for (int k = 0; k < (v < 2 ? 40 : 1); ++k) lanes[v].process(ctx, w, 256, 1, 0.1f, 0.05f, 0.0f, 8);
+            for (auto& h : lanes[v].history) h[0] = h[1] = {};
+            alone[v] = lanes[v];
+        }
+        const float c0 = MvPlug::clamp(lanes[0].cutoff + 0.1f, 0.0009070295f, 0.90702945f);
+        ASSERT_EQ(lanes[0].lastCutoff, c0) << "the smoothing has reached its target";
+        const int n = t.frames;
+        std::vector<float> row(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) row[std::size_t(i)] = 0.1f + 0.2f * std::sin(float(i) * 0.02f);
+        const float values[3] = {0.1f, 0.12f, 0.0f};
+        SteppedPlan plans[3];
+        for (SteppedPlan& p : plans) {
+            std::fill_n(&p.start[0][0], 5 * SteppedPlan::MaxStretches, std::nanf(""));
+            std::fill_n(&p.delta[0][0], 5 * SteppedPlan::MaxStretches, std::nanf(""));
+            std::fill_n(p.hold, SteppedPlan::MaxStretches, false);
+        }
+        FilterStage* stages[3] = {&lanes[0], &lanes[1], &lanes[2]};
+        FilterStage::PlanJob jobs[3];
+        for (int v = 0; v < 3; ++v)
+            jobs[v] = {v == 2 ? row.data() : nullptr, values[v], nullptr, 0.05f, nullptr, 0.0f, &plans[v]};
+        // Stereo stages take two lanes: two and one side by side.
+        const int together = t.channels == 2 ? 2 : 3;
+        FilterStage::planLanes(ctx, stages, jobs, together, n, 8);
+        if (together == 2) FilterStage::planLanes(ctx, stages + 2, jobs + 2, 1, n, 8);
+        std::vector<float> io[3][2], ref[3][2];
+        for (int v = 0; v < 3; ++v)
+            for (int c = 0; c < 2; ++c)
+                io[v][c] = ref[v][c] = noise(std::size_t(n), 60 + 2 * std::uint32_t(v) + std::uint32_t(c));
+        for (int first = 0; first < 3; first += together) {
+            FilterStage::Lane l[4];
+            int count = 0;
+            for (int v = first; v < std::min(3, first + together); ++v)
+                for (int c = 0; c < t.channels; ++c)
+                    l[count++] = {io[v][c].data(), lanes[v].history[c], &plans[v]};
+            FilterStage::runLanes(l, count);
+        }
+        for (int v = 0; v < 3; ++v) {
+            float* r[2] = {ref[v][0].data(), ref[v][1].data()};
+            if (v == 2)
+                alone[v].process(ctx, r, n, t.channels, row.data(), 0.05f, 0.0f, 8);
+            else
+                alone[v].process(ctx, r, n, t.channels, values[v], 0.05f, 0.0f, 8);
+            for (int c = 0; c < t.channels; ++c)
+                EXPECT_EQ(io[v][c], ref[v][c]) << "stage " << v << " channel " << c;
+            EXPECT_EQ(0, std::memcmp(lanes[v].history, alone[v].history, sizeof lanes[v].history)) << v;
+            EXPECT_EQ(lanes[v].b0, alone[v].b0) << v;
+            EXPECT_EQ(lanes[v].a1, alone[v].a1) << v;
+            EXPECT_EQ(lanes[v].lastCutoff, alone[v].lastCutoff) << v;
+            EXPECT_EQ(lanes[v].cutoffSmoothing.state, alone[v].cutoffSmoothing.state) << v;
+        }
+    }
 }
 
 // A plan whose cutoff row holds where the smoothing has settled, then moves
