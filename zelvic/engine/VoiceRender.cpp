@@ -644,6 +644,22 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         // 1. Modulation, per sample. Without modulator and controller rows the
         // sums do not move within the call: their rows are filled once.
         const unsigned live = liveModulators;
+        // A channel change restarts the smoothing of every controller row,
+        // also of rows already at their targets: their steps would close no
+        // gap. When no row has one (the sources hold within the call), the
+        // sub-block runs as a settled one and the countdown still runs down.
+        int idleCountdown = 0;
+        if (smoothingCountdown > 0 && !exact) {
+            bool closed = true;
+            for (int r = modulatorRows; r < controllerRows && closed; ++r) {
+                const RoutingRow& row = rows[std::size_t(r)];
+                closed = row.value() == row.held;
+            }
+            if (closed) {
+                idleCountdown = smoothingCountdown;
+                smoothingCountdown = 0;
+            }
+        }
         // Controller rows whose smoothing has settled add the same held value
         // every sample: their sums are set once and the call takes the fixed path.
         if (controllerRows > 0 && modulatorRows == 0 && smoothingCountdown <= 0) {
@@ -764,6 +780,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 }
             }
         }
+        if (idleCountdown > 0) smoothingCountdown = std::max(0, idleCountdown - n);
         if (!(live & 8)) detail::advanceIdle(lfo1, n);
         if (!(live & 16)) detail::advanceIdle(lfo2, n);
         if (!(live & 32)) detail::advanceIdle(seq1, n);
