@@ -29,7 +29,7 @@ struct Rows {
     const float* loopEnd;      // row 6, frames
     const float* direction;    // row 7
     bool fixedLoop = false;    // rows 5 to 7 hold their first value throughout
-    bool steadyRatio = false;  // with fixedLoop: row 1 too
+    bool steadyRatio = false;  // with fixedLoop: row 1 too (only its first value need be set)
 };
 
 struct Range {
@@ -240,6 +240,9 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     double stepMax = 0;
     // Whether every ratio of the call is the first: then so is every step.
     bool steady = false;
+    // A steady ratio row may hold its first value alone.
+    const bool oneRatio = Fixed && rows.steadyRatio;
+    auto ratioAt = [&rows, oneRatio](int i) { return oneRatio ? rows.ratio[0] : rows.ratio[i]; };
     if (Fixed && !silent && n > 0 && rows.steadyRatio) {
         steady = true;
         stepMax = rows.ratio[0] > 0 ? double(rows.ratio[0]) * base : 0;
@@ -371,7 +374,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                 }
 #endif
                 for (; k > 0; --k, ++i) {
-                    const double inc = double(rows.ratio[i]) * base;
+                    const double inc = double(ratioAt(i)) * base;
                     const std::int64_t p = std::int64_t(pos);
                     const float amp = rows.amplitude[i];
                     o0[i] = interp(s0, p, pos, inc, length) * amp;
@@ -382,7 +385,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
             }
         }
         if (!Fixed) limits(rows.loopStart[i], rows.loopEnd[i], ls, le);
-        const double inc = double(rows.ratio[i]) * base;
+        const double inc = double(ratioAt(i)) * base;
         if (silent) {
             o0[i] = 0;
             if (Chans > 1) o1[i] = 0;

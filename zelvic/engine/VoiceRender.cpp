@@ -274,7 +274,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     bool heldRatio = true;
     // The least of the cutoff row's ends: its lines lie between them.
     float least = a[0];
-    auto finish = [&](bool ratio) {
+    float* const rat = scratch[1].data();
+    // While the ratio holds, its row is rat[0] alone: playback reads no more
+    // of it when the loop rows hold too. A stretch that leaves the value
+    // first writes the samples before it.
+    auto spell = [&](int i0) {
+        if (!heldRatio) return;
+        heldRatio = false;
+        if (i0 > 1) std::fill_n(rat + 1, i0 - 1, rat[0]);
+    };
+    auto finish = [&](bool ratio, int count) {
+        if (ratio && !heldLoop && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
         leastCutoff = least;
         fixedLoop = heldLoop;
         fixedPan = heldPan;
@@ -308,7 +318,6 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         ahead = d != &aeg.attackSum() && d != &aeg.timeSum() && d != &aeg.ampSum();
     }
     float* const amp = scratch[0].data();
-    float* const rat = scratch[1].data();
     // While the pitch glides a voice without rows steps its envelope one
     // sample at a time: so does this one, and the two sound the same.
     if (ahead) n = glidePitch == pitch ? aeg.runNear(amp, n, gain) : aeg.run(amp, n, gain);
@@ -350,8 +359,11 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
             }
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
-            std::fill_n(rat + i0, len, pitchRatio);
-            finish(heldRatio && pitchRatio == rat[0]);
+            if (!(heldRatio && pitchRatio == rat[0])) {
+                spell(i0);
+                std::fill_n(rat + i0, len, pitchRatio);
+            }
+            finish(heldRatio, i1);
             return i1;
         }
         // The outputs the routes of this stretch read.
@@ -475,19 +487,22 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
-                fillRow(rat + i0, len, pitchRatio);
-                heldRatio = heldRatio && pitchRatio == rat[0];
+                if (i0 == 0) rat[0] = pitchRatio;
+                if (!(heldRatio && pitchRatio == rat[0])) {
+                    spell(i0);
+                    fillRow(rat + i0, len, pitchRatio);
+                }
             } else {
+                spell(i0);
                 // In double: float steps would round the same way every
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
                 geometricRow(rat + i0, len, pitchRatio, q);
-                heldRatio = false;
                 lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
-            heldRatio = false;
+            spell(i0);
             for (int j = 0; j < len; ++j) {
                 updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
                                  pitchRatio);
@@ -503,12 +518,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         std::swap(a, b);
         i0 = i1;
         if (!ahead && aeg.stage == AmpEnvelope::Free) {
-            finish(heldRatio);
+            finish(heldRatio, i1);
             return i1;
         }
         if (i1 < n) smooth();
     }
-    finish(heldRatio);
+    finish(heldRatio, n);
     return n;
 }
 
@@ -703,7 +718,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 // Nothing glides: one ratio, and the envelope's own loop.
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
                 done = exact ? a.run(amp, n, g0) : a.runNear(amp, n, g0);
-                std::fill_n(rat, done, ratio);
+                // The loop rows hold too: playback reads the first ratio alone.
+                rat[0] = ratio;
                 steadyRatio = true;
                 n = 0;
             }

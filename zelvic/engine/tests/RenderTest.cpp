@@ -656,6 +656,8 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
         // The wheel's held value jumps where its smoothing ends; the LFO it
         // wakes takes the jump as it steps.
         {"wheel waking a silent LFO on pan", {{4, 22, 0.9f}, {wheel, 7, 1.0f}, {2, 21, 0.3f}}, -60, 0},
+        // The loop rows move while the pitch holds: playback reads the whole ratio row.
+        {"an envelope to the loop start, an LFO to pan", {{3, 23, 0.3f}, {4, 22, 0.5f}}, -90},
         {"pressure beside breath to the cutoff", {{2, 22, 0.7f}, {breath, 16, 0.4f}}, -90, 1, true},
         {"pressure beside breath to volume and bend to pitch",
          {{3, 22, -0.6f}, {bend, 19, 100}, {breath, 21, -0.4f}},
