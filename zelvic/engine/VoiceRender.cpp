@@ -209,14 +209,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int k = 0; k < Sums; ++k) o[k] = gatherOne(k);
     };
     // The sums at a stretch's two ends; the end becomes the next start.
-    float ends[2][Sums];
+    // A sixteenth value, zero at both ends, rounds them to four lanes of four.
+    float ends[2][Sums + 1];
+    ends[0][Sums] = ends[1][Sums] = 0;
     float* a = ends[0];
     float* b = ends[1];
     smooth();
     route(false);
     gather(a);
     // The sums that cannot move stay the same at both ends.
-    std::copy_n(a, Sums, b);
+    std::copy_n(a, Sums + 1, b);
     // Once the controller rows have settled their held values stay for the
     // call: a stretch then routes again only the modulator rows, the
     // controller rows that share a destination with one, and those that
@@ -324,6 +326,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     static constexpr std::array<float, K> w = [] {
         std::array<float, K> t{};
         for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
+        return t;
+    }();
+    // The same for the shorter stretches: j / len.
+    static const std::array<std::array<float, K>, K> shorter = [] {
+        std::array<std::array<float, K>, K> t{};
+        for (int len = 1; len < K; ++len)
+            for (int j = 0; j < len; ++j) t[std::size_t(len)][std::size_t(j)] = float(j) / float(len);
         return t;
     }();
     // Oscillators whose amplitude a controller row drives: while the rows
@@ -435,16 +444,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         } else {
             route(true);
             gather(b);
+#if defined(__SSE2__)
+            for (int k = 0; k < Sums + 1; k += 4)
+                moved |= unsigned(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)))) << k;
+#else
             for (int k = 0; k < Sums; ++k)
                 if (a[k] != b[k]) moved |= 1u << k;
+#endif
         }
         least = std::min(least, b[0]);
-        const float* wj = w.data();
-        float wk[K];
-        if (len != K) {
-            for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
-            wj = wk;
-        }
+        const float* const wj = len == K ? w.data() : shorter[std::size_t(len)].data();
         if (heldLoop && (moved & 0x38u)) {
             // The loop rows start to move: until here they held their first values.
             heldLoop = false;
