@@ -71,9 +71,48 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
     }
 }
 
+// Eight positions a step at a time, each of the ratio row's step (or of
+// step), in the order the additions one by one take; then as run8.
+template <bool Stereo>
+__attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
+                                               const float* amp, const float* ratio, int count, double pos,
+                                               double base, double step) {
+    for (int j = 0; j < count; j += 8) {
+        alignas(32) double q[8];
+        if (ratio) {
+            for (int k = 0; k < 8; ++k) {
+                q[k] = pos;
+                pos += double(ratio[j + k]) * base;
+            }
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                q[k] = pos;
+                pos += step;
+            }
+        }
+        const __m256d a = _mm256_load_pd(q), b = _mm256_load_pd(q + 4);
+        const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
+        const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
+        const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
+        const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
+        alignas(32) std::uint32_t n[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(n), _mm256_set_m128i(ib, ia));
+        const __m256 g = _mm256_loadu_ps(amp + j);
+        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+    }
+    return pos;
+}
+
 #undef ZV_WIDE
 
 }  // namespace
+
+double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                       const float* ratio, int count, double pos, double base, double step) {
+    return s1 ? chained8<true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step)
+              : chained8<false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step);
+}
 
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d) {

@@ -85,6 +85,12 @@ extern const bool wideLanes;
 // a time, lane by lane the arithmetic of Hermite::four.
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d);
+// The same for count (a multiple of 8) positions from pos, each the last
+// plus ratio[j] x base (step where ratio is null), added one by one as the
+// four-lane loop adds them; positions stay in [0, 2^31). Returns the
+// position after the last.
+double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                       const float* ratio, int count, double pos, double base, double step);
 #endif
 
 // How many steps of inc from pos (at most limit) stay in pos's binade
@@ -364,6 +370,18 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                 k -= m;
                             }
                         }
+#if ZV_PLAYBACK_WIDE
+                        if constexpr (Narrow && std::is_same_v<Interp, Hermite>) {
+                            if (wideLanes && k >= 8) {
+                                const int m = k & ~7;
+                                pos = hermiteChained8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
+                                                      Chans > 1 ? o1 + i : nullptr, ampRow + i,
+                                                      steady ? nullptr : ratioRow + i, m, pos, base, steadyStep);
+                                i += m;
+                                k -= m;
+                            }
+                        }
+#endif
                         while (k >= 4) chained();
                     };
                     // Positions stay below the end of the wave here.
