@@ -219,8 +219,9 @@ namespace {
 
 // Products by a gain of exactly 1 leave their operand as it is: they are left out.
 template <bool UnitGain, bool UnitBalance>
-void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, int sc, int n, float gl,
-                float gr, float v, float g) {
+__attribute__((always_inline)) inline void panMixHeldBody(float* d0, float* d1, int dc, const float* l,
+                                                          const float* r, int sc, int n, float gl, float gr,
+                                                          float v, float g) {
     auto gain = [g](float x) { return UnitGain ? x : g * x; };
     auto left = [gl](float x) { return UnitBalance ? x : x * gl; };
     auto right = [gr](float x) { return UnitBalance ? x : x * gr; };
@@ -245,6 +246,22 @@ void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, in
     }
 }
 
+template <bool UnitGain, bool UnitBalance>
+void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, int sc, int n, float gl,
+                float gr, float v, float g) {
+    panMixHeldBody<UnitGain, UnitBalance>(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
+}
+
+#if ZV_PLAYBACK_WIDE
+// The same loops eight lanes wide: each sample's products as they stand.
+template <bool UnitGain, bool UnitBalance>
+__attribute__((target("avx2"))) void panMixHeldWide(float* d0, float* d1, int dc, const float* l,
+                                                    const float* r, int sc, int n, float gl, float gr, float v,
+                                                    float g) {
+    panMixHeldBody<UnitGain, UnitBalance>(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
+}
+#endif
+
 }  // namespace
 
 void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan, float v,
@@ -257,6 +274,17 @@ void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset
     const float p = clampBipolar(pan);
     const float gl = clamp01(1 - p), gr = clamp01(1 + p);
     const bool unitBalance = gl == 1 && gr == 1;
+#if ZV_PLAYBACK_WIDE
+    if (wideLanes) {
+        if (g == 1)
+            (unitBalance ? panMixHeldWide<true, true> : panMixHeldWide<true, false>)(d0, d1, dc, l, r, sc, n, gl,
+                                                                                     gr, v, g);
+        else
+            (unitBalance ? panMixHeldWide<false, true> : panMixHeldWide<false, false>)(d0, d1, dc, l, r, sc, n,
+                                                                                       gl, gr, v, g);
+        return;
+    }
+#endif
     if (g == 1)
         (unitBalance ? panMixHeld<true, true> : panMixHeld<true, false>)(d0, d1, dc, l, r, sc, n, gl, gr, v,
                                                                          g);
@@ -268,8 +296,9 @@ void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset
 namespace {
 
 template <bool MovingPan, bool MovingVolume, bool UnitGain>
-void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
-                const float* panRow, float volume, const float* volumeRow, float g) {
+__attribute__((always_inline)) inline void panMixRowsBody(float* const* d, int dc, float* const* b, int sc,
+                                                          int offset, int n, float pan, const float* panRow,
+                                                          float volume, const float* volumeRow, float g) {
     const float* l = b[0];
     const float* r = b[1];
     float* d0 = d[0] + offset;
@@ -295,6 +324,21 @@ void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, in
     }
 }
 
+template <bool MovingPan, bool MovingVolume, bool UnitGain>
+void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
+                const float* panRow, float volume, const float* volumeRow, float g) {
+    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+}
+
+#if ZV_PLAYBACK_WIDE
+template <bool MovingPan, bool MovingVolume, bool UnitGain>
+__attribute__((target("avx2"))) void panMixRowsWide(float* const* d, int dc, float* const* b, int sc, int offset,
+                                                    int n, float pan, const float* panRow, float volume,
+                                                    const float* volumeRow, float g) {
+    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+}
+#endif
+
 }  // namespace
 
 void panMixVarying(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
@@ -302,6 +346,19 @@ void panMixVarying(float* const* d, int dc, float* const* b, int sc, int offset,
     if (!d || dc <= 0) return;
     auto run = [&](auto unitGain) {
         constexpr bool U = decltype(unitGain)::value;
+#if ZV_PLAYBACK_WIDE
+        if (wideLanes) {
+            if (panRow && volumeRow)
+                panMixRowsWide<true, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            else if (panRow)
+                panMixRowsWide<true, false, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            else if (volumeRow)
+                panMixRowsWide<false, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            else
+                panMixRowsWide<false, false, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            return;
+        }
+#endif
         if (panRow && volumeRow)
             panMixRows<true, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
         else if (panRow)
