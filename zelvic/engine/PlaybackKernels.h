@@ -248,7 +248,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     bool steady = false;
     // A steady ratio row may hold its first value alone.
     const bool oneRatio = Fixed && rows.steadyRatio;
-    auto ratioAt = [&rows, oneRatio](int i) { return oneRatio ? rows.ratio[0] : rows.ratio[i]; };
+    auto ratioAt = [&](int i) { return oneRatio ? rows.ratio[0] : rows.ratio[i]; };
     if (Fixed && !silent && n > 0 && rows.steadyRatio) {
         steady = true;
         stepMax = rows.ratio[0] > 0 ? double(rows.ratio[0]) * base : 0;
