@@ -1,6 +1,9 @@
 #include "zelvic/engine/Modulators.h"
 
 #include <cmath>
+#if ZV_RAMP_WIDE
+#include <immintrin.h>
+#endif
 
 #include "mvplug/StartupTables.h"
 #include "mvplug/params/FreqParam.h"
@@ -8,6 +11,30 @@
 namespace ZV {
 
 using MvPlug::Modulation::Context;
+
+#if ZV_RAMP_WIDE
+namespace detail {
+
+const bool wideRamp = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, float s, float gk, float g) {
+    const __m256 bv = _mm256_set1_ps(b), sv = _mm256_set1_ps(s), kv = _mm256_set1_ps(gk), top = _mm256_set1_ps(g);
+    const __m256 eight = _mm256_set1_ps(8.0f);
+    __m256 jv = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m256 l = _mm256_add_ps(bv, _mm256_mul_ps(jv, sv));
+        _mm256_storeu_ps(amp + j, _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(l, l), kv), top));
+        jv = _mm256_add_ps(jv, eight);
+    }
+    return j;
+}
+
+}  // namespace detail
+#endif
 
 // ---- AEG ----------------------------------------------------------------------------
 

@@ -266,6 +266,16 @@ struct VoiceSequencer : VoiceOscillator<VoiceSequencer, MvPlug::Modulation::Step
 
 namespace detail {
 
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZV_RAMP_WIDE 1
+// Whether the processor runs 256-bit lanes: squaresRun8 may be called.
+extern const bool wideRamp;
+// amp[j] = min((b + j s)^2 gk, g) for j below m rounded down to a multiple
+// of 8, eight at a time, lane by lane the four-lane arithmetic; returns
+// that count.
+int squaresRun8(float* amp, int m, float b, float s, float gk, float g);
+#endif
+
 // f(m) = 2^(10 m); the common unmodulated case skips the power.
 inline double timeFactor(float m) {
     return m == 0 ? 1.0 : double(fastExp2(10.0f * m));
@@ -418,10 +428,14 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
         // and only the roundings can carry one past the top.
         const float gk = g * float(k);
         int j = 0;
+#if ZV_RAMP_WIDE
+        if (m >= 16 && detail::wideRamp) j = detail::squaresRun8(amp, m, b, s, gk, g);
+#endif
 #if defined(__SSE2__)
         const __m128 bv = _mm_set1_ps(b), sv = _mm_set1_ps(s), kv = _mm_set1_ps(gk), top = _mm_set1_ps(g);
         const __m128 four = _mm_set1_ps(4.0f), eight = _mm_set1_ps(8.0f);
-        __m128 jv = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const float jf = float(j);
+        __m128 jv = _mm_setr_ps(jf, jf + 1.0f, jf + 2.0f, jf + 3.0f);
         auto at = [&](__m128 c) {
             const __m128 l = _mm_add_ps(bv, _mm_mul_ps(c, sv));
             return _mm_min_ps(_mm_mul_ps(_mm_mul_ps(l, l), kv), top);

@@ -71,9 +71,48 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
     }
 }
 
+// Eight positions a step at a time, each of the ratio row's step (or of
+// step), in the order the additions one by one take; then as run8.
+template <bool Stereo>
+__attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
+                                               const float* amp, const float* ratio, int count, double pos,
+                                               double base, double step) {
+    for (int j = 0; j < count; j += 8) {
+        alignas(32) double q[8];
+        if (ratio) {
+            for (int k = 0; k < 8; ++k) {
+                q[k] = pos;
+                pos += double(ratio[j + k]) * base;
+            }
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                q[k] = pos;
+                pos += step;
+            }
+        }
+        const __m256d a = _mm256_load_pd(q), b = _mm256_load_pd(q + 4);
+        const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
+        const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
+        const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
+        const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
+        alignas(32) std::uint32_t n[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(n), _mm256_set_m128i(ib, ia));
+        const __m256 g = _mm256_loadu_ps(amp + j);
+        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+    }
+    return pos;
+}
+
 #undef ZV_WIDE
 
 }  // namespace
+
+double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                       const float* ratio, int count, double pos, double base, double step) {
+    return s1 ? chained8<true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step)
+              : chained8<false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step);
+}
 
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d) {
@@ -180,8 +219,9 @@ namespace {
 
 // Products by a gain of exactly 1 leave their operand as it is: they are left out.
 template <bool UnitGain, bool UnitBalance>
-void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, int sc, int n, float gl,
-                float gr, float v, float g) {
+__attribute__((always_inline)) inline void panMixHeldBody(float* d0, float* d1, int dc, const float* l,
+                                                          const float* r, int sc, int n, float gl, float gr,
+                                                          float v, float g) {
     auto gain = [g](float x) { return UnitGain ? x : g * x; };
     auto left = [gl](float x) { return UnitBalance ? x : x * gl; };
     auto right = [gr](float x) { return UnitBalance ? x : x * gr; };
@@ -206,6 +246,22 @@ void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, in
     }
 }
 
+template <bool UnitGain, bool UnitBalance>
+void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, int sc, int n, float gl,
+                float gr, float v, float g) {
+    panMixHeldBody<UnitGain, UnitBalance>(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
+}
+
+#if ZV_PLAYBACK_WIDE
+// The same loops eight lanes wide: each sample's products as they stand.
+template <bool UnitGain, bool UnitBalance>
+__attribute__((target("avx2"))) void panMixHeldWide(float* d0, float* d1, int dc, const float* l,
+                                                    const float* r, int sc, int n, float gl, float gr, float v,
+                                                    float g) {
+    panMixHeldBody<UnitGain, UnitBalance>(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
+}
+#endif
+
 }  // namespace
 
 void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan, float v,
@@ -218,6 +274,17 @@ void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset
     const float p = clampBipolar(pan);
     const float gl = clamp01(1 - p), gr = clamp01(1 + p);
     const bool unitBalance = gl == 1 && gr == 1;
+#if ZV_PLAYBACK_WIDE
+    if (wideLanes) {
+        if (g == 1)
+            (unitBalance ? panMixHeldWide<true, true> : panMixHeldWide<true, false>)(d0, d1, dc, l, r, sc, n, gl,
+                                                                                     gr, v, g);
+        else
+            (unitBalance ? panMixHeldWide<false, true> : panMixHeldWide<false, false>)(d0, d1, dc, l, r, sc, n,
+                                                                                       gl, gr, v, g);
+        return;
+    }
+#endif
     if (g == 1)
         (unitBalance ? panMixHeld<true, true> : panMixHeld<true, false>)(d0, d1, dc, l, r, sc, n, gl, gr, v,
                                                                          g);
@@ -229,8 +296,9 @@ void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset
 namespace {
 
 template <bool MovingPan, bool MovingVolume, bool UnitGain>
-void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
-                const float* panRow, float volume, const float* volumeRow, float g) {
+__attribute__((always_inline)) inline void panMixRowsBody(float* const* d, int dc, float* const* b, int sc,
+                                                          int offset, int n, float pan, const float* panRow,
+                                                          float volume, const float* volumeRow, float g) {
     const float* l = b[0];
     const float* r = b[1];
     float* d0 = d[0] + offset;
@@ -256,6 +324,21 @@ void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, in
     }
 }
 
+template <bool MovingPan, bool MovingVolume, bool UnitGain>
+void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
+                const float* panRow, float volume, const float* volumeRow, float g) {
+    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+}
+
+#if ZV_PLAYBACK_WIDE
+template <bool MovingPan, bool MovingVolume, bool UnitGain>
+__attribute__((target("avx2"))) void panMixRowsWide(float* const* d, int dc, float* const* b, int sc, int offset,
+                                                    int n, float pan, const float* panRow, float volume,
+                                                    const float* volumeRow, float g) {
+    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+}
+#endif
+
 }  // namespace
 
 void panMixVarying(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
@@ -263,6 +346,19 @@ void panMixVarying(float* const* d, int dc, float* const* b, int sc, int offset,
     if (!d || dc <= 0) return;
     auto run = [&](auto unitGain) {
         constexpr bool U = decltype(unitGain)::value;
+#if ZV_PLAYBACK_WIDE
+        if (wideLanes) {
+            if (panRow && volumeRow)
+                panMixRowsWide<true, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            else if (panRow)
+                panMixRowsWide<true, false, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            else if (volumeRow)
+                panMixRowsWide<false, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            else
+                panMixRowsWide<false, false, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+            return;
+        }
+#endif
         if (panRow && volumeRow)
             panMixRows<true, true, U>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
         else if (panRow)

@@ -29,7 +29,7 @@ struct Rows {
     const float* loopEnd;      // row 6, frames
     const float* direction;    // row 7
     bool fixedLoop = false;    // rows 5 to 7 hold their first value throughout
-    bool steadyRatio = false;  // with fixedLoop: row 1 too
+    bool steadyRatio = false;  // with fixedLoop: row 1 too (only its first value need be set)
 };
 
 struct Range {
@@ -85,6 +85,12 @@ extern const bool wideLanes;
 // a time, lane by lane the arithmetic of Hermite::four.
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d);
+// The same for count (a multiple of 8) positions from pos, each the last
+// plus ratio[j] x base (step where ratio is null), added one by one as the
+// four-lane loop adds them; positions stay in [0, 2^31). Returns the
+// position after the last.
+double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                       const float* ratio, int count, double pos, double base, double step);
 #endif
 
 // How many steps of inc from pos (at most limit) stay in pos's binade
@@ -240,6 +246,9 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     double stepMax = 0;
     // Whether every ratio of the call is the first: then so is every step.
     bool steady = false;
+    // A steady ratio row may hold its first value alone.
+    const bool oneRatio = Fixed && rows.steadyRatio;
+    auto ratioAt = [&](int i) { return oneRatio ? rows.ratio[0] : rows.ratio[i]; };
     if (Fixed && !silent && n > 0 && rows.steadyRatio) {
         steady = true;
         stepMax = rows.ratio[0] > 0 ? double(rows.ratio[0]) * base : 0;
@@ -361,6 +370,18 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                 k -= m;
                             }
                         }
+#if ZV_PLAYBACK_WIDE
+                        if constexpr (Narrow && std::is_same_v<Interp, Hermite>) {
+                            if (wideLanes && k >= 8) {
+                                const int m = k & ~7;
+                                pos = hermiteChained8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
+                                                      Chans > 1 ? o1 + i : nullptr, ampRow + i,
+                                                      steady ? nullptr : ratioRow + i, m, pos, base, steadyStep);
+                                i += m;
+                                k -= m;
+                            }
+                        }
+#endif
                         while (k >= 4) chained();
                     };
                     // Positions stay below the end of the wave here.
@@ -371,7 +392,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                 }
 #endif
                 for (; k > 0; --k, ++i) {
-                    const double inc = double(rows.ratio[i]) * base;
+                    const double inc = double(ratioAt(i)) * base;
                     const std::int64_t p = std::int64_t(pos);
                     const float amp = rows.amplitude[i];
                     o0[i] = interp(s0, p, pos, inc, length) * amp;
@@ -382,7 +403,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
             }
         }
         if (!Fixed) limits(rows.loopStart[i], rows.loopEnd[i], ls, le);
-        const double inc = double(rows.ratio[i]) * base;
+        const double inc = double(ratioAt(i)) * base;
         if (silent) {
             o0[i] = 0;
             if (Chans > 1) o1[i] = 0;

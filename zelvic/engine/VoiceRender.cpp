@@ -209,14 +209,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int k = 0; k < Sums; ++k) o[k] = gatherOne(k);
     };
     // The sums at a stretch's two ends; the end becomes the next start.
-    float ends[2][Sums];
+    // A sixteenth value, zero at both ends, rounds them to four lanes of four.
+    float ends[2][Sums + 1];
+    ends[0][Sums] = ends[1][Sums] = 0;
     float* a = ends[0];
     float* b = ends[1];
     smooth();
     route(false);
     gather(a);
     // The sums that cannot move stay the same at both ends.
-    std::copy_n(a, Sums, b);
+    std::copy_n(a, Sums + 1, b);
     // Once the controller rows have settled their held values stay for the
     // call: a stretch then routes again only the modulator rows, the
     // controller rows that share a destination with one, and those that
@@ -274,7 +276,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     bool heldRatio = true;
     // The least of the cutoff row's ends: its lines lie between them.
     float least = a[0];
-    auto finish = [&](bool ratio) {
+    float* const rat = scratch[1].data();
+    // While the ratio holds, its row is rat[0] alone: playback reads no more
+    // of it when the loop rows hold too. A stretch that leaves the value
+    // first writes the samples before it.
+    auto spell = [&](int i0) {
+        if (!heldRatio) return;
+        heldRatio = false;
+        if (i0 > 1) std::fill_n(rat + 1, i0 - 1, rat[0]);
+    };
+    auto finish = [&](bool ratio, int count) {
+        if (ratio && !heldLoop && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
         leastCutoff = least;
         fixedLoop = heldLoop;
         fixedPan = heldPan;
@@ -308,13 +320,19 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         ahead = d != &aeg.attackSum() && d != &aeg.timeSum() && d != &aeg.ampSum();
     }
     float* const amp = scratch[0].data();
-    float* const rat = scratch[1].data();
     // While the pitch glides a voice without rows steps its envelope one
     // sample at a time: so does this one, and the two sound the same.
     if (ahead) n = glidePitch == pitch ? aeg.runNear(amp, n, gain) : aeg.run(amp, n, gain);
     static constexpr std::array<float, K> w = [] {
         std::array<float, K> t{};
         for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
+        return t;
+    }();
+    // The same for the shorter stretches: j / len.
+    static const std::array<std::array<float, K>, K> shorter = [] {
+        std::array<std::array<float, K>, K> t{};
+        for (int len = 1; len < K; ++len)
+            for (int j = 0; j < len; ++j) t[std::size_t(len)][std::size_t(j)] = float(j) / float(len);
         return t;
     }();
     // Oscillators whose amplitude a controller row drives: while the rows
@@ -350,8 +368,11 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
             }
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
-            std::fill_n(rat + i0, len, pitchRatio);
-            finish(heldRatio && pitchRatio == rat[0]);
+            if (!(heldRatio && pitchRatio == rat[0])) {
+                spell(i0);
+                std::fill_n(rat + i0, len, pitchRatio);
+            }
+            finish(heldRatio, i1);
             return i1;
         }
         // The outputs the routes of this stretch read.
@@ -423,16 +444,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         } else {
             route(true);
             gather(b);
+#if defined(__SSE2__)
+            for (int k = 0; k < Sums + 1; k += 4)
+                moved |= unsigned(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)))) << k;
+#else
             for (int k = 0; k < Sums; ++k)
                 if (a[k] != b[k]) moved |= 1u << k;
+#endif
         }
         least = std::min(least, b[0]);
-        const float* wj = w.data();
-        float wk[K];
-        if (len != K) {
-            for (int j = 0; j < len; ++j) wk[j] = float(j) / float(len);
-            wj = wk;
-        }
+        const float* const wj = len == K ? w.data() : shorter[std::size_t(len)].data();
         if (heldLoop && (moved & 0x38u)) {
             // The loop rows start to move: until here they held their first values.
             heldLoop = false;
@@ -475,19 +496,22 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
-                fillRow(rat + i0, len, pitchRatio);
-                heldRatio = heldRatio && pitchRatio == rat[0];
+                if (i0 == 0) rat[0] = pitchRatio;
+                if (!(heldRatio && pitchRatio == rat[0])) {
+                    spell(i0);
+                    fillRow(rat + i0, len, pitchRatio);
+                }
             } else {
+                spell(i0);
                 // In double: float steps would round the same way every
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
                 geometricRow(rat + i0, len, pitchRatio, q);
-                heldRatio = false;
                 lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
-            heldRatio = false;
+            spell(i0);
             for (int j = 0; j < len; ++j) {
                 updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
                                  pitchRatio);
@@ -503,12 +527,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         std::swap(a, b);
         i0 = i1;
         if (!ahead && aeg.stage == AmpEnvelope::Free) {
-            finish(heldRatio);
+            finish(heldRatio, i1);
             return i1;
         }
         if (i1 < n) smooth();
     }
-    finish(heldRatio);
+    finish(heldRatio, n);
     return n;
 }
 
@@ -644,6 +668,22 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         // 1. Modulation, per sample. Without modulator and controller rows the
         // sums do not move within the call: their rows are filled once.
         const unsigned live = liveModulators;
+        // A channel change restarts the smoothing of every controller row,
+        // also of rows already at their targets: their steps would close no
+        // gap. When no row has one (the sources hold within the call), the
+        // sub-block runs as a settled one and the countdown still runs down.
+        int idleCountdown = 0;
+        if (smoothingCountdown > 0 && !exact) {
+            bool closed = true;
+            for (int r = modulatorRows; r < controllerRows && closed; ++r) {
+                const RoutingRow& row = rows[std::size_t(r)];
+                closed = row.value() == row.held;
+            }
+            if (closed) {
+                idleCountdown = smoothingCountdown;
+                smoothingCountdown = 0;
+            }
+        }
         // Controller rows whose smoothing has settled add the same held value
         // every sample: their sums are set once and the call takes the fixed path.
         if (controllerRows > 0 && modulatorRows == 0 && smoothingCountdown <= 0) {
@@ -687,7 +727,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 // Nothing glides: one ratio, and the envelope's own loop.
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
                 done = exact ? a.run(amp, n, g0) : a.runNear(amp, n, g0);
-                std::fill_n(rat, done, ratio);
+                // The loop rows hold too: playback reads the first ratio alone.
+                rat[0] = ratio;
                 steadyRatio = true;
                 n = 0;
             }
@@ -764,6 +805,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 }
             }
         }
+        if (idleCountdown > 0) smoothingCountdown = std::max(0, idleCountdown - n);
         if (!(live & 8)) detail::advanceIdle(lfo1, n);
         if (!(live & 16)) detail::advanceIdle(lfo2, n);
         if (!(live & 32)) detail::advanceIdle(seq1, n);

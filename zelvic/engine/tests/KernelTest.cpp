@@ -345,8 +345,12 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
                         const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
                                              leRow.data(), dirRow.data(), false};
                         const Rows fixed{amp.data(), ratio.data(), &ls, &le, &dir, true};
-                        // The voice says when its ratio row holds one value.
+                        // The voice says when its ratio row holds one value,
+                        // and may then write only the first.
                         const Rows told{amp.data(), ratio.data(), &ls, &le, &dir, true, true};
+                        std::vector<float> firstOnly(n, std::nanf(""));
+                        firstOnly[0] = ratio[0];
+                        const Rows toldFirst{amp.data(), firstOnly.data(), &ls, &le, &dir, true, true};
                         auto render = [&](const Rows& rows, auto interp, State& st, std::vector<float>& a,
                                           std::vector<float>& b, bool& ended) {
                             float* out[2] = {a.data(), b.data()};
@@ -367,15 +371,17 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
                                 EXPECT_EQ(b1, b2);
                             }
                             if (ratioRow != &steady) return;
-                            std::vector<float> a3(n), b3(n);
-                            State s3{540.25, dir < 0 ? -1.0f : 0.0f};
-                            bool e3;
-                            EXPECT_EQ(render(told, interp, s3, a3, b3, e3), m1);
-                            EXPECT_EQ(e3, e1);
-                            EXPECT_EQ(s3.position, s1.position);
-                            EXPECT_EQ(a3, a1);
-                            if (channels == 2) {
-                                EXPECT_EQ(b3, b1);
+                            for (const Rows* rows : {&told, &toldFirst}) {
+                                std::vector<float> a3(n), b3(n);
+                                State s3{540.25, dir < 0 ? -1.0f : 0.0f};
+                                bool e3;
+                                EXPECT_EQ(render(*rows, interp, s3, a3, b3, e3), m1);
+                                EXPECT_EQ(e3, e1);
+                                EXPECT_EQ(s3.position, s1.position);
+                                EXPECT_EQ(a3, a1);
+                                if (channels == 2) {
+                                    EXPECT_EQ(b3, b1);
+                                }
                             }
                         };
                         check(Draft{});

@@ -640,8 +640,11 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
         std::vector<Route> routes;
         double bound;
         float lfoAmp = 1;
+        // Channel pressure that no route reads restarts the smoothing of
+        // rows at rest late in a block; breath moves within what is left.
+        bool pressure = false;
     };
-    const std::uint16_t bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16;
+    const std::uint16_t bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16, breath = Modulation::SrcMidiCC + 2;
     const Case cases[] = {
         {"bend and an LFO to pitch", {{4, 19, 40}, {bend, 19, 200}}, -60},
         {"wheel to the cutoff, an envelope to pan", {{2, 22, 0.7f}, {wheel, 16, 0.4f}}, -90},
@@ -653,6 +656,14 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
         // The wheel's held value jumps where its smoothing ends; the LFO it
         // wakes takes the jump as it steps.
         {"wheel waking a silent LFO on pan", {{4, 22, 0.9f}, {wheel, 7, 1.0f}, {2, 21, 0.3f}}, -60, 0},
+        // The loop rows move while the pitch holds: playback reads the whole ratio row.
+        {"an envelope to the loop start, an LFO to pan", {{3, 23, 0.3f}, {4, 22, 0.5f}}, -90},
+        {"pressure beside breath to the cutoff", {{2, 22, 0.7f}, {breath, 16, 0.4f}}, -90, 1, true},
+        {"pressure beside breath to volume and bend to pitch",
+         {{3, 22, -0.6f}, {bend, 19, 100}, {breath, 21, -0.4f}},
+         -60,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         std::vector<float> out[2];
@@ -702,6 +713,14 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
                         MidiEvent::make(0xE0, 0, std::uint8_t((b * 29) % 128), std::uint8_t(b % 190)),
                         MidiEvent::make(0xB0, 1, std::uint8_t((b * 53) % 128), std::uint8_t(b % 170 + 30))};
                     z->processEvents(e, 2);
+                }
+                if (c.pressure && b % 23 == 12) {
+                    const MidiEvent e = MidiEvent::make(0xD0, std::uint8_t((b * 37) % 128), 0, 180);
+                    z->processEvents(&e, 1);
+                }
+                if (c.pressure && b % 23 == 13) {
+                    const MidiEvent e = MidiEvent::make(0xB0, 2, std::uint8_t((b * 71) % 128), 20);
+                    z->processEvents(&e, 1);
                 }
                 r.block(*z, 256);
                 appendBlock(out[exact], r, 256);
