@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -123,12 +122,12 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // the audio thread's event path (TryLock) leaves the mutex to it.
     class Lock {
       public:
-        explicit Lock(AudioPlugin& p, std::source_location where = std::source_location::current())
+        explicit Lock(AudioPlugin& p, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
             : lock_(p.mainMutex_, std::defer_lock) {
-            if (heldHere_ == 0) LockTrace::waiting(&p.mainMutex_, where.file_name(), where.line());
+            if (heldHere_ == 0) LockTrace::waiting(&p.mainMutex_, file, line);
             const Waiting waiting(p.lockWaiters_);
             lock_.lock();
-            if (heldHere_++ == 0) LockTrace::taken(&p.mainMutex_, where.file_name(), where.line());
+            if (heldHere_++ == 0) LockTrace::taken(&p.mainMutex_, file, line);
         }
         ~Lock() {
             if (--heldHere_ == 0) LockTrace::released(lock_.mutex());
@@ -154,10 +153,11 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // Takes the mutex only when it is free and nobody waits for it.
     class TryLock {
       public:
-        explicit TryLock(AudioPlugin& p, std::source_location where = std::source_location::current())
+        explicit TryLock(AudioPlugin& p, const char* file = __builtin_FILE(),
+                         unsigned line = __builtin_LINE())
             : lock_(p.mainMutex_, std::defer_lock) {
             if (p.lockWaiters_.load(std::memory_order_acquire) == 0 && lock_.try_lock() && outermost_++ == 0)
-                LockTrace::taken(&p.mainMutex_, where.file_name(), where.line());
+                LockTrace::taken(&p.mainMutex_, file, line);
         }
         ~TryLock() {
             if (lock_.owns_lock() && --outermost_ == 0) LockTrace::released(lock_.mutex());
