@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <new>
-#include <thread>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "mvlib/Text.h"
 #include "mvplug/ErrorReporter.h"
@@ -465,6 +467,63 @@ int64_t steadyNs() {
         .count();
 }
 }  // namespace
+
+AudioPlugin::EngineMutex::EngineMutex() {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+    // Without priority inheritance (a system that lacks it) the mutex still works.
+    if (pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT) != 0 ||
+        pthread_mutex_init(&mutex_, &a) != 0) {
+        pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_NONE);
+        if (pthread_mutex_init(&mutex_, &a) != 0)
+            throw std::runtime_error("Could not create the engine mutex");
+    }
+    pthread_mutexattr_destroy(&a);
+}
+
+AudioPlugin::EngineMutex::~EngineMutex() {
+    pthread_mutex_destroy(&mutex_);
+}
+
+void AudioPlugin::EngineMutex::lock() {
+    if (const int e = pthread_mutex_lock(&mutex_); e != 0)
+        throw std::system_error(e, std::generic_category(), "engine mutex");
+}
+
+void AudioPlugin::EngineMutex::unlock() {
+    pthread_mutex_unlock(&mutex_);
+}
+
+bool AudioPlugin::EngineMutex::try_lock() {
+    return pthread_mutex_trylock(&mutex_) == 0;
+}
+
+AudioPlugin::AudioLock::AudioLock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
+    if (!lock_.try_lock()) {
+        p.audioWaits_.fetch_add(1, std::memory_order_relaxed);
+        // Polled, never a wait in the kernel: a blocking or timed lock can
+        // stay there far past its time while the holder faults in memory.
+        const int64_t period = p.blockPeriodNs_.load(std::memory_order_relaxed);
+        const int64_t wait = period > 0 ? std::clamp<int64_t>(period / 4, 100'000, 2'000'000) : 1'000'000;
+        const int64_t start = steadyNs();
+        bool got = false;
+        while (!got && steadyNs() - start < wait) {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            got = lock_.try_lock();
+        }
+        if (!got) {
+            p.audioRefusals_.fetch_add(1, std::memory_order_relaxed);
+            LockTrace::refused(&p.mainMutex_, p.lockWaiters_.load(std::memory_order_relaxed));
+            return;
+        }
+    }
+    if (TryLock::outermost_++ == 0) LockTrace::taken(&p.mainMutex_, __FILE__, __LINE__);
+}
+
+AudioPlugin::AudioLock::~AudioLock() {
+    if (lock_.owns_lock() && --TryLock::outermost_ == 0) LockTrace::released(lock_.mutex());
+}
 
 void AudioPlugin::blockEnded() {
     const int64_t now = steadyNs();

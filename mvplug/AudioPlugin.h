@@ -3,6 +3,8 @@
 // grouped into buses, the host parameter list, the program and MIDI-name
 // change flags and the editor reference. The host glue drives it through
 // its operations; the sampler's class overrides the virtual operations.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvlib/Version.h"
+#include "mvplug/LockTrace.h"
 #include "mvplug/MidiEvent.h"
 
 namespace MvLib::IO {
@@ -97,18 +100,38 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         ~Dispatcher() = default;
     };
 
-    // The mutex is not fair: a render loop that takes it again at once
-    // would keep a waiting editor out for as long as it runs. A waiter
-    // therefore counts itself, and the audio thread leaves the mutex alone
-    // while anyone waits, so the waiter has it by the next block.
+    // The engine mutex: recursive and priority-inheriting. Letting go of it
+    // with a thread blocked in Lock hands it to that thread, so a render loop
+    // that takes it again at once cannot keep a waiter out, and a host thread
+    // that holds it while a real-time thread blocks runs at that priority.
+    class EngineMutex {
+      public:
+        EngineMutex();
+        ~EngineMutex();
+        EngineMutex(const EngineMutex&) = delete;
+        EngineMutex& operator=(const EngineMutex&) = delete;
+        void lock();
+        void unlock();
+        bool try_lock();
+
+      private:
+        pthread_mutex_t mutex_;
+    };
+
+    // Host and editor threads' form: waits. A waiter counts itself, so that
+    // the audio thread's event path (TryLock) leaves the mutex to it.
     class Lock {
       public:
-        explicit Lock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
+        explicit Lock(AudioPlugin& p, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+            : lock_(p.mainMutex_, std::defer_lock) {
+            if (heldHere_ == 0) LockTrace::waiting(&p.mainMutex_, file, line);
             const Waiting waiting(p.lockWaiters_);
             lock_.lock();
-            ++heldHere_;
+            if (heldHere_++ == 0) LockTrace::taken(&p.mainMutex_, file, line);
         }
-        ~Lock() { --heldHere_; }
+        ~Lock() {
+            if (--heldHere_ == 0) LockTrace::released(lock_.mutex());
+        }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
         // Whether the calling thread holds an engine mutex through a Lock:
@@ -124,19 +147,52 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
             Waiting& operator=(const Waiting&) = delete;
             std::atomic<int>& count;
         };
-        std::unique_lock<std::recursive_mutex> lock_;
+        std::unique_lock<EngineMutex> lock_;
     };
-    // The audio thread's form: takes the mutex only when it is free and
-    // nobody waits for it.
+    class AudioLock;
+    // Takes the mutex only when it is free and nobody waits for it.
     class TryLock {
       public:
-        explicit TryLock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
-            if (p.lockWaiters_.load(std::memory_order_acquire) == 0) (void)lock_.try_lock();
+        explicit TryLock(AudioPlugin& p, const char* file = __builtin_FILE(),
+                         unsigned line = __builtin_LINE())
+            : lock_(p.mainMutex_, std::defer_lock) {
+            if (p.lockWaiters_.load(std::memory_order_acquire) == 0 && lock_.try_lock() && outermost_++ == 0)
+                LockTrace::taken(&p.mainMutex_, file, line);
         }
+        ~TryLock() {
+            if (lock_.owns_lock() && --outermost_ == 0) LockTrace::released(lock_.mutex());
+        }
+        TryLock(const TryLock&) = delete;
+        TryLock& operator=(const TryLock&) = delete;
         bool owns() const { return lock_.owns_lock(); }
 
       private:
-        std::unique_lock<std::recursive_mutex> lock_;
+        friend class AudioLock;
+        static inline thread_local int outermost_ = 0;
+        std::unique_lock<EngineMutex> lock_;
+    };
+    // The audio thread's form for a block: takes the mutex when it is free,
+    // else tries again for a short while (a quarter of the block period, at
+    // most 2 ms), so that a host thread's moment under it (a save's snapshot
+    // taken just as the block starts) costs nothing; a holder that keeps it
+    // longer costs the block (the caller outputs silence).
+    class AudioLock {
+      public:
+        explicit AudioLock(AudioPlugin& p);
+        ~AudioLock();
+        AudioLock(const AudioLock&) = delete;
+        AudioLock& operator=(const AudioLock&) = delete;
+        bool owns() const { return lock_.owns_lock(); }
+        // The audio threads that had to wait, and those that waited in vain.
+        static std::uint64_t waits(const AudioPlugin& p) {
+            return p.audioWaits_.load(std::memory_order_relaxed);
+        }
+        static std::uint64_t refusals(const AudioPlugin& p) {
+            return p.audioRefusals_.load(std::memory_order_relaxed);
+        }
+
+      private:
+        std::unique_lock<EngineMutex> lock_;
     };
     class ParameterLock {
       public:
@@ -330,7 +386,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     const MvLib::VersionInfo* info;  // the plug-in file's version information
 
   protected:
-    std::recursive_mutex& mainMutex() { return mainMutex_; }
+    EngineMutex& mainMutex() { return mainMutex_; }
 
   private:
     friend class ParameterGroup;
@@ -341,8 +397,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     void notifyBusesChanged(Pins& pins);
     int pinBufferOffset(const Pins& pins) const;
 
-    std::recursive_mutex mainMutex_;
+    EngineMutex mainMutex_;
     std::atomic<int> lockWaiters_{0};  // threads blocked in Lock
+    std::atomic<std::uint64_t> audioWaits_{0}, audioRefusals_{0};
     std::recursive_mutex parameterMutex_;
     bool bypassed_ = false;
     bool offline_ = false;

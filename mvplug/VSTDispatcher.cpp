@@ -193,6 +193,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 return 0;
             }
             case effClose: {
+                LockTrace::dump();
                 {
                     AudioPlugin::Lock lock(p);
                     p.close();
@@ -542,8 +543,8 @@ MidiEvent VSTDispatcher::toMidiEvent(const vst2::VstMidiEvent& e) {
                            e.deltaFrames, int8_t(e.detune));
 }
 
-// The audio thread never waits for the engine mutex: while set-up work (a
-// load, a prompt) holds it, events are kept aside and the block is silent.
+// Events never wait for the engine mutex: while set-up work (a load, a
+// prompt) holds it or waits for it, they are kept aside for the block.
 intptr_t VSTDispatcher::processEvents(const vst2::VstEvents* events) {
     AudioThreadScope audio;
     AudioPlugin& p = *plugin;
@@ -599,9 +600,10 @@ void VSTDispatcher::prepareBlock() {
 // most that size, so no placeholder buffer is ever written past its end.
 void VSTDispatcher::processBlock(float** inputs, float** outputs, int32_t frames, bool replacing) {
     AudioPlugin& p = *plugin;
-    AudioPlugin::TryLock lock(p);
+    AudioPlugin::AudioLock lock(p);
     if (!lock.owns()) {
-        // Someone sets the engine up: this block is silence, its events wait.
+        // Someone sets the engine up and kept the mutex past the block's short
+        // wait: this block is silence, its events wait.
         if (replacing && outputs)
             for (std::size_t i = 0; i < pieceOutputs_.size(); ++i)
                 if (outputs[i] && frames > 0) std::fill(outputs[i], outputs[i] + frames, 0.0f);

@@ -10,11 +10,16 @@
 //
 // --restores N with --restore-every 0 runs N restores back to back. Without
 // --state, restores take the state the plug-in gave at start.
+//
+// Every host call of the other threads is timed; a silent block is shown
+// with the calls in flight while it ran, so that the holder of the engine
+// mutex is named.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -64,6 +69,28 @@ struct Options {
     std::string plugin, state;
     double seconds = 60, saveEvery = 0.5, pollHz = 50, restoreEvery = 30;
     int restores = -1, program = 19;
+};
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// One thread's host calls: written by that thread only, read after it ended.
+struct CallLog {
+    struct Call {
+        const char* what;
+        int64_t start, end;
+    };
+    explicit CallLog(const char* thread) : thread(thread) { calls.reserve(1 << 20); }
+    template <typename F>
+    intptr_t timed(const char* what, F&& f) {
+        const int64_t start = nowNs();
+        const intptr_t r = f();
+        if (calls.size() < calls.capacity()) calls.push_back({what, start, nowNs()});
+        return r;
+    }
+    const char* thread;
+    std::vector<Call> calls;
 };
 
 struct Events {
@@ -176,6 +203,14 @@ int main(int argc, char** argv) {
     std::atomic<int> restoring{0};
     std::mutex stateCalls;
     std::atomic<long> silentInRestore{0};
+    struct Silent {
+        int64_t start, end;
+        bool restoring;
+    };
+    std::vector<Silent> silentBlocks;
+    silentBlocks.reserve(1 << 16);
+    CallLog saveLog("saver"), pollLog("poller"), restoreLog("restorer");
+    const int64_t soakStartNs = nowNs();
 
     std::thread audio([&] {
         sched_param sp{};
@@ -209,7 +244,9 @@ int main(int argc, char** argv) {
                         0.25f * float(std::sin(2 * M_PI * 220.0 * double(phase + i) / kRate));
             phase += g_block;
             const auto start = Clock::now();
+            const int64_t startNs = nowNs();
             e->processReplacing(e, ip.data(), op.data(), g_block);
+            const int64_t endNs = nowNs();
             if (Clock::now() - start > period) late.fetch_add(1);
             g_time.samplePos += g_block;
             g_time.ppqPos += g_block / kRate * 2.0;
@@ -219,7 +256,10 @@ int main(int argc, char** argv) {
             // The first half second lets the attack start.
             if (++count > warmup && !any) {
                 silent.fetch_add(1);
-                if (restoring.load()) silentInRestore.fetch_add(1);
+                const bool inRestore = restoring.load() != 0;
+                if (inRestore) silentInRestore.fetch_add(1);
+                if (silentBlocks.size() < silentBlocks.capacity())
+                    silentBlocks.push_back({startNs, endNs, inRestore});
                 retrigger.store(true);
             }
             blocks.fetch_add(1);
@@ -236,7 +276,8 @@ int main(int argc, char** argv) {
                 // a host makes its saves and restores one at a time.
                 std::lock_guard<std::mutex> lock(stateCalls);
                 void* data = nullptr;
-                const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
+                const intptr_t n =
+                    saveLog.timed("effGetChunk", [&] { return call(vst2::effGetChunk, 0, 0, &data); });
                 if (n > 0 && data) {
                     std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
                     saves.fetch_add(1);
@@ -251,17 +292,20 @@ int main(int argc, char** argv) {
         auto next = Clock::now();
         char text[256];
         while (!stop.load()) {
-            call(vst2::effGetProgram);
-            call(vst2::effGetProgramNameIndexed, 0, 0, text);
-            call(vst2::effGetProgramName, 0, 0, text);
-            call(vst2::effHasMidiProgramsChanged, 0);
+            pollLog.timed("effGetProgram", [&] { return call(vst2::effGetProgram); });
+            pollLog.timed("effGetProgramNameIndexed",
+                          [&] { return call(vst2::effGetProgramNameIndexed, 0, 0, text); });
+            pollLog.timed("effGetProgramName", [&] { return call(vst2::effGetProgramName, 0, 0, text); });
+            pollLog.timed("effHasMidiProgramsChanged",
+                          [&] { return call(vst2::effHasMidiProgramsChanged, 0); });
             // What a host's MIDI program and drum-name views ask for.
             vst2::MidiProgramName current{};
-            call(vst2::effGetCurrentMidiProgram, 0, 0, &current);
+            pollLog.timed("effGetCurrentMidiProgram",
+                          [&] { return call(vst2::effGetCurrentMidiProgram, 0, 0, &current); });
             vst2::MidiKeyName key{};
             key.thisProgramIndex = current.thisProgramIndex;
             key.thisKeyNumber = 36 + int32_t(polls.load() % 48);
-            call(vst2::effGetMidiKeyName, 9, 0, &key);
+            pollLog.timed("effGetMidiKeyName", [&] { return call(vst2::effGetMidiKeyName, 9, 0, &key); });
             polls.fetch_add(1);
             next +=
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.pollHz));
@@ -296,7 +340,9 @@ int main(int argc, char** argv) {
         intptr_t ok;
         {
             std::lock_guard<std::mutex> lock(stateCalls);
-            ok = call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+            ok = restoreLog.timed("effSetChunk", [&] {
+                return call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+            });
         }
         const double took = std::chrono::duration<double>(Clock::now() - t0).count();
         // Blocks the swap and the new notes' start still reach.
@@ -330,6 +376,43 @@ int main(int argc, char** argv) {
         std::printf("rss MiB every %zu restores:", (rss.size() + 9) / 10);
         for (std::size_t i = 0; i < rss.size(); i += (rss.size() + 9) / 10) std::printf(" %.1f", rss[i]);
         std::printf("\n");
+    }
+    // The calls that were in flight during each silent block outside restores,
+    // and the longest of each kind.
+    const CallLog* logs[] = {&saveLog, &pollLog, &restoreLog};
+    const int64_t periodNs = int64_t(1e9 * g_block / kRate);
+    for (const CallLog* log : logs) {
+        struct Longest {
+            const char* what;
+            int64_t ns;
+            long count, overPeriod;
+        };
+        std::vector<Longest> longest;
+        for (const auto& c : log->calls) {
+            auto it = std::find_if(longest.begin(), longest.end(),
+                                   [&](const Longest& l) { return l.what == c.what; });
+            if (it == longest.end()) it = longest.insert(longest.end(), {c.what, 0, 0, 0});
+            it->ns = std::max(it->ns, c.end - c.start);
+            ++it->count;
+            if (c.end - c.start > periodNs) ++it->overPeriod;
+        }
+        for (const auto& l : longest)
+            std::printf("%s %s: %ld calls, longest %.2f ms, %ld longer than a block\n", log->thread, l.what,
+                        l.count, double(l.ns) / 1e6, l.overPeriod);
+    }
+    for (const Silent& b : silentBlocks) {
+        if (b.restoring) continue;
+        std::printf("silent block at %.3f s:", double(b.start - soakStartNs) / 1e9);
+        bool any = false;
+        for (const CallLog* log : logs)
+            for (const auto& c : log->calls)
+                // A call that ended shortly before the block may have left a waiter behind.
+                if (c.start <= b.end && c.end + periodNs >= b.start) {
+                    std::printf(" [%s %s %.2f ms, from %+.2f ms]", log->thread, c.what,
+                                double(c.end - c.start) / 1e6, double(c.start - b.start) / 1e6);
+                    any = true;
+                }
+        std::printf(any ? "\n" : " no host call in flight\n");
     }
     return 0;
 }

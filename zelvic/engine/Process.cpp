@@ -483,7 +483,8 @@ void Zelvic::runSendEffects(int start, int end) {
             float** bus = sendBusBuffers(k);
             const float* src[2];
             float g;
-            if (fx.bypass) {
+            // A unit not prepared yet (a program change came first) plays dry.
+            if (fx.bypass || !effectPrepared(&fx)) {
                 src[0] = bus[0];
                 src[1] = bus[1];
                 g = float(fx.param(1).value() * fx.param(2).value());

@@ -169,7 +169,9 @@ void Zelvic::outputsChanged() {
 void Zelvic::reconfigure() {
     Lock lock(*this);
     stopAllVoices();
-    // Every prepared unit gets the new timing, not only the current performance's.
+    // Every prepared unit gets the new timing, not only the current performance's;
+    // one being prepared elsewhere with the old timing is not published.
+    ++timingSerial_;
     for (auto& u : preparedUnits_) u->releaseResources();
     preparedUnits_.clear();
     preparePerformances();
@@ -200,11 +202,10 @@ void Zelvic::releaseSendEffects(Performance& p) {
 }
 
 void Zelvic::prepareSendEffects(Performance& p) {
+    std::vector<MvLib::SharedRef<FX::Effect>> units;
     for (auto& e : p.effects)
-        if (e && !effectPrepared(e.get())) {
-            e->prepare(transport());
-            markPrepared(*e);
-        }
+        if (e) units.push_back(e);
+    prepareUnits(units);
 }
 
 // ---- Host parameters ----------------------------------------------------------
@@ -380,8 +381,8 @@ void Zelvic::newBank() {
         externalControllers = settings_.externalControllers;
         automationOffsets = settings_.automationOffsets;
         publishAutomationOffsets();
-        preparePerformances();
     }
+    preparePerformances();
     // The first items are made aside and swapped in by setBank, which tells
     // the editor with the mutex free as every replacement does.
     if (settings_.autoCreateSoundItems) {
@@ -400,30 +401,41 @@ void Zelvic::newBank() {
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     notifySoundSetReplacing();
     // The swap between two blocks: the old set sounds up to it.
-    waitForBlockGap();
-    Lock lock(*this);
-    stopAllVoices();
-    bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);
-    OutputBusTable before = outputs;
-    Performance* next = loaded.currentPerformance;
-    setCurrentPerformance(&Performance::none());
-    assign(loaded, takeOutputs);
-    currentPerformance = &Performance::none();
-    setCurrentPerformance(next);
-    publishAutomationOffsets();
-    programsChanged();
-    bool differ = false;
-    for (std::size_t i = 0; i < OutputBusTable::Count; ++i) {
-        const OutputBus &a = before[i], &b = outputs[i];
-        if (a.first != b.first || a.channels != b.channels || a.enabled != b.enabled || a.name != b.name)
-            differ = true;
+    // The current performance's units are made ready before the swap.
+    if (Performance* next = loaded.currentPerformance) prepareSendEffects(*next);
+    {
+        waitForBlockGap();
+        Lock lock(*this);
+        stopAllVoices();
+        bool takeOutputs = settings_.loadOutputs >= 2 || (preferOutputs && settings_.loadOutputs >= 1);
+        OutputBusTable before = outputs;
+        Performance* next = loaded.currentPerformance;
+        setCurrentPerformance(&Performance::none());
+        assign(loaded, takeOutputs);
+        currentPerformance = &Performance::none();
+        setCurrentPerformance(next);
+        publishAutomationOffsets();
+        programsChanged();
+        bool differ = false;
+        for (std::size_t i = 0; i < OutputBusTable::Count; ++i) {
+            const OutputBus &a = before[i], &b = outputs[i];
+            if (a.first != b.first || a.channels != b.channels || a.enabled != b.enabled || a.name != b.name)
+                differ = true;
+        }
+        if (takeOutputs && differ) publishOutputBuses();
+        prepareInsertProcessors();
     }
-    if (takeOutputs && differ) publishOutputBuses();
-    prepareInsertProcessors();
+    // The other performances' units with the mutex free: a program change
+    // to one not ready yet plays its sends dry.
     preparePerformances();
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
+    mergeLocked(loaded);
+    preparePerformances();
+}
+
+void Zelvic::mergeLocked(const Bank& loaded) {
     waitForBlockGap();
     Lock lock(*this);
     if (!loaded.programs().empty() && isDefaultProgramList()) {
@@ -445,7 +457,6 @@ void Zelvic::mergeBank(const Bank& loaded) {
     }
     programsChanged();
     prepareInsertProcessors();
-    preparePerformances();
 }
 
 bool Zelvic::hasContent() const {
@@ -471,13 +482,20 @@ bool Zelvic::isDefaultProgramList() const {
 void Zelvic::setCurrentPerformance(Performance* p) {
     rebuildAssignableParameters(*p);
     if (p == currentPerformance) return;
-    Lock lock(*this);
     // The units of a performance that a program change can reach are
     // prepared already; one that is not listed may still need it.
     prepareSendEffects(*p);
-    switchPerformance(p, tableOf(p));
+    {
+        Lock lock(*this);
+        switchPerformance(p, tableOf(p));
+    }
     // The one left is kept ready only where a program change can reach it.
-    preparePerformances();
+    // A caller that holds the mutex prepares after letting go of it, so that
+    // a bank's units are never prepared under it.
+    if (Lock::heldByThisThread())
+        preparePending_.store(true, std::memory_order_relaxed);
+    else
+        preparePerformances();
 }
 
 void Zelvic::switchPerformance(Performance* p, ParameterTable* table) {
@@ -493,16 +511,17 @@ void Zelvic::selectPerformanceInBlock(int i) {
     Performance* p = performances()[std::size_t(i)].get();
     if (p == currentPerformance) return;
     ParameterTable* table = tableOf(p);
-    if (!table || !effectsPrepared(*p)) {
-        // A list changed without preparePerformances: this one performance
-        // is made ready here, which allocates, rather than a program change
-        // that is lost.
-        rebuildAssignableParameters(*p);
-        prepareSendEffects(*p);
-        table = tableOf(p);
-    }
+    // A list changed without preparePerformances: the switch happens all the
+    // same, on the base's parameters and with the units not prepared played
+    // dry, until the host's next idle call makes the performance ready.
+    if (!table || !effectsPrepared(*p)) preparePending_.store(true, std::memory_order_relaxed);
     switchPerformance(p, table);
     touchEditor();
+}
+
+void Zelvic::editIdle() {
+    if (preparePending_.exchange(false, std::memory_order_relaxed)) preparePerformances();
+    AudioPlugin::editIdle();
 }
 
 Zelvic::ParameterTable* Zelvic::tableOf(const Performance* p) {
@@ -536,18 +555,51 @@ void Zelvic::markPrepared(FX::Effect& unit) {
 }
 
 void Zelvic::prepareSendEffect(FX::Effect& unit) {
-    {
-        Lock lock(*this);
-        if (effectPrepared(&unit)) return;
-    }
-    // Not prepared, so no block runs it yet.
-    unit.prepare(transport());
-    Lock lock(*this);
-    markPrepared(unit);
+    prepareUnits({MvLib::SharedRef<FX::Effect>(&unit)});
 }
 
-void Zelvic::preparePerformances() {
-    Lock lock(*this);
+bool Zelvic::unitClaimed(const FX::Effect* unit) const {
+    return std::find(claimedUnits_.begin(), claimedUnits_.end(), unit) != claimedUnits_.end();
+}
+
+void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units) {
+    // A unit is prepared with the engine mutex free (unless the caller holds
+    // it): no block runs it before it is marked, and the claim keeps other
+    // threads from preparing or releasing it meanwhile.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<MvLib::SharedRef<FX::Effect>> mine;
+        std::uint64_t serial;
+        {
+            Lock lock(*this);
+            serial = timingSerial_;
+            for (const auto& u : units) {
+                if (!u || effectPrepared(u.get())) continue;
+                if (unitClaimed(u.get())) {
+                    // Another thread's preparation or release: this one may
+                    // find it given up, so the next idle call looks again.
+                    preparePending_.store(true, std::memory_order_relaxed);
+                    continue;
+                }
+                if (std::find(mine.begin(), mine.end(), u) != mine.end()) continue;
+                claimedUnits_.push_back(u.get());
+                mine.push_back(u);
+            }
+        }
+        if (mine.empty()) return;
+        for (const auto& u : mine) u->prepare(transport());
+        Lock lock(*this);
+        const bool current = serial == timingSerial_;
+        for (const auto& u : mine) {
+            std::erase(claimedUnits_, u.get());
+            // Prepared for a timing that changed meanwhile: prepared again.
+            if (current) markPrepared(*u);
+        }
+        if (current) return;
+    }
+    preparePending_.store(true, std::memory_order_relaxed);
+}
+
+std::vector<Performance*> Zelvic::reachedPerformances() const {
     // A MIDI program change reaches performances only in mode Performance,
     // and past the first 128 only with bank select; host and editor choices
     // of the others prepare them when they come.
@@ -558,26 +610,59 @@ void Zelvic::preparePerformances() {
         for (std::size_t i = 0; i < n; ++i) reach.push_back(performances()[i].get());
     }
     if (std::find(reach.begin(), reach.end(), currentPerformance) == reach.end()) reach.push_back(currentPerformance);
-    for (Performance* p : reach)
-        if (!tableOf(p)) rebuildAssignableParameters(*p);
+    return reach;
+}
 
+void Zelvic::preparePerformances() {
+    // What is reached, taken under the engine mutex; tables and units are
+    // made with it free and only put in place under it, so that a bank of
+    // many performances with delays costs the audio thread no block.
+    std::vector<MvLib::SharedRef<Performance>> needTables;
     std::vector<MvLib::SharedRef<FX::Effect>> units;
-    for (Performance* p : reach)
-        for (const auto& e : p->effects)
-            if (e) units.push_back(e);
-    std::sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
-    units.erase(std::unique(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.get() == b.get(); }),
-                units.end());
-    for (const auto& u : preparedUnits_)
-        if (!std::binary_search(units.begin(), units.end(), u,
-                                [](const auto& a, const auto& b) { return a.get() < b.get(); }))
-            u->releaseResources();
-    for (const auto& u : units)
-        if (!effectPrepared(u.get())) u->prepare(transport());
-    preparedUnits_.swap(units);
+    {
+        Lock lock(*this);
+        for (Performance* p : reachedPerformances()) {
+            if (!tableOf(p)) needTables.emplace_back(p);
+            for (const auto& e : p->effects)
+                if (e && !effectPrepared(e.get())) units.push_back(e);
+        }
+    }
+    for (const auto& p : needTables) {
+        std::unique_ptr<ParameterTable> table;
+        {
+            // The displaced bindings are told under the parameter mutex.
+            ParameterLock parameterLock(*this);
+            table = buildParameterTable(*p);
+        }
+        Lock lock(*this);
+        // Another thread may have placed one meanwhile: the first stays.
+        if (!tableOf(p.get())) placeTable(std::move(table));
+    }
+    prepareUnits(units);
 
+    // What no reached performance holds any more is given up: dropped from
+    // the prepared list under the mutex, released after it.
+    std::vector<MvLib::SharedRef<FX::Effect>> release;
     std::vector<std::unique_ptr<ParameterTable>> gone;
     {
+        Lock lock(*this);
+        std::vector<Performance*> reach = reachedPerformances();
+        std::vector<const FX::Effect*> reached;
+        for (Performance* p : reach)
+            for (const auto& e : p->effects)
+                if (e) reached.push_back(e.get());
+        std::sort(reached.begin(), reached.end());
+        std::vector<MvLib::SharedRef<FX::Effect>> kept;
+        kept.reserve(preparedUnits_.size());
+        for (auto& u : preparedUnits_) {
+            if (std::binary_search(reached.begin(), reached.end(), u.get()) || unitClaimed(u.get())) {
+                kept.push_back(std::move(u));
+            } else {
+                claimedUnits_.push_back(u.get());
+                release.push_back(std::move(u));
+            }
+        }
+        preparedUnits_.swap(kept);
         ParameterLock parameterLock(*this);
         std::sort(reach.begin(), reach.end());
         auto keep = std::stable_partition(tables_.begin(), tables_.end(), [&](const auto& t) {
@@ -587,7 +672,14 @@ void Zelvic::preparePerformances() {
         tables_.erase(keep, tables_.end());
     }
     // Host calls read a table only under the parameter mutex: none holds these now.
-    gone.clear();
+    {
+        ParameterLock parameterLock(*this);
+        gone.clear();
+    }
+    if (release.empty()) return;
+    for (const auto& u : release) u->releaseResources();
+    Lock lock(*this);
+    for (const auto& u : release) std::erase(claimedUnits_, u.get());
 }
 
 namespace {
@@ -652,24 +744,32 @@ void Zelvic::rebuildAssignableParameters(const Performance& performance) {
         table = buildParameterTable(p);
     }
     Lock lock(*this);
-    {
-        ParameterLock parameterLock(*this);
-        ParameterTable* fresh = table.get();
-        bool placed = false;
-        for (auto& t : tables_)
-            if (t->performance.get() == &p) {
-                std::swap(t, table);
-                placed = true;
-                break;
-            }
-        if (!placed) tables_.push_back(std::move(table));
-        if (&p == currentPerformance) {
-            currentTable_.store(fresh, std::memory_order_release);
-            publishParameterList(&fresh->bound);
-        }
-    }
+    std::unique_ptr<ParameterTable> old = placeTable(std::move(table));
     // The table replaced, if any: host calls read tables only under the parameter mutex.
-    table.reset();
+    ParameterLock parameterLock(*this);
+    old.reset();
+}
+
+std::unique_ptr<Zelvic::ParameterTable> Zelvic::placeTable(std::unique_ptr<ParameterTable> table) {
+    ParameterLock parameterLock(*this);
+    ParameterTable* fresh = table.get();
+    const Performance* p = fresh->performance.get();
+    bool placed = false;
+    for (auto& t : tables_)
+        if (t->performance.get() == p) {
+            std::swap(t, table);
+            placed = true;
+            break;
+        }
+    if (!placed) {
+        tables_.push_back(std::move(table));
+        table.reset();
+    }
+    if (p == currentPerformance) {
+        currentTable_.store(fresh, std::memory_order_release);
+        publishParameterList(&fresh->bound);
+    }
+    return table;
 }
 
 std::vector<std::u16string> Zelvic::assignableParameterNames() {

@@ -151,6 +151,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // Prepares a send-effect unit before it goes into a performance (engine
     // mutex free while it allocates, unless it is prepared already).
     void prepareSendEffect(FX::Effect& unit);
+    // The host's idle call: makes ready what a program change switched to
+    // before it was prepared.
+    void editIdle() override;
     std::vector<std::u16string> assignableParameterNames();
     // The named slot and effect parameters that the user can bind to a host parameter.
     std::vector<ParameterRef> assignableParameters();
@@ -315,6 +318,13 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void stopVoicesWhere(Match m);
     void releaseSendEffects(Performance& p);
     void prepareSendEffects(Performance& p);
+    // Prepares those of the units that are not, with the engine mutex free
+    // unless the caller holds it, and marks them prepared under it.
+    void prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units);
+    bool unitClaimed(const FX::Effect* unit) const;
+    // The performances a program change can reach, and the current one.
+    std::vector<Performance*> reachedPerformances() const;
+    void mergeLocked(const Bank& loaded);
     // A performance's host-index bindings and assignable list, built off the
     // audio thread; changed and freed only under both mutexes.
     struct ParameterTable {
@@ -323,6 +333,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
         std::vector<ParameterRef> assignable;
     };
     std::unique_ptr<ParameterTable> buildParameterTable(Performance& p);
+    // Under the engine mutex: puts the table in place of the performance's
+    // own (published when it is the current one); returns the one replaced.
+    std::unique_ptr<ParameterTable> placeTable(std::unique_ptr<ParameterTable> table);
     ParameterTable* tableOf(const Performance* p);
     bool effectPrepared(const FX::Effect* unit) const;
     bool effectsPrepared(const Performance& p) const;
@@ -384,6 +397,12 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::atomic<ParameterTable*> currentTable_{nullptr};
     // Every send-effect unit prepared for the current timing, by address.
     std::vector<MvLib::SharedRef<FX::Effect>> preparedUnits_;
+    // Units another thread prepares or releases with the mutex free.
+    std::vector<const FX::Effect*> claimedUnits_;
+    // Counts the timings the units were prepared for.
+    std::uint64_t timingSerial_ = 0;
+    // A program change switched to a performance not ready yet.
+    std::atomic<bool> preparePending_{false};
     std::string instanceId_;
     std::mutex saveMutex_;
     std::shared_ptr<ZVPeaksContext> peaksContext_;

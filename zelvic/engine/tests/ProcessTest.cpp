@@ -99,7 +99,7 @@ class MarkUnit : public FX::Effect {
     MarkUnit(int number, std::vector<int>* order) : number_(number), order_(order) { paramCount = 3; }
     MvPlug::VParamBase& param(int i) override { return i == 0 ? a_ : i == 1 ? dry_ : level_; }
     Effect* clone() const override { return new MarkUnit(number_, order_); }
-    void prepare(const MvPlug::FX::AudioSetup&) override {}
+    void prepare(const MvPlug::FX::AudioSetup&) override { ++prepared; }
     void releaseResources() override {}
     void process(const float* const* in, float* const* out, int offset, int frames, int) override {
         order_->push_back(number_);
@@ -110,6 +110,7 @@ class MarkUnit : public FX::Effect {
         dryValue_.value = dry;
         levelValue_.value = level;
     }
+    int prepared = 0;
 
   private:
     int number_;
@@ -371,6 +372,159 @@ TEST(Process, AProgramChangeInTheBlockOnlySwapsWhatWasPreparedBeforehand) {
     EXPECT_EQ(z.currentPerformance, &b);
 }
 
+// A performance the editor added without preparing it: a MIDI program change
+// to it switches in the block all the same, allocating nothing, and plays its
+// send dry until the host's next idle call makes it ready.
+TEST(Process, AProgramChangeToAPerformanceNotPreparedPlaysItsSendDryUntilIdle) {
+    GluedBank g(std::vector<std::vector<int>>{{}});
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    std::vector<int> order;
+    order.reserve(4096);
+    auto* unit = new MarkUnit(0, &order);
+    unit->setLevels(0.5f, 1.0f);
+    unit->output = 7;
+    auto perf = MvLib::makeRef<Performance>(u"Late");
+    auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(1), g.performances[0]->slots()[0]->program(),
+                                            std::uint8_t(0));
+    slot->amp.automation = 5;
+    slot->sends[0].dest = 1;
+    slot->sends[0].level.value = 1.0f;
+    perf->addSlot(slot.get());
+    perf->effects[0] = Performance::EffectRef::adopt(unit);
+    {
+        Zelvic::Lock lock(z);
+        z.addPerformance(perf.get());
+    }
+    g.block();
+    const Midi change = {{0xC0, 1, 0}, {0x91, 60, 127}};
+    {
+        MvTest::AllocGuard guard;
+        g.events(change, 0);
+        g.block();
+        g.block();
+        EXPECT_EQ(guard.allocations(), 0u);
+        EXPECT_EQ(guard.frees(), 0u);
+    }
+    ASSERT_EQ(z.currentPerformance, perf.get());
+    EXPECT_EQ(unit->prepared, 0);
+    EXPECT_TRUE(order.empty());  // dry: the unit itself never ran
+    EXPECT_GT(std::fabs(g.out[0][100]), 0.0f);
+    // Not bound yet: the host's parameter 5 leaves the new slot alone.
+    e->setParameter(e, 5, 0.25f);
+    EXPECT_FLOAT_EQ(slot->amp.value, 1.0f);
+
+    e->dispatcher(e, vst2::effEditIdle, 0, 0, nullptr, 0);
+    EXPECT_EQ(unit->prepared, 1);
+    g.block();
+    EXPECT_FALSE(order.empty());
+    e->setParameter(e, 5, 0.25f);
+    EXPECT_FLOAT_EQ(slot->amp.value, 0.25f);
+    // Ready once: another idle call prepares nothing again.
+    e->dispatcher(e, vst2::effEditIdle, 0, 0, nullptr, 0);
+    EXPECT_EQ(unit->prepared, 1);
+    {
+        Zelvic::Lock lock(z);
+        z.removePerformance(perf.get());
+    }
+    z.preparePerformances();
+}
+
+namespace {
+// Energy of channel 0 over n blocks after a program change to performance
+// i and a note on its slot's channel.
+// The block of the change allocates nothing.
+double energyAfterChange(GluedBank& g, int i, int n) {
+    const Midi change = {{0xC0, std::uint8_t(i), 0}, {0x90, 60, 127}};
+    double sum = 0;
+    for (int k = 0; k < n; ++k) {
+        {
+            MvTest::AllocGuard guard;
+            if (k == 0) g.events(change, 0);
+            g.block();
+        }
+        for (float v : g.out[0]) sum += double(v) * v;
+    }
+    const Midi off = {{0xB0, 123, 0}};
+    g.events(off, 0);
+    for (int k = 0; k < 40; ++k) g.block();
+    return sum;
+}
+}  // namespace
+
+// A host restores a bank of many performances, each with a delay (three
+// seconds of line to allocate and clear), while its audio thread plays: the
+// units are prepared with the engine mutex free, so the audio thread loses at
+// most the block the new set is swapped in at, never one per unit.
+TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit) {
+    constexpr int Count = 128;
+    std::vector<char> chunk;
+    {
+        GluedBank source(std::vector<std::vector<int>>{{}});
+        Zelvic& z = *source.z;
+        Bank bank;
+        const auto program = source.performances[0]->slots()[0]->program();
+        bank.addWave(source.wave.get());
+        bank.addProgram(program);
+        for (int i = 0; i < Count; ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"D%d", i));
+            auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(0), program, std::uint8_t(0));
+            slot->sends[0].dest = 1;
+            slot->sends[0].level.value = 1.0f;
+            p->addSlot(slot.get());
+            p->effects[0] = Performance::EffectRef::adopt(FX::Effect::create(2));
+            FX::Effect& delay = *p->effects[0];
+            delay.output = 7;
+            delay.param(0).setNormalized(1.0);  // wet
+            delay.param(1).setNormalized(0.0);  // dry
+            delay.param(5).setNormalized(0.0);  // free time, not a division
+            delay.param(6).setNormalized(0.02);
+            // The last one's delay muted: what the others' echoes are measured against.
+            delay.mute = i == Count - 1;
+            bank.addPerformance(p.get());
+        }
+        bank.currentPerformance = bank.performances().front().get();
+        // Made here in mode Program (only the current unit prepared), saved in mode Performance.
+        bank.programChangeMode = ProgChangeMode::Program;
+        z.setBank(bank, false);
+        z.programChangeMode = ProgChangeMode::Performance;
+        z.useBankSelect = false;
+        void* data = nullptr;
+        const intptr_t n = source.e->dispatcher(source.e, vst2::effGetChunk, 0, 0, &data, 0);
+        ASSERT_GT(n, 0);
+        chunk.assign(static_cast<char*>(data), static_cast<char*>(data) + n);
+    }
+
+    GluedBank g({{2}, {7}});
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    std::atomic<bool> restored{false};
+    std::atomic<long> blocks{0};
+    const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
+    std::thread audio([&] {
+        // At a block's pace, a chord held, until some blocks after the restore.
+        for (int after = 0; after < 20; ++blocks) {
+            if (blocks % 64 == 0) g.events({{0x90, 60, 100}, {0x91, 64, 100}}, 0);
+            g.block();
+            std::this_thread::sleep_for(std::chrono::microseconds(5800));
+            if (restored) ++after;
+        }
+    });
+    while (blocks < 10) std::this_thread::yield();
+    EXPECT_EQ(e->dispatcher(e, vst2::effSetChunk, 0, intptr_t(chunk.size()), chunk.data(), 0), 1);
+    restored = true;
+    audio.join();
+    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 1u);
+    ASSERT_EQ(z.performances().size(), std::size_t(Count));
+
+    // Every unit was ready by the end of the restore: a program change to
+    // the one before last allocates nothing and echoes, the muted last one not.
+    g.block();
+    const double echoed = energyAfterChange(g, Count - 2, 40);
+    const double muted = energyAfterChange(g, Count - 1, 40);
+    EXPECT_GT(echoed, muted * 1.05) << echoed << " " << muted;
+}
+
 // The audio thread switching performances by MIDI program changes while a
 // host thread chooses programs, sets and reads parameters and rebuilds a
 // performance's table. Also built with ThreadSanitizer by scripts/test.
@@ -427,6 +581,9 @@ TEST(Process, SendEffectsRunInDependencyOrder) {
         e1->setLevels(0, 1);
         p.effects[0] = Performance::EffectRef::adopt(e0);
         p.effects[1] = Performance::EffectRef::adopt(e1);
+        // As the editor puts a unit in: prepared first (an unprepared one plays dry).
+        z->prepareSendEffect(*e0);
+        z->prepareSendEffect(*e1);
         Render r(64);
         r.block(*z, 64);
         EXPECT_EQ(order, c.order) << c.out0 << " " << c.out1;
