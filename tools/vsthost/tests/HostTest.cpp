@@ -289,8 +289,8 @@ TEST(VstHostChunk, AStateFileArrivesWholeAndThePluginsWritesStayOutOfIt) {
 TEST(VstHostChunk, BadStateFilesAreRefusedWithTheirReason) {
     MvTest::TempDir d;
     const std::vector<uint8_t> chunk(1000, 0x5A);
-    std::vector<uint8_t> cut = fxBankOf(chunk, vst2::fourCC('C', 'h', 'k', 'T'));
-    cut.resize(cut.size() - 10);
+    const std::vector<uint8_t> whole = fxBankOf(chunk, vst2::fourCC('C', 'h', 'k', 'T'));
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 10);
     std::vector<uint8_t> values = fxBankOf(chunk, vst2::fourCC('C', 'h', 'k', 'T'));
     std::memcpy(values.data() + 8, "FxBk", 4);
     const struct {
