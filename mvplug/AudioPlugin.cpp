@@ -500,23 +500,11 @@ bool AudioPlugin::EngineMutex::try_lock() {
 }
 
 AudioPlugin::AudioLock::AudioLock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
+    // One try and never a wait: the block is the audio thread's to keep.
     if (!lock_.try_lock()) {
-        p.audioWaits_.fetch_add(1, std::memory_order_relaxed);
-        // Polled, never a wait in the kernel: a blocking or timed lock can
-        // stay there far past its time while the holder faults in memory.
-        const int64_t period = p.blockPeriodNs_.load(std::memory_order_relaxed);
-        const int64_t wait = period > 0 ? std::clamp<int64_t>(period / 4, 100'000, 2'000'000) : 1'000'000;
-        const int64_t start = steadyNs();
-        bool got = false;
-        while (!got && steadyNs() - start < wait) {
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-            got = lock_.try_lock();
-        }
-        if (!got) {
-            p.audioRefusals_.fetch_add(1, std::memory_order_relaxed);
-            LockTrace::refused(&p.mainMutex_, p.lockWaiters_.load(std::memory_order_relaxed));
-            return;
-        }
+        p.audioRefusals_.fetch_add(1, std::memory_order_relaxed);
+        LockTrace::refused(&p.mainMutex_, p.lockWaiters_.load(std::memory_order_relaxed));
+        return;
     }
     if (TryLock::outermost_++ == 0) LockTrace::taken(&p.mainMutex_, __FILE__, __LINE__);
 }

@@ -171,11 +171,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         static inline thread_local int outermost_ = 0;
         std::unique_lock<EngineMutex> lock_;
     };
-    // The audio thread's form for a block: takes the mutex when it is free,
-    // else tries again for a short while (a quarter of the block period, at
-    // most 2 ms), so that a host thread's moment under it (a save's snapshot
-    // taken just as the block starts) costs nothing; a holder that keeps it
-    // longer costs the block (the caller outputs silence).
+    // The audio thread's form for a block: one try, never a wait, and unlike
+    // TryLock it does not step aside for a waiter (letting go hands the mutex
+    // on); when the mutex is held the caller outputs silence.
     class AudioLock {
       public:
         explicit AudioLock(AudioPlugin& p);
@@ -183,10 +181,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         AudioLock(const AudioLock&) = delete;
         AudioLock& operator=(const AudioLock&) = delete;
         bool owns() const { return lock_.owns_lock(); }
-        // The audio threads that had to wait, and those that waited in vain.
-        static std::uint64_t waits(const AudioPlugin& p) {
-            return p.audioWaits_.load(std::memory_order_relaxed);
-        }
+        // The blocks that found the mutex held.
         static std::uint64_t refusals(const AudioPlugin& p) {
             return p.audioRefusals_.load(std::memory_order_relaxed);
         }
@@ -399,7 +394,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
     EngineMutex mainMutex_;
     std::atomic<int> lockWaiters_{0};  // threads blocked in Lock
-    std::atomic<std::uint64_t> audioWaits_{0}, audioRefusals_{0};
+    std::atomic<std::uint64_t> audioRefusals_{0};
     std::recursive_mutex parameterMutex_;
     bool bypassed_ = false;
     bool offline_ = false;
