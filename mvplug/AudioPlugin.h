@@ -268,6 +268,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     virtual bool loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostPath);
     virtual bool midiKeyName(int slot, uint8_t key, std::u16string& name);
     virtual int numPrograms();
+    // Comes without the engine mutex too.
     virtual void setProgram(int program);
     virtual int getProgram();
     virtual void setCurrentProgramName(const std::u16string& name);

@@ -591,6 +591,51 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
 #endif
 }
 
+// A host chooses programs (performances whose every unit is a delay, not
+// prepared yet) while its audio thread plays: the units are prepared with the
+// engine mutex free, so the changes cost the audio thread no block. Prepared
+// under it, a change could take longer than a block's gap.
+TEST(ZelvicThreads, AHostsProgramChangePreparesTheUnitsWithTheMutexFree) {
+    constexpr int Count = 12;
+    std::vector<std::vector<int>> types(Count, std::vector<int>(Performance::EffectCount, 2));
+    types[0].clear();
+    GluedBank g(types);
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    {
+        Zelvic::Lock lock(z);
+        z.programChangeMode = ProgChangeMode::Program;
+    }
+    z.preparePerformances();
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0};
+    const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
+    std::thread audio([&] {
+        sched_param sp{};
+        sp.sched_priority = 70;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+        while (!done) {
+            if (blocks % 64 == 0) g.events({{0x90, 60, 100}}, 0);
+            g.block();
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        }
+    });
+    while (blocks < 10) std::this_thread::yield();
+    for (int i = 1; i < Count; ++i) {
+        e->dispatcher(e, vst2::effSetProgram, 0, i, nullptr, 0);
+        EXPECT_EQ(e->dispatcher(e, vst2::effGetProgram, 0, 0, nullptr, 0), i);
+        const long at = blocks;
+        while (blocks < at + 2) std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(z.currentPerformance, g.performances[Count - 1].get());
+#ifndef __SANITIZE_THREAD__
+    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 1u);
+#endif
+}
+
 // The audio thread switching performances by MIDI program changes while a
 // host thread chooses programs, sets and reads parameters and rebuilds a
 // performance's table. Also built with ThreadSanitizer by scripts/test.
