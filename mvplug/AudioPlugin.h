@@ -113,11 +113,14 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         void lock();
         void unlock();
         bool try_lock();
+        // Waits at most ns; priority-inheriting like lock().
+        bool lockWithin(int64_t ns);
 
       private:
         pthread_mutex_t mutex_;
     };
 
+    class ShortLock;
     // Host and editor threads' form: waits. A waiter counts itself, so that
     // the audio thread's event path (TryLock) leaves the mutex to it.
     class Lock {
@@ -139,6 +142,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         static bool heldByThisThread() { return heldHere_ > 0; }
 
       private:
+        friend class ShortLock;
         static inline thread_local int heldHere_ = 0;
         struct Waiting {
             explicit Waiting(std::atomic<int>& n) : count(n) { count.fetch_add(1, std::memory_order_acq_rel); }
@@ -171,9 +175,10 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         static inline thread_local int outermost_ = 0;
         std::unique_lock<EngineMutex> lock_;
     };
-    // The audio thread's form for a block: one try, never a wait, and unlike
-    // TryLock it does not step aside for a waiter (letting go hands the mutex
-    // on); when the mutex is held the caller outputs silence.
+    // The audio thread's form for a block: one try, and unlike TryLock it
+    // does not step aside for a waiter (letting go hands the mutex on). It
+    // waits only for a ShortLock's step, and that for kAudioWaitNs at most;
+    // when the mutex stays held the caller outputs silence.
     class AudioLock {
       public:
         explicit AudioLock(AudioPlugin& p);
@@ -188,6 +193,34 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
       private:
         std::unique_lock<EngineMutex> lock_;
+    };
+    // A host thread's short job under the mutex, done in steps (a save's
+    // snapshot). Each step starts in the gap after a block and is marked, so
+    // that the audio thread, finding the mutex held by such a step, waits for
+    // it (briefly, at the holder's priority raised to its own) rather than
+    // giving up the block. due() says when a step has run its course;
+    // yield() lets the mutex go, to the audio thread if it waits, and takes
+    // it again: at once early in a gap, else in the next one.
+    class ShortLock {
+      public:
+        explicit ShortLock(AudioPlugin& p);
+        ~ShortLock();
+        ShortLock(const ShortLock&) = delete;
+        ShortLock& operator=(const ShortLock&) = delete;
+        bool due() const;
+        void yield();
+        // Longest step, and the longest the audio thread waits for one.
+        static constexpr int64_t kStepNs = 50'000;
+        static constexpr int64_t kAudioWaitNs = 300'000;
+
+      private:
+        void take(bool inNextGap);
+        void release();
+        bool lateInGap() const;
+        AudioPlugin& p_;
+        int64_t takenNs_ = 0;
+        bool held_ = false;
+        bool marked_ = false;
     };
     class ParameterLock {
       public:
@@ -235,6 +268,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     virtual bool loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostPath);
     virtual bool midiKeyName(int slot, uint8_t key, std::u16string& name);
     virtual int numPrograms();
+    // Comes without the engine mutex too.
     virtual void setProgram(int program);
     virtual int getProgram();
     virtual void setCurrentProgramName(const std::u16string& name);
@@ -394,6 +428,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
     EngineMutex mainMutex_;
     std::atomic<int> lockWaiters_{0};  // threads blocked in Lock
+    std::atomic<int> shortHolds_{0};   // a ShortLock's step holds the mutex
+    std::atomic<bool> audioWaiting_{false};
     std::atomic<std::uint64_t> audioRefusals_{0};
     std::recursive_mutex parameterMutex_;
     bool bypassed_ = false;

@@ -202,8 +202,10 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 return 1;
             }
             case effSetProgram: {
-                AudioPlugin::Lock lock(p);
+                // Without the mutex, as the state calls: what the change
+                // prepares must not hold up the audio thread.
                 if (value < effect.numPrograms) p.setProgram(int(value));
+                AudioPlugin::Lock lock(p);
                 p.publishProgram(p.getProgram());
                 return 0;
             }

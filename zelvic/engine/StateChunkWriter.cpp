@@ -186,68 +186,108 @@ struct Zelvic::SaveSnapshot {
     std::vector<std::u16string> places;
 };
 
-void Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
-    Bank& bank = s.bank;
-    if (program) {
-        bank.addPerformanceWithSlots(currentPerformance);
-    } else {
-        bank.assign(*this, true);
-    }
-    for (auto& ref : bank.performances()) {
-        auto copy = MvLib::makeRef<Performance>(*ref);
-        for (auto& slot : copy->slots()) {
-            // A copy of a slot leaves its automation behind; the saved set keeps it.
-            const Performance::SlotRef from = slot;
-            copy->cloneSlot(slot);
-            slot->amp.automation = from->amp.automation;
-            slot->pan.automation = from->pan.automation;
-            slot->transpose.automation = from->transpose.automation;
-            slot->detune.automation = from->detune.automation;
+namespace {
+bool sameLists(const Bank& snapshot, const std::vector<const Performance*>& performances, const Bank& now) {
+    if (snapshot.waves() != now.waves() || snapshot.waveMatrices() != now.waveMatrices() ||
+        snapshot.programs() != now.programs() || performances.size() != now.performances().size())
+        return false;
+    for (std::size_t i = 0; i < performances.size(); ++i)
+        if (performances[i] != now.performances()[i].get()) return false;
+    return true;
+}
+}  // namespace
+
+// In steps, each short enough for the audio thread to wait for. Host threads
+// may change the lists between two steps; a snapshot that finds them changed
+// starts again, and the last try takes them in one step.
+bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
+    for (int attempt = 0;; ++attempt) {
+        ShortLock lock(*this);
+        if (program && !hasCurrentPerformance()) return false;
+        Bank& bank = s.bank;
+        if (program) {
+            bank.addPerformanceWithSlots(currentPerformance);
+        } else {
+            bank.assign(*this, true);
         }
-        for (auto& e : copy->effects) {
-            if (!e) continue;
-            const Performance::EffectRef from = e;
-            copy->cloneEffect(e);
-            for (int i = 0; e && i < e->paramCount; ++i) {
-                auto* to = dynamic_cast<MvPlug::AssignableAutomation*>(&e->param(i));
-                auto* was = dynamic_cast<MvPlug::AssignableAutomation*>(&from->param(i));
-                if (to && was) to->hostIndex = was->hostIndex;
+        s.path = path();
+        s.instanceId = instanceId_;
+        s.hasContent = hasContent();
+        s.saveWavesInProject = settings_.saveWavesInProject;
+        s.saveAllWavesInFXB = settings_.saveAllWavesInFXB;
+        s.places = settings_.placePaths();
+        std::vector<const Performance*> listed;
+        listed.reserve(bank.performances().size());
+        for (const auto& ref : bank.performances()) listed.push_back(ref.get());
+        const bool steps = !program && attempt < 2;
+        bool intact = true;
+        for (auto& ref : bank.performances()) {
+            if (steps && lock.due()) {
+                lock.yield();
+                if (!sameLists(bank, listed, *this)) {
+                    intact = false;
+                    break;
+                }
             }
+            auto copy = MvLib::makeRef<Performance>(*ref);
+            for (auto& slot : copy->slots()) {
+                // A copy of a slot leaves its automation behind; the saved set keeps it.
+                const Performance::SlotRef from = slot;
+                copy->cloneSlot(slot);
+                slot->amp.automation = from->amp.automation;
+                slot->pan.automation = from->pan.automation;
+                slot->transpose.automation = from->transpose.automation;
+                slot->detune.automation = from->detune.automation;
+            }
+            for (auto& e : copy->effects) {
+                if (!e) continue;
+                const Performance::EffectRef from = e;
+                copy->cloneEffect(e);
+                for (int i = 0; e && i < e->paramCount; ++i) {
+                    auto* to = dynamic_cast<MvPlug::AssignableAutomation*>(&e->param(i));
+                    auto* was = dynamic_cast<MvPlug::AssignableAutomation*>(&from->param(i));
+                    if (to && was) to->hostIndex = was->hostIndex;
+                }
+            }
+            if (bank.currentPerformance == ref.get()) bank.currentPerformance = copy.get();
+            ref = copy;
         }
-        if (bank.currentPerformance == ref.get()) bank.currentPerformance = copy.get();
-        ref = copy;
+        if (intact) return true;
+        releaseSnapshot(s, lock);
     }
-    s.path = path();
-    s.instanceId = instanceId_;
-    s.hasContent = hasContent();
-    s.saveWavesInProject = settings_.saveWavesInProject;
-    s.saveAllWavesInFXB = settings_.saveAllWavesInFXB;
-    s.places = settings_.placePaths();
+}
+
+// The shared items' references are counted under the engine mutex: they go
+// under it too, in steps, the copies first.
+void Zelvic::releaseSnapshot(SaveSnapshot& s, ShortLock& lock) {
+    Bank& bank = s.bank;
+    bank.currentPerformance = &Performance::none();
+    auto drain = [&lock](auto& list) {
+        while (!list.empty()) {
+            if (lock.due()) lock.yield();
+            list.pop_back();
+        }
+    };
+    drain(bank.performances());
+    drain(bank.programs());
+    drain(bank.waveMatrices());
+    drain(bank.waves());
 }
 
 bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool program) {
     // One save at a time: saves share the samples folder.
     std::lock_guard<std::mutex> one(saveMutex_);
     auto snapshot = std::make_unique<SaveSnapshot>();
-    // The shared items' references are counted under the engine mutex, so
-    // the snapshot lets go of them under it too.
     struct Release {
         Zelvic& z;
-        std::unique_ptr<SaveSnapshot>& s;
+        SaveSnapshot& s;
         ~Release() {
-            z.waitForBlockGap();
-            Lock lock(z);
-            s.reset();
+            ShortLock lock(z);
+            z.releaseSnapshot(s, lock);
         }
-    } release{*this, snapshot};
+    } release{*this, *snapshot};
     try {
-        {
-            // Between two blocks, so that the audio thread finds the mutex free.
-            waitForBlockGap();
-            Lock lock(*this);
-            if (program && !hasCurrentPerformance()) return false;
-            takeSnapshot(*snapshot, program);
-        }
+        if (!takeSnapshot(*snapshot, program)) return false;
         const SaveSnapshot& snap = *snapshot;
         const std::u16string samples = projectSamplesFolder(hostPath);
         const bool fileMode = !program && !samples.empty() && snap.saveWavesInProject;

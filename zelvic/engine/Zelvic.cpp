@@ -265,8 +265,28 @@ int Zelvic::numPrograms() {
 }
 
 void Zelvic::setProgram(int i) {
-    if (i < 0 || std::size_t(i) >= performances().size()) return;
-    setCurrentPerformance(performances()[std::size_t(i)].get());
+    PerformanceRef p;
+    {
+        Lock lock(*this);
+        if (i < 0 || std::size_t(i) >= performances().size()) return;
+        p = performances()[std::size_t(i)];
+    }
+    // Its table and units made ready with the mutex free, so that a host's
+    // program change costs the audio thread no block; the switch finds them
+    // ready, unless another thread took the performance away meanwhile.
+    rebuildAssignableParameters(*p);
+    prepareSendEffects(*p);
+    bool switched = false;
+    {
+        Lock lock(*this);
+        if (!containsPerformance(p.get())) return;
+        if (p.get() != currentPerformance) {
+            switchPerformance(p.get(), tableOf(p.get()));
+            switched = true;
+        }
+    }
+    // The one left is kept ready only where a program change can reach it.
+    if (switched) preparePerformances();
     touchEditor();
 }
 

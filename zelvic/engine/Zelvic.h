@@ -259,7 +259,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // The engine mutex is held only while a snapshot of the sound set is
     // taken; the writing runs without it.
     struct SaveSnapshot;
-    void takeSnapshot(SaveSnapshot& s, bool program);
+    bool takeSnapshot(SaveSnapshot& s, bool program);
+    void releaseSnapshot(SaveSnapshot& s, ShortLock& lock);
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     bool readChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.

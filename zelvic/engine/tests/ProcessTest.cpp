@@ -525,6 +525,117 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
     EXPECT_GT(echoed, muted * 1.05) << echoed << " " << muted;
 }
 
+// A host saves a large set (every performance is copied for a save) while
+// its audio thread plays at a block's pace. The copy is taken in short steps
+// that the audio thread waits for: the saves cost it no block. In one hold
+// of the mutex it took longer than a block's gap, and lost a block a save.
+TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
+    constexpr int Count = 4096;
+    GluedBank g(std::vector<std::vector<int>>{{}});
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    {
+        Bank bank;
+        const auto program = g.performances[0]->slots()[0]->program();
+        bank.addWave(g.wave.get());
+        bank.addProgram(program);
+        for (int i = 0; i < Count; ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"S%d", i));
+            for (int c = 0; c < 16; ++c) {
+                auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(c), program, std::uint8_t(0));
+                slot->amp.automation = 5;
+                p->addSlot(slot.get());
+            }
+            bank.addPerformance(p.get());
+        }
+        bank.currentPerformance = bank.performances().front().get();
+        bank.programChangeMode = ProgChangeMode::Program;
+        z.setBank(bank, false);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0}, sounding{0};
+    const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
+    std::thread audio([&] {
+        // A host's audio thread runs at a real-time priority where it may: the
+        // saver's step it waits for then runs at that priority too.
+        sched_param sp{};
+        sp.sched_priority = 70;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+        while (!done) {
+            if (blocks % 64 == 0) g.events({{0x90, 60, 100}, {0x90, 64, 100}}, 0);
+            g.block();
+            if (std::fabs(g.out[0][255]) > 0.0f) ++sounding;
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(2500));
+        }
+    });
+    while (blocks < 10) std::this_thread::yield();
+    constexpr int Saves = 10;
+    std::size_t size = 0;
+    for (int i = 0; i < Saves; ++i) {
+        void* data = nullptr;
+        const intptr_t n = e->dispatcher(e, vst2::effGetChunk, 0, 0, &data, 0);
+        ASSERT_GT(n, 0);
+        if (i > 0) {
+            EXPECT_EQ(std::size_t(n), size);
+        }
+        size = std::size_t(n);
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(sounding.load(), blocks.load() / 2);
+#ifndef __SANITIZE_THREAD__
+    // A step of the saver's that the system preempts can still cost a block.
+    // (Under the thread checker, timing means nothing: there the test is for races.)
+    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 2u);
+#endif
+}
+
+// A host chooses programs (performances whose every unit is a delay, not
+// prepared yet) while its audio thread plays: the units are prepared with the
+// engine mutex free, so the changes cost the audio thread no block. Prepared
+// under it, a change could take longer than a block's gap.
+TEST(ZelvicThreads, AHostsProgramChangePreparesTheUnitsWithTheMutexFree) {
+    constexpr int Count = 12;
+    std::vector<std::vector<int>> types(Count, std::vector<int>(Performance::EffectCount, 2));
+    types[0].clear();
+    GluedBank g(types);
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    {
+        Zelvic::Lock lock(z);
+        z.programChangeMode = ProgChangeMode::Program;
+    }
+    z.preparePerformances();
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0};
+    const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
+    std::thread audio([&] {
+        sched_param sp{};
+        sp.sched_priority = 70;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+        while (!done) {
+            if (blocks % 64 == 0) g.events({{0x90, 60, 100}}, 0);
+            g.block();
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        }
+    });
+    while (blocks < 10) std::this_thread::yield();
+    for (int i = 1; i < Count; ++i) {
+        e->dispatcher(e, vst2::effSetProgram, 0, i, nullptr, 0);
+        EXPECT_EQ(e->dispatcher(e, vst2::effGetProgram, 0, 0, nullptr, 0), i);
+        const long at = blocks;
+        while (blocks < at + 2) std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(z.currentPerformance, g.performances[Count - 1].get());
+#ifndef __SANITIZE_THREAD__
+    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 1u);
+#endif
+}
+
 // The audio thread switching performances by MIDI program changes while a
 // host thread chooses programs, sets and reads parameters and rebuilds a
 // performance's table. Also built with ThreadSanitizer by scripts/test.

@@ -952,6 +952,61 @@ TEST_F(StateChunkTest, SaveWritesWithTheEngineMutexFree) {
     EXPECT_GT(gotIn.load(), 100);
 }
 
+// The save's snapshot is taken in steps, and another thread may change the
+// lists between two. A snapshot that finds them changed starts again, so a
+// save writes one set: the slot an editor keeps moving to a new program
+// (the old one removed) names a program of the saved list.
+TEST_F(StateChunkTest, SnapshotInStepsStartsAgainWhenTheListsChange) {
+    EngineTest::Plugin a;
+    auto wave = EngineTest::sineWave(440, 3000);
+    EngineTest::Bound s = EngineTest::install(*a, *wave);
+    constexpr int Count = 1024;
+    {
+        ZV::Zelvic::Lock lock(*a);
+        for (int i = 0; i < Count; ++i) {
+            auto p = MvLib::makeRef<ZV::Performance>(MvLib::format(u"S%d", i));
+            for (int c = 0; c < 16; ++c)
+                p->addSlot(MvLib::makeRef<ZV::ProgramSlot>(std::uint8_t(c), s.program.get(), std::uint8_t(0)).get());
+            a->addPerformance(p.get());
+        }
+    }
+    const std::size_t performances = a->performances().size();
+    const std::size_t programs = a->programs().size() + 1;
+    ZV::ProgramSlot& moved = *a->performances().back()->slots()[0];
+    std::atomic<bool> done{false};
+    std::atomic<int> moves{0};
+    std::thread editor([&] {
+        for (int k = 0; !done; ++k) {
+            {
+                ZV::Zelvic::Lock lock(*a);
+                auto program = MvLib::makeRef<ZV::Program>(MvLib::format(u"New %d", k));
+                ZV::Program* old = moved.program();
+                a->addProgram(program.get());
+                moved.setProgram(program.get());
+                if (old != s.program.get()) a->removeProgram(old);
+            }
+            ++moves;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    std::vector<Bytes> saves;
+    for (int i = 0; i < 6; ++i) saves.push_back(save(*a));
+    done = true;
+    editor.join();
+    EXPECT_GT(moves.load(), 6);
+    for (const Bytes& b : saves) {
+        EngineTest::Plugin c;
+        ASSERT_TRUE(load(*c, b));
+        ASSERT_EQ(c->performances().size(), performances);
+        const auto& slots = c->performances().back()->slots();
+        ASSERT_EQ(slots.size(), 16u);
+        ASSERT_NE(slots[0]->program(), nullptr);
+        EXPECT_TRUE(c->containsProgram(slots[0]->program()));
+        EXPECT_EQ(c->programs().size(), programs);
+        EXPECT_EQ(MvLib::toUtf8(slots[0]->program()->name).rfind("New ", 0), 0u);
+    }
+}
+
 }  // namespace
 
 // Slot and effect values the user gave to host automation keep their host indices through a
