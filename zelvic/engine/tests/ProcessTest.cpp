@@ -530,7 +530,11 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
 // that the audio thread waits for: the saves cost it no block. In one hold
 // of the mutex it took longer than a block's gap, and lost a block a save.
 TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
+#ifdef __SANITIZE_THREAD__
+    constexpr int Count = 512;
+#else
     constexpr int Count = 4096;
+#endif
     GluedBank g(std::vector<std::vector<int>>{{}});
     Zelvic& z = *g.z;
     vst2::AEffect* e = g.e;
@@ -554,7 +558,7 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
     }
     std::atomic<bool> done{false};
     std::atomic<long> blocks{0}, sounding{0};
-    const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
+    [[maybe_unused]] const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
     std::thread audio([&] {
         // A host's audio thread runs at a real-time priority where it may: the
         // saver's step it waits for then runs at that priority too.
@@ -609,7 +613,7 @@ TEST(ZelvicThreads, AHostsProgramChangePreparesTheUnitsWithTheMutexFree) {
     z.preparePerformances();
     std::atomic<bool> done{false};
     std::atomic<long> blocks{0};
-    const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
+    [[maybe_unused]] const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
     std::thread audio([&] {
         sched_param sp{};
         sp.sched_priority = 70;
