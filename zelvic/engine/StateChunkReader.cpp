@@ -451,14 +451,22 @@ class ProgramsAhead {
 
     static bool claim(Slot& s) { return !s.claimed.exchange(true); }
 
+    static MvLib::XML::SAXParser::ReuseScope::Shelf& programParsers() {
+        static MvLib::XML::SAXParser::ReuseScope::Shelf shelf;
+        return shelf;
+    }
+
     void work() {
         {
             std::unique_lock lock(guard_);
             begun_.wait(lock, [&] { return ready_ || abandon_; });
         }
-        // Each kept thread keeps its parsers: building them for every
-        // restore left a restore's worth of freed memory in the arenas.
-        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
+        // The program parsers stay between restores: building them for
+        // every restore left a restore's worth of freed memory in the arenas.
+        // They are borrowed for this stretch only, so that the kept threads
+        // keep no parser of the other documents they read, and the process
+        // holds as many as ever read at once, not one per kept thread.
+        MvLib::XML::SAXParser::ReuseScope parsers(programParsers());
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= slots_.size() || abandon_) return;

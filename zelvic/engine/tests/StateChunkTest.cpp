@@ -20,6 +20,7 @@
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
+#include "mvlib/XML.h"
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
@@ -894,6 +895,23 @@ TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(load(*b, state));
         EXPECT_EQ(threadIds(), first);
+    }
+    EXPECT_EQ(describe(*b), describe(*a));
+}
+
+// The parsers that stay between restores are those of the program readers,
+// no more than read at once (four): the kept threads hold none of their own,
+// nor any of the chunk's other documents (bank, performance), whose parsers
+// each keep room for the largest document they read.
+TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    const std::size_t before = MvLib::XML::SAXParser::liveParsers();
+    EngineTest::Plugin b;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(load(*b, state));
+        EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4) << "after restore " << i + 1;
     }
     EXPECT_EQ(describe(*b), describe(*a));
 }
