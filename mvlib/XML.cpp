@@ -293,7 +293,7 @@ namespace {
 thread_local SAXParser::ReuseScope::Pool* t_pool = nullptr;
 }
 
-SAXParser::ReuseScope::Shelf::Shelf() = default;
+SAXParser::ReuseScope::Shelf::Shelf(std::size_t most) : most_(most) {}
 SAXParser::ReuseScope::Shelf::~Shelf() = default;
 
 SAXParser::ReuseScope::ReuseScope() : pool_(std::make_unique<Pool>()), previous_(t_pool) {
@@ -321,7 +321,7 @@ SAXParser::ReuseScope::~ReuseScope() {
     if (!shelf_) return;
     std::lock_guard lock(shelf_->guard_);
     --shelf_->lent_;
-    shelf_->pools_.push_back(std::move(pool_));
+    if (shelf_->pools_.size() < shelf_->most_) shelf_->pools_.push_back(std::move(pool_));
 }
 
 namespace {

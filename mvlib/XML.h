@@ -134,11 +134,12 @@ class SAXParser {
         struct Pool;
         // Parsers kept between scopes, for work that recurs on whichever
         // threads are free: a scope borrows one thread's worth and puts it
-        // back, so the shelf holds as many as ever ran at once, and the
-        // threads themselves keep none.
+        // back, so the shelf holds as many as ever ran at once (at most
+        // `most`; the others go with their scopes), and the threads
+        // themselves keep none.
         class Shelf {
           public:
-            Shelf();
+            explicit Shelf(std::size_t most);
             ~Shelf();
             Shelf(const Shelf&) = delete;
             Shelf& operator=(const Shelf&) = delete;
@@ -148,6 +149,7 @@ class SAXParser {
             std::mutex guard_;
             std::vector<std::unique_ptr<Pool>> pools_;
             std::size_t lent_ = 0;
+            const std::size_t most_;
         };
 
         // The scope's own parsers, which go with it.

@@ -387,6 +387,12 @@ void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads,
     }
 }
 
+// A validating parse costs many times what the loading thread does with it:
+// with fewer workers the loading thread waits for them. Past four, measured
+// on GM sound sets, a restore took no less time but more CPU, and each
+// worker's arena kept more memory between restores.
+constexpr unsigned kMaxThreads = 4;
+
 // Reads a stretch of program documents on worker threads; the loading
 // thread takes them in order and puts them in place.
 class ProgramsAhead {
@@ -451,8 +457,10 @@ class ProgramsAhead {
 
     static bool claim(Slot& s) { return !s.claimed.exchange(true); }
 
+    // Enough for one restore's readers; restores at once beyond that build
+    // their own.
     static MvLib::XML::SAXParser::ReuseScope::Shelf& programParsers() {
-        static MvLib::XML::SAXParser::ReuseScope::Shelf shelf;
+        static MvLib::XML::SAXParser::ReuseScope::Shelf shelf(kMaxThreads);
         return shelf;
     }
 
@@ -567,12 +575,6 @@ class DocumentList {
     }
 
   private:
-    // A validating parse costs many times what the loading thread does with
-    // it: with fewer workers the loading thread waits for them. Past four,
-    // measured on GM sound sets, a restore took no less time but more CPU,
-    // and each worker's arena kept more memory between restores.
-    static constexpr unsigned kMaxThreads = 4;
-
     // The cores this process may run on, not those of the machine: a host
     // that holds its plug-ins to one core gains nothing from workers, which
     // would only take turns with the loading thread (and leave their arenas).

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sndfile.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -900,9 +901,9 @@ TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
 }
 
 // The parsers that stay between restores are those of the program readers,
-// no more than read at once (four): the kept threads hold none of their own,
-// nor any of the chunk's other documents (bank, performance), whose parsers
-// each keep room for the largest document they read.
+// four at most: the kept threads hold none of their own, nor any of the
+// chunk's other documents (bank, performance), whose parsers each keep room
+// for the largest document they read.
 TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
     EngineTest::Plugin a;
     importWholeFont(*a);
@@ -914,6 +915,20 @@ TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
         EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4) << "after restore " << i + 1;
     }
     EXPECT_EQ(describe(*b), describe(*a));
+    // Nor do restores at once in several instances, as a host opening a project makes them.
+    std::array<EngineTest::Plugin, 3> others;
+    std::array<bool, 3> loaded{};
+    std::vector<std::thread> hosts;
+    for (std::size_t k = 0; k < others.size(); ++k)
+        hosts.emplace_back([&, k] {
+            for (int i = 0; i < 2; ++i) {
+                MvLib::IO::ByteReader r(state.data(), state.size());
+                loaded[k] = others[k]->loadChunk(r, u"", false);
+            }
+        });
+    for (std::thread& t : hosts) t.join();
+    for (std::size_t k = 0; k < others.size(); ++k) EXPECT_TRUE(loaded[k]) << k;
+    EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4);
 }
 
 // Held to one core, a restore starts no reading thread: workers could only
