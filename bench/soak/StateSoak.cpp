@@ -2,7 +2,8 @@
 // real-time audio thread calling process at block rate with held notes, a
 // thread saving the state, one polling names at 50 Hz, and restores.
 // Counts silent blocks (all outputs zero while notes are held) and reports
-// the process's resident memory after each restore.
+// the process's resident memory after each restore, taken as the restore
+// returns, before the next save, and less the soak's own call logs.
 //
 //   state-soak PLUGIN.so [--state FILE] [--seconds S] [--block N]
 //              [--save-every S] [--poll-hz H] [--restore-every S] [--restores N]

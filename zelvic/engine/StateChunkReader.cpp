@@ -473,7 +473,7 @@ class ProgramsAhead {
         // every restore left a restore's worth of freed memory in the arenas.
         // They are borrowed for this stretch only, so that the kept threads
         // keep no parser of the other documents they read, and the process
-        // holds as many as ever read at once, not one per kept thread.
+        // holds one restore's readers' worth, not one per kept thread.
         MvLib::XML::SAXParser::ReuseScope parsers(programParsers());
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
