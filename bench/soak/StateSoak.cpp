@@ -98,7 +98,9 @@ struct CallLog {
         return r;
     }
     // The pages the log has filled so far, which the resident size counts.
-    double mib() const { return double(used.load(std::memory_order_relaxed) * sizeof(Call)) / (1024.0 * 1024.0); }
+    double mib() const {
+        return double(used.load(std::memory_order_relaxed) * sizeof(Call)) / (1024.0 * 1024.0);
+    }
     const char* thread;
     std::vector<Call> calls;
     std::atomic<std::size_t> used{0};
@@ -375,9 +377,10 @@ int main(int argc, char** argv) {
             // allocator, and the blocks it mapped singly.
             const struct mallinfo2 m = mallinfo2();
             constexpr double MiB = 1024.0 * 1024.0;
-            std::printf("restore %d  rss %.1f MiB  heap in use %.1f  free held %.1f  mapped %.1f  arena %.1f\n",
-                        restores, rss.back(), double(m.uordblks) / MiB, double(m.fordblks) / MiB,
-                        double(m.hblkhd) / MiB, double(m.arena) / MiB);
+            std::printf(
+                "restore %d  rss %.1f MiB  heap in use %.1f  free held %.1f  mapped %.1f  arena %.1f\n",
+                restores, rss.back(), double(m.uordblks) / MiB, double(m.fordblks) / MiB,
+                double(m.hblkhd) / MiB, double(m.arena) / MiB);
             std::fflush(stdout);
         }
     }
