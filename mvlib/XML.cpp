@@ -7,6 +7,7 @@
 #include "sys/xml/Xml.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -200,6 +201,8 @@ class EHandler final : public sysxml::ErrorHandler {
     std::string& error_;
 };
 
+std::atomic<std::size_t> s_liveParsers{0};
+
 }  // namespace
 
 class SAXParser::Impl {
@@ -207,7 +210,11 @@ class SAXParser::Impl {
     explicit Impl(std::shared_ptr<Schemas::Impl> set)
         : schemas(std::move(set)), reader(schemas ? schemas->cache() : nullptr) {
         if (schemas) reader.setEntityResolver(schemas.get());
+        s_liveParsers.fetch_add(1, std::memory_order_relaxed);
     }
+    ~Impl() { s_liveParsers.fetch_sub(1, std::memory_order_relaxed); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     void parse(const void* data, std::size_t size, std::u16string_view name) {
         DefaultHandler stand_in;  // the document is still read and validated
@@ -247,6 +254,10 @@ class SAXParser::Impl {
 SAXParser::SAXParser() : impl_(std::make_unique<Impl>(Schemas::global())) {}
 SAXParser::~SAXParser() = default;
 
+std::size_t SAXParser::liveParsers() {
+    return s_liveParsers.load(std::memory_order_relaxed);
+}
+
 void SAXParser::setContentHandler(ContentHandler* handler) {
     impl_->handler = handler;
 }
@@ -282,12 +293,35 @@ namespace {
 thread_local SAXParser::ReuseScope::Pool* t_pool = nullptr;
 }
 
+SAXParser::ReuseScope::Shelf::Shelf(std::size_t most) : most_(most) {}
+SAXParser::ReuseScope::Shelf::~Shelf() = default;
+
 SAXParser::ReuseScope::ReuseScope() : pool_(std::make_unique<Pool>()), previous_(t_pool) {
+    t_pool = pool_.get();
+}
+
+SAXParser::ReuseScope::ReuseScope(Shelf& shelf) : previous_(t_pool), shelf_(&shelf) {
+    {
+        std::lock_guard lock(shelf.guard_);
+        if (!shelf.pools_.empty()) {
+            pool_ = std::move(shelf.pools_.back());
+            shelf.pools_.pop_back();
+        } else {
+            // Room for every pool lent, so that putting one back cannot fail.
+            shelf.pools_.reserve(shelf.pools_.size() + shelf.lent_ + 1);
+        }
+        ++shelf.lent_;
+    }
+    if (!pool_) pool_ = std::make_unique<Pool>();
     t_pool = pool_.get();
 }
 
 SAXParser::ReuseScope::~ReuseScope() {
     t_pool = previous_;
+    if (!shelf_) return;
+    std::lock_guard lock(shelf_->guard_);
+    --shelf_->lent_;
+    if (shelf_->pools_.size() < shelf_->most_) shelf_->pools_.push_back(std::move(pool_));
 }
 
 namespace {

@@ -2,19 +2,23 @@
 // real-time audio thread calling process at block rate with held notes, a
 // thread saving the state, one polling names at 50 Hz, and restores.
 // Counts silent blocks (all outputs zero while notes are held) and reports
-// the process's resident memory after each restore.
+// the process's resident memory after each restore, taken as the restore
+// returns, before the next save, and less the soak's own call logs.
 //
 //   state-soak PLUGIN.so [--state FILE] [--seconds S] [--block N]
 //              [--save-every S] [--poll-hz H] [--restore-every S] [--restores N]
-//              [--program P]
+//              [--program P] [--each]
 //
 // --restores N with --restore-every 0 runs N restores back to back. Without
-// --state, restores take the state the plug-in gave at start.
+// --state, restores take the state the plug-in gave at start. --each prints
+// the resident memory and the heap's figures after every restore: what the
+// allocator has handed out against what it holds free.
 //
 // Every host call of the other threads is timed; a silent block is shown
 // with the calls in flight while it ran, so that the holder of the engine
 // mutex is named.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -69,6 +73,7 @@ struct Options {
     std::string plugin, state;
     double seconds = 60, saveEvery = 0.5, pollHz = 50, restoreEvery = 30;
     int restores = -1, program = 19;
+    bool each = false;
 };
 
 int64_t nowNs() {
@@ -86,11 +91,19 @@ struct CallLog {
     intptr_t timed(const char* what, F&& f) {
         const int64_t start = nowNs();
         const intptr_t r = f();
-        if (calls.size() < calls.capacity()) calls.push_back({what, start, nowNs()});
+        if (calls.size() < calls.capacity()) {
+            calls.push_back({what, start, nowNs()});
+            used.store(calls.size(), std::memory_order_relaxed);
+        }
         return r;
+    }
+    // The pages the log has filled so far, which the resident size counts.
+    double mib() const {
+        return double(used.load(std::memory_order_relaxed) * sizeof(Call)) / (1024.0 * 1024.0);
     }
     const char* thread;
     std::vector<Call> calls;
+    std::atomic<std::size_t> used{0};
 };
 
 struct Events {
@@ -144,6 +157,8 @@ int main(int argc, char** argv) {
             o.restores = std::atoi(next());
         else if (a == "--program")
             o.program = std::atoi(next());
+        else if (a == "--each")
+            o.each = true;
         else if (o.plugin.empty())
             o.plugin = a;
         else {
@@ -338,11 +353,16 @@ int main(int argc, char** argv) {
         restoring.store(1);
         const auto t0 = Clock::now();
         intptr_t ok;
+        double resident;
         {
             std::lock_guard<std::mutex> lock(stateCalls);
             ok = restoreLog.timed("effSetChunk", [&] {
                 return call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
             });
+            // Taken before the next save: a save holds its chunk until the
+            // next state call, and the host its copy while it makes it. The
+            // soak's own logs grow with the calls and are left out.
+            resident = rssMiB() - (saveLog.mib() + pollLog.mib() + restoreLog.mib());
         }
         const double took = std::chrono::duration<double>(Clock::now() - t0).count();
         // Blocks the swap and the new notes' start still reach.
@@ -351,7 +371,18 @@ int main(int argc, char** argv) {
         if (ok != 1) std::fprintf(stderr, "state-soak: restore %d refused\n", restores + 1);
         worstRestore = std::max(worstRestore, took);
         ++restores;
-        rss.push_back(rssMiB());
+        rss.push_back(resident);
+        if (o.each) {
+            // Over all arenas: in use by the program, free but kept by the
+            // allocator, and the blocks it mapped singly.
+            const struct mallinfo2 m = mallinfo2();
+            constexpr double MiB = 1024.0 * 1024.0;
+            std::printf(
+                "restore %d  rss %.1f MiB  heap in use %.1f  free held %.1f  mapped %.1f  arena %.1f\n",
+                restores, rss.back(), double(m.uordblks) / MiB, double(m.fordblks) / MiB,
+                double(m.hblkhd) / MiB, double(m.arena) / MiB);
+            std::fflush(stdout);
+        }
     }
     stop.store(true);
     audio.join();
@@ -368,7 +399,7 @@ int main(int argc, char** argv) {
                 restores, worstRestore * 1000.0);
     std::printf("silent blocks %ld (%ld of them during a restore or the 100 ms after it)\n", silent.load(),
                 silentInRestore.load());
-    std::printf("rss MiB: start %.1f", rssStart);
+    std::printf("rss MiB (after restores: less the soak's call logs): start %.1f", rssStart);
     if (!rss.empty())
         std::printf("  after restore 1 %.1f  after restore %zu %.1f", rss.front(), rss.size(), rss.back());
     std::printf("  end %.1f\n", rssEnd);

@@ -387,6 +387,12 @@ void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads,
     }
 }
 
+// A validating parse costs many times what the loading thread does with it:
+// with fewer workers the loading thread waits for them. Past four, measured
+// on GM sound sets, a restore took no less time but more CPU, and each
+// worker's arena kept more memory between restores.
+constexpr unsigned kMaxThreads = 4;
+
 // Reads a stretch of program documents on worker threads; the loading
 // thread takes them in order and puts them in place.
 class ProgramsAhead {
@@ -451,14 +457,24 @@ class ProgramsAhead {
 
     static bool claim(Slot& s) { return !s.claimed.exchange(true); }
 
+    // Enough for one restore's readers; restores at once beyond that build
+    // their own.
+    static MvLib::XML::SAXParser::ReuseScope::Shelf& programParsers() {
+        static MvLib::XML::SAXParser::ReuseScope::Shelf shelf(kMaxThreads);
+        return shelf;
+    }
+
     void work() {
         {
             std::unique_lock lock(guard_);
             begun_.wait(lock, [&] { return ready_ || abandon_; });
         }
-        // Each kept thread keeps its parsers: building them for every
-        // restore left a restore's worth of freed memory in the arenas.
-        thread_local MvLib::XML::SAXParser::ReuseScope parsers;
+        // The program parsers stay between restores: building them for
+        // every restore left a restore's worth of freed memory in the arenas.
+        // They are borrowed for this stretch only, so that the kept threads
+        // keep no parser of the other documents they read, and the process
+        // holds one restore's readers' worth, not one per kept thread.
+        MvLib::XML::SAXParser::ReuseScope parsers(programParsers());
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= slots_.size() || abandon_) return;
@@ -559,12 +575,6 @@ class DocumentList {
     }
 
   private:
-    // A validating parse costs many times what the loading thread does with
-    // it: with fewer workers the loading thread waits for them. Past four,
-    // measured on GM sound sets, a restore took no less time but more CPU,
-    // and each worker's arena kept more memory between restores.
-    static constexpr unsigned kMaxThreads = 4;
-
     // The cores this process may run on, not those of the machine: a host
     // that holds its plug-ins to one core gains nothing from workers, which
     // would only take turns with the loading thread (and leave their arenas).

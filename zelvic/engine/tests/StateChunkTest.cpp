@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sndfile.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "mvlib/ByteReader.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
+#include "mvlib/XML.h"
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
@@ -896,6 +898,37 @@ TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
         EXPECT_EQ(threadIds(), first);
     }
     EXPECT_EQ(describe(*b), describe(*a));
+}
+
+// The parsers that stay between restores are those of the program readers,
+// four at most: the kept threads hold none of their own, nor any of the
+// chunk's other documents (bank, performance), whose parsers each keep room
+// for the largest document they read.
+TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    const std::size_t before = MvLib::XML::SAXParser::liveParsers();
+    EngineTest::Plugin b;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(load(*b, state));
+        EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4) << "after restore " << i + 1;
+    }
+    EXPECT_EQ(describe(*b), describe(*a));
+    // Nor do restores at once in several instances, as a host opening a project makes them.
+    std::array<EngineTest::Plugin, 3> others;
+    std::array<bool, 3> loaded{};
+    std::vector<std::thread> hosts;
+    for (std::size_t k = 0; k < others.size(); ++k)
+        hosts.emplace_back([&, k] {
+            for (int i = 0; i < 2; ++i) {
+                MvLib::IO::ByteReader r(state.data(), state.size());
+                loaded[k] = others[k]->loadChunk(r, u"", false);
+            }
+        });
+    for (std::thread& t : hosts) t.join();
+    for (std::size_t k = 0; k < others.size(); ++k) EXPECT_TRUE(loaded[k]) << k;
+    EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4);
 }
 
 // Held to one core, a restore starts no reading thread: workers could only
