@@ -469,6 +469,7 @@ bool scanDecimal(std::u16string_view text, std::size_t& pos, double& out) {
     if (p < n && text[p] == u'.')
         for (++p; digit(p); ++p) digits = true;
     if (!digits) return false;
+    bool exponent = false;
     if (p < n && (text[p] == u'e' || text[p] == u'E')) {
         std::size_t e = p + 1;
         if (e < n && (text[e] == u'+' || text[e] == u'-')) ++e;
@@ -476,6 +477,34 @@ bool scanDecimal(std::u16string_view text, std::size_t& pos, double& out) {
             for (; digit(e); ++e) {
             }
             p = e;
+            exponent = true;
+        }
+    }
+    // Up to 15 digits and no exponent, the documents' usual numbers: the
+    // digits as a whole number, exact in a double, divided by an exact power
+    // of ten is one correctly rounded operation, as from_chars is.
+    if (p - start <= 17 && !exponent) {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t i = start;
+        const bool negative = text[i] == u'-';
+        if (text[i] == u'+' || text[i] == u'-') ++i;
+        std::uint64_t whole = 0;
+        int count = 0, fraction = -1;
+        for (; i < p; ++i) {
+            if (text[i] == u'.') {
+                fraction = 0;
+                continue;
+            }
+            whole = whole * 10 + std::uint64_t(text[i] - u'0');
+            ++count;
+            if (fraction >= 0) ++fraction;
+        }
+        if (count <= 15) {
+            const double v = double(whole) / kTens[fraction > 0 ? fraction : 0];
+            out = negative ? -v : v;
+            pos = p;
+            return true;
         }
     }
     char chars[64];

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -227,6 +228,45 @@ TEST(ScanText, SingleConversionsAnswerAsTheScan) {
     EXPECT_TRUE(MvLib::scanWhole(u"C#-1", pos, v));
     EXPECT_EQ(v, -1);
     EXPECT_EQ(pos, 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// Decimals of every length around the 15-digit limit, with the point in
+// every place and both signs, read as the C library reads them, bit for bit.
+TEST(ScanText, DecimalsAsTheCLibraryRoundsThem) {
+    std::uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    int differing = 0;
+    for (int digits = 1; digits <= 18; ++digits) {
+        for (int point = -1; point <= digits; ++point) {
+            for (int k = 0; k < 400; ++k) {
+                std::string s = (k & 1) ? "-" : "";
+                for (int i = 0; i < digits; ++i) {
+                    if (i == point) s += '.';
+                    s += char('0' + next() % 10);
+                }
+                if (point == digits) s += '.';
+                const double want = std::strtod(s.c_str(), nullptr);
+                std::u16string text(s.begin(), s.end());
+                text += u"ms";
+                double got = -99;
+                std::size_t pos = 0;
+                ASSERT_TRUE(MvLib::scanDecimal(text, pos, got)) << s;
+                EXPECT_EQ(pos, s.size()) << s;
+                if (std::memcmp(&got, &want, sizeof got) != 0 && ++differing <= 5)
+                    ADD_FAILURE() << s << ": " << got << ", the C library reads " << want;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -339,6 +339,11 @@ struct Scratch {
     std::vector<RawAttr> attrs;     // every tag's, in document order
     std::vector<Event> events;
     std::u16string text;
+    // By type, the children last found valid: a writer's documents give
+    // most elements of a type the same ones, and the check is the
+    // library's content model, the same answer for the same names.
+    const Grammar* grammar = nullptr;
+    std::vector<std::vector<xercesc::QName*>> valid;
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -364,7 +369,12 @@ class Scanner {
           kept_(s.kept),
           attrs_(s.attrs),
           events_(s.events),
-          text_(s.text) {
+          text_(s.text),
+          valid_(s.valid) {
+        if (s.grammar != p.grammar) {
+            s.grammar = p.grammar;
+            valid_.assign(g_.types.size(), {});
+        }
         stack_.clear();
         children_.clear();
         bindings_.clear();
@@ -795,10 +805,15 @@ class Scanner {
         if (t.empty) {
             if (count) throw Aside{};
         } else {
-            XMLSize_t failing = 0;
-            if (!t.model->validateContent(count ? children_.data() + top.firstChild : nullptr, count,
-                                          g_.emptyNamespaceId, &failing))
-                throw Aside{};
+            xercesc::QName** names = count ? children_.data() + top.firstChild : nullptr;
+            std::vector<xercesc::QName*>& last = valid_[std::size_t(g_.elems[std::size_t(top.elem)].type)];
+            if (last.size() != count + 1 || !std::equal(names, names + count, last.begin() + 1)) {
+                XMLSize_t failing = 0;
+                if (!t.model->validateContent(names, count, g_.emptyNamespaceId, &failing)) throw Aside{};
+                // One more entry than names, so that no children is told from not known.
+                last.assign(1, nullptr);
+                last.insert(last.end(), names, names + count);
+            }
         }
         children_.resize(top.firstChild);
         stack_.pop_back();
@@ -828,6 +843,7 @@ class Scanner {
     std::vector<RawAttr>& attrs_;
     std::vector<Event>& events_;
     std::u16string& text_;
+    std::vector<std::vector<xercesc::QName*>>& valid_;
 };
 
 }  // namespace

@@ -432,11 +432,19 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
                 for (int i = 0; i < n; ++i) inBuf[c][i] = (*inter)[std::size_t(i * k + from)];
             }
         }
-        for (int c = 0; c < nout; ++c) std::fill(outBuf[c].begin(), outBuf[c].end(), 0.0f);
+        // Only the channels read below: a plug-in that leaves one unwritten
+        // gives silence there, not the last block again.
+        for (int c = 0; c < written; ++c) std::fill_n(outBuf[c].begin(), n, 0.0f);
         p.processReplacing(inPtr.data(), outPtr.data(), n);
-        if (out) out->write(outPtr.data(), n);
-        for (int c = 0; c < written; ++c)
-            for (int i = 0; i < n; ++i) r.peak = std::max(r.peak, std::fabs(outPtr[c][i]));
+        // The writer keeps the peak of what it writes.
+        if (out) {
+            out->write(outPtr.data(), n);
+        } else {
+            float peak = r.peak;
+            for (int c = 0; c < written; ++c)
+                for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(outPtr[c][i]));
+            r.peak = peak;
+        }
         r.frames += n;
         progress.update(double(r.frames) / rate);
         if (fixedTotal >= 0)
@@ -446,7 +454,10 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     }
     p.suspend();
     progress.done();
-    if (out) out->close();
+    if (out) {
+        r.peak = out->peak();
+        out->close();
+    }
     return r;
 }
 

@@ -760,6 +760,8 @@ const std::string quickXsd =
     "<xs:complexType name='wave'><xs:complexContent><xs:extension base='q:base'><xs:sequence>"
     "<xs:element name='loop' minOccurs='0' maxOccurs='2'><xs:complexType>"
     "<xs:attribute name='start' type='q:text' use='required'/><xs:attribute name='mode' type='xs:string'/>"
+    "</xs:complexType></xs:element>"
+    "<xs:element name='note' minOccurs='0'><xs:complexType><xs:attribute name='text' type='q:text'/>"
     "</xs:complexType></xs:element></xs:sequence>"
     "<xs:attribute name='root' type='q:text'/></xs:extension></xs:complexContent></xs:complexType>"
     "<xs:element name='program'><xs:complexType><xs:sequence>"
@@ -827,6 +829,12 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
              u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/><q:loop q:start='3'/>"
              u"</q:wave>\n</q:program>",
          false},
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loop q:start='1'/><q:loop q:start='2'/></q:wave>\n"
+             u"\t<q:wave q:id=\"3\"><q:loop q:start='1'/><q:loop q:start='2'/><q:loop q:start='3'/></q:wave>\n"
+             u"</q:program>",
+         false},
         {head + open + u"\t<q:loop q:start=\"1\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\">text</q:wave>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"><q:loop q:start='1'> </q:loop></q:wave>\n</q:program>", false},
@@ -886,3 +894,53 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         }
     }
 }
+
+namespace {
+
+// One reader's documents one after the other: what the scanner learnt of
+// one document's elements does not let a later one's wrong children pass.
+TEST(SysXmlQuickScan, AReaderKeepsNoVerdictPastItsDocument) {
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    MapResolver res;
+    ASSERT_TRUE(cache->add(u"urn:q", utf8(quickXsd), &res, nullptr));
+    cache->lock();
+    auto doc = [](std::u16string_view waves) {
+        return utf16(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:program xmlns:q=\"urn:q\">" +
+                     std::u16string(waves) + u"</q:program>");
+    };
+    const std::u16string loop = u"<q:loop q:start='1'/>", note = u"<q:note/>";
+    const std::vector<std::string> docs = {
+        doc(u""),
+        doc(u"<q:wave q:id='1'>" + loop + loop + u"</q:wave>"),
+        doc(u"<q:wave q:id='1'>" + loop + loop + loop + u"</q:wave>"),
+        doc(u"<q:wave q:id='1'>" + loop + u"</q:wave>"),
+        doc(u"<q:wave q:id='1'>" + loop + note + u"</q:wave><q:wave q:id='2'>" + note + loop + u"</q:wave>"),
+        doc(u"<q:wave q:id='1'/>"),
+    };
+    for (const bool prefixes : {true, false}) {
+        std::vector<std::string> lines[2];
+        std::vector<bool> ok[2];
+        std::size_t quick = 0;
+        for (int on = 0; on < 2; ++on) {
+            sysxml::Reader r(cache);
+            r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+            r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+            r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+            const std::size_t before = sysxml::Reader::quickParses();
+            for (const std::string& d : docs) {
+                Transcript t(r);
+                r.setContentHandler(&t);
+                r.setErrorHandler(&t);
+                ok[on].push_back(r.parse(d.data(), d.size(), u"doc"));
+                lines[on].insert(lines[on].end(), t.lines.begin(), t.lines.end());
+            }
+            quick = sysxml::Reader::quickParses() - before;
+        }
+        EXPECT_EQ(ok[0], (std::vector<bool>{false, true, false, true, false, true}));
+        EXPECT_EQ(ok[1], ok[0]);
+        EXPECT_EQ(lines[1], lines[0]);
+        EXPECT_EQ(quick, 3u);
+    }
+}
+
+}  // namespace
