@@ -257,21 +257,8 @@ bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
     }
 }
 
-// The shared items' references are counted under the engine mutex: they go
-// under it too, in steps, the copies first.
 void Zelvic::releaseSnapshot(SaveSnapshot& s, ShortLock& lock) {
-    Bank& bank = s.bank;
-    bank.currentPerformance = &Performance::none();
-    auto drain = [&lock](auto& list) {
-        while (!list.empty()) {
-            if (lock.due()) lock.yield();
-            list.pop_back();
-        }
-    };
-    drain(bank.performances());
-    drain(bank.programs());
-    drain(bank.waveMatrices());
-    drain(bank.waves());
+    releaseInSteps(s.bank, lock);
 }
 
 bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool program) {

@@ -423,6 +423,9 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     // The swap between two blocks: the old set sounds up to it.
     // The current performance's units are made ready before the swap.
     if (Performance* next = loaded.currentPerformance) prepareSendEffects(*next);
+    // The old set's lists, let go of after the swap: freeing a whole sound
+    // set took longer than a block's gap.
+    Bank old;
     {
         waitForBlockGap();
         Lock lock(*this);
@@ -431,6 +434,10 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
         OutputBusTable before = outputs;
         Performance* next = loaded.currentPerformance;
         setCurrentPerformance(&Performance::none());
+        old.waves().swap(waves());
+        old.waveMatrices().swap(waveMatrices());
+        old.programs().swap(programs());
+        old.performances().swap(performances());
         assign(loaded, takeOutputs);
         currentPerformance = &Performance::none();
         setCurrentPerformance(next);
@@ -445,9 +452,29 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
         if (takeOutputs && differ) publishOutputBuses();
         prepareInsertProcessors();
     }
+    {
+        ShortLock lock(*this);
+        releaseInSteps(old, lock);
+    }
     // The other performances' units with the mutex free: a program change
     // to one not ready yet plays its sends dry.
     preparePerformances();
+}
+
+// The items' references are counted under the engine mutex: they go under
+// it, in steps the audio thread can wait for, the performances first.
+void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock) {
+    bank.currentPerformance = &Performance::none();
+    auto drain = [&lock](auto& list) {
+        while (!list.empty()) {
+            if (lock.due()) lock.yield();
+            list.pop_back();
+        }
+    };
+    drain(bank.performances());
+    drain(bank.programs());
+    drain(bank.waveMatrices());
+    drain(bank.waves());
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {

@@ -261,6 +261,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     struct SaveSnapshot;
     bool takeSnapshot(SaveSnapshot& s, bool program);
     void releaseSnapshot(SaveSnapshot& s, ShortLock& lock);
+    void releaseInSteps(Bank& bank, ShortLock& lock);
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     bool readChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.

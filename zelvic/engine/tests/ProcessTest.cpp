@@ -525,55 +525,80 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
     EXPECT_GT(echoed, muted * 1.05) << echoed << " " << muted;
 }
 
+namespace {
+// Count performances of sixteen slots each, in place of the glued bank's set.
+void installLargeSet(GluedBank& g, int count) {
+    Bank bank;
+    const auto program = g.performances[0]->slots()[0]->program();
+    bank.addWave(g.wave.get());
+    bank.addProgram(program);
+    for (int i = 0; i < count; ++i) {
+        auto p = MvLib::makeRef<Performance>(MvLib::format(u"S%d", i));
+        for (int c = 0; c < 16; ++c) {
+            auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(c), program, std::uint8_t(0));
+            slot->amp.automation = 5;
+            p->addSlot(slot.get());
+        }
+        bank.addPerformance(p.get());
+    }
+    bank.currentPerformance = bank.performances().front().get();
+    bank.programChangeMode = ProgChangeMode::Program;
+    g.z->setBank(bank, false);
+}
+
+#ifdef __SANITIZE_THREAD__
+constexpr int kLargeSet = 512;
+#else
+constexpr int kLargeSet = 4096;
+#endif
+
+// A host's audio thread: a block every pace, a chord on channel 1 held (sent
+// again every 64 blocks), at a real-time priority where it may, so that a
+// host thread's step it waits for runs at that priority too.
+struct PacedAudio {
+    PacedAudio(GluedBank& g, std::chrono::microseconds pace)
+        : refusalsBefore(MvPlug::AudioPlugin::AudioLock::refusals(*g.z)), thread([this, &g, pace] {
+              sched_param sp{};
+              sp.sched_priority = 70;
+              pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+              while (!done) {
+                  if (blocks % 64 == 0) g.events({{0x90, 60, 100}, {0x90, 64, 100}}, 0);
+                  g.block();
+                  if (std::fabs(g.out[0][255]) > 0.0f) ++sounding;
+                  ++blocks;
+                  std::this_thread::sleep_for(pace);
+              }
+          }) {
+        while (blocks < 10) std::this_thread::yield();
+    }
+    ~PacedAudio() { stop(); }
+    void stop() {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+    void waitBlocks(long n) {
+        const long at = blocks;
+        while (blocks < at + n) std::this_thread::yield();
+    }
+    std::uint64_t refusals(Zelvic& z) const { return MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore; }
+
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0}, sounding{0};
+    const std::uint64_t refusalsBefore;
+    std::thread thread;
+};
+}  // namespace
+
 // A host saves a large set (every performance is copied for a save) while
 // its audio thread plays at a block's pace. The copy is taken in short steps
 // that the audio thread waits for: the saves cost it no block. In one hold
 // of the mutex it took longer than a block's gap, and lost a block a save.
 TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
-#ifdef __SANITIZE_THREAD__
-    constexpr int Count = 512;
-#else
-    constexpr int Count = 4096;
-#endif
     GluedBank g(std::vector<std::vector<int>>{{}});
     Zelvic& z = *g.z;
     vst2::AEffect* e = g.e;
-    {
-        Bank bank;
-        const auto program = g.performances[0]->slots()[0]->program();
-        bank.addWave(g.wave.get());
-        bank.addProgram(program);
-        for (int i = 0; i < Count; ++i) {
-            auto p = MvLib::makeRef<Performance>(MvLib::format(u"S%d", i));
-            for (int c = 0; c < 16; ++c) {
-                auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(c), program, std::uint8_t(0));
-                slot->amp.automation = 5;
-                p->addSlot(slot.get());
-            }
-            bank.addPerformance(p.get());
-        }
-        bank.currentPerformance = bank.performances().front().get();
-        bank.programChangeMode = ProgChangeMode::Program;
-        z.setBank(bank, false);
-    }
-    std::atomic<bool> done{false};
-    std::atomic<long> blocks{0}, sounding{0};
-    [[maybe_unused]] const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
-    std::thread audio([&] {
-        // A host's audio thread runs at a real-time priority where it may: the
-        // saver's step it waits for then runs at that priority too.
-        sched_param sp{};
-        sp.sched_priority = 70;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
-        while (!done) {
-            if (blocks % 64 == 0) g.events({{0x90, 60, 100}, {0x90, 64, 100}}, 0);
-            g.block();
-            if (std::fabs(g.out[0][255]) > 0.0f) ++sounding;
-            ++blocks;
-            std::this_thread::sleep_for(std::chrono::microseconds(2500));
-        }
-    });
-    while (blocks < 10) std::this_thread::yield();
+    installLargeSet(g, kLargeSet);
+    PacedAudio audio(g, std::chrono::microseconds(2500));
     constexpr int Saves = 10;
     std::size_t size = 0;
     for (int i = 0; i < Saves; ++i) {
@@ -585,13 +610,39 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
         }
         size = std::size_t(n);
     }
-    done = true;
-    audio.join();
-    EXPECT_GT(sounding.load(), blocks.load() / 2);
+    audio.stop();
+    EXPECT_GT(audio.sounding.load(), audio.blocks.load() / 2);
 #ifndef __SANITIZE_THREAD__
     // A step of the saver's that the system preempts can still cost a block.
     // (Under the thread checker, timing means nothing: there the test is for races.)
-    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 2u);
+    EXPECT_LE(audio.refusals(z), 2u);
+#endif
+}
+
+// A host restores a small set over a large one while its audio thread plays:
+// the old set is let go of after the swap, in steps the audio thread waits
+// for, so the restore costs it one block at most. Freed within the swap, the
+// large set held the mutex for several blocks.
+TEST(ZelvicThreads, ARestoreOverALargeSetCostsTheAudioThreadOneBlockAtMost) {
+    std::vector<char> chunk;
+    {
+        GluedBank small(std::vector<std::vector<int>>{{}});
+        void* data = nullptr;
+        const intptr_t n = small.e->dispatcher(small.e, vst2::effGetChunk, 0, 0, &data, 0);
+        ASSERT_GT(n, 0);
+        chunk.assign(static_cast<char*>(data), static_cast<char*>(data) + n);
+    }
+    GluedBank g(std::vector<std::vector<int>>{{}});
+    Zelvic& z = *g.z;
+    vst2::AEffect* e = g.e;
+    installLargeSet(g, 4 * kLargeSet);
+    PacedAudio audio(g, std::chrono::microseconds(2500));
+    EXPECT_EQ(e->dispatcher(e, vst2::effSetChunk, 0, intptr_t(chunk.size()), chunk.data(), 0), 1);
+    audio.waitBlocks(4);
+    audio.stop();
+    EXPECT_EQ(z.performances().size(), 1u);
+#ifndef __SANITIZE_THREAD__
+    EXPECT_LE(audio.refusals(z), 1u);
 #endif
 }
 
@@ -611,32 +662,16 @@ TEST(ZelvicThreads, AHostsProgramChangePreparesTheUnitsWithTheMutexFree) {
         z.programChangeMode = ProgChangeMode::Program;
     }
     z.preparePerformances();
-    std::atomic<bool> done{false};
-    std::atomic<long> blocks{0};
-    [[maybe_unused]] const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
-    std::thread audio([&] {
-        sched_param sp{};
-        sp.sched_priority = 70;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
-        while (!done) {
-            if (blocks % 64 == 0) g.events({{0x90, 60, 100}}, 0);
-            g.block();
-            ++blocks;
-            std::this_thread::sleep_for(std::chrono::microseconds(1500));
-        }
-    });
-    while (blocks < 10) std::this_thread::yield();
+    PacedAudio audio(g, std::chrono::microseconds(1500));
     for (int i = 1; i < Count; ++i) {
         e->dispatcher(e, vst2::effSetProgram, 0, i, nullptr, 0);
         EXPECT_EQ(e->dispatcher(e, vst2::effGetProgram, 0, 0, nullptr, 0), i);
-        const long at = blocks;
-        while (blocks < at + 2) std::this_thread::yield();
+        audio.waitBlocks(2);
     }
-    done = true;
-    audio.join();
+    audio.stop();
     EXPECT_EQ(z.currentPerformance, g.performances[Count - 1].get());
 #ifndef __SANITIZE_THREAD__
-    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 1u);
+    EXPECT_LE(audio.refusals(z), 1u);
 #endif
 }
 
