@@ -595,7 +595,6 @@ struct PacedAudio {
 // of the mutex it took longer than a block's gap, and lost a block a save.
 TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
     GluedBank g(std::vector<std::vector<int>>{{}});
-    Zelvic& z = *g.z;
     vst2::AEffect* e = g.e;
     installLargeSet(g, kLargeSet);
     PacedAudio audio(g, std::chrono::microseconds(2500));
@@ -615,7 +614,7 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
 #ifndef __SANITIZE_THREAD__
     // A step of the saver's that the system preempts can still cost a block.
     // (Under the thread checker, timing means nothing: there the test is for races.)
-    EXPECT_LE(audio.refusals(z), 2u);
+    EXPECT_LE(audio.refusals(*g.z), 2u);
 #endif
 }
 
