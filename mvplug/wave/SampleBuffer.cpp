@@ -119,7 +119,7 @@ void SampleBuffer::release() noexcept {
     std::exchange(region_, nullptr)->drop();
 }
 
-SampleArena::SampleArena(std::uint64_t bytes) {
+SampleArena::SampleArena(std::uint64_t bytes, Pages pages) : asCut_(pages == Pages::AsCut) {
     if (bytes == 0 || bytes > std::uint64_t(SIZE_MAX) / 2) return;
     const std::uintptr_t size = roundUp(std::uintptr_t(bytes), pageSize());
     // A region of huge pages must start on one: map a huge page more and trim.
@@ -162,7 +162,7 @@ SampleBuffer SampleArena::make(std::uint32_t frames, std::uint8_t channels) {
     b.region_ = region_;
     region_->users.fetch_add(1, std::memory_order_relaxed);
     used_ += n;
-    populate();
+    if (asCut_) populate();
     return b;
 }
 

@@ -30,13 +30,18 @@ struct SampleFill::Impl {
     std::u16string path;
     std::vector<Job> jobs;
     std::vector<std::u16string> names;
+    // Set up by the worker before it writes them.
+    std::unique_ptr<MvPlug::SampleArena> arena;
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
     std::thread worker;
+    bool atImport = true;
+    bool imported = false;
     bool started = false;
 
     // In the order of the file, so that the reading runs forward.
     void run() {
+        if (arena) arena->populate();
         try {
             try {
                 const auto native = MvLib::FS::toNative(path);
@@ -62,6 +67,7 @@ struct SampleFill::Impl {
     }
 
     void start() {
+        if (started || !imported) return;
         started = true;
         if (jobs.empty()) return;
         std::stable_sort(jobs.begin(), jobs.end(),
@@ -78,14 +84,21 @@ struct SampleFill::Impl {
     }
 };
 
-SampleFill::SampleFill() : impl_(std::make_unique<Impl>()) {}
+SampleFill::SampleFill(Start start) : impl_(std::make_unique<Impl>()) {
+    impl_->atImport = start == Start::AtImport;
+}
 
 SampleFill::~SampleFill() {
     impl_->stop = true;
     impl_->join();
 }
 
+void SampleFill::start() {
+    impl_->start();
+}
+
 void SampleFill::finish() {
+    impl_->start();
     impl_->join();
     if (impl_->failure) std::rethrow_exception(std::exchange(impl_->failure, nullptr));
 }
@@ -131,12 +144,15 @@ void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* imp
     try {
         Impl::LoadContext c = impl_->makeContext(&bank, progress);
         if (fill) {
-            if (fill->impl_->started) throw std::logic_error("One import per sample fill");
+            if (fill->impl_->imported) throw std::logic_error("One import per sample fill");
             fill->impl_->path = path();
             c.fill = fill->impl_.get();
         }
         impl_->loadAll(c, importer);
-        if (fill) fill->impl_->start();
+        if (fill) {
+            fill->impl_->imported = true;
+            if (fill->impl_->atImport) fill->impl_->start();
+        }
         if (importer) return;
         auto perf = MvLib::makeRef<Performance>(name);
         if (!impl_->presets.empty()) {
@@ -183,8 +199,10 @@ void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
         if ((std::uint64_t(h.start) + h.frames()) * 2 <= sampleBytes)
             room += MvPlug::SampleArena::footprint(h.frames(), r.channels);
     }
-    MvPlug::SampleArena arena(room);
-    c.arena = &arena;
+    // With a fill, the pages wait for its worker, which writes them.
+    auto arena = std::make_unique<MvPlug::SampleArena>(
+        room, c.fill ? MvPlug::SampleArena::Pages::WhenAsked : MvPlug::SampleArena::Pages::AsCut);
+    c.arena = arena.get();
     for (const WaveRecord& r : waves) {
         if (!importer) {
             makeWave(r, c);
@@ -197,6 +215,7 @@ void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
         }
     }
     c.arena = nullptr;
+    if (c.fill) c.fill->arena = std::move(arena);
     if (importer) return;
     for (const PresetEntry& p : presets) makeProgram(p, c);
 }

@@ -27,6 +27,7 @@
 #include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/os/Pages.h"
 #include "sys/os/Workers.h"
 #include "sys/xml/Xml.h"
 #include "zelvic/docs/FileTypes.h"
@@ -146,7 +147,9 @@ class PendingImports final : public BankImporter {
         MvLib::SharedRef<MvPlug::Wave> wave;
     };
 
-    PendingImports(ZVLoad& job, Bank& target) : job_(job), target_(target) {}
+    // Samples last: their reading waits for the documents.
+    PendingImports(ZVLoad& job, Bank& target, bool samplesLast)
+        : job_(job), target_(target), samplesLast_(samplesLast) {}
 
     void setSource(const RiffChunk& bimp) {
         flush();
@@ -166,7 +169,8 @@ class PendingImports final : public BankImporter {
                 // which only point at the waves, unless a wave's samples are
                 // wanted here: a crop done again or a second copy of one.
                 SampleFill* fill = nullptr;
-                if (samplesWaitable()) fill = fills_.emplace_back(std::make_unique<SampleFill>()).get();
+                const auto start = samplesLast_ ? SampleFill::Start::WhenAsked : SampleFill::Start::AtImport;
+                if (samplesWaitable()) fill = fills_.emplace_back(std::make_unique<SampleFill>(start)).get();
                 font.import(imported, &job_.filter, this, fill);
             }
         }
@@ -195,6 +199,7 @@ class PendingImports final : public BankImporter {
     // scratch bank is put in place.
     void finish() {
         flush();
+        for (auto& f : fills_) f->start();
         for (auto& f : fills_) f->finish();
         fills_.clear();
     }
@@ -224,6 +229,7 @@ class PendingImports final : public BankImporter {
 
     ZVLoad& job_;
     Bank& target_;
+    const bool samplesLast_;
     std::u16string source_;
     bool hasSource_ = false;
     std::vector<Record> pending_;
@@ -771,7 +777,7 @@ struct Reader {
         }
     }
 
-    void read(ByteReader r) {
+    void read(ByteReader r, Sys::Os::PagesBehind& behind) {
         // Our writer opens every state with its version: bytes without it are
         // not a state of ours, and taking them would empty the sound set.
         {
@@ -781,6 +787,9 @@ struct Reader {
         }
         documents.collect(r);
         while (!r.atEnd()) {
+            // What lies behind is seldom read again (a view state, a failed
+            // document), and then comes back from the file.
+            behind.upTo(r.position());
             const RiffChunk c(r);
             ByteReader body = c.body();
             if (c.is("vers")) {
@@ -805,6 +814,7 @@ struct Reader {
             }
             // Unknown ids are skipped.
         }
+        behind.upTo(r.position());
     }
 };
 
@@ -832,7 +842,7 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
     // or replacement takes the mutex itself.
     try {
         // One validating parser serves the chunk's documents.
-        MvLib::XML::SAXParser::ReuseScope parsers;
+        std::optional<MvLib::XML::SAXParser::ReuseScope> parsers(std::in_place);
         Bank scratch;
         const std::u16string samples = projectSamplesFolder(hostPath);
         MvLib::FS::PathList folders;
@@ -850,8 +860,16 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
                              : program    ? static_cast<LoadFilter&>(lookups)
                                           : LoadFilter::loadedNothing();
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
-        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}, {}};
-        reader.read(range);
+        // A state the host mapped from its file leaves memory as it is read;
+        // its samples are then read after its documents, so that the two are
+        // not resident together. A state in the host's heap stays whole
+        // whatever the reading does: there the samples are read beside it.
+        Sys::Os::PagesBehind behind(range.position(), std::size_t(range.remaining()));
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()), {}, 0, {}, {}};
+        reader.read(range, behind);
+        // The parser keeps room for the largest document: it goes before
+        // the samples take theirs.
+        parsers.reset();
         reader.imports.finish();
         scratch.removeNoneWaves();
         if (program) {

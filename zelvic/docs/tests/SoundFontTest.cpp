@@ -251,12 +251,12 @@ TEST(SoundFontImport, WavesHoldTheFileSamplesHoweverRead) {
         l.sf->import(l.bank, &l.cb, nullptr);
         check(l.bank, "import");
     }
-    {
+    for (const auto start : {ZV::SampleFill::Start::AtImport, ZV::SampleFill::Start::WhenAsked}) {
         Loaded l(dir / "l.sf2");
-        ZV::SampleFill fill;
+        ZV::SampleFill fill(start);
         l.sf->import(l.bank, &l.cb, nullptr, &fill);
         fill.finish();
-        check(l.bank, "import with a fill");
+        check(l.bank, start == ZV::SampleFill::Start::AtImport ? "import with a fill" : "a fill made to wait");
     }
     {
         Loaded l(dir / "l.sf2");
@@ -287,9 +287,9 @@ TEST(SoundFontImport, AFileCutShortAfterOpeningSaysWhereItEnds) {
         EXPECT_EQ(chainOf([&] { l->sf->import(l->bank, &l->cb, nullptr); }),
                   "Could not load " + path + " <- Could not load wave data for M <- " + stream);
     }
-    {
+    for (const auto start : {ZV::SampleFill::Start::AtImport, ZV::SampleFill::Start::WhenAsked}) {
         auto l = cut();
-        ZV::SampleFill fill;
+        ZV::SampleFill fill(start);
         l->sf->import(l->bank, &l->cb, nullptr, &fill);
         EXPECT_EQ(chainOf([&] { fill.finish(); }),
                   "Could not load " + path + " <- Could not load wave data for M <- " + stream);
