@@ -104,8 +104,10 @@ class SampleArena {
     SampleBuffer make(std::uint32_t frames, std::uint8_t channels);
 
     // Sets up the pages of the buffers cut so far that are not yet, in one
-    // call: before the producer writes them.
-    void populate();
+    // call: before the producer writes them. Producers writing beside each
+    // other once the cutting is done may each set up a part (part of parts,
+    // at the same time); the arena then keeps no count of them.
+    void populate(unsigned part = 0, unsigned parts = 1);
 
     // Storage bytes a buffer of this shape takes from the region.
     static std::uint64_t footprint(std::uint32_t frames, std::uint8_t channels);

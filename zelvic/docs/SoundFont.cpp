@@ -30,18 +30,22 @@ struct SampleFill::Impl {
     std::u16string path;
     std::vector<Job> jobs;
     std::vector<std::u16string> names;
-    // Set up by the worker before it writes them.
+    // Set up by the workers before they write them.
     std::unique_ptr<MvPlug::SampleArena> arena;
     std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::thread worker;
+    unsigned threads = 1;
+    std::vector<std::size_t> bounds;  // the first job of each worker's stretch, and the end
+    std::vector<std::exception_ptr> failures;  // by stretch
+    std::vector<std::thread> workers;
     bool atImport = true;
     bool imported = false;
     bool started = false;
 
-    // In the order of the file, so that the reading runs forward.
-    void run() {
-        if (arena) arena->populate();
+    // A stretch of the jobs in the order of the file, so that the reading
+    // runs forward, and a part of the arena's pages.
+    void run(unsigned part) {
+        const auto parts = unsigned(bounds.size() - 1);
+        if (arena) arena->populate(part, parts);
         try {
             try {
                 const auto native = MvLib::FS::toNative(path);
@@ -49,7 +53,8 @@ struct SampleFill::Impl {
                 const Sys::Os::Fd in(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
                 if (!in) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
                 std::vector<std::uint8_t> buffer;
-                for (const Job& j : jobs) {
+                for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
+                    const Job& j = jobs[i];
                     if (stop.load(std::memory_order_relaxed)) return;
                     try {
                         SoundFont::Impl::readSamples(in.get(), j.position, j.frames, j.out, buffer);
@@ -62,7 +67,7 @@ struct SampleFill::Impl {
                 std::throw_with_nested(std::runtime_error("Could not load " + MvLib::toUtf8(path)));
             }
         } catch (...) {
-            failure = std::current_exception();
+            failures[part] = std::current_exception();
         }
     }
 
@@ -72,20 +77,35 @@ struct SampleFill::Impl {
         if (jobs.empty()) return;
         std::stable_sort(jobs.begin(), jobs.end(),
                          [](const Job& a, const Job& b) { return a.position < b.position; });
+        // Stretches of about the same number of frames.
+        std::uint64_t total = 0;
+        for (const Job& j : jobs) total += j.frames;
+        const auto parts = unsigned(std::min<std::size_t>(std::max(threads, 1u), jobs.size()));
+        bounds.assign(1, 0);
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < jobs.size() && bounds.size() < parts; ++i) {
+            done += jobs[i].frames;
+            if (done * parts >= total * bounds.size()) bounds.push_back(i + 1);
+        }
+        bounds.push_back(jobs.size());
+        failures.assign(bounds.size() - 1, nullptr);
+        unsigned part = 0;
         try {
-            worker = std::thread([this] { run(); });
+            for (; part + 1 < bounds.size(); ++part) workers.emplace_back([this, part] { run(part); });
         } catch (const std::system_error&) {
-            run();  // no thread to be had: read them here
+            for (; part + 1 < bounds.size(); ++part) run(part);  // no thread to be had: read them here
         }
     }
 
     void join() {
-        if (worker.joinable()) worker.join();
+        for (std::thread& w : workers) w.join();
+        workers.clear();
     }
 };
 
-SampleFill::SampleFill(Start start) : impl_(std::make_unique<Impl>()) {
+SampleFill::SampleFill(Start start, unsigned threads) : impl_(std::make_unique<Impl>()) {
     impl_->atImport = start == Start::AtImport;
+    impl_->threads = threads;
 }
 
 SampleFill::~SampleFill() {
@@ -100,7 +120,10 @@ void SampleFill::start() {
 void SampleFill::finish() {
     impl_->start();
     impl_->join();
-    if (impl_->failure) std::rethrow_exception(std::exchange(impl_->failure, nullptr));
+    // The stretches follow the file: the first failure is where a single
+    // reader would have stopped.
+    for (std::exception_ptr& f : impl_->failures)
+        if (f) std::rethrow_exception(std::exchange(f, nullptr));
 }
 
 SoundFont::SoundFont(const std::u16string& path, ProcessCallbacks& progress)

@@ -37,7 +37,9 @@ class SampleFill {
   public:
     enum class Start { AtImport, WhenAsked };
 
-    explicit SampleFill(Start start = Start::AtImport);
+    // threads: how many read beside each other, for a caller that waits
+    // for them rather than going on.
+    explicit SampleFill(Start start = Start::AtImport, unsigned threads = 1);
     // Stops the reading at the next sample and waits for it.
     ~SampleFill();
     SampleFill(const SampleFill&) = delete;

@@ -134,6 +134,15 @@ MvLib::SharedRef<MvPlug::Wave> waveFromImage(const std::u16string& name, std::ui
     return MvLib::makeRef<MvPlug::Wave>(name, time, size, image);
 }
 
+// The cores this process may run on, not those of the machine.
+unsigned allowedCores() {
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = unsigned(CPU_COUNT(&allowed));
+    return std::max(cores, 1u);
+}
+
 // Waves that came from a sound-bank file wait in records until the next
 // chunk that is not one of them; then the file is opened once and the
 // samples they name are imported together.
@@ -168,9 +177,15 @@ class PendingImports final : public BankImporter {
                 // The samples are read beside the replay of the documents,
                 // which only point at the waves, unless a wave's samples are
                 // wanted here: a crop done again or a second copy of one.
+                // Read last, they have the cores to themselves.
                 SampleFill* fill = nullptr;
-                const auto start = samplesLast_ ? SampleFill::Start::WhenAsked : SampleFill::Start::AtImport;
-                if (samplesWaitable()) fill = fills_.emplace_back(std::make_unique<SampleFill>(start)).get();
+                if (samplesWaitable())
+                    fill = fills_
+                               .emplace_back(samplesLast_ ? std::make_unique<SampleFill>(
+                                                                SampleFill::Start::WhenAsked,
+                                                                std::min(allowedCores(), kMaxFillThreads))
+                                                          : std::make_unique<SampleFill>())
+                               .get();
                 font.import(imported, &job_.filter, this, fill);
             }
         }
@@ -217,6 +232,9 @@ class PendingImports final : public BankImporter {
     }
 
   private:
+    // Past four, the reading of the samples waits on the memory's bandwidth.
+    static constexpr unsigned kMaxFillThreads = 4;
+
     bool samplesWaitable() const {
         std::vector<std::uint32_t> indices;
         for (const Record& r : pending_) {
@@ -571,14 +589,11 @@ class DocumentList {
     // and each worker's arena kept more memory between restores.
     static constexpr unsigned kMaxThreads = 4;
 
-    // The cores this process may run on, not those of the machine: a host
-    // that holds its plug-ins to one core gains nothing from workers, which
-    // would only take turns with the loading thread (and leave their arenas).
+    // A host that holds its plug-ins to one core gains nothing from
+    // workers, which would only take turns with the loading thread (and
+    // leave their arenas).
     static unsigned threads() {
-        unsigned cores = std::thread::hardware_concurrency();
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = unsigned(CPU_COUNT(&allowed));
+        const unsigned cores = allowedCores();
         return cores > 1 ? std::min(cores - 1, kMaxThreads) : 0u;
     }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using MvPlug::SampleArena;
@@ -365,25 +366,31 @@ TEST(SampleArena, ACutBufferIsResidentBeforeItIsWrittenAndTheRestIsNot) {
 }
 
 // An arena whose producer comes later sets up no page as it cuts; asked, it
-// sets up every buffer cut so far, and the guards are zero all the same.
+// sets up every buffer cut so far, in one call or in parts asked for on
+// threads of their own, and the guards are zero all the same.
 TEST(SampleArena, AnArenaMadeToWaitSetsUpItsPagesWhenAsked) {
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
     if (!canPopulate()) GTEST_SKIP() << "the kernel cannot populate a mapping in one call";
     const std::uint32_t frames = 1 << 20;
-    SampleArena arena(2 * SampleArena::footprint(frames, 1), SampleArena::Pages::WhenAsked);
-    SampleBuffer a = arena.make(frames, 1);
-    SampleBuffer b = arena.make(frames, 1);
-    auto resident = [&](const SampleBuffer& x) {
-        const auto first =
-            (reinterpret_cast<std::uintptr_t>(x.sampleAt(0, 0)) + page - 1) & ~std::uintptr_t(page - 1);
-        return MvTest::presentPages(reinterpret_cast<void*>(first), std::size_t(frames) * sizeof(float) - page);
-    };
-    EXPECT_EQ(resident(a), 0u);
-    EXPECT_EQ(resident(b), 0u);
-    arena.populate();
-    const std::size_t pages = std::size_t(frames) * sizeof(float) / page - 1;
-    EXPECT_EQ(resident(a), pages);
-    EXPECT_EQ(resident(b), pages);
-    EXPECT_TRUE(guardsZero(a));
-    EXPECT_TRUE(guardsZero(b));
+    for (const unsigned parts : {1u, 3u}) {
+        SCOPED_TRACE(parts);
+        SampleArena arena(2 * SampleArena::footprint(frames, 1), SampleArena::Pages::WhenAsked);
+        SampleBuffer a = arena.make(frames, 1);
+        SampleBuffer b = arena.make(frames, 1);
+        auto resident = [&](const SampleBuffer& x) {
+            const auto first =
+                (reinterpret_cast<std::uintptr_t>(x.sampleAt(0, 0)) + page - 1) & ~std::uintptr_t(page - 1);
+            return MvTest::presentPages(reinterpret_cast<void*>(first), std::size_t(frames) * sizeof(float) - page);
+        };
+        EXPECT_EQ(resident(a), 0u);
+        EXPECT_EQ(resident(b), 0u);
+        std::vector<std::thread> threads;
+        for (unsigned part = 0; part < parts; ++part) threads.emplace_back([&, part] { arena.populate(part, parts); });
+        for (std::thread& t : threads) t.join();
+        const std::size_t pages = std::size_t(frames) * sizeof(float) / page - 1;
+        EXPECT_EQ(resident(a), pages);
+        EXPECT_EQ(resident(b), pages);
+        EXPECT_TRUE(guardsZero(a));
+        EXPECT_TRUE(guardsZero(b));
+    }
 }
