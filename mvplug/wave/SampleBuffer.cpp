@@ -119,7 +119,7 @@ void SampleBuffer::release() noexcept {
     std::exchange(region_, nullptr)->drop();
 }
 
-SampleArena::SampleArena(std::uint64_t bytes) {
+SampleArena::SampleArena(std::uint64_t bytes, Pages pages) : asCut_(pages == Pages::AsCut) {
     if (bytes == 0 || bytes > std::uint64_t(SIZE_MAX) / 2) return;
     const std::uintptr_t size = roundUp(std::uintptr_t(bytes), pageSize());
     // A region of huge pages must start on one: map a huge page more and trim.
@@ -162,11 +162,11 @@ SampleBuffer SampleArena::make(std::uint32_t frames, std::uint8_t channels) {
     b.region_ = region_;
     region_->users.fetch_add(1, std::memory_order_relaxed);
     used_ += n;
-    populate();
+    if (asCut_) populate();
     return b;
 }
 
-void SampleArena::populate() {
+void SampleArena::populate(unsigned part, unsigned parts) {
     // The pages of what was cut, set up in one call before the producer
     // writes them: faulted in as written, they cost a trap each, and huge
     // pages faulted one at a time were at times ten times slower to clear.
@@ -174,6 +174,14 @@ void SampleArena::populate() {
     if (!populateStep_) return;
     const std::uint64_t end = std::min<std::uint64_t>(roundUp(std::uintptr_t(used_), populateStep_), region_->size);
     if (end <= populated_) return;
+    if (parts > 1) {
+        // A failure leaves the part to the writes' faults.
+        const std::uint64_t steps = (end - populated_ + populateStep_ - 1) / populateStep_;
+        const std::uint64_t from = populated_ + steps * part / parts * populateStep_;
+        const std::uint64_t to = std::min(end, populated_ + steps * (part + 1) / parts * populateStep_);
+        if (to > from) ::madvise(region_->base + from, std::size_t(to - from), MADV_POPULATE_WRITE);
+        return;
+    }
     if (::madvise(region_->base + populated_, std::size_t(end - populated_), MADV_POPULATE_WRITE) != 0) {
         populateStep_ = 0;  // an older kernel, or no memory now: the writes fault the pages in
         return;

@@ -87,12 +87,15 @@ class SampleBuffer {
 // may fill with huge pages: faulted in 4 KiB at a time, the samples of a large
 // SoundFont cost more than reading them. Each buffer holds the region; a
 // buffer that goes hands its whole pages back, and the last one unmaps it.
-// The pages of each buffer are set up as it is cut, in one call.
+// The pages of each buffer are set up as it is cut, in one call, or, for an
+// arena whose producer comes later, all together when it asks.
 class SampleArena {
   public:
+    enum class Pages { AsCut, WhenAsked };
+
     // Room for buffers of up to bytes of storage together; what does not fit
     // (or everything, where the region cannot be had) is allocated singly.
-    explicit SampleArena(std::uint64_t bytes);
+    explicit SampleArena(std::uint64_t bytes, Pages pages = Pages::AsCut);
     ~SampleArena();
     SampleArena(const SampleArena&) = delete;
     SampleArena& operator=(const SampleArena&) = delete;
@@ -100,16 +103,21 @@ class SampleArena {
     // As SampleBuffer(frames, channels).
     SampleBuffer make(std::uint32_t frames, std::uint8_t channels);
 
+    // Sets up the pages of the buffers cut so far that are not yet, in one
+    // call: before the producer writes them. Producers writing beside each
+    // other once the cutting is done may each set up a part (part of parts,
+    // at the same time); the arena then keeps no count of them.
+    void populate(unsigned part = 0, unsigned parts = 1);
+
     // Storage bytes a buffer of this shape takes from the region.
     static std::uint64_t footprint(std::uint32_t frames, std::uint8_t channels);
 
   private:
-    void populate();
-
     SampleBuffer::Region* region_ = nullptr;
     std::uint64_t used_ = 0;
     std::uint64_t populated_ = 0;     // bytes of the region whose pages are set up
     std::uintptr_t populateStep_ = 0;  // 0: left to the writes' faults
+    bool asCut_ = true;
 };
 
 }  // namespace MvPlug

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,21 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
 void writeFile(const std::filesystem::path& p, const std::vector<unsigned char>& bytes) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t presentPages(const void* address, std::size_t size) {
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << "no page map";
+    std::size_t n = 0;
+    for (std::uintptr_t p = at / page; fd >= 0 && p < (at + size + page - 1) / page; ++p) {
+        std::uint64_t entry = 0;
+        EXPECT_EQ(::pread(fd, &entry, sizeof entry, off_t(p * sizeof entry)), ssize_t(sizeof entry));
+        n += entry >> 63;
+    }
+    if (fd >= 0) ::close(fd);
+    return n;
 }
 
 std::filesystem::path binaryDir() {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers that let outside tools write fixtures and judge results: sox,
 // /usr/bin/python3 with numpy, and a scratch folder per test.
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -63,5 +64,9 @@ void writeFile(const std::filesystem::path& p, const std::vector<unsigned char>&
 
 // Folder of the build tree (from MV_BINARY_DIR in the environment or at compile time).
 std::filesystem::path binaryDir();
+
+// How many of the pages that the size bytes from address touch are mapped
+// into this process now (the page map's present bit).
+std::size_t presentPages(const void* address, std::size_t size);
 
 }  // namespace MvTest

@@ -30,13 +30,22 @@ struct SampleFill::Impl {
     std::u16string path;
     std::vector<Job> jobs;
     std::vector<std::u16string> names;
+    // Set up by the workers before they write them.
+    std::unique_ptr<MvPlug::SampleArena> arena;
     std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::thread worker;
+    unsigned threads = 1;
+    std::vector<std::size_t> bounds;  // the first job of each worker's stretch, and the end
+    std::vector<std::exception_ptr> failures;  // by stretch
+    std::vector<std::thread> workers;
+    bool atImport = true;
+    bool imported = false;
     bool started = false;
 
-    // In the order of the file, so that the reading runs forward.
-    void run() {
+    // A stretch of the jobs in the order of the file, so that the reading
+    // runs forward, and a part of the arena's pages.
+    void run(unsigned part) {
+        const auto parts = unsigned(bounds.size() - 1);
+        if (arena) arena->populate(part, parts);
         try {
             try {
                 const auto native = MvLib::FS::toNative(path);
@@ -44,7 +53,8 @@ struct SampleFill::Impl {
                 const Sys::Os::Fd in(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
                 if (!in) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
                 std::vector<std::uint8_t> buffer;
-                for (const Job& j : jobs) {
+                for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
+                    const Job& j = jobs[i];
                     if (stop.load(std::memory_order_relaxed)) return;
                     try {
                         SoundFont::Impl::readSamples(in.get(), j.position, j.frames, j.out, buffer);
@@ -57,37 +67,63 @@ struct SampleFill::Impl {
                 std::throw_with_nested(std::runtime_error("Could not load " + MvLib::toUtf8(path)));
             }
         } catch (...) {
-            failure = std::current_exception();
+            failures[part] = std::current_exception();
         }
     }
 
     void start() {
+        if (started || !imported) return;
         started = true;
         if (jobs.empty()) return;
         std::stable_sort(jobs.begin(), jobs.end(),
                          [](const Job& a, const Job& b) { return a.position < b.position; });
+        // Stretches of about the same number of frames.
+        std::uint64_t total = 0;
+        for (const Job& j : jobs) total += j.frames;
+        const auto parts = unsigned(std::min<std::size_t>(std::max(threads, 1u), jobs.size()));
+        bounds.assign(1, 0);
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < jobs.size() && bounds.size() < parts; ++i) {
+            done += jobs[i].frames;
+            if (done * parts >= total * bounds.size()) bounds.push_back(i + 1);
+        }
+        bounds.push_back(jobs.size());
+        failures.assign(bounds.size() - 1, nullptr);
+        unsigned part = 0;
         try {
-            worker = std::thread([this] { run(); });
+            for (; part + 1 < bounds.size(); ++part) workers.emplace_back([this, part] { run(part); });
         } catch (const std::system_error&) {
-            run();  // no thread to be had: read them here
+            for (; part + 1 < bounds.size(); ++part) run(part);  // no thread to be had: read them here
         }
     }
 
     void join() {
-        if (worker.joinable()) worker.join();
+        for (std::thread& w : workers) w.join();
+        workers.clear();
     }
 };
 
-SampleFill::SampleFill() : impl_(std::make_unique<Impl>()) {}
+SampleFill::SampleFill(Start start, unsigned threads) : impl_(std::make_unique<Impl>()) {
+    impl_->atImport = start == Start::AtImport;
+    impl_->threads = threads;
+}
 
 SampleFill::~SampleFill() {
     impl_->stop = true;
     impl_->join();
 }
 
+void SampleFill::start() {
+    impl_->start();
+}
+
 void SampleFill::finish() {
+    impl_->start();
     impl_->join();
-    if (impl_->failure) std::rethrow_exception(std::exchange(impl_->failure, nullptr));
+    // The stretches follow the file: the first failure is where a single
+    // reader would have stopped.
+    for (std::exception_ptr& f : impl_->failures)
+        if (f) std::rethrow_exception(std::exchange(f, nullptr));
 }
 
 SoundFont::SoundFont(const std::u16string& path, ProcessCallbacks& progress)
@@ -131,12 +167,15 @@ void SoundFont::import(Bank& bank, ProcessCallbacks* progress, BankImporter* imp
     try {
         Impl::LoadContext c = impl_->makeContext(&bank, progress);
         if (fill) {
-            if (fill->impl_->started) throw std::logic_error("One import per sample fill");
+            if (fill->impl_->imported) throw std::logic_error("One import per sample fill");
             fill->impl_->path = path();
             c.fill = fill->impl_.get();
         }
         impl_->loadAll(c, importer);
-        if (fill) fill->impl_->start();
+        if (fill) {
+            fill->impl_->imported = true;
+            if (fill->impl_->atImport) fill->impl_->start();
+        }
         if (importer) return;
         auto perf = MvLib::makeRef<Performance>(name);
         if (!impl_->presets.empty()) {
@@ -183,8 +222,10 @@ void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
         if ((std::uint64_t(h.start) + h.frames()) * 2 <= sampleBytes)
             room += MvPlug::SampleArena::footprint(h.frames(), r.channels);
     }
-    MvPlug::SampleArena arena(room);
-    c.arena = &arena;
+    // With a fill, the pages wait for its worker, which writes them.
+    auto arena = std::make_unique<MvPlug::SampleArena>(
+        room, c.fill ? MvPlug::SampleArena::Pages::WhenAsked : MvPlug::SampleArena::Pages::AsCut);
+    c.arena = arena.get();
     for (const WaveRecord& r : waves) {
         if (!importer) {
             makeWave(r, c);
@@ -197,6 +238,7 @@ void SoundFont::Impl::loadAll(LoadContext& c, BankImporter* importer) {
         }
     }
     c.arena = nullptr;
+    if (c.fill) c.fill->arena = std::move(arena);
     if (importer) return;
     for (const PresetEntry& p : presets) makeProgram(p, c);
 }

@@ -30,17 +30,26 @@ class BankImporter;
 // The sample data of an import, read on a worker thread while the caller goes
 // on: the waves exist with their sizes, headers and loops when the import
 // returns, and hold their samples once finish has returned. Nothing may read
-// or copy those samples before. One import per fill.
+// or copy those samples before. One import per fill. The samples' memory is
+// taken only as the reading starts: when the import returns, or, for a fill
+// made to wait, when the caller is done with what it held meanwhile.
 class SampleFill {
   public:
-    SampleFill();
+    enum class Start { AtImport, WhenAsked };
+
+    // threads: how many read beside each other, for a caller that waits
+    // for them rather than going on.
+    explicit SampleFill(Start start = Start::AtImport, unsigned threads = 1);
     // Stops the reading at the next sample and waits for it.
     ~SampleFill();
     SampleFill(const SampleFill&) = delete;
     SampleFill& operator=(const SampleFill&) = delete;
 
-    // Waits for the samples. A failure of the reading is thrown here, in the
-    // words of an import that reads them itself.
+    // Starts the reading of a fill made to wait, once its import has returned.
+    void start();
+    // Waits for the samples, starting their reading first if need be. A
+    // failure of the reading is thrown here, in the words of an import that
+    // reads them itself.
     void finish();
 
     struct Impl;

@@ -27,6 +27,7 @@
 #include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/os/Pages.h"
 #include "sys/os/Workers.h"
 #include "sys/xml/Xml.h"
 #include "zelvic/docs/FileTypes.h"
@@ -133,6 +134,15 @@ MvLib::SharedRef<MvPlug::Wave> waveFromImage(const std::u16string& name, std::ui
     return MvLib::makeRef<MvPlug::Wave>(name, time, size, image);
 }
 
+// The cores this process may run on, not those of the machine.
+unsigned allowedCores() {
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = unsigned(CPU_COUNT(&allowed));
+    return std::max(cores, 1u);
+}
+
 // Waves that came from a sound-bank file wait in records until the next
 // chunk that is not one of them; then the file is opened once and the
 // samples they name are imported together.
@@ -146,7 +156,9 @@ class PendingImports final : public BankImporter {
         MvLib::SharedRef<MvPlug::Wave> wave;
     };
 
-    PendingImports(ZVLoad& job, Bank& target) : job_(job), target_(target) {}
+    // Samples last: their reading waits for the documents.
+    PendingImports(ZVLoad& job, Bank& target, bool samplesLast)
+        : job_(job), target_(target), samplesLast_(samplesLast) {}
 
     void setSource(const RiffChunk& bimp) {
         flush();
@@ -165,8 +177,15 @@ class PendingImports final : public BankImporter {
                 // The samples are read beside the replay of the documents,
                 // which only point at the waves, unless a wave's samples are
                 // wanted here: a crop done again or a second copy of one.
+                // Read last, they have the cores to themselves.
                 SampleFill* fill = nullptr;
-                if (samplesWaitable()) fill = fills_.emplace_back(std::make_unique<SampleFill>()).get();
+                if (samplesWaitable())
+                    fill = fills_
+                               .emplace_back(samplesLast_ ? std::make_unique<SampleFill>(
+                                                                SampleFill::Start::WhenAsked,
+                                                                std::min(allowedCores(), kMaxFillThreads))
+                                                          : std::make_unique<SampleFill>())
+                               .get();
                 font.import(imported, &job_.filter, this, fill);
             }
         }
@@ -195,6 +214,7 @@ class PendingImports final : public BankImporter {
     // scratch bank is put in place.
     void finish() {
         flush();
+        for (auto& f : fills_) f->start();
         for (auto& f : fills_) f->finish();
         fills_.clear();
     }
@@ -212,6 +232,9 @@ class PendingImports final : public BankImporter {
     }
 
   private:
+    // Past four, the reading of the samples waits on the memory's bandwidth.
+    static constexpr unsigned kMaxFillThreads = 4;
+
     bool samplesWaitable() const {
         std::vector<std::uint32_t> indices;
         for (const Record& r : pending_) {
@@ -224,6 +247,7 @@ class PendingImports final : public BankImporter {
 
     ZVLoad& job_;
     Bank& target_;
+    const bool samplesLast_;
     std::u16string source_;
     bool hasSource_ = false;
     std::vector<Record> pending_;
@@ -575,14 +599,11 @@ class DocumentList {
     }
 
   private:
-    // The cores this process may run on, not those of the machine: a host
-    // that holds its plug-ins to one core gains nothing from workers, which
-    // would only take turns with the loading thread (and leave their arenas).
+    // A host that holds its plug-ins to one core gains nothing from
+    // workers, which would only take turns with the loading thread (and
+    // leave their arenas).
     static unsigned threads() {
-        unsigned cores = std::thread::hardware_concurrency();
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = unsigned(CPU_COUNT(&allowed));
+        const unsigned cores = allowedCores();
         return cores > 1 ? std::min(cores - 1, kMaxThreads) : 0u;
     }
 
@@ -781,7 +802,7 @@ struct Reader {
         }
     }
 
-    void read(ByteReader r) {
+    void read(ByteReader r, Sys::Os::PagesBehind& behind) {
         // Our writer opens every state with its version: bytes without it are
         // not a state of ours, and taking them would empty the sound set.
         {
@@ -791,6 +812,9 @@ struct Reader {
         }
         documents.collect(r);
         while (!r.atEnd()) {
+            // What lies behind is seldom read again (a view state, a failed
+            // document), and then comes back from the file.
+            behind.upTo(r.position());
             const RiffChunk c(r);
             ByteReader body = c.body();
             if (c.is("vers")) {
@@ -815,6 +839,7 @@ struct Reader {
             }
             // Unknown ids are skipped.
         }
+        behind.upTo(r.position());
     }
 };
 
@@ -842,7 +867,7 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
     // or replacement takes the mutex itself.
     try {
         // One validating parser serves the chunk's documents.
-        MvLib::XML::SAXParser::ReuseScope parsers;
+        std::optional<MvLib::XML::SAXParser::ReuseScope> parsers(std::in_place);
         Bank scratch;
         const std::u16string samples = projectSamplesFolder(hostPath);
         MvLib::FS::PathList folders;
@@ -860,8 +885,16 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
                              : program    ? static_cast<LoadFilter&>(lookups)
                                           : LoadFilter::loadedNothing();
         ZVLoad job(scratch, samples, folders, missing, filter, ZVLoad::State);
-        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch), {}, 0, {}, {}};
-        reader.read(range);
+        // A state the host mapped from its file leaves memory as it is read;
+        // its samples are then read after its documents, so that the two are
+        // not resident together. A state in the host's heap stays whole
+        // whatever the reading does: there the samples are read beside it.
+        Sys::Os::PagesBehind behind(range.position(), std::size_t(range.remaining()));
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()), {}, 0, {}, {}};
+        reader.read(range, behind);
+        // The parser keeps room for the largest document: it goes before
+        // the samples take theirs.
+        parsers.reset();
         reader.imports.finish();
         scratch.removeNoneWaves();
         if (program) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using MvPlug::SampleArena;
@@ -305,18 +306,25 @@ TEST(SampleArena, AFreedBufferHandsItsPagesBack) {
     EXPECT_TRUE(stamped(keep, 1));
 }
 
+namespace {
+
+bool canPopulate() {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(probe, MAP_FAILED);
+    const bool can = ::madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
+    ::munmap(probe, page);
+    return can;
+}
+
+}  // namespace
+
 // A buffer's pages are set up when it is cut, before anything writes them;
 // the room past the buffers cut (beyond the huge page the last one ends in)
 // is never touched.
 TEST(SampleArena, ACutBufferIsResidentBeforeItIsWrittenAndTheRestIsNot) {
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    {
-        void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(probe, MAP_FAILED);
-        const bool can = ::madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
-        ::munmap(probe, page);
-        if (!can) GTEST_SKIP() << "the kernel cannot populate a mapping in one call";
-    }
+    if (!canPopulate()) GTEST_SKIP() << "the kernel cannot populate a mapping in one call";
     const std::uint32_t frames = 1 << 20;  // 4 MiB of samples a buffer
     SampleArena arena(4 * SampleArena::footprint(frames, 1));
     auto resident = [&](const SampleBuffer& b) {
@@ -355,4 +363,34 @@ TEST(SampleArena, ACutBufferIsResidentBeforeItIsWrittenAndTheRestIsNot) {
     EXPECT_TRUE(stamped(a, 1));
     EXPECT_TRUE(stamped(b, 2));
     EXPECT_TRUE(stamped(c, 3));
+}
+
+// An arena whose producer comes later sets up no page as it cuts; asked, it
+// sets up every buffer cut so far, in one call or in parts asked for on
+// threads of their own, and the guards are zero all the same.
+TEST(SampleArena, AnArenaMadeToWaitSetsUpItsPagesWhenAsked) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    if (!canPopulate()) GTEST_SKIP() << "the kernel cannot populate a mapping in one call";
+    const std::uint32_t frames = 1 << 20;
+    for (const unsigned parts : {1u, 3u}) {
+        SCOPED_TRACE(parts);
+        SampleArena arena(2 * SampleArena::footprint(frames, 1), SampleArena::Pages::WhenAsked);
+        SampleBuffer a = arena.make(frames, 1);
+        SampleBuffer b = arena.make(frames, 1);
+        auto resident = [&](const SampleBuffer& x) {
+            const auto first =
+                (reinterpret_cast<std::uintptr_t>(x.sampleAt(0, 0)) + page - 1) & ~std::uintptr_t(page - 1);
+            return MvTest::presentPages(reinterpret_cast<void*>(first), std::size_t(frames) * sizeof(float) - page);
+        };
+        EXPECT_EQ(resident(a), 0u);
+        EXPECT_EQ(resident(b), 0u);
+        std::vector<std::thread> threads;
+        for (unsigned part = 0; part < parts; ++part) threads.emplace_back([&, part] { arena.populate(part, parts); });
+        for (std::thread& t : threads) t.join();
+        const std::size_t pages = std::size_t(frames) * sizeof(float) / page - 1;
+        EXPECT_EQ(resident(a), pages);
+        EXPECT_EQ(resident(b), pages);
+        EXPECT_TRUE(guardsZero(a));
+        EXPECT_TRUE(guardsZero(b));
+    }
 }

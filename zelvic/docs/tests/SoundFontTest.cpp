@@ -224,6 +224,18 @@ const char* const kLongSamples =
     " dict(name='S L', type=4, link=2, data=[(i * 104729) % 65536 - 32768 for i in range(40000)]),"
     " dict(name='S R', type=2, link=1, data=[(i * 31) % 65536 - 32768 for i in range(40000)])], [], []";
 
+// The reading of the samples at the import, at the caller's word, and
+// there by three workers, one a wave.
+const struct {
+    ZV::SampleFill::Start start;
+    unsigned threads;
+    const char* how;
+} kFills[] = {
+    {ZV::SampleFill::Start::AtImport, 1, "import with a fill"},
+    {ZV::SampleFill::Start::WhenAsked, 1, "a fill made to wait"},
+    {ZV::SampleFill::Start::WhenAsked, 3, "a fill by three workers"},
+};
+
 float expectedSample(int prime, std::uint32_t i) {
     return float(std::int64_t(i) * prime % 65536 - 32768) / 32768;
 }
@@ -251,12 +263,12 @@ TEST(SoundFontImport, WavesHoldTheFileSamplesHoweverRead) {
         l.sf->import(l.bank, &l.cb, nullptr);
         check(l.bank, "import");
     }
-    {
+    for (const auto& [start, threads, how] : kFills) {
         Loaded l(dir / "l.sf2");
-        ZV::SampleFill fill;
+        ZV::SampleFill fill(start, threads);
         l.sf->import(l.bank, &l.cb, nullptr, &fill);
         fill.finish();
-        check(l.bank, "import with a fill");
+        check(l.bank, how);
     }
     {
         Loaded l(dir / "l.sf2");
@@ -287,12 +299,14 @@ TEST(SoundFontImport, AFileCutShortAfterOpeningSaysWhereItEnds) {
         EXPECT_EQ(chainOf([&] { l->sf->import(l->bank, &l->cb, nullptr); }),
                   "Could not load " + path + " <- Could not load wave data for M <- " + stream);
     }
-    {
+    // Read by several, the first sample in the file is the one named.
+    for (const auto& [start, threads, how] : kFills) {
         auto l = cut();
-        ZV::SampleFill fill;
+        ZV::SampleFill fill(start, threads);
         l->sf->import(l->bank, &l->cb, nullptr, &fill);
         EXPECT_EQ(chainOf([&] { fill.finish(); }),
-                  "Could not load " + path + " <- Could not load wave data for M <- " + stream);
+                  "Could not load " + path + " <- Could not load wave data for M <- " + stream)
+            << how;
     }
 }
 

@@ -6,9 +6,12 @@
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 #endif
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sndfile.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -864,6 +867,47 @@ TEST_F(StateChunkTest, RestoreFillsSamplesBesideTheDocuments) {
         EXPECT_EQ(MvLib::toUtf8(reported()[0]), "Address out of bounds");
         EXPECT_EQ(describe(*b), describe(*a));
         sameSamples(*b);
+    }
+}
+
+// A state the host mapped from its file and read in, as a host with files
+// hands it over: its pages leave the process as the restore reads them, and
+// the samples, read after the documents then, are the font's all the same.
+// A restore that fails on the way leaves the sound set as it was.
+TEST_F(StateChunkTest, AMappedStateLeavesMemoryAsItIsRead) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    const fs::path file = writeTemp(state);
+    const std::string prgm = "prgm";
+    const auto second = std::search(std::search(state.begin(), state.end(), prgm.begin(), prgm.end()) + 4,
+                                    state.end(), prgm.begin(), prgm.end());
+    ASSERT_NE(second, state.end());
+    EngineTest::Plugin b;
+    for (const std::size_t size : {state.size(), std::size_t(second - state.begin() + 40)}) {
+        SCOPED_TRACE(size);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        ASSERT_NE(m, MAP_FAILED);
+        const auto* bytes = static_cast<const std::uint8_t*>(m);
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        for (std::size_t i = 0; i < size; i += page) (void)*static_cast<const volatile std::uint8_t*>(bytes + i);
+        ASSERT_EQ(MvTest::presentPages(bytes, size), (size + page - 1) / page);
+        reported().clear();
+        MvLib::IO::ByteReader r(bytes, size);
+        const bool loaded = b->loadChunk(r, u"", false);
+        // The whole pages before where the reading ended, at the end or at
+        // the chunk it could not frame.
+        const std::size_t read = size == state.size() ? size : std::size_t(second - state.begin());
+        EXPECT_EQ(MvTest::presentPages(bytes, read / page * page), 0u);
+        ::munmap(m, size);
+        EXPECT_EQ(loaded, size == state.size()) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+        EXPECT_EQ(describe(*b), describe(*a));
+        ASSERT_EQ(b->waves().size(), a->waves().size());
+        for (std::size_t i = 0; i < b->waves().size(); ++i)
+            ASSERT_TRUE(b->waves()[i]->samples == a->waves()[i]->samples) << MvLib::toUtf8(b->waves()[i]->name);
     }
 }
 
