@@ -112,7 +112,8 @@ BENCHMARK(BM_FilterStageLow)->ArgName("held")->Arg(0)->Arg(1);
 // engine does while envelopes move their cutoffs: 256 frames, coefficients
 // every 8 frames. args: slope (0 24 dB, 1 12 dB), voices, only (0 both
 // halves, 1 the filtering of one plan, 2 the planning, 3 the planning of
-// held values the smoothing has reached).
+// held values the smoothing has reached), width (the lanes of one run: 8 as
+// the engine takes them, 4 for runs of one 128-bit vector).
 void BM_FilterLanes(benchmark::State& state) {
     using MvPlug::Filters::FilterStage;
     constexpr int kFrames = 256;
@@ -155,20 +156,23 @@ void BM_FilterLanes(benchmark::State& state) {
         }
     }
     const bool planning = state.range(2) != 1, filtering = state.range(2) < 2;
+    const int width = static_cast<int>(state.range(3));
     if (!planning) FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
     for (auto _ : state) {
         if (planning) FilterStage::planLanes(ctx, pointers, jobs, voices, kFrames, 8);
         if (filtering)
-            for (int v = 0; v < voices; v += 4) FilterStage::runLanes(lanes + v, std::min(voices - v, 4));
+            for (int v = 0; v < voices; v += width)
+                FilterStage::runLanes(lanes + v, std::min(voices - v, width));
         benchmark::DoNotOptimize(io[0].data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFrames * voices);
 }
 BENCHMARK(BM_FilterLanes)
-    ->ArgNames({"slope", "voices", "only"})
-    ->ArgsProduct({{0, 1}, {4, 8}, {0}})
-    ->ArgsProduct({{0, 1}, {8}, {1, 2, 3}});
+    ->ArgNames({"slope", "voices", "only", "width"})
+    ->ArgsProduct({{0, 1}, {4, 8}, {0}, {8}})
+    ->ArgsProduct({{0, 1}, {8}, {1, 2, 3}, {8}})
+    ->ArgsProduct({{0, 1}, {8}, {1}, {4}});
 
 // A voice start's LFO work: prepare and place the phase, then read one block
 // of the shape table as the voices do.

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MV_FILTER_WIDE 1
+#include <immintrin.h>
+#endif
 
 #include "mvplug/StartupTables.h"
 #include "mvplug/dsp/Modulation.h"
@@ -783,6 +787,18 @@ bool FilterStage::plannable(int frames, int step, float leastCutoff) const {
     return plannable(frames, step) && !(lastCutoff < kExactFloor) && !(cutoff + leastCutoff < kExactFloor);
 }
 
+bool FilterStage::reached(const float* cutoffRow, float cutoffValue, float resonanceValue, float driveValue,
+                          int frames) const {
+    const bool usesDrive = type >= LowShelf && type <= AllPass;
+    if (!(clamp(resonance + resonanceValue, 0.0f, 1.0f) == lastResonance &&
+          (!usesDrive || drive + driveValue == lastDrive)))
+        return false;
+    if (!cutoffRow) return clamp(cutoff + cutoffValue, kMinCutoff, kMaxCutoff) == lastCutoff;
+    for (int k = 0; k < frames; ++k)
+        if (!(clamp(cutoff + cutoffRow[k], kMinCutoff, kMaxCutoff) == lastCutoff)) return false;
+    return true;
+}
+
 bool FilterStage::plan(const Modulation::Context& context, int frames, const float* cutoffRow,
                        float cutoffValue, const float* resonanceRow, float resonanceValue,
                        const float* driveRow, float driveValue, int step, SteppedPlan& out) {
@@ -1409,11 +1425,243 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
         }
 }
 
+#if MV_FILTER_WIDE
+const bool wideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+#define MV_WIDE __attribute__((target("avx2"))) inline
+
+// sectionsOf in eight lanes, the same operations in the same order.
+template <int Sections>
+MV_WIDE __m256 sections8(__m256 (*m)[4], __m256 x, __m256 b0, __m256 b1, __m256 b2, __m256 a1, __m256 a2) {
+    for (int s = 0; s < Sections; ++s) {
+        __m256* q = m[s];
+        const __m256 t = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(q[1], b2), _mm256_mul_ps(q[0], b1)),
+                                       _mm256_mul_ps(q[3], a2));
+        const __m256 y = _mm256_sub_ps(_mm256_add_ps(t, _mm256_mul_ps(b0, x)), _mm256_mul_ps(q[2], a1));
+        q[1] = q[0];
+        q[0] = x;
+        q[3] = q[2];
+        q[2] = y;
+        x = y;
+    }
+    return x;
+}
+
+// Lanes 0-3 and 4-7 of four vectors of four frames each: four frames of eight lanes.
+MV_WIDE void toFrames(__m128 (&t)[8], __m256 (&f)[4]) {
+    _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    _MM_TRANSPOSE4_PS(t[4], t[5], t[6], t[7]);
+    for (int k = 0; k < 4; ++k) f[k] = _mm256_set_m128(t[4 + k], t[k]);
+}
+
+MV_WIDE void toLanes(const __m256 (&f)[4], __m128 (&t)[8]) {
+    for (int k = 0; k < 4; ++k) {
+        t[k] = _mm256_castps256_ps128(f[k]);
+        t[4 + k] = _mm256_extractf128_ps(f[k], 1);
+    }
+    _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    _MM_TRANSPOSE4_PS(t[4], t[5], t[6], t[7]);
+}
+
+template <int Sections>
+struct Wide {
+    float* io[8];
+    const SteppedPlan* plans[8];
+    __m256 m[Sections][4];
+    __m256 b0, b1, b2, a1, a2, d0, d1, d2, e1, e2;
+    __m256 shaping;
+};
+
+// One frame of runLanesOf's span in eight lanes.
+template <int Sections, bool Ramp, bool Shape>
+MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
+    if (Ramp) {
+        w.b0 = _mm256_add_ps(w.b0, w.d0);
+        w.b1 = _mm256_add_ps(w.b1, w.d1);
+        w.b2 = _mm256_add_ps(w.b2, w.d2);
+        w.a1 = _mm256_add_ps(w.a1, w.e1);
+        w.a2 = _mm256_add_ps(w.a2, w.e2);
+    }
+    if (Shape) {
+        alignas(32) float dl[8];
+        for (int l = 0; l < 8; ++l) {
+            const SteppedPlan& p = *w.plans[l];
+            dl[l] = p.drive + (p.driveMod ? p.driveMod[i] : p.driveValue);
+        }
+        const __m256 d = _mm256_load_ps(dl);
+        const __m256 ax = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+        const __m256 g = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), ax), d),
+                                       _mm256_sub_ps(_mm256_set1_ps(1.0f), d));
+        const __m256 y = _mm256_mul_ps(_mm256_mul_ps(g, x), g);
+        const __m256 on = _mm256_and_ps(w.shaping, _mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+        x = _mm256_blendv_ps(x, y, on);
+    }
+    return sections8<Sections>(w.m, x, w.b0, w.b1, w.b2, w.a1, w.a2);
+}
+
+template <int Sections, bool Ramp, bool Shape>
+MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        __m128 t[8];
+        __m256 f[4];
+        for (int l = 0; l < 8; ++l) t[l] = _mm_loadu_ps(w.io[l] + i);
+        toFrames(t, f);
+        for (int k = 0; k < 4; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        toLanes(f, t);
+        for (int l = 0; l < 8; ++l) _mm_storeu_ps(w.io[l] + i, t[l]);
+    }
+    for (; i < to; ++i) {
+        alignas(32) float x[8];
+        for (int l = 0; l < 8; ++l) x[l] = w.io[l][i];
+        _mm256_store_ps(x, frame8<Sections, Ramp, Shape>(w, _mm256_load_ps(x), i));
+        for (int l = 0; l < 8; ++l) w.io[l][i] = x[l];
+    }
+}
+
+// runLanesOf for five to eight lanes in the lanes of one 256-bit vector:
+// lane by lane the same operations in the same order.
+template <int Sections>
+__attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes, int count) {
+    float spare[8][SteppedPlan::MaxFrames];
+    FilterStage::History spareHistory[8][2] = {};
+    FilterStage::History* hist[8];
+    Wide<Sections> w;
+    const SteppedPlan& first = *lanes[0].plan;
+    const int frames = first.frames, step = first.step;
+    for (int l = 0; l < 8; ++l) {
+        if (l < count) {
+            w.io[l] = lanes[l].io;
+            hist[l] = lanes[l].history;
+            w.plans[l] = lanes[l].plan;
+        } else {
+            std::fill_n(spare[l], frames, 0.0f);
+            w.io[l] = spare[l];
+            hist[l] = spareHistory[l];
+            w.plans[l] = &first;
+        }
+    }
+    for (int s = 0; s < Sections; ++s) {
+        alignas(32) float x1[8], x2[8], y1[8], y2[8];
+        for (int l = 0; l < 8; ++l) {
+            x1[l] = hist[l][s].x1;
+            x2[l] = hist[l][s].x2;
+            y1[l] = hist[l][s].y1;
+            y2[l] = hist[l][s].y2;
+        }
+        w.m[s][0] = _mm256_load_ps(x1);
+        w.m[s][1] = _mm256_load_ps(x2);
+        w.m[s][2] = _mm256_load_ps(y1);
+        w.m[s][3] = _mm256_load_ps(y2);
+    }
+    bool shapes = false;
+    alignas(32) std::int32_t shaping[8];
+    for (int l = 0; l < 8; ++l) {
+        const SteppedPlan& p = *w.plans[l];
+        shaping[l] = p.shapes ? -1 : 0;
+        shapes = shapes || (l < count && p.shapes && (p.driveMod || p.drive + p.driveValue != 0));
+    }
+    w.shaping = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(shaping)));
+    w.b0 = w.b1 = w.b2 = w.a1 = w.a2 = _mm256_setzero_ps();
+    w.d0 = w.d1 = w.d2 = w.e1 = w.e2 = _mm256_setzero_ps();
+    // The plans' rows turned into lanes four stretches at a time, as runLanesOf turns them.
+    __m256 rows[SteppedPlan::MaxStretches][10];
+    int ready = 0;
+    bool held = false;
+    for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
+        bool hold = true;
+        for (int l = 0; l < 8; ++l) hold = hold && w.plans[l]->hold[j];
+        if (!(hold && held)) {
+            for (; ready <= j; ready += 4)
+                for (int c = 0; c < 5; ++c) {
+                    __m128 t[8], u[8];
+                    __m256 ft[4], fu[4];
+                    for (int l = 0; l < 8; ++l) {
+                        t[l] = _mm_loadu_ps(&w.plans[l]->start[c][ready]);
+                        u[l] = _mm_loadu_ps(&w.plans[l]->delta[c][ready]);
+                    }
+                    toFrames(t, ft);
+                    toFrames(u, fu);
+                    for (int f = 0; f < 4; ++f) {
+                        rows[ready + f][c] = ft[f];
+                        rows[ready + f][5 + c] = fu[f];
+                    }
+                }
+            w.b0 = rows[j][0];
+            w.b1 = rows[j][1];
+            w.b2 = rows[j][2];
+            w.a1 = rows[j][3];
+            w.a2 = rows[j][4];
+        }
+        held = hold;
+        if (hold) {
+            int next = k0 + step;
+            for (++j; next < frames; ++j) {
+                bool all = true;
+                for (int l = 0; l < 8; ++l) all = all && w.plans[l]->hold[j];
+                if (!all) break;
+                next += step;
+            }
+            k1 = next < frames ? next : frames;
+            if (shapes)
+                span8<Sections, false, true>(w, k0, k1);
+            else
+                span8<Sections, false, false>(w, k0, k1);
+            continue;
+        }
+        k1 = frames - k0 < step ? frames : k0 + step;
+        w.d0 = rows[j][5];
+        w.d1 = rows[j][6];
+        w.d2 = rows[j][7];
+        w.e1 = rows[j][8];
+        w.e2 = rows[j][9];
+        ++j;
+        if (shapes)
+            span8<Sections, true, true>(w, k0, k1);
+        else
+            span8<Sections, true, false>(w, k0, k1);
+    }
+    for (int s = 0; s < Sections; ++s) {
+        alignas(32) float x1[8], x2[8], y1[8], y2[8];
+        _mm256_store_ps(x1, w.m[s][0]);
+        _mm256_store_ps(x2, w.m[s][1]);
+        _mm256_store_ps(y1, w.m[s][2]);
+        _mm256_store_ps(y2, w.m[s][3]);
+        for (int l = 0; l < count; ++l) {
+            hist[l][s].x1 = x1[l];
+            hist[l][s].x2 = x2[l];
+            hist[l][s].y1 = y1[l];
+            hist[l][s].y2 = y2[l];
+        }
+    }
+}
+
+#undef MV_WIDE
+#endif
+
 }  // namespace
 
 void FilterStage::runLanes(const Lane* lanes, int count) {
     if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
-    if (lanes[0].plan->sections == 2)
+    const bool two = lanes[0].plan->sections == 2;
+    if (count > 4) {
+#if MV_FILTER_WIDE
+        if (wideLanes) {
+            if (two)
+                runLanesOf8<2>(lanes, count);
+            else
+                runLanesOf8<1>(lanes, count);
+            return;
+        }
+#endif
+        runLanes(lanes, 4);
+        runLanes(lanes + 4, count - 4);
+        return;
+    }
+    if (two)
         runLanesOf<2>(lanes, count);
     else
         runLanesOf<1>(lanes, count);

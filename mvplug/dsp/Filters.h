@@ -120,6 +120,12 @@ struct FilterStage {
     // at least leastCutoff: not where the cutoff comes so low that the
     // stepped form takes frames in the exact form.
     bool plannable(int frames, int step, float leastCutoff) const;
+    // Whether every frame's targets (cutoffRow, or cutoffValue where it is
+    // null, and the held resonance and drive) are those the smoothing has
+    // reached: process then keeps the coefficients in use at any cutoff, as
+    // a plan of a plannable call does.
+    bool reached(const float* cutoffRow, float cutoffValue, float resonanceValue, float driveValue,
+                 int frames) const;
     struct PlanJob {
         const float* cutoffRow;
         float cutoffValue;
@@ -141,8 +147,9 @@ struct FilterStage {
         History* history;  // [2], the channel's two sections
         const SteppedPlan* plan;
     };
-    // Filters count (1 to 4) lanes whose plans share frames, step and
-    // sections, each lane with the operations of process in their order.
+    // Filters count (1 to 8) lanes whose plans share frames, step and
+    // sections, each lane with the operations of process in their order;
+    // more than four in one 256-bit vector where the processor has it.
     static void runLanes(const Lane* lanes, int count);
     void filterFrame(const Modulation::Context& context, float* const* channels, int frame, int channelCount,
                      float cutoffMod, float resonanceMod, float driveMod);

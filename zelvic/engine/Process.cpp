@@ -360,7 +360,7 @@ void Zelvic::renderVoices(int offset, int frames) {
     if (activeVoiceEnd_ == voices_.data()) voiceSerial_ = 0;
 }
 
-// The voices' filters run four channels to a vector: the voices take their
+// The voices' filters run up to eight channels to a vector: the voices take their
 // sub-blocks in turn, each renders up to its filter, those whose filters take
 // the stepped form wait until their channels fill the lanes, and every voice
 // mixes in its turn, so that every output frame sums the voices in their
@@ -382,7 +382,7 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
         if (planned > 0) {
             const Voice::Tail& t0 = laneTails_[std::size_t(firstPlanned)];
             FilterStage::planLanes(modulationContext(), stages, jobs, planned, t0.frames, t0.filterStep);
-            FilterStage::Lane l[4];
+            FilterStage::Lane l[8];
             int c = 0;
             for (int w = 0; w < count; ++w) {
                 Voice::Tail& t = laneTails_[std::size_t(waiting[w])];
@@ -430,7 +430,7 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                 const Voice::Tail* const first =
                     planned ? &laneTails_[std::size_t(firstPlanned)] : nullptr;
                 const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
-                if (first && (lanes + t.channels > 4 || waitingSections != sections ||
+                if (first && (lanes + t.channels > 8 || waitingSections != sections ||
                               first->frames != t.frames || first->filterStep != t.filterStep))
                     flush();
                 if (planned == 0) firstPlanned = slot;
@@ -443,7 +443,7 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
             waitingVoice[count++] = v;
             used |= 1u << slot;
             // The next voice needs a slot.
-            if (lanes == 4 || count == LaneSlots) flush();
+            if (lanes == 8 || count == LaneSlots) flush();
         }
         flush();
     } while (more);

@@ -905,7 +905,12 @@ Voice::Step Voice::advance(Call& call, int m, int n) {
 }
 
 bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
-    t.planned = filter.plannable(t.frames, t.filterStep, t.leastCutoff);
+    // A low cutoff takes the exact form, unless the smoothing has reached
+    // every frame's targets: both then hold the coefficients in use.
+    t.planned = filter.plannable(t.frames, t.filterStep, t.leastCutoff) ||
+                (t.fixedShape && filter.plannable(t.frames, t.filterStep) &&
+                 filter.reached(t.fixedCutoff ? nullptr : (*t.scratch)[2].data(), t.values[0], t.values[1],
+                                t.values[2], t.frames));
     if (!t.planned) return false;
     job.cutoffRow = t.fixedCutoff ? nullptr : (*t.scratch)[2].data();
     job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();

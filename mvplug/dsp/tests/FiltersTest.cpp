@@ -589,10 +589,10 @@ for line in open(d + '/cases.txt'):
     EXPECT_EQ(n, static_cast<int>(std::size(cases)));
 }
 
-// Planned calls filtered four channels to a vector give what each stage's own
-// stepped call gives, bit for bit: samples, history, coefficients and the
-// smoothing, for every biquad kind and slope, mono and stereo stages side by
-// side, modulation held, a cutoff row, or every row (with drive).
+// Planned calls filtered up to eight channels to a vector give what each
+// stage's own stepped call gives, bit for bit: samples, history, coefficients
+// and the smoothing, for every biquad kind and slope, mono and stereo stages
+// side by side, modulation held, a cutoff row, or every row (with drive).
 TEST(FilterStage, LanesFilterAsEachStageAlone) {
     const Context ctx = contextAt(48000);
     const int types[] = {LowPass, HighPass, BandPass, Notch, Peak, AllPass};
@@ -606,15 +606,20 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     }
     for (int slope = 0; slope < 3; ++slope)
         for (int form = 0; form < 3; ++form)
-            for (int mix = 0; mix < 3; ++mix) {
+            for (int mix = 0; mix < 4; ++mix) {
                 SCOPED_TRACE(testing::Message() << "slope " << slope << " form " << form << " mix " << mix);
-                // mix 0: four mono stages, 1: two stereo, 2: stereo, mono, mono.
-                const int channelsOf[3][4] = {{1, 1, 1, 1}, {2, 2, 0, 0}, {2, 1, 1, 0}};
-                FilterStage lanes[4], alone[4];
-                std::vector<float> io[4][2], ref[4][2];
-                for (int v = 0; v < 4; ++v) {
+                // mix 0: eight mono stages, 1: four stereo, 2: stereo, mono,
+                // mono, 3: seven lanes of stereo and mono stages.
+                constexpr int S = 8;
+                const int channelsOf[4][S] = {{1, 1, 1, 1, 1, 1, 1, 1},
+                                              {2, 2, 2, 2, 0, 0, 0, 0},
+                                              {2, 1, 1, 0, 0, 0, 0, 0},
+                                              {2, 1, 2, 1, 1, 0, 0, 0}};
+                FilterStage lanes[S], alone[S];
+                std::vector<float> io[S][2], ref[S][2];
+                for (int v = 0; v < S; ++v) {
                     const int type = types[(v + form + slope) % 6];
-                    lanes[v].setup(settings(type, slope, 0.2f + 0.1f * float(v), 0.3f + 0.15f * float(v),
+                    lanes[v].setup(settings(type, slope, 0.2f + 0.05f * float(v), 0.3f + 0.08f * float(v),
                                             form == 2 ? 0.2f : 0.0f));
                     // Past the first frame after set-up, which plans decline.
                     std::vector<float> warm = noise(64, 40 + std::uint32_t(v));
@@ -626,7 +631,7 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                         ref[v][c] = io[v][c];
                     }
                 }
-                // Four mono stages also mix the forms of their modulation.
+                // Mono stages also mix the forms of their modulation.
                 auto formOf = [&](int v) { return mix == 0 ? (form + v) % 3 : form; };
                 auto rowsOf = [&](int v, int k) -> const float* {
                     const int f = formOf(v);
@@ -634,17 +639,17 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                            : f == 2 ? (k == 1 ? rm.data() : dm.data())
                                     : nullptr;
                 };
-                SteppedPlan plans[4];
-                FilterStage::Lane l[4];
+                SteppedPlan plans[S];
+                FilterStage::Lane l[S];
                 int count = 0;
                 // Planned together (their smoothing side by side), or one by one.
-                FilterStage* planned[4];
-                FilterStage::PlanJob jobs[4];
+                FilterStage* planned[S];
+                FilterStage::PlanJob jobs[S];
                 int together = 0;
-                for (int v = 0; v < 4; ++v) {
+                for (int v = 0; v < S; ++v) {
                     const int channels = channelsOf[mix][v];
                     if (!channels) continue;
-                    if (mix < 2) {
+                    if (mix != 2) {
                         ASSERT_TRUE(lanes[v].plannable(
                             n, 8, rowsOf(v, 0) ? *std::min_element(cm.begin(), cm.end()) : 0.1f));
                         planned[together] = &lanes[v];
@@ -656,7 +661,7 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                     }
                 }
                 if (together) FilterStage::planLanes(ctx, planned, jobs, together, n, 8);
-                for (int v = 0; v < 4; ++v) {
+                for (int v = 0; v < S; ++v) {
                     const int channels = channelsOf[mix][v];
                     if (!channels) continue;
                     for (int c = 0; c < channels; ++c)
@@ -670,7 +675,7 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                         alone[v].process(ctx, r, n, channels, cm.data(), rm.data(), dm.data(), 8);
                 }
                 FilterStage::runLanes(l, count);
-                for (int v = 0; v < 4; ++v) {
+                for (int v = 0; v < S; ++v) {
                     const int channels = channelsOf[mix][v];
                     for (int c = 0; c < channels; ++c)
                         EXPECT_EQ(io[v][c], ref[v][c]) << "stage " << v << " channel " << c;
@@ -785,6 +790,53 @@ TEST(FilterStage, SettledStagesPlanAsTheyFilterAlone) {
             EXPECT_EQ(lanes[v].cutoffSmoothing.state, alone[v].cutoffSmoothing.state) << v;
         }
     }
+}
+
+// Below the floor of the stepped form a stage takes a plan only where the
+// smoothing has reached every frame's targets, held or a row that holds:
+// then the plan filters as its stepped call does, bit for bit. A row that
+// moves once, or another resonance, is not reached.
+TEST(FilterStage, LowCutoffsReachedPlanAsTheyFilterAlone) {
+    const Context ctx = contextAt(48000);
+    for (int slope = 0; slope < 2; ++slope)
+        for (int channels = 1; channels <= 2; ++channels) {
+            SCOPED_TRACE(testing::Message() << "slope " << slope << " channels " << channels);
+            FilterStage settled;
+            settled.setup(settings(LowPass, slope, 0.0866f, 0.4f));  // 150 Hz
+            std::vector<float> warm(256, 0.0f);
+            float* w[2] = {warm.data(), warm.data()};
+            for (int b = 0; b < 40; ++b) settled.process(ctx, w, 256, channels, 0.0f, 0.05f, 0.0f, 8);
+            const int n = 200;
+            std::vector<float> row(n, 0.0f), moving = row;
+            moving[77] = 1e-4f;
+            ASSERT_FALSE(settled.plannable(n, 8, 0.0f)) << "the cutoff is below the floor";
+            EXPECT_TRUE(settled.reached(nullptr, 0.0f, 0.05f, 0.0f, n));
+            EXPECT_TRUE(settled.reached(row.data(), 0.5f, 0.05f, 0.0f, n));
+            EXPECT_FALSE(settled.reached(moving.data(), 0.0f, 0.05f, 0.0f, n));
+            EXPECT_FALSE(settled.reached(nullptr, 0.0f, 0.1f, 0.0f, n));
+            const float* const cutoffRows[2] = {nullptr, row.data()};
+            for (const float* cutoffRow : cutoffRows) {
+                FilterStage planned = settled, alone = settled;
+                std::vector<float> io[2], ref[2];
+                for (int c = 0; c < 2; ++c) io[c] = ref[c] = noise(n, 90 + std::uint32_t(c));
+                SteppedPlan plan;
+                FilterStage* stage = &planned;
+                const FilterStage::PlanJob job{cutoffRow, 0.0f, nullptr, 0.05f, nullptr, 0.0f, &plan};
+                FilterStage::planLanes(ctx, &stage, &job, 1, n, 8);
+                FilterStage::Lane l[2];
+                for (int c = 0; c < channels; ++c) l[c] = {io[c].data(), planned.history[c], &plan};
+                FilterStage::runLanes(l, channels);
+                float* r[2] = {ref[0].data(), ref[1].data()};
+                if (cutoffRow)
+                    alone.process(ctx, r, n, channels, cutoffRow, 0.05f, 0.0f, 8);
+                else
+                    alone.process(ctx, r, n, channels, 0.0f, 0.05f, 0.0f, 8);
+                for (int c = 0; c < channels; ++c) EXPECT_EQ(io[c], ref[c]) << "channel " << c;
+                EXPECT_EQ(0, std::memcmp(planned.history, alone.history, sizeof planned.history));
+                EXPECT_EQ(planned.b0, alone.b0);
+                EXPECT_EQ(planned.cutoffSmoothing.state, alone.cutoffSmoothing.state);
+            }
+        }
 }
 
 // A plan whose cutoff row holds where the smoothing has settled, then moves
