@@ -583,7 +583,7 @@ void AudioPlugin::ShortLock::take(bool inNextGap) {
     }
     // Nested in a Lock this thread holds, the step is no short one.
     marked_ = !Lock::heldByThisThread();
-    if (!marked_) LockTrace::waiting(&p_.mainMutex_, __FILE__, __LINE__);
+    if (marked_) LockTrace::waiting(&p_.mainMutex_, __FILE__, __LINE__);
     {
         const Lock::Waiting waiting(p_.lockWaiters_);
         p_.mainMutex_.lock();

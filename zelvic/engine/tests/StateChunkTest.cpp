@@ -1066,6 +1066,8 @@ TEST_F(StateChunkTest, SnapshotInStepsStartsAgainWhenTheListsChange) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
+    // Every save comes after the first move.
+    while (moves.load() == 0) std::this_thread::yield();
     std::vector<Bytes> saves;
     for (int i = 0; i < 6; ++i) saves.push_back(save(*a));
     done = true;
