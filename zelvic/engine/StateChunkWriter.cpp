@@ -197,7 +197,7 @@ bool sameLists(const Bank& snapshot, const std::vector<const Performance*>& perf
 }
 }  // namespace
 
-// In steps, each short enough for the audio thread to wait for. Host threads
+// In steps, each in the gap between two blocks. Host threads
 // may change the lists between two steps; a snapshot that finds them changed
 // starts again, and the last try takes them in one step.
 bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
@@ -253,12 +253,8 @@ bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
             ref = copy;
         }
         if (intact) return true;
-        releaseSnapshot(s, lock);
+        releaseInSteps(s.bank, lock);
     }
-}
-
-void Zelvic::releaseSnapshot(SaveSnapshot& s, ShortLock& lock) {
-    releaseInSteps(s.bank, lock);
 }
 
 bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool program) {
@@ -270,7 +266,7 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
         SaveSnapshot& s;
         ~Release() {
             ShortLock lock(z);
-            z.releaseSnapshot(s, lock);
+            z.releaseInSteps(s.bank, lock);
         }
     } release{*this, *snapshot};
     try {
