@@ -499,12 +499,37 @@ bool AudioPlugin::EngineMutex::try_lock() {
     return pthread_mutex_trylock(&mutex_) == 0;
 }
 
+bool AudioPlugin::EngineMutex::lockWithin(int64_t ns) {
+    // The real-time clock, which every build's thread checker follows; over a
+    // wait this short a step of that clock does not matter.
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    const int64_t end = int64_t(until.tv_nsec) + ns;
+    until.tv_sec += time_t(end / 1'000'000'000);
+    until.tv_nsec = long(end % 1'000'000'000);
+    return pthread_mutex_timedlock(&mutex_, &until) == 0;
+}
+
 AudioPlugin::AudioLock::AudioLock(AudioPlugin& p) : lock_(p.mainMutex_, std::defer_lock) {
-    // One try and never a wait: the block is the audio thread's to keep.
     if (!lock_.try_lock()) {
-        p.audioRefusals_.fetch_add(1, std::memory_order_relaxed);
-        LockTrace::refused(&p.mainMutex_, p.lockWaiters_.load(std::memory_order_relaxed));
-        return;
+        // A short step gives the mutex back within microseconds; anything
+        // else (a restore) keeps it, and the block is given up.
+        const int64_t period = p.blockPeriodNs_.load(std::memory_order_relaxed);
+        const int64_t wait =
+            period > 0 ? std::min(ShortLock::kAudioWaitNs, period / 4) : ShortLock::kAudioWaitNs;
+        bool got = false;
+        if (p.shortHolds_.load(std::memory_order_acquire) > 0) {
+            p.audioWaiting_.store(true, std::memory_order_release);
+            got = p.mainMutex_.lockWithin(wait);
+            p.audioWaiting_.store(false, std::memory_order_release);
+        }
+        if (got) {
+            lock_ = std::unique_lock<EngineMutex>(p.mainMutex_, std::adopt_lock);
+        } else {
+            p.audioRefusals_.fetch_add(1, std::memory_order_relaxed);
+            LockTrace::refused(&p.mainMutex_, p.lockWaiters_.load(std::memory_order_relaxed));
+            return;
+        }
     }
     if (TryLock::outermost_++ == 0) LockTrace::taken(&p.mainMutex_, __FILE__, __LINE__);
 }
@@ -556,18 +581,24 @@ void AudioPlugin::ShortLock::take(bool inNextGap) {
         p_.waitForBlockGap();
         if (!lateInGap()) break;
     }
-    if (!Lock::heldByThisThread()) LockTrace::waiting(&p_.mainMutex_, __FILE__, __LINE__);
+    // Nested in a Lock this thread holds, the step is no short one.
+    marked_ = !Lock::heldByThisThread();
+    if (marked_) LockTrace::waiting(&p_.mainMutex_, __FILE__, __LINE__);
     {
         const Lock::Waiting waiting(p_.lockWaiters_);
         p_.mainMutex_.lock();
     }
     held_ = true;
     if (Lock::heldHere_++ == 0) LockTrace::taken(&p_.mainMutex_, __FILE__, __LINE__);
+    if (marked_) p_.shortHolds_.fetch_add(1, std::memory_order_release);
     takenNs_ = steadyNs();
 }
 
 void AudioPlugin::ShortLock::release() {
     if (!held_) return;
+    // Unmarked before the mutex goes, so that the audio thread never waits
+    // on whoever takes it next.
+    if (marked_) p_.shortHolds_.fetch_sub(1, std::memory_order_release);
     if (--Lock::heldHere_ == 0) LockTrace::released(&p_.mainMutex_);
     p_.mainMutex_.unlock();
     held_ = false;
@@ -579,7 +610,8 @@ bool AudioPlugin::ShortLock::due() const {
 
 void AudioPlugin::ShortLock::yield() {
     release();
-    take(lateInGap());
+    // The audio thread waiting gets the mutex now; the next step follows its block.
+    take(p_.audioWaiting_.load(std::memory_order_acquire) || lateInGap());
 }
 
 const AudioPlugin::HostNames::Slot* AudioPlugin::HostNames::slotOfChannel(int channel) const {

@@ -113,6 +113,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         void lock();
         void unlock();
         bool try_lock();
+        // Waits at most ns; priority-inheriting like lock().
+        bool lockWithin(int64_t ns);
 
       private:
         pthread_mutex_t mutex_;
@@ -173,9 +175,10 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         static inline thread_local int outermost_ = 0;
         std::unique_lock<EngineMutex> lock_;
     };
-    // The audio thread's form for a block: one try, never a wait, and unlike
-    // TryLock it does not step aside for a waiter (letting go hands the mutex
-    // on); when the mutex is held the caller outputs silence.
+    // The audio thread's form for a block: one try, and unlike TryLock it
+    // does not step aside for a waiter (letting go hands the mutex on). It
+    // waits only for a ShortLock's step, and that for kAudioWaitNs at most;
+    // when the mutex stays held the caller outputs silence.
     class AudioLock {
       public:
         explicit AudioLock(AudioPlugin& p);
@@ -192,10 +195,12 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         std::unique_lock<EngineMutex> lock_;
     };
     // A host thread's short job under the mutex, done in steps (a save's
-    // snapshot, the release of a sound set): each step is taken early in the
-    // gap after a block, so that it has let go before the next block tries
-    // the mutex. due() says when a step has run its course; yield() lets the
-    // mutex go and takes it again, at once early in a gap, else in the next.
+    // snapshot). Each step starts in the gap after a block and is marked, so
+    // that the audio thread, finding the mutex held by such a step, waits for
+    // it (briefly, at the holder's priority raised to its own) rather than
+    // giving up the block. due() says when a step has run its course;
+    // yield() lets the mutex go, to the audio thread if it waits, and takes
+    // it again: at once early in a gap, else in the next one.
     class ShortLock {
       public:
         explicit ShortLock(AudioPlugin& p);
@@ -204,8 +209,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         ShortLock& operator=(const ShortLock&) = delete;
         bool due() const;
         void yield();
-        // Longest step.
+        // Longest step, and the longest the audio thread waits for one.
         static constexpr int64_t kStepNs = 50'000;
+        static constexpr int64_t kAudioWaitNs = 300'000;
 
       private:
         void take(bool inNextGap);
@@ -214,6 +220,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         AudioPlugin& p_;
         int64_t takenNs_ = 0;
         bool held_ = false;
+        bool marked_ = false;
     };
     class ParameterLock {
       public:
@@ -421,6 +428,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
     EngineMutex mainMutex_;
     std::atomic<int> lockWaiters_{0};  // threads blocked in Lock
+    std::atomic<int> shortHolds_{0};   // a ShortLock's step holds the mutex
+    std::atomic<bool> audioWaiting_{false};
     std::atomic<std::uint64_t> audioRefusals_{0};
     std::recursive_mutex parameterMutex_;
     bool bypassed_ = false;

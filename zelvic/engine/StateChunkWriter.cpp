@@ -197,7 +197,7 @@ bool sameLists(const Bank& snapshot, const std::vector<const Performance*>& perf
 }
 }  // namespace
 
-// In steps, each in the gap between two blocks. Host threads
+// In steps, each short enough for the audio thread to wait for. Host threads
 // may change the lists between two steps; a snapshot that finds them changed
 // starts again, and the last try takes them in one step.
 bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
@@ -253,8 +253,12 @@ bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
             ref = copy;
         }
         if (intact) return true;
-        releaseInSteps(s.bank, lock);
+        releaseSnapshot(s, lock);
     }
+}
+
+void Zelvic::releaseSnapshot(SaveSnapshot& s, ShortLock& lock) {
+    releaseInSteps(s.bank, lock);
 }
 
 bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool program) {
@@ -266,7 +270,7 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
         SaveSnapshot& s;
         ~Release() {
             ShortLock lock(z);
-            z.releaseInSteps(s.bank, lock);
+            z.releaseSnapshot(s, lock);
         }
     } release{*this, *snapshot};
     try {

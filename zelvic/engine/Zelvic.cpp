@@ -462,7 +462,7 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
 }
 
 // The items' references are counted under the engine mutex: they go under
-// it, in steps between blocks, the performances first.
+// it, in steps the audio thread can wait for, the performances first.
 void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock) {
     bank.currentPerformance = &Performance::none();
     auto drain = [&lock](auto& list) {

@@ -260,6 +260,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // taken; the writing runs without it.
     struct SaveSnapshot;
     bool takeSnapshot(SaveSnapshot& s, bool program);
+    void releaseSnapshot(SaveSnapshot& s, ShortLock& lock);
     void releaseInSteps(Bank& bank, ShortLock& lock);
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     bool readChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);

@@ -553,8 +553,8 @@ constexpr int kLargeSet = 4096;
 #endif
 
 // A host's audio thread: a block every pace, a chord on channel 1 held (sent
-// again every 64 blocks), at a real-time priority where it may, so that its
-// blocks keep their pace on a loaded machine, as a host's do.
+// again every 64 blocks), at a real-time priority where it may, so that a
+// host thread's step it waits for runs at that priority too.
 struct PacedAudio {
     PacedAudio(GluedBank& g, std::chrono::microseconds pace)
         : refusalsBefore(MvPlug::AudioPlugin::AudioLock::refusals(*g.z)), thread([this, &g, pace] {
@@ -590,8 +590,8 @@ struct PacedAudio {
 }  // namespace
 
 // A host saves a large set (every performance is copied for a save) while
-// its audio thread plays at a block's pace. The copy is taken in short steps,
-// each in the gap after a block: the saves cost it no block. In one hold
+// its audio thread plays at a block's pace. The copy is taken in short steps
+// that the audio thread waits for: the saves cost it no block. In one hold
 // of the mutex it took longer than a block's gap, and lost a block a save.
 TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
     GluedBank g(std::vector<std::vector<int>>{{}});
@@ -619,8 +619,8 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
 }
 
 // A host restores a small set over a large one while its audio thread plays:
-// the old set is let go of after the swap, in steps between blocks, so the
-// restore costs it one block at most. Freed within the swap, the
+// the old set is let go of after the swap, in steps the audio thread waits
+// for, so the restore costs it one block at most. Freed within the swap, the
 // large set held the mutex for several blocks.
 TEST(ZelvicThreads, ARestoreOverALargeSetCostsTheAudioThreadOneBlockAtMost) {
     std::vector<char> chunk;
