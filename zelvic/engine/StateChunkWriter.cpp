@@ -253,12 +253,13 @@ bool Zelvic::takeSnapshot(SaveSnapshot& s, bool program) {
             ref = copy;
         }
         if (intact) return true;
-        releaseSnapshot(s, lock);
+        Leftovers none;  // no room: what a restart lets go of goes under the mutex
+        releaseSnapshot(s, lock, none);
     }
 }
 
-void Zelvic::releaseSnapshot(SaveSnapshot& s, ShortLock& lock) {
-    releaseInSteps(s.bank, lock);
+void Zelvic::releaseSnapshot(SaveSnapshot& s, ShortLock& lock, Leftovers& left) {
+    releaseInSteps(s.bank, lock, left);
 }
 
 bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool program) {
@@ -269,8 +270,9 @@ bool Zelvic::saveChunk(FileWriter& w, const std::u16string& hostPath, bool progr
         Zelvic& z;
         SaveSnapshot& s;
         ~Release() {
+            Leftovers left(s.bank);
             ShortLock lock(z);
-            z.releaseSnapshot(s, lock);
+            z.releaseSnapshot(s, lock, left);
         }
     } release{*this, *snapshot};
     try {

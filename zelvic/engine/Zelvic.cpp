@@ -453,17 +453,25 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
         prepareInsertProcessors();
     }
     {
+        Leftovers left(old);
         ShortLock lock(*this);
-        releaseInSteps(old, lock);
+        releaseInSteps(old, lock, left);
     }
     // The other performances' units with the mutex free: a program change
     // to one not ready yet plays its sends dry.
     preparePerformances();
 }
 
+Zelvic::Leftovers::Leftovers(const Bank& from) {
+    waves.reserve(from.waves().size());
+    containers.reserve(from.waves().size());
+}
+
 // The items' references are counted under the engine mutex: they go under
-// it, in steps the audio thread can wait for, the performances first.
-void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock) {
+// it, in steps the audio thread can wait for, the performances first. A
+// wave held nowhere else goes to left whole; nothing else can reach it, and
+// with its container taken off, freeing it touches nothing the mutex guards.
+void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock, Leftovers& left) {
     bank.currentPerformance = &Performance::none();
     auto drain = [&lock](auto& list) {
         while (!list.empty()) {
@@ -474,7 +482,19 @@ void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock) {
     drain(bank.performances());
     drain(bank.programs());
     drain(bank.waveMatrices());
-    drain(bank.waves());
+    auto& waves = bank.waves();
+    while (!waves.empty()) {
+        if (lock.due()) lock.yield();
+        Bank::WaveRef& w = waves.back();
+        if (w->refCount() == 1 && left.waves.size() < left.waves.capacity()) {
+            if (w->container && w->container->refCount() == 1 &&
+                left.containers.size() < left.containers.capacity())
+                left.containers.push_back(std::move(w->container));
+            w->container = nullptr;
+            left.waves.push_back(std::move(w));
+        }
+        waves.pop_back();
+    }
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {

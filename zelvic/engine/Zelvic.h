@@ -260,8 +260,17 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // taken; the writing runs without it.
     struct SaveSnapshot;
     bool takeSnapshot(SaveSnapshot& s, bool program);
-    void releaseSnapshot(SaveSnapshot& s, ShortLock& lock);
-    void releaseInSteps(Bank& bank, ShortLock& lock);
+    // Waves whose last reference a release held, and their containers where
+    // those were the last too: freed by the caller once the mutex is free,
+    // since handing a wave's pages back can outlast a step.
+    struct Leftovers {
+        Leftovers() = default;  // no room: every wave goes under the mutex
+        explicit Leftovers(const Bank& from);
+        std::vector<MvLib::SharedRef<MvLib::RefCounted>> containers;
+        std::vector<Bank::WaveRef> waves;  // declared last: freed before their containers
+    };
+    void releaseSnapshot(SaveSnapshot& s, ShortLock& lock, Leftovers& left);
+    void releaseInSteps(Bank& bank, ShortLock& lock, Leftovers& left);
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     bool readChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.

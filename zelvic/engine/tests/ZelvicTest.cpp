@@ -12,6 +12,7 @@
 #include "mvlib/Version.h"
 #include "mvplug/ErrorReporter.h"
 #include "mvplug/params/Param.h"
+#include "mvplug/wave/Wave.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
@@ -418,4 +419,45 @@ TEST(Zelvic, WithoutTheRexLibraryWorksQuietly) {
     MvPlug::setExceptionHandler(nullptr);
     EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(err.find("REX"), std::string::npos) << err;
+}
+
+namespace {
+// Records, as it goes, whether its thread held the engine mutex.
+struct WatchedContainer : MvLib::RefCounted {
+    explicit WatchedContainer(int& freedUnder, int& freed) : freedUnder(freedUnder), freed(freed) {}
+    ~WatchedContainer() override {
+        ++freed;
+        if (MvPlug::AudioPlugin::Lock::heldByThisThread()) ++freedUnder;
+    }
+    int& freedUnder;
+    int& freed;
+};
+}  // namespace
+
+// Handing a wave's pages back, and the last one's region, took longer than a
+// step of the release: the old set's own waves go once the mutex is free.
+TEST(Zelvic, ARestoreFreesTheOldSetsOwnWavesWithTheMutexFree) {
+    Plugin z;
+    int freedUnder = 0, freed = 0;
+    auto makeWave = [&] {
+        MvPlug::SampleBuffer samples(4096, 1);
+        samples.clearSamples();
+        auto container = makeRef<WatchedContainer>(freedUnder, freed);
+        return makeRef<MvPlug::Wave>(std::move(samples), 48000u, std::uint8_t(16), MvPlug::Wave::SignedInt,
+                                     MvPlug::Wave::TagWave, std::uint8_t(60), std::int8_t(0), 0.0f,
+                                     MvLib::SharedRef<MvLib::RefCounted>(container.get()), 0);
+    };
+    auto own = makeWave(), kept = makeWave();
+    {
+        Bank first;
+        first.addWave(own.get()).addWave(kept.get());
+        z->setBank(first, false);
+    }
+    own = nullptr;  // the sound set holds the last reference; kept stays held here
+    Bank second;
+    z->setBank(second, false);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(freedUnder, 0);
+    kept = nullptr;
+    EXPECT_EQ(freed, 2);
 }
