@@ -564,6 +564,13 @@ AudioPlugin::ShortLock::ShortLock(AudioPlugin& p) : p_(p) {
     take(true);
 }
 
+AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, std::try_to_lock_t) : p_(p) {
+    p_.waitForBlockGap();
+    if (p_.lockWaiters_.load(std::memory_order_acquire) != 0 || !p_.mainMutex_.try_lock()) return;
+    marked_ = !Lock::heldByThisThread();
+    taken();
+}
+
 AudioPlugin::ShortLock::~ShortLock() {
     release();
 }
@@ -588,6 +595,10 @@ void AudioPlugin::ShortLock::take(bool inNextGap) {
         const Lock::Waiting waiting(p_.lockWaiters_);
         p_.mainMutex_.lock();
     }
+    taken();
+}
+
+void AudioPlugin::ShortLock::taken() {
     held_ = true;
     if (Lock::heldHere_++ == 0) LockTrace::taken(&p_.mainMutex_, __FILE__, __LINE__);
     if (marked_) p_.shortHolds_.fetch_add(1, std::memory_order_release);
@@ -626,9 +637,16 @@ std::shared_ptr<const AudioPlugin::HostNames> AudioPlugin::hostNames() {
             Lock lock(*this);
             setHostNames(buildHostNames());
         } else {
-            waitForBlockGap();
-            TryLock lock(*this);
-            if (lock.owns()) setHostNames(buildHostNames());
+            // Key names of every slot took longer than a block's gap.
+            ShortLock lock(*this, std::try_to_lock);
+            if (lock.owns()) {
+                const uint64_t generation = namesGeneration_.load(std::memory_order_acquire);
+                auto names = buildHostNames(&lock);
+                if (namesGeneration_.load(std::memory_order_acquire) == generation)
+                    setHostNames(std::move(names));
+                else
+                    namesStale_.store(true);
+            }
         }
     }
     std::lock_guard<std::mutex> g(namesMutex_);
@@ -637,9 +655,10 @@ std::shared_ptr<const AudioPlugin::HostNames> AudioPlugin::hostNames() {
 
 void AudioPlugin::publishHostNames() {
     if (AudioThreadScope::active()) {
-        namesStale_.store(true);
+        markHostNamesStale();
         return;
     }
+    namesGeneration_.fetch_add(1, std::memory_order_acq_rel);
     std::shared_ptr<const HostNames> names;
     {
         Lock lock(*this);
@@ -648,7 +667,7 @@ void AudioPlugin::publishHostNames() {
     setHostNames(std::move(names));
 }
 
-std::shared_ptr<AudioPlugin::HostNames> AudioPlugin::buildHostNames() {
+std::shared_ptr<AudioPlugin::HostNames> AudioPlugin::buildHostNames(ShortLock* steps) {
     auto names = std::make_shared<HostNames>();
     namesStale_.store(false);
     publishProgram(getProgram());
@@ -663,6 +682,7 @@ std::shared_ptr<AudioPlugin::HostNames> AudioPlugin::buildHostNames() {
         names->slots.resize(std::size_t(slots));
         std::u16string text;
         for (int i = 0; i < slots; ++i) {
+            if (steps && steps->due()) steps->yield();
             HostNames::Slot& s = names->slots[std::size_t(i)];
             s.channel = midiChannelOf(i);
             s.midiProgram = currentMidiProgram(i);

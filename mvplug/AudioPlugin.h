@@ -204,7 +204,10 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     class ShortLock {
       public:
         explicit ShortLock(AudioPlugin& p);
+        // The first step only if the mutex is free in the next gap: owns() says.
+        ShortLock(AudioPlugin& p, std::try_to_lock_t);
         ~ShortLock();
+        bool owns() const { return held_; }
         ShortLock(const ShortLock&) = delete;
         ShortLock& operator=(const ShortLock&) = delete;
         bool due() const;
@@ -215,6 +218,7 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
       private:
         void take(bool inNextGap);
+        void taken();
         void release();
         bool lateInGap() const;
         AudioPlugin& p_;
@@ -394,7 +398,10 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     void publishHostNames();
     // What they tell changed (any thread, no allocation): the next poll
     // rebuilds them.
-    void markHostNamesStale() { namesStale_.store(true); }
+    void markHostNamesStale() {
+        namesGeneration_.fetch_add(1, std::memory_order_acq_rel);
+        namesStale_.store(true);
+    }
     // The current program as hosts read it, kept by whoever changes it
     // under the engine mutex (any thread; no allocation).
     int publishedProgram() const { return publishedProgram_.load(std::memory_order_relaxed); }
@@ -419,8 +426,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
 
   private:
     friend class ParameterGroup;
-    // Under the engine mutex.
-    std::shared_ptr<HostNames> buildHostNames();
+    // Under the engine mutex; with steps, the mutex may go between slots.
+    std::shared_ptr<HostNames> buildHostNames(ShortLock* steps = nullptr);
     void setHostNames(std::shared_ptr<const HostNames> names);
     void addDefaultBuses(Pins& pins, int a, int b);
     void notifyBusesChanged(Pins& pins);
@@ -454,6 +461,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     std::mutex namesMutex_;
     std::shared_ptr<const HostNames> names_;
     std::atomic<bool> namesStale_{true};
+    // Counts changes of what the names tell: a build in steps that saw one
+    // is not published.
+    std::atomic<uint64_t> namesGeneration_{0};
     std::atomic<uint64_t> blocksEnded_{0};
     std::atomic<int64_t> lastBlockEndNs_{0};
     std::atomic<int64_t> blockPeriodNs_{0};

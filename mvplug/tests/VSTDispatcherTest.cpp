@@ -140,10 +140,13 @@ struct GluePlugin : AudioPlugin {
     std::u16string midiProgramName(int p) override { return MvLib::format(u"Midi %d", p); }
     int currentMidiProgram(int) override { return 2; }
     bool midiKeyName(int, uint8_t key, std::u16string& name) override {
+        if (inKeyName) inKeyName();
         if (key != 60) return false;
-        name = u"Middle C";
+        name = keyName;
         return true;
     }
+    std::u16string keyName = u"Middle C";
+    std::function<void()> inKeyName;  // runs in every key-name lookup
 };
 
 struct Glue : ::testing::Test {
@@ -568,6 +571,28 @@ TEST_F(Glue, NamePollsAnswerWhileTheEngineIsTaken) {
     EXPECT_FALSE(released.load());
     held = false;
     owner.join();
+}
+
+// A poll's rebuild of stale names lets the mutex go between steps; what
+// changed meanwhile makes it stale again, and the poll keeps the names as they were.
+TEST_F(Glue, AStaleNamesBuildThatSawAChangeIsNotPublished) {
+    dispatch(effOpen);
+    auto keyName = [&] {
+        MidiKeyName key{};
+        key.thisKeyNumber = 60;
+        EXPECT_EQ(dispatch(effGetMidiKeyName, 16, 0, &key), 1);
+        return std::string(key.keyName);
+    };
+    EXPECT_EQ(keyName(), "Middle C");
+    plugin().keyName = u"Changed";
+    bool once = true;
+    plugin().inKeyName = [&] {
+        if (std::exchange(once, false)) plugin().markHostNamesStale();
+    };
+    plugin().markHostNamesStale();
+    EXPECT_EQ(keyName(), "Middle C");
+    EXPECT_EQ(keyName(), "Changed");
+    plugin().inKeyName = nullptr;
 }
 
 TEST_F(Glue, MidiNames) {
