@@ -564,10 +564,14 @@ AudioPlugin::ShortLock::ShortLock(AudioPlugin& p) : p_(p) {
     take(true);
 }
 
+AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, AtOnce) : p_(p) {
+    take(false);
+}
+
 AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, std::try_to_lock_t) : p_(p) {
     p_.waitForBlockGap();
     if (p_.lockWaiters_.load(std::memory_order_acquire) != 0 || !p_.mainMutex_.try_lock()) return;
-    marked_ = !Lock::heldByThisThread();
+    marked_ = !Lock::heldByThisThread() && !AudioThreadScope::active();
     taken();
 }
 
@@ -584,12 +588,14 @@ void AudioPlugin::ShortLock::take(bool inNextGap) {
     // Steps go on while the next block is not due; a step that starts late
     // in a gap could still be running when it begins, so a wake-up that came
     // late waits for the gap after.
+    // Nested in a Lock this thread holds, the step is no short one: waiting
+    // for a gap would only hold the mutex longer.
+    if (Lock::heldByThisThread()) inNextGap = false;
     for (int tries = 0; inNextGap && tries < 2; ++tries) {
         p_.waitForBlockGap();
         if (!lateInGap()) break;
     }
-    // Nested in a Lock this thread holds, the step is no short one.
-    marked_ = !Lock::heldByThisThread();
+    marked_ = !Lock::heldByThisThread() && !AudioThreadScope::active();
     if (marked_) LockTrace::waiting(&p_.mainMutex_, __FILE__, __LINE__);
     {
         const Lock::Waiting waiting(p_.lockWaiters_);
@@ -660,9 +666,16 @@ void AudioPlugin::publishHostNames() {
     }
     namesGeneration_.fetch_add(1, std::memory_order_acq_rel);
     std::shared_ptr<const HostNames> names;
-    {
+    if (Lock::heldByThisThread()) {
         Lock lock(*this);
         names = buildHostNames();
+    } else {
+        // In steps: the key names of every slot took longer than a block's
+        // gap. A change meanwhile publishes names of its own.
+        ShortLock lock(*this);
+        const uint64_t generation = namesGeneration_.load(std::memory_order_acquire);
+        names = buildHostNames(&lock);
+        if (namesGeneration_.load(std::memory_order_acquire) != generation) return;
     }
     setHostNames(std::move(names));
 }

@@ -206,6 +206,10 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         explicit ShortLock(AudioPlugin& p);
         // The first step only if the mutex is free in the next gap: owns() says.
         ShortLock(AudioPlugin& p, std::try_to_lock_t);
+        // A single hold of microseconds, taken without waiting for a gap:
+        // the audio thread finding it waits rather than giving up the block.
+        struct AtOnce {};
+        ShortLock(AudioPlugin& p, AtOnce);
         ~ShortLock();
         bool owns() const { return held_; }
         ShortLock(const ShortLock&) = delete;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "mvlib/Text.h"
 
@@ -265,4 +268,44 @@ TEST(AudioPlugin, MidiNameFlags) {
     EXPECT_EQ(d.calls.back(), "programs");
     EXPECT_TRUE(p->testAndClearProgramsChanged());
     EXPECT_FALSE(p->testAndClearProgramsChanged());
+}
+
+// The audio thread waits for a host thread's hold of microseconds that is
+// marked short, and gives up the block for any other hold.
+TEST(AudioPlugin, TheAudioThreadWaitsOnlyForAHoldMarkedShort) {
+    auto p = MvLib::makeRef<RecordingPlugin>();
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked" : "plain");
+        const std::uint64_t before = AudioPlugin::AudioLock::refusals(*p);
+        constexpr int kRounds = 20;
+        for (int round = 0; round < kRounds; ++round) {
+            std::atomic<bool> held{false}, tried{false};
+            std::thread host([&] {
+                if (marked) {
+                    AudioPlugin::ShortLock lock(*p, AudioPlugin::ShortLock::AtOnce{});
+                    held = true;
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                } else {
+                    AudioPlugin::Lock lock(*p);
+                    held = true;
+                    while (!tried.load()) std::this_thread::yield();
+                }
+            });
+            while (!held.load()) std::this_thread::yield();
+            {
+                AudioPlugin::AudioLock lock(*p);
+            }
+            tried = true;
+            host.join();
+        }
+        const std::uint64_t refusals = AudioPlugin::AudioLock::refusals(*p) - before;
+        if (!marked) {
+            EXPECT_EQ(refusals, std::uint64_t(kRounds));
+        } else {
+#ifndef __SANITIZE_THREAD__
+            // The holder's wake-up from its sleep may come late on a loaded machine.
+            EXPECT_LE(refusals, 5u);
+#endif
+        }
+    }
 }

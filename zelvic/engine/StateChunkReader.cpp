@@ -903,7 +903,7 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
             mergeBank(scratch);
         } else {
             setBank(scratch, true);
-            Lock lock(*this);
+            ShortLock lock(*this, ShortLock::AtOnce{});
             if (StateChunk::isInstanceId(reader.loadedId))
                 instanceId_ = InstanceIds::adopt(instanceId_, reader.loadedId);
         }

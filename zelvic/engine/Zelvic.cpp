@@ -553,7 +553,7 @@ void Zelvic::setCurrentPerformance(Performance* p) {
     // prepared already; one that is not listed may still need it.
     prepareSendEffects(*p);
     {
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         switchPerformance(p, tableOf(p));
     }
     // The one left is kept ready only where a program change can reach it.
@@ -637,7 +637,7 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         std::vector<MvLib::SharedRef<FX::Effect>> mine;
         std::uint64_t serial;
         {
-            Lock lock(*this);
+            ShortLock lock(*this, ShortLock::AtOnce{});
             serial = timingSerial_;
             for (const auto& u : units) {
                 if (!u || effectPrepared(u.get())) continue;
@@ -654,7 +654,7 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         }
         if (mine.empty()) return;
         for (const auto& u : mine) u->prepare(transport());
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         const bool current = serial == timingSerial_;
         for (const auto& u : mine) {
             std::erase(claimedUnits_, u.get());
@@ -687,7 +687,7 @@ void Zelvic::preparePerformances() {
     std::vector<MvLib::SharedRef<Performance>> needTables;
     std::vector<MvLib::SharedRef<FX::Effect>> units;
     {
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         for (Performance* p : reachedPerformances()) {
             if (!tableOf(p)) needTables.emplace_back(p);
             for (const auto& e : p->effects)
@@ -701,7 +701,7 @@ void Zelvic::preparePerformances() {
             ParameterLock parameterLock(*this);
             table = buildParameterTable(*p);
         }
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         // Another thread may have placed one meanwhile: the first stays.
         if (!tableOf(p.get())) placeTable(std::move(table));
     }
@@ -712,7 +712,7 @@ void Zelvic::preparePerformances() {
     std::vector<MvLib::SharedRef<FX::Effect>> release;
     std::vector<std::unique_ptr<ParameterTable>> gone;
     {
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         std::vector<Performance*> reach = reachedPerformances();
         std::vector<const FX::Effect*> reached;
         for (Performance* p : reach)
@@ -810,7 +810,7 @@ void Zelvic::rebuildAssignableParameters(const Performance& performance) {
         ParameterLock parameterLock(*this);
         table = buildParameterTable(p);
     }
-    Lock lock(*this);
+    ShortLock lock(*this, ShortLock::AtOnce{});
     std::unique_ptr<ParameterTable> old = placeTable(std::move(table));
     // The table replaced, if any: host calls read tables only under the parameter mutex.
     ParameterLock parameterLock(*this);
@@ -867,7 +867,7 @@ void Zelvic::setSlotProgram(ProgramSlot& slot, Program* program) {
 
 template <typename Match>
 void Zelvic::stopVoicesWhere(Match m) {
-    Lock lock(*this);
+    ShortLock lock(*this, ShortLock::AtOnce{});
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
         if (v->isActive() && m(*v)) v->stop();
 }
