@@ -671,11 +671,14 @@ void AudioPlugin::publishHostNames() {
         names = buildHostNames();
     } else {
         // In steps: the key names of every slot took longer than a block's
-        // gap. A change meanwhile publishes names of its own.
+        // gap. After a change meanwhile the next poll builds them again.
         ShortLock lock(*this);
         const uint64_t generation = namesGeneration_.load(std::memory_order_acquire);
         names = buildHostNames(&lock);
-        if (namesGeneration_.load(std::memory_order_acquire) != generation) return;
+        if (namesGeneration_.load(std::memory_order_acquire) != generation) {
+            namesStale_.store(true);
+            return;
+        }
     }
     setHostNames(std::move(names));
 }
