@@ -30,6 +30,13 @@ constexpr float kMaxCutoff = 0.90702945f;    // 20 kHz / 22050 Hz
 constexpr float kInv22050 = 4.5351473e-05f;
 constexpr float kSlopeQ[3] = {0.70711356f, 1.0f, 1.0f};
 
+#if MV_FILTER_WIDE
+const bool wideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 }  // namespace
 
 float fastSin(float x) {
@@ -811,20 +818,14 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
     return true;
 }
 
-void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
-                               float (*out)[SteppedPlan::MaxStretches + 3], int at) const {
-    F4 rows[5];
-    lowHighPassOf(type, slope, c, r, rateRatio, rows);
-    for (int k = 0; k < 5; ++k) std::memcpy(&out[k][at], &rows[k], sizeof rows[k]);
-}
-
 // The stretch loop of runStepped without the filtering, for several stages
 // stretch by stretch, so that their smoothing chains run side by side: the
 // same smoothing, coefficients and steps. Null rows take the job's values
 // (no cutoff row: all held, as process with values; no resonance row:
 // resonance and drive held).
-void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages,
-                            const PlanJob* jobs, int count, int frames, int step) {
+[[gnu::always_inline]] inline void FilterStage::planLanesIn(const Modulation::Context& context,
+                                                             FilterStage* const* stages, const PlanJob* jobs,
+                                                             int count, int frames, int step) {
     struct Planner {
         FilterStage* st;
         PlanJob job;
@@ -1153,8 +1154,11 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                     p.tc[q] = p.tc[needed - 1];
                     p.tr[q] = p.tr[needed - 1];
                 }
-                for (; done < needed; done += 4)
-                    st.lowHighPass4(p.tc + done, p.tr + done, rateRatio, coef, done);
+                for (; done < needed; done += 4) {
+                    F4 rows[5];
+                    lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
+                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][done], &rows[c], sizeof rows[c]);
+                }
             }
             for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
@@ -1252,6 +1256,28 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             st.lastDrive = p.ld;
         }
     }
+}
+
+#if MV_FILTER_WIDE
+// The three-operand forms of the wider instruction set spare the copies
+// that the two-operand ones take between registers; no fused products, so
+// every sum and product rounds as in the default form.
+__attribute__((target("avx2"))) void FilterStage::planLanesWide(const Modulation::Context& context,
+                                                                FilterStage* const* stages, const PlanJob* jobs,
+                                                                int count, int frames, int step) {
+    planLanesIn(context, stages, jobs, count, frames, step);
+}
+#endif
+
+void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
+                            int count, int frames, int step) {
+#if MV_FILTER_WIDE
+    if (wideLanes) {
+        planLanesWide(context, stages, jobs, count, frames, step);
+        return;
+    }
+#endif
+    planLanesIn(context, stages, jobs, count, frames, step);
 }
 
 namespace {
@@ -1426,10 +1452,6 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
 }
 
 #if MV_FILTER_WIDE
-const bool wideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 #define MV_WIDE __attribute__((target("avx2"))) inline
 

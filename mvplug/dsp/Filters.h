@@ -158,9 +158,16 @@ struct FilterStage {
     static float resonanceCurve(float r);
 
   private:
+    // planLanes' body, taken in by the default form and by the one for
+    // processors with 256-bit vectors: the same operations either way.
+    static void planLanesIn(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
+                            int count, int frames, int step);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __attribute__((target("avx2"))) static void planLanesWide(const Modulation::Context& context,
+                                                               FilterStage* const* stages, const PlanJob* jobs,
+                                                               int count, int frames, int step);
+#endif
     void computeCoefficients(float c, float r, float d, float rateRatio);
-    void lowHighPass4(const float* c, const float* r, float rateRatio,
-                      float (*out)[SteppedPlan::MaxStretches + 3], int at) const;
     bool track(const Modulation::Context& context, float c, float r, float d);
     template <int Channels, int Sections, typename Mod>
     void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);
