@@ -136,11 +136,17 @@ constexpr int kExactRun = 64;
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
+// Whole pieces in one vector each, where the processor has 256-bit ones
+// (two halves otherwise).
+using F8 = float __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+using D4 = double __attribute__((vector_size(32)));
 
 struct PieceWeights {
     double weight[kPiece];     // b*a^j
     double power[kPiece + 1];  // a^m
     D2 pairs[kPiece / 2];      // the weights of frames 2q and 2q+1 of a whole piece
+    D4 quads[2];               // pairs 0 and 1, pairs 2 and 3
 };
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
@@ -151,6 +157,8 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
     for (int j = 1; j <= kPiece; ++j) w.power[j] = w.power[j - 1] * s.a;
     for (int q = 0; q < kPiece / 2; ++q)
         w.pairs[q] = D2{w.weight[kPiece - 1 - 2 * q], w.weight[kPiece - 2 - 2 * q]};
+    for (int h = 0; h < 2; ++h)
+        w.quads[h] = D4{w.pairs[2 * h][0], w.pairs[2 * h][1], w.pairs[2 * h + 1][0], w.pairs[2 * h + 1][1]};
     return w;
 }
 
@@ -184,6 +192,24 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
 #endif
     const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
+    return sum[0] + sum[1];
+}
+
+// clamp4 of eight lanes (by reference: vectors of 256 bits pass in
+// registers only where the processor has them).
+[[gnu::always_inline]] inline void clamp8(const F8& x, float lo, float hi, F8& out) {
+    const F8 fa = (F8)((I8)(x - lo) & 0x7FFFFFFF), fb = (F8)((I8)(x - hi) & 0x7FFFFFFF);
+    out = ((fa + lo + hi) - fb) * 0.5f;
+}
+
+// pieceSum of a piece in one vector: the first half's products with pairs 0
+// and 1 plus the second's with pairs 2 and 3 are the two sums of pieceSum,
+// in its order.
+[[gnu::always_inline]] inline double pieceSum8(const PieceWeights& w, const F8& c) {
+    const D4 lo = __builtin_convertvector(__builtin_shufflevector(c, c, 0, 1, 2, 3), D4);
+    const D4 hi = __builtin_convertvector(__builtin_shufflevector(c, c, 4, 5, 6, 7), D4);
+    const D4 x = lo * w.quads[0] + hi * w.quads[1];
+    const D2 sum = __builtin_shufflevector(x, x, 0, 1) + __builtin_shufflevector(x, x, 2, 3);
     return sum[0] + sum[1];
 }
 
@@ -974,24 +1000,28 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
                 const bool drives = p.usesDrive;
                 const PieceWeights& pieces = p.cutoffPieces;
                 const double resonancePower = p.resonancePieces.power[kPiece];
+                // Whether the resonance and drive are those of the last
+                // coefficients, which changes only with them.
+                bool stillShape = r == lr && (!drives || ld == pld);
                 for (; (j0 + 1) * kPiece <= frames; ++j0) {
                     const int k0 = j0 * kPiece;
-                    F4 x0, x1;
-                    std::memcpy(&x0, row + k0, sizeof x0);
-                    std::memcpy(&x1, row + k0 + 4, sizeof x1);
-                    const F4 q0 = clamp4(base + x0, kMinCutoff, kMaxCutoff);
+                    F8 x;
+                    std::memcpy(&x, row + k0, sizeof x);
+                    F8 q;
+                    clamp8(base + x, kMinCutoff, kMaxCutoff, q);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q0[0] == lc && r == lr && (!drives || ld == pld)) break;
-                    const F4 q1 = clamp4(base + x1, kMinCutoff, kMaxCutoff);
-                    cs = power * cs + pieceSum(pieces, q0, q1);
+                    if (q[0] == lc && stillShape) break;
+                    cs = power * cs + pieceSum8(pieces, q);
+                    lc = static_cast<float>(cs);
+                    // A resonance whose state stays put keeps its target.
                     if (resonanceHeld != kPiece) {
                         const double was = rs;
                         rs = resonancePower * rs + resonanceWhole;
                         resonanceHeld = rs == was ? kPiece : 0;
+                        lr = static_cast<float>(rs);
+                        pld = ld;
+                        stillShape = r == lr;
                     }
-                    lc = static_cast<float>(cs);
-                    lr = static_cast<float>(rs);
-                    pld = ld;
                     p.length[j0] = kPiece;
                     p.tc[moving] = lc;
                     p.tr[moving] = lr;
