@@ -1554,9 +1554,38 @@ MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
     return sections8<Sections>(w.m, x, w.b0, w.b1, w.b2, w.a1, w.a2);
 }
 
+// Eight rows of eight into eight columns, in place; its own inverse.
+MV_WIDE void transpose8(__m256 (&r)[8]) {
+    __m256 t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4) {
+        u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+        u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
+        u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+        u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+}
+
 template <int Sections, bool Ramp, bool Shape>
 MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
     int i = from;
+    // Eight frames a pass where they come: one transpose each way for eight
+    // frames takes fewer shuffles than two of four.
+    for (; i + 8 <= to; i += 8) {
+        __m256 f[8];
+        for (int l = 0; l < 8; ++l) f[l] = _mm256_loadu_ps(w.io[l] + i);
+        transpose8(f);
+        for (int k = 0; k < 8; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        transpose8(f);
+        for (int l = 0; l < 8; ++l) _mm256_storeu_ps(w.io[l] + i, f[l]);
+    }
     for (; i + 4 <= to; i += 4) {
         __m128 t[8];
         __m256 f[4];
