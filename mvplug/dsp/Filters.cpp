@@ -1651,11 +1651,27 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
     // The plans' rows turned into lanes four stretches at a time, as runLanesOf turns them.
     __m256 rows[SteppedPlan::MaxStretches][10];
     int ready = 0;
+    const int rowCount = ((frames + step - 1) / step + 3) & ~3;
     bool held = false;
     for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
         bool hold = true;
         for (int l = 0; l < 8; ++l) hold = hold && w.plans[l]->hold[j];
         if (!(hold && held)) {
+            // Eight stretches at once while the rows (padded to fours) hold them.
+            for (; ready <= j && ready + 8 <= rowCount; ready += 8)
+                for (int c = 0; c < 5; ++c) {
+                    __m256 t[8], u[8];
+                    for (int l = 0; l < 8; ++l) {
+                        t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
+                        u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
+                    }
+                    transpose8(t);
+                    transpose8(u);
+                    for (int f = 0; f < 8; ++f) {
+                        rows[ready + f][c] = t[f];
+                        rows[ready + f][5 + c] = u[f];
+                    }
+                }
             for (; ready <= j; ready += 4)
                 for (int c = 0; c < 5; ++c) {
                     __m128 t[8], u[8];
