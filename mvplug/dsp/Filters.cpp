@@ -858,6 +858,7 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
         bool usesDrive;
         float lc, lr, ld;
         int moving;
+        int whole;  // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
@@ -942,6 +943,7 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
             p.moving = 0;
+            p.whole = 0;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -1031,6 +1033,7 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
                 p.lc = lc;
                 p.lr = lr;
                 p.ld = pld;
+                p.whole = j0;
             }
             for (int j = j0, k0 = j0 * step, k1; k0 < frames; k0 = k1, ++j) {
                 k1 = frames - k0 < step ? frames : k0 + step;
@@ -1141,15 +1144,16 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
                 needed = 0;
                 for (int j = 0, q = 0; j < stretches;) {
                     longAt[j] = false;
-                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                    if (j + kSpan <= p.whole ||
+                        (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                         p.length[j + 2] == step && p.length[j + 3] == step)) {
                         F4 c, r;
                         std::memcpy(&c, p.tc + q, sizeof c);
                         std::memcpy(&r, p.tr + q, sizeof r);
                         const F4 dc = c - fc, dr = r - fr;
                         const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
                         const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
-                        if (fc >= kLongFloor && (slow[0] & slow[1] & slow[2] & slow[3]) != 0) {
+                        if (fc >= kLongFloor && allOf(slow)) {
                             longAt[j] = true;
                             p.tc[needed] = c[3];
                             p.tr[needed++] = r[3];
@@ -1207,14 +1211,30 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
             for (int j = 0, q = 0; j < stretches;) {
                 if (longAt[j]) {
-                    // One line over the span, its stretches starting on it.
+                    // One line over the span, its stretches starting on it:
+                    // the five coefficients side by side in one vector, the
+                    // same operations lane by lane, then turned into rows.
+                    const F8 now = {cur[0], cur[1], cur[2], cur[3], cur[4], 0, 0, 0};
+                    const F8 end = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
+                    const F8 d = (end - now) * invSpan;
+                    F8 from[kSpan];
+                    for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
+                    const F8 t0 = __builtin_shufflevector(from[0], from[1], 0, 8, 1, 9, 4, 12, 5, 13),
+                             t1 = __builtin_shufflevector(from[0], from[1], 2, 10, 3, 11, 6, 14, 7, 15),
+                             t2 = __builtin_shufflevector(from[2], from[3], 0, 8, 1, 9, 4, 12, 5, 13),
+                             t3 = __builtin_shufflevector(from[2], from[3], 2, 10, 3, 11, 6, 14, 7, 15);
+                    // Coefficient c's four starts in row c % 4, half c / 4.
+                    const F8 rows[4] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                                        __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                                        __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                                        __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15)};
                     for (int c = 0; c < 5; ++c) {
-                        const float end = coef[c][q];
-                        const float d = (end - cur[c]) * invSpan;
-                        const F4 from = cur[c] + spanSteps * d, delta = F4{} + d;
-                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        const F4 starts = c < 4 ? __builtin_shufflevector(rows[c], rows[c], 0, 1, 2, 3)
+                                                : __builtin_shufflevector(rows[0], rows[0], 4, 5, 6, 7);
+                        const F4 delta = F4{} + d[c];
+                        std::memcpy(&out.start[c][j], &starts, sizeof starts);
                         std::memcpy(&out.delta[c][j], &delta, sizeof delta);
-                        cur[c] = end;
+                        cur[c] = end[c];
                     }
                     for (int k = 0; k < kSpan; ++k) out.hold[j + k] = false;
                     j += kSpan;
