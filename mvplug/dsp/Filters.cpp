@@ -149,6 +149,18 @@ struct PieceWeights {
     D4 quads[2];               // pairs 0 and 1, pairs 2 and 3
 };
 
+inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
+
+// The weights of a smoothing: those of the stages' default, worked out once,
+// or its own in mine.
+inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s, PieceWeights& mine) {
+    static const FilterStage::Smoothing standard = FilterStage{}.cutoffSmoothing;
+    static const PieceWeights standardPieces = piecesOf(standard);
+    if (s.a == standard.a && s.b == standard.b) return &standardPieces;
+    mine = piecesOf(s);
+    return &mine;
+}
+
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
     PieceWeights w;
     w.weight[0] = s.b;
@@ -863,7 +875,8 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
-        PieceWeights cutoffPieces, resonancePieces;
+        const PieceWeights *cutoffPieces, *resonancePieces;
+        PieceWeights ownCutoffPieces, ownResonancePieces;
         float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
         float heldResonance;  // the clamped resonance when it has no row
         float resonanceAt(float res, int k) const {
@@ -952,8 +965,8 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
                             (!p.usesDrive || st.drive + p.d(0) == p.ld);
             }
             if (!p.settled) {
-                p.cutoffPieces = piecesOf(st.cutoffSmoothing);
-                p.resonancePieces = piecesOf(st.resonanceSmoothing);
+                p.cutoffPieces = piecesFor(st.cutoffSmoothing, p.ownCutoffPieces);
+                p.resonancePieces = piecesFor(st.resonanceSmoothing, p.ownResonancePieces);
             }
             SteppedPlan& out = *p.job.out;
             out.frames = frames;
@@ -971,8 +984,7 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
         // One stage at a time with its smoothing in registers: its chain is
         // a product and a sum per stretch, and the sums of the stretches
         // ahead do not wait on it.
-        int stretches = 0;
-        for (int k0 = 0; k0 < frames; k0 += step) ++stretches;
+        const int stretches = frames > 0 ? (frames + step - 1) / step : 0;
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
             if (p.settled) continue;
@@ -984,9 +996,9 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
             int resonanceHeld = 0;
             // The sums of a whole piece of the targets that hold, once per call.
             const float heldCutoff = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
-            const double cutoffWhole = p.job.cutoffRow ? 0.0 : wholeOf(p.cutoffPieces, heldCutoff);
+            const double cutoffWhole = p.job.cutoffRow ? 0.0 : wholeOf(*p.cutoffPieces, heldCutoff);
             const double resonanceWhole =
-                p.job.resonanceRow ? 0.0 : wholeOf(p.resonancePieces, p.heldResonance);
+                p.job.resonanceRow ? 0.0 : wholeOf(*p.resonancePieces, p.heldResonance);
             int moving = 0;
             int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
             // While a cutoff row moves under a held resonance, whole pieces
@@ -995,13 +1007,13 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
             if (p.job.cutoffRow && !p.job.resonanceRow && step == kPiece) {
                 const float* const row = p.job.cutoffRow;
                 const float r = p.heldResonance, ld = drv + p.job.driveValue;
-                const double power = p.cutoffPieces.power[kPiece];
+                const double power = p.cutoffPieces->power[kPiece];
                 // The targets in locals: through p, every store to its rows
                 // would make the next check wait to load them again.
                 float lc = p.lc, lr = p.lr, pld = p.ld;
                 const bool drives = p.usesDrive;
-                const PieceWeights& pieces = p.cutoffPieces;
-                const double resonancePower = p.resonancePieces.power[kPiece];
+                const PieceWeights& pieces = *p.cutoffPieces;
+                const double resonancePower = p.resonancePieces->power[kPiece];
                 // Whether the resonance and drive are those of the last
                 // coefficients, which changes only with them.
                 bool stillShape = r == lr && (!drives || ld == pld);
@@ -1073,23 +1085,23 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
                 }
                 if (cutoffRow) {
                     cs = smoothed(
-                        p.cutoffPieces, cs, k0, k1,
+                        *p.cutoffPieces, cs, k0, k1,
                         [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
                         [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
                 } else {
-                    cs = smoothedHeld(p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
+                    cs = smoothedHeld(*p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
                 }
                 // A still resonance as a row of its value (see runStepped).
                 if (!p.job.resonanceRow) {
                     if (resonanceHeld != k1 - k0) {
                         const double was = rs;
-                        rs = smoothedHeld(p.resonancePieces, rs, k0, k1, p.heldResonance, resonanceWhole);
+                        rs = smoothedHeld(*p.resonancePieces, rs, k0, k1, p.heldResonance, resonanceWhole);
                         resonanceHeld = rs == was ? k1 - k0 : 0;
                     }
                 } else {
                     const float* const row = p.job.resonanceRow;
                     rs = smoothed(
-                        p.resonancePieces, rs, k0, k1,
+                        *p.resonancePieces, rs, k0, k1,
                         [&](int k) {
                             F4 x;
                             std::memcpy(&x, row + k, sizeof x);
