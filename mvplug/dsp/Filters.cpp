@@ -862,15 +862,15 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
 // (no cutoff row: all held, as process with values; no resonance row:
 // resonance and drive held).
 [[gnu::always_inline]] inline void FilterStage::planLanesIn(const Modulation::Context& context,
-                                                             FilterStage* const* stages, const PlanJob* jobs,
-                                                             int count, int frames, int step) {
+                                                            FilterStage* const* stages, const PlanJob* jobs,
+                                                            int count, int frames, int step) {
     struct Planner {
         FilterStage* st;
         PlanJob job;
         bool usesDrive;
         float lc, lr, ld;
         int moving;
-        int whole;  // the stretches from the first that all move over step frames
+        int whole;     // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
@@ -1325,20 +1325,26 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
 // that the two-operand ones take between registers; no fused products, so
 // every sum and product rounds as in the default form.
 __attribute__((target("avx2"))) void FilterStage::planLanesWide(const Modulation::Context& context,
-                                                                FilterStage* const* stages, const PlanJob* jobs,
-                                                                int count, int frames, int step) {
+                                                                FilterStage* const* stages,
+                                                                const PlanJob* jobs, int count, int frames,
+                                                                int step) {
     planLanesIn(context, stages, jobs, count, frames, step);
 }
 #endif
 
-void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
-                            int count, int frames, int step) {
+void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages,
+                            const PlanJob* jobs, int count, int frames, int step) {
 #if MV_FILTER_WIDE
     if (wideLanes) {
         planLanesWide(context, stages, jobs, count, frames, step);
         return;
     }
 #endif
+    planLanesDefault(context, stages, jobs, count, frames, step);
+}
+
+void FilterStage::planLanesDefault(const Modulation::Context& context, FilterStage* const* stages,
+                                   const PlanJob* jobs, int count, int frames, int step) {
     planLanesIn(context, stages, jobs, count, frames, step);
 }
 

@@ -157,15 +157,20 @@ struct FilterStage {
     // q(r) = sqrt2 - sqrt(r)*(sqrt2 - 1/3): sqrt2 at 0, 1/3 at 1.
     static float resonanceCurve(float r);
 
+    // planLanes in the default form whatever the processor: the form for
+    // 256-bit vectors, which planLanes takes where it can, plans the same
+    // bit for bit.
+    static void planLanesDefault(const Modulation::Context& context, FilterStage* const* stages,
+                                 const PlanJob* jobs, int count, int frames, int step);
+
   private:
-    // planLanes' body, taken in by the default form and by the one for
-    // processors with 256-bit vectors: the same operations either way.
-    static void planLanesIn(const Modulation::Context& context, FilterStage* const* stages, const PlanJob* jobs,
-                            int count, int frames, int step);
+    // planLanes' body, taken in by both forms.
+    static void planLanesIn(const Modulation::Context& context, FilterStage* const* stages,
+                            const PlanJob* jobs, int count, int frames, int step);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __attribute__((target("avx2"))) static void planLanesWide(const Modulation::Context& context,
-                                                               FilterStage* const* stages, const PlanJob* jobs,
-                                                               int count, int frames, int step);
+                                                              FilterStage* const* stages, const PlanJob* jobs,
+                                                              int count, int frames, int step);
 #endif
     void computeCoefficients(float c, float r, float d, float rateRatio);
     bool track(const Modulation::Context& context, float c, float r, float d);
