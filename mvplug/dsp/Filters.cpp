@@ -30,6 +30,13 @@ constexpr float kMaxCutoff = 0.90702945f;    // 20 kHz / 22050 Hz
 constexpr float kInv22050 = 4.5351473e-05f;
 constexpr float kSlopeQ[3] = {0.70711356f, 1.0f, 1.0f};
 
+#if MV_FILTER_WIDE
+const bool wideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 }  // namespace
 
 float fastSin(float x) {
@@ -129,12 +136,30 @@ constexpr int kExactRun = 64;
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
+// Whole pieces in one vector each, where the processor has 256-bit ones
+// (two halves otherwise).
+using F8 = float __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+using D4 = double __attribute__((vector_size(32)));
 
 struct PieceWeights {
     double weight[kPiece];     // b*a^j
     double power[kPiece + 1];  // a^m
     D2 pairs[kPiece / 2];      // the weights of frames 2q and 2q+1 of a whole piece
+    D4 quads[2];               // pairs 0 and 1, pairs 2 and 3
 };
+
+inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
+
+// The weights of a smoothing: those of the stages' default, worked out once,
+// or its own in mine.
+inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s, PieceWeights& mine) {
+    static const FilterStage::Smoothing standard = FilterStage{}.cutoffSmoothing;
+    static const PieceWeights standardPieces = piecesOf(standard);
+    if (s.a == standard.a && s.b == standard.b) return &standardPieces;
+    mine = piecesOf(s);
+    return &mine;
+}
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
     PieceWeights w;
@@ -144,6 +169,8 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
     for (int j = 1; j <= kPiece; ++j) w.power[j] = w.power[j - 1] * s.a;
     for (int q = 0; q < kPiece / 2; ++q)
         w.pairs[q] = D2{w.weight[kPiece - 1 - 2 * q], w.weight[kPiece - 2 - 2 * q]};
+    for (int h = 0; h < 2; ++h)
+        w.quads[h] = D4{w.pairs[2 * h][0], w.pairs[2 * h][1], w.pairs[2 * h + 1][0], w.pairs[2 * h + 1][1]};
     return w;
 }
 
@@ -177,6 +204,24 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     const D2 p3 = __builtin_convertvector(__builtin_shufflevector(c1, c1, 2, 3), D2);
 #endif
     const D2 sum = (p0 * w.pairs[0] + p2 * w.pairs[2]) + (p1 * w.pairs[1] + p3 * w.pairs[3]);
+    return sum[0] + sum[1];
+}
+
+// clamp4 of eight lanes (by reference: vectors of 256 bits pass in
+// registers only where the processor has them).
+[[gnu::always_inline]] inline void clamp8(const F8& x, float lo, float hi, F8& out) {
+    const F8 fa = (F8)((I8)(x - lo) & 0x7FFFFFFF), fb = (F8)((I8)(x - hi) & 0x7FFFFFFF);
+    out = ((fa + lo + hi) - fb) * 0.5f;
+}
+
+// pieceSum of a piece in one vector: the first half's products with pairs 0
+// and 1 plus the second's with pairs 2 and 3 are the two sums of pieceSum,
+// in its order.
+[[gnu::always_inline]] inline double pieceSum8(const PieceWeights& w, const F8& c) {
+    const D4 lo = __builtin_convertvector(__builtin_shufflevector(c, c, 0, 1, 2, 3), D4);
+    const D4 hi = __builtin_convertvector(__builtin_shufflevector(c, c, 4, 5, 6, 7), D4);
+    const D4 x = lo * w.quads[0] + hi * w.quads[1];
+    const D2 sum = __builtin_shufflevector(x, x, 0, 1) + __builtin_shufflevector(x, x, 2, 3);
     return sum[0] + sum[1];
 }
 
@@ -811,31 +856,27 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
     return true;
 }
 
-void FilterStage::lowHighPass4(const float* c, const float* r, float rateRatio,
-                               float (*out)[SteppedPlan::MaxStretches + 3], int at) const {
-    F4 rows[5];
-    lowHighPassOf(type, slope, c, r, rateRatio, rows);
-    for (int k = 0; k < 5; ++k) std::memcpy(&out[k][at], &rows[k], sizeof rows[k]);
-}
-
 // The stretch loop of runStepped without the filtering, for several stages
 // stretch by stretch, so that their smoothing chains run side by side: the
 // same smoothing, coefficients and steps. Null rows take the job's values
 // (no cutoff row: all held, as process with values; no resonance row:
 // resonance and drive held).
-void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages,
-                            const PlanJob* jobs, int count, int frames, int step) {
+[[gnu::always_inline]] inline void FilterStage::planLanesIn(const Modulation::Context& context,
+                                                            FilterStage* const* stages, const PlanJob* jobs,
+                                                            int count, int frames, int step) {
     struct Planner {
         FilterStage* st;
         PlanJob job;
         bool usesDrive;
         float lc, lr, ld;
         int moving;
+        int whole;     // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
-        PieceWeights cutoffPieces, resonancePieces;
+        const PieceWeights *cutoffPieces, *resonancePieces;
+        PieceWeights ownCutoffPieces, ownResonancePieces;
         float c(int k) const { return job.cutoffRow ? job.cutoffRow[k] : job.cutoffValue; }
         float heldResonance;  // the clamped resonance when it has no row
         float resonanceAt(float res, int k) const {
@@ -915,6 +956,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             p.lr = st.lastResonance;
             p.ld = st.lastDrive;
             p.moving = 0;
+            p.whole = 0;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -923,8 +965,8 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                             (!p.usesDrive || st.drive + p.d(0) == p.ld);
             }
             if (!p.settled) {
-                p.cutoffPieces = piecesOf(st.cutoffSmoothing);
-                p.resonancePieces = piecesOf(st.resonanceSmoothing);
+                p.cutoffPieces = piecesFor(st.cutoffSmoothing, p.ownCutoffPieces);
+                p.resonancePieces = piecesFor(st.resonanceSmoothing, p.ownResonancePieces);
             }
             SteppedPlan& out = *p.job.out;
             out.frames = frames;
@@ -942,8 +984,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
         // One stage at a time with its smoothing in registers: its chain is
         // a product and a sum per stretch, and the sums of the stretches
         // ahead do not wait on it.
-        int stretches = 0;
-        for (int k0 = 0; k0 < frames; k0 += step) ++stretches;
+        const int stretches = frames > 0 ? (frames + step - 1) / step : 0;
         for (int v = 0; v < n; ++v) {
             Planner& p = planners[v];
             if (p.settled) continue;
@@ -955,9 +996,9 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             int resonanceHeld = 0;
             // The sums of a whole piece of the targets that hold, once per call.
             const float heldCutoff = clamp(base + p.job.cutoffValue, kMinCutoff, kMaxCutoff);
-            const double cutoffWhole = p.job.cutoffRow ? 0.0 : wholeOf(p.cutoffPieces, heldCutoff);
+            const double cutoffWhole = p.job.cutoffRow ? 0.0 : wholeOf(*p.cutoffPieces, heldCutoff);
             const double resonanceWhole =
-                p.job.resonanceRow ? 0.0 : wholeOf(p.resonancePieces, p.heldResonance);
+                p.job.resonanceRow ? 0.0 : wholeOf(*p.resonancePieces, p.heldResonance);
             int moving = 0;
             int nextMove = -1;  // the first frame at or after the stretch whose targets move, once found
             // While a cutoff row moves under a held resonance, whole pieces
@@ -966,31 +1007,35 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             if (p.job.cutoffRow && !p.job.resonanceRow && step == kPiece) {
                 const float* const row = p.job.cutoffRow;
                 const float r = p.heldResonance, ld = drv + p.job.driveValue;
-                const double power = p.cutoffPieces.power[kPiece];
+                const double power = p.cutoffPieces->power[kPiece];
                 // The targets in locals: through p, every store to its rows
                 // would make the next check wait to load them again.
                 float lc = p.lc, lr = p.lr, pld = p.ld;
                 const bool drives = p.usesDrive;
-                const PieceWeights& pieces = p.cutoffPieces;
-                const double resonancePower = p.resonancePieces.power[kPiece];
+                const PieceWeights& pieces = *p.cutoffPieces;
+                const double resonancePower = p.resonancePieces->power[kPiece];
+                // Whether the resonance and drive are those of the last
+                // coefficients, which changes only with them.
+                bool stillShape = r == lr && (!drives || ld == pld);
                 for (; (j0 + 1) * kPiece <= frames; ++j0) {
                     const int k0 = j0 * kPiece;
-                    F4 x0, x1;
-                    std::memcpy(&x0, row + k0, sizeof x0);
-                    std::memcpy(&x1, row + k0 + 4, sizeof x1);
-                    const F4 q0 = clamp4(base + x0, kMinCutoff, kMaxCutoff);
+                    F8 x;
+                    std::memcpy(&x, row + k0, sizeof x);
+                    F8 q;
+                    clamp8(base + x, kMinCutoff, kMaxCutoff, q);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q0[0] == lc && r == lr && (!drives || ld == pld)) break;
-                    const F4 q1 = clamp4(base + x1, kMinCutoff, kMaxCutoff);
-                    cs = power * cs + pieceSum(pieces, q0, q1);
+                    if (q[0] == lc && stillShape) break;
+                    cs = power * cs + pieceSum8(pieces, q);
+                    lc = static_cast<float>(cs);
+                    // A resonance whose state stays put keeps its target.
                     if (resonanceHeld != kPiece) {
                         const double was = rs;
                         rs = resonancePower * rs + resonanceWhole;
                         resonanceHeld = rs == was ? kPiece : 0;
+                        lr = static_cast<float>(rs);
+                        pld = ld;
+                        stillShape = r == lr;
                     }
-                    lc = static_cast<float>(cs);
-                    lr = static_cast<float>(rs);
-                    pld = ld;
                     p.length[j0] = kPiece;
                     p.tc[moving] = lc;
                     p.tr[moving] = lr;
@@ -1000,6 +1045,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 p.lc = lc;
                 p.lr = lr;
                 p.ld = pld;
+                p.whole = j0;
             }
             for (int j = j0, k0 = j0 * step, k1; k0 < frames; k0 = k1, ++j) {
                 k1 = frames - k0 < step ? frames : k0 + step;
@@ -1039,23 +1085,23 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 }
                 if (cutoffRow) {
                     cs = smoothed(
-                        p.cutoffPieces, cs, k0, k1,
+                        *p.cutoffPieces, cs, k0, k1,
                         [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
                         [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
                 } else {
-                    cs = smoothedHeld(p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
+                    cs = smoothedHeld(*p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
                 }
                 // A still resonance as a row of its value (see runStepped).
                 if (!p.job.resonanceRow) {
                     if (resonanceHeld != k1 - k0) {
                         const double was = rs;
-                        rs = smoothedHeld(p.resonancePieces, rs, k0, k1, p.heldResonance, resonanceWhole);
+                        rs = smoothedHeld(*p.resonancePieces, rs, k0, k1, p.heldResonance, resonanceWhole);
                         resonanceHeld = rs == was ? k1 - k0 : 0;
                     }
                 } else {
                     const float* const row = p.job.resonanceRow;
                     rs = smoothed(
-                        p.resonancePieces, rs, k0, k1,
+                        *p.resonancePieces, rs, k0, k1,
                         [&](int k) {
                             F4 x;
                             std::memcpy(&x, row + k, sizeof x);
@@ -1110,15 +1156,16 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                 needed = 0;
                 for (int j = 0, q = 0; j < stretches;) {
                     longAt[j] = false;
-                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                    if (j + kSpan <= p.whole ||
+                        (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                         p.length[j + 2] == step && p.length[j + 3] == step)) {
                         F4 c, r;
                         std::memcpy(&c, p.tc + q, sizeof c);
                         std::memcpy(&r, p.tr + q, sizeof r);
                         const F4 dc = c - fc, dr = r - fr;
                         const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
                         const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
-                        if (fc >= kLongFloor && (slow[0] & slow[1] & slow[2] & slow[3]) != 0) {
+                        if (fc >= kLongFloor && allOf(slow)) {
                             longAt[j] = true;
                             p.tc[needed] = c[3];
                             p.tr[needed++] = r[3];
@@ -1153,8 +1200,11 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
                     p.tc[q] = p.tc[needed - 1];
                     p.tr[q] = p.tr[needed - 1];
                 }
-                for (; done < needed; done += 4)
-                    st.lowHighPass4(p.tc + done, p.tr + done, rateRatio, coef, done);
+                for (; done < needed; done += 4) {
+                    F4 rows[5];
+                    lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
+                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][done], &rows[c], sizeof rows[c]);
+                }
             }
             for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
@@ -1173,14 +1223,30 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
             for (int j = 0, q = 0; j < stretches;) {
                 if (longAt[j]) {
-                    // One line over the span, its stretches starting on it.
+                    // One line over the span, its stretches starting on it:
+                    // the five coefficients side by side in one vector, the
+                    // same operations lane by lane, then turned into rows.
+                    const F8 now = {cur[0], cur[1], cur[2], cur[3], cur[4], 0, 0, 0};
+                    const F8 end = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
+                    const F8 d = (end - now) * invSpan;
+                    F8 from[kSpan];
+                    for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
+                    const F8 t0 = __builtin_shufflevector(from[0], from[1], 0, 8, 1, 9, 4, 12, 5, 13),
+                             t1 = __builtin_shufflevector(from[0], from[1], 2, 10, 3, 11, 6, 14, 7, 15),
+                             t2 = __builtin_shufflevector(from[2], from[3], 0, 8, 1, 9, 4, 12, 5, 13),
+                             t3 = __builtin_shufflevector(from[2], from[3], 2, 10, 3, 11, 6, 14, 7, 15);
+                    // Coefficient c's four starts in row c % 4, half c / 4.
+                    const F8 rows[4] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                                        __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                                        __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                                        __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15)};
                     for (int c = 0; c < 5; ++c) {
-                        const float end = coef[c][q];
-                        const float d = (end - cur[c]) * invSpan;
-                        const F4 from = cur[c] + spanSteps * d, delta = F4{} + d;
-                        std::memcpy(&out.start[c][j], &from, sizeof from);
+                        const F4 starts = c < 4 ? __builtin_shufflevector(rows[c], rows[c], 0, 1, 2, 3)
+                                                : __builtin_shufflevector(rows[0], rows[0], 4, 5, 6, 7);
+                        const F4 delta = F4{} + d[c];
+                        std::memcpy(&out.start[c][j], &starts, sizeof starts);
                         std::memcpy(&out.delta[c][j], &delta, sizeof delta);
-                        cur[c] = end;
+                        cur[c] = end[c];
                     }
                     for (int k = 0; k < kSpan; ++k) out.hold[j + k] = false;
                     j += kSpan;
@@ -1252,6 +1318,34 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
             st.lastDrive = p.ld;
         }
     }
+}
+
+#if MV_FILTER_WIDE
+// The three-operand forms of the wider instruction set spare the copies
+// that the two-operand ones take between registers; no fused products, so
+// every sum and product rounds as in the default form.
+__attribute__((target("avx2"))) void FilterStage::planLanesWide(const Modulation::Context& context,
+                                                                FilterStage* const* stages,
+                                                                const PlanJob* jobs, int count, int frames,
+                                                                int step) {
+    planLanesIn(context, stages, jobs, count, frames, step);
+}
+#endif
+
+void FilterStage::planLanes(const Modulation::Context& context, FilterStage* const* stages,
+                            const PlanJob* jobs, int count, int frames, int step) {
+#if MV_FILTER_WIDE
+    if (wideLanes) {
+        planLanesWide(context, stages, jobs, count, frames, step);
+        return;
+    }
+#endif
+    planLanesDefault(context, stages, jobs, count, frames, step);
+}
+
+void FilterStage::planLanesDefault(const Modulation::Context& context, FilterStage* const* stages,
+                                   const PlanJob* jobs, int count, int frames, int step) {
+    planLanesIn(context, stages, jobs, count, frames, step);
 }
 
 namespace {
@@ -1426,10 +1520,6 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
 }
 
 #if MV_FILTER_WIDE
-const bool wideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 #define MV_WIDE __attribute__((target("avx2"))) inline
 
@@ -1502,9 +1592,38 @@ MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
     return sections8<Sections>(w.m, x, w.b0, w.b1, w.b2, w.a1, w.a2);
 }
 
+// Eight rows of eight into eight columns, in place; its own inverse.
+MV_WIDE void transpose8(__m256 (&r)[8]) {
+    __m256 t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4) {
+        u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+        u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
+        u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+        u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+}
+
 template <int Sections, bool Ramp, bool Shape>
 MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
     int i = from;
+    // Eight frames a pass where they come: one transpose each way for eight
+    // frames takes fewer shuffles than two of four.
+    for (; i + 8 <= to; i += 8) {
+        __m256 f[8];
+        for (int l = 0; l < 8; ++l) f[l] = _mm256_loadu_ps(w.io[l] + i);
+        transpose8(f);
+        for (int k = 0; k < 8; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        transpose8(f);
+        for (int l = 0; l < 8; ++l) _mm256_storeu_ps(w.io[l] + i, f[l]);
+    }
     for (; i + 4 <= to; i += 4) {
         __m128 t[8];
         __m256 f[4];
@@ -1570,11 +1689,27 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
     // The plans' rows turned into lanes four stretches at a time, as runLanesOf turns them.
     __m256 rows[SteppedPlan::MaxStretches][10];
     int ready = 0;
+    const int rowCount = ((frames + step - 1) / step + 3) & ~3;
     bool held = false;
     for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
         bool hold = true;
         for (int l = 0; l < 8; ++l) hold = hold && w.plans[l]->hold[j];
         if (!(hold && held)) {
+            // Eight stretches at once while the rows (padded to fours) hold them.
+            for (; ready <= j && ready + 8 <= rowCount; ready += 8)
+                for (int c = 0; c < 5; ++c) {
+                    __m256 t[8], u[8];
+                    for (int l = 0; l < 8; ++l) {
+                        t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
+                        u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
+                    }
+                    transpose8(t);
+                    transpose8(u);
+                    for (int f = 0; f < 8; ++f) {
+                        rows[ready + f][c] = t[f];
+                        rows[ready + f][5 + c] = u[f];
+                    }
+                }
             for (; ready <= j; ready += 4)
                 for (int c = 0; c < 5; ++c) {
                     __m128 t[8], u[8];

@@ -157,10 +157,22 @@ struct FilterStage {
     // q(r) = sqrt2 - sqrt(r)*(sqrt2 - 1/3): sqrt2 at 0, 1/3 at 1.
     static float resonanceCurve(float r);
 
+    // planLanes in the default form whatever the processor: the form for
+    // 256-bit vectors, which planLanes takes where it can, plans the same
+    // bit for bit.
+    static void planLanesDefault(const Modulation::Context& context, FilterStage* const* stages,
+                                 const PlanJob* jobs, int count, int frames, int step);
+
   private:
+    // planLanes' body, taken in by both forms.
+    static void planLanesIn(const Modulation::Context& context, FilterStage* const* stages,
+                            const PlanJob* jobs, int count, int frames, int step);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __attribute__((target("avx2"))) static void planLanesWide(const Modulation::Context& context,
+                                                              FilterStage* const* stages, const PlanJob* jobs,
+                                                              int count, int frames, int step);
+#endif
     void computeCoefficients(float c, float r, float d, float rateRatio);
-    void lowHighPass4(const float* c, const float* r, float rateRatio,
-                      float (*out)[SteppedPlan::MaxStretches + 3], int at) const;
     bool track(const Modulation::Context& context, float c, float r, float d);
     template <int Channels, int Sections, typename Mod>
     void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);

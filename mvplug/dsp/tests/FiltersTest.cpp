@@ -714,6 +714,75 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
 }
 
+// The planning for 256-bit vectors (planLanes where the processor has them)
+// and the default form give the same plans and leave the stages alike:
+// held values, slow rows (long spans), fast rows, all three rows, partial
+// stretches, stretches other than the pieces' length, calls in a row.
+TEST(FilterStage, BothFormsOfThePlanningAgree) {
+    const Context ctx = contextAt(48000);
+    struct Case {
+        int type, slope, frames, step;
+        int form;  // 0 values, 1 a slow cutoff row, 2 a fast one, 3 all rows
+    } cases[] = {{LowPass, 1, 256, 8, 1}, {HighPass, 0, 256, 8, 1}, {LowPass, 0, 200, 8, 2},
+                 {HighPass, 1, 61, 8, 0}, {LowPass, 1, 256, 4, 1},  {BandPass, 2, 256, 8, 3},
+                 {Peak, 0, 100, 8, 2},    {LowPass, 2, 256, 16, 3}, {Notch, 1, 256, 8, 1}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " frames " << t.frames
+                                        << " step " << t.step << " form " << t.form);
+        constexpr int S = 5, calls = 6;
+        FilterStage wide[S], plain[S];
+        for (int v = 0; v < S; ++v) {
+            wide[v].setup(settings(t.type, t.slope, 0.4f + 0.08f * float(v), 0.2f + 0.15f * float(v)));
+            std::vector<float> warm(64, 0.0f);
+            float* w[1] = {warm.data()};
+            wide[v].process(ctx, w, 64, 1, 0.0f, 0.0f, 0.0f, 8);
+            plain[v] = wide[v];
+        }
+        const int n = t.frames * calls;
+        std::vector<float> cm(std::size_t(n) * S), rm(cm.size()), dm(cm.size());
+        for (int v = 0; v < S; ++v)
+            for (int i = 0; i < n; ++i) {
+                const std::size_t at = std::size_t(v * n + i);
+                cm[at] = t.form == 1 ? -3e-6f * float(i) * float(v + 1)
+                                     : 0.2f * std::sin(float(i) * 0.01f * float(v + 1));
+                rm[at] = 0.1f * std::cos(float(i) * 0.02f);
+                dm[at] = 0.2f * std::sin(float(i) * 0.03f);
+            }
+        for (int call = 0; call < calls; ++call) {
+            SteppedPlan a[S], b[S];
+            FilterStage::PlanJob ja[S], jb[S];
+            FilterStage *sa[S], *sb[S];
+            for (int v = 0; v < S; ++v) {
+                const std::size_t at = std::size_t(v * n + call * t.frames);
+                const float* c = t.form ? cm.data() + at : nullptr;
+                const float* r = t.form == 3 ? rm.data() + at : nullptr;
+                const float* d = t.form == 3 ? dm.data() + at : nullptr;
+                ja[v] = {c, 0.05f, r, 0.1f, d, 0.0f, &a[v]};
+                jb[v] = {c, 0.05f, r, 0.1f, d, 0.0f, &b[v]};
+                sa[v] = &wide[v];
+                sb[v] = &plain[v];
+            }
+            FilterStage::planLanes(ctx, sa, ja, S, t.frames, t.step);
+            FilterStage::planLanesDefault(ctx, sb, jb, S, t.frames, t.step);
+            const int rows = ((t.frames + t.step - 1) / t.step + 3) & ~3;
+            for (int v = 0; v < S; ++v) {
+                for (int c = 0; c < 5; ++c) {
+                    EXPECT_EQ(0, std::memcmp(a[v].start[c], b[v].start[c], sizeof(float) * std::size_t(rows)))
+                        << "call " << call << " stage " << v << " coefficient " << c;
+                    EXPECT_EQ(0, std::memcmp(a[v].delta[c], b[v].delta[c], sizeof(float) * std::size_t(rows)))
+                        << "call " << call << " stage " << v << " coefficient " << c;
+                }
+                EXPECT_EQ(0, std::memcmp(a[v].hold, b[v].hold, std::size_t(rows - 3)));
+                EXPECT_EQ(wide[v].cutoffSmoothing.state, plain[v].cutoffSmoothing.state);
+                EXPECT_EQ(wide[v].resonanceSmoothing.state, plain[v].resonanceSmoothing.state);
+                EXPECT_EQ(wide[v].b0, plain[v].b0);
+                EXPECT_EQ(wide[v].a1, plain[v].a1);
+                EXPECT_EQ(wide[v].lastCutoff, plain[v].lastCutoff);
+            }
+        }
+    }
+}
+
 // Stages whose held values the smoothing has reached, planned beside stages
 // that still move and into plans that held another call's rows, filter as
 // each stage's stepped call alone does, bit for bit; so does a settled stage
