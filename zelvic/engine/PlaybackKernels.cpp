@@ -72,25 +72,22 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
 }
 
 // Eight positions a step at a time, each of the ratio row's step (or of
-// step), in the order the additions one by one take; then as run8.
-template <bool Stereo>
+// step), in the order the additions one by one take, with Wraps through the
+// forward loop [ls, le); then as run8.
+template <bool Stereo, bool Wraps>
 __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
-                                               const float* amp, const float* ratio, int count, double pos,
-                                               double base, double step) {
+                                                const float* amp, const float* ratio, int count, double pos,
+                                                double base, double step, double ls, double le) {
     for (int j = 0; j < count; j += 8) {
-        alignas(32) double q[8];
-        if (ratio) {
-            for (int k = 0; k < 8; ++k) {
-                q[k] = pos;
-                pos += double(ratio[j + k]) * base;
-            }
-        } else {
-            for (int k = 0; k < 8; ++k) {
-                q[k] = pos;
-                pos += step;
-            }
+        double q[8];
+        for (int k = 0; k < 8; ++k) {
+            q[k] = pos;
+            pos += ratio ? double(ratio[j + k]) * base : step;
+            if (Wraps && pos >= le) pos = wrapForward(pos, ls, le);
         }
-        const __m256d a = _mm256_load_pd(q), b = _mm256_load_pd(q + 4);
+        // Put together in registers: a vector load of the scalar stores would
+        // wait for them to leave the store buffer.
+        const __m256d a = _mm256_setr_pd(q[0], q[1], q[2], q[3]), b = _mm256_setr_pd(q[4], q[5], q[6], q[7]);
         const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
         const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
@@ -108,10 +105,51 @@ __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1
 
 }  // namespace
 
+// The four-lane scan of playLoop eight lanes wide.
+__attribute__((target("avx2"))) bool scanRatios8(const float* r, int n, float& rmax) {
+    const __m256 first = _mm256_set1_ps(r[0]);
+    __m256 h0 = _mm256_setzero_ps(), h1 = h0, h2 = h0, h3 = h0, differs = h0;
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256 v0 = _mm256_loadu_ps(r + i), v1 = _mm256_loadu_ps(r + i + 8);
+        const __m256 v2 = _mm256_loadu_ps(r + i + 16), v3 = _mm256_loadu_ps(r + i + 24);
+        h0 = _mm256_max_ps(v0, h0);
+        h1 = _mm256_max_ps(v1, h1);
+        h2 = _mm256_max_ps(v2, h2);
+        h3 = _mm256_max_ps(v3, h3);
+        differs = _mm256_or_ps(
+            differs,
+            _mm256_or_ps(
+                _mm256_or_ps(_mm256_cmp_ps(v0, first, _CMP_NEQ_UQ), _mm256_cmp_ps(v1, first, _CMP_NEQ_UQ)),
+                _mm256_or_ps(_mm256_cmp_ps(v2, first, _CMP_NEQ_UQ), _mm256_cmp_ps(v3, first, _CMP_NEQ_UQ))));
+    }
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(r + i);
+        h0 = _mm256_max_ps(v, h0);
+        differs = _mm256_or_ps(differs, _mm256_cmp_ps(v, first, _CMP_NEQ_UQ));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, _mm256_max_ps(_mm256_max_ps(h0, h1), _mm256_max_ps(h2, h3)));
+    for (float v : lanes) rmax = v > rmax ? v : rmax;
+    bool steady = _mm256_movemask_ps(differs) == 0;
+    for (; i < n; ++i) {
+        rmax = r[i] > rmax ? r[i] : rmax;
+        steady = steady && r[i] == r[0];
+    }
+    return steady;
+}
+
 double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
                        const float* ratio, int count, double pos, double base, double step) {
-    return s1 ? chained8<true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step)
-              : chained8<false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step);
+    return s1 ? chained8<true, false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0)
+              : chained8<false, false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0);
+}
+
+double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                      const float* ratio, int count, double pos, double base, double step, double ls,
+                      double le) {
+    return s1 ? chained8<true, true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le)
+              : chained8<false, true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le);
 }
 
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,

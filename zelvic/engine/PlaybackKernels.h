@@ -45,7 +45,7 @@ struct State {
 
 #if ZV_PLAYBACK_LANES
 // s[n[j]-1..n[j]+2] of four positions, by tap: m[0] holds the four s[n-1].
-inline void taps4(const float* s, const std::int64_t* n, __m128 (&m)[4]) {
+__attribute__((always_inline)) inline void taps4(const float* s, const std::int64_t* n, __m128 (&m)[4]) {
     m[0] = _mm_loadu_ps(s + n[0] - 1);
     m[1] = _mm_loadu_ps(s + n[1] - 1);
     m[2] = _mm_loadu_ps(s + n[2] - 1);
@@ -91,7 +91,23 @@ void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const f
 // position after the last.
 double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
                        const float* ratio, int count, double pos, double base, double step);
+// hermiteChained8 through a forward loop [ls, le): each position at or past
+// le goes back as wrapForward takes it.
+double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                      const float* ratio, int count, double pos, double base, double step, double ls,
+                      double le);
+// Raises rmax to the largest of r[0..n) (a NaN passed over); whether every
+// one equals r[0].
+bool scanRatios8(const float* r, int n, float& rmax);
 #endif
+
+// Where a forward loop [ls, le) takes a position pos >= le back to:
+// ls + fmod(pos - le, le - ls). fmod is exact and gives an overshoot below
+// one loop length as it is; only longer ones need the call.
+inline double wrapForward(double pos, double ls, double le) {
+    const double over = pos - le, span = le - ls;
+    return ls + (over < span ? over : std::fmod(over, span));
+}
 
 // How many steps of inc from pos (at most limit) stay in pos's binade
 // [2^e, 2^(e+1)). There positions are multiples of u = 2^(e-52), and unless
@@ -143,7 +159,7 @@ struct Hermite {
         return ((a * t - b) * t + c1) * t + s[n];
     }
 #if ZV_PLAYBACK_LANES
-    static __m128 four(const float* s, const std::int64_t* n, __m128 t) {
+    __attribute__((always_inline)) static __m128 four(const float* s, const std::int64_t* n, __m128 t) {
         __m128 m[4];
         taps4(s, n, m);
         const __m128 half = _mm_set1_ps(0.5f);
@@ -213,6 +229,12 @@ struct HasFour<Interp, decltype(void(&Interp::four))> {
     static constexpr bool value = true;
 };
 
+// Loops shorter than this many of the call's largest steps take the chained
+// positions through their wraps: a chained position costs a little more than
+// one of a steady run, a stop at the loop end (the stretch's last few samples
+// one by one, the wrap) some hundred times more.
+constexpr double ShortLoopSteps = 128;
+
 template <int Chans, bool Fixed, typename Interp>
 int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
              bool& ended, Interp interp, bool silent) {
@@ -255,35 +277,44 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     } else if (Fixed && !silent && n > 0) {
         float rmax = 0;
         int i = 0;
+#if ZV_PLAYBACK_WIDE
+        if (wideLanes) {
+            steady = scanRatios8(rows.ratio, n, rmax);
+            i = n;
+        }
+#endif
 #if ZV_PLAYBACK_LANES
         // The lanes keep the same comparison: a NaN ratio is passed over.
-        // Four maxima side by side: one alone waits on each maxps in turn.
-        __m128 hi = _mm_setzero_ps(), differs = _mm_setzero_ps();
-        const __m128 first = _mm_set1_ps(rows.ratio[0]);
-        if (n >= 16) {
-            __m128 h1 = hi, h2 = hi, h3 = hi;
-            for (; i + 16 <= n; i += 16) {
-                const __m128 v0 = _mm_loadu_ps(rows.ratio + i), v1 = _mm_loadu_ps(rows.ratio + i + 4);
-                const __m128 v2 = _mm_loadu_ps(rows.ratio + i + 8), v3 = _mm_loadu_ps(rows.ratio + i + 12);
-                hi = _mm_max_ps(v0, hi);
-                h1 = _mm_max_ps(v1, h1);
-                h2 = _mm_max_ps(v2, h2);
-                h3 = _mm_max_ps(v3, h3);
-                differs = _mm_or_ps(differs,
-                                    _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(v0, first), _mm_cmpneq_ps(v1, first)),
-                                              _mm_or_ps(_mm_cmpneq_ps(v2, first), _mm_cmpneq_ps(v3, first))));
+        if (i < n) {
+            // Four maxima side by side: one alone waits on each maxps in turn.
+            __m128 hi = _mm_setzero_ps(), differs = _mm_setzero_ps();
+            const __m128 first = _mm_set1_ps(rows.ratio[0]);
+            if (n >= 16) {
+                __m128 h1 = hi, h2 = hi, h3 = hi;
+                for (; i + 16 <= n; i += 16) {
+                    const __m128 v0 = _mm_loadu_ps(rows.ratio + i), v1 = _mm_loadu_ps(rows.ratio + i + 4);
+                    const __m128 v2 = _mm_loadu_ps(rows.ratio + i + 8),
+                                 v3 = _mm_loadu_ps(rows.ratio + i + 12);
+                    hi = _mm_max_ps(v0, hi);
+                    h1 = _mm_max_ps(v1, h1);
+                    h2 = _mm_max_ps(v2, h2);
+                    h3 = _mm_max_ps(v3, h3);
+                    differs = _mm_or_ps(
+                        differs, _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(v0, first), _mm_cmpneq_ps(v1, first)),
+                                           _mm_or_ps(_mm_cmpneq_ps(v2, first), _mm_cmpneq_ps(v3, first))));
+                }
+                hi = _mm_max_ps(_mm_max_ps(hi, h1), _mm_max_ps(h2, h3));
             }
-            hi = _mm_max_ps(_mm_max_ps(hi, h1), _mm_max_ps(h2, h3));
+            for (; i + 4 <= n; i += 4) {
+                const __m128 v = _mm_loadu_ps(rows.ratio + i);
+                hi = _mm_max_ps(v, hi);
+                differs = _mm_or_ps(differs, _mm_cmpneq_ps(v, first));
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, hi);
+            for (float v : lanes) rmax = v > rmax ? v : rmax;
+            steady = _mm_movemask_ps(differs) == 0;
         }
-        for (; i + 4 <= n; i += 4) {
-            const __m128 v = _mm_loadu_ps(rows.ratio + i);
-            hi = _mm_max_ps(v, hi);
-            differs = _mm_or_ps(differs, _mm_cmpneq_ps(v, first));
-        }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, hi);
-        for (float v : lanes) rmax = v > rmax ? v : rmax;
-        steady = _mm_movemask_ps(differs) == 0;
 #endif
         for (; i < n; ++i) {
             rmax = rows.ratio[i] > rmax ? rows.ratio[i] : rmax;
@@ -297,6 +328,11 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                 const double room = (mode >= Forward && mode <= PinnedSlice ? le : end) - pos;
                 const double fit = room / stepMax - 1;
                 int k = fit < double(n - i) ? int(fit) : n - i;
+                // A forward loop of a few steps wraps every few samples: the
+                // positions are chained through the wraps instead of stopping at each.
+                [[maybe_unused]] const bool looping = k < n - i && mode >= Forward && mode <= Bidirectional &&
+                                                      (mode == Forward || rows.direction[0] >= 1.0f) &&
+                                                      le - ls < ShortLoopSteps * stepMax;
 #if ZV_PLAYBACK_LANES
                 if constexpr (HasFour<Interp>::value) {
                     // Four samples at a time.
@@ -305,8 +341,10 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                     const float* const ratioRow = rows.ratio;
                     auto four = [&](auto narrow) {
                         constexpr bool Narrow = decltype(narrow)::value;
-                        // Four samples with the positions stepped one by one as below.
-                        auto chained = [&] {
+                        // Four samples with the positions stepped one by one as below
+                        // (and wrapped there, with Wrapping).
+                        auto chained = [&](auto wrapping) {
+                            constexpr bool Wrapping = decltype(wrapping)::value;
                             std::int64_t p[4];
                             double q[4];
                             for (int j = 0; j < 4; ++j) {
@@ -314,6 +352,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                 q[j] = pos;
                                 p[j] = std::int64_t(pos);
                                 pos += inc;
+                                if (Wrapping && pos >= le) pos = wrapForward(pos, ls, le);
                             }
                             // Gathered in registers: a vector load of four
                             // scalar stores would wait for them to leave the store buffer.
@@ -331,13 +370,46 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                             i += 4;
                         };
                         if constexpr (Narrow) {
+                            if (looping) {
+                                int left = n - i;
+#if ZV_PLAYBACK_WIDE
+                                if constexpr (std::is_same_v<Interp, Hermite>) {
+                                    if (wideLanes && left >= 8) {
+                                        const int m = left & ~7;
+                                        pos = hermiteLooped8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
+                                                             Chans > 1 ? o1 + i : nullptr, ampRow + i,
+                                                             steady ? nullptr : ratioRow + i, m, pos, base,
+                                                             steadyStep, ls, le);
+                                        i += m;
+                                        left -= m;
+                                    }
+                                }
+#endif
+                                for (; left >= 4; left -= 4) chained(std::true_type{});
+                                // The last few go one by one below.
+                                k = 0;
+                                return;
+                            }
                             // A steady ratio: each position from the run's start and
                             // its count, the same values without a chain of additions.
                             while (steady && k >= 4) {
                                 double d = 0;
                                 const int m = sameStepRun(pos, steadyStep, k, d) & ~3;
                                 if (m == 0) {
-                                    chained();
+                                    // A binade's last few steps, or a tie.
+#if ZV_PLAYBACK_WIDE
+                                    if constexpr (std::is_same_v<Interp, Hermite>) {
+                                        if (wideLanes && k >= 8) {
+                                            pos = hermiteChained8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
+                                                                  Chans > 1 ? o1 + i : nullptr, ampRow + i,
+                                                                  nullptr, 8, pos, base, steadyStep);
+                                            i += 8;
+                                            k -= 8;
+                                            continue;
+                                        }
+                                    }
+#endif
+                                    chained(std::false_type{});
                                     continue;
                                 }
                                 int wide = 0;
@@ -382,7 +454,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                             }
                         }
 #endif
-                        while (k >= 4) chained();
+                        while (k >= 4) chained(std::false_type{});
                     };
                     // Positions stay below the end of the wave here.
                     if (end < 2147483647.0)
@@ -422,7 +494,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                     pos += inc;
                     if (pos >= le) {
                         if (mode == Forward || rd >= 1.0f) {
-                            pos = ls + std::fmod(pos - le, le - ls);
+                            pos = wrapForward(pos, ls, le);
                         } else {
                             dir = -1;
                             if (pos > end - 1) pos = end - 1;

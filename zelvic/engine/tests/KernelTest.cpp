@@ -605,3 +605,99 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
         }
 }
 #endif
+
+// Forward loops of a few steps, down to one sample: the fast paths chain the
+// positions through the wraps. Each sample and the end position against the
+// steps one by one with the wrap as fmod takes it: loops shorter than the
+// call, steps longer than the loop, a step landing on the loop end at the
+// call's last step, a start past the loop, loops far into the wave, moving
+// ratios, calls shorter than a lane group, the loop modes that wrap forward.
+TEST(Kernels, ShortLoopsWrapAsTheOneByOneSteps) {
+    const std::uint32_t frames = 1u << 21;
+    Guarded left(frames), right(frames);
+    for (std::uint32_t i = 0; i < frames; ++i) right.data[64 + i] = 0.25f - 0.75f * left.s()[i];
+    struct Case {
+        const char* what;
+        double loopStart, loopEnd, position, base;
+        int samples = 256;
+        bool moving = false;
+        int mode = Forward;
+        float direction = 0, startRow = 0, endRow = 0;
+    } cases[] = {
+        {"one sample, slow", 100, 101, 100.2, 0.37},
+        {"one sample, a step of one", 100, 101, 100.5, 1.0},
+        {"one sample, steps past it", 100, 101, 100.5, 2.5},
+        {"a step of twice the loop: the overshoot is one loop", 100, 101, 100.0, 2.0},
+        {"two samples", 100, 102, 100.0, 1.7},
+        {"two samples, moving", 100, 102, 101.3, 0.9, 256, true},
+        {"shorter than the call", 100, 137, 101.7, 1.37},
+        {"just under the short bound", 100, 180, 120.1, 1.26},
+        {"just over the short bound", 100, 180, 120.1, 1.24},
+        {"wraps onto the start at the last step", 200, 216, 200.0, 1.0},
+        {"ends at the wave's last frame", frames - 40.0, frames - 1.0, frames - 30.5, 1.3},
+        {"starts past the loop", 100, 120, 300.75, 1.1},
+        {"far in", 1000000, 1000003, 1000001.5, 0.9173},
+        {"far in, moving", 1048570, 1048580, 1048575.1, 1.0717, 256, true},
+        {"fractional bounds", 100, 103, 101.0, 0.7, 256, false, Forward, 0, 0.25f, -0.5f},
+        {"fewer than eight", 100, 102, 100.0, 1.3, 7},
+        {"thirteen, moving", 100, 104, 103.9, 1.3, 13, true},
+        {"bidirectional held forward", 100, 105, 101.0, 1.1, 256, false, Bidirectional, 1},
+        {"backward held forward", 100, 105, 101.0, 0.8, 256, true, Backward, 1},
+    };
+    for (const Case& c : cases)
+        for (int channels = 1; channels <= 2; ++channels) {
+            SCOPED_TRACE(testing::Message() << c.what << ", channels " << channels);
+            Source src;
+            src.channel[0] = left.s();
+            src.channel[1] = right.s();
+            src.channels = channels;
+            src.length = frames;
+            Range r;
+            r.mode = c.mode;
+            r.start = 0;
+            r.end = frames;
+            r.loopStart = c.loopStart;
+            r.loopEnd = c.loopEnd;
+            r.baseIncrement = c.base;
+            const int n = c.samples;
+            const std::size_t count = std::size_t(n);
+            std::vector<float> amp(count), ratio(count, 1.0f), lsRow(count, c.startRow),
+                leRow(count, c.endRow), dirRow(count, c.direction);
+            for (int i = 0; i < n; ++i) {
+                amp[std::size_t(i)] = 0.5f + 0.4f * std::sin(float(i) * 0.05f);
+                if (c.moving) ratio[std::size_t(i)] = 1.0f + 0.3f * std::sin(float(i) * 0.11f);
+            }
+            const double ls = c.loopStart + double(c.startRow), le = c.loopEnd + double(c.endRow);
+            auto check = [&](auto interp) {
+                std::vector<float> wantA(count), wantB(count);
+                double pos = c.position;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const double inc = double(ratio[i]) * c.base;
+                    const std::int64_t k = std::int64_t(pos);
+                    wantA[i] = interp(left.s(), k, pos, inc, frames) * amp[i];
+                    wantB[i] = interp(right.s(), k, pos, inc, frames) * amp[i];
+                    pos += inc;
+                    if (pos >= le) pos = ls + std::fmod(pos - le, le - ls);
+                }
+                const Rows perSample{amp.data(),   ratio.data(),  lsRow.data(),
+                                     leRow.data(), dirRow.data(), false};
+                const Rows fixed{amp.data(),    ratio.data(), lsRow.data(), leRow.data(),
+                                 dirRow.data(), true,         !c.moving};
+                for (const Rows* rows : {&perSample, &fixed}) {
+                    std::vector<float> a(count), b(count);
+                    float* out[2] = {a.data(), b.data()};
+                    State st{c.position, 0};
+                    bool ended = true;
+                    EXPECT_EQ(play(st, src, *rows, r, out, n, ended, interp), n);
+                    EXPECT_FALSE(ended);
+                    EXPECT_EQ(st.position, pos) << (rows == &fixed ? "fixed" : "per sample");
+                    EXPECT_EQ(a, wantA) << (rows == &fixed ? "fixed" : "per sample");
+                    if (channels == 2) {
+                        EXPECT_EQ(b, wantB) << (rows == &fixed ? "fixed" : "per sample");
+                    }
+                }
+            };
+            check(Hermite{});
+            check(Draft{});
+        }
+}
