@@ -1,24 +1,11 @@
 #include "sys/xml/Quick.h"
 
-#include "sys/xml/XercesGlue.h"
-
-#include <xercesc/framework/XMLContentModel.hpp>
-#include <xercesc/validators/common/ContentSpecNode.hpp>
-#include <xercesc/validators/datatype/DatatypeValidator.hpp>
-#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
-#include <xercesc/validators/schema/SchemaAttDef.hpp>
-#include <xercesc/validators/schema/SchemaElementDecl.hpp>
-#include <xercesc/validators/schema/SchemaGrammar.hpp>
-#include <xercesc/validators/schema/SchemaSymbols.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string_view>
-#include <unordered_map>
 
 namespace sysxml::quick {
 
@@ -33,41 +20,10 @@ constexpr View kCdata = u"CDATA";
 
 std::atomic<std::size_t> t_parses{0};
 
+// Not one we read: the library takes the document.
+struct Aside {};
+
 }  // namespace
-
-struct Grammar {
-    struct Attr {
-        int uri = 0;  // in uris
-        std::u16string local;
-        bool required = false;
-    };
-    struct Type {
-        bool ok = false;
-        bool empty = false;  // no children and no text; else element-only
-        std::vector<Attr> attrs;
-        xercesc::XMLContentModel* model = nullptr;
-        std::vector<int> children;  // elements declared in its scope
-    };
-    struct Elem {
-        int uri = 0;
-        std::u16string local;
-        int type = -1;  // -1: not one we read
-        xercesc::QName* name = nullptr;
-    };
-    std::vector<Elem> elems;
-    std::vector<Type> types;
-    std::vector<int> globals;
-    // The namespaces of the declarations: none first, then the instance's.
-    std::vector<std::u16string> uris{std::u16string(), std::u16string(kXsi)};
-    unsigned int emptyNamespaceId = 0;
-
-    int uriId(View uri) {
-        for (std::size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri) return int(i);
-        uris.emplace_back(uri);
-        return int(uris.size() - 1);
-    }
-};
 
 void GrammarDeleter::operator()(Grammar* g) const {
     delete g;
@@ -75,118 +31,139 @@ void GrammarDeleter::operator()(Grammar* g) const {
 
 namespace {
 
-// Only plain texts: a string type without facets or whitespace handling,
-// so that the value the library checks and reports is the one written.
-bool plainString(const xercesc::DatatypeValidator* v) {
-    if (!v || v->getType() != xercesc::DatatypeValidator::String) return false;
-    if (v->getWSFacet() != xercesc::DatatypeValidator::PRESERVE) return false;
-    for (; v; v = v->getBaseValidator()) {
-        if (v->getType() != xercesc::DatatypeValidator::String &&
-            v->getType() != xercesc::DatatypeValidator::AnySimpleType)
-            return false;
-        const auto* facets = v->getFacets();
-        if ((facets && !facets->isEmpty()) || const_cast<xercesc::DatatypeValidator*>(v)->getEnumString())
-            return false;
-    }
-    return true;
+void put(std::vector<std::int32_t>& out, const std::u16string& s) {
+    out.push_back(std::int32_t(s.size()));
+    out.insert(out.end(), s.begin(), s.end());
+}
+void put(std::vector<std::int32_t>& out, const std::vector<int>& v) {
+    out.push_back(std::int32_t(v.size()));
+    out.insert(out.end(), v.begin(), v.end());
 }
 
-// Wildcards bring lax and skipped content: left to the library.
-bool plainModel(const xercesc::ContentSpecNode* n) {
-    if (!n) return true;
-    using N = xercesc::ContentSpecNode;
-    switch (n->getType() & 0x0f) {
-        case N::Any:
-        case N::Any_Other:
-        case N::Any_NS:
-            return false;
-        default:
-            break;
+// Reads a flat form; every count and index is checked, so that a form that
+// is not one cannot lead the scanner astray.
+class FlatReader {
+  public:
+    FlatReader(const std::int32_t* p, std::size_t n) : p_(p), n_(n) {}
+    std::int32_t next() {
+        if (at_ >= n_) throw Aside{};
+        return p_[at_++];
     }
-    if (n->getType() == N::All) return false;
-    return plainModel(n->getFirst()) && plainModel(n->getSecond());
-}
+    std::size_t count() {
+        const std::int32_t c = next();
+        if (c < 0 || std::size_t(c) > n_ - at_ + 1) throw Aside{};
+        return std::size_t(c);
+    }
+    int index(std::size_t limit) {
+        const std::int32_t i = next();
+        if (i < 0 || std::size_t(i) >= limit) throw Aside{};
+        return i;
+    }
+    std::u16string text() {
+        const std::size_t c = count();
+        std::u16string s;
+        s.reserve(c);
+        for (std::size_t i = 0; i < c; ++i) {
+            const std::int32_t u = next();
+            if (u < 0 || u > 0xFFFF) throw Aside{};
+            s.push_back(char16_t(u));
+        }
+        return s;
+    }
+    std::vector<int> indices(std::size_t limit) {
+        std::vector<int> v(count());
+        for (int& i : v) i = index(limit);
+        return v;
+    }
+    bool done() const { return at_ == n_; }
+
+  private:
+    const std::int32_t* p_;
+    std::size_t n_;
+    std::size_t at_ = 0;
+};
 
 }  // namespace
 
-GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
-    GrammarPtr g(new Grammar);
-    xercesc::XMLStringPool* uris = pool.getURIStringPool();
-    if (!uris) return nullptr;
-    g->emptyNamespaceId = uris->getId(reinterpret_cast<const XMLCh*>(u""));
-    if (!g->emptyNamespaceId) return nullptr;
-    std::unordered_map<const xercesc::ComplexTypeInfo*, int> typeIndex;
-    std::map<unsigned int, std::vector<int>> scopes;
-    std::vector<std::pair<int, const xercesc::ComplexTypeInfo*>> typeInfos;
-    auto grammars = pool.getGrammarEnumerator();
-    while (grammars.hasMoreElements()) {
-        auto& gr = grammars.nextElement();
-        if (gr.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
-        auto& sg = static_cast<xercesc::SchemaGrammar&>(gr);
-        auto decls = sg.getElemEnumerator();
-        while (decls.hasMoreElements()) {
-            auto& decl = decls.nextElement();
-            Grammar::Elem e;
-            e.uri = g->uriId(view(uris->getValueForId(decl.getURI())));
-            e.local = view(decl.getBaseName());
-            e.name = decl.getElementName();
-            const xercesc::ComplexTypeInfo* info = decl.getComplexTypeInfo();
-            const bool plainDecl = !(decl.getMiscFlags() & xercesc::SchemaSymbols::XSD_ABSTRACT) &&
-                                   !decl.getSubstitutionGroupElem() &&
-                                   decl.getIdentityConstraintCount() == 0 && info;
-            if (plainDecl) {
-                auto [it, added] = typeIndex.emplace(info, int(g->types.size()));
-                if (added) {
-                    g->types.emplace_back();
-                    typeInfos.emplace_back(it->second, info);
-                }
-                e.type = it->second;
-            }
-            const int index = int(g->elems.size());
-            g->elems.push_back(std::move(e));
-            if (decl.getEnclosingScope() == xercesc::Grammar::TOP_LEVEL_SCOPE)
-                g->globals.push_back(index);
-            else
-                scopes[decl.getEnclosingScope()].push_back(index);
-        }
+std::vector<std::int32_t> flatten(const Grammar& g) {
+    std::vector<std::int32_t> out;
+    out.push_back(std::int32_t(g.uris.size()));
+    for (const auto& u : g.uris) put(out, u);
+    out.push_back(std::int32_t(g.names.size()));
+    for (const auto& n : g.names) {
+        out.push_back(n.uri);
+        put(out, n.local);
     }
-    for (auto& [index, cinfo] : typeInfos) {
-        auto* info = const_cast<xercesc::ComplexTypeInfo*>(cinfo);
-        Grammar::Type& t = g->types[std::size_t(index)];
-        using E = xercesc::SchemaElementDecl;
-        const int content = info->getContentType();
-        bool ok = !info->getAbstract() && !info->getAttWildCard() && !info->getDatatypeValidator() &&
-                  (content == E::Empty || content == E::Children) && plainModel(info->getContentSpec());
-        t.empty = content == E::Empty;
-        if (ok && !t.empty) {
-            t.model = info->getContentModel();
-            ok = t.model != nullptr;
+    out.push_back(std::int32_t(g.types.size()));
+    for (const auto& t : g.types) {
+        out.push_back((t.ok ? 1 : 0) | (t.empty ? 2 : 0));
+        out.push_back(std::int32_t(t.attrs.size()));
+        for (const auto& a : t.attrs) {
+            out.push_back(a.uri);
+            put(out, a.local);
+            out.push_back(a.required ? 1 : 0);
         }
-        if (ok && info->hasAttDefs()) {
-            xercesc::XMLAttDefList& list = info->getAttDefList();
-            for (XMLSize_t i = 0; ok && i < list.getAttDefCount(); ++i) {
-                auto& def = static_cast<xercesc::SchemaAttDef&>(list.getAttDef(i));
-                const auto kind = def.getDefaultType();
-                if (kind == xercesc::XMLAttDef::Prohibited) continue;
-                if (kind != xercesc::XMLAttDef::Required && kind != xercesc::XMLAttDef::Implied) {
-                    ok = false;
-                    break;
-                }
-                if (!plainString(def.getDatatypeValidator())) {
-                    ok = false;
-                    break;
-                }
-                Grammar::Attr a;
-                a.uri = g->uriId(view(uris->getValueForId(def.getAttName()->getURI())));
-                a.local = view(def.getAttName()->getLocalPart());
-                a.required = kind == xercesc::XMLAttDef::Required;
-                t.attrs.push_back(std::move(a));
+        put(out, t.children);
+        put(out, t.alphabet);
+        out.push_back(std::int32_t(t.accept.size()));
+        out.insert(out.end(), t.accept.begin(), t.accept.end());
+        for (int n : t.next) out.push_back(n + 1);
+    }
+    out.push_back(std::int32_t(g.elems.size()));
+    for (const auto& e : g.elems) {
+        out.push_back(e.name);
+        out.push_back(e.type + 1);
+    }
+    put(out, g.globals);
+    return out;
+}
+
+GrammarPtr unflatten(const std::int32_t* data, std::size_t size) {
+    GrammarPtr g(new Grammar);
+    try {
+        FlatReader r(data, size);
+        g->uris.resize(r.count());
+        for (auto& u : g->uris) u = r.text();
+        // The scanner takes the first two for no namespace and the instance's.
+        if (g->uris.size() < 2 || !g->uris[0].empty() || g->uris[1] != kXsi) return nullptr;
+        g->names.resize(r.count());
+        for (auto& n : g->names) {
+            n.uri = r.index(g->uris.size());
+            n.local = r.text();
+        }
+        g->types.resize(r.count());
+        std::vector<std::vector<int>> children(g->types.size());
+        for (auto& t : g->types) {
+            const std::int32_t flags = r.next();
+            t.ok = flags & 1;
+            t.empty = flags & 2;
+            t.attrs.resize(r.count());
+            if (t.attrs.size() > 64) return nullptr;
+            for (auto& a : t.attrs) {
+                a.uri = r.index(g->uris.size());
+                a.local = r.text();
+                a.required = r.next() != 0;
             }
+            t.children = r.indices(std::size_t(1) << 30);
+            t.alphabet = r.indices(g->names.size());
+            t.accept.resize(r.count());
+            for (auto& a : t.accept) a = std::uint8_t(r.index(2));
+            if (!t.empty && t.accept.empty()) return nullptr;
+            t.next.resize(t.accept.size() * t.alphabet.size());
+            for (int& n : t.next) n = r.index(t.accept.size() + 1) - 1;
         }
-        // Present attributes are marked in one 64-bit word.
-        if (t.attrs.size() > 64) ok = false;
-        if (auto it = scopes.find(info->getScopeDefined()); it != scopes.end()) t.children = it->second;
-        t.ok = ok;
+        g->elems.resize(r.count());
+        for (auto& e : g->elems) {
+            e.name = r.index(g->names.size());
+            e.type = r.index(g->types.size() + 1) - 1;
+        }
+        for (const auto& t : g->types)
+            for (int c : t.children)
+                if (std::size_t(c) >= g->elems.size()) return nullptr;
+        g->globals = r.indices(g->elems.size());
+        if (!r.done()) return nullptr;
+    } catch (const Aside&) {
+        return nullptr;
     }
     return g;
 }
@@ -275,9 +252,6 @@ class QuickAttributes final : public Attributes {
     const std::u16string& text_;
 };
 
-// Not one we read: the library takes the document.
-struct Aside {};
-
 // What each ASCII unit may be, as bits.
 enum : std::uint8_t { kSpace = 1, kNameStart = 2, kNameUnit = 4, kValueUnit = 8 };
 
@@ -314,7 +288,7 @@ struct Level {
     const char16_t* qname;
     std::size_t qsize;
     int elem;
-    std::size_t firstChild;    // in children_
+    int state;                 // in its type's content model
     std::size_t bindings;      // how many bindings it declared
     std::size_t firstBinding;  // in kept_
     View local, uri;
@@ -333,17 +307,11 @@ struct Event {
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
-    std::vector<xercesc::QName*> children;
     std::vector<Binding> bindings;  // in scope
     std::vector<Binding> kept;      // each element's own, for its events
     std::vector<RawAttr> attrs;     // every tag's, in document order
     std::vector<Event> events;
     std::u16string text;
-    // By type, the children last found valid: a writer's documents give
-    // most elements of a type the same ones, and the check is the
-    // library's content model, the same answer for the same names.
-    const Grammar* grammar = nullptr;
-    std::vector<std::vector<xercesc::QName*>> valid;
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -364,19 +332,12 @@ class Scanner {
           begin_(begin),
           end_(end),
           stack_(s.stack),
-          children_(s.children),
           bindings_(s.bindings),
           kept_(s.kept),
           attrs_(s.attrs),
           events_(s.events),
-          text_(s.text),
-          valid_(s.valid) {
-        if (s.grammar != p.grammar) {
-            s.grammar = p.grammar;
-            valid_.assign(g_.types.size(), {});
-        }
+          text_(s.text) {
         stack_.clear();
-        children_.clear();
         bindings_.clear();
         kept_.clear();
         attrs_.clear();
@@ -411,10 +372,16 @@ class Scanner {
                 e.names[0] = View(s, std::size_t(at_ - s));
             }
             if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
-            if (at_[1] == u'/')
+            if (at_[1] == u'/') {
                 endTag();
-            else
+            } else if (at_[1] == u'!') {
+                // The library reports no comment: only the text around it.
+                if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
+                    throw Aside{};
+                comment();
+            } else {
                 element();
+            }
         }
         spaces();
         if (at_ != end_) throw Aside{};
@@ -506,6 +473,28 @@ class Scanner {
         }
         spaces();
         expect(u"?>"sv);
+    }
+
+    // <!-- ... -->: no "--" inside, no "-" at its end; characters the
+    // library would have to normalise or pair up are left to it.
+    void comment() {
+        expect(u"<!--"sv);
+        for (;;) {
+            if (at_ >= end_) throw Aside{};
+            const char16_t c = *at_;
+            if (c == u'-' && end_ - at_ >= 2 && at_[1] == u'-') {
+                if (end_ - at_ < 3 || at_[2] != u'>') throw Aside{};
+                at_ += 3;
+                return;
+            }
+            if (c == u'\n') {
+                line_++;
+                lineStart_ = at_ + 1;
+            } else if (c != u'\t' && (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)) {
+                throw Aside{};
+            }
+            ++at_;
+        }
     }
 
     // A name of the documents we read: ASCII, one colon at most.
@@ -626,7 +615,8 @@ class Scanner {
     const Grammar::Elem* find(const std::vector<int>& list, int uri, View local, int& index) const {
         for (int i : list) {
             const Grammar::Elem& e = g_.elems[std::size_t(i)];
-            if (e.uri == uri && same(e.local, local)) {
+            const Grammar::Name& n = g_.names[std::size_t(e.name)];
+            if (n.uri == uri && same(n.local, local)) {
                 index = i;
                 return &e;
             }
@@ -713,6 +703,7 @@ class Scanner {
         if (!e || e->type < 0) throw Aside{};
         const Grammar::Type& t = g_.types[std::size_t(e->type)];
         if (!t.ok) throw Aside{};
+        if (!stack_.empty()) step(stack_.back(), e->name);
 
         // Writers write the attributes in the order of the type: each
         // look-up starts after the last one found.
@@ -768,10 +759,21 @@ class Scanner {
         start.firstBinding = firstBinding;
         start.bindingCount = declared;
 
-        if (!stack_.empty()) children_.push_back(e->name);
-        stack_.push_back(
-            {q.data(), q.size(), index, children_.size(), declared, firstBinding, local, ns.uri});
+        stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         if (closed) finish();
+    }
+
+    // A child of the element at the top: its content model moves on.
+    void step(Level& parent, int name) const {
+        const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(parent.elem)].type)];
+        if (t.empty) throw Aside{};
+        const std::size_t n = t.alphabet.size();
+        std::size_t k = 0;
+        while (k < n && t.alphabet[k] != name) ++k;
+        if (k == n) throw Aside{};
+        const int next = t.next[std::size_t(parent.state) * n + k];
+        if (next < 0) throw Aside{};
+        parent.state = next;
     }
 
     bool evenPairs(const RawAttr& a) const {
@@ -801,21 +803,7 @@ class Scanner {
     void finish() {
         const Level top = stack_.back();
         const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
-        const std::size_t count = children_.size() - top.firstChild;
-        if (t.empty) {
-            if (count) throw Aside{};
-        } else {
-            xercesc::QName** names = count ? children_.data() + top.firstChild : nullptr;
-            std::vector<xercesc::QName*>& last = valid_[std::size_t(g_.elems[std::size_t(top.elem)].type)];
-            if (last.size() != count + 1 || !std::equal(names, names + count, last.begin() + 1)) {
-                XMLSize_t failing = 0;
-                if (!t.model->validateContent(names, count, g_.emptyNamespaceId, &failing)) throw Aside{};
-                // One more entry than names, so that no children is told from not known.
-                last.assign(1, nullptr);
-                last.insert(last.end(), names, names + count);
-            }
-        }
-        children_.resize(top.firstChild);
+        if (!t.empty && !t.accept[std::size_t(top.state)]) throw Aside{};
         stack_.pop_back();
         Event& end = events_.emplace_back();
         end.kind = Event::End;
@@ -837,13 +825,11 @@ class Scanner {
     const char16_t* lineStart_ = nullptr;
     Position end_at_;
     std::vector<Level>& stack_;
-    std::vector<xercesc::QName*>& children_;
     std::vector<Binding>& bindings_;
     std::vector<Binding>& kept_;
     std::vector<RawAttr>& attrs_;
     std::vector<Event>& events_;
     std::u16string& text_;
-    std::vector<std::vector<xercesc::QName*>>& valid_;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 // every reference that must be resolved (a schema's include or import) goes
 // to the caller's EntityResolver or fails.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +118,14 @@ class ErrorHandler {
 class SchemaCache {
   public:
     SchemaCache();
+    // A cache made ahead, locked from the start. prepared is the quick
+    // scanner's grammar in its flat form, written by the build from the very
+    // schemas that compile adds: the documents the scanner reads need
+    // nothing more. compile is
+    // called on the first document that needs the library, adds the schemas
+    // and may lock; the resolvers it passes must outlive the cache. A throw
+    // there leaves the parse with the exception, and the next one tries again.
+    SchemaCache(std::vector<std::int32_t> prepared, std::function<void(SchemaCache&)> compile);
     ~SchemaCache();
     SchemaCache(const SchemaCache&) = delete;
     SchemaCache& operator=(const SchemaCache&) = delete;
@@ -132,6 +142,11 @@ class SchemaCache {
     void lock();
     bool isLocked() const;
     std::vector<std::u16string> namespaces() const;
+
+    // The quick scanner's grammar in its flat form (for tests and the
+    // build): the prepared one, or the one drawn from the compiled schemas
+    // (compiling them first); empty when there is none.
+    std::vector<std::int32_t> quickGrammar(bool prepared) const;
 
   private:
     friend class Reader;

@@ -812,7 +812,13 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         // Valid, but left to the library.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
-        {head + open + u"<!-- note --><q:wave q:id=\"1\"/></q:program>", false},
+        {u"<!-- first --><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", false, false},
+        {head + open + u"\t<q:wave q:id=\"1\"><q:loop q:start='1'><!-- c --></q:loop></q:wave>\n</q:program>", false},
+        // Comments between elements, as the program writes them.
+        {head + open + u"<!-- note --><q:wave q:id=\"1\"/></q:program>", true},
+        {head + open + u"\t<!-- a\n- b -->\n\t<q:wave q:id=\"1\">\n\t\t<!--\u00e9-->\n\t\t<q:loop q:start='1'/><!---->"
+                       u"</q:wave>\n\t<!-- end -->\n</q:program>",
+         true},
         {head + open + u"\t<q:wave xsi:type=\"q:wave\" q:id=\"1\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" xml:lang=\"en\"/>\n</q:program>", false},
         {head + u"<q:program xmlns:q='urn:q'><q:wave q:id='a\tb'/></q:program>", false},
@@ -845,6 +851,11 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + u"<q:wave xmlns:q='urn:q' q:id='1'/>", false},
         // Malformed.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n</q:programme>", false},
+        {head + open + u"<!-- a -- b --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!-- a ---><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!-- a <q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!-- \u0001 --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!- a --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" q:id=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"q:root=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1&bogus;\"/>\n</q:program>", false},
