@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sysxml::quick {
 
 namespace {
@@ -179,16 +183,10 @@ struct Binding {
 constexpr int kNoNamespace = 0;
 constexpr int kXsiNamespace = 1;
 
-// Equality only. Most names compared are a few units long, where a call
-// costs more than the compare; longer ones (namespaces) compare as bytes.
 inline bool same(View a, View b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n > 12) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return equalText(a, b);
 }
+
 
 // An attribute as read: the documents hold hundreds of thousands, so it
 // keeps places and sizes, and its names are cut from the qualified one.
@@ -282,6 +280,28 @@ bool nameStart(char16_t c) {
 }
 bool nameUnit(char16_t c) {
     return is(c, kNameUnit);
+}
+
+// The first unit from p on that is not a plain value unit (printable ASCII
+// other than the quotes, '<' and '&'), or end.
+inline const char16_t* plainValueEnd(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x20), flip = _mm_set1_epi16(short(0x8000));
+    const __m128i top = _mm_set1_epi16(short(0x8000 + 0x5F));
+    const __m128i lt = _mm_set1_epi16('<'), amp = _mm_set1_epi16('&'), dq = _mm_set1_epi16('"'),
+                  sq = _mm_set1_epi16('\'');
+    for (; end - p >= 8; p += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Outside 0x20..0x7F: above 0x5F once 0x20 is taken off, unsigned.
+        __m128i bad = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(c, low), flip), top);
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, amp)));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, dq), _mm_cmpeq_epi16(c, sq)));
+        const int mask = _mm_movemask_epi8(bad);
+        if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (p < end && is(*p, kValueUnit)) ++p;
+    return p;
 }
 
 struct Level {
@@ -538,7 +558,7 @@ class Scanner {
         a.value = at_;
         a.entities = false;
         for (;;) {
-            while (at_ < end_ && is(*at_, kValueUnit)) ++at_;
+            at_ = plainValueEnd(at_, end_);
             if (at_ >= end_) throw Aside{};
             const char16_t c = *at_;
             if (c == q) break;

@@ -8,6 +8,7 @@
 // to the caller's EntityResolver or fails.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <functional>
 #include <memory>
@@ -32,6 +33,27 @@ class Platform {
     static int holders();
     static int initialisations();
 };
+
+// Equality of two texts, for the names and values that cross here: most are
+// a few units long, where a call costs more than the compare, so they
+// compare four units at a time; longer ones compare as bytes.
+inline bool equalText(std::u16string_view a, std::u16string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
+    const char16_t* p = a.data();
+    const char16_t* q = b.data();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
 
 // A block of bytes with a name for messages; the bytes belong to the caller.
 struct Source {
