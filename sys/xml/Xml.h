@@ -43,16 +43,23 @@ inline bool equalText(std::u16string_view a, std::u16string_view b) {
     if (n > 16) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
     const char16_t* p = a.data();
     const char16_t* q = b.data();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
+    auto four = [&](std::size_t i) {
         std::uint64_t x, y;
         std::memcpy(&x, p + i, 8);
         std::memcpy(&y, q + i, 8);
-        if (x != y) return false;
+        return x == y;
+    };
+    if (n < 4) {
+        if (n < 2) return n == 0 || p[0] == q[0];
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, q, 4);
+        return x == y && (n == 2 || p[2] == q[2]);
     }
-    for (; i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
+    // The last four overlap the ones before when n is not a multiple of four.
+    for (std::size_t i = 0; i + 4 < n; i += 4)
+        if (!four(i)) return false;
+    return four(n - 4);
 }
 
 // A block of bytes with a name for messages; the bytes belong to the caller.

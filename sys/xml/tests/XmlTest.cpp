@@ -955,3 +955,22 @@ TEST(SysXmlQuickScan, AReaderKeepsNoVerdictPastItsDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every length up to past the byte compare, a difference at every place.
+TEST(SysXmlText, EqualTextTellsEveryDifference) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+        std::u16string a, b;
+        for (std::size_t i = 0; i < n; ++i) a += char16_t(u'a' + i), b += char16_t(u'a' + i);
+        EXPECT_TRUE(sysxml::equalText(a, b)) << n;
+        EXPECT_FALSE(sysxml::equalText(a, b + u"x")) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::u16string c = b;
+            c[i] = u'\u0100' + c[i];
+            EXPECT_FALSE(sysxml::equalText(a, c)) << n << " at " << i;
+        }
+    }
+}
+
+}  // namespace
