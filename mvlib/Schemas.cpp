@@ -5,13 +5,13 @@
 #include "mvlib/Text.h"
 
 #include <algorithm>
-#include <iterator>
-#include <tuple>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 namespace MvLib::XML {
 namespace {
@@ -102,9 +102,6 @@ std::shared_ptr<Schemas::Impl> Schemas::global() {
 namespace {
 
 using Kinds = decltype(Schemas::kinds);
-std::u16string namespaceOf(std::u16string_view base, int generation, std::u16string_view kind) {
-    return Schemas::namespaceOf(base, generation, kind);
-}
 
 // Compiles the kind's schema under one namespace of a generation.
 void addNamespace(Schemas::Impl& set, const std::u16string& ns, int generation, const InputData& schema,
@@ -129,7 +126,7 @@ void fill(Schemas::Impl& set, std::u16string_view only) {
         std::u16string location = Schemas::location(kind.name);
         for (std::u16string_view base : Schemas::namespaceBases) {
             for (int g = 0; g < Schemas::generations; ++g) {
-                std::u16string ns = namespaceOf(base, g, kind.name);
+                std::u16string ns = Schemas::namespaceOf(base, g, kind.name);
                 if (only.empty() || ns == only) addNamespace(set, ns, g, schema, location);
             }
         }
@@ -174,7 +171,7 @@ bool isProgramNamespace(std::u16string_view ns) {
     for (const auto& kind : Schemas::kinds)
         for (std::u16string_view base : Schemas::namespaceBases)
             for (int g = 0; g < Schemas::generations; ++g)
-                if (namespaceOf(base, g, kind.name) == ns) return true;
+                if (Schemas::namespaceOf(base, g, kind.name) == ns) return true;
     return false;
 }
 
