@@ -198,6 +198,7 @@ struct RawAttr {
     std::uint32_t nameSize, colon, valueSize, uriSize;
     std::uint32_t decoded;  // offset in the scanner's text, when it has references
     std::int32_t uriId;
+    std::int32_t matched;  // in the guessed type's attributes, -1 when not matched there
     bool entities;  // the value holds references
     bool xmlns;
 
@@ -644,6 +645,44 @@ class Scanner {
         return nullptr;
     }
 
+    // The element named so in the scope of the one open, or the global one.
+    const Grammar::Elem* lookUp(int uri, View local, int& index) const {
+        const Grammar::Elem* e = nullptr;
+        if (!stack_.empty()) {
+            const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+            e = find(g_.types[std::size_t(parent.type)].children, uri, local, index);
+        }
+        return e ? e : find(g_.globals, uri, local, index);
+    }
+
+    // The binding of a prefix in scope, or null.
+    const Binding* bound(View prefix) const {
+        for (std::size_t i = bindings_.size(); i-- > 0;)
+            if (same(bindings_[i].prefix, prefix)) return &bindings_[i];
+        return nullptr;
+    }
+
+    // Which of the type's attributes, from the one given on, is named here
+    // (with the prefix given), as the whole name the scanner would read; -1
+    // when none is.
+    int expected(const Grammar::Type& t, std::size_t from, View prefix, int uri) const {
+        const std::size_t p = prefix.size();
+        if (std::size_t(end_ - at_) <= p + 1 || at_[p] != u':' || !same(View(at_, p), prefix)) return -1;
+        const char16_t* l = at_ + p + 1;
+        const std::size_t room = std::size_t(end_ - l);
+        // The type's order need not be the written one: round from where the last was.
+        const std::size_t count = t.attrs.size();
+        for (std::size_t tried = 0, k = from; tried < count; ++tried, ++k) {
+            if (k >= count) k = 0;
+            const Grammar::Attr& a = t.attrs[k];
+            const std::size_t n = a.local.size();
+            if (a.uri != uri || n >= room || l[0] != a.local[0] || !same(View(l, n), a.local)) continue;
+            if (nameUnit(l[n]) || l[n] == u':') return -1;
+            return int(k);
+        }
+        return -1;
+    }
+
     void element() {
         ++at_;  // '<'
         std::size_t colon;
@@ -651,6 +690,23 @@ class Scanner {
         const std::size_t first = attrs_.size();
         const std::size_t outerBindings = bindings_.size();
         bool closed = false;
+        // The element's type, guessed from the bindings in scope, so that an
+        // attribute is matched where it is written: writers put them in the
+        // element's prefix, in the order of the type. A namespace declared on
+        // the tag voids the guess, and everything is looked up anew.
+        const Grammar::Type* guess = nullptr;
+        Binding guessNs{};  // a copy: the tag's own declarations may move the list
+        const View guessPrefix = colon == View::npos ? View() : q.substr(0, colon);
+        if (!guessPrefix.empty() && !same(guessPrefix, u"xml"sv) && !same(guessPrefix, u"xmlns"sv)) {
+            const Binding* b = bound(guessPrefix);
+            int unused;
+            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), unused) : nullptr;
+                e && e->type >= 0 && g_.types[std::size_t(e->type)].ok) {
+                guess = &g_.types[std::size_t(e->type)];
+                guessNs = *b;
+            }
+        }
+        std::size_t guessNext = 0;
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -667,17 +723,30 @@ class Scanner {
             }
             if (at_ == s) throw Aside{};
             RawAttr& a = attrs_.emplace_back();
-            std::size_t at;
-            const View name = qname(at);
+            a.matched = guess ? expected(*guess, guessNext, guessPrefix, guessNs.id) : -1;
+            View name;
+            if (a.matched >= 0) {
+                const std::size_t size = guessPrefix.size() + 1 + guess->attrs[std::size_t(a.matched)].local.size();
+                name = View(at_, size);
+                at_ += size;
+                a.colon = std::uint32_t(guessPrefix.size());
+                guessNext = std::size_t(a.matched) + 1;
+            } else {
+                std::size_t at;
+                name = qname(at);
+                a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
+            }
             a.name = name.data();
             a.nameSize = std::uint32_t(name.size());
-            a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
             spaces();
             expect(u"="sv);
             spaces();
             value(a);
-            a.xmlns = a.colon == RawAttr::kNone ? same(name, u"xmlns"sv) : same(a.prefix(), u"xmlns"sv);
-            if (a.xmlns) {
+            a.xmlns = a.matched < 0 &&
+                      (a.colon == RawAttr::kNone ? same(name, u"xmlns"sv) : same(a.prefix(), u"xmlns"sv));
+            if (a.matched >= 0) {
+                continue;
+            } else if (a.xmlns) {
                 const View prefix = a.colon == RawAttr::kNone ? View() : a.local();
                 if (a.entities || same(prefix, u"xml"sv) || same(prefix, u"xmlns"sv) ||
                     (!prefix.empty() && !a.valueSize))
@@ -694,9 +763,17 @@ class Scanner {
         const View prefix = colon == View::npos ? View() : q.substr(0, colon);
         const View local = colon == View::npos ? q : q.substr(colon + 1);
         const Binding& ns = resolve(prefix);
+        const bool guessed = guess && bindings_.size() == outerBindings;
         for (std::size_t i = first; i < attrs_.size(); ++i) {
             RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
+            if (a.matched >= 0 && !guessed) a.matched = -1;
+            if (a.matched >= 0) {
+                a.uriData = guessNs.uri.data();
+                a.uriSize = std::uint32_t(guessNs.uri.size());
+                a.uriId = guessNs.id;
+                continue;
+            }
             // An attribute without a prefix is in no namespace, whatever the default.
             if (a.colon == RawAttr::kNone) {
                 a.uriData = u"";
@@ -710,19 +787,13 @@ class Scanner {
             }
         }
 
-        // The element, in its parent's scope or the global one.
         int index = -1;
-        const Grammar::Elem* e = nullptr;
-        if (ns.id >= 0) {
-            if (!stack_.empty()) {
-                const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
-                e = find(g_.types[std::size_t(parent.type)].children, ns.id, local, index);
-            }
-            if (!e) e = find(g_.globals, ns.id, local, index);
-        }
+        const Grammar::Elem* e = ns.id >= 0 ? lookUp(ns.id, local, index) : nullptr;
         if (!e || e->type < 0) throw Aside{};
         const Grammar::Type& t = g_.types[std::size_t(e->type)];
         if (!t.ok) throw Aside{};
+        // Found as guessed: the same bindings give the same element.
+        if (guessed && guess != &t) throw Aside{};
         if (!stack_.empty()) step(stack_.back(), e->name);
 
         // Writers write the attributes in the order of the type: each
@@ -747,11 +818,15 @@ class Scanner {
             if (a.uriId < 0) throw Aside{};
             const std::size_t n = t.attrs.size();
             std::size_t k = next, tried = 0;
-            for (; tried < n; ++tried, ++k) {
-                if (k >= n) k = 0;
-                if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local())) break;
+            if (a.matched >= 0) {
+                k = std::size_t(a.matched);
+            } else {
+                for (; tried < n; ++tried, ++k) {
+                    if (k >= n) k = 0;
+                    if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local())) break;
+                }
+                if (tried == n) throw Aside{};
             }
-            if (tried == n) throw Aside{};
             next = k + 1;
             const std::uint64_t bit = std::uint64_t(1) << k;
             if (present & bit) throw Aside{};

@@ -37,7 +37,7 @@ class Platform {
 // Equality of two texts, for the names and values that cross here: most are
 // a few units long, where a call costs more than the compare, so they
 // compare four units at a time; longer ones compare as bytes.
-inline bool equalText(std::u16string_view a, std::u16string_view b) {
+[[gnu::always_inline]] inline bool equalText(std::u16string_view a, std::u16string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     if (n > 16) return std::memcmp(a.data(), b.data(), 2 * n) == 0;

@@ -807,6 +807,9 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
          true},
         {head + u"<program xmlns='urn:q' xmlns:a='urn:q' a:name='x'><wave a:id='1' /></program>", true},
         {u"<?xml version='1.0'?><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", true, false},
+        // Attributes out of the type's order, a prefix declared again on a child.
+        {head + open + u"\t<q:wave q:root='C4' q:id=\"1\"/>\n</q:program>", true},
+        {head + u"<q:program xmlns:q='urn:q'><q:wave xmlns:q='urn:q' q:id='1'/></q:program>", true},
         {head + u"<q:program xmlns:q='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
                 u"xsi:schemaLocation='urn:other other.xsd urn:q q.xsd' "
                 u"xsi:noNamespaceSchemaLocation='none.xsd'><q:wave q:id='1'/></q:program>",
@@ -833,6 +836,9 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open + u"\t<q:wave/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" q:other=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" id=\"2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:idx=\"1\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id:x=\"1\"/>\n</q:program>", false},
+        {head + u"<q:program xmlns:q='urn:q'><q:wave xmlns:q='urn:other' q:id='1'/></q:program>", false},
         {head + open +
              u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/><q:loop q:start='3'/>"
              u"</q:wave>\n</q:program>",
