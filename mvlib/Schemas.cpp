@@ -1,14 +1,17 @@
 #include "mvlib/Schemas.h"
 
 #include "mvlib/InputData.h"
+#include "mvlib/PreparedGrammars.h"
 #include "mvlib/Text.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 namespace MvLib::XML {
 namespace {
@@ -29,35 +32,26 @@ class SchemaErrors final : public sysxml::ErrorHandler {
     void fatalError(const sysxml::ParseError& e) override { error(e); }
 };
 
-std::u16string kindLocation(std::u16string_view kind) {
-    return std::u16string(kind) + u".xsd";
-}
-
 }  // namespace
 
-std::u16string Schemas::wrapperSchema(std::u16string_view ns, std::u16string_view location) {
-    std::u16string s;
-    s += u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
-    s += u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"\n";
-    s += u" targetNamespace=\"";
-    s += ns;
-    s += u"\"\n";
-    s += u" attributeFormDefault=\"qualified\"\n";
-    s += u" elementFormDefault=\"qualified\"\n";
-    s += u" >\n";
-    s += u" <xs:include schemaLocation=\"";
-    s += location;
-    s += u"\"/>\n";
-    s += u"</xs:schema>";
-    return s;
-}
-
 Schemas::Impl::Impl() : cache_(std::make_shared<sysxml::SchemaCache>()) {}
+
+// The cache is the set's own: the parsers that read with it hold the set.
+Schemas::Impl::Impl(std::vector<std::int32_t> prepared, std::function<void(Impl&)> fill)
+    : cache_(std::make_shared<sysxml::SchemaCache>(std::move(prepared),
+                                                    [this, fill = std::move(fill)](sysxml::SchemaCache&) {
+                                                        filling_ = true;
+                                                        struct Done {
+                                                            bool& f;
+                                                            ~Done() { f = false; }
+                                                        } done{filling_};
+                                                        fill(*this);
+                                                    })) {}
 Schemas::Impl::~Impl() = default;
 
 void Schemas::Impl::add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
                         const InputData& data) {
-    if (cache_->isLocked()) throw std::logic_error("The schema set is sealed");
+    if (sealed()) throw std::logic_error("The schema set is sealed");
     auto text = std::make_unique<const std::string>(reinterpret_cast<const char*>(data.data()), data.size());
     sysxml::Source source{text->data(), text->size(), data.name()};
     SchemaErrors errors;
@@ -68,7 +62,7 @@ void Schemas::Impl::add(std::u16string_view ns, std::u16string_view publicName, 
 }
 
 void Schemas::Impl::provide(std::u16string_view location, const InputData& data) {
-    if (cache_->isLocked()) throw std::logic_error("The schema set is sealed");
+    if (sealed()) throw std::logic_error("The schema set is sealed");
     keep(location, std::make_unique<const std::string>(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
@@ -107,10 +101,7 @@ std::shared_ptr<Schemas::Impl> Schemas::global() {
 
 namespace {
 
-std::u16string namespaceOf(std::u16string_view base, int generation, std::u16string_view kind) {
-    if (generation == 0) return std::u16string(base) + std::u16string(kind);
-    return format(u"%s%d.0/%s", base, generation, kind);
-}
+using Kinds = decltype(Schemas::kinds);
 
 // Compiles the kind's schema under one namespace of a generation.
 void addNamespace(Schemas::Impl& set, const std::u16string& ns, int generation, const InputData& schema,
@@ -124,23 +115,54 @@ void addNamespace(Schemas::Impl& set, const std::u16string& ns, int generation, 
 }
 
 // Every namespace, or only the one given.
-std::shared_ptr<Schemas::Impl> build(std::u16string_view only = {}) {
-    auto set = std::make_shared<Schemas::Impl>();
+void fill(Schemas::Impl& set, std::u16string_view only) {
     if (!only.empty()) {
         // What the kinds include, by location, as the whole set has it.
         for (const auto& kind : Schemas::kinds)
-            set->provide(kindLocation(kind.name), ResourceInputData(kind.resourceId));
+            set.provide(Schemas::location(kind.name), ResourceInputData(kind.resourceId));
     }
     for (const auto& kind : Schemas::kinds) {
         ResourceInputData schema(kind.resourceId);
-        std::u16string location = kindLocation(kind.name);
+        std::u16string location = Schemas::location(kind.name);
         for (std::u16string_view base : Schemas::namespaceBases) {
             for (int g = 0; g < Schemas::generations; ++g) {
-                std::u16string ns = namespaceOf(base, g, kind.name);
-                if (only.empty() || ns == only) addNamespace(*set, ns, g, schema, location);
+                std::u16string ns = Schemas::namespaceOf(base, g, kind.name);
+                if (only.empty() || ns == only) addNamespace(set, ns, g, schema, location);
             }
         }
     }
+}
+
+// The grammar the build prepared for one namespace, when the schemas carried
+// are the ones it was prepared from; else empty.
+std::vector<std::int32_t> preparedGrammar(std::u16string_view ns) {
+    static const bool same = [] {
+        static_assert(std::tuple_size_v<Kinds> == std::size(prepared::fingerprints));
+        for (std::size_t i = 0; i < Schemas::kinds.size(); ++i) {
+            ResourceInputData schema(Schemas::kinds[i].resourceId);
+            if (Schemas::fingerprint(schema.data(), schema.size()) != prepared::fingerprints[i]) return false;
+        }
+        return true;
+    }();
+    if (!same) return {};
+    for (std::size_t i = 0; i < prepared::entryCount; ++i) {
+        const prepared::Entry& e = prepared::entries[i];
+        if (e.ns != ns) continue;
+        std::vector<std::int32_t> g(e.uris, e.uris + e.urisSize);
+        g.insert(g.end(), e.body, e.body + e.bodySize);
+        return g;
+    }
+    return {};
+}
+
+std::shared_ptr<Schemas::Impl> build(std::u16string_view only = {}) {
+    if (!only.empty()) {
+        if (std::vector<std::int32_t> g = preparedGrammar(only); !g.empty())
+            return std::make_shared<Schemas::Impl>(
+                std::move(g), [ns = std::u16string(only)](Schemas::Impl& set) { fill(set, ns); });
+    }
+    auto set = std::make_shared<Schemas::Impl>();
+    fill(*set, only);
     set->lock();
     return set;
 }
@@ -149,7 +171,7 @@ bool isProgramNamespace(std::u16string_view ns) {
     for (const auto& kind : Schemas::kinds)
         for (std::u16string_view base : Schemas::namespaceBases)
             for (int g = 0; g < Schemas::generations; ++g)
-                if (namespaceOf(base, g, kind.name) == ns) return true;
+                if (Schemas::namespaceOf(base, g, kind.name) == ns) return true;
     return false;
 }
 

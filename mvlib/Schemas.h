@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +52,40 @@ class Schemas {
     }};
 
     // The text that registers kind's schema (at location) under a namespace.
-    static std::u16string wrapperSchema(std::u16string_view ns, std::u16string_view location);
+    static std::u16string wrapperSchema(std::u16string_view ns, std::u16string_view location) {
+        std::u16string s;
+        s += u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
+        s += u"<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"\n";
+        s += u" targetNamespace=\"";
+        s += ns;
+        s += u"\"\n";
+        s += u" attributeFormDefault=\"qualified\"\n";
+        s += u" elementFormDefault=\"qualified\"\n";
+        s += u" >\n";
+        s += u" <xs:include schemaLocation=\"";
+        s += location;
+        s += u"\"/>\n";
+        s += u"</xs:schema>";
+        return s;
+    }
+    // The namespace of a kind in a generation under a base.
+    static std::u16string namespaceOf(std::u16string_view base, int generation, std::u16string_view kind) {
+        std::u16string s(base);
+        if (generation > 0) {
+            s += char16_t(u'0' + generation);
+            s += u".0/";
+        }
+        return s += kind;
+    }
+    // Where the kind's schema is kept for includes.
+    static std::u16string location(std::u16string_view kind) { return std::u16string(kind) + u".xsd"; }
+    // A text's fingerprint (64-bit FNV-1a), by which a grammar prepared by
+    // the build is known to come from the schemas carried.
+    static std::uint64_t fingerprint(const void* data, std::size_t size) {
+        std::uint64_t h = 0xcbf29ce484222325u;
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001b3u;
+        return h;
+    }
 
     // The process-wide set, or null before it is built.
     static std::shared_ptr<Impl> global();
@@ -78,6 +113,10 @@ class Schemas {
 class Schemas::Impl final : public sysxml::EntityResolver {
   public:
     Impl();
+    // A set whose schemas fill adds only when a document needs the XML
+    // library; until then the grammar the build prepared from the same
+    // schemas (in the quick scanner's flat form) reads the others.
+    Impl(std::vector<std::int32_t> prepared, std::function<void(Impl&)> fill);
     ~Impl();
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -106,6 +145,9 @@ class Schemas::Impl final : public sysxml::EntityResolver {
   private:
     void keep(std::u16string_view location, std::unique_ptr<const std::string> text);
 
+    bool sealed() const { return !filling_ && cache_->isLocked(); }
+
+    bool filling_ = false;
     std::shared_ptr<sysxml::SchemaCache> cache_;
     std::map<std::u16string, std::unique_ptr<const sysxml::Source>> byLocation_;
     std::map<std::u16string, std::u16string> byNamespace_;

@@ -82,16 +82,7 @@ class AttributesImpl final : public Attributes {
     std::u16string getValue(int i) const override { return std::u16string(a_.getValue(i)); }
 
   private:
-    // Equality only: a byte compare, where the traits' compare orders unit by unit.
-    // Names are a few units long, where a call costs more than the compare.
-    static bool same(std::u16string_view a, std::u16string_view b) {
-        const std::size_t n = a.size();
-        if (n != b.size()) return false;
-        if (n > 12) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
+    static bool same(std::u16string_view a, std::u16string_view b) { return sysxml::equalText(a, b); }
     // One of 64 bits for a name, from its length and its last unit.
     static std::uint64_t mark(std::u16string_view name) {
         const unsigned last = name.empty() ? 0u : unsigned(name.back());

@@ -1,24 +1,15 @@
 #include "sys/xml/Quick.h"
 
-#include "sys/xml/XercesGlue.h"
-
-#include <xercesc/framework/XMLContentModel.hpp>
-#include <xercesc/validators/common/ContentSpecNode.hpp>
-#include <xercesc/validators/datatype/DatatypeValidator.hpp>
-#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
-#include <xercesc/validators/schema/SchemaAttDef.hpp>
-#include <xercesc/validators/schema/SchemaElementDecl.hpp>
-#include <xercesc/validators/schema/SchemaGrammar.hpp>
-#include <xercesc/validators/schema/SchemaSymbols.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string_view>
-#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sysxml::quick {
 
@@ -33,41 +24,10 @@ constexpr View kCdata = u"CDATA";
 
 std::atomic<std::size_t> t_parses{0};
 
+// Not one we read: the library takes the document.
+struct Aside {};
+
 }  // namespace
-
-struct Grammar {
-    struct Attr {
-        int uri = 0;  // in uris
-        std::u16string local;
-        bool required = false;
-    };
-    struct Type {
-        bool ok = false;
-        bool empty = false;  // no children and no text; else element-only
-        std::vector<Attr> attrs;
-        xercesc::XMLContentModel* model = nullptr;
-        std::vector<int> children;  // elements declared in its scope
-    };
-    struct Elem {
-        int uri = 0;
-        std::u16string local;
-        int type = -1;  // -1: not one we read
-        xercesc::QName* name = nullptr;
-    };
-    std::vector<Elem> elems;
-    std::vector<Type> types;
-    std::vector<int> globals;
-    // The namespaces of the declarations: none first, then the instance's.
-    std::vector<std::u16string> uris{std::u16string(), std::u16string(kXsi)};
-    unsigned int emptyNamespaceId = 0;
-
-    int uriId(View uri) {
-        for (std::size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri) return int(i);
-        uris.emplace_back(uri);
-        return int(uris.size() - 1);
-    }
-};
 
 void GrammarDeleter::operator()(Grammar* g) const {
     delete g;
@@ -75,118 +35,139 @@ void GrammarDeleter::operator()(Grammar* g) const {
 
 namespace {
 
-// Only plain texts: a string type without facets or whitespace handling,
-// so that the value the library checks and reports is the one written.
-bool plainString(const xercesc::DatatypeValidator* v) {
-    if (!v || v->getType() != xercesc::DatatypeValidator::String) return false;
-    if (v->getWSFacet() != xercesc::DatatypeValidator::PRESERVE) return false;
-    for (; v; v = v->getBaseValidator()) {
-        if (v->getType() != xercesc::DatatypeValidator::String &&
-            v->getType() != xercesc::DatatypeValidator::AnySimpleType)
-            return false;
-        const auto* facets = v->getFacets();
-        if ((facets && !facets->isEmpty()) || const_cast<xercesc::DatatypeValidator*>(v)->getEnumString())
-            return false;
-    }
-    return true;
+void put(std::vector<std::int32_t>& out, const std::u16string& s) {
+    out.push_back(std::int32_t(s.size()));
+    out.insert(out.end(), s.begin(), s.end());
+}
+void put(std::vector<std::int32_t>& out, const std::vector<int>& v) {
+    out.push_back(std::int32_t(v.size()));
+    out.insert(out.end(), v.begin(), v.end());
 }
 
-// Wildcards bring lax and skipped content: left to the library.
-bool plainModel(const xercesc::ContentSpecNode* n) {
-    if (!n) return true;
-    using N = xercesc::ContentSpecNode;
-    switch (n->getType() & 0x0f) {
-        case N::Any:
-        case N::Any_Other:
-        case N::Any_NS:
-            return false;
-        default:
-            break;
+// Reads a flat form; every count and index is checked, so that a form that
+// is not one cannot lead the scanner astray.
+class FlatReader {
+  public:
+    FlatReader(const std::int32_t* p, std::size_t n) : p_(p), n_(n) {}
+    std::int32_t next() {
+        if (at_ >= n_) throw Aside{};
+        return p_[at_++];
     }
-    if (n->getType() == N::All) return false;
-    return plainModel(n->getFirst()) && plainModel(n->getSecond());
-}
+    std::size_t count() {
+        const std::int32_t c = next();
+        if (c < 0 || std::size_t(c) > n_ - at_ + 1) throw Aside{};
+        return std::size_t(c);
+    }
+    int index(std::size_t limit) {
+        const std::int32_t i = next();
+        if (i < 0 || std::size_t(i) >= limit) throw Aside{};
+        return i;
+    }
+    std::u16string text() {
+        const std::size_t c = count();
+        std::u16string s;
+        s.reserve(c);
+        for (std::size_t i = 0; i < c; ++i) {
+            const std::int32_t u = next();
+            if (u < 0 || u > 0xFFFF) throw Aside{};
+            s.push_back(char16_t(u));
+        }
+        return s;
+    }
+    std::vector<int> indices(std::size_t limit) {
+        std::vector<int> v(count());
+        for (int& i : v) i = index(limit);
+        return v;
+    }
+    bool done() const { return at_ == n_; }
+
+  private:
+    const std::int32_t* p_;
+    std::size_t n_;
+    std::size_t at_ = 0;
+};
 
 }  // namespace
 
-GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool) {
-    GrammarPtr g(new Grammar);
-    xercesc::XMLStringPool* uris = pool.getURIStringPool();
-    if (!uris) return nullptr;
-    g->emptyNamespaceId = uris->getId(reinterpret_cast<const XMLCh*>(u""));
-    if (!g->emptyNamespaceId) return nullptr;
-    std::unordered_map<const xercesc::ComplexTypeInfo*, int> typeIndex;
-    std::map<unsigned int, std::vector<int>> scopes;
-    std::vector<std::pair<int, const xercesc::ComplexTypeInfo*>> typeInfos;
-    auto grammars = pool.getGrammarEnumerator();
-    while (grammars.hasMoreElements()) {
-        auto& gr = grammars.nextElement();
-        if (gr.getGrammarType() != xercesc::Grammar::SchemaGrammarType) continue;
-        auto& sg = static_cast<xercesc::SchemaGrammar&>(gr);
-        auto decls = sg.getElemEnumerator();
-        while (decls.hasMoreElements()) {
-            auto& decl = decls.nextElement();
-            Grammar::Elem e;
-            e.uri = g->uriId(view(uris->getValueForId(decl.getURI())));
-            e.local = view(decl.getBaseName());
-            e.name = decl.getElementName();
-            const xercesc::ComplexTypeInfo* info = decl.getComplexTypeInfo();
-            const bool plainDecl = !(decl.getMiscFlags() & xercesc::SchemaSymbols::XSD_ABSTRACT) &&
-                                   !decl.getSubstitutionGroupElem() &&
-                                   decl.getIdentityConstraintCount() == 0 && info;
-            if (plainDecl) {
-                auto [it, added] = typeIndex.emplace(info, int(g->types.size()));
-                if (added) {
-                    g->types.emplace_back();
-                    typeInfos.emplace_back(it->second, info);
-                }
-                e.type = it->second;
-            }
-            const int index = int(g->elems.size());
-            g->elems.push_back(std::move(e));
-            if (decl.getEnclosingScope() == xercesc::Grammar::TOP_LEVEL_SCOPE)
-                g->globals.push_back(index);
-            else
-                scopes[decl.getEnclosingScope()].push_back(index);
-        }
+std::vector<std::int32_t> flatten(const Grammar& g) {
+    std::vector<std::int32_t> out;
+    out.push_back(std::int32_t(g.uris.size()));
+    for (const auto& u : g.uris) put(out, u);
+    out.push_back(std::int32_t(g.names.size()));
+    for (const auto& n : g.names) {
+        out.push_back(n.uri);
+        put(out, n.local);
     }
-    for (auto& [index, cinfo] : typeInfos) {
-        auto* info = const_cast<xercesc::ComplexTypeInfo*>(cinfo);
-        Grammar::Type& t = g->types[std::size_t(index)];
-        using E = xercesc::SchemaElementDecl;
-        const int content = info->getContentType();
-        bool ok = !info->getAbstract() && !info->getAttWildCard() && !info->getDatatypeValidator() &&
-                  (content == E::Empty || content == E::Children) && plainModel(info->getContentSpec());
-        t.empty = content == E::Empty;
-        if (ok && !t.empty) {
-            t.model = info->getContentModel();
-            ok = t.model != nullptr;
+    out.push_back(std::int32_t(g.types.size()));
+    for (const auto& t : g.types) {
+        out.push_back((t.ok ? 1 : 0) | (t.empty ? 2 : 0));
+        out.push_back(std::int32_t(t.attrs.size()));
+        for (const auto& a : t.attrs) {
+            out.push_back(a.uri);
+            put(out, a.local);
+            out.push_back(a.required ? 1 : 0);
         }
-        if (ok && info->hasAttDefs()) {
-            xercesc::XMLAttDefList& list = info->getAttDefList();
-            for (XMLSize_t i = 0; ok && i < list.getAttDefCount(); ++i) {
-                auto& def = static_cast<xercesc::SchemaAttDef&>(list.getAttDef(i));
-                const auto kind = def.getDefaultType();
-                if (kind == xercesc::XMLAttDef::Prohibited) continue;
-                if (kind != xercesc::XMLAttDef::Required && kind != xercesc::XMLAttDef::Implied) {
-                    ok = false;
-                    break;
-                }
-                if (!plainString(def.getDatatypeValidator())) {
-                    ok = false;
-                    break;
-                }
-                Grammar::Attr a;
-                a.uri = g->uriId(view(uris->getValueForId(def.getAttName()->getURI())));
-                a.local = view(def.getAttName()->getLocalPart());
-                a.required = kind == xercesc::XMLAttDef::Required;
-                t.attrs.push_back(std::move(a));
+        put(out, t.children);
+        put(out, t.alphabet);
+        out.push_back(std::int32_t(t.accept.size()));
+        out.insert(out.end(), t.accept.begin(), t.accept.end());
+        for (int n : t.next) out.push_back(n + 1);
+    }
+    out.push_back(std::int32_t(g.elems.size()));
+    for (const auto& e : g.elems) {
+        out.push_back(e.name);
+        out.push_back(e.type + 1);
+    }
+    put(out, g.globals);
+    return out;
+}
+
+GrammarPtr unflatten(const std::int32_t* data, std::size_t size) {
+    GrammarPtr g(new Grammar);
+    try {
+        FlatReader r(data, size);
+        g->uris.resize(r.count());
+        for (auto& u : g->uris) u = r.text();
+        // The scanner takes the first two for no namespace and the instance's.
+        if (g->uris.size() < 2 || !g->uris[0].empty() || g->uris[1] != kXsi) return nullptr;
+        g->names.resize(r.count());
+        for (auto& n : g->names) {
+            n.uri = r.index(g->uris.size());
+            n.local = r.text();
+        }
+        g->types.resize(r.count());
+        std::vector<std::vector<int>> children(g->types.size());
+        for (auto& t : g->types) {
+            const std::int32_t flags = r.next();
+            t.ok = flags & 1;
+            t.empty = flags & 2;
+            t.attrs.resize(r.count());
+            if (t.attrs.size() > 64) return nullptr;
+            for (auto& a : t.attrs) {
+                a.uri = r.index(g->uris.size());
+                a.local = r.text();
+                a.required = r.next() != 0;
             }
+            t.children = r.indices(std::size_t(1) << 30);
+            t.alphabet = r.indices(g->names.size());
+            t.accept.resize(r.count());
+            for (auto& a : t.accept) a = std::uint8_t(r.index(2));
+            if (!t.empty && t.accept.empty()) return nullptr;
+            t.next.resize(t.accept.size() * t.alphabet.size());
+            for (int& n : t.next) n = r.index(t.accept.size() + 1) - 1;
         }
-        // Present attributes are marked in one 64-bit word.
-        if (t.attrs.size() > 64) ok = false;
-        if (auto it = scopes.find(info->getScopeDefined()); it != scopes.end()) t.children = it->second;
-        t.ok = ok;
+        g->elems.resize(r.count());
+        for (auto& e : g->elems) {
+            e.name = r.index(g->names.size());
+            e.type = r.index(g->types.size() + 1) - 1;
+        }
+        for (const auto& t : g->types)
+            for (int c : t.children)
+                if (std::size_t(c) >= g->elems.size()) return nullptr;
+        g->globals = r.indices(g->elems.size());
+        if (!r.done()) return nullptr;
+    } catch (const Aside&) {
+        return nullptr;
     }
     return g;
 }
@@ -202,16 +183,10 @@ struct Binding {
 constexpr int kNoNamespace = 0;
 constexpr int kXsiNamespace = 1;
 
-// Equality only. Most names compared are a few units long, where a call
-// costs more than the compare; longer ones (namespaces) compare as bytes.
 inline bool same(View a, View b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n > 12) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return equalText(a, b);
 }
+
 
 // An attribute as read: the documents hold hundreds of thousands, so it
 // keeps places and sizes, and its names are cut from the qualified one.
@@ -223,6 +198,7 @@ struct RawAttr {
     std::uint32_t nameSize, colon, valueSize, uriSize;
     std::uint32_t decoded;  // offset in the scanner's text, when it has references
     std::int32_t uriId;
+    std::int32_t matched;  // in the guessed type's attributes, -1 when not matched there
     bool entities;  // the value holds references
     bool xmlns;
 
@@ -275,9 +251,6 @@ class QuickAttributes final : public Attributes {
     const std::u16string& text_;
 };
 
-// Not one we read: the library takes the document.
-struct Aside {};
-
 // What each ASCII unit may be, as bits.
 enum : std::uint8_t { kSpace = 1, kNameStart = 2, kNameUnit = 4, kValueUnit = 8 };
 
@@ -310,11 +283,33 @@ bool nameUnit(char16_t c) {
     return is(c, kNameUnit);
 }
 
+// The first unit from p on that is not a plain value unit (printable ASCII
+// other than the quotes, '<' and '&'), or end.
+inline const char16_t* plainValueEnd(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x20), flip = _mm_set1_epi16(short(0x8000));
+    const __m128i top = _mm_set1_epi16(short(0x8000 + 0x5F));
+    const __m128i lt = _mm_set1_epi16('<'), amp = _mm_set1_epi16('&'), dq = _mm_set1_epi16('"'),
+                  sq = _mm_set1_epi16('\'');
+    for (; end - p >= 8; p += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Outside 0x20..0x7F: above 0x5F once 0x20 is taken off, unsigned.
+        __m128i bad = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(c, low), flip), top);
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, amp)));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(c, dq), _mm_cmpeq_epi16(c, sq)));
+        const int mask = _mm_movemask_epi8(bad);
+        if (mask) return p + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (p < end && is(*p, kValueUnit)) ++p;
+    return p;
+}
+
 struct Level {
     const char16_t* qname;
     std::size_t qsize;
     int elem;
-    std::size_t firstChild;    // in children_
+    int state;                 // in its type's content model
     std::size_t bindings;      // how many bindings it declared
     std::size_t firstBinding;  // in kept_
     View local, uri;
@@ -333,17 +328,11 @@ struct Event {
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
-    std::vector<xercesc::QName*> children;
     std::vector<Binding> bindings;  // in scope
     std::vector<Binding> kept;      // each element's own, for its events
     std::vector<RawAttr> attrs;     // every tag's, in document order
     std::vector<Event> events;
     std::u16string text;
-    // By type, the children last found valid: a writer's documents give
-    // most elements of a type the same ones, and the check is the
-    // library's content model, the same answer for the same names.
-    const Grammar* grammar = nullptr;
-    std::vector<std::vector<xercesc::QName*>> valid;
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -364,19 +353,12 @@ class Scanner {
           begin_(begin),
           end_(end),
           stack_(s.stack),
-          children_(s.children),
           bindings_(s.bindings),
           kept_(s.kept),
           attrs_(s.attrs),
           events_(s.events),
-          text_(s.text),
-          valid_(s.valid) {
-        if (s.grammar != p.grammar) {
-            s.grammar = p.grammar;
-            valid_.assign(g_.types.size(), {});
-        }
+          text_(s.text) {
         stack_.clear();
-        children_.clear();
         bindings_.clear();
         kept_.clear();
         attrs_.clear();
@@ -411,10 +393,16 @@ class Scanner {
                 e.names[0] = View(s, std::size_t(at_ - s));
             }
             if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
-            if (at_[1] == u'/')
+            if (at_[1] == u'/') {
                 endTag();
-            else
+            } else if (at_[1] == u'!') {
+                // The library reports no comment: only the text around it.
+                if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
+                    throw Aside{};
+                comment();
+            } else {
                 element();
+            }
         }
         spaces();
         if (at_ != end_) throw Aside{};
@@ -508,6 +496,28 @@ class Scanner {
         expect(u"?>"sv);
     }
 
+    // <!-- ... -->: no "--" inside, no "-" at its end; characters the
+    // library would have to normalise or pair up are left to it.
+    void comment() {
+        expect(u"<!--"sv);
+        for (;;) {
+            if (at_ >= end_) throw Aside{};
+            const char16_t c = *at_;
+            if (c == u'-' && end_ - at_ >= 2 && at_[1] == u'-') {
+                if (end_ - at_ < 3 || at_[2] != u'>') throw Aside{};
+                at_ += 3;
+                return;
+            }
+            if (c == u'\n') {
+                line_++;
+                lineStart_ = at_ + 1;
+            } else if (c != u'\t' && (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)) {
+                throw Aside{};
+            }
+            ++at_;
+        }
+    }
+
     // A name of the documents we read: ASCII, one colon at most.
     View qname(std::size_t& colon) {
         const char16_t* s = at_;
@@ -549,7 +559,7 @@ class Scanner {
         a.value = at_;
         a.entities = false;
         for (;;) {
-            while (at_ < end_ && is(*at_, kValueUnit)) ++at_;
+            at_ = plainValueEnd(at_, end_);
             if (at_ >= end_) throw Aside{};
             const char16_t c = *at_;
             if (c == q) break;
@@ -626,12 +636,51 @@ class Scanner {
     const Grammar::Elem* find(const std::vector<int>& list, int uri, View local, int& index) const {
         for (int i : list) {
             const Grammar::Elem& e = g_.elems[std::size_t(i)];
-            if (e.uri == uri && same(e.local, local)) {
+            const Grammar::Name& n = g_.names[std::size_t(e.name)];
+            if (n.uri == uri && same(n.local, local)) {
                 index = i;
                 return &e;
             }
         }
         return nullptr;
+    }
+
+    // The element named so in the scope of the one open, or the global one.
+    const Grammar::Elem* lookUp(int uri, View local, int& index) const {
+        const Grammar::Elem* e = nullptr;
+        if (!stack_.empty()) {
+            const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+            e = find(g_.types[std::size_t(parent.type)].children, uri, local, index);
+        }
+        return e ? e : find(g_.globals, uri, local, index);
+    }
+
+    // The binding of a prefix in scope, or null.
+    const Binding* bound(View prefix) const {
+        for (std::size_t i = bindings_.size(); i-- > 0;)
+            if (same(bindings_[i].prefix, prefix)) return &bindings_[i];
+        return nullptr;
+    }
+
+    // Which of the type's attributes, from the one given on, is named here
+    // (with the prefix given), as the whole name the scanner would read; -1
+    // when none is.
+    int expected(const Grammar::Type& t, std::size_t from, View prefix, int uri) const {
+        const std::size_t p = prefix.size();
+        if (std::size_t(end_ - at_) <= p + 1 || at_[p] != u':' || !same(View(at_, p), prefix)) return -1;
+        const char16_t* l = at_ + p + 1;
+        const std::size_t room = std::size_t(end_ - l);
+        // The type's order need not be the written one: round from where the last was.
+        const std::size_t count = t.attrs.size();
+        for (std::size_t tried = 0, k = from; tried < count; ++tried, ++k) {
+            if (k >= count) k = 0;
+            const Grammar::Attr& a = t.attrs[k];
+            const std::size_t n = a.local.size();
+            if (a.uri != uri || n >= room || l[0] != a.local[0] || !same(View(l, n), a.local)) continue;
+            if (nameUnit(l[n]) || l[n] == u':') return -1;
+            return int(k);
+        }
+        return -1;
     }
 
     void element() {
@@ -641,6 +690,23 @@ class Scanner {
         const std::size_t first = attrs_.size();
         const std::size_t outerBindings = bindings_.size();
         bool closed = false;
+        // The element's type, guessed from the bindings in scope, so that an
+        // attribute is matched where it is written: writers put them in the
+        // element's prefix, in the order of the type. A namespace declared on
+        // the tag voids the guess, and everything is looked up anew.
+        const Grammar::Type* guess = nullptr;
+        Binding guessNs{};  // a copy: the tag's own declarations may move the list
+        const View guessPrefix = colon == View::npos ? View() : q.substr(0, colon);
+        if (!guessPrefix.empty() && !same(guessPrefix, u"xml"sv) && !same(guessPrefix, u"xmlns"sv)) {
+            const Binding* b = bound(guessPrefix);
+            int unused;
+            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), unused) : nullptr;
+                e && e->type >= 0 && g_.types[std::size_t(e->type)].ok) {
+                guess = &g_.types[std::size_t(e->type)];
+                guessNs = *b;
+            }
+        }
+        std::size_t guessNext = 0;
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -657,17 +723,30 @@ class Scanner {
             }
             if (at_ == s) throw Aside{};
             RawAttr& a = attrs_.emplace_back();
-            std::size_t at;
-            const View name = qname(at);
+            a.matched = guess ? expected(*guess, guessNext, guessPrefix, guessNs.id) : -1;
+            View name;
+            if (a.matched >= 0) {
+                const std::size_t size = guessPrefix.size() + 1 + guess->attrs[std::size_t(a.matched)].local.size();
+                name = View(at_, size);
+                at_ += size;
+                a.colon = std::uint32_t(guessPrefix.size());
+                guessNext = std::size_t(a.matched) + 1;
+            } else {
+                std::size_t at;
+                name = qname(at);
+                a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
+            }
             a.name = name.data();
             a.nameSize = std::uint32_t(name.size());
-            a.colon = at == View::npos ? RawAttr::kNone : std::uint32_t(at);
             spaces();
             expect(u"="sv);
             spaces();
             value(a);
-            a.xmlns = a.colon == RawAttr::kNone ? same(name, u"xmlns"sv) : same(a.prefix(), u"xmlns"sv);
-            if (a.xmlns) {
+            a.xmlns = a.matched < 0 &&
+                      (a.colon == RawAttr::kNone ? same(name, u"xmlns"sv) : same(a.prefix(), u"xmlns"sv));
+            if (a.matched >= 0) {
+                continue;
+            } else if (a.xmlns) {
                 const View prefix = a.colon == RawAttr::kNone ? View() : a.local();
                 if (a.entities || same(prefix, u"xml"sv) || same(prefix, u"xmlns"sv) ||
                     (!prefix.empty() && !a.valueSize))
@@ -684,9 +763,17 @@ class Scanner {
         const View prefix = colon == View::npos ? View() : q.substr(0, colon);
         const View local = colon == View::npos ? q : q.substr(colon + 1);
         const Binding& ns = resolve(prefix);
+        const bool guessed = guess && bindings_.size() == outerBindings;
         for (std::size_t i = first; i < attrs_.size(); ++i) {
             RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
+            if (a.matched >= 0 && !guessed) a.matched = -1;
+            if (a.matched >= 0) {
+                a.uriData = guessNs.uri.data();
+                a.uriSize = std::uint32_t(guessNs.uri.size());
+                a.uriId = guessNs.id;
+                continue;
+            }
             // An attribute without a prefix is in no namespace, whatever the default.
             if (a.colon == RawAttr::kNone) {
                 a.uriData = u"";
@@ -700,19 +787,14 @@ class Scanner {
             }
         }
 
-        // The element, in its parent's scope or the global one.
         int index = -1;
-        const Grammar::Elem* e = nullptr;
-        if (ns.id >= 0) {
-            if (!stack_.empty()) {
-                const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
-                e = find(g_.types[std::size_t(parent.type)].children, ns.id, local, index);
-            }
-            if (!e) e = find(g_.globals, ns.id, local, index);
-        }
+        const Grammar::Elem* e = ns.id >= 0 ? lookUp(ns.id, local, index) : nullptr;
         if (!e || e->type < 0) throw Aside{};
         const Grammar::Type& t = g_.types[std::size_t(e->type)];
         if (!t.ok) throw Aside{};
+        // Found as guessed: the same bindings give the same element.
+        if (guessed && guess != &t) throw Aside{};
+        if (!stack_.empty()) step(stack_.back(), e->name);
 
         // Writers write the attributes in the order of the type: each
         // look-up starts after the last one found.
@@ -736,11 +818,15 @@ class Scanner {
             if (a.uriId < 0) throw Aside{};
             const std::size_t n = t.attrs.size();
             std::size_t k = next, tried = 0;
-            for (; tried < n; ++tried, ++k) {
-                if (k >= n) k = 0;
-                if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local())) break;
+            if (a.matched >= 0) {
+                k = std::size_t(a.matched);
+            } else {
+                for (; tried < n; ++tried, ++k) {
+                    if (k >= n) k = 0;
+                    if (t.attrs[k].uri == a.uriId && same(t.attrs[k].local, a.local())) break;
+                }
+                if (tried == n) throw Aside{};
             }
-            if (tried == n) throw Aside{};
             next = k + 1;
             const std::uint64_t bit = std::uint64_t(1) << k;
             if (present & bit) throw Aside{};
@@ -768,10 +854,21 @@ class Scanner {
         start.firstBinding = firstBinding;
         start.bindingCount = declared;
 
-        if (!stack_.empty()) children_.push_back(e->name);
-        stack_.push_back(
-            {q.data(), q.size(), index, children_.size(), declared, firstBinding, local, ns.uri});
+        stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         if (closed) finish();
+    }
+
+    // A child of the element at the top: its content model moves on.
+    void step(Level& parent, int name) const {
+        const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(parent.elem)].type)];
+        if (t.empty) throw Aside{};
+        const std::size_t n = t.alphabet.size();
+        std::size_t k = 0;
+        while (k < n && t.alphabet[k] != name) ++k;
+        if (k == n) throw Aside{};
+        const int next = t.next[std::size_t(parent.state) * n + k];
+        if (next < 0) throw Aside{};
+        parent.state = next;
     }
 
     bool evenPairs(const RawAttr& a) const {
@@ -801,21 +898,7 @@ class Scanner {
     void finish() {
         const Level top = stack_.back();
         const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
-        const std::size_t count = children_.size() - top.firstChild;
-        if (t.empty) {
-            if (count) throw Aside{};
-        } else {
-            xercesc::QName** names = count ? children_.data() + top.firstChild : nullptr;
-            std::vector<xercesc::QName*>& last = valid_[std::size_t(g_.elems[std::size_t(top.elem)].type)];
-            if (last.size() != count + 1 || !std::equal(names, names + count, last.begin() + 1)) {
-                XMLSize_t failing = 0;
-                if (!t.model->validateContent(names, count, g_.emptyNamespaceId, &failing)) throw Aside{};
-                // One more entry than names, so that no children is told from not known.
-                last.assign(1, nullptr);
-                last.insert(last.end(), names, names + count);
-            }
-        }
-        children_.resize(top.firstChild);
+        if (!t.empty && !t.accept[std::size_t(top.state)]) throw Aside{};
         stack_.pop_back();
         Event& end = events_.emplace_back();
         end.kind = Event::End;
@@ -837,13 +920,11 @@ class Scanner {
     const char16_t* lineStart_ = nullptr;
     Position end_at_;
     std::vector<Level>& stack_;
-    std::vector<xercesc::QName*>& children_;
     std::vector<Binding>& bindings_;
     std::vector<Binding>& kept_;
     std::vector<RawAttr>& attrs_;
     std::vector<Event>& events_;
     std::u16string& text_;
-    std::vector<std::vector<xercesc::QName*>>& valid_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <xercesc/validators/schema/SchemaElementDecl.hpp>
 #include <xercesc/validators/schema/SchemaGrammar.hpp>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -69,11 +70,23 @@ SchemaCache::SchemaCache() : impl_(std::make_unique<Impl>()) {
     impl_->pool = std::make_unique<xercesc::XMLGrammarPoolImpl>(xercesc::XMLPlatformUtils::fgMemoryManager);
 }
 
+// With the whole layer in one place there is nothing to defer: the schemas
+// are compiled at once.
+SchemaCache::SchemaCache(std::vector<std::int32_t> prepared, std::function<void(SchemaCache&)> compile)
+    : SchemaCache() {
+    impl_->prepared = std::move(prepared);
+    impl_->compiling = true;
+    compile(*this);
+    impl_->compiling = false;
+    lock();
+}
+
 SchemaCache::~SchemaCache() = default;
 
 bool SchemaCache::add(std::u16string_view ns, const Source& schema, EntityResolver* resolver,
                       ErrorHandler* handler) {
-    if (impl_->locked) throw std::logic_error("The schema cache is locked");
+    if (impl_->locked || (!impl_->prepared.empty() && !impl_->compiling))
+        throw std::logic_error("The schema cache is locked");
     // A text without a target namespace takes the namespace it is added
     // under only when included into a schema of that namespace.
     std::u16string wrapper;
@@ -144,6 +157,11 @@ void SchemaCache::lock() {
 
 bool SchemaCache::isLocked() const {
     return impl_->locked;
+}
+
+std::vector<std::int32_t> SchemaCache::quickGrammar(bool prepared) const {
+    if (prepared) return impl_->prepared;
+    return impl_->quick ? quick::flatten(*impl_->quick) : std::vector<std::int32_t>();
 }
 
 std::vector<std::u16string> SchemaCache::namespaces() const {

@@ -31,12 +31,20 @@ inline const XMLCh* x(const std::u16string& s) {
     return reinterpret_cast<const XMLCh*>(s.c_str());
 }
 
+namespace quick {
+// The scanner's grammar, from the pool while it still has one user, before
+// it is locked; null when the pool has none to give.
+GrammarPtr build(xercesc::XMLGrammarPoolImpl& pool);
+}  // namespace quick
+
 ParseError toParseError(const xercesc::SAXParseException& e);
 
 struct SchemaCache::Impl {
     Platform platform;  // first member: the library goes last
     std::unique_ptr<xercesc::XMLGrammarPoolImpl> pool;
     quick::GrammarPtr quick;  // made when locked; null when it could not be
+    std::vector<std::int32_t> prepared;  // the flat grammar a cache made ahead was given
+    bool compiling = false;
     bool locked = false;
 };
 

@@ -7,6 +7,9 @@
 // every reference that must be resolved (a schema's include or import) goes
 // to the caller's EntityResolver or fails.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +33,34 @@ class Platform {
     static int holders();
     static int initialisations();
 };
+
+// Equality of two texts, for the names and values that cross here: most are
+// a few units long, where a call costs more than the compare, so they
+// compare four units at a time; longer ones compare as bytes.
+[[gnu::always_inline]] inline bool equalText(std::u16string_view a, std::u16string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), 2 * n) == 0;
+    const char16_t* p = a.data();
+    const char16_t* q = b.data();
+    auto four = [&](std::size_t i) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        return x == y;
+    };
+    if (n < 4) {
+        if (n < 2) return n == 0 || p[0] == q[0];
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, q, 4);
+        return x == y && (n == 2 || p[2] == q[2]);
+    }
+    // The last four overlap the ones before when n is not a multiple of four.
+    for (std::size_t i = 0; i + 4 < n; i += 4)
+        if (!four(i)) return false;
+    return four(n - 4);
+}
 
 // A block of bytes with a name for messages; the bytes belong to the caller.
 struct Source {
@@ -116,6 +147,14 @@ class ErrorHandler {
 class SchemaCache {
   public:
     SchemaCache();
+    // A cache made ahead, locked from the start. prepared is the quick
+    // scanner's grammar in its flat form, written by the build from the very
+    // schemas that compile adds: the documents the scanner reads need
+    // nothing more. compile is
+    // called on the first document that needs the library, adds the schemas
+    // and may lock; the resolvers it passes must outlive the cache. A throw
+    // there leaves the parse with the exception, and the next one tries again.
+    SchemaCache(std::vector<std::int32_t> prepared, std::function<void(SchemaCache&)> compile);
     ~SchemaCache();
     SchemaCache(const SchemaCache&) = delete;
     SchemaCache& operator=(const SchemaCache&) = delete;
@@ -132,6 +171,11 @@ class SchemaCache {
     void lock();
     bool isLocked() const;
     std::vector<std::u16string> namespaces() const;
+
+    // The quick scanner's grammar in its flat form (for tests and the
+    // build): the prepared one, or the one drawn from the compiled schemas
+    // (compiling them first); empty when there is none.
+    std::vector<std::int32_t> quickGrammar(bool prepared) const;
 
   private:
     friend class Reader;

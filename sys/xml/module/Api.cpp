@@ -42,6 +42,7 @@ const Api api = {
     [](void* c) { static_cast<SchemaCache*>(c)->lock(); },
     [](const void* c) { return static_cast<const SchemaCache*>(c)->isLocked(); },
     [](const void* c) { return static_cast<const SchemaCache*>(c)->namespaces(); },
+    [](const void* c) { return static_cast<const SchemaCache*>(c)->quickGrammar(false); },
     [](const std::shared_ptr<void>& c) -> void* {
         std::shared_ptr<const SchemaCache> cache(c, static_cast<const SchemaCache*>(c.get()));
         return new Reader(c ? cache : nullptr);

@@ -4,6 +4,7 @@
 // is loaded when the first reader, schema cache or platform holder is made,
 // so that a host scanning the plug-in loads none of it.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct Api {
     void (*cacheLock)(void* cache);
     bool (*cacheIsLocked)(const void* cache);
     std::vector<std::u16string> (*cacheNamespaces)(const void* cache);
+    std::vector<std::int32_t> (*cacheQuickGrammar)(const void* cache);
     // cache: the module's cache, kept alive by the shared pointer; may be empty.
     void* (*readerNew)(const std::shared_ptr<void>& cache);
     void (*readerDelete)(void* reader);

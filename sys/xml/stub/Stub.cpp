@@ -1,12 +1,17 @@
 // sys/xml's classes on the plug-in's side: each call goes through the table
-// of the XML module, which is loaded at the first call and stays loaded.
+// of the XML module, which is loaded at the first call and stays loaded. A
+// cache made ahead and its readers call nothing there until a document
+// needs the library: the quick scanner reads the others on this side.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "sys/xml/Quick.h"
 #include "sys/xml/Xml.h"
 #include "sys/xml/module/Api.h"
 #include "sys/xml/stub/Ahead.h"
@@ -30,11 +35,13 @@ std::string modulePath() {
     return MV_XML_MODULE_BUILT;
 }
 
+std::once_flag loadOnce;
+std::atomic<const module::Api*> loaded{nullptr};
+
 const module::Api& api() {
-    static std::once_flag once;
     static const module::Api* table = nullptr;
     static std::string failure;
-    std::call_once(once, [] {
+    std::call_once(loadOnce, [] {
         const std::string path = modulePath();
         void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) {
@@ -49,6 +56,7 @@ const module::Api& api() {
             return;
         }
         table = t;
+        loaded.store(t, std::memory_order_release);
     });
     if (!table) throw std::runtime_error(failure);
     return *table;
@@ -73,67 +81,191 @@ int Platform::initialisations() {
 }
 
 struct SchemaCache::Impl {
-    std::shared_ptr<void> cache;
+    std::shared_ptr<void> cache;  // the module's: at once, or for one made ahead when needed
+    quick::GrammarPtr prepared;
+    std::vector<std::int32_t> preparedFlat;
+    std::function<void(SchemaCache&)> compile;
+    std::once_flag compiled;
+    bool ahead = false;
+    bool compiling = false;
+
+    static std::shared_ptr<void> make() {
+        const module::Api& a = api();
+        return std::shared_ptr<void>(a.cacheNew(), [del = a.cacheDelete](void* c) { del(c); });
+    }
+
+    // The module's cache, compiled and locked.
+    const std::shared_ptr<void>& made(SchemaCache& self) {
+        if (ahead)
+            std::call_once(compiled, [&] {
+                std::shared_ptr<void> c = make();
+                cache = c;
+                struct Done {
+                    Impl& d;
+                    bool ok = false;
+                    ~Done() {
+                        d.compiling = false;
+                        if (!ok) d.cache.reset();
+                    }
+                } done{*this};
+                compiling = true;
+                compile(self);
+                api().cacheLock(c.get());
+                done.ok = true;
+            });
+        return cache;
+    }
 };
 
 SchemaCache::SchemaCache() : impl_(std::make_unique<Impl>()) {
-    const module::Api& a = api();
-    impl_->cache = std::shared_ptr<void>(a.cacheNew(), [del = a.cacheDelete](void* c) { del(c); });
+    impl_->cache = Impl::make();
+}
+
+SchemaCache::SchemaCache(std::vector<std::int32_t> prepared, std::function<void(SchemaCache&)> compile)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->prepared = quick::unflatten(prepared.data(), prepared.size());
+    impl_->preparedFlat = std::move(prepared);
+    impl_->compile = std::move(compile);
+    impl_->ahead = true;
 }
 
 SchemaCache::~SchemaCache() = default;
 
 bool SchemaCache::add(std::u16string_view targetNamespace, const Source& schema, EntityResolver* resolver,
                       ErrorHandler* handler) {
+    if (impl_->ahead && !impl_->compiling) throw std::logic_error("The schema cache is locked");
     return api().cacheAdd(impl_->cache.get(), targetNamespace, schema, resolver, handler);
 }
 
 void SchemaCache::lock() {
+    if (impl_->ahead) return;  // locked once compiled
     api().cacheLock(impl_->cache.get());
 }
 
 bool SchemaCache::isLocked() const {
+    if (impl_->ahead) return true;
     return api().cacheIsLocked(impl_->cache.get());
 }
 
 std::vector<std::u16string> SchemaCache::namespaces() const {
-    return api().cacheNamespaces(impl_->cache.get());
+    return api().cacheNamespaces(impl_->made(const_cast<SchemaCache&>(*this)).get());
+}
+
+std::vector<std::int32_t> SchemaCache::quickGrammar(bool prepared) const {
+    if (prepared) {
+        if (!impl_->prepared) return {};
+        return impl_->preparedFlat;
+    }
+    return api().cacheQuickGrammar(impl_->made(const_cast<SchemaCache&>(*this)).get());
 }
 
 struct Reader::Impl {
     std::shared_ptr<const SchemaCache> schemas;  // keeps the module's cache alive
-    void* reader = nullptr;
+    void* reader = nullptr;                      // the module's, made when a document needs it
     ContentHandler* content = nullptr;
     ErrorHandler* errors = nullptr;
+    EntityResolver* entities = nullptr;
+    bool namespaces = true;
+    bool prefixes = false;
+    bool validating = false;
+    bool quickScan = true;
     const ahead::Position* replaying = nullptr;  // where a replay is, while it runs
+    // Where the quick scanner is, while it sends events.
+    quick::Position quickAt;
+    bool quickRunning = false;
+    quick::ScratchPtr quickRoom;
+
+    const quick::Grammar* prepared() const {
+        return schemas ? schemas->impl_->prepared.get() : nullptr;
+    }
+
+    void* module() {
+        if (reader) return reader;
+        const module::Api& a = api();
+        const std::shared_ptr<void> none;
+        void* r = a.readerNew(schemas ? schemas->impl_->made(const_cast<SchemaCache&>(*schemas)) : none);
+        a.readerSetFeature(r, Feature::Namespaces, namespaces);
+        a.readerSetFeature(r, Feature::NamespacePrefixes, prefixes);
+        a.readerSetFeature(r, Feature::SchemaValidation, validating);
+        // With a prepared grammar this side has read what the scanner can.
+        a.readerSetFeature(r, Feature::QuickScan, quickScan && !prepared());
+        a.readerSetContentHandler(r, content);
+        a.readerSetErrorHandler(r, errors);
+        a.readerSetEntityResolver(r, entities);
+        reader = r;
+        return r;
+    }
+
+    void handlers(ContentHandler* c, ErrorHandler* e) {
+        content = c;
+        errors = e;
+        if (reader) {
+            api().readerSetContentHandler(reader, c);
+            api().readerSetErrorHandler(reader, e);
+        }
+    }
+
+    bool run(const void* data, std::size_t size, std::u16string_view name) {
+        if (quickScan && validating && namespaces && content && prepared()) {
+            quick::Parse q;
+            q.grammar = prepared();
+            q.prefixes = prefixes;
+            q.content = content;
+            q.at = &quickAt;
+            if (!quickRoom) quickRoom = quick::makeScratch();
+            q.scratch = quickRoom.get();
+            struct Running {
+                Impl& d;
+                ~Running() { d.quickRunning = false; }
+            } running{*this};
+            quickRunning = true;
+            if (quick::parse(q, data, size)) return true;
+        }
+        return api().readerParse(module(), data, size, name);
+    }
 };
 
 Reader::Reader(std::shared_ptr<const SchemaCache> schemas) : impl_(std::make_unique<Impl>()) {
     impl_->schemas = std::move(schemas);
-    const std::shared_ptr<void> none;
-    impl_->reader = api().readerNew(impl_->schemas ? impl_->schemas->impl_->cache : none);
+    // A plain reader is the module's from the start, as the errors of loading it are.
+    if (!impl_->prepared()) impl_->module();
 }
 
 Reader::~Reader() {
-    api().readerDelete(impl_->reader);
+    if (impl_->reader) api().readerDelete(impl_->reader);
 }
 
 void Reader::setFeature(Feature feature, bool on) {
-    api().readerSetFeature(impl_->reader, feature, on);
+    Impl& d = *impl_;
+    switch (feature) {
+        case Feature::Namespaces:
+            d.namespaces = on;
+            break;
+        case Feature::NamespacePrefixes:
+            d.prefixes = on;
+            break;
+        case Feature::SchemaValidation:
+            d.validating = on;
+            break;
+        case Feature::QuickScan:
+            d.quickScan = on;
+            if (d.prepared()) on = false;
+            break;
+    }
+    if (d.reader) api().readerSetFeature(d.reader, feature, on);
 }
 
 void Reader::setContentHandler(ContentHandler* handler) {
-    impl_->content = handler;
-    api().readerSetContentHandler(impl_->reader, handler);
+    impl_->handlers(handler, impl_->errors);
 }
 
 void Reader::setErrorHandler(ErrorHandler* handler) {
-    impl_->errors = handler;
-    api().readerSetErrorHandler(impl_->reader, handler);
+    impl_->handlers(impl_->content, handler);
 }
 
 void Reader::setEntityResolver(EntityResolver* resolver) {
-    api().readerSetEntityResolver(impl_->reader, resolver);
+    impl_->entities = resolver;
+    if (impl_->reader) api().readerSetEntityResolver(impl_->reader, resolver);
 }
 
 bool Reader::parse(const void* data, std::size_t size, std::u16string_view name) {
@@ -147,40 +279,45 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
         d.replaying = &at;
         return ahead::replay(*kept, d.content, d.errors, at);
     }
-    const module::Api& a = api();
     if (ahead::Kept* kept = ahead::recordingFor(data, size, name)) {
         ahead::Recorder recorder(
             *kept,
             [](const void* r) {
-                return ahead::Position{api().readerLine(r), api().readerColumn(r)};
+                const Reader& reader = *static_cast<const Reader*>(r);
+                return ahead::Position{reader.line(), reader.column()};
             },
-            d.reader, size);
+            this, size);
         struct Restore {
             Impl& d;
-            ~Restore() {
-                api().readerSetContentHandler(d.reader, d.content);
-                api().readerSetErrorHandler(d.reader, d.errors);
-            }
-        } restore{d};
-        a.readerSetContentHandler(d.reader, &recorder);
-        a.readerSetErrorHandler(d.reader, &recorder);
-        const bool ok = a.readerParse(d.reader, data, size, name);
+            ContentHandler* content;
+            ErrorHandler* errors;
+            ~Restore() { d.handlers(content, errors); }
+        } restore{d, d.content, d.errors};
+        d.handlers(&recorder, &recorder);
+        const bool ok = d.run(data, size, name);
         recorder.finish(ok);
         return ok;
     }
-    return a.readerParse(d.reader, data, size, name);
+    return d.run(data, size, name);
 }
 
 std::size_t Reader::quickParses() {
-    return api().quickParses();
+    const module::Api* a = loaded.load(std::memory_order_acquire);
+    return quick::parses() + (a ? a->quickParses() : 0);
 }
 
 unsigned long Reader::line() const {
-    return impl_->replaying ? impl_->replaying->line : api().readerLine(impl_->reader);
+    const Impl& d = *impl_;
+    if (d.replaying) return d.replaying->line;
+    if (d.quickRunning) return d.quickAt.line;
+    return d.reader ? api().readerLine(d.reader) : 0;
 }
 
 unsigned long Reader::column() const {
-    return impl_->replaying ? impl_->replaying->column : api().readerColumn(impl_->reader);
+    const Impl& d = *impl_;
+    if (d.replaying) return d.replaying->column;
+    if (d.quickRunning) return d.quickAt.column;
+    return d.reader ? api().readerColumn(d.reader) : 0;
 }
 
 }  // namespace sysxml

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -805,6 +807,9 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
          true},
         {head + u"<program xmlns='urn:q' xmlns:a='urn:q' a:name='x'><wave a:id='1' /></program>", true},
         {u"<?xml version='1.0'?><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", true, false},
+        // Attributes out of the type's order, a prefix declared again on a child.
+        {head + open + u"\t<q:wave q:root='C4' q:id=\"1\"/>\n</q:program>", true},
+        {head + u"<q:program xmlns:q='urn:q'><q:wave xmlns:q='urn:q' q:id='1'/></q:program>", true},
         {head + u"<q:program xmlns:q='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
                 u"xsi:schemaLocation='urn:other other.xsd urn:q q.xsd' "
                 u"xsi:noNamespaceSchemaLocation='none.xsd'><q:wave q:id='1'/></q:program>",
@@ -812,7 +817,13 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         // Valid, but left to the library.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
-        {head + open + u"<!-- note --><q:wave q:id=\"1\"/></q:program>", false},
+        {u"<!-- first --><q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>", false, false},
+        {head + open + u"\t<q:wave q:id=\"1\"><q:loop q:start='1'><!-- c --></q:loop></q:wave>\n</q:program>", false},
+        // Comments between elements, as the program writes them.
+        {head + open + u"<!-- note --><q:wave q:id=\"1\"/></q:program>", true},
+        {head + open + u"\t<!-- a\n- b -->\n\t<q:wave q:id=\"1\">\n\t\t<!--\u00e9-->\n\t\t<q:loop q:start='1'/><!---->"
+                       u"</q:wave>\n\t<!-- end -->\n</q:program>",
+         true},
         {head + open + u"\t<q:wave xsi:type=\"q:wave\" q:id=\"1\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" xml:lang=\"en\"/>\n</q:program>", false},
         {head + u"<q:program xmlns:q='urn:q'><q:wave q:id='a\tb'/></q:program>", false},
@@ -825,6 +836,9 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open + u"\t<q:wave/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" q:other=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" id=\"2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:idx=\"1\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id:x=\"1\"/>\n</q:program>", false},
+        {head + u"<q:program xmlns:q='urn:q'><q:wave xmlns:q='urn:other' q:id='1'/></q:program>", false},
         {head + open +
              u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/><q:loop q:start='3'/>"
              u"</q:wave>\n</q:program>",
@@ -845,6 +859,11 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + u"<q:wave xmlns:q='urn:q' q:id='1'/>", false},
         // Malformed.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n</q:programme>", false},
+        {head + open + u"<!-- a -- b --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!-- a ---><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!-- a <q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!-- \u0001 --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!- a --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" q:id=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"q:root=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1&bogus;\"/>\n</q:program>", false},
@@ -940,6 +959,116 @@ TEST(SysXmlQuickScan, AReaderKeepsNoVerdictPastItsDocument) {
         EXPECT_EQ(ok[1], ok[0]);
         EXPECT_EQ(lines[1], lines[0]);
         EXPECT_EQ(quick, 3u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every length up to past the byte compare, a difference at every place.
+TEST(SysXmlText, EqualTextTellsEveryDifference) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+        std::u16string a, b;
+        for (std::size_t i = 0; i < n; ++i) a += char16_t(u'a' + i), b += char16_t(u'a' + i);
+        EXPECT_TRUE(sysxml::equalText(a, b)) << n;
+        EXPECT_FALSE(sysxml::equalText(a, b + u"x")) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::u16string c = b;
+            c[i] = u'\u0100' + c[i];
+            EXPECT_FALSE(sysxml::equalText(a, c)) << n << " at " << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program's own content models, counted, chosen and in sequence: the
+// quick scanner's automata and the library's models give each run of
+// children the same verdict (the scanner reads only what the library
+// accepts, and steps aside for the rest).
+TEST(SysXmlQuickScan, ContentModelsAgreeWithTheLibrarysOnTheProgramsSchemas) {
+    const std::string dir = std::string(MV_SOURCE_DIR) + "/resources/data/";
+    const std::string shared = fileText(dir + "203_shared.xsd"), bank = fileText(dir + "200_bank.xsd"),
+                      program = fileText(dir + "201_program.xsd");
+    ASSERT_FALSE(shared.empty());
+    MapResolver res;
+    res.byLocation[u"shared.xsd"] = {shared.data(), shared.size(), u"shared.xsd"};
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    ASSERT_TRUE(cache->add(u"urn:bank", {bank.data(), bank.size(), u"bank.xsd"}, &res, nullptr));
+    ASSERT_TRUE(cache->add(u"urn:program", {program.data(), program.size(), u"program.xsd"}, &res, nullptr));
+    cache->lock();
+    struct Kind {
+        std::u16string ns, root;
+        // Children in their order, with the most the model allows (-1: any).
+        std::vector<std::pair<std::u16string, int>> children;
+    };
+    const std::vector<Kind> kinds = {
+        {u"urn:bank", u"bank",
+         {{u"xctrl", 16}, {u"midi", 1}, {u"automation", 128}, {u"output zv:name='o'", 12}, {u"wave", -1},
+          {u"wavematrix", -1}, {u"program", -1}, {u"performance", -1}}},
+        {u"urn:program", u"program",
+         {{u"wave zv:id='1' zv:path='a'", -1},
+          {u"wavematrix zv:id='2' zv:path='b'", -1},
+          {u"range zv:lowkey='0' zv:highkey='1' zv:lowvel='0' zv:highvel='1'", 1}}},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (const Kind& k : kinds) {
+        int read = 0, refused = 0;
+        for (int round = 0; round < 150; ++round) {
+            std::vector<std::u16string> run;
+            for (const auto& [child, most] : k.children) {
+                const int m = most < 0 ? 3 : most;
+                // Around the bounds: none, one, the most, one more.
+                const int counts[] = {0, 1, m, m + 1, int(next(std::uint32_t(m + 1)))};
+                for (int c = counts[next(5)]; c > 0; --c) run.push_back(child);
+            }
+            // Now and then two children out of order, or one lost.
+            if (run.size() > 1 && next(4) == 0) std::swap(run[next(std::uint32_t(run.size()))], run.back());
+            if (!run.empty() && next(6) == 0) run.erase(run.begin() + next(std::uint32_t(run.size())));
+            std::u16string text = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:" + k.root + u" xmlns:zv='" +
+                                  k.ns + u"'>";
+            for (const auto& c : run) text += u"<zv:" + c + u"/>";
+            if (k.root == u"program") text = text.replace(text.find(u"'>"), 2, u"' zv:name='p'>");
+            text += u"</zv:" + k.root + u">";
+            const std::string doc = utf16(text);
+            SCOPED_TRACE(narrow(text));
+            bool ok[2];
+            std::vector<std::string> lines[2];
+            std::size_t quick = 0;
+            for (int on = 0; on < 2; ++on) {
+                sysxml::Reader r(cache);
+                r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
+                r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+                r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+                Transcript t(r);
+                r.setContentHandler(&t);
+                r.setErrorHandler(&t);
+                const std::size_t before = sysxml::Reader::quickParses();
+                ok[on] = r.parse(doc.data(), doc.size(), u"doc");
+                quick = sysxml::Reader::quickParses() - before;
+                lines[on] = t.lines;
+            }
+            EXPECT_EQ(ok[1], ok[0]);
+            EXPECT_EQ(lines[1], lines[0]);
+            // Every valid run is the scanner's; an invalid one never is.
+            EXPECT_EQ(quick, ok[0] ? 1u : 0u);
+            (ok[0] ? read : refused)++;
+        }
+        // Both verdicts came up often enough to mean something.
+        EXPECT_GT(read, 30) << narrow(k.root);
+        EXPECT_GT(refused, 30) << narrow(k.root);
     }
 }
 
