@@ -226,51 +226,25 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // controller rows keep what the route above set, and the sums they
     // reach hold.
     const bool heldRows = smoothingCountdown <= 0;
-    float* zeroes[RowCount];
-    std::int8_t again[RowCount];
-    int zeroCount = 0, againCount = 0;
     // Bit k: the value gathered into a[k] may move.
-    unsigned movable = 0x7FFFu;
-    if (heldRows) {
-        auto gathered = [this](const float* d) -> unsigned {
-            static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
-            if (d >= sums.data() && d < sums.data() + SumCount) {
-                const int k = bitOf[d - sums.data()];
-                return k < 0 ? 0x8000u : 1u << k;
-            }
-            if (d == &filter.pendingCutoff) return 1u;
-            if (d == &filter.pendingResonance) return 2u;
-            if (d == &filter.pendingDrive) return 4u;
-            return 0;
-        };
-        movable = 0;
-        for (int r = 0; r < modulatorRows; ++r) {
-            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
-            movable |= gathered(rows[std::size_t(r)].destination);
-        }
-        for (int r = modulatorRows; r < controllerRows; ++r) {
-            float* const d = rows[std::size_t(r)].destination;
-            bool shared = gathered(d) == 0;
-            for (int q = 0; q < modulatorRows && !shared; ++q) shared = rows[std::size_t(q)].destination == d;
-            if (!shared) continue;
-            zeroes[zeroCount++] = d;
-            again[againCount++] = std::int8_t(r);
-        }
-        movable &= 0x7FFFu;
-    }
+    const unsigned movable = heldRows ? heldMovable : 0x7FFFu;
     // The sums of one stretch's end where the controller rows hold.
+    const unsigned routes = heldRoutes;
+    const unsigned again = routes >> modulatorRows << modulatorRows;
     auto routeMoving = [&] {
-        for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
+        for (unsigned bits = routes; bits; bits &= bits - 1) *rows[std::size_t(__builtin_ctz(bits))].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        for (int k = 0; k < againCount; ++k) {
-            const RoutingRow& row = rows[std::size_t(again[k])];
+        for (unsigned bits = again; bits; bits &= bits - 1) {
+            const RoutingRow& row = rows[std::size_t(__builtin_ctz(bits))];
             *row.destination += row.held;
         }
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
-    // The flags in locals, which the stores to the rows cannot touch.
-    bool heldLoop = true, heldPan = true, heldVolume = true, heldShape = true, heldCutoff = true;
+    // Bit r: row r (of the cutoff, resonance and drive, the three loop rows,
+    // pan and volume) still holds values[r]; the rows of one kind leave
+    // together. A local, which the stores to the rows cannot touch.
+    unsigned held = 0xFFu;
     // Cleared by a stretch whose ratio row is not the first stretch's one
     // value; a local, so that the rows' stores cannot touch it.
     bool heldRatio = true;
@@ -286,13 +260,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (i0 > 1) std::fill_n(rat + 1, i0 - 1, rat[0]);
     };
     auto finish = [&](bool ratio, int count) {
-        if (ratio && !heldLoop && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
+        if (ratio && !(held & 0x38u) && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
         leastCutoff = least;
-        fixedLoop = heldLoop;
-        fixedPan = heldPan;
-        fixedVolume = heldVolume;
-        fixedShape = heldShape;
-        fixedCutoff = heldCutoff;
+        fixedLoop = held & 0x38u;
+        fixedPan = held & 0x40u;
+        fixedVolume = held & 0x80u;
+        fixedShape = held & 0x6u;
+        fixedCutoff = held & 0x1u;
         steadyRatio = ratio;
     };
     // The outputs the routes read, of the modulators that feed a row.
@@ -314,11 +288,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     bool resting = false;
     // An amplitude envelope that no route reads or drives takes the whole
     // call in one run; the call ends where it frees the voice.
-    bool ahead = !(live & 1);
-    for (int r = 0; r < controllerRows && ahead; ++r) {
-        const float* d = rows[std::size_t(r)].destination;
-        ahead = d != &aeg.attackSum() && d != &aeg.timeSum() && d != &aeg.ampSum();
-    }
+    const bool ahead = !(live & 1) && !ampDriven;
     float* const amp = scratch[0].data();
     // While the pitch glides a voice without rows steps its envelope one
     // sample at a time: so does this one, and the two sound the same.
@@ -338,14 +308,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // Oscillators whose amplitude a controller row drives: while the rows
     // glide, a stretch's last output takes the amplitude of its last
     // sample, as the exact form's, not that of its first.
-    unsigned retake = 0;
-    if (!heldRows) {
-        const float* const amps[5] = {&lfo1.ampSum, &lfo2.ampSum, &seq1.ampSum, &seq2.ampSum, &seq3.ampSum};
-        for (int r = modulatorRows; r < controllerRows; ++r)
-            for (int k = 0; k < 5; ++k)
-                if (rows[std::size_t(r)].destination == amps[k]) retake |= 8u << k;
-    }
-    retake &= live;
+    const unsigned retake = heldRows ? 0u : heldRetake & live;
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
         if (live & 4) env2.stepBy(len);
@@ -361,8 +324,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             const int len = i1 - i0;
             stepLive(len);
             // The rows as the stretches' interpolation leaves them: a + 0.
-            const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
-                                  (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
+            const unsigned fill = (~held & 0xFFu) | (wanted & 0x1F00u);
             for (unsigned bits = fill; bits; bits &= bits - 1) {
                 const int r = __builtin_ctz(bits);
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
@@ -454,32 +416,18 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         least = std::min(least, b[0]);
         const float* const wj = len == K ? w.data() : shorter[std::size_t(len)].data();
-        if (heldLoop && (moved & 0x38u)) {
-            // The loop rows start to move: until here they held their first values.
-            heldLoop = false;
-            for (int r = 3; r < 6; ++r)
+        if (const unsigned m = moved & held) {
+            // Rows start to move: until here they held their first values.
+            unsigned leave = (m & 0xC1u) | (m & 0x6u ? 0x6u : 0u) | (m & 0x38u ? 0x38u : 0u);
+            // A moving shape takes the cutoff as a row too.
+            if (leave & 0x6u) leave |= held & 1u;
+            for (unsigned bits = leave; bits; bits &= bits - 1) {
+                const int r = __builtin_ctz(bits);
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+            }
+            held &= ~leave;
         }
-        if (heldPan && (moved & 0x40u)) {
-            heldPan = false;
-            std::fill_n(scratch[8].begin(), i0, values[6]);
-        }
-        if (heldVolume && (moved & 0x80u)) {
-            heldVolume = false;
-            std::fill_n(scratch[9].begin(), i0, values[7]);
-        }
-        if (heldShape && (moved & 0x6u)) {
-            heldShape = false;
-            for (int r = 1; r < 3; ++r)
-                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
-        }
-        // A moving shape takes the cutoff as a row too.
-        if (heldCutoff && ((moved & 1u) || !heldShape)) {
-            heldCutoff = false;
-            std::fill_n(scratch[2].begin(), i0, values[0]);
-        }
-        const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
-                              (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
+        const unsigned fill = (~held & 0xFFu) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
