@@ -12,6 +12,9 @@
 #include "zelvic/engine/PlaybackKernels.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/engine/Zelvic.h"
+#if ZV_RAMP_WIDE
+#include <immintrin.h>
+#endif
 
 namespace ZV {
 
@@ -43,9 +46,45 @@ inline void updatePitchRatio(float e, float& lastExponent, float& ratio) {
     }
 }
 
+#if ZV_RAMP_WIDE
+// The forms below with 256-bit lanes, lane by lane the same operations.
+__attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r, double q) {
+    const double q2 = q * q;
+    const __m256d step = _mm256_set1_pd(q2 * q2);
+    __m256d v = _mm256_setr_pd(r, r * q, r * q2, r * q2 * q);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256d u = _mm256_mul_pd(v, step);
+        _mm_storeu_ps(row + i, _mm256_cvtpd_ps(v));
+        _mm_storeu_ps(row + i + 4, _mm256_cvtpd_ps(u));
+        v = _mm256_mul_pd(u, step);
+    }
+    if (i + 4 <= n) {
+        _mm_storeu_ps(row + i, _mm256_cvtpd_ps(v));
+        v = _mm256_mul_pd(v, step);
+        i += 4;
+    }
+    r = _mm256_cvtsd_f64(v);
+    for (; i < n; ++i) {
+        row[i] = float(r);
+        r *= q;
+    }
+}
+
+__attribute__((target("avx"))) void rampRowWide(float* row, int n, float from, float d, const float* w) {
+    const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
+    for (; j < n; ++j) row[j] = from + d * w[j];
+}
+#endif
+
 // row[i] = float(r q^i): four products side by side, each of its own chain
 // of q^4 (a bias of a rounding in double stays far below float's step).
 inline void geometricRow(float* row, int n, double r, double q) {
+#if ZV_RAMP_WIDE
+    if (n >= 8 && detail::wideRamp) return geometricRowWide(row, n, r, q);
+#endif
     int i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
@@ -79,6 +118,9 @@ inline void fillRow(float* row, int n, float v) {
 // row[j] = from + d w[j], eight at a time: the compiler's loop checks
 // its pointers and steps by four.
 inline void rampRow(float* row, int n, float from, float d, const float* w) {
+#if ZV_RAMP_WIDE
+    if (n >= 16 && detail::wideRamp) return rampRowWide(row, n, from, d, w);
+#endif
     int j = 0;
 #if defined(__SSE2__)
     const __m128 f = _mm_set1_ps(from), s = _mm_set1_ps(d);
