@@ -532,6 +532,19 @@ inline void SegmentEnvelope::step() {
 }
 
 inline void SegmentEnvelope::stepBy(int n) {
+    // Within the segment (each step's phase short of 1) the steps come to
+    // the level of step n - 1, the output, and one advance.
+    if (stepSize > 0 && n > 1 && count + n <= lastShortCount()) {
+        count += n - 1;
+        phase = float(count) * stepSize;
+        level = clamp01(segmentStart + delta * phase);
+        recompute();
+        ++count;
+        phase = float(count) * stepSize;
+        level = clamp01(segmentStart + delta * phase);
+        turned = 0;
+        return;
+    }
     advanceBy(n - 1);
     step();
 }

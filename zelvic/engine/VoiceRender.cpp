@@ -271,16 +271,20 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // Bit k: the value gathered into a[k] may move.
     const unsigned movable = heldRows ? heldMovable : 0x7FFFu;
     // The sums of one stretch's end where the controller rows hold.
-    const unsigned routes = heldRoutes;
-    const unsigned again = routes >> modulatorRows << modulatorRows;
+    float* zeroes[RowCount];
+    const RoutingRow* again[RowCount];
+    int zeroCount = 0, againCount = 0;
+    if (heldRows)
+        for (unsigned bits = heldRoutes; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
+            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
+            if (r >= modulatorRows) again[againCount++] = &rows[std::size_t(r)];
+        }
     auto routeMoving = [&] {
-        for (unsigned bits = routes; bits; bits &= bits - 1) *rows[std::size_t(__builtin_ctz(bits))].destination = 0;
+        for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        for (unsigned bits = again; bits; bits &= bits - 1) {
-            const RoutingRow& row = rows[std::size_t(__builtin_ctz(bits))];
-            *row.destination += row.held;
-        }
+        for (int k = 0; k < againCount; ++k) *again[k]->destination += again[k]->held;
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     // Bit r: row r (of the cutoff, resonance and drive, the three loop rows,
