@@ -171,13 +171,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
+    // The controller rows' targets: their sources hold within the call.
+    float goal[RowCount];
+    if (smoothingCountdown > 0)
+        for (int r = modulatorRows; r < controllerRows; ++r) goal[r] = rows[std::size_t(r)].value();
     // One sample of the block-rate smoothing, as the exact form takes it.
-    auto smooth = [this] {
+    auto smooth = [&] {
         if (smoothingCountdown <= 0) return;
         --smoothingCountdown;
         for (int r = modulatorRows; r < controllerRows; ++r) {
             RoutingRow& row = rows[std::size_t(r)];
-            row.held += (row.value() - row.held) * (1.0f / 256.0f);
+            row.held += (goal[r] - row.held) * (1.0f / 256.0f);
         }
     };
     // m samples of the smoothing at once: the sources hold within the call,
@@ -187,27 +191,35 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int j = 0; j <= SubBlock; ++j) t[std::size_t(j)] = float(std::pow(255.0 / 256.0, j));
         return t;
     }();
-    auto smoothBy = [this](int m) {
+    auto smoothBy = [&](int m) {
         m = std::min(m, smoothingCountdown);
         if (m <= 0) return;
         smoothingCountdown -= m;
         const float f = keep[std::size_t(m)];
         for (int r = modulatorRows; r < controllerRows; ++r) {
             RoutingRow& row = rows[std::size_t(r)];
-            const float target = row.value();
-            row.held = target + (row.held - target) * f;
+            row.held = goal[r] + (row.held - goal[r]) * f;
         }
     };
     // The sums of one sample; ahead: that sample's smoothing step is
-    // foreseen, not taken (it is taken when the next stretch starts).
-    auto route = [this](bool ahead) {
+    // foreseen, and with take also taken (the smooth that would follow).
+    auto route = [&](bool ahead, bool take) {
         for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
         const bool moving = ahead && smoothingCountdown > 0;
+        if (moving && take) {
+            --smoothingCountdown;
+            for (int r = modulatorRows; r < controllerRows; ++r) {
+                RoutingRow& row = rows[std::size_t(r)];
+                row.held += (goal[r] - row.held) * (1.0f / 256.0f);
+                *row.destination += row.held;
+            }
+            return;
+        }
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
-            *row.destination += moving ? row.held + (row.value() - row.held) * (1.0f / 256.0f) : row.held;
+            *row.destination += moving ? row.held + (goal[r] - row.held) * (1.0f / 256.0f) : row.held;
         }
     };
     // Sum k of the fifteen the rows take.
@@ -257,7 +269,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     float* a = ends[0];
     float* b = ends[1];
     smooth();
-    route(false);
+    route(false, false);
     gather(a);
     // The sums that cannot move stay the same at both ends.
     std::copy_n(a, Sums + 1, b);
@@ -433,7 +445,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const bool gliding = smoothingCountdown > 0;
         if (gliding) smoothBy(len - 1);
         if (retake && gliding) {
-            route(false);
+            route(false, false);
             if (retake & 8) lfo1.retakeAmp();
             if (retake & 16) lfo2.retakeAmp();
             if (retake & 32) seq1.retakeAmp();
@@ -442,6 +454,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         // Bit k: the value gathered into a[k] moved over the stretch.
         unsigned moved = 0;
+        bool took = false;
         if (heldRows) {
             routeMoving();
             for (unsigned bits = movable; bits; bits &= bits - 1) {
@@ -450,7 +463,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 if (a[k] != b[k]) moved |= 1u << k;
             }
         } else {
-            route(true);
+            // The smoothing step that follows the stretch comes with its route.
+            took = i1 < n && (ahead || aeg.stage != AmpEnvelope::Free);
+            route(true, took);
             gather(b);
 #if defined(__SSE2__)
             for (int k = 0; k < Sums + 1; k += 4)
@@ -524,7 +539,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             finish(heldRatio, i1);
             return i1;
         }
-        if (i1 < n) smooth();
+        if (i1 < n && !took) smooth();
     }
     finish(heldRatio, n);
     return n;
