@@ -293,6 +293,51 @@ void Voice::buildRoutingTable(Zelvic& plugin, int tkey, int vel) {
     }
     controllerRows = std::int8_t(n);
     rowCount = std::int8_t(n);
+    bindShape();
+}
+
+// What the control-rate rows would otherwise work out every call from the
+// rows' destinations. heldRoutes: the rows a stretch routes again once the
+// controller rows hold (the modulator rows, and the controller rows that
+// share a destination with one or drive a modulator); heldMovable: the
+// gathered sums those reach (bit k of the fifteen); heldRetake: the
+// oscillators (bits 3 to 7 of liveModulators) whose amplitude a controller
+// row drives; ampDriven: a controller row drives the amplitude envelope.
+void Voice::bindShape() {
+    auto gathered = [this](const float* d) -> unsigned {
+        static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
+        if (d >= sums.data() && d < sums.data() + SumCount) {
+            const int k = bitOf[d - sums.data()];
+            return k < 0 ? 0x8000u : 1u << k;
+        }
+        if (d == &filter.pendingCutoff) return 1u;
+        if (d == &filter.pendingResonance) return 2u;
+        if (d == &filter.pendingDrive) return 4u;
+        return 0;
+    };
+    unsigned routes = 0, movable = 0, retake = 0;
+    bool amp = false;
+    for (int r = 0; r < modulatorRows; ++r) {
+        routes |= 1u << r;
+        movable |= gathered(rows[std::size_t(r)].destination);
+    }
+    const float* const amps[5] = {&lfo1.ampSum, &lfo2.ampSum, &seq1.ampSum, &seq2.ampSum, &seq3.ampSum};
+    for (int r = modulatorRows; r < controllerRows; ++r) {
+        const float* const d = rows[std::size_t(r)].destination;
+        bool shared = gathered(d) == 0;
+        for (int q = 0; q < modulatorRows && !shared; ++q) shared = rows[std::size_t(q)].destination == d;
+        if (shared) routes |= 1u << r;
+        for (int k = 0; k < 5; ++k)
+            if (d == amps[k]) retake |= 8u << k;
+    }
+    for (int r = 0; r < controllerRows; ++r) {
+        const float* const d = rows[std::size_t(r)].destination;
+        amp = amp || d == &aeg.attackSum() || d == &aeg.timeSum() || d == &aeg.ampSum();
+    }
+    heldRoutes = std::uint16_t(routes);
+    heldMovable = std::uint16_t(movable & 0x7FFFu);
+    heldRetake = std::uint8_t(retake);
+    ampDriven = amp;
 }
 
 void Voice::freezeRows(Zelvic& plugin, int tkey) {

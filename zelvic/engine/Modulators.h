@@ -161,7 +161,10 @@ struct SegmentEnvelope {
         if (turned) return 1;
         if (!(stepSize > 0)) return 1 << 20;
         const float left = (1.0f - phase) / stepSize;
-        return left < 1e6f ? int(std::ceil(left)) + 1 : 1 << 20;
+        if (!(left < 1e6f)) return 1 << 20;
+        // ceil, in integers: the library's costs more than the rest here.
+        const int whole = int(left);
+        return whole + (float(whole) < left ? 1 : 0) + 1;
     }
 
     // Steps to the next turn, fewer while the level moves by more than span
@@ -532,6 +535,19 @@ inline void SegmentEnvelope::step() {
 }
 
 inline void SegmentEnvelope::stepBy(int n) {
+    // Within the segment (each step's phase short of 1) the steps come to
+    // the level of step n - 1, the output, and one advance.
+    if (stepSize > 0 && n > 1 && count + n <= lastShortCount()) {
+        count += n - 1;
+        phase = float(count) * stepSize;
+        level = clamp01(segmentStart + delta * phase);
+        recompute();
+        ++count;
+        phase = float(count) * stepSize;
+        level = clamp01(segmentStart + delta * phase);
+        turned = 0;
+        return;
+    }
     advanceBy(n - 1);
     step();
 }

@@ -130,6 +130,10 @@ void Voice::copyFrom(const Voice& o) {
     flags = std::uint8_t(keep | (o.flags & 0x0F));
     parameterRows = o.parameterRows;
     liveModulators = o.liveModulators;
+    heldRoutes = o.heldRoutes;
+    heldMovable = o.heldMovable;
+    heldRetake = o.heldRetake;
+    ampDriven = o.ampDriven;
     // Pointers into the other voice move to the same field of this one.
     const char* lo = reinterpret_cast<const char*>(&o);
     const char* hi = lo + sizeof(Voice);

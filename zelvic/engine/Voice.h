@@ -184,6 +184,11 @@ class Voice {
     std::uint8_t flags = 0;
     std::uint8_t parameterRows = 0;   // rows whose source is a host parameter
     std::uint8_t liveModulators = 0;  // bit k: modulator k + 1 feeds a per-sample row
+    // The routing's shape, fixed from the binding on (bits of rows, sums and
+    // modulators; see bindShape).
+    std::uint16_t heldRoutes = 0, heldMovable = 0;
+    std::uint8_t heldRetake = 0;
+    bool ampDriven = false;
     std::array<RoutingRow, RowCount> rows;
     MvLib::SharedRef<FX::Insert::Processor> insert;
 
@@ -197,6 +202,7 @@ class Voice {
                         bool& steadyRatio, float& leastCutoff, unsigned wanted, bool jumped);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
+    void bindShape();
     void freezeRows(Zelvic& plugin, int tkey);
     void freezeModulators();
     int axisIndex(Zelvic& plugin, int source, bool invert, std::uint32_t rrSource, int count,

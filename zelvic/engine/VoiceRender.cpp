@@ -12,6 +12,9 @@
 #include "zelvic/engine/PlaybackKernels.h"
 #include "zelvic/engine/Voice.h"
 #include "zelvic/engine/Zelvic.h"
+#if ZV_RAMP_WIDE
+#include <immintrin.h>
+#endif
 
 namespace ZV {
 
@@ -43,9 +46,45 @@ inline void updatePitchRatio(float e, float& lastExponent, float& ratio) {
     }
 }
 
+#if ZV_RAMP_WIDE
+// The forms below with 256-bit lanes, lane by lane the same operations.
+__attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r, double q) {
+    const double q2 = q * q;
+    const __m256d step = _mm256_set1_pd(q2 * q2);
+    __m256d v = _mm256_setr_pd(r, r * q, r * q2, r * q2 * q);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256d u = _mm256_mul_pd(v, step);
+        _mm_storeu_ps(row + i, _mm256_cvtpd_ps(v));
+        _mm_storeu_ps(row + i + 4, _mm256_cvtpd_ps(u));
+        v = _mm256_mul_pd(u, step);
+    }
+    if (i + 4 <= n) {
+        _mm_storeu_ps(row + i, _mm256_cvtpd_ps(v));
+        v = _mm256_mul_pd(v, step);
+        i += 4;
+    }
+    r = _mm256_cvtsd_f64(v);
+    for (; i < n; ++i) {
+        row[i] = float(r);
+        r *= q;
+    }
+}
+
+__attribute__((target("avx"))) void rampRowWide(float* row, int n, float from, float d, const float* w) {
+    const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
+    for (; j < n; ++j) row[j] = from + d * w[j];
+}
+#endif
+
 // row[i] = float(r q^i): four products side by side, each of its own chain
 // of q^4 (a bias of a rounding in double stays far below float's step).
 inline void geometricRow(float* row, int n, double r, double q) {
+#if ZV_RAMP_WIDE
+    if (n >= 8 && detail::wideRamp) return geometricRowWide(row, n, r, q);
+#endif
     int i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
@@ -79,6 +118,9 @@ inline void fillRow(float* row, int n, float v) {
 // row[j] = from + d w[j], eight at a time: the compiler's loop checks
 // its pointers and steps by four.
 inline void rampRow(float* row, int n, float from, float d, const float* w) {
+#if ZV_RAMP_WIDE
+    if (n >= 16 && detail::wideRamp) return rampRowWide(row, n, from, d, w);
+#endif
     int j = 0;
 #if defined(__SSE2__)
     const __m128 f = _mm_set1_ps(from), s = _mm_set1_ps(d);
@@ -129,13 +171,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
+    // The controller rows' targets: their sources hold within the call.
+    float goal[RowCount];
+    if (smoothingCountdown > 0)
+        for (int r = modulatorRows; r < controllerRows; ++r) goal[r] = rows[std::size_t(r)].value();
     // One sample of the block-rate smoothing, as the exact form takes it.
-    auto smooth = [this] {
+    auto smooth = [&] {
         if (smoothingCountdown <= 0) return;
         --smoothingCountdown;
         for (int r = modulatorRows; r < controllerRows; ++r) {
             RoutingRow& row = rows[std::size_t(r)];
-            row.held += (row.value() - row.held) * (1.0f / 256.0f);
+            row.held += (goal[r] - row.held) * (1.0f / 256.0f);
         }
     };
     // m samples of the smoothing at once: the sources hold within the call,
@@ -145,27 +191,35 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int j = 0; j <= SubBlock; ++j) t[std::size_t(j)] = float(std::pow(255.0 / 256.0, j));
         return t;
     }();
-    auto smoothBy = [this](int m) {
+    auto smoothBy = [&](int m) {
         m = std::min(m, smoothingCountdown);
         if (m <= 0) return;
         smoothingCountdown -= m;
         const float f = keep[std::size_t(m)];
         for (int r = modulatorRows; r < controllerRows; ++r) {
             RoutingRow& row = rows[std::size_t(r)];
-            const float target = row.value();
-            row.held = target + (row.held - target) * f;
+            row.held = goal[r] + (row.held - goal[r]) * f;
         }
     };
     // The sums of one sample; ahead: that sample's smoothing step is
-    // foreseen, not taken (it is taken when the next stretch starts).
-    auto route = [this](bool ahead) {
+    // foreseen, and with take also taken (the smooth that would follow).
+    auto route = [&](bool ahead, bool take) {
         for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
         const bool moving = ahead && smoothingCountdown > 0;
+        if (moving && take) {
+            --smoothingCountdown;
+            for (int r = modulatorRows; r < controllerRows; ++r) {
+                RoutingRow& row = rows[std::size_t(r)];
+                row.held += (goal[r] - row.held) * (1.0f / 256.0f);
+                *row.destination += row.held;
+            }
+            return;
+        }
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
-            *row.destination += moving ? row.held + (row.value() - row.held) * (1.0f / 256.0f) : row.held;
+            *row.destination += moving ? row.held + (goal[r] - row.held) * (1.0f / 256.0f) : row.held;
         }
     };
     // Sum k of the fifteen the rows take.
@@ -215,7 +269,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     float* a = ends[0];
     float* b = ends[1];
     smooth();
-    route(false);
+    route(false, false);
     gather(a);
     // The sums that cannot move stay the same at both ends.
     std::copy_n(a, Sums + 1, b);
@@ -226,51 +280,29 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // controller rows keep what the route above set, and the sums they
     // reach hold.
     const bool heldRows = smoothingCountdown <= 0;
-    float* zeroes[RowCount];
-    std::int8_t again[RowCount];
-    int zeroCount = 0, againCount = 0;
     // Bit k: the value gathered into a[k] may move.
-    unsigned movable = 0x7FFFu;
-    if (heldRows) {
-        auto gathered = [this](const float* d) -> unsigned {
-            static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
-            if (d >= sums.data() && d < sums.data() + SumCount) {
-                const int k = bitOf[d - sums.data()];
-                return k < 0 ? 0x8000u : 1u << k;
-            }
-            if (d == &filter.pendingCutoff) return 1u;
-            if (d == &filter.pendingResonance) return 2u;
-            if (d == &filter.pendingDrive) return 4u;
-            return 0;
-        };
-        movable = 0;
-        for (int r = 0; r < modulatorRows; ++r) {
-            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
-            movable |= gathered(rows[std::size_t(r)].destination);
-        }
-        for (int r = modulatorRows; r < controllerRows; ++r) {
-            float* const d = rows[std::size_t(r)].destination;
-            bool shared = gathered(d) == 0;
-            for (int q = 0; q < modulatorRows && !shared; ++q) shared = rows[std::size_t(q)].destination == d;
-            if (!shared) continue;
-            zeroes[zeroCount++] = d;
-            again[againCount++] = std::int8_t(r);
-        }
-        movable &= 0x7FFFu;
-    }
+    const unsigned movable = heldRows ? heldMovable : 0x7FFFu;
     // The sums of one stretch's end where the controller rows hold.
+    float* zeroes[RowCount];
+    const RoutingRow* again[RowCount];
+    int zeroCount = 0, againCount = 0;
+    if (heldRows)
+        for (unsigned bits = heldRoutes; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
+            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
+            if (r >= modulatorRows) again[againCount++] = &rows[std::size_t(r)];
+        }
     auto routeMoving = [&] {
         for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        for (int k = 0; k < againCount; ++k) {
-            const RoutingRow& row = rows[std::size_t(again[k])];
-            *row.destination += row.held;
-        }
+        for (int k = 0; k < againCount; ++k) *again[k]->destination += again[k]->held;
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
-    // The flags in locals, which the stores to the rows cannot touch.
-    bool heldLoop = true, heldPan = true, heldVolume = true, heldShape = true, heldCutoff = true;
+    // Bit r: row r (of the cutoff, resonance and drive, the three loop rows,
+    // pan and volume) still holds values[r]; the rows of one kind leave
+    // together. A local, which the stores to the rows cannot touch.
+    unsigned held = 0xFFu;
     // Cleared by a stretch whose ratio row is not the first stretch's one
     // value; a local, so that the rows' stores cannot touch it.
     bool heldRatio = true;
@@ -286,13 +318,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (i0 > 1) std::fill_n(rat + 1, i0 - 1, rat[0]);
     };
     auto finish = [&](bool ratio, int count) {
-        if (ratio && !heldLoop && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
+        if (ratio && !(held & 0x38u) && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
         leastCutoff = least;
-        fixedLoop = heldLoop;
-        fixedPan = heldPan;
-        fixedVolume = heldVolume;
-        fixedShape = heldShape;
-        fixedCutoff = heldCutoff;
+        fixedLoop = held & 0x38u;
+        fixedPan = held & 0x40u;
+        fixedVolume = held & 0x80u;
+        fixedShape = held & 0x6u;
+        fixedCutoff = held & 0x1u;
         steadyRatio = ratio;
     };
     // The outputs the routes read, of the modulators that feed a row.
@@ -314,11 +346,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     bool resting = false;
     // An amplitude envelope that no route reads or drives takes the whole
     // call in one run; the call ends where it frees the voice.
-    bool ahead = !(live & 1);
-    for (int r = 0; r < controllerRows && ahead; ++r) {
-        const float* d = rows[std::size_t(r)].destination;
-        ahead = d != &aeg.attackSum() && d != &aeg.timeSum() && d != &aeg.ampSum();
-    }
+    const bool ahead = !(live & 1) && !ampDriven;
     float* const amp = scratch[0].data();
     // While the pitch glides a voice without rows steps its envelope one
     // sample at a time: so does this one, and the two sound the same.
@@ -338,14 +366,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // Oscillators whose amplitude a controller row drives: while the rows
     // glide, a stretch's last output takes the amplitude of its last
     // sample, as the exact form's, not that of its first.
-    unsigned retake = 0;
-    if (!heldRows) {
-        const float* const amps[5] = {&lfo1.ampSum, &lfo2.ampSum, &seq1.ampSum, &seq2.ampSum, &seq3.ampSum};
-        for (int r = modulatorRows; r < controllerRows; ++r)
-            for (int k = 0; k < 5; ++k)
-                if (rows[std::size_t(r)].destination == amps[k]) retake |= 8u << k;
-    }
-    retake &= live;
+    const unsigned retake = heldRows ? 0u : heldRetake & live;
     auto stepLive = [&](int len) {
         if (live & 2) env1.stepBy(len);
         if (live & 4) env2.stepBy(len);
@@ -361,8 +382,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             const int len = i1 - i0;
             stepLive(len);
             // The rows as the stretches' interpolation leaves them: a + 0.
-            const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
-                                  (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
+            const unsigned fill = (~held & 0xFFu) | (wanted & 0x1F00u);
             for (unsigned bits = fill; bits; bits &= bits - 1) {
                 const int r = __builtin_ctz(bits);
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
@@ -425,7 +445,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const bool gliding = smoothingCountdown > 0;
         if (gliding) smoothBy(len - 1);
         if (retake && gliding) {
-            route(false);
+            route(false, false);
             if (retake & 8) lfo1.retakeAmp();
             if (retake & 16) lfo2.retakeAmp();
             if (retake & 32) seq1.retakeAmp();
@@ -434,6 +454,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         // Bit k: the value gathered into a[k] moved over the stretch.
         unsigned moved = 0;
+        bool took = false;
         if (heldRows) {
             routeMoving();
             for (unsigned bits = movable; bits; bits &= bits - 1) {
@@ -442,7 +463,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 if (a[k] != b[k]) moved |= 1u << k;
             }
         } else {
-            route(true);
+            // The smoothing step that follows the stretch comes with its route.
+            took = i1 < n && (ahead || aeg.stage != AmpEnvelope::Free);
+            route(true, took);
             gather(b);
 #if defined(__SSE2__)
             for (int k = 0; k < Sums + 1; k += 4)
@@ -454,32 +477,18 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         least = std::min(least, b[0]);
         const float* const wj = len == K ? w.data() : shorter[std::size_t(len)].data();
-        if (heldLoop && (moved & 0x38u)) {
-            // The loop rows start to move: until here they held their first values.
-            heldLoop = false;
-            for (int r = 3; r < 6; ++r)
+        if (const unsigned m = moved & held) {
+            // Rows start to move: until here they held their first values.
+            unsigned leave = (m & 0xC1u) | (m & 0x6u ? 0x6u : 0u) | (m & 0x38u ? 0x38u : 0u);
+            // A moving shape takes the cutoff as a row too.
+            if (leave & 0x6u) leave |= held & 1u;
+            for (unsigned bits = leave; bits; bits &= bits - 1) {
+                const int r = __builtin_ctz(bits);
                 std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
+            }
+            held &= ~leave;
         }
-        if (heldPan && (moved & 0x40u)) {
-            heldPan = false;
-            std::fill_n(scratch[8].begin(), i0, values[6]);
-        }
-        if (heldVolume && (moved & 0x80u)) {
-            heldVolume = false;
-            std::fill_n(scratch[9].begin(), i0, values[7]);
-        }
-        if (heldShape && (moved & 0x6u)) {
-            heldShape = false;
-            for (int r = 1; r < 3; ++r)
-                std::fill_n(scratch[std::size_t(2 + r)].begin(), i0, values[std::size_t(r)]);
-        }
-        // A moving shape takes the cutoff as a row too.
-        if (heldCutoff && ((moved & 1u) || !heldShape)) {
-            heldCutoff = false;
-            std::fill_n(scratch[2].begin(), i0, values[0]);
-        }
-        const unsigned fill = (heldCutoff ? 0u : 1u) | (heldShape ? 0u : 0x6u) | (heldLoop ? 0u : 0x38u) |
-                              (heldPan ? 0u : 0x40u) | (heldVolume ? 0u : 0x80u) | (wanted & 0x1F00u);
+        const unsigned fill = (~held & 0xFFu) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
             float* const row = scratch[std::size_t(2 + r)].data() + i0;
@@ -530,7 +539,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             finish(heldRatio, i1);
             return i1;
         }
-        if (i1 < n) smooth();
+        if (i1 < n && !took) smooth();
     }
     finish(heldRatio, n);
     return n;

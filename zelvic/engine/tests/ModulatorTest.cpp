@@ -339,6 +339,34 @@ TEST(Modulators, SegmentEnvelopeShapesFollowTheReference) {
     }
 }
 
+// The steps to a segment's turn: one more than the ceiling of the steps
+// left, whole quotients and fractions, the shortest and longest.
+TEST(Modulators, SegmentStepsToTurnTakeTheCeilingOfTheStepsLeft) {
+    struct Case {
+        float phase, stepSize;
+    } cases[] = {
+        {0.5f, 0.125f},  {0.0f, 0.25f},    {0.3f, 0.07f},   {0.0f, 1.0f / 3.0f}, {0.99f, 0.5f},
+        {0.75f, 0.25f},  {0.1f, 3e-6f},    {0.0f, 2e-7f},   {0.999999f, 0.5f},   {0.2f, 0.8f},
+        {0.0f, 1.5f},    {0.6f, 1e-3f},    {0.0f, 1e-6f},   {0.5f, 5e-7f},
+    };
+    for (const Case& c : cases) {
+        SegmentEnvelope e;
+        e.turned = 0;
+        e.phase = c.phase;
+        e.stepSize = c.stepSize;
+        const float left = (1.0f - c.phase) / c.stepSize;
+        const int want = left < 1e6f ? int(std::ceil(left)) + 1 : 1 << 20;
+        EXPECT_EQ(e.stepsToTurn(), want) << c.phase << " " << c.stepSize;
+    }
+    SegmentEnvelope e;
+    e.stepSize = 0.1f;
+    e.turned = 1;
+    EXPECT_EQ(e.stepsToTurn(), 1);
+    e.turned = 0;
+    e.stepSize = 0;
+    EXPECT_EQ(e.stepsToTurn(), 1 << 20);
+}
+
 // The amplitude envelope's stages in runs of any length, with the time sum
 // moving between runs: the outputs equal those of single steps bit for bit,
 // and each stage ends where a plain running sum in double ends it, or one
