@@ -225,6 +225,21 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     return sum[0] + sum[1];
 }
 
+#if MV_FILTER_WIDE
+// pieceSum8 in the 256-bit form: the same products and sums, each half
+// converted in one instruction, where the vector types' conversion takes
+// two lanes at a time. Taken in where the wide planning inlines it.
+__attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& w, const F8& c) {
+    const __m256 v = (__m256)c;
+    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+    const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+    const __m256d x =
+        _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
+    const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
+    return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+}
+#endif
+
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
 // i + 3, one(i) that of frame i.
 template <typename Quad, typename One>
@@ -861,6 +876,7 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
 // same smoothing, coefficients and steps. Null rows take the job's values
 // (no cutoff row: all held, as process with values; no resonance row:
 // resonance and drive held).
+template <bool Wide>
 [[gnu::always_inline]] inline void FilterStage::planLanesIn(const Modulation::Context& context,
                                                             FilterStage* const* stages, const PlanJob* jobs,
                                                             int count, int frames, int step) {
@@ -1025,7 +1041,11 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
                     clamp8(base + x, kMinCutoff, kMaxCutoff, q);
                     // A stretch whose first frame shows no move takes the search.
                     if (q[0] == lc && stillShape) break;
+#if MV_FILTER_WIDE
+                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+#else
                     cs = power * cs + pieceSum8(pieces, q);
+#endif
                     lc = static_cast<float>(cs);
                     // A resonance whose state stays put keeps its target.
                     if (resonanceHeld != kPiece) {
@@ -1328,7 +1348,7 @@ __attribute__((target("avx2"))) void FilterStage::planLanesWide(const Modulation
                                                                 FilterStage* const* stages,
                                                                 const PlanJob* jobs, int count, int frames,
                                                                 int step) {
-    planLanesIn(context, stages, jobs, count, frames, step);
+    planLanesIn<true>(context, stages, jobs, count, frames, step);
 }
 #endif
 
@@ -1345,7 +1365,7 @@ void FilterStage::planLanes(const Modulation::Context& context, FilterStage* con
 
 void FilterStage::planLanesDefault(const Modulation::Context& context, FilterStage* const* stages,
                                    const PlanJob* jobs, int count, int frames, int step) {
-    planLanesIn(context, stages, jobs, count, frames, step);
+    planLanesIn<false>(context, stages, jobs, count, frames, step);
 }
 
 namespace {

@@ -164,7 +164,8 @@ struct FilterStage {
                                  const PlanJob* jobs, int count, int frames, int step);
 
   private:
-    // planLanes' body, taken in by both forms.
+    // planLanes' body, taken in by both forms (Wide: the 256-bit one).
+    template <bool Wide>
     static void planLanesIn(const Modulation::Context& context, FilterStage* const* stages,
                             const PlanJob* jobs, int count, int frames, int step);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
