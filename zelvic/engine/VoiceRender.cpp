@@ -23,6 +23,8 @@ namespace {
 constexpr float kMaxOctaves = 16.0f;
 // How far an envelope's level may move in one control-rate stretch.
 constexpr float kEnvelopeSpan = 1.0f / 256;
+// How far an LFO's output may stray from a stretch's line.
+constexpr float kLfoSpan = 1.0f / 256;
 
 // One sample of glide toward the note's pitch.
 inline float glideToward(float at, float target, float step) {
@@ -407,6 +409,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (jumped && i0 == 0) want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
+        if (live & 8) want = lfo1.stepsWithin(kLfoSpan, want);
+        if (live & 16) want = lfo2.stepsWithin(kLfoSpan, want);
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
         // Without glide the ratio row is written from the pitch below.
