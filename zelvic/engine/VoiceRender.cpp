@@ -24,7 +24,7 @@ constexpr float kMaxOctaves = 16.0f;
 // How far an envelope's level may move in one control-rate stretch.
 constexpr float kEnvelopeSpan = 1.0f / 256;
 // How far an LFO's output may stray from a stretch's line.
-constexpr float kLfoSpan = 1.0f / 256;
+constexpr float kLfoSpan = 1.0f / 128;
 
 // One sample of glide toward the note's pitch.
 inline float glideToward(float at, float target, float step) {
