@@ -2,6 +2,7 @@
 // The eight per-voice modulators: the amplitude envelope (AEG), two
 // three-segment envelopes, two LFOs and three step sequencers, each with the
 // modulation sums the routing writes before every step.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +255,12 @@ struct VoiceLfo : VoiceOscillator<VoiceLfo, MvPlug::Modulation::LFO> {
     VoiceLfo();
     void setup(const MvPlug::Modulation::Context& c, const LfoParams& p);
     float valueAt() const;
+    // Steps (1 to cap) over which a straight line between the outputs at
+    // both ends stays within about span of the output: the shape is straight
+    // between its table's points, and a stretch ends at the point whose bend
+    // would take the line further (a triangle's turn, a ramp's drop, a run
+    // of a fast sine's points).
+    int stepsWithin(float span, int cap) const;
 };
 
 // A step sequencer over the framework's step table.
@@ -610,6 +617,28 @@ inline float VoiceLfo::valueAt() const {
     const std::uint32_t i = phase >> 24;
     const float t = float(phase & 0xFFFFFF) * (1.0f / 16777216.0f);
     return (1.0f - t) * table[i] + t * table[(i + 1) & 255];
+}
+
+inline int VoiceLfo::stepsWithin(float span, int cap) const {
+    const std::uint32_t inc = detail::phaseStep(rateSum, increment);
+    const float a = clamp01(ampBase + ampSum) * fadeLevel * fadeLevel;
+    if (inc == 0 || !(a > 0)) return cap;
+    // The output shows the phase one step back; positions in table points.
+    const std::uint32_t p0 = phase - inc;
+    const std::uint32_t i = p0 >> 24;
+    const double u = double(p0 & 0xFFFFFF) * (1.0 / 16777216.0), s = double(inc) * (1.0 / 16777216.0);
+    // A bend b (a change of slope) at d from a line's start lies at most
+    // b d from the line, however long.
+    const double limit = double(span) / double(a);
+    double bends = 0;
+    for (std::uint32_t k = 1; k <= 256; ++k) {
+        const double x = (double(k) - u) / s;  // samples to point i + k
+        if (!(x < double(cap))) return cap;
+        const std::uint32_t j = (i + k) & 255;
+        bends += double(std::fabs(table[(j + 1) & 255] - 2.0f * table[j] + table[(j - 1) & 255])) * (double(k) - u);
+        if (bends > limit) return std::max(1, int(std::ceil(x)));
+    }
+    return std::max(1, int((256.0 - u) / s));
 }
 
 inline float VoiceSequencer::valueAt() const {

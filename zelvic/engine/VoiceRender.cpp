@@ -23,6 +23,8 @@ namespace {
 constexpr float kMaxOctaves = 16.0f;
 // How far an envelope's level may move in one control-rate stretch.
 constexpr float kEnvelopeSpan = 1.0f / 256;
+// How far an LFO's output may stray from a stretch's line.
+constexpr float kLfoSpan = 1.0f / 128;
 
 // One sample of glide toward the note's pitch.
 inline float glideToward(float at, float target, float step) {
@@ -376,6 +378,20 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         if (live & 64) seq2.stepBy(len);
         if (live & 128) seq3.stepBy(len);
     };
+    // The controller rows on the pitch: while they glide, their held values
+    // close on their targets geometrically, and a stretch's straight line of
+    // the exponent lies on one side of that curve. The phase integrates the
+    // side: the stretch's exponent is taken down by the line's mean lead.
+    const RoutingRow* pitchRows[RowCount];
+    int pitchCount = 0;
+    double pitchGoal = 0;
+    if (smoothingCountdown > 0)
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const RoutingRow& row = rows[std::size_t(r)];
+            if (row.destination != &sums[SumPitch] && row.destination != &sums[SumPitchRaw]) continue;
+            pitchRows[pitchCount++] = &row;
+            pitchGoal += double(goal[r]);
+        }
     for (int i0 = 0; i0 < n;) {
         if (resting && glidePitch == pitch) {
             const int i1 = ahead ? n : i0 + aeg.runNear(amp + i0, n - i0, gain);
@@ -404,9 +420,18 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // While controller rows glide to a new value (a bend), the pitch they
         // drive integrates into phase: stretches of 16 follow their curve.
         int want = smoothingCountdown > 0 ? 16 : K;
+        // The pitch rows' gap to their targets at the stretch's first sample.
+        double pitchGap = 0;
+        const int countdown = smoothingCountdown;
+        if (countdown > 0 && pitchCount > 0) {
+            pitchGap = pitchGoal;
+            for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
+        }
         if (jumped && i0 == 0) want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
+        if (live & 8) want = lfo1.stepsWithin(kLfoSpan, want);
+        if (live & 16) want = lfo2.stepsWithin(kLfoSpan, want);
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
         // Without glide the ratio row is written from the pitch below.
@@ -502,6 +527,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
         const float dp = b[13] - a[13], dr = b[14] - a[14];
+        // The mean lead of the line to the stretch's end over the curve
+        // g (1 - rho^j) of the gap g, which closes for c steps and then holds.
+        double lead = 0;
+        if (pitchGap != 0) {
+            const int c = std::min(countdown, len);
+            const double left = double(keep[std::size_t(c)]);
+            const double curve = (256.0 * (1 - left) + double(len - c) * left) / double(len);
+            lead = pitchGap * ((1 - left) * double(len - 1) / (2.0 * len) - 1 + curve);
+        }
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
             if (dp == 0 && dr == 0) {
@@ -515,15 +549,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 // In double: float steps would round the same way every
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
-                geometricRow(rat + i0, len, pitchRatio, q);
-                lastExponent = glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]);
+                geometricRow(rat + i0, len, lead != 0 ? pitchRatio * std::exp2(-lead) : double(pitchRatio), q);
+                lastExponent =
+                    glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]) - float(lead);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
             spell(i0);
             for (int j = 0; j < len; ++j) {
-                updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]), lastExponent,
-                                 pitchRatio);
+                updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]) - float(lead),
+                                 lastExponent, pitchRatio);
                 rat[i0 + j] = pitchRatio;
             }
         }

@@ -392,6 +392,69 @@ TEST(Render, BendsAtControlRateKeepThePhase) {
     EXPECT_LT(d.db(), -60.0) << d.db();
 }
 
+// Modulation that bends within a control-rate stretch: a fast tremolo
+// (a sine, and a triangle whose turns fall inside stretches), and bends of a
+// high note, which glide for a few stretches while the phase integrates the
+// pitch. Each stays well within -60 dB of the exact form.
+TEST(Render, CurvesWithinAStretchFollowTheExactForm) {
+    struct Case {
+        const char* name;
+        std::uint8_t lfoType;  // with an LFO on the volume
+        int key;
+        bool bends;
+    };
+    const Case cases[] = {{"sine tremolo", 1, 69, false}, {"triangle tremolo", 0, 69, false},
+                          {"bends", 255, 105, true}};
+    auto wave = sineWave(440, 400000);
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(256);
+            z->exactModulation = exact != 0;
+            Bound s = install(*z, *wave);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            ModulationSlot& m = g.modulation[0];
+            if (c.bends) {
+                m.source = Modulation::indexOfSource(u"Pitchbend");
+                m.destination = Modulation::indexOfDestination(u"Pitch");
+                m.amount = 200;
+            } else {
+                g.lfo1.type = c.lfoType;
+                g.lfo1.rate = 0.8f;  // some 30 Hz
+                m.source = Modulation::indexOfSource(u"LFO1");
+                m.destination = Modulation::indexOfDestination(u"Volume");
+                m.amount = -0.3f;
+            }
+            m.enabled = true;
+            Render r(256);
+            for (int b = 0; b < 300; ++b) {
+                if (b == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(c.key), 100, 3);
+                    z->processEvents(&e, 1);
+                }
+                // A semitone down, and back a few blocks later.
+                if (c.bends && b % 20 == 5) {
+                    const MidiEvent e = MidiEvent::make(0xE0, 0, 0x30, std::uint8_t(b % 97));
+                    z->processEvents(&e, 1);
+                }
+                if (c.bends && b % 20 == 9) {
+                    const MidiEvent e = MidiEvent::make(0xE0, 0, 0x40, 50);
+                    z->processEvents(&e, 1);
+                }
+                r.block(*z, 256);
+                appendBlock(out[exact], r, 256);
+            }
+        }
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << c.name << ": the note sounds";
+        EXPECT_GT(d.difference, 0.0) << c.name << ": the two forms are not the same code";
+        EXPECT_LT(d.db(), -66.0) << c.name << ": " << d.db();
+    }
+}
+
 // Control-rate modulation against the exact per-sample form: a voice whose
 // envelopes drive pitch and a resonant filter sweep, LFOs on pitch, pan,
 // volume and each other, chords with releases, stays within -60 dB of the
