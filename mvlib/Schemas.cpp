@@ -37,16 +37,19 @@ class SchemaErrors final : public sysxml::ErrorHandler {
 Schemas::Impl::Impl() : cache_(std::make_shared<sysxml::SchemaCache>()) {}
 
 // The cache is the set's own: the parsers that read with it hold the set.
-Schemas::Impl::Impl(std::vector<std::int32_t> prepared, std::function<void(Impl&)> fill)
-    : cache_(std::make_shared<sysxml::SchemaCache>(std::move(prepared),
-                                                    [this, fill = std::move(fill)](sysxml::SchemaCache&) {
-                                                        filling_ = true;
-                                                        struct Done {
-                                                            bool& f;
-                                                            ~Done() { f = false; }
-                                                        } done{filling_};
-                                                        fill(*this);
-                                                    })) {}
+Schemas::Impl::Impl(std::vector<std::int32_t> prepared, std::function<void(Impl&)> fill) {
+    // Made in the body: where the layer is whole, the cache fills at once,
+    // before it is ours, and the filling reaches the members.
+    cache_ = std::make_shared<sysxml::SchemaCache>(
+        std::move(prepared), [this, fill = std::move(fill)](sysxml::SchemaCache& c) {
+            filling_ = &c;
+            struct Done {
+                sysxml::SchemaCache*& f;
+                ~Done() { f = nullptr; }
+            } done{filling_};
+            fill(*this);
+        });
+}
 Schemas::Impl::~Impl() = default;
 
 void Schemas::Impl::add(std::u16string_view ns, std::u16string_view publicName, std::u16string_view location,
@@ -55,7 +58,7 @@ void Schemas::Impl::add(std::u16string_view ns, std::u16string_view publicName, 
     auto text = std::make_unique<const std::string>(reinterpret_cast<const char*>(data.data()), data.size());
     sysxml::Source source{text->data(), text->size(), data.name()};
     SchemaErrors errors;
-    cache_->add(ns, source, this, &errors);
+    (filling_ ? filling_ : cache_.get())->add(ns, source, this, &errors);
     if (location.empty()) return;
     keep(location, std::move(text));
     byNamespace_.emplace(std::u16string(publicName), std::u16string(location));

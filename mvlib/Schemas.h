@@ -147,7 +147,7 @@ class Schemas::Impl final : public sysxml::EntityResolver {
 
     bool sealed() const { return !filling_ && cache_->isLocked(); }
 
-    bool filling_ = false;
+    sysxml::SchemaCache* filling_ = nullptr;  // the cache being filled, while it is
     std::shared_ptr<sysxml::SchemaCache> cache_;
     std::map<std::u16string, std::unique_ptr<const sysxml::Source>> byLocation_;
     std::map<std::u16string, std::u16string> byNamespace_;
