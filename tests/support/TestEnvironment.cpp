@@ -41,6 +41,15 @@ struct ScratchUserFolders {
     fs::path path;
 } scratchUserFolders;
 
+// The tests' own tools (tests/support/bin, an xvfb-run that does not race)
+// come first on the PATH of every program a test starts.
+const bool toolsOnPath = [] {
+    const char* old = std::getenv("PATH");
+    const std::string path = std::string(MV_SOURCE_DIR "/tests/support/bin") + (old && *old ? ":" : "") + (old ? old : "");
+    ::setenv("PATH", path.c_str(), 1);
+    return true;
+}();
+
 // A fresh pair of folders for each test, inside the process's folder.
 class FoldersPerTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {

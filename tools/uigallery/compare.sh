@@ -5,7 +5,8 @@
 set -u
 gallery=$1 refs=$2 out=$3
 rm -rf "$out" && mkdir -p "$out" || exit 1
-xvfb-run -a -n $((5100 + $$ % 400)) -s "-screen 0 800x600x24 -nolisten tcp" "$gallery" "$out" >/dev/null || {
+# The tests' own xvfb-run: parallel tests never race it for a display.
+"$(dirname "$0")/../../tests/support/bin/xvfb-run" -s "-screen 0 800x600x24 -nolisten tcp" "$gallery" "$out" >/dev/null || {
     echo "uigallery failed"
     exit 1
 }

@@ -52,8 +52,8 @@ std::string run(const std::string& cmd, int* code = nullptr) {
     return out;
 }
 
-// xvfb-run -a searches upwards from a number of our own: tests that run at
-// once do not race for the same display.
+// The tests' xvfb-run lets the server pick a free display; the number only
+// matters where the system's own xvfb-run serves.
 std::string xvfbRun() {
     static int n = 0;
     return "xvfb-run -a -n " + std::to_string(4000 + (getpid() % 400) * 20 + (n++ % 20)) + " ";

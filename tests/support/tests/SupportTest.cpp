@@ -3,9 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "tests/support/AllocGuard.h"
@@ -146,6 +150,46 @@ TEST(TestEnvironment, EachTestHasFoldersOfItsOwn) {
                                 "--gtest_filter=FolderChild.*"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 2 tests"), std::string::npos) << r.out;
+}
+
+// Many test programs start X servers at once: each command gets a display
+// of its own, its own exit status comes back, and no server is left behind.
+TEST(TestEnvironment, XvfbRunGivesEachCommandItsOwnServerAndItsStatus) {
+    const std::string tool = MvTest::run({"sh", "-c", "command -v xvfb-run"}).out;
+    ASSERT_EQ(tool, std::string(MV_SOURCE_DIR) + "/tests/support/bin/xvfb-run\n");
+    if (MvTest::run({"sh", "-c", "command -v Xvfb"}).status != 0) GTEST_SKIP() << "no Xvfb";
+    // Each command holds its display a moment and says which it had and
+    // which server serves it.
+    const std::string script =
+        "for i in $(seq 12); do (xvfb-run -a -n 4000 -s '-screen 0 320x200x24' sh -c "
+        "'xdpyinfo >/dev/null && echo \"$DISPLAY $(pgrep -P $PPID -x Xvfb)\" && sleep 0.3; exit $(('$i' % 3))'; "
+        "echo \"status $i $?\") & done; "
+        "wait";
+    const auto r = MvTest::run({"sh", "-c", script});
+    std::vector<std::string> displays;
+    std::size_t statuses = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("status ", 0) == 0) {
+            int i = 0, st = -1;
+            std::sscanf(line.c_str(), "status %d %d", &i, &st);
+            EXPECT_EQ(st, i % 3) << r.out << r.err;
+            ++statuses;
+        } else {
+            displays.push_back(line);
+        }
+    }
+    EXPECT_EQ(statuses, 12u) << r.out << r.err;
+    ASSERT_EQ(displays.size(), 12u) << r.out << r.err;
+    std::vector<std::string> numbers;
+    for (const std::string& d : displays) {
+        numbers.push_back(d.substr(0, d.find(' ')));
+        const std::string pid = d.substr(d.find(' ') + 1);
+        ASSERT_FALSE(pid.empty()) << d;
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + pid)) << "server left running: " << d;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::unique(numbers.begin(), numbers.end()), numbers.end()) << r.out;
 }
 
 }  // namespace
