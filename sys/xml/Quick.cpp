@@ -187,7 +187,6 @@ inline bool same(View a, View b) {
     return equalText(a, b);
 }
 
-
 // An attribute as read: the documents hold hundreds of thousands, so it
 // keeps places and sizes, and its names are cut from the qualified one.
 struct RawAttr {
@@ -236,6 +235,9 @@ class QuickAttributes final : public Attributes {
     View getValue(View qName) const override { return value(getIndex(qName)); }
     View getValue(View uri, View localName) const override { return value(getIndex(uri, localName)); }
     View getValue(int i) const override { return ok(i) ? value(i) : u""; }
+    void entries(Entry* out) const override {
+        for (std::size_t i = 0; i < n_; ++i) out[i].set(uriOf(a_[i]), a_[i].local(), value(int(i)));
+    }
 
   private:
     bool ok(int i) const { return i >= 0 && std::size_t(i) < n_; }

@@ -567,6 +567,14 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
         for (int i = 0; i < a.getLength(); ++i)
             e += " [" + narrow(a.getQName(i)) + "|" + narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) +
                  "|" + narrow(a.getType(i)) + "=" + narrow(a.getValue(i)) + "]";
+        // All at once, as the per-index accessors give them.
+        std::vector<sysxml::Attributes::Entry> all(std::size_t(a.getLength()));
+        a.entries(all.data());
+        for (int i = 0; i < a.getLength(); ++i) {
+            const sysxml::Attributes::Entry& x = all[std::size_t(i)];
+            if (x.uri() != a.getURI(i) || x.local() != a.getLocalName(i) || x.value() != a.getValue(i))
+                e += " [entry " + std::to_string(i) + " differs]";
+        }
         // The look-ups by name, present and absent.
         e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
              " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
