@@ -235,8 +235,24 @@ class QuickAttributes final : public Attributes {
     View getValue(View qName) const override { return value(getIndex(qName)); }
     View getValue(View uri, View localName) const override { return value(getIndex(uri, localName)); }
     View getValue(int i) const override { return ok(i) ? value(i) : u""; }
+    // What the accessors give, without their checks: every index is in range.
     void entries(Entry* out) const override {
-        for (std::size_t i = 0; i < n_; ++i) out[i].set(uriOf(a_[i]), a_[i].local(), value(int(i)));
+        for (std::size_t i = 0; i < n_; ++i) {
+            const RawAttr& a = a_[i];
+            Entry& e = out[i];
+            if (a.xmlns && a.colon != RawAttr::kNone) {
+                e.uriData = kXmlns.data();
+                e.uriSize = kXmlns.size();
+            } else {
+                e.uriData = a.uriData;
+                e.uriSize = a.uriSize;
+            }
+            const std::size_t cut = a.colon == RawAttr::kNone ? 0 : a.colon + 1;
+            e.localData = a.name + cut;
+            e.localSize = a.nameSize - cut;
+            e.valueData = a.entities ? text_.data() + a.decoded : a.value;
+            e.valueSize = a.valueSize;
+        }
     }
 
   private:
@@ -335,6 +351,11 @@ struct Scratch {
     std::vector<RawAttr> attrs;     // every tag's, in document order
     std::vector<Event> events;
     std::u16string text;
+    // By type and by the attribute matched last (plus one, 0 before the
+    // first): where the next match was found last time. Only where a
+    // search starts, so a stale hint changes nothing but its cost.
+    const Grammar* hinted = nullptr;
+    std::vector<std::vector<std::uint8_t>> follow;
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -359,7 +380,12 @@ class Scanner {
           kept_(s.kept),
           attrs_(s.attrs),
           events_(s.events),
-          text_(s.text) {
+          text_(s.text),
+          follow_(s.follow) {
+        if (s.hinted != p.grammar) {
+            follow_.assign(g_.types.size(), {});
+            s.hinted = p.grammar;
+        }
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -697,18 +723,29 @@ class Scanner {
         // element's prefix, in the order of the type. A namespace declared on
         // the tag voids the guess, and everything is looked up anew.
         const Grammar::Type* guess = nullptr;
+        const Grammar::Elem* guessElem = nullptr;
+        int guessIndex = -1;
         Binding guessNs{};  // a copy: the tag's own declarations may move the list
         const View guessPrefix = colon == View::npos ? View() : q.substr(0, colon);
         if (!guessPrefix.empty() && !same(guessPrefix, u"xml"sv) && !same(guessPrefix, u"xmlns"sv)) {
             const Binding* b = bound(guessPrefix);
-            int unused;
-            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), unused) : nullptr;
+            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), guessIndex) : nullptr;
                 e && e->type >= 0 && g_.types[std::size_t(e->type)].ok) {
                 guess = &g_.types[std::size_t(e->type)];
+                guessElem = e;
                 guessNs = *b;
             }
         }
-        std::size_t guessNext = 0;
+        // Writers keep one order of the attributes: the search for the next
+        // starts where it ended after the same attribute last time.
+        std::uint8_t* hints = nullptr;
+        if (guess) {
+            std::vector<std::uint8_t>& h = follow_[std::size_t(guess - g_.types.data())];
+            if (h.empty())
+                for (std::size_t k = 0; k <= guess->attrs.size(); ++k) h.push_back(std::uint8_t(k));
+            hints = h.data();
+        }
+        std::size_t guessLast = 0;
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -725,14 +762,15 @@ class Scanner {
             }
             if (at_ == s) throw Aside{};
             RawAttr& a = attrs_.emplace_back();
-            a.matched = guess ? expected(*guess, guessNext, guessPrefix, guessNs.id) : -1;
+            a.matched = guess ? expected(*guess, hints[guessLast], guessPrefix, guessNs.id) : -1;
             View name;
             if (a.matched >= 0) {
                 const std::size_t size = guessPrefix.size() + 1 + guess->attrs[std::size_t(a.matched)].local.size();
                 name = View(at_, size);
                 at_ += size;
                 a.colon = std::uint32_t(guessPrefix.size());
-                guessNext = std::size_t(a.matched) + 1;
+                hints[guessLast] = std::uint8_t(a.matched);
+                guessLast = std::size_t(a.matched) + 1;
             } else {
                 std::size_t at;
                 name = qname(at);
@@ -789,8 +827,9 @@ class Scanner {
             }
         }
 
-        int index = -1;
-        const Grammar::Elem* e = ns.id >= 0 ? lookUp(ns.id, local, index) : nullptr;
+        // With no declaration on the tag, the look-up is the guess's.
+        int index = guessIndex;
+        const Grammar::Elem* e = guessed ? guessElem : ns.id >= 0 ? lookUp(ns.id, local, index) : nullptr;
         if (!e || e->type < 0) throw Aside{};
         const Grammar::Type& t = g_.types[std::size_t(e->type)];
         if (!t.ok) throw Aside{};
@@ -927,6 +966,7 @@ class Scanner {
     std::vector<RawAttr>& attrs_;
     std::vector<Event>& events_;
     std::u16string& text_;
+    std::vector<std::vector<std::uint8_t>>& follow_;
 };
 
 }  // namespace

@@ -17,8 +17,14 @@
 namespace ZV::Doc {
 
 int NameTable::find(Text text) const {
-    for (std::size_t i = 0; i < count_; ++i)
-        if (text == Text(names_[i])) return int(i);
+    // One pass over each name, which mostly ends at its first unit: no
+    // length of the name is taken first.
+    for (std::size_t i = 0; i < count_; ++i) {
+        const char16_t* n = names_[i];
+        std::size_t k = 0;
+        while (k < text.size() && n[k] != 0 && n[k] == text[k]) ++k;
+        if (k == text.size() && n[k] == 0) return int(i);
+    }
     return -1;
 }
 

@@ -141,6 +141,11 @@ TEST(ValueForms, Enumerations) {
     // Case-sensitive, whole text; pair names and display names are unknown.
     EXPECT_EQ(Doc::groupOutputNames.find(u"M 1+2"), -1);
     EXPECT_EQ(Doc::playModeNames.find(u"toggle"), -1);
+    // A name's beginning, a name and more, a name and a zero unit.
+    EXPECT_EQ(Doc::loopModeNames.find(u"Forwar"), -1);
+    EXPECT_EQ(Doc::loopModeNames.find(u"Forwards"), -1);
+    EXPECT_EQ(Doc::programChangeModeNames.find(std::u16string_view(u"Off\0", 4)), -1);
+    EXPECT_EQ(Doc::programChangeModeNames.find(u""), -1);
     EXPECT_EQ(errorOf([] { Doc::filterTypeNames.guarded(u"Lowpass"); }), "Illegal argument : Lowpass");
     EXPECT_EQ(errorOf([] { Doc::tuningNames.direct(u"normal"); }), "Illegal value");
     EXPECT_THROW(Doc::tuningNames.direct(u""), std::invalid_argument);
