@@ -746,6 +746,10 @@ class Scanner {
             hints = h.data();
         }
         std::size_t guessLast = 0;
+        // The matched attributes' marks in the guessed type, for a tag whose
+        // every attribute was matched: the checks below need not look again.
+        std::uint64_t guessPresent = 0, guessRepeated = 0;
+        std::size_t guessMatched = 0;
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -771,6 +775,13 @@ class Scanner {
                 a.colon = std::uint32_t(guessPrefix.size());
                 hints[guessLast] = std::uint8_t(a.matched);
                 guessLast = std::size_t(a.matched) + 1;
+                a.uriData = guessNs.uri.data();
+                a.uriSize = std::uint32_t(guessNs.uri.size());
+                a.uriId = guessNs.id;
+                const std::uint64_t bit = std::uint64_t(1) << a.matched;
+                guessRepeated |= guessPresent & bit;
+                guessPresent |= bit;
+                ++guessMatched;
             } else {
                 std::size_t at;
                 name = qname(at);
@@ -804,7 +815,8 @@ class Scanner {
         const View local = colon == View::npos ? q : q.substr(colon + 1);
         const Binding& ns = resolve(prefix);
         const bool guessed = guess && bindings_.size() == outerBindings;
-        for (std::size_t i = first; i < attrs_.size(); ++i) {
+        const bool allGuessed = guessed && guessMatched == attrs_.size() - first && guessNs.id != kXsiNamespace;
+        for (std::size_t i = allGuessed ? attrs_.size() : first; i < attrs_.size(); ++i) {
             RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.matched >= 0 && !guessed) a.matched = -1;
@@ -839,10 +851,11 @@ class Scanner {
 
         // Writers write the attributes in the order of the type: each
         // look-up starts after the last one found.
-        std::uint64_t present = 0;
+        std::uint64_t present = allGuessed ? guessPresent : 0;
+        if (allGuessed && guessRepeated) throw Aside{};
         std::size_t next = 0;
         bool schemaLocation = false, noNamespace = false;
-        for (std::size_t i = first; i < attrs_.size(); ++i) {
+        for (std::size_t i = allGuessed ? attrs_.size() : first; i < attrs_.size(); ++i) {
             const RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.uriId == kXsiNamespace) {
