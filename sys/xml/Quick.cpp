@@ -353,8 +353,8 @@ struct Scratch {
     std::u16string text;
     // By type and by the attribute matched last (plus one, 0 before the
     // first): where the next match was found last time. Only where a
-    // search starts, so a stale hint changes nothing but its cost.
-    const Grammar* hinted = nullptr;
+    // search starts, so a stale hint, even one of another grammar, changes
+    // nothing but its cost.
     std::vector<std::vector<std::uint8_t>> follow;
 };
 
@@ -382,10 +382,7 @@ class Scanner {
           events_(s.events),
           text_(s.text),
           follow_(s.follow) {
-        if (s.hinted != p.grammar) {
-            follow_.assign(g_.types.size(), {});
-            s.hinted = p.grammar;
-        }
+        if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -741,8 +738,10 @@ class Scanner {
         std::uint8_t* hints = nullptr;
         if (guess) {
             std::vector<std::uint8_t>& h = follow_[std::size_t(guess - g_.types.data())];
-            if (h.empty())
+            if (h.size() != guess->attrs.size() + 1) {
+                h.clear();
                 for (std::size_t k = 0; k <= guess->attrs.size(); ++k) h.push_back(std::uint8_t(k));
+            }
             hints = h.data();
         }
         std::size_t guessLast = 0;

@@ -96,10 +96,8 @@ class Attributes {
     virtual std::u16string_view getValue(std::u16string_view uri, std::u16string_view localName) const = 0;
     virtual std::u16string_view getValue(int index) const = 0;
 
-    // Every attribute's namespace, local name and value at once, for readers
-    // that look up dozens of names a tag; the views live as long as the
-    // attributes. Fills the first getLength() entries.
-    // Trivial, so that a caller's table of them is not cleared for every tag.
+    // One attribute's namespace, local name and value. Trivial, so that a
+    // caller's table of them is not cleared for every tag.
     struct Entry {
         const char16_t* uriData;
         const char16_t* localData;
@@ -113,6 +111,9 @@ class Attributes {
         std::u16string_view local() const { return {localData, localSize}; }
         std::u16string_view value() const { return {valueData, valueSize}; }
     };
+    // Every attribute at once, for readers that look up dozens of names a
+    // tag; the views live as long as the attributes. Fills the first
+    // getLength() entries.
     virtual void entries(Entry* out) const {
         for (int i = 0, n = getLength(); i < n; ++i) out[i].set(getURI(i), getLocalName(i), getValue(i));
     }
