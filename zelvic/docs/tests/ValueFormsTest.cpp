@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "mvlib/Text.h"
 #include "mvplug/params/ParamText.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ValueForms.h"
@@ -87,6 +91,65 @@ TEST(ValueForms, TimesOnTheLogarithmicScale) {
     EXPECT_EQ(Doc::time(u"-5"), 0.0f);  // no place on the scale: stays within 0..1
     const float tiny = Doc::time(u"0.001");
     EXPECT_TRUE(tiny >= 0.0f && tiny <= 1.0f);
+}
+
+// Texts asked again and again, among others that take the same places,
+// read as they read the first time in a thread that never saw them; a text
+// that fails fails every time.
+TEST(ValueForms, RepeatedTextsReadAsTheFirstTime) {
+    std::vector<std::u16string> texts = {u"0ms",    u"1.00s",  u"38.00s", u"8.00ms", u"320.1ms", u"6.00s",
+                                         u"0.5",    u"0.50",   u"1.00",   u"-0.52",  u"+0.52",   u"2",
+                                         u"  2ms",  u"2 ms",   u"1e3ms",  u"-1",     u"0.1ms",   u"10m",
+                                         u"x",      u"-",      u".",      u"ms"};
+    for (int i = 0; i < 100; ++i) texts.push_back(u"0." + MvLib::fromUtf8(std::to_string(i)));
+    // The longest texts a slot holds, and one more unit.
+    texts.push_back(u"0.123456789012");
+    texts.push_back(u"0.1234567890123");
+    texts.push_back(u"0.123456789012s");
+    texts.push_back(u"0.12345678901s");
+    struct Read {
+        bool failed[3];
+        float value[3];
+    };
+    auto readAll = [&](std::vector<Read>& out, const std::vector<std::size_t>& order) {
+        for (std::size_t i : order) {
+            Read r{};
+            int k = 0;
+            for (auto f : {&Doc::time, &Doc::vol, &Doc::pan}) {
+                try {
+                    r.value[k] = f(texts[i]);
+                    r.failed[k] = false;
+                } catch (const std::exception&) {
+                    r.failed[k] = true;
+                }
+                ++k;
+            }
+            out[i] = r;
+        }
+    };
+    std::vector<std::size_t> once(texts.size());
+    for (std::size_t i = 0; i < once.size(); ++i) once[i] = i;
+    std::vector<Read> first(texts.size());
+    std::thread([&] { readAll(first, once); }).join();
+    // Forwards, backwards, and by strides, three times over.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t stride : {std::size_t(1), std::size_t(5), std::size_t(61)}) {
+            std::vector<std::size_t> order;
+            for (std::size_t k = 0; k < texts.size(); ++k) order.push_back((k * stride) % texts.size());
+            if (round == 1) std::reverse(order.begin(), order.end());
+            std::vector<Read> again(texts.size());
+            readAll(again, order);
+            for (std::size_t i : order) {
+                SCOPED_TRACE(MvLib::toUtf8(texts[i]));
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(again[i].failed[k], first[i].failed[k]);
+                    if (!first[i].failed[k]) {
+                        EXPECT_EQ(again[i].value[k], first[i].value[k]);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(ValueForms, FilterFrequencies) {
