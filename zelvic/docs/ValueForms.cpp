@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mvlib/Text.h"
+#include "mvplug/dsp/Modulation.h"
 #include "mvplug/params/FreqParam.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvplug/params/NumberText.h"
@@ -210,7 +211,13 @@ float readTime(Text text) {
     return std::isnan(p.value) ? 0.0f : MvPlug::clamp(p.value, 0.0f, 1.0f);
 }
 
-constinit thread_local Remembered t_decimals, t_times;
+float readLfoRate(Text text) {
+    float v;
+    if (!MvPlug::Modulation::LFO::_Params::_RateTraits::fromText(text, v)) throw MvPlug::Unparsable(text);
+    return v;
+}
+
+constinit thread_local Remembered t_decimals, t_times, t_lfoRates;
 
 }  // namespace
 
@@ -299,6 +306,10 @@ std::int32_t automation(Text text) {
 
 float time(Text text) {
     return t_times.get(text, readTime);
+}
+
+float lfoRate(Text text) {
+    return t_lfoRates.get(text, readLfoRate);
 }
 
 float importedTime(double ms) {

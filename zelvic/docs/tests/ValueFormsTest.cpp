@@ -100,7 +100,8 @@ TEST(ValueForms, RepeatedTextsReadAsTheFirstTime) {
     std::vector<std::u16string> texts = {u"0ms",    u"1.00s",  u"38.00s", u"8.00ms", u"320.1ms", u"6.00s",
                                          u"0.5",    u"0.50",   u"1.00",   u"-0.52",  u"+0.52",   u"2",
                                          u"  2ms",  u"2 ms",   u"1e3ms",  u"-1",     u"0.1ms",   u"10m",
-                                         u"x",      u"-",      u".",      u"ms"};
+                                         u"x",      u"-",      u".",      u"ms",
+                                         u"0.50 Hz", u"-3.1 Hz", u"200 Hz", u"0.50 hz", u"1/4"};
     for (int i = 0; i < 100; ++i) texts.push_back(u"0." + MvLib::fromUtf8(std::to_string(i)));
     // The longest texts a slot holds, and one more unit.
     texts.push_back(u"0.123456789012");
@@ -108,14 +109,14 @@ TEST(ValueForms, RepeatedTextsReadAsTheFirstTime) {
     texts.push_back(u"0.123456789012s");
     texts.push_back(u"0.12345678901s");
     struct Read {
-        bool failed[3];
-        float value[3];
+        bool failed[4];
+        float value[4];
     };
     auto readAll = [&](std::vector<Read>& out, const std::vector<std::size_t>& order) {
         for (std::size_t i : order) {
             Read r{};
             int k = 0;
-            for (auto f : {&Doc::time, &Doc::vol, &Doc::pan}) {
+            for (auto f : {&Doc::time, &Doc::vol, &Doc::pan, &Doc::lfoRate}) {
                 try {
                     r.value[k] = f(texts[i]);
                     r.failed[k] = false;
@@ -141,7 +142,7 @@ TEST(ValueForms, RepeatedTextsReadAsTheFirstTime) {
             readAll(again, order);
             for (std::size_t i : order) {
                 SCOPED_TRACE(MvLib::toUtf8(texts[i]));
-                for (int k = 0; k < 3; ++k) {
+                for (int k = 0; k < 4; ++k) {
                     EXPECT_EQ(again[i].failed[k], first[i].failed[k]);
                     if (!first[i].failed[k]) {
                         EXPECT_EQ(again[i].value[k], first[i].value[k]);
