@@ -27,26 +27,29 @@ class AttributesImpl final : public Attributes {
     explicit AttributesImpl(const sysxml::Attributes& a) : a_(a) {}
     int getLength() const override { return a_.getLength(); }
     // Handlers ask for many names an element may have: the names are read
-    // once, and each question is a scan of plain text. Readers mostly ask in
-    // the order writers write, so a scan starts after the last name found;
-    // a start tag holds each name once, so where it starts changes nothing.
-    int find(std::u16string_view uri, std::u16string_view localName) const {
-        if (count_ < 0) {
-            const int n = a_.getLength();
-            if (n > int(kIndexed)) return a_.getIndex(uri, localName);
-            for (int i = 0; i < n; ++i) {
-                const std::u16string_view u = a_.getURI(i), l = a_.getLocalName(i);
-                names_[std::size_t(i)] = {u.data(), l.data(), u.size(), l.size()};
-                present_ |= mark(l);
-            }
-            count_ = n;
-        }
+    // once into slots by a hash of the local name, and a question looks at
+    // its slot alone. Names that share a slot are scanned for, starting
+    // after the last name found (readers mostly ask in the order writers
+    // write); a start tag holds each name once, so where a scan starts
+    // changes nothing.
+    [[gnu::always_inline]] int find(std::u16string_view uri, std::u16string_view localName) const {
+        if (count_ < 0 && !fill()) return a_.getIndex(uri, localName);
+        const unsigned h = slot(localName);
+        const std::uint64_t bit = std::uint64_t(1) << h;
         // Most names asked for are absent (a default is not written).
-        if (!(present_ & mark(localName))) return -1;
+        if (!(present_ & bit)) return -1;
+        if (!(shared_ & bit)) {
+            const int i = slots_[h];
+            const Entry& m = entries_[std::size_t(i)];
+            return same(m.local(), localName) && sameUri(m, uri) ? i : -1;
+        }
+        return scan(uri, localName);
+    }
+    [[gnu::noinline]] int scan(std::u16string_view uri, std::u16string_view localName) const {
         for (int k = 0, i = next_; k < count_; ++k, ++i) {
             if (i >= count_) i = 0;
-            const Name& m = names_[std::size_t(i)];
-            if (same({m.local, m.localSize}, localName) && sameUri(m, uri)) {
+            const Entry& m = entries_[std::size_t(i)];
+            if (same(m.local(), localName) && sameUri(m, uri)) {
                 next_ = i + 1;
                 return i;
             }
@@ -55,7 +58,7 @@ class AttributesImpl final : public Attributes {
     }
     std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const override {
         const int i = find(uri, localName);
-        return i < 0 ? std::u16string_view() : a_.getValue(i);
+        return i < 0 ? std::u16string_view() : count_ < 0 ? a_.getValue(i) : entries_[std::size_t(i)].value();
     }
     std::u16string getURI(int i) const override { return std::u16string(a_.getURI(i)); }
     std::u16string getLocalName(int i) const override { return std::u16string(a_.getLocalName(i)); }
@@ -83,23 +86,39 @@ class AttributesImpl final : public Attributes {
 
   private:
     static bool same(std::u16string_view a, std::u16string_view b) { return sysxml::equalText(a, b); }
-    // One of 64 bits for a name, from its length and its last unit.
-    static std::uint64_t mark(std::u16string_view name) {
-        const unsigned last = name.empty() ? 0u : unsigned(name.back());
-        return std::uint64_t(1) << ((name.size() * 7 + last) & 63);
+    // One of 64 slots for a name, from its length and its first, second and
+    // last units: the names of one element of the program's documents share
+    // none.
+    static unsigned slot(std::u16string_view name) {
+        if (name.empty()) return 0;
+        const unsigned second = name.size() > 1 ? unsigned(name[1]) : 0u;
+        const unsigned h =
+            unsigned(name.size()) + unsigned(name.back()) + unsigned(name.front()) + second * 4u;
+        return (h ^ (h >> 6)) & 63u;
     }
-    // Trivial, so that the table is not cleared for every start tag.
-    struct Name {
-        const char16_t* uri;
-        const char16_t* local;
-        std::size_t uriSize, localSize;
-    };
+    using Entry = sysxml::Attributes::Entry;
+    // Reads the names into their slots; false for a tag with more than the
+    // table holds.
+    [[gnu::noinline]] bool fill() const {
+        const int n = a_.getLength();
+        if (n > int(kIndexed)) return false;
+        a_.entries(entries_.data());
+        for (int i = 0; i < n; ++i) {
+            const unsigned h = slot(entries_[std::size_t(i)].local());
+            const std::uint64_t bit = std::uint64_t(1) << h;
+            if (present_ & bit) shared_ |= bit;
+            present_ |= bit;
+            slots_[h] = std::uint8_t(i);
+        }
+        count_ = n;
+        return true;
+    }
     // The attributes of a tag share one namespace text, and readers ask with
     // one text of theirs: the pair found equal once is not compared again.
-    bool sameUri(const Name& m, std::u16string_view uri) const {
-        if (m.uri == equalUri_ && uri.data() == askedUri_ && m.uriSize == uri.size()) return true;
-        if (!same({m.uri, m.uriSize}, uri)) return false;
-        equalUri_ = m.uri;
+    bool sameUri(const Entry& m, std::u16string_view uri) const {
+        if (m.uriData == equalUri_ && uri.data() == askedUri_ && m.uriSize == uri.size()) return true;
+        if (!same(m.uri(), uri)) return false;
+        equalUri_ = m.uriData;
         askedUri_ = uri.data();
         return true;
     }
@@ -107,10 +126,12 @@ class AttributesImpl final : public Attributes {
     const sysxml::Attributes& a_;
     mutable int count_ = -1;
     mutable int next_ = 0;
-    mutable std::uint64_t present_ = 0;
+    mutable std::uint64_t present_ = 0;           // slots that hold a name
+    mutable std::uint64_t shared_ = 0;            // slots that hold more than one
+    mutable std::array<std::uint8_t, 64> slots_;  // a name's index, where present_ says so
     mutable const char16_t* equalUri_ = nullptr;
     mutable const char16_t* askedUri_ = nullptr;
-    mutable std::array<Name, kIndexed> names_;
+    mutable std::array<Entry, kIndexed> entries_;
 };
 
 // The position prefix of every error text: line, ":", column, "; ".

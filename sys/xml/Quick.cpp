@@ -187,7 +187,6 @@ inline bool same(View a, View b) {
     return equalText(a, b);
 }
 
-
 // An attribute as read: the documents hold hundreds of thousands, so it
 // keeps places and sizes, and its names are cut from the qualified one.
 struct RawAttr {
@@ -236,6 +235,25 @@ class QuickAttributes final : public Attributes {
     View getValue(View qName) const override { return value(getIndex(qName)); }
     View getValue(View uri, View localName) const override { return value(getIndex(uri, localName)); }
     View getValue(int i) const override { return ok(i) ? value(i) : u""; }
+    // What the accessors give, without their checks: every index is in range.
+    void entries(Entry* out) const override {
+        for (std::size_t i = 0; i < n_; ++i) {
+            const RawAttr& a = a_[i];
+            Entry& e = out[i];
+            if (a.xmlns && a.colon != RawAttr::kNone) {
+                e.uriData = kXmlns.data();
+                e.uriSize = kXmlns.size();
+            } else {
+                e.uriData = a.uriData;
+                e.uriSize = a.uriSize;
+            }
+            const std::size_t cut = a.colon == RawAttr::kNone ? 0 : a.colon + 1;
+            e.localData = a.name + cut;
+            e.localSize = a.nameSize - cut;
+            e.valueData = a.entities ? text_.data() + a.decoded : a.value;
+            e.valueSize = a.valueSize;
+        }
+    }
 
   private:
     bool ok(int i) const { return i >= 0 && std::size_t(i) < n_; }
@@ -333,6 +351,11 @@ struct Scratch {
     std::vector<RawAttr> attrs;     // every tag's, in document order
     std::vector<Event> events;
     std::u16string text;
+    // By type and by the attribute matched last (plus one, 0 before the
+    // first): where the next match was found last time. Only where a
+    // search starts, so a stale hint, even one of another grammar, changes
+    // nothing but its cost.
+    std::vector<std::vector<std::uint8_t>> follow;
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -357,7 +380,9 @@ class Scanner {
           kept_(s.kept),
           attrs_(s.attrs),
           events_(s.events),
-          text_(s.text) {
+          text_(s.text),
+          follow_(s.follow) {
+        if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -695,18 +720,35 @@ class Scanner {
         // element's prefix, in the order of the type. A namespace declared on
         // the tag voids the guess, and everything is looked up anew.
         const Grammar::Type* guess = nullptr;
+        const Grammar::Elem* guessElem = nullptr;
+        int guessIndex = -1;
         Binding guessNs{};  // a copy: the tag's own declarations may move the list
         const View guessPrefix = colon == View::npos ? View() : q.substr(0, colon);
         if (!guessPrefix.empty() && !same(guessPrefix, u"xml"sv) && !same(guessPrefix, u"xmlns"sv)) {
             const Binding* b = bound(guessPrefix);
-            int unused;
-            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), unused) : nullptr;
+            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), guessIndex) : nullptr;
                 e && e->type >= 0 && g_.types[std::size_t(e->type)].ok) {
                 guess = &g_.types[std::size_t(e->type)];
+                guessElem = e;
                 guessNs = *b;
             }
         }
-        std::size_t guessNext = 0;
+        // Writers keep one order of the attributes: the search for the next
+        // starts where it ended after the same attribute last time.
+        std::uint8_t* hints = nullptr;
+        if (guess) {
+            std::vector<std::uint8_t>& h = follow_[std::size_t(guess - g_.types.data())];
+            if (h.size() != guess->attrs.size() + 1) {
+                h.clear();
+                for (std::size_t k = 0; k <= guess->attrs.size(); ++k) h.push_back(std::uint8_t(k));
+            }
+            hints = h.data();
+        }
+        std::size_t guessLast = 0;
+        // The matched attributes' marks in the guessed type, for a tag whose
+        // every attribute was matched: the checks below need not look again.
+        std::uint64_t guessPresent = 0, guessRepeated = 0;
+        std::size_t guessMatched = 0;
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -723,14 +765,22 @@ class Scanner {
             }
             if (at_ == s) throw Aside{};
             RawAttr& a = attrs_.emplace_back();
-            a.matched = guess ? expected(*guess, guessNext, guessPrefix, guessNs.id) : -1;
+            a.matched = guess ? expected(*guess, hints[guessLast], guessPrefix, guessNs.id) : -1;
             View name;
             if (a.matched >= 0) {
                 const std::size_t size = guessPrefix.size() + 1 + guess->attrs[std::size_t(a.matched)].local.size();
                 name = View(at_, size);
                 at_ += size;
                 a.colon = std::uint32_t(guessPrefix.size());
-                guessNext = std::size_t(a.matched) + 1;
+                hints[guessLast] = std::uint8_t(a.matched);
+                guessLast = std::size_t(a.matched) + 1;
+                a.uriData = guessNs.uri.data();
+                a.uriSize = std::uint32_t(guessNs.uri.size());
+                a.uriId = guessNs.id;
+                const std::uint64_t bit = std::uint64_t(1) << a.matched;
+                guessRepeated |= guessPresent & bit;
+                guessPresent |= bit;
+                ++guessMatched;
             } else {
                 std::size_t at;
                 name = qname(at);
@@ -764,7 +814,8 @@ class Scanner {
         const View local = colon == View::npos ? q : q.substr(colon + 1);
         const Binding& ns = resolve(prefix);
         const bool guessed = guess && bindings_.size() == outerBindings;
-        for (std::size_t i = first; i < attrs_.size(); ++i) {
+        const bool allGuessed = guessed && guessMatched == attrs_.size() - first && guessNs.id != kXsiNamespace;
+        for (std::size_t i = allGuessed ? attrs_.size() : first; i < attrs_.size(); ++i) {
             RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.matched >= 0 && !guessed) a.matched = -1;
@@ -787,8 +838,9 @@ class Scanner {
             }
         }
 
-        int index = -1;
-        const Grammar::Elem* e = ns.id >= 0 ? lookUp(ns.id, local, index) : nullptr;
+        // With no declaration on the tag, the look-up is the guess's.
+        int index = guessIndex;
+        const Grammar::Elem* e = guessed ? guessElem : ns.id >= 0 ? lookUp(ns.id, local, index) : nullptr;
         if (!e || e->type < 0) throw Aside{};
         const Grammar::Type& t = g_.types[std::size_t(e->type)];
         if (!t.ok) throw Aside{};
@@ -798,10 +850,11 @@ class Scanner {
 
         // Writers write the attributes in the order of the type: each
         // look-up starts after the last one found.
-        std::uint64_t present = 0;
+        std::uint64_t present = allGuessed ? guessPresent : 0;
+        if (allGuessed && guessRepeated) throw Aside{};
         std::size_t next = 0;
         bool schemaLocation = false, noNamespace = false;
-        for (std::size_t i = first; i < attrs_.size(); ++i) {
+        for (std::size_t i = allGuessed ? attrs_.size() : first; i < attrs_.size(); ++i) {
             const RawAttr& a = attrs_[i];
             if (a.xmlns) continue;
             if (a.uriId == kXsiNamespace) {
@@ -925,6 +978,7 @@ class Scanner {
     std::vector<RawAttr>& attrs_;
     std::vector<Event>& events_;
     std::u16string& text_;
+    std::vector<std::vector<std::uint8_t>>& follow_;
 };
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +95,28 @@ class Attributes {
     virtual std::u16string_view getValue(std::u16string_view qName) const = 0;
     virtual std::u16string_view getValue(std::u16string_view uri, std::u16string_view localName) const = 0;
     virtual std::u16string_view getValue(int index) const = 0;
+
+    // One attribute's namespace, local name and value. Trivial, so that a
+    // caller's table of them is not cleared for every tag.
+    struct Entry {
+        const char16_t* uriData;
+        const char16_t* localData;
+        const char16_t* valueData;
+        std::size_t uriSize, localSize, valueSize;
+        void set(std::u16string_view u, std::u16string_view l, std::u16string_view v) {
+            uriData = u.data(), localData = l.data(), valueData = v.data();
+            uriSize = u.size(), localSize = l.size(), valueSize = v.size();
+        }
+        std::u16string_view uri() const { return {uriData, uriSize}; }
+        std::u16string_view local() const { return {localData, localSize}; }
+        std::u16string_view value() const { return {valueData, valueSize}; }
+    };
+    // Every attribute at once, for readers that look up dozens of names a
+    // tag; the views live as long as the attributes. Fills the first
+    // getLength() entries.
+    virtual void entries(Entry* out) const {
+        for (int i = 0, n = getLength(); i < n; ++i) out[i].set(getURI(i), getLocalName(i), getValue(i));
+    }
 
   protected:
     ~Attributes() = default;

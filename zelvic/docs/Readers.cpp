@@ -157,8 +157,7 @@ void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, R
         if (!MvPlug::SyncDivision::fromText(rate, v)) throw MvPlug::Unparsable(rate);
         r.rate = MvPlug::clamp(v, 0.0f, 1.0f);
     } else {
-        if (!MvPlug::Modulation::LFO::_Params::_RateTraits::fromText(rate, v)) throw MvPlug::Unparsable(rate);
-        r.rate = MvPlug::clamp(v, -1.0f, 1.0f);
+        r.rate = MvPlug::clamp(Doc::lfoRate(rate), -1.0f, 1.0f);
     }
 }
 

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "mvlib/Text.h"
+#include "mvplug/dsp/Modulation.h"
 #include "mvplug/params/FreqParam.h"
 #include "mvplug/params/NoteNames.h"
 #include "mvplug/params/NumberText.h"
@@ -17,8 +19,14 @@
 namespace ZV::Doc {
 
 int NameTable::find(Text text) const {
-    for (std::size_t i = 0; i < count_; ++i)
-        if (text == Text(names_[i])) return int(i);
+    // One pass over each name, which mostly ends at its first unit: no
+    // length of the name is taken first.
+    for (std::size_t i = 0; i < count_; ++i) {
+        const char16_t* n = names_[i];
+        std::size_t k = 0;
+        while (k < text.size() && n[k] != 0 && n[k] == text[k]) ++k;
+        if (k == text.size() && n[k] == 0) return int(i);
+    }
     return -1;
 }
 
@@ -158,10 +166,63 @@ double stod(Text text) {
     return v;
 }
 
-float decimal(Text text) {
+namespace {
+
+// A state's documents hold a few texts of times and levels a hundred
+// thousand times over: each thread keeps the last answer for a text in one
+// of a few slots. The answers depend on the text alone, and a text that
+// fails is never kept, so it fails every time.
+class Remembered {
+  public:
+    template <typename Compute>
+    float get(Text text, Compute compute) {
+        const std::size_t n = text.size();
+        if (n == 0 || n > kLongest) return compute(text);
+        Slot& s = slots_[(n * 7 + std::size_t(text[0]) * 3 + std::size_t(text[n / 2]) * 5 + text[n - 1]) % kSlots];
+        if (s.size == n && std::memcmp(s.text, text.data(), 2 * n) == 0) return s.value;
+        const float v = compute(text);
+        std::memcpy(s.text, text.data(), 2 * n);
+        s.size = std::uint8_t(n);
+        s.value = v;
+        return v;
+    }
+
+  private:
+    static constexpr std::size_t kLongest = 14, kSlots = 61;
+    // All zero at first, so that each thread's table needs no constructor.
+    struct Slot {
+        char16_t text[kLongest]{};
+        std::uint8_t size = 0;  // 0: empty
+        float value = 0;
+    };
+    Slot slots_[kSlots];
+};
+
+float readDecimal(Text text) {
     float v;
     if (!ZV::parseNumber(text, v)) throw MvPlug::Unparsable(text);
     return v;
+}
+
+float readTime(Text text) {
+    MvPlug::Filters::FreqParam p;
+    if (!p.timeFromText(text)) throw MvPlug::Unparsable(text);
+    // Negative times have no place on the scale: they read as 0.
+    return std::isnan(p.value) ? 0.0f : MvPlug::clamp(p.value, 0.0f, 1.0f);
+}
+
+float readLfoRate(Text text) {
+    float v;
+    if (!MvPlug::Modulation::LFO::_Params::_RateTraits::fromText(text, v)) throw MvPlug::Unparsable(text);
+    return v;
+}
+
+constinit thread_local Remembered t_decimals, t_times, t_lfoRates;
+
+}  // namespace
+
+float decimal(Text text) {
+    return t_decimals.get(text, readDecimal);
 }
 
 int whole(Text text) {
@@ -244,10 +305,11 @@ std::int32_t automation(Text text) {
 }
 
 float time(Text text) {
-    MvPlug::Filters::FreqParam p;
-    if (!p.timeFromText(text)) throw MvPlug::Unparsable(text);
-    // Negative times have no place on the scale: they read as 0.
-    return std::isnan(p.value) ? 0.0f : MvPlug::clamp(p.value, 0.0f, 1.0f);
+    return t_times.get(text, readTime);
+}
+
+float lfoRate(Text text) {
+    return t_lfoRates.get(text, readLfoRate);
 }
 
 float importedTime(double ms) {

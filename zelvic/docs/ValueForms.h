@@ -108,6 +108,9 @@ std::int32_t automation(Text text);
 // A number with an optional unit word ("s", "m", "h"; else ms), mapped onto
 // the logarithmic time scale and clamped to 0..1.
 float time(Text text);
+// An LFO's rate in its normal mode: the rate curve's value of a frequency
+// text, unclamped; MvPlug::Unparsable otherwise.
+float lfoRate(Text text);
 // The importers' form of a time in milliseconds on the same scale (0.01 ms
 // to 38 s, squared logarithm), limited to 0..1 as a document is: a longer
 // time must not change when its state is restored. 0 and less give 0.

@@ -15,11 +15,12 @@ namespace ZV {
 namespace {
 
 const char16_t* const elementNames[] = {
-    u"xctrl",  u"midi",       u"automation", u"output", u"wave",        u"program",  u"range",      u"group",
-    u"aeg",    u"env1",       u"env2",       u"lfo1",   u"lfo2",        u"seq1",     u"seq2",       u"seq3",
-    u"filter", u"modulation", u"entry",      u"split",  u"performance", u"slot",     u"wavematrix", u"xaxis",
-    u"yaxis",  u"column",     u"row",        u"cell",   u"fx",          u"insert",   u"param",      u"send",
-    u"amp",    u"pan",        u"transpose",  u"detune", u"level",       u"switcher", u"loop",       u"fade"};
+    u"bank",        u"xctrl",  u"midi",       u"automation", u"output",     u"wave",   u"program",
+    u"range",       u"group",  u"aeg",        u"env1",       u"env2",       u"lfo1",   u"lfo2",
+    u"seq1",        u"seq2",   u"seq3",       u"filter",     u"modulation", u"entry",  u"split",
+    u"performance", u"slot",   u"wavematrix", u"xaxis",      u"yaxis",      u"column", u"row",
+    u"cell",        u"fx",     u"insert",     u"param",      u"send",       u"amp",    u"pan",
+    u"transpose",   u"detune", u"level",      u"switcher",   u"loop",       u"fade"};
 
 // A position in the bank's list, the "<none>" item for -1 (a writer's mark for
 // an item the list did not hold), and the table's message for anything else.
@@ -45,16 +46,40 @@ T* byFile(ZVLoad& job, std::u16string_view text, T& none, Load load) {
 
 }  // namespace
 
+namespace {
+
+// Every start tag asks for its name's id: a hash of the length and three
+// units picks a chain of the names that share it, most often one name long.
+std::size_t nameHash(std::u16string_view name) {
+    const std::size_t n = name.size();
+    return (n * 5 + std::size_t(name[0]) * 3 + std::size_t(name[n / 2]) + std::size_t(name[n - 1]) * 11) &
+           127;
+}
+
+struct ElementTable {
+    std::array<std::int8_t, 128> heads;
+    std::array<std::int8_t, std::size(elementNames)> next;
+    std::array<std::u16string_view, std::size(elementNames)> names;
+    ElementTable() {
+        heads.fill(-1);
+        for (std::size_t i = std::size(elementNames); i-- > 0;) {
+            names[i] = elementNames[i];
+            const std::size_t h = nameHash(names[i]);
+            next[i] = heads[h];
+            heads[h] = std::int8_t(i);
+        }
+    }
+};
+
+}  // namespace
+
 int ZVHandler::elementId(std::u16string_view name) {
-    // Every start and end tag asks: lengths first, then a byte compare.
-    static const auto lengths = [] {
-        std::array<std::size_t, std::size(elementNames)> n{};
-        for (std::size_t i = 0; i < n.size(); ++i) n[i] = std::char_traits<char16_t>::length(elementNames[i]);
-        return n;
-    }();
-    for (std::size_t i = 0; i < std::size(elementNames); ++i)
-        if (name.size() == lengths[i] && std::memcmp(name.data(), elementNames[i], 2 * name.size()) == 0)
-            return int(i) + 2;
+    static const ElementTable table;
+    if (name.empty()) return ElNone;
+    for (int i = table.heads[nameHash(name)]; i >= 0; i = table.next[std::size_t(i)]) {
+        const std::u16string_view n = table.names[std::size_t(i)];
+        if (n.size() == name.size() && std::memcmp(n.data(), name.data(), 2 * n.size()) == 0) return i + 1;
+    }
     return ElNone;
 }
 
@@ -90,9 +115,10 @@ void ZVHandler::endElement(const std::u16string& uri, const std::u16string& loca
 
 void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view localName, std::u16string_view,
                                  const MvLib::XML::Attributes& attributes) {
-    const int id = localName == u"bank" ? ElBank : elementId(localName);
+    const int id = elementId(localName);
     const int parent = stack_.empty() ? 0 : stack_.back();
-    uri_ = uri;
+    // One namespace for the whole document, as a rule: copied when it changes.
+    if (uri_.size() != uri.size() || std::memcmp(uri_.data(), uri.data(), 2 * uri.size()) != 0) uri_ = uri;
     if (parent == 0) {
         createdBy = intAttr(attributes.valueOf(uri_, u"created-by"));
         compat = intAttr(attributes.valueOf(uri_, u"compat"));

@@ -93,7 +93,7 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
                              const MvLib::XML::Attributes& attributes) = 0;
     virtual void handleEnd(int id) { (void)id; }
 
-    // Ids 2 and up by exact name; 0 for any other name.
+    // The id of an exact name; 0 for any other name.
     static int elementId(std::u16string_view localName);
 
     static int intAttr(std::u16string_view text);

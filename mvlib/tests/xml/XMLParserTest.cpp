@@ -96,6 +96,63 @@ TEST(XMLParser, AttributeAccessors) {
     EXPECT_EQ(h.seen, 1);
 }
 
+// Look-ups by name answer as a search of the list does, whatever the order
+// of the questions: tags of many names (more than the slots of the table,
+// and more than the table holds), names in two namespaces and in none, and
+// names asked for that are not there.
+TEST(XMLParser, LookUpsByNameAgreeWithTheList) {
+    struct H : MvLib::XML::DefaultHandler {
+        void startElement(const std::u16string&, const std::u16string&, const std::u16string&,
+                          const MvLib::XML::Attributes& a) override {
+            const int n = a.getLength();
+            auto listed = [&](const std::u16string& uri, const std::u16string& local) {
+                for (int i = 0; i < n; ++i)
+                    if (a.getLocalName(i) == local && a.getURI(i) == uri) return i;
+                return -1;
+            };
+            std::vector<std::pair<std::u16string, std::u16string>> asks;
+            for (const std::u16string uri : {u"urn:a", u"urn:b", u""})
+                for (int i = 0; i < 140; ++i) {
+                    asks.emplace_back(uri, u"a" + MvLib::fromUtf8(std::to_string(i)));
+                    asks.emplace_back(uri, u"x" + MvLib::fromUtf8(std::to_string(i)) + u"-y");
+                }
+            asks.emplace_back(u"urn:a", u"k");
+            asks.emplace_back(u"urn:b", u"k");
+            asks.emplace_back(u"", u"k");
+            asks.emplace_back(u"urn:a", u"");
+            // Forwards, backwards and by strides, each order on a tag of its own.
+            const std::size_t m = asks.size();
+            const std::size_t stride = 1 + std::size_t(seen) * 37;
+            for (std::size_t k = 0; k < m; ++k) {
+                const std::size_t j = seen % 3 == 1 ? m - 1 - k : (k * stride) % m;
+                const auto& [uri, local] = asks[j];
+                const int want = listed(uri, local);
+                SCOPED_TRACE(MvLib::toUtf8(uri + u"}" + local));
+                EXPECT_EQ(a.getIndex(uri, local), want);
+                EXPECT_EQ(a.valueOf(uri, local), want < 0 ? u"" : a.getValue(want));
+                EXPECT_EQ(a.getValue(uri, local), want < 0 ? u"" : a.getValue(want));
+            }
+            ++seen;
+        }
+        int seen = 0;
+    } h;
+    auto tag = [](int count) {
+        std::string t = "<t xmlns:p='urn:a' xmlns:q='urn:b' p:k='1' q:k='2' k='3'";
+        for (int i = 0; i < count; ++i) {
+            const std::string v = std::to_string(i);
+            t += (i % 3 ? " p:a" : " q:a") + v + "='v" + v + "&amp;'";
+            if (i % 4 == 0) t += " p:x" + v + "-y='w" + v + "'";
+        }
+        return t + "/>";
+    };
+    const std::string doc = "<r>" + tag(12) + tag(60) + tag(70) + tag(120) + tag(0) + "</r>";
+    MvLib::XML::SAXParser p;
+    p.setFeature(SAXParser::Namespaces);
+    p.setContentHandler(&h);
+    p.parse(MvLib::InputData(u"doc", doc.data(), static_cast<std::uint32_t>(doc.size())));
+    EXPECT_EQ(h.seen, 6);
+}
+
 // Text around entity references comes in pieces; each reaches the handler
 // as its own call and together they are the text.
 TEST(XMLParser, TextMayArriveInSeveralPieces) {

@@ -567,6 +567,14 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
         for (int i = 0; i < a.getLength(); ++i)
             e += " [" + narrow(a.getQName(i)) + "|" + narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) +
                  "|" + narrow(a.getType(i)) + "=" + narrow(a.getValue(i)) + "]";
+        // All at once, as the per-index accessors give them.
+        std::vector<sysxml::Attributes::Entry> all(std::size_t(a.getLength()));
+        a.entries(all.data());
+        for (int i = 0; i < a.getLength(); ++i) {
+            const sysxml::Attributes::Entry& x = all[std::size_t(i)];
+            if (x.uri() != a.getURI(i) || x.local() != a.getLocalName(i) || x.value() != a.getValue(i))
+                e += " [entry " + std::to_string(i) + " differs]";
+        }
         // The look-ups by name, present and absent.
         e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
              " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
@@ -810,6 +818,12 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         // Attributes out of the type's order, a prefix declared again on a child.
         {head + open + u"\t<q:wave q:root='C4' q:id=\"1\"/>\n</q:program>", true},
         {head + u"<q:program xmlns:q='urn:q'><q:wave xmlns:q='urn:q' q:id='1'/></q:program>", true},
+        // One type's attributes in orders that change from tag to tag.
+        {head + open +
+             u"\t<q:wave q:id=\"1\" q:root='A'/>\n\t<q:wave q:root='B' q:id=\"2\"/>\n\t<q:wave q:id=\"3\"/>\n"
+             u"\t<q:wave q:root='C' q:id=\"4\"/>\n\t<q:wave q:root='D'\n\t\tq:id=\"5\"/>\n"
+             u"\t<q:wave q:id=\"6\" q:root='E'/>\n</q:program>",
+         true},
         {head + u"<q:program xmlns:q='urn:q' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
                 u"xsi:schemaLocation='urn:other other.xsd urn:q q.xsd' "
                 u"xsi:noNamespaceSchemaLocation='none.xsd'><q:wave q:id='1'/></q:program>",
@@ -865,6 +879,8 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open + u"<!-- \u0001 --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"<!- a --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\" q:id=\"2\"/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:root='B' q:id=\"2\"/>\n\t<q:wave q:root='C' q:id=\"3\" q:root='D'/>\n</q:program>",
+         false},
         {head + open + u"\t<q:wave q:id=\"1\"q:root=\"2\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1&bogus;\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1 < 2\"/>\n</q:program>", false},

@@ -12,6 +12,7 @@
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SaveContext.h"
+#include "zelvic/docs/ZVHandler.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
 #include "zelvic/model/Modulation.h"
@@ -170,6 +171,66 @@ std::u16string stateText(Bank& bank, auto write, auto& item) {
 }
 
 }  // namespace
+
+// Every element name the readers know has its id; a name that is not one
+// exactly has none.
+TEST(Loading, ElementIdsByExactName) {
+    const std::pair<const char16_t*, int> known[] = {
+        {u"bank", ElBank},
+        {u"xctrl", ElXctrl},
+        {u"midi", ElMidi},
+        {u"automation", ElAutomation},
+        {u"output", ElOutput},
+        {u"wave", ElWave},
+        {u"program", ElProgram},
+        {u"range", ElRange},
+        {u"group", ElGroup},
+        {u"aeg", ElAeg},
+        {u"env1", ElEnv1},
+        {u"env2", ElEnv2},
+        {u"lfo1", ElLfo1},
+        {u"lfo2", ElLfo2},
+        {u"seq1", ElSeq1},
+        {u"seq2", ElSeq2},
+        {u"seq3", ElSeq3},
+        {u"filter", ElFilter},
+        {u"modulation", ElModulation},
+        {u"entry", ElEntry},
+        {u"split", ElSplit},
+        {u"performance", ElPerformance},
+        {u"slot", ElSlot},
+        {u"wavematrix", ElWaveMatrix},
+        {u"xaxis", ElXAxis},
+        {u"yaxis", ElYAxis},
+        {u"column", ElColumn},
+        {u"row", ElRow},
+        {u"cell", ElCell},
+        {u"fx", ElFx},
+        {u"insert", ElInsert},
+        {u"param", ElParam},
+        {u"send", ElSend},
+        {u"amp", ElAmp},
+        {u"pan", ElPan},
+        {u"transpose", ElTranspose},
+        {u"detune", ElDetune},
+        {u"level", ElLevel},
+        {u"switcher", ElSwitcher},
+        {u"loop", ElLoop},
+        {u"fade", ElFade},
+    };
+    for (const auto& [name, id] : known) {
+        SCOPED_TRACE(MvLib::toUtf8(name));
+        EXPECT_EQ(ZVHandler::elementId(name), id);
+        const std::u16string n(name);
+        EXPECT_EQ(ZVHandler::elementId(n + u"s"), ElNone);
+        EXPECT_EQ(ZVHandler::elementId(n.substr(0, n.size() - 1)), ElNone);
+        std::u16string upper = n;
+        upper[0] = char16_t(upper[0] - u'a' + u'A');
+        EXPECT_EQ(ZVHandler::elementId(upper), ElNone);
+    }
+    for (const char16_t* other : {u"", u"env3", u"seq4", u"lfo", u"x", u"rows", u"wav", u"waves"})
+        EXPECT_EQ(ZVHandler::elementId(other), ElNone) << MvLib::toUtf8(other);
+}
 
 TEST(Loading, FilesRoundTripToAnEqualModel) {
     MvTest::TempDir tmp;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "mvlib/Text.h"
 #include "mvplug/params/ParamText.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/docs/ValueForms.h"
@@ -89,6 +93,66 @@ TEST(ValueForms, TimesOnTheLogarithmicScale) {
     EXPECT_TRUE(tiny >= 0.0f && tiny <= 1.0f);
 }
 
+// Texts asked again and again, among others that take the same places,
+// read as they read the first time in a thread that never saw them; a text
+// that fails fails every time.
+TEST(ValueForms, RepeatedTextsReadAsTheFirstTime) {
+    std::vector<std::u16string> texts = {u"0ms",    u"1.00s",  u"38.00s", u"8.00ms", u"320.1ms", u"6.00s",
+                                         u"0.5",    u"0.50",   u"1.00",   u"-0.52",  u"+0.52",   u"2",
+                                         u"  2ms",  u"2 ms",   u"1e3ms",  u"-1",     u"0.1ms",   u"10m",
+                                         u"x",      u"-",      u".",      u"ms",
+                                         u"0.50 Hz", u"-3.1 Hz", u"200 Hz", u"0.50 hz", u"1/4"};
+    for (int i = 0; i < 100; ++i) texts.push_back(u"0." + MvLib::fromUtf8(std::to_string(i)));
+    // The longest texts a slot holds, and one more unit.
+    texts.push_back(u"0.123456789012");
+    texts.push_back(u"0.1234567890123");
+    texts.push_back(u"0.123456789012s");
+    texts.push_back(u"0.12345678901s");
+    struct Read {
+        bool failed[4];
+        float value[4];
+    };
+    auto readAll = [&](std::vector<Read>& out, const std::vector<std::size_t>& order) {
+        for (std::size_t i : order) {
+            Read r{};
+            int k = 0;
+            for (auto f : {&Doc::time, &Doc::vol, &Doc::pan, &Doc::lfoRate}) {
+                try {
+                    r.value[k] = f(texts[i]);
+                    r.failed[k] = false;
+                } catch (const std::exception&) {
+                    r.failed[k] = true;
+                }
+                ++k;
+            }
+            out[i] = r;
+        }
+    };
+    std::vector<std::size_t> once(texts.size());
+    for (std::size_t i = 0; i < once.size(); ++i) once[i] = i;
+    std::vector<Read> first(texts.size());
+    std::thread([&] { readAll(first, once); }).join();
+    // Forwards, backwards, and by strides, three times over.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t stride : {std::size_t(1), std::size_t(5), std::size_t(61)}) {
+            std::vector<std::size_t> order;
+            for (std::size_t k = 0; k < texts.size(); ++k) order.push_back((k * stride) % texts.size());
+            if (round == 1) std::reverse(order.begin(), order.end());
+            std::vector<Read> again(texts.size());
+            readAll(again, order);
+            for (std::size_t i : order) {
+                SCOPED_TRACE(MvLib::toUtf8(texts[i]));
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_EQ(again[i].failed[k], first[i].failed[k]);
+                    if (!first[i].failed[k]) {
+                        EXPECT_EQ(again[i].value[k], first[i].value[k]);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ValueForms, FilterFrequencies) {
     EXPECT_FLOAT_EQ(Doc::filterFreq(u"2kHz"), std::sqrt(0.1f));
     EXPECT_FLOAT_EQ(Doc::filterFreq(u"2000"), std::sqrt(0.1f));
@@ -141,6 +205,11 @@ TEST(ValueForms, Enumerations) {
     // Case-sensitive, whole text; pair names and display names are unknown.
     EXPECT_EQ(Doc::groupOutputNames.find(u"M 1+2"), -1);
     EXPECT_EQ(Doc::playModeNames.find(u"toggle"), -1);
+    // A name's beginning, a name and more, a name and a zero unit.
+    EXPECT_EQ(Doc::loopModeNames.find(u"Forwar"), -1);
+    EXPECT_EQ(Doc::loopModeNames.find(u"Forwards"), -1);
+    EXPECT_EQ(Doc::programChangeModeNames.find(std::u16string_view(u"Off\0", 4)), -1);
+    EXPECT_EQ(Doc::programChangeModeNames.find(u""), -1);
     EXPECT_EQ(errorOf([] { Doc::filterTypeNames.guarded(u"Lowpass"); }), "Illegal argument : Lowpass");
     EXPECT_EQ(errorOf([] { Doc::tuningNames.direct(u"normal"); }), "Illegal value");
     EXPECT_THROW(Doc::tuningNames.direct(u""), std::invalid_argument);
