@@ -162,12 +162,16 @@ TEST(Audition, ARestartWaitsForTheReleaseWithTheMutexFree) {
         for (int c = 0; c < 16; ++c) out[c] = block[std::size_t(c)].data();
         while (!done.load()) {
             MvPlug::AudioPlugin::TryLock lock(f.z);
-            if (!lock.owns()) {
+            // Nothing is rendered before the restart's release: a test thread
+            // held up that long would let the wave play out to its end.
+            if (!lock.owns() || (stages.empty() && !f.e.playVoice.inRelease())) {
                 std::this_thread::yield();
                 continue;
             }
             f.z.process(nullptr, out, Block);
-            if (stages.size() < 100000) stages.push_back(f.e.playVoice.stage());
+            // Each change of stage, not each block.
+            const int stage = f.e.playVoice.stage();
+            if (stages.empty() || stages.back() != stage) stages.push_back(stage);
         }
     });
     f.e.playWave(f.wave.get(), 0, -1);
@@ -176,7 +180,7 @@ TEST(Audition, ARestartWaitsForTheReleaseWithTheMutexFree) {
 
     // The audio thread rendered the release to its end before the new note began.
     const auto release = std::find(stages.begin(), stages.end(), int(ZV::AmpEnvelope::Release));
-    ASSERT_NE(release, stages.end());
+    ASSERT_NE(release, stages.end()) << ::testing::PrintToString(stages);
     EXPECT_NE(std::find(release, stages.end(), int(ZV::AmpEnvelope::Free)), stages.end());
     EXPECT_TRUE(f.e.playVoice.isActive());
     EXPECT_FALSE(f.e.playVoice.inRelease());
