@@ -574,14 +574,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
                 geometricRow(rat + i0, len, lead != 0 ? pitchRatio * std::exp2(-lead) : double(pitchRatio), q);
-                lastExponent =
-                    glidePitch + (a[13] + dp * weight(len - 1)) + (a[14] + dr * weight(len - 1)) - float(lead);
+                const float end = weight(len - 1);
+                lastExponent = glidePitch + (a[13] + dp * end) + (a[14] + dr * end) - float(lead);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
             spell(i0);
             for (int j = 0; j < len; ++j) {
-                updatePitchRatio(rat[i0 + j] + (a[13] + dp * weight(j)) + (a[14] + dr * weight(j)) - float(lead),
+                const float at = weight(j);
+                updatePitchRatio(rat[i0 + j] + (a[13] + dp * at) + (a[14] + dr * at) - float(lead),
                                  lastExponent, pitchRatio);
                 rat[i0 + j] = pitchRatio;
             }
