@@ -302,7 +302,10 @@ void Voice::buildRoutingTable(Zelvic& plugin, int tkey, int vel) {
 // share a destination with one or drive a modulator); heldMovable: the
 // gathered sums those reach (bit k of the fifteen); heldRetake: the
 // oscillators (bits 3 to 7 of liveModulators) whose amplitude a controller
-// row drives; ampDriven: a controller row drives the amplitude envelope.
+// row drives; ampDriven: a controller row drives the amplitude envelope;
+// longStretches: the modulator rows take envelopes alone, which bound a
+// stretch by their level's span, to gathered sums other than the pitch (whose
+// lines' bias the phase integrates, so that its stretches stay short).
 void Voice::bindShape() {
     auto gathered = [this](const float* d) -> unsigned {
         static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
@@ -316,10 +319,12 @@ void Voice::bindShape() {
         return 0;
     };
     unsigned routes = 0, movable = 0, retake = 0;
-    bool amp = false;
+    bool amp = false, bounded = (liveModulators & 0xF9u) == 0;
     for (int r = 0; r < modulatorRows; ++r) {
         routes |= 1u << r;
-        movable |= gathered(rows[std::size_t(r)].destination);
+        const unsigned k = gathered(rows[std::size_t(r)].destination);
+        movable |= k;
+        bounded = bounded && k != 0 && k < 1u << 13;
     }
     const float* const amps[5] = {&lfo1.ampSum, &lfo2.ampSum, &seq1.ampSum, &seq2.ampSum, &seq3.ampSum};
     for (int r = modulatorRows; r < controllerRows; ++r) {
@@ -338,6 +343,7 @@ void Voice::bindShape() {
     heldMovable = std::uint16_t(movable & 0x7FFFu);
     heldRetake = std::uint8_t(retake);
     ampDriven = amp;
+    longStretches = bounded;
 }
 
 void Voice::freezeRows(Zelvic& plugin, int tkey) {

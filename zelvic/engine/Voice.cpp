@@ -134,6 +134,7 @@ void Voice::copyFrom(const Voice& o) {
     heldMovable = o.heldMovable;
     heldRetake = o.heldRetake;
     ampDriven = o.ampDriven;
+    longStretches = o.longStretches;
     // Pointers into the other voice move to the same field of this one.
     const char* lo = reinterpret_cast<const char*>(&o);
     const char* hi = lo + sizeof(Voice);

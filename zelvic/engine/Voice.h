@@ -189,6 +189,7 @@ class Voice {
     std::uint16_t heldRoutes = 0, heldMovable = 0;
     std::uint8_t heldRetake = 0;
     bool ampDriven = false;
+    bool longStretches = false;
     std::array<RoutingRow, RowCount> rows;
     MvLib::SharedRef<FX::Insert::Processor> insert;
 

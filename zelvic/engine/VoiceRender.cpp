@@ -117,6 +117,23 @@ inline void fillRow(float* row, int n, float v) {
     for (; i < n; ++i) row[i] = v;
 }
 
+// row[j] = from + s j, eight at a time: the lines of stretches longer than
+// the weights' tables.
+inline void slopeRow(float* row, int n, float from, float s) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 f = _mm_set1_ps(from), sv = _mm_set1_ps(s), eight = _mm_set1_ps(8.0f);
+    __m128 lo = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), hi = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
+    for (; j + 8 <= n; j += 8) {
+        _mm_storeu_ps(row + j, _mm_add_ps(f, _mm_mul_ps(sv, lo)));
+        _mm_storeu_ps(row + j + 4, _mm_add_ps(f, _mm_mul_ps(sv, hi)));
+        lo = _mm_add_ps(lo, eight);
+        hi = _mm_add_ps(hi, eight);
+    }
+#endif
+    for (; j < n; ++j) row[j] = from + s * float(j);
+}
+
 // row[j] = from + d w[j], eight at a time: the compiler's loop checks
 // its pointers and steps by four.
 inline void rampRow(float* row, int n, float from, float d, const float* w) {
@@ -419,7 +436,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // its output is not spread over the stretch.
         // While controller rows glide to a new value (a bend), the pitch they
         // drive integrates into phase: stretches of 16 follow their curve.
-        int want = smoothingCountdown > 0 ? 16 : K;
+        // Where the live modulators bound their own curves (see
+        // longStretches) the stretch may run to the call's end.
+        int want = smoothingCountdown > 0 ? 16 : longStretches ? SubBlock : K;
         // The pitch rows' gap to their targets at the stretch's first sample.
         double pitchGap = 0;
         const int countdown = smoothingCountdown;
@@ -501,7 +520,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
 #endif
         }
         least = std::min(least, b[0]);
-        const float* const wj = len == K ? w.data() : shorter[std::size_t(len)].data();
+        // Beyond the tables a line takes its slope, d / len.
+        const float* const wj = len == K ? w.data() : len < K ? shorter[std::size_t(len)].data() : nullptr;
+        auto weight = [wj, len](int j) { return wj ? wj[j] : float(j) / float(len); };
         if (const unsigned m = moved & held) {
             // Rows start to move: until here they held their first values.
             unsigned leave = (m & 0xC1u) | (m & 0x6u ? 0x6u : 0u) | (m & 0x38u ? 0x38u : 0u);
@@ -522,7 +543,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 fillRow(row, len, a[r] + 0.0f);
                 continue;
             }
-            rampRow(row, len, a[r], b[r] - a[r], wj);
+            if (wj)
+                rampRow(row, len, a[r], b[r] - a[r], wj);
+            else
+                slopeRow(row, len, a[r], (b[r] - a[r]) / float(len));
         }
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
@@ -550,14 +574,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
                 // stretch, and a bias in the ratio drifts the phase.
                 const double q = std::exp2(double(dp + dr) / double(len));
                 geometricRow(rat + i0, len, lead != 0 ? pitchRatio * std::exp2(-lead) : double(pitchRatio), q);
-                lastExponent =
-                    glidePitch + (a[13] + dp * wj[len - 1]) + (a[14] + dr * wj[len - 1]) - float(lead);
+                const float end = weight(len - 1);
+                lastExponent = glidePitch + (a[13] + dp * end) + (a[14] + dr * end) - float(lead);
                 pitchRatio = rat[i1 - 1];
             }
         } else {
             spell(i0);
             for (int j = 0; j < len; ++j) {
-                updatePitchRatio(rat[i0 + j] + (a[13] + dp * wj[j]) + (a[14] + dr * wj[j]) - float(lead),
+                const float at = weight(j);
+                updatePitchRatio(rat[i0 + j] + (a[13] + dp * at) + (a[14] + dr * at) - float(lead),
                                  lastExponent, pitchRatio);
                 rat[i0 + j] = pitchRatio;
             }

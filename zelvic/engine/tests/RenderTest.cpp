@@ -399,12 +399,21 @@ TEST(Render, BendsAtControlRateKeepThePhase) {
 TEST(Render, CurvesWithinAStretchFollowTheExactForm) {
     struct Case {
         const char* name;
-        std::uint8_t lfoType;  // with an LFO on the volume
+        std::uint8_t lfoType;  // with an LFO on the volume (255: none)
         int key;
         bool bends;
+        // A slow envelope on the cutoff and the pan (their stretches run to
+        // a sub-block's end), or on the pitch too (where the phase takes in
+        // the lines' bias, whose error grows with the square of a stretch's
+        // length).
+        bool envelope, envelopePitch;
+        double limit;  // dB
     };
-    const Case cases[] = {{"sine tremolo", 1, 69, false}, {"triangle tremolo", 0, 69, false},
-                          {"bends", 255, 105, true}};
+    const Case cases[] = {{"sine tremolo", 1, 69, false, false, false, -66},
+                          {"triangle tremolo", 0, 69, false, false, false, -66},
+                          {"bends", 255, 105, true, false, false, -66},
+                          {"slow envelope", 255, 93, false, true, false, -66},
+                          {"slow envelope on the pitch", 255, 93, false, true, true, -50}};
     auto wave = sineWave(440, 400000);
     for (const Case& c : cases) {
         std::vector<float> out[2];
@@ -417,11 +426,30 @@ TEST(Render, CurvesWithinAStretchFollowTheExactForm) {
             Group& g = *s.group;
             g.interpolation = 2;
             ModulationSlot& m = g.modulation[0];
+            if (c.envelope) {
+                g.filter.type = 1;
+                g.filter.freq = 0.4f;
+                g.env1.time1 = 0.55f;
+                g.env1.level1 = 1.0f;
+                g.env1.time2 = 0.6f;
+                g.env1.level2 = 0.3f;
+                const std::uint8_t to[3] = {Modulation::indexOfDestination(u"Filter Freq"),
+                                            Modulation::indexOfDestination(u"Pan"),
+                                            Modulation::indexOfDestination(u"Pitch")};
+                const float amounts[3] = {0.3f, 0.8f, 300};
+                for (int k = 0; k < (c.envelopePitch ? 3 : 2); ++k) {
+                    ModulationSlot& e = g.modulation[std::size_t(1 + k)];
+                    e.source = Modulation::indexOfSource(u"ENV1");
+                    e.destination = to[k];
+                    e.amount = amounts[k];
+                    e.enabled = true;
+                }
+            }
             if (c.bends) {
                 m.source = Modulation::indexOfSource(u"Pitchbend");
                 m.destination = Modulation::indexOfDestination(u"Pitch");
                 m.amount = 200;
-            } else {
+            } else if (c.lfoType != 255) {
                 g.lfo1.type = c.lfoType;
                 g.lfo1.rate = 0.8f;  // some 30 Hz
                 m.source = Modulation::indexOfSource(u"LFO1");
@@ -451,7 +479,7 @@ TEST(Render, CurvesWithinAStretchFollowTheExactForm) {
         const Difference d = differenceFrom(out[0], out[1]);
         ASSERT_GT(d.signal, 1.0) << c.name << ": the note sounds";
         EXPECT_GT(d.difference, 0.0) << c.name << ": the two forms are not the same code";
-        EXPECT_LT(d.db(), -66.0) << c.name << ": " << d.db();
+        EXPECT_LT(d.db(), c.limit) << c.name << ": " << d.db();
     }
 }
 
