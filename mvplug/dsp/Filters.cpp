@@ -183,6 +183,13 @@ inline bool allOf(I4 m) {
 #endif
 }
 
+inline bool sameBits(float a, float b) {
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 // clamp of ParamText, lane by lane the same operations.
 inline F4 clamp4(F4 x, float lo, float hi) {
     const F4 fa = (F4)((I4)(x - lo) & 0x7FFFFFFF), fb = (F4)((I4)(x - hi) & 0x7FFFFFFF);
@@ -1158,6 +1165,7 @@ template <bool Wide>
                     std::fill_n(out.delta[c], rows, 0.0f);
                 }
                 std::fill_n(out.hold, stretches, true);
+                out.evenEnds = sameBits(st.b0, st.b2);
                 continue;
             }
             const int moving = p.moving;
@@ -1226,6 +1234,8 @@ template <bool Wide>
                     for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][done], &rows[c], sizeof rows[c]);
                 }
             }
+            // Both passes give b2 as b0.
+            bool even = sameBits(cb0, cb2);
             for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
                 coef[0][done] = st.b0;
@@ -1233,8 +1243,11 @@ template <bool Wide>
                 coef[2][done] = st.b2;
                 coef[3][done] = st.a1;
                 coef[4][done] = st.a2;
+                even = even && sameBits(st.b0, st.b2);
             }
             SteppedPlan& out = *p.job.out;
+            // The rows below take the same operations on b0 and b2.
+            out.evenEnds = even;
             const float invStep = 1.0f / float(step);
             const float invSpan = 1.0f / float(kSpan * step);
             const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
@@ -1385,7 +1398,8 @@ inline void transpose(V4 (&t)[4]) {
     t[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
 }
 
-template <int Sections>
+// Even: every lane's b2 is its b0, which then stands for it.
+template <int Sections, bool Even>
 void runLanesOf(const FilterStage::Lane* lanes, int count) {
     // Lanes past count filter silence into a buffer of their own.
     float spare[4][SteppedPlan::MaxFrames];
@@ -1436,7 +1450,7 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
             if constexpr (Ramp) {
                 vb0 += vd0;
                 vb1 += vd1;
-                vb2 += vd2;
+                if constexpr (!Even) vb2 += vd2;
                 va1 += ve1;
                 va2 += ve2;
             }
@@ -1448,7 +1462,7 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
                 const M4 on = shaping & (d != 0);
                 x = (V4)((on & (M4)y) | (~on & (M4)x));
             }
-            return sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
+            return sectionsOf<Sections>(m, x, vb0, vb1, Even ? vb0 : vb2, va1, va2);
         };
         int i = from;
         // Four frames of each lane at once, turned into four frames of lanes and back.
@@ -1585,13 +1599,14 @@ struct Wide {
     __m256 shaping;
 };
 
-// One frame of runLanesOf's span in eight lanes.
-template <int Sections, bool Ramp, bool Shape>
+// One frame of runLanesOf's span in eight lanes; Even: b2 is b0 (its
+// starts and steps alike), which then stands for it.
+template <int Sections, bool Ramp, bool Shape, bool Even>
 MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
     if (Ramp) {
         w.b0 = _mm256_add_ps(w.b0, w.d0);
         w.b1 = _mm256_add_ps(w.b1, w.d1);
-        w.b2 = _mm256_add_ps(w.b2, w.d2);
+        if (!Even) w.b2 = _mm256_add_ps(w.b2, w.d2);
         w.a1 = _mm256_add_ps(w.a1, w.e1);
         w.a2 = _mm256_add_ps(w.a2, w.e2);
     }
@@ -1609,7 +1624,7 @@ MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
         const __m256 on = _mm256_and_ps(w.shaping, _mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_UQ));
         x = _mm256_blendv_ps(x, y, on);
     }
-    return sections8<Sections>(w.m, x, w.b0, w.b1, w.b2, w.a1, w.a2);
+    return sections8<Sections>(w.m, x, w.b0, w.b1, Even ? w.b0 : w.b2, w.a1, w.a2);
 }
 
 // Eight rows of eight into eight columns, in place; its own inverse.
@@ -1631,7 +1646,7 @@ MV_WIDE void transpose8(__m256 (&r)[8]) {
     }
 }
 
-template <int Sections, bool Ramp, bool Shape>
+template <int Sections, bool Ramp, bool Shape, bool Even>
 MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
     int i = from;
     // Eight frames a pass where they come: one transpose each way for eight
@@ -1640,7 +1655,7 @@ MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
         __m256 f[8];
         for (int l = 0; l < 8; ++l) f[l] = _mm256_loadu_ps(w.io[l] + i);
         transpose8(f);
-        for (int k = 0; k < 8; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        for (int k = 0; k < 8; ++k) f[k] = frame8<Sections, Ramp, Shape, Even>(w, f[k], i + k);
         transpose8(f);
         for (int l = 0; l < 8; ++l) _mm256_storeu_ps(w.io[l] + i, f[l]);
     }
@@ -1649,21 +1664,82 @@ MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
         __m256 f[4];
         for (int l = 0; l < 8; ++l) t[l] = _mm_loadu_ps(w.io[l] + i);
         toFrames(t, f);
-        for (int k = 0; k < 4; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        for (int k = 0; k < 4; ++k) f[k] = frame8<Sections, Ramp, Shape, Even>(w, f[k], i + k);
         toLanes(f, t);
         for (int l = 0; l < 8; ++l) _mm_storeu_ps(w.io[l] + i, t[l]);
     }
     for (; i < to; ++i) {
         alignas(32) float x[8];
         for (int l = 0; l < 8; ++l) x[l] = w.io[l][i];
-        _mm256_store_ps(x, frame8<Sections, Ramp, Shape>(w, _mm256_load_ps(x), i));
+        _mm256_store_ps(x, frame8<Sections, Ramp, Shape, Even>(w, _mm256_load_ps(x), i));
         for (int l = 0; l < 8; ++l) w.io[l][i] = x[l];
     }
 }
 
+// The stretches [j, end) that move, one after the other from frame k0:
+// each starts from its row's coefficients and takes its steps. Returns the
+// frame after the last.
+template <int Sections, bool Shape, bool Even>
+MV_WIDE int ramps8(Wide<Sections>& w, const __m256 (*rows)[10], int j, int end, int k0, int step, int frames) {
+    for (; j < end; ++j) {
+        const int k1 = frames - k0 < step ? frames : k0 + step;
+        w.b0 = rows[j][0];
+        w.b1 = rows[j][1];
+        if (!Even) w.b2 = rows[j][2];
+        w.a1 = rows[j][3];
+        w.a2 = rows[j][4];
+        w.d0 = rows[j][5];
+        w.d1 = rows[j][6];
+        if (!Even) w.d2 = rows[j][7];
+        w.e1 = rows[j][8];
+        w.e2 = rows[j][9];
+        span8<Sections, true, Shape, Even>(w, k0, k1);
+        k0 = k1;
+    }
+    return k0;
+}
+
+// The plans' rows of stretches ready to j (and on to the next four) turned
+// into lanes; Even leaves b2 out.
+template <int Sections, bool Even>
+MV_WIDE void turnRows8(const Wide<Sections>& w, __m256 (*rows)[10], int& ready, int j, int rowCount) {
+    // Eight stretches at once while the rows (padded to fours) hold them.
+    for (; ready <= j && ready + 8 <= rowCount; ready += 8)
+        for (int c = 0; c < 5; ++c) {
+            if (Even && c == 2) continue;
+            __m256 t[8], u[8];
+            for (int l = 0; l < 8; ++l) {
+                t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
+                u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
+            }
+            transpose8(t);
+            transpose8(u);
+            for (int f = 0; f < 8; ++f) {
+                rows[ready + f][c] = t[f];
+                rows[ready + f][5 + c] = u[f];
+            }
+        }
+    for (; ready <= j; ready += 4)
+        for (int c = 0; c < 5; ++c) {
+            if (Even && c == 2) continue;
+            __m128 t[8], u[8];
+            __m256 ft[4], fu[4];
+            for (int l = 0; l < 8; ++l) {
+                t[l] = _mm_loadu_ps(&w.plans[l]->start[c][ready]);
+                u[l] = _mm_loadu_ps(&w.plans[l]->delta[c][ready]);
+            }
+            toFrames(t, ft);
+            toFrames(u, fu);
+            for (int f = 0; f < 4; ++f) {
+                rows[ready + f][c] = ft[f];
+                rows[ready + f][5 + c] = fu[f];
+            }
+        }
+}
+
 // runLanesOf for five to eight lanes in the lanes of one 256-bit vector:
 // lane by lane the same operations in the same order.
-template <int Sections>
+template <int Sections, bool Even>
 __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes, int count) {
     float spare[8][SteppedPlan::MaxFrames];
     FilterStage::History spareHistory[8][2] = {};
@@ -1706,78 +1782,53 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
     w.shaping = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(shaping)));
     w.b0 = w.b1 = w.b2 = w.a1 = w.a2 = _mm256_setzero_ps();
     w.d0 = w.d1 = w.d2 = w.e1 = w.e2 = _mm256_setzero_ps();
+    const int stretches = (frames + step - 1) / step;
+    const int rowCount = (stretches + 3) & ~3;
+    // Whether every lane holds stretch j, for all stretches at once.
+    alignas(32) std::uint8_t holds[SteppedPlan::MaxStretches];
+    static_assert(sizeof(bool) == 1 && SteppedPlan::MaxStretches % 32 == 0);
+    for (int j = 0; j < stretches; j += 32) {
+        __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.plans[0]->hold + j));
+        for (int l = 1; l < 8; ++l)
+            all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.plans[l]->hold + j)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(holds + j), all);
+    }
     // The plans' rows turned into lanes four stretches at a time, as runLanesOf turns them.
     __m256 rows[SteppedPlan::MaxStretches][10];
     int ready = 0;
-    const int rowCount = ((frames + step - 1) / step + 3) & ~3;
+    auto turn = [&](int j) { turnRows8<Sections, Even>(w, rows, ready, j, rowCount); };
     bool held = false;
-    for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
-        bool hold = true;
-        for (int l = 0; l < 8; ++l) hold = hold && w.plans[l]->hold[j];
-        if (!(hold && held)) {
-            // Eight stretches at once while the rows (padded to fours) hold them.
-            for (; ready <= j && ready + 8 <= rowCount; ready += 8)
-                for (int c = 0; c < 5; ++c) {
-                    __m256 t[8], u[8];
-                    for (int l = 0; l < 8; ++l) {
-                        t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
-                        u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
-                    }
-                    transpose8(t);
-                    transpose8(u);
-                    for (int f = 0; f < 8; ++f) {
-                        rows[ready + f][c] = t[f];
-                        rows[ready + f][5 + c] = u[f];
-                    }
-                }
-            for (; ready <= j; ready += 4)
-                for (int c = 0; c < 5; ++c) {
-                    __m128 t[8], u[8];
-                    __m256 ft[4], fu[4];
-                    for (int l = 0; l < 8; ++l) {
-                        t[l] = _mm_loadu_ps(&w.plans[l]->start[c][ready]);
-                        u[l] = _mm_loadu_ps(&w.plans[l]->delta[c][ready]);
-                    }
-                    toFrames(t, ft);
-                    toFrames(u, fu);
-                    for (int f = 0; f < 4; ++f) {
-                        rows[ready + f][c] = ft[f];
-                        rows[ready + f][5 + c] = fu[f];
-                    }
-                }
-            w.b0 = rows[j][0];
-            w.b1 = rows[j][1];
-            w.b2 = rows[j][2];
-            w.a1 = rows[j][3];
-            w.a2 = rows[j][4];
-        }
-        held = hold;
-        if (hold) {
-            int next = k0 + step;
-            for (++j; next < frames; ++j) {
-                bool all = true;
-                for (int l = 0; l < 8; ++l) all = all && w.plans[l]->hold[j];
-                if (!all) break;
-                next += step;
+    for (int j = 0, k0 = 0; k0 < frames;) {
+        if (holds[j]) {
+            if (!held) {
+                turn(j);
+                w.b0 = rows[j][0];
+                w.b1 = rows[j][1];
+                if (!Even) w.b2 = rows[j][2];
+                w.a1 = rows[j][3];
+                w.a2 = rows[j][4];
             }
-            k1 = next < frames ? next : frames;
+            held = true;
+            // The stretches after it that all lanes hold share these
+            // coefficients: one span.
+            int next = k0 + step;
+            for (++j; next < frames && holds[j]; ++j) next += step;
+            const int k1 = next < frames ? next : frames;
             if (shapes)
-                span8<Sections, false, true>(w, k0, k1);
+                span8<Sections, false, true, Even>(w, k0, k1);
             else
-                span8<Sections, false, false>(w, k0, k1);
+                span8<Sections, false, false, Even>(w, k0, k1);
+            k0 = k1;
             continue;
         }
-        k1 = frames - k0 < step ? frames : k0 + step;
-        w.d0 = rows[j][5];
-        w.d1 = rows[j][6];
-        w.d2 = rows[j][7];
-        w.e1 = rows[j][8];
-        w.e2 = rows[j][9];
-        ++j;
-        if (shapes)
-            span8<Sections, true, true>(w, k0, k1);
-        else
-            span8<Sections, true, false>(w, k0, k1);
+        // The moving stretches up to the next that all lanes hold, in one pass.
+        int end = j + 1;
+        while (end < stretches && !holds[end]) ++end;
+        turn(end - 1);
+        held = false;
+        k0 = shapes ? ramps8<Sections, true, Even>(w, rows, j, end, k0, step, frames)
+                    : ramps8<Sections, false, Even>(w, rows, j, end, k0, step, frames);
+        j = end;
     }
     for (int s = 0; s < Sections; ++s) {
         alignas(32) float x1[8], x2[8], y1[8], y2[8];
@@ -1805,10 +1856,13 @@ void FilterStage::runLanes(const Lane* lanes, int count) {
     if (count > 4) {
 #if MV_FILTER_WIDE
         if (wideLanes) {
+            // Even only where every lane is: the spare lanes run the first plan.
+            bool even = true;
+            for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
             if (two)
-                runLanesOf8<2>(lanes, count);
+                even ? runLanesOf8<2, true>(lanes, count) : runLanesOf8<2, false>(lanes, count);
             else
-                runLanesOf8<1>(lanes, count);
+                even ? runLanesOf8<1, true>(lanes, count) : runLanesOf8<1, false>(lanes, count);
             return;
         }
 #endif
@@ -1816,10 +1870,12 @@ void FilterStage::runLanes(const Lane* lanes, int count) {
         runLanes(lanes + 4, count - 4);
         return;
     }
+    bool even = true;
+    for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
     if (two)
-        runLanesOf<2>(lanes, count);
+        even ? runLanesOf<2, true>(lanes, count) : runLanesOf<2, false>(lanes, count);
     else
-        runLanesOf<1>(lanes, count);
+        even ? runLanesOf<1, true>(lanes, count) : runLanesOf<1, false>(lanes, count);
 }
 
 void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {
