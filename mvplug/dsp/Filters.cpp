@@ -1255,6 +1255,42 @@ template <bool Wide>
             // before them in front: the stretch q moves from row[q] to row[q + 1].
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
             for (int j = 0, q = 0; j < stretches;) {
+                if (longAt[j] && j + 4 * kSpan <= stretches && longAt[j + kSpan] && longAt[j + 2 * kSpan] &&
+                    longAt[j + 3 * kSpan]) {
+                    // Four spans in a row, coefficient by coefficient: lane s
+                    // of a vector is span s, each span starting where the one
+                    // before it ends; the same operations as one span at a time.
+                    for (int c = 0; c < 5; ++c) {
+                        F4 end;
+                        std::memcpy(&end, &coef[c][q], sizeof end);
+                        const F4 now = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        const F4 d = (end - now) * invSpan;
+                        F4 from[kSpan];
+                        for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
+                        // Stretch k of span s from from[k][s]: turned, row s holds span s.
+                        const F4 t0 = __builtin_shufflevector(from[0], from[1], 0, 4, 1, 5),
+                                 t1 = __builtin_shufflevector(from[0], from[1], 2, 6, 3, 7),
+                                 t2 = __builtin_shufflevector(from[2], from[3], 0, 4, 1, 5),
+                                 t3 = __builtin_shufflevector(from[2], from[3], 2, 6, 3, 7);
+                        const F4 starts[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
+                                              __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
+                                              __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                                              __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+                        const F4 deltas[4] = {__builtin_shufflevector(d, d, 0, 0, 0, 0),
+                                              __builtin_shufflevector(d, d, 1, 1, 1, 1),
+                                              __builtin_shufflevector(d, d, 2, 2, 2, 2),
+                                              __builtin_shufflevector(d, d, 3, 3, 3, 3)};
+                        for (int span = 0; span < 4; ++span) {
+                            std::memcpy(&out.start[c][j + kSpan * span], &starts[span], sizeof starts[span]);
+                            std::memcpy(&out.delta[c][j + kSpan * span], &deltas[span], sizeof deltas[span]);
+                        }
+                        cur[c] = end[3];
+                    }
+                    std::fill_n(out.hold + j, 4 * kSpan, false);
+                    j += 4 * kSpan;
+                    q += 4;
+                    continue;
+                }
                 if (longAt[j]) {
                     // One line over the span, its stretches starting on it:
                     // the five coefficients side by side in one vector, the
