@@ -1040,14 +1040,18 @@ template <bool Wide>
                 // Whether the resonance and drive are those of the last
                 // coefficients, which changes only with them.
                 bool stillShape = r == lr && (!drives || ld == pld);
-                for (; (j0 + 1) * kPiece <= frames; ++j0) {
+                bool stopped = false;  // at a stretch that takes the search
+                for (; (j0 + 1) * kPiece <= frames && resonanceHeld != kPiece; ++j0) {
                     const int k0 = j0 * kPiece;
                     F8 x;
                     std::memcpy(&x, row + k0, sizeof x);
                     F8 q;
                     clamp8(base + x, kMinCutoff, kMaxCutoff, q);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q[0] == lc && stillShape) break;
+                    if (q[0] == lc && stillShape) {
+                        stopped = true;
+                        break;
+                    }
 #if MV_FILTER_WIDE
                     cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
 #else
@@ -1055,20 +1059,40 @@ template <bool Wide>
 #endif
                     lc = static_cast<float>(cs);
                     // A resonance whose state stays put keeps its target.
-                    if (resonanceHeld != kPiece) {
-                        const double was = rs;
-                        rs = resonancePower * rs + resonanceWhole;
-                        resonanceHeld = rs == was ? kPiece : 0;
-                        lr = static_cast<float>(rs);
-                        pld = ld;
-                        stillShape = r == lr;
-                    }
+                    const double was = rs;
+                    rs = resonancePower * rs + resonanceWhole;
+                    resonanceHeld = rs == was ? kPiece : 0;
+                    lr = static_cast<float>(rs);
+                    pld = ld;
+                    stillShape = r == lr;
+                    // Every stretch so far moves: moving is j0.
                     p.length[j0] = kPiece;
-                    p.tc[moving] = lc;
-                    p.tr[moving] = lr;
-                    p.td[moving] = ld;
-                    ++moving;
+                    p.tc[j0] = lc;
+                    p.tr[j0] = lr;
+                    p.td[j0] = ld;
                 }
+                // From here the resonance holds, and with it the shape test.
+                const bool shapeHolds = stillShape;
+                for (; !stopped && (j0 + 1) * kPiece <= frames; ++j0) {
+                    const int k0 = j0 * kPiece;
+                    F8 x;
+                    std::memcpy(&x, row + k0, sizeof x);
+                    F8 q;
+                    clamp8(base + x, kMinCutoff, kMaxCutoff, q);
+                    if (shapeHolds && q[0] == lc) break;
+#if MV_FILTER_WIDE
+                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+#else
+                    cs = power * cs + pieceSum8(pieces, q);
+#endif
+                    lc = static_cast<float>(cs);
+                    // Every stretch so far moves: moving is j0.
+                    p.length[j0] = kPiece;
+                    p.tc[j0] = lc;
+                    p.tr[j0] = lr;
+                    p.td[j0] = ld;
+                }
+                moving = j0;
                 p.lc = lc;
                 p.lr = lr;
                 p.ld = pld;
