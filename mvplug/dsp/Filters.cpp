@@ -221,6 +221,13 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     out = ((fa + lo + hi) - fb) * 0.5f;
 }
 
+// The targets of a whole piece of a cutoff row, clamped as clamp8.
+[[gnu::always_inline]] inline void clampedPiece(const float* row, float base, F8& out) {
+    F8 x;
+    std::memcpy(&x, row, sizeof x);
+    clamp8(base + x, kMinCutoff, kMaxCutoff, out);
+}
+
 // pieceSum of a piece in one vector: the first half's products with pairs 0
 // and 1 plus the second's with pairs 2 and 3 are the two sums of pieceSum,
 // in its order.
@@ -245,6 +252,9 @@ __attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& 
     const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
     return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
 }
+#else
+// Without the wider instruction set the planning has one form.
+inline double pieceSum8Wide(const PieceWeights& w, const F8& c) { return pieceSum8(w, c); }
 #endif
 
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
@@ -1042,21 +1052,14 @@ template <bool Wide>
                 bool stillShape = r == lr && (!drives || ld == pld);
                 bool stopped = false;  // at a stretch that takes the search
                 for (; (j0 + 1) * kPiece <= frames && resonanceHeld != kPiece; ++j0) {
-                    const int k0 = j0 * kPiece;
-                    F8 x;
-                    std::memcpy(&x, row + k0, sizeof x);
                     F8 q;
-                    clamp8(base + x, kMinCutoff, kMaxCutoff, q);
+                    clampedPiece(row + j0 * kPiece, base, q);
                     // A stretch whose first frame shows no move takes the search.
                     if (q[0] == lc && stillShape) {
                         stopped = true;
                         break;
                     }
-#if MV_FILTER_WIDE
                     cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
-#else
-                    cs = power * cs + pieceSum8(pieces, q);
-#endif
                     lc = static_cast<float>(cs);
                     // A resonance whose state stays put keeps its target.
                     const double was = rs;
@@ -1074,17 +1077,10 @@ template <bool Wide>
                 // From here the resonance holds, and with it the shape test.
                 const bool shapeHolds = stillShape;
                 for (; !stopped && (j0 + 1) * kPiece <= frames; ++j0) {
-                    const int k0 = j0 * kPiece;
-                    F8 x;
-                    std::memcpy(&x, row + k0, sizeof x);
                     F8 q;
-                    clamp8(base + x, kMinCutoff, kMaxCutoff, q);
+                    clampedPiece(row + j0 * kPiece, base, q);
                     if (shapeHolds && q[0] == lc) break;
-#if MV_FILTER_WIDE
                     cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
-#else
-                    cs = power * cs + pieceSum8(pieces, q);
-#endif
                     lc = static_cast<float>(cs);
                     // Every stretch so far moves: moving is j0.
                     p.length[j0] = kPiece;
