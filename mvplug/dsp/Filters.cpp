@@ -183,6 +183,13 @@ inline bool allOf(I4 m) {
 #endif
 }
 
+inline bool sameBits(float a, float b) {
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 // clamp of ParamText, lane by lane the same operations.
 inline F4 clamp4(F4 x, float lo, float hi) {
     const F4 fa = (F4)((I4)(x - lo) & 0x7FFFFFFF), fb = (F4)((I4)(x - hi) & 0x7FFFFFFF);
@@ -214,6 +221,13 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     out = ((fa + lo + hi) - fb) * 0.5f;
 }
 
+// The targets of a whole piece of a cutoff row, clamped as clamp8.
+[[gnu::always_inline]] inline void clampedPiece(const float* row, float base, F8& out) {
+    F8 x;
+    std::memcpy(&x, row, sizeof x);
+    clamp8(base + x, kMinCutoff, kMaxCutoff, out);
+}
+
 // pieceSum of a piece in one vector: the first half's products with pairs 0
 // and 1 plus the second's with pairs 2 and 3 are the two sums of pieceSum,
 // in its order.
@@ -238,6 +252,9 @@ __attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& 
     const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
     return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
 }
+#else
+// Without the wider instruction set the planning has one form.
+inline double pieceSum8Wide(const PieceWeights& w, const F8& c) { return pieceSum8(w, c); }
 #endif
 
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
@@ -1033,35 +1050,45 @@ template <bool Wide>
                 // Whether the resonance and drive are those of the last
                 // coefficients, which changes only with them.
                 bool stillShape = r == lr && (!drives || ld == pld);
-                for (; (j0 + 1) * kPiece <= frames; ++j0) {
-                    const int k0 = j0 * kPiece;
-                    F8 x;
-                    std::memcpy(&x, row + k0, sizeof x);
+                bool stopped = false;  // at a stretch that takes the search
+                for (; (j0 + 1) * kPiece <= frames && resonanceHeld != kPiece; ++j0) {
                     F8 q;
-                    clamp8(base + x, kMinCutoff, kMaxCutoff, q);
+                    clampedPiece(row + j0 * kPiece, base, q);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q[0] == lc && stillShape) break;
-#if MV_FILTER_WIDE
+                    if (q[0] == lc && stillShape) {
+                        stopped = true;
+                        break;
+                    }
                     cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
-#else
-                    cs = power * cs + pieceSum8(pieces, q);
-#endif
                     lc = static_cast<float>(cs);
                     // A resonance whose state stays put keeps its target.
-                    if (resonanceHeld != kPiece) {
-                        const double was = rs;
-                        rs = resonancePower * rs + resonanceWhole;
-                        resonanceHeld = rs == was ? kPiece : 0;
-                        lr = static_cast<float>(rs);
-                        pld = ld;
-                        stillShape = r == lr;
-                    }
+                    const double was = rs;
+                    rs = resonancePower * rs + resonanceWhole;
+                    resonanceHeld = rs == was ? kPiece : 0;
+                    lr = static_cast<float>(rs);
+                    pld = ld;
+                    stillShape = r == lr;
+                    // Every stretch so far moves: moving is j0.
                     p.length[j0] = kPiece;
-                    p.tc[moving] = lc;
-                    p.tr[moving] = lr;
-                    p.td[moving] = ld;
-                    ++moving;
+                    p.tc[j0] = lc;
+                    p.tr[j0] = lr;
+                    p.td[j0] = ld;
                 }
+                // From here the resonance holds, and with it the shape test.
+                const bool shapeHolds = stillShape;
+                for (; !stopped && (j0 + 1) * kPiece <= frames; ++j0) {
+                    F8 q;
+                    clampedPiece(row + j0 * kPiece, base, q);
+                    if (shapeHolds && q[0] == lc) break;
+                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+                    lc = static_cast<float>(cs);
+                    // Every stretch so far moves: moving is j0.
+                    p.length[j0] = kPiece;
+                    p.tc[j0] = lc;
+                    p.tr[j0] = lr;
+                    p.td[j0] = ld;
+                }
+                moving = j0;
                 p.lc = lc;
                 p.lr = lr;
                 p.ld = pld;
@@ -1158,6 +1185,7 @@ template <bool Wide>
                     std::fill_n(out.delta[c], rows, 0.0f);
                 }
                 std::fill_n(out.hold, stretches, true);
+                out.evenEnds = sameBits(st.b0, st.b2);
                 continue;
             }
             const int moving = p.moving;
@@ -1226,6 +1254,8 @@ template <bool Wide>
                     for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][done], &rows[c], sizeof rows[c]);
                 }
             }
+            // Both passes give b2 as b0.
+            bool even = sameBits(cb0, cb2);
             for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
                 coef[0][done] = st.b0;
@@ -1233,8 +1263,11 @@ template <bool Wide>
                 coef[2][done] = st.b2;
                 coef[3][done] = st.a1;
                 coef[4][done] = st.a2;
+                even = even && sameBits(st.b0, st.b2);
             }
             SteppedPlan& out = *p.job.out;
+            // The rows below take the same operations on b0 and b2.
+            out.evenEnds = even;
             const float invStep = 1.0f / float(step);
             const float invSpan = 1.0f / float(kSpan * step);
             const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
@@ -1242,6 +1275,42 @@ template <bool Wide>
             // before them in front: the stretch q moves from row[q] to row[q + 1].
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
             for (int j = 0, q = 0; j < stretches;) {
+                if (longAt[j] && j + 4 * kSpan <= stretches && longAt[j + kSpan] && longAt[j + 2 * kSpan] &&
+                    longAt[j + 3 * kSpan]) {
+                    // Four spans in a row, coefficient by coefficient: lane s
+                    // of a vector is span s, each span starting where the one
+                    // before it ends; the same operations as one span at a time.
+                    for (int c = 0; c < 5; ++c) {
+                        F4 end;
+                        std::memcpy(&end, &coef[c][q], sizeof end);
+                        const F4 now = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        const F4 d = (end - now) * invSpan;
+                        F4 from[kSpan];
+                        for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
+                        // Stretch k of span s from from[k][s]: turned, row s holds span s.
+                        const F4 t0 = __builtin_shufflevector(from[0], from[1], 0, 4, 1, 5),
+                                 t1 = __builtin_shufflevector(from[0], from[1], 2, 6, 3, 7),
+                                 t2 = __builtin_shufflevector(from[2], from[3], 0, 4, 1, 5),
+                                 t3 = __builtin_shufflevector(from[2], from[3], 2, 6, 3, 7);
+                        const F4 starts[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
+                                              __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
+                                              __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                                              __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+                        const F4 deltas[4] = {__builtin_shufflevector(d, d, 0, 0, 0, 0),
+                                              __builtin_shufflevector(d, d, 1, 1, 1, 1),
+                                              __builtin_shufflevector(d, d, 2, 2, 2, 2),
+                                              __builtin_shufflevector(d, d, 3, 3, 3, 3)};
+                        for (int span = 0; span < 4; ++span) {
+                            std::memcpy(&out.start[c][j + kSpan * span], &starts[span], sizeof starts[span]);
+                            std::memcpy(&out.delta[c][j + kSpan * span], &deltas[span], sizeof deltas[span]);
+                        }
+                        cur[c] = end[3];
+                    }
+                    std::fill_n(out.hold + j, 4 * kSpan, false);
+                    j += 4 * kSpan;
+                    q += 4;
+                    continue;
+                }
                 if (longAt[j]) {
                     // One line over the span, its stretches starting on it:
                     // the five coefficients side by side in one vector, the
@@ -1385,7 +1454,8 @@ inline void transpose(V4 (&t)[4]) {
     t[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
 }
 
-template <int Sections>
+// Even: every lane's b2 is its b0, which then stands for it.
+template <int Sections, bool Even>
 void runLanesOf(const FilterStage::Lane* lanes, int count) {
     // Lanes past count filter silence into a buffer of their own.
     float spare[4][SteppedPlan::MaxFrames];
@@ -1436,7 +1506,7 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
             if constexpr (Ramp) {
                 vb0 += vd0;
                 vb1 += vd1;
-                vb2 += vd2;
+                if constexpr (!Even) vb2 += vd2;
                 va1 += ve1;
                 va2 += ve2;
             }
@@ -1448,7 +1518,7 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
                 const M4 on = shaping & (d != 0);
                 x = (V4)((on & (M4)y) | (~on & (M4)x));
             }
-            return sectionsOf<Sections>(m, x, vb0, vb1, vb2, va1, va2);
+            return sectionsOf<Sections>(m, x, vb0, vb1, Even ? vb0 : vb2, va1, va2);
         };
         int i = from;
         // Four frames of each lane at once, turned into four frames of lanes and back.
@@ -1585,13 +1655,14 @@ struct Wide {
     __m256 shaping;
 };
 
-// One frame of runLanesOf's span in eight lanes.
-template <int Sections, bool Ramp, bool Shape>
+// One frame of runLanesOf's span in eight lanes; Even: b2 is b0 (its
+// starts and steps alike), which then stands for it.
+template <int Sections, bool Ramp, bool Shape, bool Even>
 MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
     if (Ramp) {
         w.b0 = _mm256_add_ps(w.b0, w.d0);
         w.b1 = _mm256_add_ps(w.b1, w.d1);
-        w.b2 = _mm256_add_ps(w.b2, w.d2);
+        if (!Even) w.b2 = _mm256_add_ps(w.b2, w.d2);
         w.a1 = _mm256_add_ps(w.a1, w.e1);
         w.a2 = _mm256_add_ps(w.a2, w.e2);
     }
@@ -1609,7 +1680,7 @@ MV_WIDE __m256 frame8(Wide<Sections>& w, __m256 x, int i) {
         const __m256 on = _mm256_and_ps(w.shaping, _mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NEQ_UQ));
         x = _mm256_blendv_ps(x, y, on);
     }
-    return sections8<Sections>(w.m, x, w.b0, w.b1, w.b2, w.a1, w.a2);
+    return sections8<Sections>(w.m, x, w.b0, w.b1, Even ? w.b0 : w.b2, w.a1, w.a2);
 }
 
 // Eight rows of eight into eight columns, in place; its own inverse.
@@ -1631,7 +1702,7 @@ MV_WIDE void transpose8(__m256 (&r)[8]) {
     }
 }
 
-template <int Sections, bool Ramp, bool Shape>
+template <int Sections, bool Ramp, bool Shape, bool Even>
 MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
     int i = from;
     // Eight frames a pass where they come: one transpose each way for eight
@@ -1640,7 +1711,7 @@ MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
         __m256 f[8];
         for (int l = 0; l < 8; ++l) f[l] = _mm256_loadu_ps(w.io[l] + i);
         transpose8(f);
-        for (int k = 0; k < 8; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        for (int k = 0; k < 8; ++k) f[k] = frame8<Sections, Ramp, Shape, Even>(w, f[k], i + k);
         transpose8(f);
         for (int l = 0; l < 8; ++l) _mm256_storeu_ps(w.io[l] + i, f[l]);
     }
@@ -1649,21 +1720,82 @@ MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
         __m256 f[4];
         for (int l = 0; l < 8; ++l) t[l] = _mm_loadu_ps(w.io[l] + i);
         toFrames(t, f);
-        for (int k = 0; k < 4; ++k) f[k] = frame8<Sections, Ramp, Shape>(w, f[k], i + k);
+        for (int k = 0; k < 4; ++k) f[k] = frame8<Sections, Ramp, Shape, Even>(w, f[k], i + k);
         toLanes(f, t);
         for (int l = 0; l < 8; ++l) _mm_storeu_ps(w.io[l] + i, t[l]);
     }
     for (; i < to; ++i) {
         alignas(32) float x[8];
         for (int l = 0; l < 8; ++l) x[l] = w.io[l][i];
-        _mm256_store_ps(x, frame8<Sections, Ramp, Shape>(w, _mm256_load_ps(x), i));
+        _mm256_store_ps(x, frame8<Sections, Ramp, Shape, Even>(w, _mm256_load_ps(x), i));
         for (int l = 0; l < 8; ++l) w.io[l][i] = x[l];
     }
 }
 
+// The stretches [j, end) that move, one after the other from frame k0:
+// each starts from its row's coefficients and takes its steps. Returns the
+// frame after the last.
+template <int Sections, bool Shape, bool Even>
+MV_WIDE int ramps8(Wide<Sections>& w, const __m256 (*rows)[10], int j, int end, int k0, int step, int frames) {
+    for (; j < end; ++j) {
+        const int k1 = frames - k0 < step ? frames : k0 + step;
+        w.b0 = rows[j][0];
+        w.b1 = rows[j][1];
+        if (!Even) w.b2 = rows[j][2];
+        w.a1 = rows[j][3];
+        w.a2 = rows[j][4];
+        w.d0 = rows[j][5];
+        w.d1 = rows[j][6];
+        if (!Even) w.d2 = rows[j][7];
+        w.e1 = rows[j][8];
+        w.e2 = rows[j][9];
+        span8<Sections, true, Shape, Even>(w, k0, k1);
+        k0 = k1;
+    }
+    return k0;
+}
+
+// The plans' rows of stretches ready to j (and on to the next four) turned
+// into lanes; Even leaves b2 out.
+template <int Sections, bool Even>
+MV_WIDE void turnRows8(const Wide<Sections>& w, __m256 (*rows)[10], int& ready, int j, int rowCount) {
+    // Eight stretches at once while the rows (padded to fours) hold them.
+    for (; ready <= j && ready + 8 <= rowCount; ready += 8)
+        for (int c = 0; c < 5; ++c) {
+            if (Even && c == 2) continue;
+            __m256 t[8], u[8];
+            for (int l = 0; l < 8; ++l) {
+                t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
+                u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
+            }
+            transpose8(t);
+            transpose8(u);
+            for (int f = 0; f < 8; ++f) {
+                rows[ready + f][c] = t[f];
+                rows[ready + f][5 + c] = u[f];
+            }
+        }
+    for (; ready <= j; ready += 4)
+        for (int c = 0; c < 5; ++c) {
+            if (Even && c == 2) continue;
+            __m128 t[8], u[8];
+            __m256 ft[4], fu[4];
+            for (int l = 0; l < 8; ++l) {
+                t[l] = _mm_loadu_ps(&w.plans[l]->start[c][ready]);
+                u[l] = _mm_loadu_ps(&w.plans[l]->delta[c][ready]);
+            }
+            toFrames(t, ft);
+            toFrames(u, fu);
+            for (int f = 0; f < 4; ++f) {
+                rows[ready + f][c] = ft[f];
+                rows[ready + f][5 + c] = fu[f];
+            }
+        }
+}
+
 // runLanesOf for five to eight lanes in the lanes of one 256-bit vector:
 // lane by lane the same operations in the same order.
-template <int Sections>
+template <int Sections, bool Even>
 __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes, int count) {
     float spare[8][SteppedPlan::MaxFrames];
     FilterStage::History spareHistory[8][2] = {};
@@ -1706,78 +1838,53 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
     w.shaping = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(shaping)));
     w.b0 = w.b1 = w.b2 = w.a1 = w.a2 = _mm256_setzero_ps();
     w.d0 = w.d1 = w.d2 = w.e1 = w.e2 = _mm256_setzero_ps();
+    const int stretches = (frames + step - 1) / step;
+    const int rowCount = (stretches + 3) & ~3;
+    // Whether every lane holds stretch j, for all stretches at once.
+    alignas(32) std::uint8_t holds[SteppedPlan::MaxStretches];
+    static_assert(sizeof(bool) == 1 && SteppedPlan::MaxStretches % 32 == 0);
+    for (int j = 0; j < stretches; j += 32) {
+        __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.plans[0]->hold + j));
+        for (int l = 1; l < 8; ++l)
+            all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.plans[l]->hold + j)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(holds + j), all);
+    }
     // The plans' rows turned into lanes four stretches at a time, as runLanesOf turns them.
     __m256 rows[SteppedPlan::MaxStretches][10];
     int ready = 0;
-    const int rowCount = ((frames + step - 1) / step + 3) & ~3;
+    auto turn = [&](int j) { turnRows8<Sections, Even>(w, rows, ready, j, rowCount); };
     bool held = false;
-    for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
-        bool hold = true;
-        for (int l = 0; l < 8; ++l) hold = hold && w.plans[l]->hold[j];
-        if (!(hold && held)) {
-            // Eight stretches at once while the rows (padded to fours) hold them.
-            for (; ready <= j && ready + 8 <= rowCount; ready += 8)
-                for (int c = 0; c < 5; ++c) {
-                    __m256 t[8], u[8];
-                    for (int l = 0; l < 8; ++l) {
-                        t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
-                        u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
-                    }
-                    transpose8(t);
-                    transpose8(u);
-                    for (int f = 0; f < 8; ++f) {
-                        rows[ready + f][c] = t[f];
-                        rows[ready + f][5 + c] = u[f];
-                    }
-                }
-            for (; ready <= j; ready += 4)
-                for (int c = 0; c < 5; ++c) {
-                    __m128 t[8], u[8];
-                    __m256 ft[4], fu[4];
-                    for (int l = 0; l < 8; ++l) {
-                        t[l] = _mm_loadu_ps(&w.plans[l]->start[c][ready]);
-                        u[l] = _mm_loadu_ps(&w.plans[l]->delta[c][ready]);
-                    }
-                    toFrames(t, ft);
-                    toFrames(u, fu);
-                    for (int f = 0; f < 4; ++f) {
-                        rows[ready + f][c] = ft[f];
-                        rows[ready + f][5 + c] = fu[f];
-                    }
-                }
-            w.b0 = rows[j][0];
-            w.b1 = rows[j][1];
-            w.b2 = rows[j][2];
-            w.a1 = rows[j][3];
-            w.a2 = rows[j][4];
-        }
-        held = hold;
-        if (hold) {
-            int next = k0 + step;
-            for (++j; next < frames; ++j) {
-                bool all = true;
-                for (int l = 0; l < 8; ++l) all = all && w.plans[l]->hold[j];
-                if (!all) break;
-                next += step;
+    for (int j = 0, k0 = 0; k0 < frames;) {
+        if (holds[j]) {
+            if (!held) {
+                turn(j);
+                w.b0 = rows[j][0];
+                w.b1 = rows[j][1];
+                if (!Even) w.b2 = rows[j][2];
+                w.a1 = rows[j][3];
+                w.a2 = rows[j][4];
             }
-            k1 = next < frames ? next : frames;
+            held = true;
+            // The stretches after it that all lanes hold share these
+            // coefficients: one span.
+            int next = k0 + step;
+            for (++j; next < frames && holds[j]; ++j) next += step;
+            const int k1 = next < frames ? next : frames;
             if (shapes)
-                span8<Sections, false, true>(w, k0, k1);
+                span8<Sections, false, true, Even>(w, k0, k1);
             else
-                span8<Sections, false, false>(w, k0, k1);
+                span8<Sections, false, false, Even>(w, k0, k1);
+            k0 = k1;
             continue;
         }
-        k1 = frames - k0 < step ? frames : k0 + step;
-        w.d0 = rows[j][5];
-        w.d1 = rows[j][6];
-        w.d2 = rows[j][7];
-        w.e1 = rows[j][8];
-        w.e2 = rows[j][9];
-        ++j;
-        if (shapes)
-            span8<Sections, true, true>(w, k0, k1);
-        else
-            span8<Sections, true, false>(w, k0, k1);
+        // The moving stretches up to the next that all lanes hold, in one pass.
+        int end = j + 1;
+        while (end < stretches && !holds[end]) ++end;
+        turn(end - 1);
+        held = false;
+        k0 = shapes ? ramps8<Sections, true, Even>(w, rows, j, end, k0, step, frames)
+                    : ramps8<Sections, false, Even>(w, rows, j, end, k0, step, frames);
+        j = end;
     }
     for (int s = 0; s < Sections; ++s) {
         alignas(32) float x1[8], x2[8], y1[8], y2[8];
@@ -1805,10 +1912,13 @@ void FilterStage::runLanes(const Lane* lanes, int count) {
     if (count > 4) {
 #if MV_FILTER_WIDE
         if (wideLanes) {
+            // Even only where every lane is: the spare lanes run the first plan.
+            bool even = true;
+            for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
             if (two)
-                runLanesOf8<2>(lanes, count);
+                even ? runLanesOf8<2, true>(lanes, count) : runLanesOf8<2, false>(lanes, count);
             else
-                runLanesOf8<1>(lanes, count);
+                even ? runLanesOf8<1, true>(lanes, count) : runLanesOf8<1, false>(lanes, count);
             return;
         }
 #endif
@@ -1816,10 +1926,12 @@ void FilterStage::runLanes(const Lane* lanes, int count) {
         runLanes(lanes + 4, count - 4);
         return;
     }
+    bool even = true;
+    for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
     if (two)
-        runLanesOf<2>(lanes, count);
+        even ? runLanesOf<2, true>(lanes, count) : runLanesOf<2, false>(lanes, count);
     else
-        runLanesOf<1>(lanes, count);
+        even ? runLanesOf<1, true>(lanes, count) : runLanesOf<1, false>(lanes, count);
 }
 
 void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {

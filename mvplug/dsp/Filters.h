@@ -55,6 +55,9 @@ struct SteppedPlan {
     float start[5][MaxStretches];
     float delta[5][MaxStretches];
     bool hold[MaxStretches];
+    // b2's rows are b0's bit for bit (the low- and high-passes, most
+    // notches): the filter ramps one of them.
+    bool evenEnds = false;
     int frames = 0, step = 0, sections = 0;
     bool shapes = false;              // the drive shaper applies to this type
     float drive = 0;                  // the stage's drive

@@ -423,19 +423,21 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                 }
 #endif
                                 // Every position of the run is exact: from any of them onward too.
-                                const double from = pos + double(wide) * d;
-                                const __m128d d4 = _mm_set1_pd(4 * d);
-                                __m128d a = _mm_setr_pd(from, from + d),
-                                        b = _mm_setr_pd(from + 2 * d, from + 3 * d);
-                                for (int j = i + wide; j < i + m; j += 4) {
-                                    std::int64_t p[4];
-                                    const __m128 tv = split4(a, b, p);
-                                    a = _mm_add_pd(a, d4);
-                                    b = _mm_add_pd(b, d4);
-                                    const __m128 amp = _mm_loadu_ps(ampRow + j);
-                                    _mm_storeu_ps(o0 + j, _mm_mul_ps(Interp::four(s0, p, tv), amp));
-                                    if (Chans > 1)
-                                        _mm_storeu_ps(o1 + j, _mm_mul_ps(Interp::four(s1, p, tv), amp));
+                                if (wide < m) {
+                                    const double from = pos + double(wide) * d;
+                                    const __m128d d4 = _mm_set1_pd(4 * d);
+                                    __m128d a = _mm_setr_pd(from, from + d),
+                                            b = _mm_setr_pd(from + 2 * d, from + 3 * d);
+                                    for (int j = i + wide; j < i + m; j += 4) {
+                                        std::int64_t p[4];
+                                        const __m128 tv = split4(a, b, p);
+                                        a = _mm_add_pd(a, d4);
+                                        b = _mm_add_pd(b, d4);
+                                        const __m128 amp = _mm_loadu_ps(ampRow + j);
+                                        _mm_storeu_ps(o0 + j, _mm_mul_ps(Interp::four(s0, p, tv), amp));
+                                        if (Chans > 1)
+                                            _mm_storeu_ps(o1 + j, _mm_mul_ps(Interp::four(s1, p, tv), amp));
+                                    }
                                 }
                                 pos += double(m) * d;
                                 i += m;

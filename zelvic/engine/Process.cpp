@@ -413,8 +413,8 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
         more = false;
         for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
             if (v->call.frames == 0) continue;
-            int slot = 0;
-            while (used & (1u << slot)) ++slot;
+            // The first free slot (count < LaneSlots leaves one).
+            const int slot = __builtin_ctz(~used);
             Voice::Tail& t = laneTails_[std::size_t(slot)];
             t.scratch = &laneScratch_[std::size_t(slot)];
             const Voice::Step s = v->stepCall(*this, v->call, *t.scratch, &t);
@@ -425,17 +425,19 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                     v->call.frames = 0;
                 continue;
             }
-            FilterStage::PlanJob job;
-            if (v->filterJob(t, job)) {
+            // Written in place: planned <= count < LaneSlots here.
+            if (v->filterJob(t, jobs[planned])) {
                 const Voice::Tail* const first =
                     planned ? &laneTails_[std::size_t(firstPlanned)] : nullptr;
                 const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
                 if (first && (lanes + t.channels > 8 || waitingSections != sections ||
-                              first->frames != t.frames || first->filterStep != t.filterStep))
+                              first->frames != t.frames || first->filterStep != t.filterStep)) {
+                    const FilterStage::PlanJob job = jobs[planned];
                     flush();
+                    jobs[0] = job;
+                }
                 if (planned == 0) firstPlanned = slot;
                 waitingSections = sections;
-                jobs[planned] = job;
                 stages[planned++] = &v->filter;
                 lanes += t.channels;
             }

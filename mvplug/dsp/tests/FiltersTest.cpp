@@ -773,6 +773,7 @@ TEST(FilterStage, BothFormsOfThePlanningAgree) {
                         << "call " << call << " stage " << v << " coefficient " << c;
                 }
                 EXPECT_EQ(0, std::memcmp(a[v].hold, b[v].hold, std::size_t(rows - 3)));
+                EXPECT_EQ(a[v].evenEnds, b[v].evenEnds);
                 EXPECT_EQ(wide[v].cutoffSmoothing.state, plain[v].cutoffSmoothing.state);
                 EXPECT_EQ(wide[v].resonanceSmoothing.state, plain[v].resonanceSmoothing.state);
                 EXPECT_EQ(wide[v].b0, plain[v].b0);
@@ -859,6 +860,59 @@ TEST(FilterStage, SettledStagesPlanAsTheyFilterAlone) {
             EXPECT_EQ(lanes[v].cutoffSmoothing.state, alone[v].cutoffSmoothing.state) << v;
         }
     }
+}
+
+// A low- or high-pass whose coefficients still are those of a band-pass
+// (b2 not b0) filters planned, beside stages whose b2 is their b0, as it
+// does alone: held there (settled), moving away (another value), under a
+// row; eight lanes to a vector and fewer.
+TEST(FilterStage, CoefficientsOfAnotherKindPlanAsTheyFilterAlone) {
+    const Context ctx = contextAt(48000);
+    const int n = 120;
+    std::vector<float> row(n);
+    for (int i = 0; i < n; ++i) row[std::size_t(i)] = 0.1f + 0.1f * std::sin(float(i) * 0.05f);
+    for (int type : {int(LowPass), int(HighPass)})
+        for (int form = 0; form < 3; ++form)
+            for (int count : {8, 3}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " form " << form << " lanes " << count);
+                FilterStage lanes[8], alone[8];
+                for (int v = 0; v < count; ++v) {
+                    // The odd stages were band-passes until now.
+                    lanes[v].setup(settings(v % 2 ? BandPass : type, 0, 0.4f + 0.02f * float(v), 0.5f));
+                    std::vector<float> warm(256, 0.0f);
+                    float* w[1] = {warm.data()};
+                    for (int k = 0; k < 40; ++k) lanes[v].process(ctx, w, 256, 1, 0.1f, 0.0f, 0.0f, 8);
+                    // The kind alone changes: the coefficients and the smoothing stay.
+                    lanes[v].type = static_cast<std::int8_t>(type);
+                    alone[v] = lanes[v];
+                }
+                ASSERT_NE(lanes[1].b0, lanes[1].b2);
+                SteppedPlan plans[8];
+                FilterStage* stages[8];
+                FilterStage::PlanJob jobs[8];
+                const float value = form == 1 ? 0.15f : 0.1f;
+                const float* cutoffRow = form == 2 ? row.data() : nullptr;
+                FilterStage::Lane l[8];
+                std::vector<float> io[8], ref[8];
+                for (int v = 0; v < count; ++v) {
+                    ASSERT_TRUE(lanes[v].plannable(n, 8, 0.1f));
+                    stages[v] = &lanes[v];
+                    jobs[v] = {cutoffRow, value, nullptr, 0.0f, nullptr, 0.0f, &plans[v]};
+                    io[v] = ref[v] = noise(n, 90 + std::uint32_t(v));
+                    l[v] = {io[v].data(), lanes[v].history[0], &plans[v]};
+                }
+                FilterStage::planLanes(ctx, stages, jobs, count, n, 8);
+                FilterStage::runLanes(l, count);
+                for (int v = 0; v < count; ++v) {
+                    float* r[1] = {ref[v].data()};
+                    if (cutoffRow)
+                        alone[v].process(ctx, r, n, 1, cutoffRow, 0.0f, 0.0f, 8);
+                    else
+                        alone[v].process(ctx, r, n, 1, value, 0.0f, 0.0f, 8);
+                    EXPECT_EQ(io[v], ref[v]) << "stage " << v;
+                    EXPECT_EQ(0, std::memcmp(lanes[v].history, alone[v].history, sizeof lanes[v].history)) << v;
+                }
+            }
 }
 
 // Below the floor of the stepped form a stage takes a plan only where the
