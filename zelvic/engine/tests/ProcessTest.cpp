@@ -611,9 +611,11 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
     }
     audio.stop();
     EXPECT_GT(audio.sounding.load(), audio.blocks.load() / 2);
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     // A step of the saver's that the system preempts can still cost a block.
-    // (Under the thread checker, timing means nothing: there the test is for races.)
+    // (Under the checkers, timing means nothing: there the test is for races
+    // and memory; the address checker's free can drain its quarantine,
+    // longer than a block's gap, inside any step.)
     EXPECT_LE(audio.refusals(*g.z), 2u);
 #endif
 }
@@ -640,7 +642,7 @@ TEST(ZelvicThreads, ARestoreOverALargeSetCostsTheAudioThreadOneBlockAtMost) {
     audio.waitBlocks(4);
     audio.stop();
     EXPECT_EQ(z.performances().size(), 1u);
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LE(audio.refusals(z), 1u);
 #endif
 }
@@ -669,7 +671,7 @@ TEST(ZelvicThreads, AHostsProgramChangePreparesTheUnitsWithTheMutexFree) {
     }
     audio.stop();
     EXPECT_EQ(z.currentPerformance, g.performances[Count - 1].get());
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LE(audio.refusals(z), 1u);
 #endif
 }
