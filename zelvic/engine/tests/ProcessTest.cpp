@@ -514,7 +514,14 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
     EXPECT_EQ(e->dispatcher(e, vst2::effSetChunk, 0, intptr_t(chunk.size()), chunk.data(), 0), 1);
     restored = true;
     audio.join();
-    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 1u);
+    const std::uint64_t refusals = MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Under the checkers a free or a step may outlast a block's gap now and
+    // then; units prepared under the mutex would still cost a block each.
+    EXPECT_LT(refusals, std::uint64_t(Count / 8));
+#else
+    EXPECT_LE(refusals, 1u);
+#endif
     ASSERT_EQ(z.performances().size(), std::size_t(Count));
 
     // Every unit was ready by the end of the restore: a program change to
