@@ -284,7 +284,11 @@ TEST(AudioPlugin, TheAudioThreadWaitsOnlyForAHoldMarkedShort) {
                 if (marked) {
                     AudioPlugin::ShortLock lock(*p, AudioPlugin::ShortLock::AtOnce{});
                     held = true;
-                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                    // Held for 20 us on the CPU: a sleep's wake-up can come
+                    // far later on a loaded machine.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
                 } else {
                     AudioPlugin::Lock lock(*p);
                     held = true;
@@ -303,7 +307,7 @@ TEST(AudioPlugin, TheAudioThreadWaitsOnlyForAHoldMarkedShort) {
             EXPECT_EQ(refusals, std::uint64_t(kRounds));
         } else {
 #ifndef __SANITIZE_THREAD__
-            // The holder's wake-up from its sleep may come late on a loaded machine.
+            // The holder may still be descheduled within its hold.
             EXPECT_LE(refusals, 5u);
 #endif
         }

@@ -96,6 +96,19 @@ uint32_t modifiersOf(unsigned state) {
            ((state & Mod1Mask) ? kAlt : 0);
 }
 
+// The latest position of a burst: only the motion that follows straight
+// on, of the same window where one is given. Motion queued past a press or
+// a release stays behind it, or a drag that the client read late in one go
+// would jump to its end before its press.
+void takeFollowingMotion(Display* d, XEvent& ev, ::Window window = 0) {
+    XEvent next;
+    while (XEventsQueued(d, QueuedAfterReading) > 0) {
+        XPeekEvent(d, &next);
+        if (next.type != MotionNotify || (window && next.xany.window != window)) return;
+        XNextEvent(d, &ev);
+    }
+}
+
 class X11Platform : public Platform {
   public:
     ~X11Platform() override;
@@ -940,9 +953,7 @@ void X11Platform::dispatch(XEvent& ev) {
             break;
         }
         case MotionNotify: {
-            // Only the latest position of a burst.
-            while (XCheckTypedWindowEvent(display_, ev.xany.window, MotionNotify, &ev)) {
-            }
+            takeFollowingMotion(display_, ev, ev.xany.window);
             w->moved(Point{ev.xmotion.x, ev.xmotion.y}, modifiersOf(ev.xmotion.state));
             break;
         }
@@ -1152,8 +1163,7 @@ DropEffect X11Platform::doDrag(Window& source, const DragData& data) {
             continue;
         }
         if (ev.type == MotionNotify) {
-            while (XCheckTypedEvent(display_, MotionNotify, &ev)) {
-            }
+            takeFollowingMotion(display_, ev);
             rootX = ev.xmotion.x_root;
             rootY = ev.xmotion.y_root;
             announce.modifiers = modifiersOf(ev.xmotion.state);

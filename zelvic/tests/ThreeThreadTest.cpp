@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -141,17 +143,38 @@ TEST(ZelvicThreads, SavesNeverSilenceTheAudioAndRestoresAndParametersRunBesideIt
 
     std::atomic<int> phase{0};  // 0 saves, 1 restores, 2 done
     std::atomic<bool> saving{false};
-    // A block that finds the engine taken is silence; the audio thread runs
-    // faster than real time, so silence is measured as the longest stretch
-    // of it (a save that holds the engine over its writing silences the
-    // whole save, tens of milliseconds).
+    // A block that finds the engine taken is silence. Blocks come every
+    // millisecond, on a clock as a host's do (five times as often as these
+    // blocks would), so that the save's short steps fall in the gaps
+    // between them, as they are made to. A silence is measured in the saving thread's own
+    // CPU time while it lasts: a save that holds the engine over its
+    // writing silences all of that work, tens of milliseconds of it; one
+    // that takes it for a snapshot's steps nearly none. Wall time would
+    // count the saver's being descheduled while it holds a step: the
+    // machine's load, not the save's. Nor does a gap count that the audio
+    // thread overslept by more than a millisecond: it did not see the
+    // engine taken then.
     std::atomic<long> soundingDuringSaves{0};
     std::atomic<double> longestSilenceMs{0};
+    clockid_t saverClock{};
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &saverClock), 0);
+    auto msOf = [](clockid_t c) {
+        timespec t{};
+        clock_gettime(c, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     std::thread audio([&] {
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point silentSince{};
+        constexpr double kPeriodMs = 1.0;
         bool silent = false;
+        double due = msOf(CLOCK_MONOTONIC), late = 0, saver = 0, silence = 0;
         while (phase.load() < 2) {
+            due += kPeriodMs;
+            const double now = msOf(CLOCK_MONOTONIC);
+            if (due > now)
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(due - now));
+            const double start = msOf(CLOCK_MONOTONIC);
+            late = std::max(late, start - due);
+            due = std::max(due, start);
             const bool inSave = saving.load();
             const bool sound = z.block();
             if (!inSave || !saving.load()) {
@@ -163,10 +186,13 @@ TEST(ZelvicThreads, SavesNeverSilenceTheAudioAndRestoresAndParametersRunBesideIt
                 silent = false;
                 continue;
             }
-            const auto now = Clock::now();
-            if (!silent) silentSince = now, silent = true;
-            const double ms = std::chrono::duration<double, std::milli>(now - silentSince).count();
-            if (ms > longestSilenceMs.load()) longestSilenceMs.store(ms);
+            const double s = msOf(saverClock);
+            if (!silent)
+                silence = 0, silent = true;
+            else if (late < kPeriodMs)
+                silence += s - saver;
+            saver = s, late = 0;
+            if (silence > longestSilenceMs.load()) longestSilenceMs.store(silence);
         }
     });
     std::thread parameters([&] {
@@ -191,10 +217,11 @@ TEST(ZelvicThreads, SavesNeverSilenceTheAudioAndRestoresAndParametersRunBesideIt
     audio.join();
     parameters.join();
 
-    // The engine is taken only for a snapshot (tens of microseconds; the
-    // benchmark measures it): the bound leaves room for a loaded machine.
+    // The engine is taken only for a snapshot's steps (tens of microseconds
+    // each; the benchmark measures them): the bound leaves room for the
+    // sanitizers' builds, a fraction of a save's writing.
     EXPECT_GT(soundingDuringSaves.load(), 0);
-    EXPECT_LT(longestSilenceMs.load(), 20.0);
+    EXPECT_LT(longestSilenceMs.load(), 10.0) << "ms of the save's work while the audio was silent";
     EXPECT_EQ(g_reports.load(), 0) << "parameters out of range are the host's slip, not a report";
     // Saving beside the audio changes nothing in what is saved.
     EXPECT_EQ(z.getChunk(), saved);

@@ -97,10 +97,10 @@ TEST(WindowFrameOnX11, AChildOfTheHostsWindowThatTakesRealInput) {
         run("xdotool mousemove --window " + id + " 30 40 mousedown 1 mousemove --window " + id +
             " 150 110 mouseup 1");
         EXPECT_TRUE(pumpUntil([&] { return !rec->log.empty() && rec->log.back().rfind("up", 0) == 0; }));
-        ASSERT_FALSE(rec->log.empty());
-        // Button 1 again soon after the last: a double click.
-        EXPECT_EQ(rec->log.front(), "down 25,35 528");
-        EXPECT_EQ(rec->log.back(), "up 145,105");
+        // Button 1 again soon after the last: a double click. The pointer's
+        // move onto the spot it already stands on may come first.
+        if (!rec->log.empty() && rec->log.front() == "move 25,35") rec->log.erase(rec->log.begin());
+        EXPECT_EQ(rec->log, (std::vector<std::string>{"down 25,35 528", "move 145,105", "up 145,105"}));
         frame->close();
     }
     XDestroyWindow(d, host);

@@ -47,30 +47,35 @@ struct TempDir {
 };
 
 // drag: the knob from the top of its circle to its right (circular mode),
-// or nothing.
-std::string script(bool drag) {
+// or nothing. The picture is taken once it shows what the editor drew
+// (ready: a command that holds once it does), 20 s at most on a loaded
+// machine; the host then ends, saving the chunk.
+std::string script(bool drag, const std::string& ready) {
     return std::string(
                "set -e\n"
                "\"$1\" edit \"$2\" --save-chunk c.txt 2> log.txt &\n"
                "pid=$!\n"
-               "i=0; until grep -q 'editor open' log.txt; do i=$((i+1)); [ $i -lt 500 ] || exit 3; "
+               "i=0; until grep -q 'editor open' log.txt; do i=$((i+1)); [ $i -lt 2000 ] || exit 3; "
                "sleep 0.01; done\n"
                "host=$(sed -n 's/.*editor open in window \\(0x[0-9a-f]*\\).*/\\1/p' log.txt)\n"
                "xwininfo -children -id $host > children.txt\n"
                "child=$(sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p' children.txt | head -1)\n"
-               "xwininfo -id $child > child.txt\n") +
-           (drag ? "xdotool mousemove --window $child 20 12 mousedown 1\n"
-                   "sleep 0.1\n"
-                   "xdotool mousemove --window $child 24 14\n"
-                   "sleep 0.05\n"
-                   "xdotool mousemove --window $child 28 20\n"
-                   "sleep 0.1\n"
-                   "xdotool mouseup 1\n"
+               // Input before the window is mapped would reach the host's.
+               "i=0; until xwininfo -id $child > child.txt && grep -q IsViewable child.txt; do "
+               "i=$((i+1)); [ $i -lt 2000 ] || exit 4; sleep 0.01; done\n") +
+           (drag ? "xdotool mousemove --window $child 20 12 mousedown 1 mousemove --window $child 24 14 "
+                   "mousemove --window $child 28 20 mouseup 1\n"
                  : "") +
-           "sleep 0.3\n"
-           "import -window $child shot.png\n"
+           "i=0; until import -window $child shot.png && " + ready +
+           "; do i=$((i+1)); [ $i -lt 200 ] || break; sleep 0.1; done\n"
            "kill -TERM $pid\n"
            "wait $pid\n";
+}
+
+// Pixels of the picture that differ from the reviewed one, as a shell
+// command's output.
+std::string differing(const std::string& shot) {
+    return "compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) + "/editor.png " + shot + " null: 2>&1";
 }
 
 TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
@@ -78,7 +83,11 @@ TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
     for (bool drag : {true, false}) {
         const fs::path dir = tmp.path / (drag ? "drag" : "still");
         fs::create_directory(dir);
-        std::ofstream(dir / "run.sh") << script(drag);
+        // Turned, the reviewed picture; still, the panel drawn with the
+        // knob's other frame.
+        std::ofstream(dir / "run.sh") << script(
+            drag, "ae=$(" + differing("shot.png") + " | cut -d' ' -f1); [ \"$ae\" " +
+                      (drag ? "-le 20" : "-lt 1000 ] && [ \"$ae\" -gt 100") + " ]");
         int code = -1;
         const std::string out =
             run("cd " + dir.string() + " && xvfb-run -a -n " + std::to_string(4400 + getpid() % 300) +
@@ -90,16 +99,17 @@ TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
         EXPECT_NE(child.find("Width: 160\n"), std::string::npos) << child;
         EXPECT_NE(child.find("Height: 120\n"), std::string::npos) << child;
         const std::string chunk = slurp(dir / "c.txt");
-        const std::string ae = run("compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) +
-                                   "/editor.png " + (dir / "shot.png").string() + " null: 2>&1");
+        const std::string ae = run(differing((dir / "shot.png").string()));
         if (drag) {
             // Up at the top is half the travel, right of the centre five sixths.
             EXPECT_NE(chunk.find("knob=0.833\n"), std::string::npos) << chunk;
             EXPECT_LE(std::atoi(ae.c_str()), 20) << "differing pixels: " << ae;
         } else {
             EXPECT_NE(chunk.find("knob=0.000\n"), std::string::npos) << chunk;
-            // The knob's other frame: the comparison tells them apart.
+            // The knob's other frame: the comparison tells them apart; the
+            // rest is the panel, drawn.
             EXPECT_GT(std::atoi(ae.c_str()), 100) << ae;
+            EXPECT_LT(std::atoi(ae.c_str()), 1000) << ae;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -854,6 +855,53 @@ TEST_F(X11, PointerCrossingAndFocusReachTheListener) {
     EXPECT_EQ(p.log, (std::vector<std::string>{"enter 10", "leave", "focus"}));
     EXPECT_EQ(w->cursor(), Sys::Win::Cursor::SizeWE);
     EXPECT_TRUE(w->alive());  // no request of ours failed
+}
+
+// A drag that the client reads late, all in one go (a loaded machine): the
+// moves stay after the press, however they are merged.
+TEST_F(X11, ADragReadInOneGoKeepsItsMovesBetweenPressAndRelease) {
+    struct Pointer : Painter {
+        void onMouseDown(const Sys::Win::MouseEvent& e) override { add("press", e); }
+        void onMouseUp(const Sys::Win::MouseEvent& e) override { add("release", e); }
+        void onMouseMove(const Sys::Win::MouseEvent& e) override { add("move", e); }
+        void onEnter(Sys::Win::Point) override {}
+        void onLeave() override {}
+        void onFocus(bool) override {}
+        void add(const char* what, const Sys::Win::MouseEvent& e) {
+            log.push_back(std::string(what) + " " + std::to_string(e.pos.x) + "," + std::to_string(e.pos.y));
+        }
+    };
+    HostWindow host(200, 200);
+    Pointer p;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    Sys::Win::WindowSpec spec;
+    spec.parent = host.w;
+    spec.rect = {0, 0, 200, 200};
+    auto w = x.open(spec, p);
+    for (int i = 0; i < 500 && pixelAt(host.d, host.w, 50, 50) != 0x0080FF; ++i) {
+        x.pump();
+        usleep(2000);
+    }
+    ASSERT_EQ(pixelAt(host.d, host.w, 50, 50), 0x0080FFu);
+    p.log.clear();
+    const int s = DefaultScreen(host.d);
+    XTestFakeMotionEvent(host.d, s, 20, 20, CurrentTime);
+    XTestFakeButtonEvent(host.d, 1, True, CurrentTime);
+    XTestFakeMotionEvent(host.d, s, 30, 30, CurrentTime);
+    XTestFakeMotionEvent(host.d, s, 40, 40, CurrentTime);
+    XTestFakeButtonEvent(host.d, 1, False, CurrentTime);
+    XTestFakeMotionEvent(host.d, s, 60, 60, CurrentTime);
+    XSync(host.d, False);
+    for (int i = 0; i < 500 && std::find(p.log.begin(), p.log.end(), "move 60,60") == p.log.end(); ++i) {
+        x.pump();
+        usleep(2000);
+    }
+    // Merging may leave out the moves on the way, never the ends of each leg.
+    std::vector<std::string> ends;
+    for (std::size_t i = 0; i < p.log.size(); ++i)
+        if (p.log[i] != "move 30,30" && p.log[i] != "move 20,20") ends.push_back(p.log[i]);
+    EXPECT_EQ(ends, (std::vector<std::string>{"press 20,20", "move 40,40", "release 40,40", "move 60,60"}))
+        << ::testing::PrintToString(p.log);
 }
 
 TEST(MessageDialog, TextWrapsAtWordsAndNewlines) {

@@ -514,7 +514,14 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
     EXPECT_EQ(e->dispatcher(e, vst2::effSetChunk, 0, intptr_t(chunk.size()), chunk.data(), 0), 1);
     restored = true;
     audio.join();
-    EXPECT_LE(MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore, 1u);
+    const std::uint64_t refusals = MvPlug::AudioPlugin::AudioLock::refusals(z) - refusalsBefore;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Under the checkers a free or a step may outlast a block's gap now and
+    // then; units prepared under the mutex would still cost a block each.
+    EXPECT_LT(refusals, std::uint64_t(Count / 8));
+#else
+    EXPECT_LE(refusals, 1u);
+#endif
     ASSERT_EQ(z.performances().size(), std::size_t(Count));
 
     // Every unit was ready by the end of the restore: a program change to
@@ -611,9 +618,11 @@ TEST(ZelvicThreads, SavingALargeSetWhileTheAudioThreadPlaysCostsItNoBlock) {
     }
     audio.stop();
     EXPECT_GT(audio.sounding.load(), audio.blocks.load() / 2);
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     // A step of the saver's that the system preempts can still cost a block.
-    // (Under the thread checker, timing means nothing: there the test is for races.)
+    // (Under the checkers, timing means nothing: there the test is for races
+    // and memory; the address checker's free can drain its quarantine,
+    // longer than a block's gap, inside any step.)
     EXPECT_LE(audio.refusals(*g.z), 2u);
 #endif
 }
@@ -640,7 +649,7 @@ TEST(ZelvicThreads, ARestoreOverALargeSetCostsTheAudioThreadOneBlockAtMost) {
     audio.waitBlocks(4);
     audio.stop();
     EXPECT_EQ(z.performances().size(), 1u);
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LE(audio.refusals(z), 1u);
 #endif
 }
@@ -669,7 +678,7 @@ TEST(ZelvicThreads, AHostsProgramChangePreparesTheUnitsWithTheMutexFree) {
     }
     audio.stop();
     EXPECT_EQ(z.currentPerformance, g.performances[Count - 1].get());
-#ifndef __SANITIZE_THREAD__
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LE(audio.refusals(z), 1u);
 #endif
 }

@@ -96,13 +96,22 @@ TEST(EditorScreen, HoldingMReleasesMidiSelectAndATapLatchesIt) {
     MvTest::TempDir tmp;
     const fs::path dir = tmp.path();
     for (const char* d : {"data", "config", "cache"}) fs::create_directories(dir / d);
-    std::ofstream(dir / "s.txt") << "wait 3000\n";
+    // The keys go once the editor's window is shown (10 s at most on a
+    // loaded machine); held for two seconds, well past the one that tells a hold,
+    // however late the editor reads the press.
+    std::ofstream(dir / "s.txt") << "wait 4000\n";
     for (const char* how : {"hold", "tap"}) {
-        const std::string keys = std::string(how) == "hold" ? "xdotool keydown m; sleep 1.2; xdotool keyup m"
+        const std::string log = std::string(how) + ".log";
+        const std::string keys = std::string(how) == "hold" ? "xdotool keydown m; sleep 2; xdotool keyup m"
                                                             : "xdotool keydown m keyup m";
         const MvTest::RunResult r =
-            runHost(dir, hostEdit("--script s.txt --screenshot " + std::string(how) + ".png") + " > " + how +
-                             ".log 2>&1 & p=$!; xdotool search --sync --name vsthost > /dev/null; sleep 0.5; "
+            runHost(dir, hostEdit("--script s.txt --screenshot " + std::string(how) + ".png") + " > " + log +
+                             " 2>&1 & p=$!; i=0; until grep -q \"editor open\" " + log +
+                             "; do i=$((i+1)); [ $i -lt 1000 ] || exit 3; sleep 0.01; done; "
+                             "host=$(sed -n \"s/.*editor open in window \\(0x[0-9a-f]*\\).*/\\1/p\" " + log +
+                             "); i=0; until xwininfo -id $(xwininfo -children -id $host | "
+                             "sed -n \"s/^ *\\(0x[0-9a-f]*\\) .*/\\1/p\" | head -1) | grep -q IsViewable; "
+                             "do i=$((i+1)); [ $i -lt 1000 ] || exit 4; sleep 0.01; done; "
                              "xdotool mousemove 2 2; " +
                              keys + "; wait $p");
         ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / (std::string(how) + ".log"));

@@ -19,11 +19,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each dialog's transient-for window, and the host's window from the log.
+// A search ends with an error when a window it looks at goes meanwhile (a
+// menu, the balloon): it is asked again, for 20 s at most.
 const char* const kRun = R"(set -e
 "$1" edit "$2" --script s.txt > log.txt 2>&1 &
 pid=$!
 for title in "Auto mapping options" "Re-order programs / performances"; do
-    id=$(timeout 20 xdotool search --sync --name "$title" | head -1)
+    id= i=0
+    until [ -n "$id" ]; do
+        i=$((i+1)); [ $i -le 200 ] || exit 3
+        id=$(xdotool search --name "$title" 2>/dev/null | head -1) || true
+        [ -n "$id" ] || sleep 0.1
+    done
     xprop -id "$id" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE >> dialogs.txt
 done
 wait $pid

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "mvlib/Text.h"
@@ -248,6 +249,11 @@ TEST_F(InEditor, RecorderThreadsRecordWhileIdlePreparesTheBlocks) {
     idleUntil(blocksDone.load() + wanted);
     record->setValue(0);
     se->valueChanged(record);
+    // The recording becomes a wave in an idle pass once the audio thread has
+    // let it go: idle until then (10 s at most on a loaded machine).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (plugin->waves().size() < 3 && std::chrono::steady_clock::now() < until)
+        idleUntil(blocksDone.load() + 1);
     idleUntil(blocksDone.load() + 4);
     EXPECT_GT(se->fieldValue(SampleEditor::kVuLeft), 0.5) << "the ramp's level";
     stop = true;
