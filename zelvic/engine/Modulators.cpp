@@ -30,7 +30,12 @@ __attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, floa
         _mm256_storeu_ps(amp + j, _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(l, l), kv), top));
         jv = _mm256_add_ps(jv, eight);
     }
-    return j;
+    // The rest as the last eight again: a sample's value depends on j alone.
+    if (j < m) {
+        const __m256 l = _mm256_add_ps(bv, _mm256_mul_ps(_mm256_sub_ps(jv, _mm256_set1_ps(float(j + 8 - m))), sv));
+        _mm256_storeu_ps(amp + m - 8, _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(l, l), kv), top));
+    }
+    return m;
 }
 
 }  // namespace detail

@@ -280,9 +280,8 @@ namespace detail {
 #define ZV_RAMP_WIDE 1
 // Whether the processor runs 256-bit lanes: squaresRun8 may be called.
 extern const bool wideRamp;
-// amp[j] = min((b + j s)^2 gk, g) for j below m rounded down to a multiple
-// of 8, eight at a time, lane by lane the four-lane arithmetic; returns
-// that count.
+// amp[j] = min((b + j s)^2 gk, g) for j below m (at least 8), eight at a
+// time, lane by lane the four-lane arithmetic; returns m.
 int squaresRun8(float* amp, int m, float b, float s, float gk, float g);
 #endif
 
@@ -439,7 +438,7 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
         const float gk = g * float(k);
         int j = 0;
 #if ZV_RAMP_WIDE
-        if (m >= 16 && detail::wideRamp) j = detail::squaresRun8(amp, m, b, s, gk, g);
+        if (m >= 8 && detail::wideRamp) j = detail::squaresRun8(amp, m, b, s, gk, g);
 #endif
 #if defined(__SSE2__)
         const __m128 bv = _mm_set1_ps(b), sv = _mm_set1_ps(s), kv = _mm_set1_ps(gk), top = _mm_set1_ps(g);
@@ -483,8 +482,9 @@ inline int AmpEnvelope::runAs(float* amp, int n, float g) {
     // the target has vectors; the step that ends a stage is taken alone.
     const double k = gain + pendingLevel;
     auto out = [this, k] { return clamp01(float(k * level * level)); };
-    // The stage ends at the step after m: its level is the end's.
-    auto end = [&](int& i, int m, double at, std::int32_t next) {
+    // The stage ends at the step after m: its level is the end's. Always
+    // inlined: a call would keep the captures and the loop's state in memory.
+    auto end = [&](int& i, int m, double at, std::int32_t next) __attribute__((always_inline)) {
         if (Near)
             rampNear(amp + i, m, k, g);
         else

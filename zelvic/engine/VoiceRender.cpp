@@ -77,7 +77,8 @@ __attribute__((target("avx"))) void rampRowWide(float* row, int n, float from, f
     const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
     int j = 0;
     for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
-    for (; j < n; ++j) row[j] = from + d * w[j];
+    // The rest as the last eight again: a sample's value depends on j alone.
+    if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + n - 8))));
 }
 #endif
 
@@ -129,6 +130,15 @@ inline void slopeRow(float* row, int n, float from, float s) {
         _mm_storeu_ps(row + j + 4, _mm_add_ps(f, _mm_mul_ps(sv, hi)));
         lo = _mm_add_ps(lo, eight);
         hi = _mm_add_ps(hi, eight);
+    }
+    // The rest as the last eight again: a sample's value depends on j alone.
+    if (j < n && n >= 8) {
+        const __m128 back = _mm_set1_ps(float(j + 8 - n));
+        lo = _mm_sub_ps(lo, back);
+        hi = _mm_sub_ps(hi, back);
+        _mm_storeu_ps(row + n - 8, _mm_add_ps(f, _mm_mul_ps(sv, lo)));
+        _mm_storeu_ps(row + n - 4, _mm_add_ps(f, _mm_mul_ps(sv, hi)));
+        return;
     }
 #endif
     for (; j < n; ++j) row[j] = from + s * float(j);

@@ -909,3 +909,49 @@ TEST(Render, MovingPanAndVolumeMixTheSameWithAndWithoutASendAfterTheFader) {
                         << "first differing sample";
                 }
 }
+
+// Envelopes on pan and volume alone let a stretch run to its call's end, in
+// calls of odd lengths here: a line's last few samples, past its last full
+// group of eight, still lie on the line. The two forms stay some 105 dB
+// apart; those samples a step off the line leave some 95.
+TEST(Render, LongStretchesOfOddLengthsFollowTheExactForm) {
+    auto wave = sineWave(330, 400000);
+    for (const int frames : {203, 75, 141}) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(256);
+            z->exactModulation = exact != 0;
+            Bound s = install(*z, *wave);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.env1.time1 = 0.45f;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = 0.5f;
+            g.env1.level2 = 0.1f;
+            const std::uint8_t to[2] = {Modulation::indexOfDestination(u"Pan"),
+                                        Modulation::indexOfDestination(u"Volume")};
+            const float amounts[2] = {1.0f, -0.8f};
+            for (int k = 0; k < 2; ++k) {
+                ModulationSlot& m = g.modulation[std::size_t(k)];
+                m.source = Modulation::indexOfSource(u"ENV1");
+                m.destination = to[k];
+                m.amount = amounts[k];
+                m.enabled = true;
+            }
+            Render r(256);
+            for (int b = 0; b < 300; ++b) {
+                if (b == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, 60, 100, 0);
+                    z->processEvents(&e, 1);
+                }
+                r.block(*z, frames);
+                appendBlock(out[exact], r, frames);
+            }
+        }
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << frames << " frames a call: the note sounds";
+        EXPECT_LT(d.db(), -102.0) << frames << " frames a call: " << d.db();
+    }
+}
