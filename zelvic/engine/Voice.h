@@ -198,9 +198,14 @@ class Voice {
     Step advance(Call& call, int m, int n);
     void filterTail(const Zelvic& plugin, Tail& t);
     void mixTail(Zelvic& plugin, Tail& t);
-    int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                        bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
-                        bool& steadyRatio, float& leastCutoff, unsigned wanted, bool jumped);
+    // What controlRateRows tells of the rows it wrote: one record, so that
+    // the call passes one address.
+    struct RowShape {
+        bool fixedLoop, fixedPan, fixedVolume, fixedShape, fixedCutoff, steadyRatio;
+        float leastCutoff;
+    };
+    int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
+                        bool jumped);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();

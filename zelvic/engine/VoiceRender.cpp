@@ -194,9 +194,8 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
-int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, bool& fixedLoop,
-                           bool& fixedPan, bool& fixedVolume, bool& fixedShape, bool& fixedCutoff,
-                           bool& steadyRatio, float& leastCutoff, unsigned wanted, bool jumped) {
+int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
+                           bool jumped) {
     constexpr int K = ControlStep;
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
@@ -348,13 +347,13 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     };
     auto finish = [&](bool ratio, int count) {
         if (ratio && !(held & 0x38u) && count > 1) std::fill_n(rat + 1, count - 1, rat[0]);
-        leastCutoff = least;
-        fixedLoop = held & 0x38u;
-        fixedPan = held & 0x40u;
-        fixedVolume = held & 0x80u;
-        fixedShape = held & 0x6u;
-        fixedCutoff = held & 0x1u;
-        steadyRatio = ratio;
+        shape.leastCutoff = least;
+        shape.fixedLoop = held & 0x38u;
+        shape.fixedPan = held & 0x40u;
+        shape.fixedVolume = held & 0x80u;
+        shape.fixedShape = held & 0x6u;
+        shape.fixedCutoff = held & 0x1u;
+        shape.steadyRatio = ratio;
     };
     // The outputs the routes read, of the modulators that feed a row.
     const float* const allOutputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
@@ -772,11 +771,13 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         }
         const bool constantRows = modulatorRows == 0 && (controllerRows == 0 || smoothingCountdown <= 0);
         const bool controlRate = !constantRows && !exact;
-        bool fixedLoop = constantRows, fixedPan = constantRows, fixedVolume = constantRows,
-             fixedShape = constantRows, fixedCutoff = constantRows;
+        RowShape shape{constantRows, constantRows, constantRows, constantRows, constantRows, false,
+                       filter.pendingCutoff};
+        bool &fixedLoop = shape.fixedLoop, &fixedPan = shape.fixedPan, &fixedVolume = shape.fixedVolume,
+             &fixedShape = shape.fixedShape, &fixedCutoff = shape.fixedCutoff;
         std::array<float, 13> values{};
-        bool steadyRatio = false;  // row 1 holds one value over the sub-block
-        float leastCutoff = filter.pendingCutoff;  // the cutoff row's least value
+        bool& steadyRatio = shape.steadyRatio;  // row 1 holds one value over the sub-block
+        const float& leastCutoff = shape.leastCutoff;  // the cutoff row's least value
         if (constantRows) {
             values = {filter.pendingCutoff,
                       filter.pendingResonance,
@@ -829,8 +830,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             lastExponent = lastE;
             pitchRatio = ratio;
         } else if (controlRate) {
-            n = controlRateRows(n, scratch, values, fixedLoop, fixedPan, fixedVolume, fixedShape, fixedCutoff,
-                                steadyRatio, leastCutoff, wantedRows, done == 0 && call.heldJumped);
+            n = controlRateRows(n, scratch, values, shape, wantedRows, done == 0 && call.heldJumped);
         } else {
             for (int i = 0; i < n; ++i) {
                 for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
