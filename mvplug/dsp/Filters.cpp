@@ -1075,19 +1075,21 @@ template <bool Wide>
                     p.td[j0] = ld;
                 }
                 // From here the resonance holds, and with it the shape test.
+                // Only the cutoff's target moves: the lengths, resonance and
+                // drive of these stretches are written in one go after them.
+                const int from = j0, last = stopped ? j0 : frames / kPiece;
                 const bool shapeHolds = stillShape;
-                for (; !stopped && (j0 + 1) * kPiece <= frames; ++j0) {
+                for (; j0 < last; ++j0) {
                     F8 q;
                     clampedPiece(row + j0 * kPiece, base, q);
                     if (shapeHolds && q[0] == lc) break;
                     cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
                     lc = static_cast<float>(cs);
-                    // Every stretch so far moves: moving is j0.
-                    p.length[j0] = kPiece;
-                    p.tc[j0] = lc;
-                    p.tr[j0] = lr;
-                    p.td[j0] = ld;
+                    p.tc[j0] = lc;  // every stretch so far moves: moving is j0
                 }
+                std::fill_n(p.length + from, j0 - from, kPiece);
+                std::fill_n(p.tr + from, j0 - from, lr);
+                std::fill_n(p.td + from, j0 - from, ld);
                 moving = j0;
                 p.lc = lc;
                 p.lr = lr;
@@ -1199,33 +1201,38 @@ template <bool Wide>
             bool longAt[SteppedPlan::MaxStretches];
             int needed = moving;  // coefficient sets computed exactly
             const bool lowHigh = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
+            std::memset(longAt, 0, sizeof longAt);
             if (lowHigh && moving >= kSpan) {
                 float fc = st.lastCutoff, fr = st.lastResonance;
                 needed = 0;
-                for (int j = 0, q = 0; j < stretches;) {
-                    longAt[j] = false;
-                    if (j + kSpan <= p.whole ||
-                        (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                         p.length[j + 2] == step && p.length[j + 3] == step)) {
-                        F4 c, r;
-                        std::memcpy(&c, p.tc + q, sizeof c);
-                        std::memcpy(&r, p.tr + q, sizeof r);
-                        const F4 dc = c - fc, dr = r - fr;
-                        const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
-                        const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
-                        if (fc >= kLongFloor && allOf(slow)) {
-                            longAt[j] = true;
-                            p.tc[needed] = c[3];
-                            p.tr[needed++] = r[3];
-                        } else {
-                            for (int k = 0; k < kSpan; ++k) {
-                                p.tc[needed] = c[k];
-                                p.tr[needed++] = r[k];
-                            }
-                        }
-                        for (int k = 1; k < kSpan; ++k) longAt[j + k] = false;
-                        fc = c[3];
-                        fr = r[3];
+                // The span of four stretches from j, whose targets are from q on.
+                auto span = [&](int j, int q) {
+                    F4 c, r;
+                    std::memcpy(&c, p.tc + q, sizeof c);
+                    std::memcpy(&r, p.tr + q, sizeof r);
+                    const F4 dc = c - fc, dr = r - fr;
+                    const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
+                    const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
+                    if (fc >= kLongFloor && allOf(slow)) {
+                        longAt[j] = true;
+                        p.tc[needed] = c[3];
+                        p.tr[needed++] = r[3];
+                    } else {
+                        // needed <= q: the targets move down whole.
+                        std::memcpy(p.tc + needed, &c, sizeof c);
+                        std::memcpy(p.tr + needed, &r, sizeof r);
+                        needed += kSpan;
+                    }
+                    fc = c[3];
+                    fr = r[3];
+                };
+                // Where every stretch moves, stretch j takes target j.
+                int j = 0, q = 0;
+                for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) span(j, q);
+                while (j < stretches) {
+                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                        span(j, q);
                         j += kSpan;
                         q += kSpan;
                         continue;
@@ -1238,8 +1245,6 @@ template <bool Wide>
                     }
                     ++j;
                 }
-            } else {
-                for (int j = 0; j < stretches; ++j) longAt[j] = false;
             }
             int done = 0;
             if (lowHigh && needed > 0) {
