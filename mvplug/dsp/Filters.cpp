@@ -252,9 +252,36 @@ __attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& 
     const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
     return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
 }
+
+// pieceSum8Wide of four pieces, their last sums side by side: each the same
+// operations in the same order (additions pair alike either way round).
+__attribute__((target("avx2"))) inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4],
+                                                           double (&out)[4]) {
+    __m256d x[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256 v = (__m256)c[k];
+        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+        x[k] = _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
+    }
+    // The halves' sums of pieces 0 and 1 in one vector, of 2 and 3 in another.
+    const __m256d s01 =
+        _mm256_add_pd(_mm256_permute2f128_pd(x[0], x[1], 0x20), _mm256_permute2f128_pd(x[0], x[1], 0x31));
+    const __m256d s23 =
+        _mm256_add_pd(_mm256_permute2f128_pd(x[2], x[3], 0x20), _mm256_permute2f128_pd(x[2], x[3], 0x31));
+    double t[4];
+    _mm256_storeu_pd(t, _mm256_hadd_pd(s01, s23));  // pieces 0, 2, 1, 3
+    out[0] = t[0];
+    out[1] = t[2];
+    out[2] = t[1];
+    out[3] = t[3];
+}
 #else
 // Without the wider instruction set the planning has one form.
 inline double pieceSum8Wide(const PieceWeights& w, const F8& c) { return pieceSum8(w, c); }
+inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4], double (&out)[4]) {
+    for (int k = 0; k < 4; ++k) out[k] = pieceSum8(w, c[k]);
+}
 #endif
 
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
@@ -1077,8 +1104,31 @@ template <bool Wide>
                 // From here the resonance holds, and with it the shape test.
                 // Only the cutoff's target moves: the lengths, resonance and
                 // drive of these stretches are written in one go after them.
-                const int from = j0, last = stopped ? j0 : frames / kPiece;
+                const int from = j0;
+                int last = stopped ? j0 : frames / kPiece;
                 const bool shapeHolds = stillShape;
+                if constexpr (Wide) {
+                    // Four pieces' sums at a time, ahead of the chain that
+                    // takes them one by one.
+                    bool held = false;
+                    for (; !held && j0 + 4 <= last; j0 += 4) {
+                        F8 q[4];
+                        for (int k = 0; k < 4; ++k) clampedPiece(row + (j0 + k) * kPiece, base, q[k]);
+                        double sums[4];
+                        pieceSums4Wide(pieces, q, sums);
+                        for (int k = 0; k < 4; ++k) {
+                            if (shapeHolds && q[k][0] == lc) {
+                                j0 += k - 4;  // the loop's step brings it to this stretch
+                                held = true;
+                                break;
+                            }
+                            cs = power * cs + sums[k];
+                            lc = static_cast<float>(cs);
+                            p.tc[j0 + k] = lc;
+                        }
+                    }
+                    if (held) last = j0;
+                }
                 for (; j0 < last; ++j0) {
                     F8 q;
                     clampedPiece(row + j0 * kPiece, base, q);
