@@ -252,9 +252,36 @@ __attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& 
     const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
     return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
 }
+
+// pieceSum8Wide of four pieces, their last sums side by side: each the same
+// operations in the same order (additions pair alike either way round).
+__attribute__((target("avx2"))) inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4],
+                                                           double (&out)[4]) {
+    __m256d x[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256 v = (__m256)c[k];
+        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+        x[k] = _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
+    }
+    // The halves' sums of pieces 0 and 1 in one vector, of 2 and 3 in another.
+    const __m256d s01 =
+        _mm256_add_pd(_mm256_permute2f128_pd(x[0], x[1], 0x20), _mm256_permute2f128_pd(x[0], x[1], 0x31));
+    const __m256d s23 =
+        _mm256_add_pd(_mm256_permute2f128_pd(x[2], x[3], 0x20), _mm256_permute2f128_pd(x[2], x[3], 0x31));
+    double t[4];
+    _mm256_storeu_pd(t, _mm256_hadd_pd(s01, s23));  // pieces 0, 2, 1, 3
+    out[0] = t[0];
+    out[1] = t[2];
+    out[2] = t[1];
+    out[3] = t[3];
+}
 #else
 // Without the wider instruction set the planning has one form.
 inline double pieceSum8Wide(const PieceWeights& w, const F8& c) { return pieceSum8(w, c); }
+inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4], double (&out)[4]) {
+    for (int k = 0; k < 4; ++k) out[k] = pieceSum8(w, c[k]);
+}
 #endif
 
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
@@ -1075,19 +1102,44 @@ template <bool Wide>
                     p.td[j0] = ld;
                 }
                 // From here the resonance holds, and with it the shape test.
+                // Only the cutoff's target moves: the lengths, resonance and
+                // drive of these stretches are written in one go after them.
+                const int from = j0;
+                int last = stopped ? j0 : frames / kPiece;
                 const bool shapeHolds = stillShape;
-                for (; !stopped && (j0 + 1) * kPiece <= frames; ++j0) {
+                if constexpr (Wide) {
+                    // Four pieces' sums at a time, ahead of the chain that
+                    // takes them one by one.
+                    bool held = false;
+                    for (; !held && j0 + 4 <= last; j0 += 4) {
+                        F8 q[4];
+                        for (int k = 0; k < 4; ++k) clampedPiece(row + (j0 + k) * kPiece, base, q[k]);
+                        double sums[4];
+                        pieceSums4Wide(pieces, q, sums);
+                        for (int k = 0; k < 4; ++k) {
+                            if (shapeHolds && q[k][0] == lc) {
+                                j0 += k - 4;  // the loop's step brings it to this stretch
+                                held = true;
+                                break;
+                            }
+                            cs = power * cs + sums[k];
+                            lc = static_cast<float>(cs);
+                            p.tc[j0 + k] = lc;
+                        }
+                    }
+                    if (held) last = j0;
+                }
+                for (; j0 < last; ++j0) {
                     F8 q;
                     clampedPiece(row + j0 * kPiece, base, q);
                     if (shapeHolds && q[0] == lc) break;
                     cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
                     lc = static_cast<float>(cs);
-                    // Every stretch so far moves: moving is j0.
-                    p.length[j0] = kPiece;
-                    p.tc[j0] = lc;
-                    p.tr[j0] = lr;
-                    p.td[j0] = ld;
+                    p.tc[j0] = lc;  // every stretch so far moves: moving is j0
                 }
+                std::fill_n(p.length + from, j0 - from, kPiece);
+                std::fill_n(p.tr + from, j0 - from, lr);
+                std::fill_n(p.td + from, j0 - from, ld);
                 moving = j0;
                 p.lc = lc;
                 p.lr = lr;
@@ -1199,33 +1251,38 @@ template <bool Wide>
             bool longAt[SteppedPlan::MaxStretches];
             int needed = moving;  // coefficient sets computed exactly
             const bool lowHigh = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
+            std::memset(longAt, 0, sizeof longAt);
             if (lowHigh && moving >= kSpan) {
                 float fc = st.lastCutoff, fr = st.lastResonance;
                 needed = 0;
-                for (int j = 0, q = 0; j < stretches;) {
-                    longAt[j] = false;
-                    if (j + kSpan <= p.whole ||
-                        (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                         p.length[j + 2] == step && p.length[j + 3] == step)) {
-                        F4 c, r;
-                        std::memcpy(&c, p.tc + q, sizeof c);
-                        std::memcpy(&r, p.tr + q, sizeof r);
-                        const F4 dc = c - fc, dr = r - fr;
-                        const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
-                        const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
-                        if (fc >= kLongFloor && allOf(slow)) {
-                            longAt[j] = true;
-                            p.tc[needed] = c[3];
-                            p.tr[needed++] = r[3];
-                        } else {
-                            for (int k = 0; k < kSpan; ++k) {
-                                p.tc[needed] = c[k];
-                                p.tr[needed++] = r[k];
-                            }
-                        }
-                        for (int k = 1; k < kSpan; ++k) longAt[j + k] = false;
-                        fc = c[3];
-                        fr = r[3];
+                // The span of four stretches from j, whose targets are from q on.
+                auto span = [&](int j, int q) {
+                    F4 c, r;
+                    std::memcpy(&c, p.tc + q, sizeof c);
+                    std::memcpy(&r, p.tr + q, sizeof r);
+                    const F4 dc = c - fc, dr = r - fr;
+                    const F4 ac = (F4)((I4)dc & 0x7FFFFFFF), ar = (F4)((I4)dr & 0x7FFFFFFF);
+                    const I4 slow = (ac <= kSlowCutoff * fc) & (ar <= kSlowResonance);
+                    if (fc >= kLongFloor && allOf(slow)) {
+                        longAt[j] = true;
+                        p.tc[needed] = c[3];
+                        p.tr[needed++] = r[3];
+                    } else {
+                        // needed <= q: the targets move down whole.
+                        std::memcpy(p.tc + needed, &c, sizeof c);
+                        std::memcpy(p.tr + needed, &r, sizeof r);
+                        needed += kSpan;
+                    }
+                    fc = c[3];
+                    fr = r[3];
+                };
+                // Where every stretch moves, stretch j takes target j.
+                int j = 0, q = 0;
+                for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) span(j, q);
+                while (j < stretches) {
+                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
+                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                        span(j, q);
                         j += kSpan;
                         q += kSpan;
                         continue;
@@ -1238,8 +1295,6 @@ template <bool Wide>
                     }
                     ++j;
                 }
-            } else {
-                for (int j = 0; j < stretches; ++j) longAt[j] = false;
             }
             int done = 0;
             if (lowHigh && needed > 0) {

@@ -1007,6 +1007,46 @@ TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
     }
 }
 
+// A cutoff row that jumps and then holds, over calls in a row until the
+// smoothing settles on it: the stretch where it settles (anywhere in a call,
+// at any place in a group of four) ends the planning's run of whole pieces
+// as it ends the single-stage stepped form's, bit for bit.
+TEST(FilterStage, PlansSettleWhereTheSteppedFormSettles) {
+    const Context ctx = contextAt(48000);
+    const int n = 256, calls = 14;
+    for (int v = 0; v < 12; ++v) {
+        const float from = 0.3f + 0.01f * float(v), to = from + 0.0f + 0.013f * float(v);
+        SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+        FilterStage planned;
+        // No resonance: its smoothing stays put from the first stretch.
+        planned.setup(settings(v % 2 ? HighPass : LowPass, v % 3 == 0 ? 0 : 1, 0.0f, 0.0f));
+        std::vector<float> held(n, from);
+        for (int b = 0; b < 40; ++b) {
+            std::vector<float> warm = noise(n, std::uint32_t(b));
+            float* w[1] = {warm.data()};
+            planned.process(ctx, w, n, 1, held.data(), 0.0f, 0.0f, 8);
+        }
+        FilterStage alone = planned;
+        std::vector<float> row(n, to);
+        bool settled = false;
+        for (int call = 0; call < calls; ++call) {
+            std::vector<float> io = noise(n, 300 + std::uint32_t(call)), ref = io;
+            SteppedPlan plan;
+            ASSERT_TRUE(planned.plan(ctx, n, row.data(), 0, nullptr, 0.0f, nullptr, 0.0f, 8, plan));
+            const FilterStage::Lane lane{io.data(), planned.history[0], &plan};
+            FilterStage::runLanes(&lane, 1);
+            float* r[1] = {ref.data()};
+            alone.process(ctx, r, n, 1, row.data(), 0.0f, 0.0f, 8);
+            ASSERT_EQ(io, ref) << "call " << call;
+            ASSERT_EQ(planned.cutoffSmoothing.state, alone.cutoffSmoothing.state) << "call " << call;
+            ASSERT_EQ(planned.lastCutoff, alone.lastCutoff) << "call " << call;
+            ASSERT_EQ(planned.b0, alone.b0) << "call " << call;
+            settled = settled || planned.reached(row.data(), 0, 0.0f, 0.0f, n);
+        }
+        EXPECT_TRUE(settled) << "the smoothing settles within the calls";
+    }
+}
+
 // A cutoff that moves slowly takes one line of coefficients over four
 // stretches (the four with the same steps), a fast one a line per stretch; a
 // move that speeds up inside a call switches from the one to the other, and
