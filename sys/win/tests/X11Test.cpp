@@ -798,18 +798,26 @@ unsigned long pixelAt(Display* d, ::Window w, int x, int y) {
     return p;
 }
 
-TEST_F(X11, ExposedAreasComeBackFromTheBackBufferWithoutADraw) {
-    HostWindow host(200, 200);
-    Painter p;
+// A child over the whole of the host's 200 x 200 window, once its first
+// paint shows there.
+std::unique_ptr<Sys::Win::Window> openPainted(const HostWindow& host, Painter& p) {
     Sys::Win::Platform& x = Sys::Win::Platform::get();
     Sys::Win::WindowSpec spec;
     spec.parent = host.w;
     spec.rect = {0, 0, 200, 200};
     auto w = x.open(spec, p);
-    for (int i = 0; i < 50 && pixelAt(host.d, host.w, 50, 50) != 0x0080FF; ++i) {
+    for (int i = 0; i < 500 && pixelAt(host.d, host.w, 50, 50) != 0x0080FF; ++i) {
         x.pump();
         usleep(2000);
     }
+    return w;
+}
+
+TEST_F(X11, ExposedAreasComeBackFromTheBackBufferWithoutADraw) {
+    HostWindow host(200, 200);
+    Painter p;
+    Sys::Win::Platform& x = Sys::Win::Platform::get();
+    auto w = openPainted(host, p);
     ASSERT_EQ(pixelAt(host.d, host.w, 50, 50), 0x0080FFu);
     const int draws = p.draws;
     // Another window covers ours and goes away: the server asks us to expose.
@@ -874,14 +882,7 @@ TEST_F(X11, ADragReadInOneGoKeepsItsMovesBetweenPressAndRelease) {
     HostWindow host(200, 200);
     Pointer p;
     Sys::Win::Platform& x = Sys::Win::Platform::get();
-    Sys::Win::WindowSpec spec;
-    spec.parent = host.w;
-    spec.rect = {0, 0, 200, 200};
-    auto w = x.open(spec, p);
-    for (int i = 0; i < 500 && pixelAt(host.d, host.w, 50, 50) != 0x0080FF; ++i) {
-        x.pump();
-        usleep(2000);
-    }
+    auto w = openPainted(host, p);
     ASSERT_EQ(pixelAt(host.d, host.w, 50, 50), 0x0080FFu);
     p.log.clear();
     const int s = DefaultScreen(host.d);

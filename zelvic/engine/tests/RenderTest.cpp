@@ -69,6 +69,15 @@ Difference differenceFrom(const std::vector<float>& out, const std::vector<float
     return d;
 }
 
+// The wave's group installed at 48 kHz in blocks of the given size, the
+// modulation rendered in the exact per-sample form or at control rate.
+Bound inForm(ZV::Zelvic& z, MvPlug::Wave& wave, bool exact, int block = 256) {
+    z.setSampleRate(48000);
+    z.setBlockSize(block);
+    z.exactModulation = exact;
+    return install(z, wave);
+}
+
 }  // namespace
 
 TEST(Render, ALoopedWaveAnOctaveUpSoundsAtTwiceItsFrequency) {
@@ -311,10 +320,7 @@ TEST(Render, FastPitchEnvelopeAtControlRateKeepsThePhase) {
         std::vector<float> out[2];
         for (int exact = 0; exact < 2; ++exact) {
             Plugin z;
-            z->setSampleRate(48000);
-            z->setBlockSize(256);
-            z->exactModulation = exact != 0;
-            Bound s = install(*z, *wave);
+            Bound s = inForm(*z, *wave, exact != 0);
             Group& g = *s.group;
             g.interpolation = 2;
             g.env1.level0 = 0;
@@ -360,10 +366,7 @@ TEST(Render, BendsAtControlRateKeepThePhase) {
     std::vector<float> out[2];
     for (int exact = 0; exact < 2; ++exact) {
         Plugin z;
-        z->setSampleRate(48000);
-        z->setBlockSize(256);
-        z->exactModulation = exact != 0;
-        Bound s = install(*z, *wave);
+        Bound s = inForm(*z, *wave, exact != 0);
         Group& g = *s.group;
         g.interpolation = 2;
         ModulationSlot& m = g.modulation[0];
@@ -419,10 +422,7 @@ TEST(Render, CurvesWithinAStretchFollowTheExactForm) {
         std::vector<float> out[2];
         for (int exact = 0; exact < 2; ++exact) {
             Plugin z;
-            z->setSampleRate(48000);
-            z->setBlockSize(256);
-            z->exactModulation = exact != 0;
-            Bound s = install(*z, *wave);
+            Bound s = inForm(*z, *wave, exact != 0);
             Group& g = *s.group;
             g.interpolation = 2;
             ModulationSlot& m = g.modulation[0];
@@ -498,10 +498,7 @@ TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
         std::vector<float> out[2];
         for (int exact = 0; exact < 2; ++exact) {
             Plugin z;
-            z->setSampleRate(48000);
-            z->setBlockSize(128);
-            z->exactModulation = exact != 0;
-            Bound s = install(*z, *wave);
+            Bound s = inForm(*z, *wave, exact != 0, 128);
             Group& g = *s.group;
             g.interpolation = 2;
             g.filter.type = 1;
@@ -666,10 +663,7 @@ TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
         std::vector<float> out[2];
         for (int exact = 0; exact < 2; ++exact) {
             Plugin z;
-            z->setSampleRate(48000);
-            z->setBlockSize(256);
-            z->exactModulation = exact != 0;
-            Bound s = install(*z, *wave);
+            Bound s = inForm(*z, *wave, exact != 0);
             Group& g = *s.group;
             g.interpolation = 2;
             g.sends[0].dest = 9;
@@ -760,10 +754,7 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
         std::vector<float> out[2];
         for (int exact = 0; exact < 2; ++exact) {
             Plugin z;
-            z->setSampleRate(48000);
-            z->setBlockSize(256);
-            z->exactModulation = exact != 0;
-            Bound s = install(*z, *wave);
+            Bound s = inForm(*z, *wave, exact != 0);
             Group& g = *s.group;
             g.interpolation = 2;
             g.filter.type = 1;
@@ -859,10 +850,7 @@ TEST(Render, MovingPanAndVolumeMixTheSameWithAndWithoutASendAfterTheFader) {
                     std::vector<float> out[2];
                     for (int send = 0; send < 2; ++send) {
                         Plugin z;
-                        z->setSampleRate(48000);
-                        z->setBlockSize(200);
-                        z->exactModulation = exact != 0;
-                        Bound s = install(*z, *wave);
+                        Bound s = inForm(*z, *wave, exact != 0, 200);
                         Group& g = *s.group;
                         g.interpolation = 2;
                         g.output = output;
@@ -920,10 +908,7 @@ TEST(Render, LongStretchesOfOddLengthsFollowTheExactForm) {
         std::vector<float> out[2];
         for (int exact = 0; exact < 2; ++exact) {
             Plugin z;
-            z->setSampleRate(48000);
-            z->setBlockSize(256);
-            z->exactModulation = exact != 0;
-            Bound s = install(*z, *wave);
+            Bound s = inForm(*z, *wave, exact != 0);
             Group& g = *s.group;
             g.interpolation = 2;
             g.env1.time1 = 0.45f;
