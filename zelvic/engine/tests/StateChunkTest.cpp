@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -926,7 +927,10 @@ unsigned allowedCores() {
 
 // A restore reads its documents on threads the process keeps: the next
 // restore reuses them (and the memory they freed) instead of starting new
-// ones whose arenas would each keep more.
+// ones whose arenas would each keep more. The pool grows to the most jobs
+// queued at once, which depends on how a restore's groups of readers
+// overlap: on a loaded machine a later restore may add a few, never replace
+// one, and the pool does not grow with the number of restores.
 TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
     if (allowedCores() < 2) GTEST_SKIP() << "held to one core, a restore reads on its own thread";
     EngineTest::Plugin a;
@@ -937,10 +941,14 @@ TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
     // This thread and the kept ones (made by this restore or an earlier test's).
     const std::set<std::string> first = threadIds();
     EXPECT_GT(first.size(), 1u) << "no reading thread stayed";
-    for (int i = 0; i < 2; ++i) {
+    std::set<std::string> now;
+    for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(load(*b, state));
-        EXPECT_EQ(threadIds(), first);
+        now = threadIds();
+        EXPECT_TRUE(std::includes(now.begin(), now.end(), first.begin(), first.end()))
+            << "a kept thread ended after restore " << i + 2;
     }
+    EXPECT_LE(now.size(), 2 * first.size()) << "threads started for each restore";
     EXPECT_EQ(describe(*b), describe(*a));
 }
 
