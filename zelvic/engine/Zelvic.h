@@ -383,8 +383,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::array<float*, BusPointerCount> busPointers_{};
     std::array<std::array<float, Voice::SubBlock>, 17> voiceScratch_{};
     // The voices waiting for a shared filter pass in renderVoices, each with its own rows:
-    // four in the lanes and the voices between them that filter alone.
-    static constexpr int LaneSlots = 8;
+    // up to eight channels in the lanes and the voices between them that filter alone
+    // or not at all. Twice the lanes: where half the voices have no filter of their
+    // own, eight slots cut most passes at four lanes or fewer.
+    static constexpr int LaneSlots = 16;
     std::array<Voice::Scratch, LaneSlots> laneScratch_{};
     std::array<Voice::Tail, LaneSlots> laneTails_{};
     MvPlug::Modulation::StepParams sequencerScratch_;
