@@ -147,6 +147,8 @@ struct PieceWeights {
     double power[kPiece + 1];  // a^m
     D2 pairs[kPiece / 2];      // the weights of frames 2q and 2q+1 of a whole piece
     D4 quads[2];               // pairs 0 and 1, pairs 2 and 3
+    // The weights of a line's two ends over m frames (lineSum).
+    double first[kPiece + 1], last[kPiece + 1];
 };
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
@@ -171,6 +173,20 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
         w.pairs[q] = D2{w.weight[kPiece - 1 - 2 * q], w.weight[kPiece - 2 - 2 * q]};
     for (int h = 0; h < 2; ++h)
         w.quads[h] = D4{w.pairs[2 * h][0], w.pairs[2 * h][1], w.pairs[2 * h + 1][0], w.pairs[2 * h + 1][1]};
+    w.first[0] = w.last[0] = 0;
+    w.first[1] = s.b;
+    w.last[1] = 0;
+    for (int m = 2; m <= kPiece; ++m) {
+        // Frame i of m weighs b*a^(m-1-i), and sits i/(m-1) of the way to the end.
+        double f = 0, l = 0;
+        for (int i = 0; i < m; ++i) {
+            const double x = double(i) / double(m - 1);
+            f += w.weight[m - 1 - i] * (1 - x);
+            l += w.weight[m - 1 - i] * x;
+        }
+        w.first[m] = f;
+        w.last[m] = l;
+    }
     return w;
 }
 
@@ -180,6 +196,15 @@ inline bool allOf(I4 m) {
     return _mm_movemask_ps((__m128)m) == 0xF;
 #else
     return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// Whether any lane of a comparison holds.
+inline bool anyOf(I4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps((__m128)m) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
 #endif
 }
 
@@ -214,75 +239,32 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     return sum[0] + sum[1];
 }
 
-// clamp4 of eight lanes (by reference: vectors of 256 bits pass in
-// registers only where the processor has them).
-[[gnu::always_inline]] inline void clamp8(const F8& x, float lo, float hi, F8& out) {
-    const F8 fa = (F8)((I8)(x - lo) & 0x7FFFFFFF), fb = (F8)((I8)(x - hi) & 0x7FFFFFFF);
-    out = ((fa + lo + hi) - fb) * 0.5f;
+// The smoothing's sum over a piece of m frames whose targets lie on the line
+// from first to last: first*w.first[m] + last*w.last[m], where frame i of
+// the m takes first + (last - first)*i/(m - 1). A control-rate row is such
+// a line stretch by stretch, so its two ends stand for the piece's frames.
+[[gnu::always_inline]] inline double lineSum(const PieceWeights& w, int m, float first, float last) {
+    return double(first) * w.first[m] + double(last) * w.last[m];
 }
 
-// The targets of a whole piece of a cutoff row, clamped as clamp8.
-[[gnu::always_inline]] inline void clampedPiece(const float* row, float base, F8& out) {
-    F8 x;
-    std::memcpy(&x, row, sizeof x);
-    clamp8(base + x, kMinCutoff, kMaxCutoff, out);
+// lineSum of four whole pieces side by side: the same products and sum in
+// every lane.
+[[gnu::always_inline]] inline void lineSums4(const PieceWeights& w, F4 first, F4 last, double (&out)[4]) {
+    const D4 f = __builtin_convertvector(first, D4), l = __builtin_convertvector(last, D4);
+    const D4 sums = f * w.first[kPiece] + l * w.last[kPiece];
+    std::memcpy(out, &sums, sizeof out);
 }
 
-// pieceSum of a piece in one vector: the first half's products with pairs 0
-// and 1 plus the second's with pairs 2 and 3 are the two sums of pieceSum,
-// in its order.
-[[gnu::always_inline]] inline double pieceSum8(const PieceWeights& w, const F8& c) {
-    const D4 lo = __builtin_convertvector(__builtin_shufflevector(c, c, 0, 1, 2, 3), D4);
-    const D4 hi = __builtin_convertvector(__builtin_shufflevector(c, c, 4, 5, 6, 7), D4);
-    const D4 x = lo * w.quads[0] + hi * w.quads[1];
-    const D2 sum = __builtin_shufflevector(x, x, 0, 1) + __builtin_shufflevector(x, x, 2, 3);
-    return sum[0] + sum[1];
-}
-
-#if MV_FILTER_WIDE
-// pieceSum8 in the 256-bit form: the same products and sums, each half
-// converted in one instruction, where the vector types' conversion takes
-// two lanes at a time. Taken in where the wide planning inlines it.
-__attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& w, const F8& c) {
-    const __m256 v = (__m256)c;
-    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-    const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-    const __m256d x =
-        _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
-    const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
-    return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
-}
-
-// pieceSum8Wide of four pieces, their last sums side by side: each the same
-// operations in the same order (additions pair alike either way round).
-__attribute__((target("avx2"))) inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4],
-                                                           double (&out)[4]) {
-    __m256d x[4];
-    for (int k = 0; k < 4; ++k) {
-        const __m256 v = (__m256)c[k];
-        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-        x[k] = _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
+// The state after frames [k0, k1) of a row, one(i) the target of frame i:
+// pieces of kPiece frames from k0, the last one shorter, each on its line.
+template <typename One>
+inline double lineSmoothed(const PieceWeights& w, double state, int k0, int k1, One one) {
+    for (int i = k0; i < k1; i += kPiece) {
+        const int m = k1 - i < kPiece ? k1 - i : kPiece;
+        state = w.power[m] * state + lineSum(w, m, one(i), one(i + m - 1));
     }
-    // The halves' sums of pieces 0 and 1 in one vector, of 2 and 3 in another.
-    const __m256d s01 =
-        _mm256_add_pd(_mm256_permute2f128_pd(x[0], x[1], 0x20), _mm256_permute2f128_pd(x[0], x[1], 0x31));
-    const __m256d s23 =
-        _mm256_add_pd(_mm256_permute2f128_pd(x[2], x[3], 0x20), _mm256_permute2f128_pd(x[2], x[3], 0x31));
-    double t[4];
-    _mm256_storeu_pd(t, _mm256_hadd_pd(s01, s23));  // pieces 0, 2, 1, 3
-    out[0] = t[0];
-    out[1] = t[2];
-    out[2] = t[1];
-    out[3] = t[3];
+    return state;
 }
-#else
-// Without the wider instruction set the planning has one form.
-inline double pieceSum8Wide(const PieceWeights& w, const F8& c) { return pieceSum8(w, c); }
-inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4], double (&out)[4]) {
-    for (int k = 0; k < 4; ++k) out[k] = pieceSum8(w, c[k]);
-}
-#endif
 
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
 // i + 3, one(i) that of frame i.
@@ -632,12 +614,17 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         const int k1 = t.k1;
         double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
         auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
-        cs = smoothed(
-            cutoffPieces, cs, k0, k1,
-            [&](int k) {
-                return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
-            },
-            cutoffAt);
+        // A row's pieces on their lines, as plans take them; a held value
+        // frame by frame, as the plans of held values.
+        if constexpr (Mod::constant)
+            cs = smoothed(
+                cutoffPieces, cs, k0, k1,
+                [&](int k) {
+                    return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
+                },
+                cutoffAt);
+        else
+            cs = lineSmoothed(cutoffPieces, cs, k0, k1, cutoffAt);
         // A resonance that holds still is smoothed as a row of its value
         // would be: the pieces' sums settle where the frames' would not.
         if constexpr (Mod::constantShape) {
@@ -932,6 +919,10 @@ template <bool Wide>
         int moving;
         int whole;     // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
+        // The spans of four stretches from spansFrom on (up to spansTo) whose
+        // line was decided as their targets came; longSpan[s]: span s's.
+        int spansFrom, spansTo;
+        bool longSpan[SteppedPlan::MaxStretches / kSpan];
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
@@ -1017,6 +1008,7 @@ template <bool Wide>
             p.ld = st.lastDrive;
             p.moving = 0;
             p.whole = 0;
+            p.spansFrom = p.spansTo = 0;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -1078,15 +1070,25 @@ template <bool Wide>
                 // coefficients, which changes only with them.
                 bool stillShape = r == lr && (!drives || ld == pld);
                 bool stopped = false;  // at a stretch that takes the search
-                for (; (j0 + 1) * kPiece <= frames && resonanceHeld != kPiece; ++j0) {
-                    F8 q;
-                    clampedPiece(row + j0 * kPiece, base, q);
+                // A resonance already where its smoothing stays (its step gives
+                // back its state and target) holds from the first stretch on.
+                if (stillShape && resonancePower * rs + resonanceWhole == rs && static_cast<float>(rs) == lr)
+                    resonanceHeld = kPiece;
+                // The clamped targets at the two ends of piece j.
+                auto firstOf = [&](int j) { return clamp(base + row[j * kPiece], kMinCutoff, kMaxCutoff); };
+                auto lastOf = [&](int j) {
+                    return clamp(base + row[j * kPiece + kPiece - 1], kMinCutoff, kMaxCutoff);
+                };
+                // Whole spans take the loop below: up to the first stretch of
+                // one the resonance's smoothing runs on, as it would there.
+                for (; (j0 + 1) * kPiece <= frames && (resonanceHeld != kPiece || j0 % kSpan != 0); ++j0) {
+                    const float f = firstOf(j0);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q[0] == lc && stillShape) {
+                    if (f == lc && stillShape) {
                         stopped = true;
                         break;
                     }
-                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+                    cs = power * cs + lineSum(pieces, kPiece, f, lastOf(j0));
                     lc = static_cast<float>(cs);
                     // A resonance whose state stays put keeps its target.
                     const double was = rs;
@@ -1107,36 +1109,61 @@ template <bool Wide>
                 const int from = j0;
                 int last = stopped ? j0 : frames / kPiece;
                 const bool shapeHolds = stillShape;
-                if constexpr (Wide) {
-                    // Four pieces' sums at a time, ahead of the chain that
-                    // takes them one by one.
-                    bool held = false;
-                    for (; !held && j0 + 4 <= last; j0 += 4) {
-                        F8 q[4];
-                        for (int k = 0; k < 4; ++k) clampedPiece(row + (j0 + k) * kPiece, base, q[k]);
-                        double sums[4];
-                        pieceSums4Wide(pieces, q, sums);
-                        for (int k = 0; k < 4; ++k) {
-                            if (shapeHolds && q[k][0] == lc) {
-                                j0 += k - 4;  // the loop's step brings it to this stretch
-                                held = true;
-                                break;
+                // A span at a time: its four pieces' ends and sums, the chain
+                // through them, and whether its targets stay close enough to
+                // those before it for one line (the test of the spans below,
+                // with a resonance that holds).
+                const bool spans = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
+                p.spansFrom = from;
+                bool held = false;
+                for (; !held && j0 + kSpan <= last; j0 += kSpan) {
+                    const float* const at = row + j0 * kPiece;
+                    const F4 f = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]},
+                                        kMinCutoff, kMaxCutoff);
+                    const F4 l = clamp4(base + F4{at[kPiece - 1], at[2 * kPiece - 1], at[3 * kPiece - 1],
+                                                  at[4 * kPiece - 1]},
+                                        kMinCutoff, kMaxCutoff);
+                    double sums[4];
+                    lineSums4(pieces, f, l, sums);
+                    const double s0 = power * cs + sums[0], s1 = power * s0 + sums[1],
+                                 s2 = power * s1 + sums[2], s3 = power * s2 + sums[3];
+                    const F4 c = __builtin_convertvector((D4{s0, s1, s2, s3}), F4);
+                    // Stretch k shows no move where its first target is that of k - 1.
+                    if (shapeHolds) {
+                        const I4 still = f == __builtin_shufflevector(F4{} + lc, c, 0, 4, 5, 6);
+                        if (anyOf(still)) {
+                            int k = 0;
+                            while (!still[k]) ++k;
+                            const double s[4] = {s0, s1, s2, s3};
+                            for (int i = 0; i < k; ++i) p.tc[j0 + i] = c[i];
+                            if (k > 0) {
+                                cs = s[k - 1];
+                                lc = c[k - 1];
                             }
-                            cs = power * cs + sums[k];
-                            lc = static_cast<float>(cs);
-                            p.tc[j0 + k] = lc;
+                            j0 += k - kSpan;  // the loop's step brings it to this stretch
+                            held = true;
+                            continue;
                         }
                     }
-                    if (held) last = j0;
+                    std::memcpy(p.tc + j0, &c, sizeof c);
+                    if (spans) {
+                        const F4 dc = c - lc;
+                        const F4 ac = (F4)((I4)dc & 0x7FFFFFFF);
+                        p.longSpan[j0 / kSpan] = lc >= kLongFloor && allOf(ac <= kSlowCutoff * lc);
+                    }
+                    cs = s3;
+                    lc = c[3];
                 }
+                if (held) last = j0;
+                p.spansTo = held ? from + (j0 - from) / kSpan * kSpan : j0;
                 for (; j0 < last; ++j0) {
-                    F8 q;
-                    clampedPiece(row + j0 * kPiece, base, q);
-                    if (shapeHolds && q[0] == lc) break;
-                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+                    const float f = firstOf(j0);
+                    if (shapeHolds && f == lc) break;
+                    cs = power * cs + lineSum(pieces, kPiece, f, lastOf(j0));
                     lc = static_cast<float>(cs);
                     p.tc[j0] = lc;  // every stretch so far moves: moving is j0
                 }
+                if (j0 > from) pld = ld;
                 std::fill_n(p.length + from, j0 - from, kPiece);
                 std::fill_n(p.tr + from, j0 - from, lr);
                 std::fill_n(p.td + from, j0 - from, ld);
@@ -1153,20 +1180,16 @@ template <bool Wide>
                 // of the last coefficients, found once for all the stretches
                 // that hold.
                 const float* const cutoffRow = p.job.cutoffRow;
-                auto cutoffQuad = [&](int k) {
-                    F4 x;
-                    std::memcpy(&x, cutoffRow + k, sizeof x);
-                    return clamp4(base + x, kMinCutoff, kMaxCutoff);
-                };
-                // The first four targets of a stretch whose first frame is
-                // checked here, for the check and for the smoothing.
-                F4 firstQuad{};
+                auto cutoffAt = [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); };
+                // The first target of a stretch whose first frame is checked
+                // here, for the check and for the smoothing.
+                float firstCutoff = 0;
                 bool haveFirst = false;
                 if (nextMove < k0) {
                     if (cutoffRow && k1 - k0 >= kPiece) {
-                        firstQuad = cutoffQuad(k0);
+                        firstCutoff = cutoffAt(k0);
                         haveFirst = true;
-                        const bool differs = !(firstQuad[0] == p.lc && p.resonanceAt(res, k0) == p.lr &&
+                        const bool differs = !(firstCutoff == p.lc && p.resonanceAt(res, k0) == p.lr &&
                                                (!p.usesDrive || drv + p.d(k0) == p.ld));
                         nextMove = differs ? k0 : firstMove(p, k0);
                     } else {
@@ -1183,10 +1206,8 @@ template <bool Wide>
                     continue;
                 }
                 if (cutoffRow) {
-                    cs = smoothed(
-                        *p.cutoffPieces, cs, k0, k1,
-                        [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
-                        [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
+                    cs = lineSmoothed(*p.cutoffPieces, cs, k0, k1,
+                                      [&](int k) { return haveFirst && k == k0 ? firstCutoff : cutoffAt(k); });
                 } else {
                     cs = smoothedHeld(*p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
                 }
@@ -1278,7 +1299,25 @@ template <bool Wide>
                 };
                 // Where every stretch moves, stretch j takes target j.
                 int j = 0, q = 0;
-                for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) span(j, q);
+                for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) {
+                    if (j < p.spansFrom || j >= p.spansTo) {
+                        span(j, q);
+                        continue;
+                    }
+                    // Decided as the targets came, as span decides it: the
+                    // resonance there is fr throughout.
+                    if (p.longSpan[j / kSpan]) {
+                        longAt[j] = true;
+                        p.tc[needed] = p.tc[q + 3];
+                        p.tr[needed++] = p.tr[q + 3];
+                    } else {
+                        std::memmove(p.tc + needed, p.tc + q, sizeof(float) * kSpan);
+                        std::memmove(p.tr + needed, p.tr + q, sizeof(float) * kSpan);
+                        needed += kSpan;
+                    }
+                    fc = p.tc[q + 3];
+                    fr = p.tr[q + 3];
+                }
                 while (j < stretches) {
                     if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
                         p.length[j + 2] == step && p.length[j + 3] == step) {

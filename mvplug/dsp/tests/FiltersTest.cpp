@@ -1070,7 +1070,7 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
         {LowPass, 1, 0.6f, 0.98f, -5e-6, -1e-4, 50 * 256 + 128, true, -100},
         {HighPass, 1, 0.5f, 0.5f, 5e-6, 3e-5, 40 * 256 + 77, true, -100},
         {LowPass, 1, 0.6f, 0.5f, 0, -1e-4, 0, false, -100},
-        {LowPass, 1, 0.15f, 0.98f, -1.2e-5, 0, n, false, -70},
+        {LowPass, 1, 0.15f, 0.98f, -3e-5, 0, n, false, -70},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " freq " << t.freq
