@@ -149,6 +149,9 @@ struct PieceWeights {
     D4 quads[2];               // pairs 0 and 1, pairs 2 and 3
     // The weights of a line's two ends over m frames (lineSum).
     double first[kPiece + 1], last[kPiece + 1];
+    // Over a span of kSpan whole pieces on one line: lane k the state's
+    // weight and those of the line's ends after k + 1 pieces (spanStates).
+    D4 spanPower, spanFirst, spanLast;
 };
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
@@ -187,6 +190,22 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
         w.first[m] = f;
         w.last[m] = l;
     }
+    static_assert(kSpan == 4);
+    constexpr int n = kSpan * kPiece;
+    double power = 1;
+    for (int k = 0; k < kSpan; ++k) {
+        const int m = (k + 1) * kPiece;
+        double f = 0, l = 0, bak = s.b;  // b*a^(m-1-i) from i = m - 1 down
+        for (int i = m - 1; i >= 0; --i, bak *= s.a) {
+            const double x = double(i) / double(n - 1);
+            f += bak * (1 - x);
+            l += bak * x;
+        }
+        for (int i = 0; i < kPiece; ++i) power *= s.a;
+        w.spanPower[k] = power;
+        w.spanFirst[k] = f;
+        w.spanLast[k] = l;
+    }
     return w;
 }
 
@@ -213,6 +232,13 @@ inline bool sameBits(float a, float b) {
     std::memcpy(&x, &a, sizeof x);
     std::memcpy(&y, &b, sizeof y);
     return x == y;
+}
+
+// Whether every frame of a row holds its first value, bit for bit.
+inline bool rowHolds(const float* row, int frames) {
+    for (int k = 1; k < frames; ++k)
+        if (!sameBits(row[k], row[0])) return false;
+    return true;
 }
 
 // clamp of ParamText, lane by lane the same operations.
@@ -253,6 +279,27 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     const D4 f = __builtin_convertvector(first, D4), l = __builtin_convertvector(last, D4);
     const D4 sums = f * w.first[kPiece] + l * w.last[kPiece];
     std::memcpy(out, &sums, sizeof out);
+}
+
+// The states after each piece of a span whose targets lie on the line from
+// first (its first frame) to last (its last), from state: no chain between
+// the pieces.
+[[gnu::always_inline]] inline void spanStates(const PieceWeights& w, double state, float first, float last,
+                                              double (&out)[4]) {
+    const D4 states = w.spanPower * state + (double(first) * w.spanFirst + double(last) * w.spanLast);
+    std::memcpy(out, &states, sizeof out);
+}
+
+// Whether a span's targets lie on one line, as far as the first frames of
+// its pieces (firsts) and its last frame show: a row's lines turn where an
+// envelope turns, anywhere in a span. Within a few millionths of the
+// cutoff, as a line that the row's rounding leaves.
+[[gnu::always_inline]] inline bool onLine(F4 firsts, float last) {
+    constexpr float n = kSpan * kPiece - 1;
+    const F4 at = F4{0, kPiece / n, 2 * kPiece / n, 3 * kPiece / n};
+    const F4 line = firsts[0] + (last - firsts[0]) * at;
+    const F4 off = (F4)((I4)(firsts - line) & 0x7FFFFFFF);
+    return allOf(off <= 4e-6f * firsts);
 }
 
 // The state after frames [k0, k1) of a row, one(i) the target of frame i:
@@ -342,6 +389,13 @@ inline double wholeOf(const PieceWeights& w, float v) {
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
                           int channelCount, const float* cutoffMod, const float* resonanceMod,
                           const float* driveMod, int step) {
+    // Rows that hold their value take the form of held values, whose spans
+    // the stepped form takes whole.
+    if (step > 1 && frames > 0 && rowHolds(resonanceMod, frames) && rowHolds(driveMod, frames)) {
+        dispatch(context, channels, frames, channelCount, CutoffMod{cutoffMod, resonanceMod[0], driveMod[0]},
+                 step);
+        return;
+    }
     dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod}, step);
 }
 
@@ -799,11 +853,28 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         flush(k);
         return k;
     };
+    // The whole-span form of the plans (planLanes), for a cutoff row under a
+    // held resonance and drive: while every stretch from the call's start
+    // is whole and its first frame moves, spans of kSpan stretches from a
+    // multiple of kSpan on, once the resonance's smoothing stays where it
+    // is, take their targets as one line from the span's first frame to
+    // its last and the states at their stretches' ends in closed form.
+    constexpr bool rowForm = !Mod::constant && Mod::constantShape;
+    constexpr int spanFrames = kSpan * kPiece;
+    bool prefix = rowForm && lowHigh && step == kPiece;
+    const double resonancePower = resonancePieces.power[kPiece];
+    auto shapeStill = [&] { return heldResonance == lr && (!usesDrive || drv + mod.d(0) == ld); };
+    bool resonanceStays = prefix && shapeStill() &&
+                          resonancePower * resonanceSmoothing.state + heldResonanceWhole ==
+                              resonanceSmoothing.state &&
+                          static_cast<float>(resonanceSmoothing.state) == lr;
+    auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
     // The stretches smoothed and not yet filtered, oldest first.
     Stretch ahead[kSpan];
     int queued = 0;
     for (int k = 0; k < frames || queued > 0;) {
         if (queued == 0 && k < frames && low(k)) {
+            prefix = false;
             k = exactRun(k);
             continue;
         }
@@ -813,8 +884,38 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             k = t.k1;
             continue;
         }
+        if (prefix && queued == 0 && k % spanFrames == 0 && resonanceStays && frames - k >= spanFrames &&
+            onLine(F4{cutoffAt(k), cutoffAt(k + kPiece), cutoffAt(k + 2 * kPiece), cutoffAt(k + 3 * kPiece)},
+                   cutoffAt(k + spanFrames - 1))) {
+            double states[4];
+            spanStates(cutoffPieces, cutoffSmoothing.state, cutoffAt(k), cutoffAt(k + spanFrames - 1), states);
+            float c[kSpan];
+            for (int q = 0; q < kSpan; ++q) c[q] = static_cast<float>(states[q]);
+            const bool still = shapeStill();
+            for (int q = 0; q < kSpan && prefix; ++q) {
+                const int k0 = k + q * kPiece;
+                const float before = q ? c[q - 1] : lc;
+                prefix = !(still && cutoffAt(k0) == before) && !(before < kExactFloor) &&
+                         !(cutoffAt(k0) < kExactFloor) && !(cutoffAt(k0 + kPiece - 1) < kExactFloor);
+            }
+            if (prefix) {
+                cutoffSmoothing.state = states[3];
+                for (int q = 0; q < kSpan; ++q) {
+                    const int k0 = k + q * kPiece;
+                    ahead[q] = Stretch{k0, k0 + kPiece, true, c[q], lr, drv + mod.d(k0 + kPiece - 1)};
+                }
+                lc = c[kSpan - 1];
+                ld = ahead[kSpan - 1].d;
+                fresh = false;
+                queued = kSpan;
+                k += spanFrames;
+            }
+        }
         while (queued < kSpan && k < frames && !low(k)) {
+            if (prefix && (frames - k < step || (cutoffAt(k) == lc && shapeStill()))) prefix = false;
+            const double was = resonanceSmoothing.state;
             ahead[queued] = smooth(k);
+            if (prefix) resonanceStays = resonanceSmoothing.state == was;
             k = ahead[queued++].k1;
         }
         bool span = queued == kSpan;
@@ -923,6 +1024,12 @@ template <bool Wide>
         // line was decided as their targets came; longSpan[s]: span s's.
         int spansFrom, spansTo;
         bool longSpan[SteppedPlan::MaxStretches / kSpan];
+        // Where the spans start at the first stretch: the targets of their
+        // coefficients in tc and tr as the spans' test leaves them (up to
+        // spansNeeded), and the cutoff target at their end.
+        bool spansPacked;
+        int spansNeeded;
+        float spansCutoff;
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
@@ -1001,6 +1108,14 @@ template <bool Wide>
             FilterStage& st = *stages[first + v];
             p.st = &st;
             p.job = jobs[first + v];
+            // Resonance and drive rows that hold their value plan as held
+            // values, as process takes them.
+            if (p.job.resonanceRow && rowHolds(p.job.resonanceRow, frames) &&
+                (!p.job.driveRow || rowHolds(p.job.driveRow, frames))) {
+                p.job.resonanceValue = p.job.resonanceRow[0];
+                if (p.job.driveRow) p.job.driveValue = p.job.driveRow[0];
+                p.job.resonanceRow = p.job.driveRow = nullptr;
+            }
             p.usesDrive = st.type >= LowShelf && st.type <= AllPass;
             p.heldResonance = clamp(st.resonance + p.job.resonanceValue, 0.0f, 1.0f);
             p.lc = st.lastCutoff;
@@ -1009,6 +1124,7 @@ template <bool Wide>
             p.moving = 0;
             p.whole = 0;
             p.spansFrom = p.spansTo = 0;
+            p.spansPacked = false;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -1116,46 +1232,84 @@ template <bool Wide>
                 const bool spans = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
                 p.spansFrom = from;
                 bool held = false;
-                for (; !held && j0 + kSpan <= last; j0 += kSpan) {
+                // From the first stretch on, the spans leave the targets of
+                // their coefficients in place of their stretches' as they go.
+                const bool packed = spans && from == 0;
+                int needed = 0;
+                int filled = from;  // the stretches whose length, resonance and drive are written
+                const F4 heldR = F4{} + lr, heldD = F4{} + ld;
+                const I4 whole = I4{} + kPiece;
+                for (; j0 + kSpan <= last; j0 += kSpan) {
                     const float* const at = row + j0 * kPiece;
                     const F4 f = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]},
                                         kMinCutoff, kMaxCutoff);
-                    const F4 l = clamp4(base + F4{at[kPiece - 1], at[2 * kPiece - 1], at[3 * kPiece - 1],
-                                                  at[4 * kPiece - 1]},
-                                        kMinCutoff, kMaxCutoff);
-                    double sums[4];
-                    lineSums4(pieces, f, l, sums);
-                    const double s0 = power * cs + sums[0], s1 = power * s0 + sums[1],
-                                 s2 = power * s1 + sums[2], s3 = power * s2 + sums[3];
-                    const F4 c = __builtin_convertvector((D4{s0, s1, s2, s3}), F4);
+                    double states[4];
+                    const float end = clamp(base + at[kSpan * kPiece - 1], kMinCutoff, kMaxCutoff);
+                    const bool line = spans && onLine(f, end);
+                    if (line) {
+                        // The span on one line from its first frame to its last.
+                        spanStates(pieces, cs, f[0], end, states);
+                    } else {
+                        const F4 l = clamp4(base + F4{at[kPiece - 1], at[2 * kPiece - 1], at[3 * kPiece - 1],
+                                                      at[4 * kPiece - 1]},
+                                            kMinCutoff, kMaxCutoff);
+                        double sums[4];
+                        lineSums4(pieces, f, l, sums);
+                        states[0] = power * cs + sums[0];
+                        for (int k = 1; k < 4; ++k) states[k] = power * states[k - 1] + sums[k];
+                    }
+                    D4 both;
+                    std::memcpy(&both, states, sizeof both);
+                    const F4 c = __builtin_convertvector(both, F4);
                     // Stretch k shows no move where its first target is that of k - 1.
                     if (shapeHolds) {
                         const I4 still = f == __builtin_shufflevector(F4{} + lc, c, 0, 4, 5, 6);
                         if (anyOf(still)) {
-                            int k = 0;
-                            while (!still[k]) ++k;
-                            const double s[4] = {s0, s1, s2, s3};
-                            for (int i = 0; i < k; ++i) p.tc[j0 + i] = c[i];
-                            if (k > 0) {
-                                cs = s[k - 1];
-                                lc = c[k - 1];
+                            // A span on one line leaves to the search whole,
+                            // others after their stretches that move.
+                            if (!line) {
+                                int k = 0;
+                                while (!still[k]) ++k;
+                                for (int i = 0; i < k; ++i) p.tc[j0 + i] = c[i];
+                                if (k > 0) {
+                                    cs = states[k - 1];
+                                    lc = c[k - 1];
+                                }
+                                j0 += k;
                             }
-                            j0 += k - kSpan;  // the loop's step brings it to this stretch
                             held = true;
-                            continue;
+                            break;
                         }
                     }
-                    std::memcpy(p.tc + j0, &c, sizeof c);
+                    std::memcpy(p.length + j0, &whole, sizeof whole);
+                    std::memcpy(p.td + j0, &heldD, sizeof heldD);
+                    filled = j0 + kSpan;
                     if (spans) {
                         const F4 dc = c - lc;
                         const F4 ac = (F4)((I4)dc & 0x7FFFFFFF);
-                        p.longSpan[j0 / kSpan] = lc >= kLongFloor && allOf(ac <= kSlowCutoff * lc);
+                        const bool slow = lc >= kLongFloor && allOf(ac <= kSlowCutoff * lc);
+                        p.longSpan[j0 / kSpan] = slow;
+                        if (packed) {
+                            // A long span needs the targets at its end, another
+                            // those of every stretch (needed <= j0).
+                            const F4 kept = slow ? F4{} + c[3] : c;
+                            std::memcpy(p.tc + needed, &kept, sizeof kept);
+                            std::memcpy(p.tr + needed, &heldR, sizeof heldR);
+                            needed += slow ? 1 : kSpan;
+                        }
                     }
-                    cs = s3;
+                    if (!packed) {
+                        std::memcpy(p.tc + j0, &c, sizeof c);
+                        std::memcpy(p.tr + j0, &heldR, sizeof heldR);
+                    }
+                    cs = states[3];
                     lc = c[3];
                 }
                 if (held) last = j0;
                 p.spansTo = held ? from + (j0 - from) / kSpan * kSpan : j0;
+                p.spansPacked = packed && p.spansTo > 0;
+                p.spansNeeded = needed;
+                p.spansCutoff = lc;
                 for (; j0 < last; ++j0) {
                     const float f = firstOf(j0);
                     if (shapeHolds && f == lc) break;
@@ -1164,9 +1318,9 @@ template <bool Wide>
                     p.tc[j0] = lc;  // every stretch so far moves: moving is j0
                 }
                 if (j0 > from) pld = ld;
-                std::fill_n(p.length + from, j0 - from, kPiece);
-                std::fill_n(p.tr + from, j0 - from, lr);
-                std::fill_n(p.td + from, j0 - from, ld);
+                std::fill_n(p.length + filled, j0 - filled, kPiece);
+                std::fill_n(p.tr + filled, j0 - filled, lr);
+                std::fill_n(p.td + filled, j0 - filled, ld);
                 moving = j0;
                 p.lc = lc;
                 p.lr = lr;
@@ -1299,6 +1453,14 @@ template <bool Wide>
                 };
                 // Where every stretch moves, stretch j takes target j.
                 int j = 0, q = 0;
+                if (p.spansPacked) {
+                    // The spans from the first stretch, tested as their targets came.
+                    for (; j < p.spansTo; j += kSpan) longAt[j] = p.longSpan[j / kSpan];
+                    q = j;
+                    needed = p.spansNeeded;
+                    fc = p.spansCutoff;
+                    fr = p.tr[needed - 1];
+                }
                 for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) {
                     if (j < p.spansFrom || j >= p.spansTo) {
                         span(j, q);
@@ -1365,6 +1527,7 @@ template <bool Wide>
             const float invStep = 1.0f / float(step);
             const float invSpan = 1.0f / float(kSpan * step);
             const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
+            const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(step);
             // Coefficient rows of the moving stretches with the coefficients
             // before them in front: the stretch q moves from row[q] to row[q + 1].
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
@@ -1373,31 +1536,22 @@ template <bool Wide>
                     longAt[j + 3 * kSpan]) {
                     // Four spans in a row, coefficient by coefficient: lane s
                     // of a vector is span s, each span starting where the one
-                    // before it ends; the same operations as one span at a time.
+                    // before it ends; the same operations as one span at a
+                    // time, two spans' stretches in a vector.
                     for (int c = 0; c < 5; ++c) {
                         F4 end;
                         std::memcpy(&end, &coef[c][q], sizeof end);
                         const F4 now = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
                         const F4 d = (end - now) * invSpan;
-                        F4 from[kSpan];
-                        for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
-                        // Stretch k of span s from from[k][s]: turned, row s holds span s.
-                        const F4 t0 = __builtin_shufflevector(from[0], from[1], 0, 4, 1, 5),
-                                 t1 = __builtin_shufflevector(from[0], from[1], 2, 6, 3, 7),
-                                 t2 = __builtin_shufflevector(from[2], from[3], 0, 4, 1, 5),
-                                 t3 = __builtin_shufflevector(from[2], from[3], 2, 6, 3, 7);
-                        const F4 starts[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
-                                              __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
-                                              __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
-                                              __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
-                        const F4 deltas[4] = {__builtin_shufflevector(d, d, 0, 0, 0, 0),
-                                              __builtin_shufflevector(d, d, 1, 1, 1, 1),
-                                              __builtin_shufflevector(d, d, 2, 2, 2, 2),
-                                              __builtin_shufflevector(d, d, 3, 3, 3, 3)};
-                        for (int span = 0; span < 4; ++span) {
-                            std::memcpy(&out.start[c][j + kSpan * span], &starts[span], sizeof starts[span]);
-                            std::memcpy(&out.delta[c][j + kSpan * span], &deltas[span], sizeof deltas[span]);
-                        }
+                        const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
+                                 now23 = __builtin_shufflevector(now, now, 2, 2, 2, 2, 3, 3, 3, 3),
+                                 d01 = __builtin_shufflevector(d, d, 0, 0, 0, 0, 1, 1, 1, 1),
+                                 d23 = __builtin_shufflevector(d, d, 2, 2, 2, 2, 3, 3, 3, 3);
+                        const F8 from01 = now01 + twoSpanSteps * d01, from23 = now23 + twoSpanSteps * d23;
+                        std::memcpy(&out.start[c][j], &from01, sizeof from01);
+                        std::memcpy(&out.start[c][j + 2 * kSpan], &from23, sizeof from23);
+                        std::memcpy(&out.delta[c][j], &d01, sizeof d01);
+                        std::memcpy(&out.delta[c][j + 2 * kSpan], &d23, sizeof d23);
                         cur[c] = end[3];
                     }
                     std::fill_n(out.hold + j, 4 * kSpan, false);
