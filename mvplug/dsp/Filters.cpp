@@ -147,6 +147,11 @@ struct PieceWeights {
     double power[kPiece + 1];  // a^m
     D2 pairs[kPiece / 2];      // the weights of frames 2q and 2q+1 of a whole piece
     D4 quads[2];               // pairs 0 and 1, pairs 2 and 3
+    // The weights of a line's two ends over m frames (lineSum).
+    double first[kPiece + 1], last[kPiece + 1];
+    // Over a span of kSpan whole pieces on one line: lane k the state's
+    // weight and those of the line's ends after k + 1 pieces (spanStates).
+    D4 spanPower, spanFirst, spanLast;
 };
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
@@ -171,6 +176,36 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
         w.pairs[q] = D2{w.weight[kPiece - 1 - 2 * q], w.weight[kPiece - 2 - 2 * q]};
     for (int h = 0; h < 2; ++h)
         w.quads[h] = D4{w.pairs[2 * h][0], w.pairs[2 * h][1], w.pairs[2 * h + 1][0], w.pairs[2 * h + 1][1]};
+    w.first[0] = w.last[0] = 0;
+    w.first[1] = s.b;
+    w.last[1] = 0;
+    for (int m = 2; m <= kPiece; ++m) {
+        // Frame i of m weighs b*a^(m-1-i), and sits i/(m-1) of the way to the end.
+        double f = 0, l = 0;
+        for (int i = 0; i < m; ++i) {
+            const double x = double(i) / double(m - 1);
+            f += w.weight[m - 1 - i] * (1 - x);
+            l += w.weight[m - 1 - i] * x;
+        }
+        w.first[m] = f;
+        w.last[m] = l;
+    }
+    static_assert(kSpan == 4);
+    constexpr int n = kSpan * kPiece;
+    double power = 1;
+    for (int k = 0; k < kSpan; ++k) {
+        const int m = (k + 1) * kPiece;
+        double f = 0, l = 0, bak = s.b;  // b*a^(m-1-i) from i = m - 1 down
+        for (int i = m - 1; i >= 0; --i, bak *= s.a) {
+            const double x = double(i) / double(n - 1);
+            f += bak * (1 - x);
+            l += bak * x;
+        }
+        for (int i = 0; i < kPiece; ++i) power *= s.a;
+        w.spanPower[k] = power;
+        w.spanFirst[k] = f;
+        w.spanLast[k] = l;
+    }
     return w;
 }
 
@@ -183,11 +218,27 @@ inline bool allOf(I4 m) {
 #endif
 }
 
+// Whether any lane of a comparison holds.
+inline bool anyOf(I4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps((__m128)m) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
 inline bool sameBits(float a, float b) {
     std::uint32_t x, y;
     std::memcpy(&x, &a, sizeof x);
     std::memcpy(&y, &b, sizeof y);
     return x == y;
+}
+
+// Whether every frame of a row holds its first value, bit for bit.
+inline bool rowHolds(const float* row, int frames) {
+    for (int k = 1; k < frames; ++k)
+        if (!sameBits(row[k], row[0])) return false;
+    return true;
 }
 
 // clamp of ParamText, lane by lane the same operations.
@@ -214,75 +265,53 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     return sum[0] + sum[1];
 }
 
-// clamp4 of eight lanes (by reference: vectors of 256 bits pass in
-// registers only where the processor has them).
-[[gnu::always_inline]] inline void clamp8(const F8& x, float lo, float hi, F8& out) {
-    const F8 fa = (F8)((I8)(x - lo) & 0x7FFFFFFF), fb = (F8)((I8)(x - hi) & 0x7FFFFFFF);
-    out = ((fa + lo + hi) - fb) * 0.5f;
+// The smoothing's sum over a piece of m frames whose targets lie on the line
+// from first to last: first*w.first[m] + last*w.last[m], where frame i of
+// the m takes first + (last - first)*i/(m - 1). A control-rate row is such
+// a line stretch by stretch, so its two ends stand for the piece's frames.
+[[gnu::always_inline]] inline double lineSum(const PieceWeights& w, int m, float first, float last) {
+    return double(first) * w.first[m] + double(last) * w.last[m];
 }
 
-// The targets of a whole piece of a cutoff row, clamped as clamp8.
-[[gnu::always_inline]] inline void clampedPiece(const float* row, float base, F8& out) {
-    F8 x;
-    std::memcpy(&x, row, sizeof x);
-    clamp8(base + x, kMinCutoff, kMaxCutoff, out);
+// lineSum of four whole pieces side by side: the same products and sum in
+// every lane.
+[[gnu::always_inline]] inline void lineSums4(const PieceWeights& w, F4 first, F4 last, double (&out)[4]) {
+    const D4 f = __builtin_convertvector(first, D4), l = __builtin_convertvector(last, D4);
+    const D4 sums = f * w.first[kPiece] + l * w.last[kPiece];
+    std::memcpy(out, &sums, sizeof out);
 }
 
-// pieceSum of a piece in one vector: the first half's products with pairs 0
-// and 1 plus the second's with pairs 2 and 3 are the two sums of pieceSum,
-// in its order.
-[[gnu::always_inline]] inline double pieceSum8(const PieceWeights& w, const F8& c) {
-    const D4 lo = __builtin_convertvector(__builtin_shufflevector(c, c, 0, 1, 2, 3), D4);
-    const D4 hi = __builtin_convertvector(__builtin_shufflevector(c, c, 4, 5, 6, 7), D4);
-    const D4 x = lo * w.quads[0] + hi * w.quads[1];
-    const D2 sum = __builtin_shufflevector(x, x, 0, 1) + __builtin_shufflevector(x, x, 2, 3);
-    return sum[0] + sum[1];
+// The states after each piece of a span whose targets lie on the line from
+// first (its first frame) to last (its last), from state: no chain between
+// the pieces.
+[[gnu::always_inline]] inline void spanStates(const PieceWeights& w, double state, float first, float last,
+                                              double (&out)[4]) {
+    const D4 states = w.spanPower * state + (double(first) * w.spanFirst + double(last) * w.spanLast);
+    std::memcpy(out, &states, sizeof out);
 }
 
-#if MV_FILTER_WIDE
-// pieceSum8 in the 256-bit form: the same products and sums, each half
-// converted in one instruction, where the vector types' conversion takes
-// two lanes at a time. Taken in where the wide planning inlines it.
-__attribute__((target("avx2"))) inline double pieceSum8Wide(const PieceWeights& w, const F8& c) {
-    const __m256 v = (__m256)c;
-    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-    const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-    const __m256d x =
-        _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
-    const __m128d sum = _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
-    return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+// Whether a span's targets lie on one line, as far as the first frames of
+// its pieces (firsts) and its last frame show: a row's lines turn where an
+// envelope turns, anywhere in a span. Within a few millionths of the
+// cutoff, as a line that the row's rounding leaves.
+[[gnu::always_inline]] inline bool onLine(F4 firsts, float last) {
+    constexpr float n = kSpan * kPiece - 1;
+    const F4 at = F4{0, kPiece / n, 2 * kPiece / n, 3 * kPiece / n};
+    const F4 line = firsts[0] + (last - firsts[0]) * at;
+    const F4 off = (F4)((I4)(firsts - line) & 0x7FFFFFFF);
+    return allOf(off <= 4e-6f * firsts);
 }
 
-// pieceSum8Wide of four pieces, their last sums side by side: each the same
-// operations in the same order (additions pair alike either way round).
-__attribute__((target("avx2"))) inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4],
-                                                           double (&out)[4]) {
-    __m256d x[4];
-    for (int k = 0; k < 4; ++k) {
-        const __m256 v = (__m256)c[k];
-        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-        x[k] = _mm256_add_pd(_mm256_mul_pd(lo, (__m256d)w.quads[0]), _mm256_mul_pd(hi, (__m256d)w.quads[1]));
+// The state after frames [k0, k1) of a row, one(i) the target of frame i:
+// pieces of kPiece frames from k0, the last one shorter, each on its line.
+template <typename One>
+inline double lineSmoothed(const PieceWeights& w, double state, int k0, int k1, One one) {
+    for (int i = k0; i < k1; i += kPiece) {
+        const int m = k1 - i < kPiece ? k1 - i : kPiece;
+        state = w.power[m] * state + lineSum(w, m, one(i), one(i + m - 1));
     }
-    // The halves' sums of pieces 0 and 1 in one vector, of 2 and 3 in another.
-    const __m256d s01 =
-        _mm256_add_pd(_mm256_permute2f128_pd(x[0], x[1], 0x20), _mm256_permute2f128_pd(x[0], x[1], 0x31));
-    const __m256d s23 =
-        _mm256_add_pd(_mm256_permute2f128_pd(x[2], x[3], 0x20), _mm256_permute2f128_pd(x[2], x[3], 0x31));
-    double t[4];
-    _mm256_storeu_pd(t, _mm256_hadd_pd(s01, s23));  // pieces 0, 2, 1, 3
-    out[0] = t[0];
-    out[1] = t[2];
-    out[2] = t[1];
-    out[3] = t[3];
+    return state;
 }
-#else
-// Without the wider instruction set the planning has one form.
-inline double pieceSum8Wide(const PieceWeights& w, const F8& c) { return pieceSum8(w, c); }
-inline void pieceSums4Wide(const PieceWeights& w, const F8 (&c)[4], double (&out)[4]) {
-    for (int k = 0; k < 4; ++k) out[k] = pieceSum8(w, c[k]);
-}
-#endif
 
 // The state after frames [k0, k1): quad(i) gives the targets of frames i to
 // i + 3, one(i) that of frame i.
@@ -360,6 +389,13 @@ inline double wholeOf(const PieceWeights& w, float v) {
 void FilterStage::process(const Modulation::Context& context, float* const* channels, int frames,
                           int channelCount, const float* cutoffMod, const float* resonanceMod,
                           const float* driveMod, int step) {
+    // Rows that hold their value take the form of held values, whose spans
+    // the stepped form takes whole.
+    if (step > 1 && frames > 0 && rowHolds(resonanceMod, frames) && rowHolds(driveMod, frames)) {
+        dispatch(context, channels, frames, channelCount, CutoffMod{cutoffMod, resonanceMod[0], driveMod[0]},
+                 step);
+        return;
+    }
     dispatch(context, channels, frames, channelCount, VaryingMod{cutoffMod, resonanceMod, driveMod}, step);
 }
 
@@ -632,12 +668,17 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         const int k1 = t.k1;
         double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
         auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
-        cs = smoothed(
-            cutoffPieces, cs, k0, k1,
-            [&](int k) {
-                return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
-            },
-            cutoffAt);
+        // A row's pieces on their lines, as plans take them; a held value
+        // frame by frame, as the plans of held values.
+        if constexpr (Mod::constant)
+            cs = smoothed(
+                cutoffPieces, cs, k0, k1,
+                [&](int k) {
+                    return F4{cutoffAt(k), cutoffAt(k + 1), cutoffAt(k + 2), cutoffAt(k + 3)};
+                },
+                cutoffAt);
+        else
+            cs = lineSmoothed(cutoffPieces, cs, k0, k1, cutoffAt);
         // A resonance that holds still is smoothed as a row of its value
         // would be: the pieces' sums settle where the frames' would not.
         if constexpr (Mod::constantShape) {
@@ -812,11 +853,28 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
         flush(k);
         return k;
     };
+    // The whole-span form of the plans (planLanes), for a cutoff row under a
+    // held resonance and drive: while every stretch from the call's start
+    // is whole and its first frame moves, spans of kSpan stretches from a
+    // multiple of kSpan on, once the resonance's smoothing stays where it
+    // is, take their targets as one line from the span's first frame to
+    // its last and the states at their stretches' ends in closed form.
+    constexpr bool rowForm = !Mod::constant && Mod::constantShape;
+    constexpr int spanFrames = kSpan * kPiece;
+    bool prefix = rowForm && lowHigh && step == kPiece;
+    const double resonancePower = resonancePieces.power[kPiece];
+    auto shapeStill = [&] { return heldResonance == lr && (!usesDrive || drv + mod.d(0) == ld); };
+    bool resonanceStays = prefix && shapeStill() &&
+                          resonancePower * resonanceSmoothing.state + heldResonanceWhole ==
+                              resonanceSmoothing.state &&
+                          static_cast<float>(resonanceSmoothing.state) == lr;
+    auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
     // The stretches smoothed and not yet filtered, oldest first.
     Stretch ahead[kSpan];
     int queued = 0;
     for (int k = 0; k < frames || queued > 0;) {
         if (queued == 0 && k < frames && low(k)) {
+            prefix = false;
             k = exactRun(k);
             continue;
         }
@@ -826,8 +884,38 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             k = t.k1;
             continue;
         }
+        if (prefix && queued == 0 && k % spanFrames == 0 && resonanceStays && frames - k >= spanFrames &&
+            onLine(F4{cutoffAt(k), cutoffAt(k + kPiece), cutoffAt(k + 2 * kPiece), cutoffAt(k + 3 * kPiece)},
+                   cutoffAt(k + spanFrames - 1))) {
+            double states[4];
+            spanStates(cutoffPieces, cutoffSmoothing.state, cutoffAt(k), cutoffAt(k + spanFrames - 1), states);
+            float c[kSpan];
+            for (int q = 0; q < kSpan; ++q) c[q] = static_cast<float>(states[q]);
+            const bool still = shapeStill();
+            for (int q = 0; q < kSpan && prefix; ++q) {
+                const int k0 = k + q * kPiece;
+                const float before = q ? c[q - 1] : lc;
+                prefix = !(still && cutoffAt(k0) == before) && !(before < kExactFloor) &&
+                         !(cutoffAt(k0) < kExactFloor) && !(cutoffAt(k0 + kPiece - 1) < kExactFloor);
+            }
+            if (prefix) {
+                cutoffSmoothing.state = states[3];
+                for (int q = 0; q < kSpan; ++q) {
+                    const int k0 = k + q * kPiece;
+                    ahead[q] = Stretch{k0, k0 + kPiece, true, c[q], lr, drv + mod.d(k0 + kPiece - 1)};
+                }
+                lc = c[kSpan - 1];
+                ld = ahead[kSpan - 1].d;
+                fresh = false;
+                queued = kSpan;
+                k += spanFrames;
+            }
+        }
         while (queued < kSpan && k < frames && !low(k)) {
+            if (prefix && (frames - k < step || (cutoffAt(k) == lc && shapeStill()))) prefix = false;
+            const double was = resonanceSmoothing.state;
             ahead[queued] = smooth(k);
+            if (prefix) resonanceStays = resonanceSmoothing.state == was;
             k = ahead[queued++].k1;
         }
         bool span = queued == kSpan;
@@ -932,6 +1020,16 @@ template <bool Wide>
         int moving;
         int whole;     // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
+        // The spans of four stretches from spansFrom on (up to spansTo) whose
+        // line was decided as their targets came; longSpan[s]: span s's.
+        int spansFrom, spansTo;
+        bool longSpan[SteppedPlan::MaxStretches / kSpan];
+        // Where the spans start at the first stretch: the targets of their
+        // coefficients in tc and tr as the spans' test leaves them (up to
+        // spansNeeded), and the cutoff target at their end.
+        bool spansPacked;
+        int spansNeeded;
+        float spansCutoff;
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
@@ -1010,6 +1108,14 @@ template <bool Wide>
             FilterStage& st = *stages[first + v];
             p.st = &st;
             p.job = jobs[first + v];
+            // Resonance and drive rows that hold their value plan as held
+            // values, as process takes them.
+            if (p.job.resonanceRow && rowHolds(p.job.resonanceRow, frames) &&
+                (!p.job.driveRow || rowHolds(p.job.driveRow, frames))) {
+                p.job.resonanceValue = p.job.resonanceRow[0];
+                if (p.job.driveRow) p.job.driveValue = p.job.driveRow[0];
+                p.job.resonanceRow = p.job.driveRow = nullptr;
+            }
             p.usesDrive = st.type >= LowShelf && st.type <= AllPass;
             p.heldResonance = clamp(st.resonance + p.job.resonanceValue, 0.0f, 1.0f);
             p.lc = st.lastCutoff;
@@ -1017,6 +1123,8 @@ template <bool Wide>
             p.ld = st.lastDrive;
             p.moving = 0;
             p.whole = 0;
+            p.spansFrom = p.spansTo = 0;
+            p.spansPacked = false;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -1078,15 +1186,25 @@ template <bool Wide>
                 // coefficients, which changes only with them.
                 bool stillShape = r == lr && (!drives || ld == pld);
                 bool stopped = false;  // at a stretch that takes the search
-                for (; (j0 + 1) * kPiece <= frames && resonanceHeld != kPiece; ++j0) {
-                    F8 q;
-                    clampedPiece(row + j0 * kPiece, base, q);
+                // A resonance already where its smoothing stays (its step gives
+                // back its state and target) holds from the first stretch on.
+                if (stillShape && resonancePower * rs + resonanceWhole == rs && static_cast<float>(rs) == lr)
+                    resonanceHeld = kPiece;
+                // The clamped targets at the two ends of piece j.
+                auto firstOf = [&](int j) { return clamp(base + row[j * kPiece], kMinCutoff, kMaxCutoff); };
+                auto lastOf = [&](int j) {
+                    return clamp(base + row[j * kPiece + kPiece - 1], kMinCutoff, kMaxCutoff);
+                };
+                // Whole spans take the loop below: up to the first stretch of
+                // one the resonance's smoothing runs on, as it would there.
+                for (; (j0 + 1) * kPiece <= frames && (resonanceHeld != kPiece || j0 % kSpan != 0); ++j0) {
+                    const float f = firstOf(j0);
                     // A stretch whose first frame shows no move takes the search.
-                    if (q[0] == lc && stillShape) {
+                    if (f == lc && stillShape) {
                         stopped = true;
                         break;
                     }
-                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+                    cs = power * cs + lineSum(pieces, kPiece, f, lastOf(j0));
                     lc = static_cast<float>(cs);
                     // A resonance whose state stays put keeps its target.
                     const double was = rs;
@@ -1107,39 +1225,102 @@ template <bool Wide>
                 const int from = j0;
                 int last = stopped ? j0 : frames / kPiece;
                 const bool shapeHolds = stillShape;
-                if constexpr (Wide) {
-                    // Four pieces' sums at a time, ahead of the chain that
-                    // takes them one by one.
-                    bool held = false;
-                    for (; !held && j0 + 4 <= last; j0 += 4) {
-                        F8 q[4];
-                        for (int k = 0; k < 4; ++k) clampedPiece(row + (j0 + k) * kPiece, base, q[k]);
+                // A span at a time: its four pieces' ends and sums, the chain
+                // through them, and whether its targets stay close enough to
+                // those before it for one line (the test of the spans below,
+                // with a resonance that holds).
+                const bool spans = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
+                p.spansFrom = from;
+                bool held = false;
+                // From the first stretch on, the spans leave the targets of
+                // their coefficients in place of their stretches' as they go.
+                const bool packed = spans && from == 0;
+                int needed = 0;
+                int filled = from;  // the stretches whose length, resonance and drive are written
+                const F4 heldR = F4{} + lr, heldD = F4{} + ld;
+                const I4 whole = I4{} + kPiece;
+                for (; j0 + kSpan <= last; j0 += kSpan) {
+                    const float* const at = row + j0 * kPiece;
+                    const F4 f = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]},
+                                        kMinCutoff, kMaxCutoff);
+                    double states[4];
+                    const float end = clamp(base + at[kSpan * kPiece - 1], kMinCutoff, kMaxCutoff);
+                    const bool line = spans && onLine(f, end);
+                    if (line) {
+                        // The span on one line from its first frame to its last.
+                        spanStates(pieces, cs, f[0], end, states);
+                    } else {
+                        const F4 l = clamp4(base + F4{at[kPiece - 1], at[2 * kPiece - 1], at[3 * kPiece - 1],
+                                                      at[4 * kPiece - 1]},
+                                            kMinCutoff, kMaxCutoff);
                         double sums[4];
-                        pieceSums4Wide(pieces, q, sums);
-                        for (int k = 0; k < 4; ++k) {
-                            if (shapeHolds && q[k][0] == lc) {
-                                j0 += k - 4;  // the loop's step brings it to this stretch
-                                held = true;
-                                break;
+                        lineSums4(pieces, f, l, sums);
+                        states[0] = power * cs + sums[0];
+                        for (int k = 1; k < 4; ++k) states[k] = power * states[k - 1] + sums[k];
+                    }
+                    D4 both;
+                    std::memcpy(&both, states, sizeof both);
+                    const F4 c = __builtin_convertvector(both, F4);
+                    // Stretch k shows no move where its first target is that of k - 1.
+                    if (shapeHolds) {
+                        const I4 still = f == __builtin_shufflevector(F4{} + lc, c, 0, 4, 5, 6);
+                        if (anyOf(still)) {
+                            // A span on one line leaves to the search whole,
+                            // others after their stretches that move.
+                            if (!line) {
+                                int k = 0;
+                                while (!still[k]) ++k;
+                                for (int i = 0; i < k; ++i) p.tc[j0 + i] = c[i];
+                                if (k > 0) {
+                                    cs = states[k - 1];
+                                    lc = c[k - 1];
+                                }
+                                j0 += k;
                             }
-                            cs = power * cs + sums[k];
-                            lc = static_cast<float>(cs);
-                            p.tc[j0 + k] = lc;
+                            held = true;
+                            break;
                         }
                     }
-                    if (held) last = j0;
+                    std::memcpy(p.length + j0, &whole, sizeof whole);
+                    std::memcpy(p.td + j0, &heldD, sizeof heldD);
+                    filled = j0 + kSpan;
+                    if (spans) {
+                        const F4 dc = c - lc;
+                        const F4 ac = (F4)((I4)dc & 0x7FFFFFFF);
+                        const bool slow = lc >= kLongFloor && allOf(ac <= kSlowCutoff * lc);
+                        p.longSpan[j0 / kSpan] = slow;
+                        if (packed) {
+                            // A long span needs the targets at its end, another
+                            // those of every stretch (needed <= j0).
+                            const F4 kept = slow ? F4{} + c[3] : c;
+                            std::memcpy(p.tc + needed, &kept, sizeof kept);
+                            std::memcpy(p.tr + needed, &heldR, sizeof heldR);
+                            needed += slow ? 1 : kSpan;
+                        }
+                    }
+                    if (!packed) {
+                        std::memcpy(p.tc + j0, &c, sizeof c);
+                        std::memcpy(p.tr + j0, &heldR, sizeof heldR);
+                    }
+                    cs = states[3];
+                    lc = c[3];
                 }
+                if (held) last = j0;
+                p.spansTo = held ? from + (j0 - from) / kSpan * kSpan : j0;
+                p.spansPacked = packed && p.spansTo > 0;
+                p.spansNeeded = needed;
+                p.spansCutoff = lc;
                 for (; j0 < last; ++j0) {
-                    F8 q;
-                    clampedPiece(row + j0 * kPiece, base, q);
-                    if (shapeHolds && q[0] == lc) break;
-                    cs = power * cs + (Wide ? pieceSum8Wide(pieces, q) : pieceSum8(pieces, q));
+                    const float f = firstOf(j0);
+                    if (shapeHolds && f == lc) break;
+                    cs = power * cs + lineSum(pieces, kPiece, f, lastOf(j0));
                     lc = static_cast<float>(cs);
                     p.tc[j0] = lc;  // every stretch so far moves: moving is j0
                 }
-                std::fill_n(p.length + from, j0 - from, kPiece);
-                std::fill_n(p.tr + from, j0 - from, lr);
-                std::fill_n(p.td + from, j0 - from, ld);
+                if (j0 > from) pld = ld;
+                std::fill_n(p.length + filled, j0 - filled, kPiece);
+                std::fill_n(p.tr + filled, j0 - filled, lr);
+                std::fill_n(p.td + filled, j0 - filled, ld);
                 moving = j0;
                 p.lc = lc;
                 p.lr = lr;
@@ -1153,20 +1334,16 @@ template <bool Wide>
                 // of the last coefficients, found once for all the stretches
                 // that hold.
                 const float* const cutoffRow = p.job.cutoffRow;
-                auto cutoffQuad = [&](int k) {
-                    F4 x;
-                    std::memcpy(&x, cutoffRow + k, sizeof x);
-                    return clamp4(base + x, kMinCutoff, kMaxCutoff);
-                };
-                // The first four targets of a stretch whose first frame is
-                // checked here, for the check and for the smoothing.
-                F4 firstQuad{};
+                auto cutoffAt = [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); };
+                // The first target of a stretch whose first frame is checked
+                // here, for the check and for the smoothing.
+                float firstCutoff = 0;
                 bool haveFirst = false;
                 if (nextMove < k0) {
                     if (cutoffRow && k1 - k0 >= kPiece) {
-                        firstQuad = cutoffQuad(k0);
+                        firstCutoff = cutoffAt(k0);
                         haveFirst = true;
-                        const bool differs = !(firstQuad[0] == p.lc && p.resonanceAt(res, k0) == p.lr &&
+                        const bool differs = !(firstCutoff == p.lc && p.resonanceAt(res, k0) == p.lr &&
                                                (!p.usesDrive || drv + p.d(k0) == p.ld));
                         nextMove = differs ? k0 : firstMove(p, k0);
                     } else {
@@ -1183,10 +1360,8 @@ template <bool Wide>
                     continue;
                 }
                 if (cutoffRow) {
-                    cs = smoothed(
-                        *p.cutoffPieces, cs, k0, k1,
-                        [&](int k) { return haveFirst && k == k0 ? firstQuad : cutoffQuad(k); },
-                        [&](int k) { return clamp(base + cutoffRow[k], kMinCutoff, kMaxCutoff); });
+                    cs = lineSmoothed(*p.cutoffPieces, cs, k0, k1,
+                                      [&](int k) { return haveFirst && k == k0 ? firstCutoff : cutoffAt(k); });
                 } else {
                     cs = smoothedHeld(*p.cutoffPieces, cs, k0, k1, heldCutoff, cutoffWhole);
                 }
@@ -1278,7 +1453,33 @@ template <bool Wide>
                 };
                 // Where every stretch moves, stretch j takes target j.
                 int j = 0, q = 0;
-                for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) span(j, q);
+                if (p.spansPacked) {
+                    // The spans from the first stretch, tested as their targets came.
+                    for (; j < p.spansTo; j += kSpan) longAt[j] = p.longSpan[j / kSpan];
+                    q = j;
+                    needed = p.spansNeeded;
+                    fc = p.spansCutoff;
+                    fr = p.tr[needed - 1];
+                }
+                for (; j + kSpan <= p.whole; j += kSpan, q += kSpan) {
+                    if (j < p.spansFrom || j >= p.spansTo) {
+                        span(j, q);
+                        continue;
+                    }
+                    // Decided as the targets came, as span decides it: the
+                    // resonance there is fr throughout.
+                    if (p.longSpan[j / kSpan]) {
+                        longAt[j] = true;
+                        p.tc[needed] = p.tc[q + 3];
+                        p.tr[needed++] = p.tr[q + 3];
+                    } else {
+                        std::memmove(p.tc + needed, p.tc + q, sizeof(float) * kSpan);
+                        std::memmove(p.tr + needed, p.tr + q, sizeof(float) * kSpan);
+                        needed += kSpan;
+                    }
+                    fc = p.tc[q + 3];
+                    fr = p.tr[q + 3];
+                }
                 while (j < stretches) {
                     if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
                         p.length[j + 2] == step && p.length[j + 3] == step) {
@@ -1326,6 +1527,7 @@ template <bool Wide>
             const float invStep = 1.0f / float(step);
             const float invSpan = 1.0f / float(kSpan * step);
             const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
+            const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(step);
             // Coefficient rows of the moving stretches with the coefficients
             // before them in front: the stretch q moves from row[q] to row[q + 1].
             float cur[5] = {cb0, cb1, cb2, ca1, ca2};
@@ -1334,31 +1536,22 @@ template <bool Wide>
                     longAt[j + 3 * kSpan]) {
                     // Four spans in a row, coefficient by coefficient: lane s
                     // of a vector is span s, each span starting where the one
-                    // before it ends; the same operations as one span at a time.
+                    // before it ends; the same operations as one span at a
+                    // time, two spans' stretches in a vector.
                     for (int c = 0; c < 5; ++c) {
                         F4 end;
                         std::memcpy(&end, &coef[c][q], sizeof end);
                         const F4 now = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
                         const F4 d = (end - now) * invSpan;
-                        F4 from[kSpan];
-                        for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
-                        // Stretch k of span s from from[k][s]: turned, row s holds span s.
-                        const F4 t0 = __builtin_shufflevector(from[0], from[1], 0, 4, 1, 5),
-                                 t1 = __builtin_shufflevector(from[0], from[1], 2, 6, 3, 7),
-                                 t2 = __builtin_shufflevector(from[2], from[3], 0, 4, 1, 5),
-                                 t3 = __builtin_shufflevector(from[2], from[3], 2, 6, 3, 7);
-                        const F4 starts[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
-                                              __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
-                                              __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
-                                              __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
-                        const F4 deltas[4] = {__builtin_shufflevector(d, d, 0, 0, 0, 0),
-                                              __builtin_shufflevector(d, d, 1, 1, 1, 1),
-                                              __builtin_shufflevector(d, d, 2, 2, 2, 2),
-                                              __builtin_shufflevector(d, d, 3, 3, 3, 3)};
-                        for (int span = 0; span < 4; ++span) {
-                            std::memcpy(&out.start[c][j + kSpan * span], &starts[span], sizeof starts[span]);
-                            std::memcpy(&out.delta[c][j + kSpan * span], &deltas[span], sizeof deltas[span]);
-                        }
+                        const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
+                                 now23 = __builtin_shufflevector(now, now, 2, 2, 2, 2, 3, 3, 3, 3),
+                                 d01 = __builtin_shufflevector(d, d, 0, 0, 0, 0, 1, 1, 1, 1),
+                                 d23 = __builtin_shufflevector(d, d, 2, 2, 2, 2, 3, 3, 3, 3);
+                        const F8 from01 = now01 + twoSpanSteps * d01, from23 = now23 + twoSpanSteps * d23;
+                        std::memcpy(&out.start[c][j], &from01, sizeof from01);
+                        std::memcpy(&out.start[c][j + 2 * kSpan], &from23, sizeof from23);
+                        std::memcpy(&out.delta[c][j], &d01, sizeof d01);
+                        std::memcpy(&out.delta[c][j + 2 * kSpan], &d23, sizeof d23);
                         cur[c] = end[3];
                     }
                     std::fill_n(out.hold + j, 4 * kSpan, false);

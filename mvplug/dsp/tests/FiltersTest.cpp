@@ -1070,7 +1070,7 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
         {LowPass, 1, 0.6f, 0.98f, -5e-6, -1e-4, 50 * 256 + 128, true, -100},
         {HighPass, 1, 0.5f, 0.5f, 5e-6, 3e-5, 40 * 256 + 77, true, -100},
         {LowPass, 1, 0.6f, 0.5f, 0, -1e-4, 0, false, -100},
-        {LowPass, 1, 0.15f, 0.98f, -1.2e-5, 0, n, false, -70},
+        {LowPass, 1, 0.15f, 0.98f, -3e-5, 0, n, false, -70},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " freq " << t.freq
@@ -1145,4 +1145,60 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
         std::printf("  %.1f dB, long spans %d short %d / fast long %d short %d\n", db, longSpans[0],
                     shortSpans[0], longSpans[1], shortSpans[1]);
     }
+}
+
+// A cutoff row made of straight lines, as control-rate rows are, is smoothed
+// by the stepped form (alone and planned) as the exact form smooths it frame
+// by frame, up to rounding: lines over whole calls, corners where a span of
+// four stretches starts, and corners inside a span (at stretch ends), which
+// that span must not take as one line. Kinds that take the spans and one
+// that does not.
+TEST(FilterStage, CutoffLinesSmoothAsTheExactForm) {
+    const Context ctx = contextAt(48000);
+    constexpr int calls = 12, len = 256;
+    struct Shape {
+        std::vector<int> corners;  // frames of a call where the line turns
+    } shapes[] = {{{}}, {{64, 128}}, {{40, 200}}, {{8, 88, 248}}};
+    for (int type : {int(LowPass), int(HighPass), int(BandPass)})
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " corners " << shape.corners.size()
+                                            << (shape.corners.empty() ? 0 : shape.corners[0]));
+            FilterStage exact, stepped, planned;
+            exact.setup(settings(type, type == HighPass ? 0 : 1, 0.5f, 0.3f));
+            // Long enough for the resonance's smoothing to settle, as the spans want.
+            for (int b = 0; b < 100; ++b) {
+                std::vector<float> warm = noise(256, std::uint32_t(b));
+                float* w[1] = {warm.data()};
+                exact.process(ctx, w, 256, 1, 0.0f, 0.0f, 0.0f);
+            }
+            stepped = planned = exact;
+            // Each call's row: from its last value, slopes changing at the corners.
+            std::vector<float> row(len);
+            float value = 0;
+            for (int call = 0; call < calls; ++call) {
+                std::size_t c = 0;
+                float slope = (call % 2 ? -1.5e-4f : 2e-4f) * float(1 + call % 3);
+                for (int k = 0; k < len; ++k) {
+                    if (c < shape.corners.size() && k == shape.corners[c]) {
+                        slope = -0.7f * slope + 3e-5f * float(c + 1);
+                        ++c;
+                    }
+                    value += slope;
+                    row[std::size_t(k)] = value;
+                }
+                std::vector<float> a = noise(len, std::uint32_t(call)), b = a, p = a;
+                float* fa[1] = {a.data()};
+                float* fb[1] = {b.data()};
+                exact.process(ctx, fa, len, 1, row.data(), 0.0f, 0.0f);
+                stepped.process(ctx, fb, len, 1, row.data(), 0.0f, 0.0f, 8);
+                SteppedPlan plan;
+                ASSERT_TRUE(planned.plan(ctx, len, row.data(), 0, nullptr, 0.0f, nullptr, 0.0f, 8, plan));
+                const FilterStage::Lane lane{p.data(), planned.history[0], &plan};
+                FilterStage::runLanes(&lane, 1);
+                const double want = exact.cutoffSmoothing.state;
+                EXPECT_NEAR(stepped.cutoffSmoothing.state, want, 1e-6 * want) << "call " << call;
+                EXPECT_EQ(planned.cutoffSmoothing.state, stepped.cutoffSmoothing.state) << "call " << call;
+                EXPECT_EQ(p, b) << "call " << call;
+            }
+        }
 }
