@@ -33,9 +33,7 @@ ZV_WIDE void taps8(const float* s, const std::uint32_t* n, __m256 (&m)[4]) {
     m[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
-ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
-    __m256 m[4];
-    taps8(s, n, m);
+ZV_WIDE __m256 hermiteOf(const __m256 (&m)[4], __m256 t) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(m[2], m[0]), half);
     const __m256 v = _mm256_sub_ps(m[1], m[2]);
@@ -46,7 +44,35 @@ ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
     return _mm256_add_ps(_mm256_mul_ps(x, t), m[1]);
 }
 
-template <bool Stereo>
+ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
+    __m256 m[4];
+    taps8(s, n, m);
+    return hermiteOf(m, t);
+}
+
+// The taps of eight positions n0 + k[j] with every k[j] below 8 * Windows:
+// tap i of lane j is lane k[j] of the Windows eight-sample windows from
+// s[n0 - 1 + i], picked in registers in place of a load for each position.
+template <int Windows>
+ZV_WIDE __m256 hermiteNear8(const float* s, std::int32_t n0, __m256i k, __m256 t) {
+    static_assert(Windows == 1 || Windows == 2);
+    const float* p = s + n0 - 1;
+    __m256 m[4];
+    if constexpr (Windows == 1) {
+        for (int i = 0; i < 4; ++i) m[i] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i), k);
+    } else {
+        // The permutes read k's low three bits; bit 3 picks the window.
+        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(k, 28));
+        for (int i = 0; i < 4; ++i)
+            m[i] = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i), k),
+                                    _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i + 8), k), upper);
+    }
+    return hermiteOf(m, t);
+}
+
+// Windows 0 loads each position's taps; 1 or 2 picks them from that many
+// windows of eight, for steps that keep a group's positions within them.
+template <bool Stereo, int Windows>
 __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, float* o0, float* o1,
                                           const float* amp, int count, double pos, double d) {
     const __m256d step = _mm256_set1_pd(8 * d);
@@ -58,14 +84,23 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
         const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
         const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-        const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)), a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
-        const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)), b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
-        const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
-                                    std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
-                                    std::uint32_t(b1), std::uint32_t(b1 >> 32)};
         const __m256 g = _mm256_loadu_ps(amp + j);
-        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
-        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        if constexpr (Windows > 0) {
+            const std::int32_t n0 = _mm_cvtsi128_si32(ia);
+            const __m256i k = _mm256_sub_epi32(_mm256_set_m128i(ib, ia), _mm256_broadcastd_epi32(ia));
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8<Windows>(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8<Windows>(s1, n0, k, t), g));
+        } else {
+            const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)),
+                                a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
+            const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)),
+                                b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
+            const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
+                                        std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
+                                        std::uint32_t(b1), std::uint32_t(b1 >> 32)};
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        }
         a = _mm256_add_pd(a, step);
         b = _mm256_add_pd(b, step);
     }
@@ -154,10 +189,21 @@ double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, co
 
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d) {
+    // A group's last position is its first plus exactly 7 d (the run stays
+    // in one binade): its sample lies less than 7 d + 1 past the first's.
+    auto run = [&](auto stereo) {
+        constexpr bool S = decltype(stereo)::value;
+        if (d <= 1)
+            run8<S, 1>(s0, s1, o0, o1, amp, count, pos, d);
+        else if (d <= 2)
+            run8<S, 2>(s0, s1, o0, o1, amp, count, pos, d);
+        else
+            run8<S, 0>(s0, s1, o0, o1, amp, count, pos, d);
+    };
     if (s1)
-        run8<true>(s0, s1, o0, o1, amp, count, pos, d);
+        run(std::true_type{});
     else
-        run8<false>(s0, s1, o0, o1, amp, count, pos, d);
+        run(std::false_type{});
 }
 #endif
 

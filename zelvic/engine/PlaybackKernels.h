@@ -82,7 +82,8 @@ inline __m128 split4(__m128d a, __m128d b, std::int64_t (&n)[4]) {
 extern const bool wideLanes;
 // Hermite times amp[j] into o0 (and o1 with s1 set) for count (a multiple of
 // 8) positions pos + j * d, each exact: the steady run's positions. Eight at
-// a time, lane by lane the arithmetic of Hermite::four.
+// a time, lane by lane the arithmetic of Hermite::four. Reads up to 15
+// samples past a group's first position's taps (the guard holds them).
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d);
 // The same for count (a multiple of 8) positions from pos, each the last
