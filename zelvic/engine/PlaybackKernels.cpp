@@ -127,11 +127,24 @@ __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1
         const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
         const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-        alignas(32) std::uint32_t n[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(n), _mm256_set_m128i(ib, ia));
         const __m256 g = _mm256_loadu_ps(amp + j);
-        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
-        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        const __m256i whole = _mm256_set_m128i(ib, ia);
+        // Positions that keep within the group's first sixteen samples (no
+        // wrap back among them) take their taps from windows as run8 does.
+        const std::int32_t n0 = _mm_cvtsi128_si32(ia);
+        const __m256i k = _mm256_sub_epi32(whole, _mm256_broadcastd_epi32(ia));
+        if (_mm256_testz_si256(k, _mm256_set1_epi32(~7))) {
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8<1>(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8<1>(s1, n0, k, t), g));
+        } else if (_mm256_testz_si256(k, _mm256_set1_epi32(~15))) {
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8<2>(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8<2>(s1, n0, k, t), g));
+        } else {
+            alignas(32) std::uint32_t n[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(n), whole);
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        }
     }
     return pos;
 }
