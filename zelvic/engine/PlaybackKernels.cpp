@@ -50,29 +50,20 @@ ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
     return hermiteOf(m, t);
 }
 
-// The taps of eight positions n0 + k[j] with every k[j] below 8 * Windows:
-// tap i of lane j is lane k[j] of the Windows eight-sample windows from
-// s[n0 - 1 + i], picked in registers in place of a load for each position.
-template <int Windows>
+// The taps of eight positions n0 + k[j], each k[j] below 8: tap i of lane j
+// is lane k[j] of the eight samples from s[n0 - 1 + i], picked in registers
+// in place of a load for each position. (Two windows and a blend for k up
+// to 15 cost more than the loads.)
 ZV_WIDE __m256 hermiteNear8(const float* s, std::int32_t n0, __m256i k, __m256 t) {
-    static_assert(Windows == 1 || Windows == 2);
     const float* p = s + n0 - 1;
     __m256 m[4];
-    if constexpr (Windows == 1) {
-        for (int i = 0; i < 4; ++i) m[i] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i), k);
-    } else {
-        // The permutes read k's low three bits; bit 3 picks the window.
-        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(k, 28));
-        for (int i = 0; i < 4; ++i)
-            m[i] = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i), k),
-                                    _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i + 8), k), upper);
-    }
+    for (int i = 0; i < 4; ++i) m[i] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i), k);
     return hermiteOf(m, t);
 }
 
-// Windows 0 loads each position's taps; 1 or 2 picks them from that many
-// windows of eight, for steps that keep a group's positions within them.
-template <bool Stereo, int Windows>
+// Near picks the taps from one window of eight, for steps that keep a
+// group's positions within it; else each position's taps are loaded.
+template <bool Stereo, bool Near>
 __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, float* o0, float* o1,
                                           const float* amp, int count, double pos, double d) {
     const __m256d step = _mm256_set1_pd(8 * d);
@@ -85,11 +76,11 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
         const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
         const __m256 g = _mm256_loadu_ps(amp + j);
-        if constexpr (Windows > 0) {
+        if constexpr (Near) {
             const std::int32_t n0 = _mm_cvtsi128_si32(ia);
             const __m256i k = _mm256_sub_epi32(_mm256_set_m128i(ib, ia), _mm256_broadcastd_epi32(ia));
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8<Windows>(s0, n0, k, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8<Windows>(s1, n0, k, t), g));
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
         } else {
             const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)),
                                 a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
@@ -108,8 +99,8 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
 
 // Eight positions a step at a time, each of the ratio row's step (or of
 // step), in the order the additions one by one take, with Wraps through the
-// forward loop [ls, le); then as run8.
-template <bool Stereo, bool Wraps>
+// forward loop [ls, le); then as run8, Near where no step passes 1.
+template <bool Stereo, bool Wraps, bool Near>
 __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
                                                 const float* amp, const float* ratio, int count, double pos,
                                                 double base, double step, double ls, double le) {
@@ -129,16 +120,14 @@ __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1
         const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
         const __m256 g = _mm256_loadu_ps(amp + j);
         const __m256i whole = _mm256_set_m128i(ib, ia);
-        // Positions that keep within the group's first sixteen samples (no
-        // wrap back among them) take their taps from windows as run8 does.
+        // Positions that keep within the group's first eight samples (no
+        // wrap back among them, the sums' roundings not past them) take their
+        // taps from a window as run8 does.
         const std::int32_t n0 = _mm_cvtsi128_si32(ia);
         const __m256i k = _mm256_sub_epi32(whole, _mm256_broadcastd_epi32(ia));
-        if (_mm256_testz_si256(k, _mm256_set1_epi32(~7))) {
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8<1>(s0, n0, k, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8<1>(s1, n0, k, t), g));
-        } else if (_mm256_testz_si256(k, _mm256_set1_epi32(~15))) {
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8<2>(s0, n0, k, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8<2>(s1, n0, k, t), g));
+        if (Near && _mm256_testz_si256(k, _mm256_set1_epi32(~7))) {
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
         } else {
             alignas(32) std::uint32_t n[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(n), whole);
@@ -187,17 +176,26 @@ __attribute__((target("avx2"))) bool scanRatios8(const float* r, int n, float& r
     return steady;
 }
 
+// Steps above 1 would leave the window in most groups: the check alone would cost.
 double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
-                       const float* ratio, int count, double pos, double base, double step) {
-    return s1 ? chained8<true, false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0)
-              : chained8<false, false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0);
+                       const float* ratio, int count, double pos, double base, double step, double stepMax) {
+    auto run = [&](auto near) {
+        constexpr bool N = decltype(near)::value;
+        return s1 ? chained8<true, false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0)
+                  : chained8<false, false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0);
+    };
+    return stepMax <= 1 ? run(std::true_type{}) : run(std::false_type{});
 }
 
 double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
-                      const float* ratio, int count, double pos, double base, double step, double ls,
-                      double le) {
-    return s1 ? chained8<true, true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le)
-              : chained8<false, true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le);
+                      const float* ratio, int count, double pos, double base, double step, double stepMax,
+                      double ls, double le) {
+    auto run = [&](auto near) {
+        constexpr bool N = decltype(near)::value;
+        return s1 ? chained8<true, true, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le)
+                  : chained8<false, true, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le);
+    };
+    return stepMax <= 1 ? run(std::true_type{}) : run(std::false_type{});
 }
 
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
@@ -207,11 +205,9 @@ void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const f
     auto run = [&](auto stereo) {
         constexpr bool S = decltype(stereo)::value;
         if (d <= 1)
-            run8<S, 1>(s0, s1, o0, o1, amp, count, pos, d);
-        else if (d <= 2)
-            run8<S, 2>(s0, s1, o0, o1, amp, count, pos, d);
+            run8<S, true>(s0, s1, o0, o1, amp, count, pos, d);
         else
-            run8<S, 0>(s0, s1, o0, o1, amp, count, pos, d);
+            run8<S, false>(s0, s1, o0, o1, amp, count, pos, d);
     };
     if (s1)
         run(std::true_type{});

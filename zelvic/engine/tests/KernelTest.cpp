@@ -574,9 +574,9 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
 // The eight-lane run gives, lane by lane, the single form's samples at the
 // run's positions pos + j * d (d a step of the position's grid, the run in
 // one binade): for mono and stereo, steps that give each lane its own taps,
-// steps below one sample and a run far into the wave. Steps at and just
-// past 1 and 2 with a fraction near 1 put a group's last position 7, 8, 14
-// and 17 samples past its first; the last case ends at the wave's end.
+// steps below one sample and a run far into the wave. A step of 1 and one
+// just past it with a fraction near 1 put a group's last position 7 and 8
+// samples past its first; the last case ends at the wave's end.
 TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
     if (!wideLanes) GTEST_SKIP() << "no 256-bit lanes here";
     Guarded left(100000), right(100000);
@@ -586,8 +586,7 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
         int count;
     } cases[] = {{1024.3, 1.7, 64},  {1.0, 0.0117, 64},     {3.25, 0.01, 40}, {1030.5 + 0x1p-40, 1.0717, 256},
                  {70000.3, 3.96875, 96}, {513.9, 0.5, 8},
-                 {3000.999, 1.0, 64},    {3000.999, 1.001, 64}, {3000.999, 2.0, 64},
-                 {3000.999, 2.3, 64},    {99984.9, 1.875, 8}};
+                 {3000.999, 1.0, 64},    {3000.999, 1.001, 64}, {99991.9, 0.96875, 8}};
     for (const Case& c : cases)
         for (bool stereo : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.position << " step " << c.step << (stereo ? " stereo" : ""));
