@@ -104,16 +104,50 @@ template <bool Stereo, bool Wraps, bool Near>
 __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
                                                 const float* amp, const float* ratio, int count, double pos,
                                                 double base, double step, double ls, double le) {
+    // A steady step between the wraps: where sameStepRun holds for a group
+    // (one binade, no tie) its positions are pos + k d, the additions' sums,
+    // without waiting on them one by one. top ends the binade of d.
+    const bool gridded = Wraps && !ratio;
+    double d = 0, top = 0;
+    bool onGrid = false;
+    auto regrid = [&] {
+        onGrid = sameStepRun(pos, step, 8, d) == 8;
+        std::uint64_t bits;
+        __builtin_memcpy(&bits, &pos, sizeof bits);
+        bits &= 0x7FF0000000000000ull;
+        __builtin_memcpy(&top, &bits, sizeof top);
+        top *= 2;
+    };
+    if (gridded) regrid();
     for (int j = 0; j < count; j += 8) {
-        double q[8];
-        for (int k = 0; k < 8; ++k) {
-            q[k] = pos;
-            pos += ratio ? double(ratio[j + k]) * base : step;
-            if (Wraps && pos >= le) pos = wrapForward(pos, ls, le);
+        __m256d a, b;
+        if (onGrid && pos + 7 * d < le && pos + 8 * d < top) {
+            const __m256d p = _mm256_set1_pd(pos), dd = _mm256_set1_pd(d);
+            a = _mm256_add_pd(p, _mm256_mul_pd(dd, _mm256_setr_pd(0, 1, 2, 3)));
+            b = _mm256_add_pd(p, _mm256_mul_pd(dd, _mm256_setr_pd(4, 5, 6, 7)));
+            pos += 8 * d;
+            if (pos >= le) {
+                pos = wrapForward(pos, ls, le);
+                regrid();
+            }
+        } else {
+            double q[8];
+            bool wrapped = false;
+            for (int k = 0; k < 8; ++k) {
+                q[k] = pos;
+                pos += ratio ? double(ratio[j + k]) * base : step;
+                if (Wraps && pos >= le) {
+                    pos = wrapForward(pos, ls, le);
+                    wrapped = true;
+                }
+            }
+            // Put together in registers: a vector load of the scalar stores would
+            // wait for them to leave the store buffer.
+            a = _mm256_setr_pd(q[0], q[1], q[2], q[3]);
+            b = _mm256_setr_pd(q[4], q[5], q[6], q[7]);
+            // A tie holds for the binade: it is tried again past a wrap or the binade.
+            if (gridded && (wrapped || pos >= top)) regrid();
         }
-        // Put together in registers: a vector load of the scalar stores would
-        // wait for them to leave the store buffer.
-        const __m256d a = _mm256_setr_pd(q[0], q[1], q[2], q[3]), b = _mm256_setr_pd(q[4], q[5], q[6], q[7]);
         const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
         const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));

@@ -614,7 +614,10 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
 // steps one by one with the wrap as fmod takes it: loops shorter than the
 // call, steps longer than the loop, a step landing on the loop end at the
 // call's last step, a start past the loop, loops far into the wave, moving
-// ratios, calls shorter than a lane group, the loop modes that wrap forward.
+// ratios, calls shorter than a lane group, the loop modes that wrap forward,
+// a step half way between two of the position's grid (the sums alternate)
+// and a loop across a binade, where the grid step changes at 1024 and back
+// at each wrap.
 TEST(Kernels, ShortLoopsWrapAsTheOneByOneSteps) {
     const std::uint32_t frames = 1u << 21;
     Guarded left(frames), right(frames);
@@ -646,6 +649,8 @@ TEST(Kernels, ShortLoopsWrapAsTheOneByOneSteps) {
         {"thirteen, moving", 100, 104, 103.9, 1.3, 13, true},
         {"bidirectional held forward", 100, 105, 101.0, 1.1, 256, false, Bidirectional, 1},
         {"backward held forward", 100, 105, 101.0, 0.8, 256, true, Backward, 1},
+        {"a tie step", 900, 1000, 900 + 0x1p-43, 1 + 0x1p-44},
+        {"across a binade", 1000, 1050, 1000.3, 1.0717},
     };
     for (const Case& c : cases)
         for (int channels = 1; channels <= 2; ++channels) {
