@@ -33,9 +33,7 @@ ZV_WIDE void taps8(const float* s, const std::uint32_t* n, __m256 (&m)[4]) {
     m[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
-ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
-    __m256 m[4];
-    taps8(s, n, m);
+ZV_WIDE __m256 hermiteOf(const __m256 (&m)[4], __m256 t) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(m[2], m[0]), half);
     const __m256 v = _mm256_sub_ps(m[1], m[2]);
@@ -46,7 +44,26 @@ ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
     return _mm256_add_ps(_mm256_mul_ps(x, t), m[1]);
 }
 
-template <bool Stereo>
+ZV_WIDE __m256 hermite8(const float* s, const std::uint32_t* n, __m256 t) {
+    __m256 m[4];
+    taps8(s, n, m);
+    return hermiteOf(m, t);
+}
+
+// The taps of eight positions n0 + k[j], each k[j] below 8: tap i of lane j
+// is lane k[j] of the eight samples from s[n0 - 1 + i], picked in registers
+// in place of a load for each position. (Two windows and a blend for k up
+// to 15 cost more than the loads.)
+ZV_WIDE __m256 hermiteNear8(const float* s, std::int32_t n0, __m256i k, __m256 t) {
+    const float* p = s + n0 - 1;
+    __m256 m[4];
+    for (int i = 0; i < 4; ++i) m[i] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + i), k);
+    return hermiteOf(m, t);
+}
+
+// Near picks the taps from one window of eight, for steps that keep a
+// group's positions within it; else each position's taps are loaded.
+template <bool Stereo, bool Near>
 __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, float* o0, float* o1,
                                           const float* amp, int count, double pos, double d) {
     const __m256d step = _mm256_set1_pd(8 * d);
@@ -58,14 +75,23 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
         const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
         const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-        const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)), a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
-        const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)), b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
-        const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
-                                    std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
-                                    std::uint32_t(b1), std::uint32_t(b1 >> 32)};
         const __m256 g = _mm256_loadu_ps(amp + j);
-        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
-        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        if constexpr (Near) {
+            const std::int32_t n0 = _mm_cvtsi128_si32(ia);
+            const __m256i k = _mm256_sub_epi32(_mm256_set_m128i(ib, ia), _mm256_broadcastd_epi32(ia));
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
+        } else {
+            const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)),
+                                a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
+            const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)),
+                                b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
+            const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
+                                        std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
+                                        std::uint32_t(b1), std::uint32_t(b1 >> 32)};
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        }
         a = _mm256_add_pd(a, step);
         b = _mm256_add_pd(b, step);
     }
@@ -73,30 +99,75 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
 
 // Eight positions a step at a time, each of the ratio row's step (or of
 // step), in the order the additions one by one take, with Wraps through the
-// forward loop [ls, le); then as run8.
-template <bool Stereo, bool Wraps>
+// forward loop [ls, le); then as run8, Near where no step passes 1.
+template <bool Stereo, bool Wraps, bool Near>
 __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
                                                 const float* amp, const float* ratio, int count, double pos,
                                                 double base, double step, double ls, double le) {
+    // A steady step between the wraps: where sameStepRun holds for a group
+    // (one binade, no tie) its positions are pos + k d, the additions' sums,
+    // without waiting on them one by one. top ends the binade of d.
+    const bool gridded = Wraps && !ratio;
+    double d = 0, top = 0;
+    bool onGrid = false;
+    auto regrid = [&] {
+        onGrid = sameStepRun(pos, step, 8, d) == 8;
+        std::uint64_t bits;
+        __builtin_memcpy(&bits, &pos, sizeof bits);
+        bits &= 0x7FF0000000000000ull;
+        __builtin_memcpy(&top, &bits, sizeof top);
+        top *= 2;
+    };
+    if (gridded) regrid();
     for (int j = 0; j < count; j += 8) {
-        double q[8];
-        for (int k = 0; k < 8; ++k) {
-            q[k] = pos;
-            pos += ratio ? double(ratio[j + k]) * base : step;
-            if (Wraps && pos >= le) pos = wrapForward(pos, ls, le);
+        __m256d a, b;
+        if (onGrid && pos + 7 * d < le && pos + 8 * d < top) {
+            const __m256d p = _mm256_set1_pd(pos), dd = _mm256_set1_pd(d);
+            a = _mm256_add_pd(p, _mm256_mul_pd(dd, _mm256_setr_pd(0, 1, 2, 3)));
+            b = _mm256_add_pd(p, _mm256_mul_pd(dd, _mm256_setr_pd(4, 5, 6, 7)));
+            pos += 8 * d;
+            if (pos >= le) {
+                pos = wrapForward(pos, ls, le);
+                regrid();
+            }
+        } else {
+            double q[8];
+            bool wrapped = false;
+            for (int k = 0; k < 8; ++k) {
+                q[k] = pos;
+                pos += ratio ? double(ratio[j + k]) * base : step;
+                if (Wraps && pos >= le) {
+                    pos = wrapForward(pos, ls, le);
+                    wrapped = true;
+                }
+            }
+            // Put together in registers: a vector load of the scalar stores would
+            // wait for them to leave the store buffer.
+            a = _mm256_setr_pd(q[0], q[1], q[2], q[3]);
+            b = _mm256_setr_pd(q[4], q[5], q[6], q[7]);
+            // A tie holds for the binade: it is tried again past a wrap or the binade.
+            if (gridded && (wrapped || pos >= top)) regrid();
         }
-        // Put together in registers: a vector load of the scalar stores would
-        // wait for them to leave the store buffer.
-        const __m256d a = _mm256_setr_pd(q[0], q[1], q[2], q[3]), b = _mm256_setr_pd(q[4], q[5], q[6], q[7]);
         const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
         const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
         const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
         const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-        alignas(32) std::uint32_t n[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(n), _mm256_set_m128i(ib, ia));
         const __m256 g = _mm256_loadu_ps(amp + j);
-        _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
-        if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        const __m256i whole = _mm256_set_m128i(ib, ia);
+        // Positions that keep within the group's first eight samples (no
+        // wrap back among them, the sums' roundings not past them) take their
+        // taps from a window as run8 does.
+        const std::int32_t n0 = _mm_cvtsi128_si32(ia);
+        const __m256i k = _mm256_sub_epi32(whole, _mm256_broadcastd_epi32(ia));
+        if (Near && _mm256_testz_si256(k, _mm256_set1_epi32(~7))) {
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
+        } else {
+            alignas(32) std::uint32_t n[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(n), whole);
+            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
+            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
+        }
     }
     return pos;
 }
@@ -139,25 +210,43 @@ __attribute__((target("avx2"))) bool scanRatios8(const float* r, int n, float& r
     return steady;
 }
 
+// Steps above 1 would leave the window in most groups: the check alone would cost.
 double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
-                       const float* ratio, int count, double pos, double base, double step) {
-    return s1 ? chained8<true, false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0)
-              : chained8<false, false>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0);
+                       const float* ratio, int count, double pos, double base, double step, double stepMax) {
+    auto run = [&](auto near) {
+        constexpr bool N = decltype(near)::value;
+        return s1 ? chained8<true, false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0)
+                  : chained8<false, false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0);
+    };
+    return stepMax <= 1 ? run(std::true_type{}) : run(std::false_type{});
 }
 
 double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
-                      const float* ratio, int count, double pos, double base, double step, double ls,
-                      double le) {
-    return s1 ? chained8<true, true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le)
-              : chained8<false, true>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le);
+                      const float* ratio, int count, double pos, double base, double step, double stepMax,
+                      double ls, double le) {
+    auto run = [&](auto near) {
+        constexpr bool N = decltype(near)::value;
+        return s1 ? chained8<true, true, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le)
+                  : chained8<false, true, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, ls, le);
+    };
+    return stepMax <= 1 ? run(std::true_type{}) : run(std::false_type{});
 }
 
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d) {
+    // A group's last position is its first plus exactly 7 d (the run stays
+    // in one binade): its sample lies less than 7 d + 1 past the first's.
+    auto run = [&](auto stereo) {
+        constexpr bool S = decltype(stereo)::value;
+        if (d <= 1)
+            run8<S, true>(s0, s1, o0, o1, amp, count, pos, d);
+        else
+            run8<S, false>(s0, s1, o0, o1, amp, count, pos, d);
+    };
     if (s1)
-        run8<true>(s0, s1, o0, o1, amp, count, pos, d);
+        run(std::true_type{});
     else
-        run8<false>(s0, s1, o0, o1, amp, count, pos, d);
+        run(std::false_type{});
 }
 #endif
 

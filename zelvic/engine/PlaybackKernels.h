@@ -82,20 +82,21 @@ inline __m128 split4(__m128d a, __m128d b, std::int64_t (&n)[4]) {
 extern const bool wideLanes;
 // Hermite times amp[j] into o0 (and o1 with s1 set) for count (a multiple of
 // 8) positions pos + j * d, each exact: the steady run's positions. Eight at
-// a time, lane by lane the arithmetic of Hermite::four.
+// a time, lane by lane the arithmetic of Hermite::four. Reads up to 7
+// samples past a group's first position's taps (the guard holds them).
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d);
 // The same for count (a multiple of 8) positions from pos, each the last
 // plus ratio[j] x base (step where ratio is null), added one by one as the
-// four-lane loop adds them; positions stay in [0, 2^31). Returns the
-// position after the last.
+// four-lane loop adds them; positions stay in [0, 2^31). No step exceeds
+// stepMax. Returns the position after the last.
 double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
-                       const float* ratio, int count, double pos, double base, double step);
+                       const float* ratio, int count, double pos, double base, double step, double stepMax);
 // hermiteChained8 through a forward loop [ls, le): each position at or past
 // le goes back as wrapForward takes it.
 double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
-                      const float* ratio, int count, double pos, double base, double step, double ls,
-                      double le);
+                      const float* ratio, int count, double pos, double base, double step, double stepMax,
+                      double ls, double le);
 // Raises rmax to the largest of r[0..n) (a NaN passed over); whether every
 // one equals r[0].
 bool scanRatios8(const float* r, int n, float& rmax);
@@ -379,7 +380,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                         pos = hermiteLooped8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
                                                              Chans > 1 ? o1 + i : nullptr, ampRow + i,
                                                              steady ? nullptr : ratioRow + i, m, pos, base,
-                                                             steadyStep, ls, le);
+                                                             steadyStep, stepMax, ls, le);
                                         i += m;
                                         left -= m;
                                     }
@@ -402,7 +403,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                         if (wideLanes && k >= 8) {
                                             pos = hermiteChained8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
                                                                   Chans > 1 ? o1 + i : nullptr, ampRow + i,
-                                                                  nullptr, 8, pos, base, steadyStep);
+                                                                  nullptr, 8, pos, base, steadyStep, steadyStep);
                                             i += 8;
                                             k -= 8;
                                             continue;
@@ -450,7 +451,8 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                 const int m = k & ~7;
                                 pos = hermiteChained8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
                                                       Chans > 1 ? o1 + i : nullptr, ampRow + i,
-                                                      steady ? nullptr : ratioRow + i, m, pos, base, steadyStep);
+                                                      steady ? nullptr : ratioRow + i, m, pos, base, steadyStep,
+                                                      stepMax);
                                 i += m;
                                 k -= m;
                             }

@@ -574,7 +574,9 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
 // The eight-lane run gives, lane by lane, the single form's samples at the
 // run's positions pos + j * d (d a step of the position's grid, the run in
 // one binade): for mono and stereo, steps that give each lane its own taps,
-// steps below one sample and a run far into the wave.
+// steps below one sample and a run far into the wave. A step of 1 and one
+// just past it with a fraction near 1 put a group's last position 7 and 8
+// samples past its first; the last case ends at the wave's end.
 TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
     if (!wideLanes) GTEST_SKIP() << "no 256-bit lanes here";
     Guarded left(100000), right(100000);
@@ -583,7 +585,8 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
         double position, step;
         int count;
     } cases[] = {{1024.3, 1.7, 64},  {1.0, 0.0117, 64},     {3.25, 0.01, 40}, {1030.5 + 0x1p-40, 1.0717, 256},
-                 {70000.3, 3.96875, 96}, {513.9, 0.5, 8}};
+                 {70000.3, 3.96875, 96}, {513.9, 0.5, 8},
+                 {3000.999, 1.0, 64},    {3000.999, 1.001, 64}, {99991.9, 0.96875, 8}};
     for (const Case& c : cases)
         for (bool stereo : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.position << " step " << c.step << (stereo ? " stereo" : ""));
@@ -611,7 +614,10 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
 // steps one by one with the wrap as fmod takes it: loops shorter than the
 // call, steps longer than the loop, a step landing on the loop end at the
 // call's last step, a start past the loop, loops far into the wave, moving
-// ratios, calls shorter than a lane group, the loop modes that wrap forward.
+// ratios, calls shorter than a lane group, the loop modes that wrap forward,
+// a step half way between two of the position's grid (the sums alternate)
+// and a loop across a binade, where the grid step changes at 1024 and back
+// at each wrap.
 TEST(Kernels, ShortLoopsWrapAsTheOneByOneSteps) {
     const std::uint32_t frames = 1u << 21;
     Guarded left(frames), right(frames);
@@ -643,6 +649,8 @@ TEST(Kernels, ShortLoopsWrapAsTheOneByOneSteps) {
         {"thirteen, moving", 100, 104, 103.9, 1.3, 13, true},
         {"bidirectional held forward", 100, 105, 101.0, 1.1, 256, false, Bidirectional, 1},
         {"backward held forward", 100, 105, 101.0, 0.8, 256, true, Backward, 1},
+        {"a tie step", 900, 1000, 900 + 0x1p-43, 1 + 0x1p-44},
+        {"across a binade", 1000, 1050, 1000.3, 1.0717},
     };
     for (const Case& c : cases)
         for (int channels = 1; channels <= 2; ++channels) {
