@@ -3,6 +3,7 @@
 // three-segment envelopes, two LFOs and three step sequencers, each with the
 // modulation sums the routing writes before every step.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -280,9 +281,15 @@ namespace detail {
 #define ZV_RAMP_WIDE 1
 // Whether the processor runs 256-bit lanes: squaresRun8 may be called.
 extern const bool wideRamp;
+// The whole numbers 0 to 255 as floats: the counts a stretch's lanes
+// multiply, read in place of a vector of counts stepped along.
+alignas(32) extern const std::array<float, 256> counts;
 // amp[j] = min((b + j s)^2 gk, g) for j below m (at least 8), eight at a
 // time, lane by lane the four-lane arithmetic; returns m.
 int squaresRun8(float* amp, int m, float b, float s, float gk, float g);
+// row[j] = from + s j for j below n (8 to 256), eight at a time, lane by
+// lane the four-lane arithmetic.
+void lineRun8(float* row, int n, float from, float s);
 #endif
 
 // f(m) = 2^(10 m); the common unmodulated case skips the power.
@@ -438,7 +445,11 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
         const float gk = g * float(k);
         int j = 0;
 #if ZV_RAMP_WIDE
-        if (m >= 8 && detail::wideRamp) j = detail::squaresRun8(amp, m, b, s, gk, g);
+        // The wide run takes all of m: nothing of the four-lane form is set up.
+        if (m >= 8 && detail::wideRamp) {
+            detail::squaresRun8(amp, m, b, s, gk, g);
+            j = m;
+        } else {
 #endif
 #if defined(__SSE2__)
         const __m128 bv = _mm_set1_ps(b), sv = _mm_set1_ps(s), kv = _mm_set1_ps(gk), top = _mm_set1_ps(g);
@@ -464,6 +475,9 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
             const float x = l * l * gk;
             amp[j] = x < g ? x : g;
         }
+#if ZV_RAMP_WIDE
+        }
+#endif
     } else {
         const float kf = float(k);
         for (int j = 0; j < m; ++j) {

@@ -121,6 +121,9 @@ inline void fillRow(float* row, int n, float v) {
 // row[j] = from + s j, eight at a time: the lines of stretches longer than
 // the weights' tables.
 inline void slopeRow(float* row, int n, float from, float s) {
+#if ZV_RAMP_WIDE
+    if (n >= 8 && n <= int(detail::counts.size()) && detail::wideRamp) return detail::lineRun8(row, n, from, s);
+#endif
     int j = 0;
 #if defined(__SSE2__)
     const __m128 f = _mm_set1_ps(from), sv = _mm_set1_ps(s), eight = _mm_set1_ps(8.0f);
