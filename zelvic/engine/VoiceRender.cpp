@@ -166,6 +166,19 @@ inline void rampRow(float* row, int n, float from, float d, const float* w) {
     for (; j < n; ++j) row[j] = from + d * w[j];
 }
 
+// One row of a stretch from the values at its ends, moved telling whether
+// they differ; wj: the weights j / len, or none beyond the tables. Out of
+// line: inlined, the fills' set-up is hoisted into every stretch.
+__attribute__((noinline)) void stretchRow(float* row, int len, float a, float b, bool moved, const float* wj) {
+    // A row whose ends agree is what the interpolation gives: a + 0.
+    if (!moved)
+        fillRow(row, len, a + 0.0f);
+    else if (wj)
+        rampRow(row, len, a, b - a, wj);
+    else
+        slopeRow(row, len, a, (b - a) / float(len));
+}
+
 template <typename L, typename P>
 void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
     if (p.mode != 1) return;
@@ -549,16 +562,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const unsigned fill = (~held & 0xFFu) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
-            float* const row = scratch[std::size_t(2 + r)].data() + i0;
-            // A row whose ends agree is what the interpolation gives: a + 0.
-            if (!(moved >> r & 1u)) {
-                fillRow(row, len, a[r] + 0.0f);
-                continue;
-            }
-            if (wj)
-                rampRow(row, len, a[r], b[r] - a[r], wj);
-            else
-                slopeRow(row, len, a[r], (b[r] - a[r]) / float(len));
+            stretchRow(scratch[std::size_t(2 + r)].data() + i0, len, a[r], b[r], moved >> r & 1u, wj);
         }
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
