@@ -76,6 +76,13 @@ __attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r
 __attribute__((target("avx"))) void rampRowWide(float* row, int n, float from, float d, const float* w) {
     const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
     int j = 0;
+    // Four groups a turn: the loop's own steps are much of the work.
+    for (; j + 32 <= n; j += 32) {
+        _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
+        _mm256_storeu_ps(row + j + 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 8))));
+        _mm256_storeu_ps(row + j + 16, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 16))));
+        _mm256_storeu_ps(row + j + 24, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 24))));
+    }
     for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
     // The rest as the last eight again: a sample's value depends on j alone.
     if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + n - 8))));
