@@ -378,14 +378,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         shape.fixedCutoff = held & 0x1u;
         shape.steadyRatio = ratio;
     };
-    // The outputs the routes read, of the modulators that feed a row.
-    const float* const allOutputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
-                                        &lfo2.output, &seq1.output, &seq2.output, &seq3.output};
-    const float* liveOutputs[8];
-    int liveCount = 0;
-    for (unsigned bits = live; bits; bits &= bits - 1) liveOutputs[liveCount++] = allOutputs[__builtin_ctz(bits)];
-    auto outputs = [&](float* o) {
-        for (int k = 0; k < liveCount; ++k) o[k] = *liveOutputs[k];
+    // The modulators' outputs, all eight: fewer steps than picking out
+    // those that feed a row, which alone are compared.
+    auto outputs = [this](float* o) {
+        o[0] = aeg.output;
+        o[1] = env1.output;
+        o[2] = env2.output;
+        o[3] = lfo1.output;
+        o[4] = lfo2.output;
+        o[5] = seq1.output;
+        o[6] = seq2.output;
+        o[7] = seq3.output;
     };
     // Whether further steps keep those outputs while their sums hold.
     auto stayStill = [this, live] {
@@ -614,7 +617,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             float after[8];
             outputs(after);
             resting = true;
-            for (int k = 0; k < liveCount; ++k) resting = resting && before[k] == after[k];
+            for (unsigned bits = live; bits; bits &= bits - 1)
+                resting = resting && before[__builtin_ctz(bits)] == after[__builtin_ctz(bits)];
         }
         std::swap(a, b);
         i0 = i1;
