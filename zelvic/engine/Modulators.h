@@ -319,7 +319,9 @@ inline void stepPhase(L& l) {
 // A modulator whose output nobody reads still keeps its clock: n samples at once.
 template <typename L>
 inline void advanceIdle(L& l, int n) {
-    const std::uint32_t inc = phaseStep(l.rateSum, l.increment);
+    // Mostly nothing drives an idle clock's rate: the step is the increment's.
+    const std::uint32_t inc = l.rateSum == 0 ? (l.increment > 0 ? std::uint32_t(l.increment) : 0u)
+                                             : phaseStep(l.rateSum, l.increment);
     l.phase += inc * std::uint32_t(n);
     if (l.fadeStep > 0) {
         l.fadeLevel += l.fadeStep * float(n);
