@@ -94,7 +94,8 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     int stepsBefore(double target, bool up, int limit) const;
     // m steps of the stage, where it does not end: amp[i] = g x output.
     void ramp(float* amp, int m, double k, float g);
-    void rampNear(float* amp, int m, double k, float g);
+    // Inlined into the run: a call would keep the run's state in memory.
+    __attribute__((always_inline)) void rampNear(float* amp, int m, double k, float g);
     template <bool Near>
     int runAs(float* amp, int n, float g);
 };
