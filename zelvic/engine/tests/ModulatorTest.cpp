@@ -170,6 +170,30 @@ TEST(Modulators, RateSumsPastThirtyTwoBitsKeepTheClockRunning) {
     EXPECT_FALSE(l.still());
 }
 
+// A clock nobody reads takes n steps at once: each of the increment plus the
+// rate sum, none below zero, and the sum held to 32 bits.
+TEST(Modulators, IdleClocksTakeTheStepsOfTheirSums) {
+    struct Case {
+        float rateSum;
+        std::int32_t increment;
+        std::uint32_t step;
+    } cases[] = {
+        {0.0f, 1000, 1000},  {-0.0f, 1000, 1000},   {0.0f, -1000, 0},    {0.0f, 0, 0},
+        {500.0f, -1000, 0},  {3000.0f, -1000, 2000}, {1e10f, 1000, 2147484647u}, {-1e10f, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        VoiceLfo l;
+        LfoParams p;
+        l.setup(at(44100), p);
+        l.restart(at(44100), p, 1, nullptr);
+        l.increment = c.increment;
+        l.rateSum = c.rateSum;
+        const std::uint32_t phase = l.phase;
+        detail::advanceIdle(l, 7);
+        EXPECT_EQ(l.phase, phase + 7 * c.step) << c.rateSum << " " << c.increment;
+    }
+}
+
 // A fade-in taken in stretches of any length is the fade of single steps,
 // bit for bit, and its level stays within a rounding of k x step at step k
 // (a running float sum drifts by up to 1e-3 over a fade of seconds).
