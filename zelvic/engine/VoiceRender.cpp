@@ -812,9 +812,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                       sums[SumSend3]};
         }
         if (constantRows && live == 0) {
-            // Nothing is routed per sample: the envelope, glide and pitch run in
-            // locals, which the stores to the rows cannot touch.
-            AmpEnvelope a = aeg;
+            // Nothing is routed per sample: glide and pitch run in locals,
+            // which the stores to the rows cannot touch.
             float gp = glidePitch, lastE = lastExponent, ratio = pitchRatio;
             const float target = pitch, glide = glideStep, sp = sums[SumPitch], spr = sums[SumPitchRaw];
             const float g0 = gain;
@@ -822,28 +821,31 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             float* const rat = scratch[1].data();
             int done = n;
             if (gp == target) {
-                // Nothing glides: one ratio, and the envelope's own loop.
+                // Nothing glides: one ratio, and the envelope's own loop,
+                // which keeps its members in registers by itself.
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
-                done = exact ? a.run(amp, n, g0) : a.runNear(amp, n, g0);
+                done = exact ? aeg.run(amp, n, g0) : aeg.runNear(amp, n, g0);
                 // The loop rows hold too: playback reads the first ratio alone.
                 rat[0] = ratio;
                 steadyRatio = true;
-                n = 0;
-            }
-            for (int i = 0; i < n; ++i) {
-                gp = glideToward(gp, target, glide);
-                updatePitchRatio(gp + sp + spr, lastE, ratio);
-                a.step();
-                amp[i] = g0 * a.output;
-                rat[i] = ratio;
-                if (a.stage == AmpEnvelope::Free) {
-                    done = i + 1;
-                    break;
+            } else {
+                // The envelope steps with the glide, also in a local.
+                AmpEnvelope a = aeg;
+                for (int i = 0; i < n; ++i) {
+                    gp = glideToward(gp, target, glide);
+                    updatePitchRatio(gp + sp + spr, lastE, ratio);
+                    a.step();
+                    amp[i] = g0 * a.output;
+                    rat[i] = ratio;
+                    if (a.stage == AmpEnvelope::Free) {
+                        done = i + 1;
+                        break;
+                    }
                 }
+                aeg = a;
             }
             n = done;
             smoothingCountdown -= std::min(smoothingCountdown > 0 ? smoothingCountdown : 0, done);
-            aeg = a;
             glidePitch = gp;
             lastExponent = lastE;
             pitchRatio = ratio;
