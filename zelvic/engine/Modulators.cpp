@@ -28,31 +28,44 @@ alignas(32) constinit const std::array<float, 256> counts = [] {
 }();
 
 // One group of eight: the four-lane form's operations, lane by lane.
+template <bool Clamp>
 __attribute__((target("avx2"), always_inline)) inline __m256 squares8(__m256 c, __m256 b, __m256 s, __m256 gk,
                                                                      __m256 g) {
     const __m256 l = _mm256_add_ps(b, _mm256_mul_ps(c, s));
-    return _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(l, l), gk), g);
+    const __m256 x = _mm256_mul_ps(_mm256_mul_ps(l, l), gk);
+    return Clamp ? _mm256_min_ps(x, g) : x;
 }
 
-__attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, float s, float gk, float g) {
-    const __m256 bv = _mm256_set1_ps(b), sv = _mm256_set1_ps(s), kv = _mm256_set1_ps(gk), top = _mm256_set1_ps(g);
+// m squares from the table's counts, four groups a turn (the loop's own
+// steps are most of the work at eight lanes), then the odd groups and the
+// last group laid over the one before.
+template <bool Clamp>
+__attribute__((target("avx2"), always_inline)) inline void squaresOf(float* amp, int m, __m256 bv, __m256 sv,
+                                                                    __m256 kv, __m256 top) {
     const float* const c = counts.data();
     int j = 0;
-    // Four groups a turn, their counts from the table: the loop's own steps
-    // are most of the work at eight lanes.
     const int table = m < 256 ? m : 256;
     for (; j + 32 <= table; j += 32) {
-        _mm256_storeu_ps(amp + j, squares8(_mm256_load_ps(c + j), bv, sv, kv, top));
-        _mm256_storeu_ps(amp + j + 8, squares8(_mm256_load_ps(c + j + 8), bv, sv, kv, top));
-        _mm256_storeu_ps(amp + j + 16, squares8(_mm256_load_ps(c + j + 16), bv, sv, kv, top));
-        _mm256_storeu_ps(amp + j + 24, squares8(_mm256_load_ps(c + j + 24), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j, squares8<Clamp>(_mm256_load_ps(c + j), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j + 8, squares8<Clamp>(_mm256_load_ps(c + j + 8), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j + 16, squares8<Clamp>(_mm256_load_ps(c + j + 16), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j + 24, squares8<Clamp>(_mm256_load_ps(c + j + 24), bv, sv, kv, top));
     }
     const __m256 first = _mm256_load_ps(c);
     for (; j + 8 <= m; j += 8)
-        _mm256_storeu_ps(amp + j, squares8(_mm256_add_ps(_mm256_set1_ps(float(j)), first), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j, squares8<Clamp>(_mm256_add_ps(_mm256_set1_ps(float(j)), first), bv, sv, kv, top));
     // The rest as the last eight again: a sample's value depends on j alone.
     if (j < m)
-        _mm256_storeu_ps(amp + m - 8, squares8(_mm256_add_ps(_mm256_set1_ps(float(m - 8)), first), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + m - 8,
+                         squares8<Clamp>(_mm256_add_ps(_mm256_set1_ps(float(m - 8)), first), bv, sv, kv, top));
+}
+
+__attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, float s, float gk, float g, bool clamp) {
+    const __m256 bv = _mm256_set1_ps(b), sv = _mm256_set1_ps(s), kv = _mm256_set1_ps(gk), top = _mm256_set1_ps(g);
+    if (clamp)
+        squaresOf<true>(amp, m, bv, sv, kv, top);
+    else
+        squaresOf<false>(amp, m, bv, sv, kv, top);
     return m;
 }
 

@@ -286,8 +286,9 @@ extern const bool wideRamp;
 // multiply, read in place of a vector of counts stepped along.
 alignas(32) extern const std::array<float, 256> counts;
 // amp[j] = min((b + j s)^2 gk, g) for j below m (at least 8), eight at a
-// time, lane by lane the four-lane arithmetic; returns m.
-int squaresRun8(float* amp, int m, float b, float s, float gk, float g);
+// time, lane by lane the four-lane arithmetic; returns m. Without clamp the
+// caller knows every product to stay below g: the minimum would keep it.
+int squaresRun8(float* amp, int m, float b, float s, float gk, float g, bool clamp = true);
 // row[j] = from + s j for j below n (8 to 256), eight at a time, lane by
 // lane the four-lane arithmetic.
 void lineRun8(float* row, int n, float from, float s);
@@ -442,15 +443,19 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
     const float b = float(first), s = float(runSlope);
     const double a0 = first < 0 ? -first : first, a1 = last < 0 ? -last : last;
     const double peak = a0 > a1 ? a0 : a1;
-    if (k >= 0 && g >= 0 && k * peak * peak <= 1.0) {
+    const double top = k * peak * peak;
+    if (k >= 0 && g >= 0 && top <= 1.0) {
         // The level is monotonic within the stage: no product falls below 0,
         // and only the roundings can carry one past the top.
         const float gk = g * float(k);
         int j = 0;
 #if ZV_RAMP_WIDE
-        // The wide run takes all of m: nothing of the four-lane form is set up.
+        // The wide run takes all of m: nothing of the four-lane form is set
+        // up. The float line strays from the levels by some 6 roundings of
+        // the peak, the products by 17 at most: 64 below the top none of
+        // them reaches g.
         if (m >= 8 && detail::wideRamp) {
-            detail::squaresRun8(amp, m, b, s, gk, g);
+            detail::squaresRun8(amp, m, b, s, gk, g, top > 1.0 - 0x1p-18);
             j = m;
         } else {
 #endif

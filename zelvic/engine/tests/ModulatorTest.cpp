@@ -564,28 +564,35 @@ TEST(Modulators, AegNearRunsKeepTheStepsAndStayClose) {
 #if ZV_RAMP_WIDE
 // The wide runs give every sample what the one-lane form gives it, exactly,
 // at every length: the groups taken four a turn, the odd groups after them
-// and the last group laid over the one before.
+// and the last group laid over the one before; the squares' run without the
+// clamp wherever no product reaches the top.
 TEST(Modulators, WideRunsMatchTheOneLaneFormAtEveryLength) {
     if (!detail::wideRamp) GTEST_SKIP() << "no 256-bit lanes";
     struct Line {
         float b, s, gk, g;
-    } lines[] = {{0.9f, -0.0013f, 0.8f, 0.75f}, {0.01f, 0.0021f, 1.3f, 0.5f}, {0.7f, 1e-7f, 2.0f, 0.9f}};
+    } lines[] = {{0.9f, -0.0013f, 0.8f, 0.75f}, {0.01f, 0.0021f, 1.3f, 0.5f}, {0.7f, 1e-7f, 2.0f, 0.9f},
+                 {0.02f, 0.003f, 0.9f, 1.0f}};
     for (const Line& l : lines)
         for (int m = 8; m <= 300; ++m) {
-            std::vector<float> got(std::size_t(m) + 1, -1.0f), row(std::size_t(m) + 1, -1.0f);
-            detail::squaresRun8(got.data(), m, l.b, l.s, l.gk, l.g);
-            if (m <= 256) detail::lineRun8(row.data(), m, l.b, l.s);
+            std::vector<float> want(std::size_t(m), 0.0f), got(std::size_t(m) + 1, -1.0f), row(std::size_t(m) + 1, -1.0f);
+            bool below = true;
             for (int j = 0; j < m; ++j) {
                 const float v = l.b + float(j) * l.s, x = v * v * l.gk;
-                ASSERT_EQ(got[std::size_t(j)], x < l.g ? x : l.g) << "squares, m " << m << " at " << j;
-                if (m <= 256) {
-                    ASSERT_EQ(row[std::size_t(j)], l.b + l.s * float(j)) << "line, m " << m << " at " << j;
-                }
+                want[std::size_t(j)] = x < l.g ? x : l.g;
+                below = below && x < l.g;
             }
-            ASSERT_EQ(got[std::size_t(m)], -1.0f) << "m " << m;
-            if (m <= 256) {
-                ASSERT_EQ(row[std::size_t(m)], -1.0f) << "m " << m;
+            for (const bool clamp : {true, false}) {
+                if (!clamp && !below) continue;
+                detail::squaresRun8(got.data(), m, l.b, l.s, l.gk, l.g, clamp);
+                for (int j = 0; j < m; ++j)
+                    ASSERT_EQ(got[std::size_t(j)], want[std::size_t(j)]) << "squares " << clamp << ", m " << m << " at " << j;
+                ASSERT_EQ(got[std::size_t(m)], -1.0f) << "m " << m;
             }
+            if (m > 256) continue;
+            detail::lineRun8(row.data(), m, l.b, l.s);
+            for (int j = 0; j < m; ++j)
+                ASSERT_EQ(row[std::size_t(j)], l.b + l.s * float(j)) << "line, m " << m << " at " << j;
+            ASSERT_EQ(row[std::size_t(m)], -1.0f) << "m " << m;
         }
 }
 #endif
