@@ -69,19 +69,19 @@ __attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, floa
     return m;
 }
 
-__attribute__((target("avx2"))) void lineRun8(float* row, int n, float from, float s) {
-    const __m256 f = _mm256_set1_ps(from), sv = _mm256_set1_ps(s);
-    const float* const c = counts.data();
+__attribute__((target("avx2"))) void rampRun8(float* row, int n, float from, float d, const float* w) {
+    const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
     int j = 0;
+    // Four groups a turn: the loop's own steps are much of the work.
     for (; j + 32 <= n; j += 32) {
-        _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(sv, _mm256_load_ps(c + j))));
-        _mm256_storeu_ps(row + j + 8, _mm256_add_ps(f, _mm256_mul_ps(sv, _mm256_load_ps(c + j + 8))));
-        _mm256_storeu_ps(row + j + 16, _mm256_add_ps(f, _mm256_mul_ps(sv, _mm256_load_ps(c + j + 16))));
-        _mm256_storeu_ps(row + j + 24, _mm256_add_ps(f, _mm256_mul_ps(sv, _mm256_load_ps(c + j + 24))));
+        _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
+        _mm256_storeu_ps(row + j + 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 8))));
+        _mm256_storeu_ps(row + j + 16, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 16))));
+        _mm256_storeu_ps(row + j + 24, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 24))));
     }
-    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(sv, _mm256_load_ps(c + j))));
+    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
     // The rest as the last eight again: a sample's value depends on j alone.
-    if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(sv, _mm256_loadu_ps(c + n - 8))));
+    if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + n - 8))));
 }
 
 }  // namespace detail

@@ -289,9 +289,10 @@ alignas(32) extern const std::array<float, 256> counts;
 // time, lane by lane the four-lane arithmetic; returns m. Without clamp the
 // caller knows every product to stay below g: the minimum would keep it.
 int squaresRun8(float* amp, int m, float b, float s, float gk, float g, bool clamp = true);
-// row[j] = from + s j for j below n (8 to 256), eight at a time, lane by
-// lane the four-lane arithmetic.
-void lineRun8(float* row, int n, float from, float s);
+// row[j] = from + d w[j] for j below n (at least 8), eight at a time, lane
+// by lane the four-lane arithmetic: the rows' lines, w their weights (the
+// counts for a line by its slope).
+void rampRun8(float* row, int n, float from, float d, const float* w);
 #endif
 
 // f(m) = 2^(10 m); the common unmodulated case skips the power.

@@ -49,7 +49,7 @@ inline void updatePitchRatio(float e, float& lastExponent, float& ratio) {
 }
 
 #if ZV_RAMP_WIDE
-// The forms below with 256-bit lanes, lane by lane the same operations.
+// The form below with 256-bit lanes, lane by lane the same operations.
 __attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r, double q) {
     const double q2 = q * q;
     const __m256d step = _mm256_set1_pd(q2 * q2);
@@ -71,21 +71,6 @@ __attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r
         row[i] = float(r);
         r *= q;
     }
-}
-
-__attribute__((target("avx"))) void rampRowWide(float* row, int n, float from, float d, const float* w) {
-    const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
-    int j = 0;
-    // Four groups a turn: the loop's own steps are much of the work.
-    for (; j + 32 <= n; j += 32) {
-        _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
-        _mm256_storeu_ps(row + j + 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 8))));
-        _mm256_storeu_ps(row + j + 16, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 16))));
-        _mm256_storeu_ps(row + j + 24, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 24))));
-    }
-    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
-    // The rest as the last eight again: a sample's value depends on j alone.
-    if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + n - 8))));
 }
 #endif
 
@@ -129,7 +114,8 @@ inline void fillRow(float* row, int n, float v) {
 // the weights' tables.
 inline void slopeRow(float* row, int n, float from, float s) {
 #if ZV_RAMP_WIDE
-    if (n >= 8 && n <= int(detail::counts.size()) && detail::wideRamp) return detail::lineRun8(row, n, from, s);
+    if (n >= 8 && n <= int(detail::counts.size()) && detail::wideRamp)
+        return detail::rampRun8(row, n, from, s, detail::counts.data());
 #endif
     int j = 0;
 #if defined(__SSE2__)
@@ -158,7 +144,7 @@ inline void slopeRow(float* row, int n, float from, float s) {
 // its pointers and steps by four.
 inline void rampRow(float* row, int n, float from, float d, const float* w) {
 #if ZV_RAMP_WIDE
-    if (n >= 16 && detail::wideRamp) return rampRowWide(row, n, from, d, w);
+    if (n >= 16 && detail::wideRamp) return detail::rampRun8(row, n, from, d, w);
 #endif
     int j = 0;
 #if defined(__SSE2__)

@@ -589,7 +589,7 @@ TEST(Modulators, WideRunsMatchTheOneLaneFormAtEveryLength) {
                 ASSERT_EQ(got[std::size_t(m)], -1.0f) << "m " << m;
             }
             if (m > 256) continue;
-            detail::lineRun8(row.data(), m, l.b, l.s);
+            detail::rampRun8(row.data(), m, l.b, l.s, detail::counts.data());
             for (int j = 0; j < m; ++j)
                 ASSERT_EQ(row[std::size_t(j)], l.b + l.s * float(j)) << "line, m " << m << " at " << j;
             ASSERT_EQ(row[std::size_t(m)], -1.0f) << "m " << m;
