@@ -1,5 +1,6 @@
 #include "zelvic/engine/Modulators.h"
 
+#include <array>
 #include <cmath>
 #if ZV_RAMP_WIDE
 #include <immintrin.h>
@@ -20,22 +21,67 @@ const bool wideRamp = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-__attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, float s, float gk, float g) {
-    const __m256 bv = _mm256_set1_ps(b), sv = _mm256_set1_ps(s), kv = _mm256_set1_ps(gk), top = _mm256_set1_ps(g);
-    const __m256 eight = _mm256_set1_ps(8.0f);
-    __m256 jv = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+alignas(32) constinit const std::array<float, 256> counts = [] {
+    std::array<float, 256> t{};
+    for (int j = 0; j < 256; ++j) t[std::size_t(j)] = float(j);
+    return t;
+}();
+
+// One group of eight: the four-lane form's operations, lane by lane.
+template <bool Clamp>
+__attribute__((target("avx2"), always_inline)) inline __m256 squares8(__m256 c, __m256 b, __m256 s, __m256 gk,
+                                                                     __m256 g) {
+    const __m256 l = _mm256_add_ps(b, _mm256_mul_ps(c, s));
+    const __m256 x = _mm256_mul_ps(_mm256_mul_ps(l, l), gk);
+    return Clamp ? _mm256_min_ps(x, g) : x;
+}
+
+// m squares from the table's counts, four groups a turn (the loop's own
+// steps are most of the work at eight lanes), then the odd groups and the
+// last group laid over the one before.
+template <bool Clamp>
+__attribute__((target("avx2"), always_inline)) inline void squaresOf(float* amp, int m, __m256 bv, __m256 sv,
+                                                                    __m256 kv, __m256 top) {
+    const float* const c = counts.data();
     int j = 0;
-    for (; j + 8 <= m; j += 8) {
-        const __m256 l = _mm256_add_ps(bv, _mm256_mul_ps(jv, sv));
-        _mm256_storeu_ps(amp + j, _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(l, l), kv), top));
-        jv = _mm256_add_ps(jv, eight);
+    const int table = m < 256 ? m : 256;
+    for (; j + 32 <= table; j += 32) {
+        _mm256_storeu_ps(amp + j, squares8<Clamp>(_mm256_load_ps(c + j), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j + 8, squares8<Clamp>(_mm256_load_ps(c + j + 8), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j + 16, squares8<Clamp>(_mm256_load_ps(c + j + 16), bv, sv, kv, top));
+        _mm256_storeu_ps(amp + j + 24, squares8<Clamp>(_mm256_load_ps(c + j + 24), bv, sv, kv, top));
     }
+    const __m256 first = _mm256_load_ps(c);
+    for (; j + 8 <= m; j += 8)
+        _mm256_storeu_ps(amp + j, squares8<Clamp>(_mm256_add_ps(_mm256_set1_ps(float(j)), first), bv, sv, kv, top));
     // The rest as the last eight again: a sample's value depends on j alone.
-    if (j < m) {
-        const __m256 l = _mm256_add_ps(bv, _mm256_mul_ps(_mm256_sub_ps(jv, _mm256_set1_ps(float(j + 8 - m))), sv));
-        _mm256_storeu_ps(amp + m - 8, _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(l, l), kv), top));
-    }
+    if (j < m)
+        _mm256_storeu_ps(amp + m - 8,
+                         squares8<Clamp>(_mm256_add_ps(_mm256_set1_ps(float(m - 8)), first), bv, sv, kv, top));
+}
+
+__attribute__((target("avx2"))) int squaresRun8(float* amp, int m, float b, float s, float gk, float g, bool clamp) {
+    const __m256 bv = _mm256_set1_ps(b), sv = _mm256_set1_ps(s), kv = _mm256_set1_ps(gk), top = _mm256_set1_ps(g);
+    if (clamp)
+        squaresOf<true>(amp, m, bv, sv, kv, top);
+    else
+        squaresOf<false>(amp, m, bv, sv, kv, top);
     return m;
+}
+
+__attribute__((target("avx2"))) void rampRun8(float* row, int n, float from, float d, const float* w) {
+    const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
+    int j = 0;
+    // Four groups a turn: the loop's own steps are much of the work.
+    for (; j + 32 <= n; j += 32) {
+        _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
+        _mm256_storeu_ps(row + j + 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 8))));
+        _mm256_storeu_ps(row + j + 16, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 16))));
+        _mm256_storeu_ps(row + j + 24, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j + 24))));
+    }
+    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
+    // The rest as the last eight again: a sample's value depends on j alone.
+    if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + n - 8))));
 }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 // three-segment envelopes, two LFOs and three step sequencers, each with the
 // modulation sums the routing writes before every step.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -93,7 +94,8 @@ struct AmpEnvelope : MvPlug::Modulation::Envelope {
     int stepsBefore(double target, bool up, int limit) const;
     // m steps of the stage, where it does not end: amp[i] = g x output.
     void ramp(float* amp, int m, double k, float g);
-    void rampNear(float* amp, int m, double k, float g);
+    // Inlined into the run: a call would keep the run's state in memory.
+    __attribute__((always_inline)) void rampNear(float* amp, int m, double k, float g);
     template <bool Near>
     int runAs(float* amp, int n, float g);
 };
@@ -280,9 +282,17 @@ namespace detail {
 #define ZV_RAMP_WIDE 1
 // Whether the processor runs 256-bit lanes: squaresRun8 may be called.
 extern const bool wideRamp;
+// The whole numbers 0 to 255 as floats: the counts a stretch's lanes
+// multiply, read in place of a vector of counts stepped along.
+alignas(32) extern const std::array<float, 256> counts;
 // amp[j] = min((b + j s)^2 gk, g) for j below m (at least 8), eight at a
-// time, lane by lane the four-lane arithmetic; returns m.
-int squaresRun8(float* amp, int m, float b, float s, float gk, float g);
+// time, lane by lane the four-lane arithmetic; returns m. Without clamp the
+// caller knows every product to stay below g: the minimum would keep it.
+int squaresRun8(float* amp, int m, float b, float s, float gk, float g, bool clamp = true);
+// row[j] = from + d w[j] for j below n (at least 8), eight at a time, lane
+// by lane the four-lane arithmetic: the rows' lines, w their weights (the
+// counts for a line by its slope).
+void rampRun8(float* row, int n, float from, float d, const float* w);
 #endif
 
 // f(m) = 2^(10 m); the common unmodulated case skips the power.
@@ -312,7 +322,9 @@ inline void stepPhase(L& l) {
 // A modulator whose output nobody reads still keeps its clock: n samples at once.
 template <typename L>
 inline void advanceIdle(L& l, int n) {
-    const std::uint32_t inc = phaseStep(l.rateSum, l.increment);
+    // Mostly nothing drives an idle clock's rate: the step is the increment's.
+    const std::uint32_t inc = l.rateSum == 0 ? (l.increment > 0 ? std::uint32_t(l.increment) : 0u)
+                                             : phaseStep(l.rateSum, l.increment);
     l.phase += inc * std::uint32_t(n);
     if (l.fadeStep > 0) {
         l.fadeLevel += l.fadeStep * float(n);
@@ -432,13 +444,21 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
     const float b = float(first), s = float(runSlope);
     const double a0 = first < 0 ? -first : first, a1 = last < 0 ? -last : last;
     const double peak = a0 > a1 ? a0 : a1;
-    if (k >= 0 && g >= 0 && k * peak * peak <= 1.0) {
+    const double top = k * peak * peak;
+    if (k >= 0 && g >= 0 && top <= 1.0) {
         // The level is monotonic within the stage: no product falls below 0,
         // and only the roundings can carry one past the top.
         const float gk = g * float(k);
         int j = 0;
 #if ZV_RAMP_WIDE
-        if (m >= 8 && detail::wideRamp) j = detail::squaresRun8(amp, m, b, s, gk, g);
+        // The wide run takes all of m: nothing of the four-lane form is set
+        // up. The float line strays from the levels by some 6 roundings of
+        // the peak, the products by 17 at most: 64 below the top none of
+        // them reaches g.
+        if (m >= 8 && detail::wideRamp) {
+            detail::squaresRun8(amp, m, b, s, gk, g, top > 1.0 - 0x1p-18);
+            j = m;
+        } else {
 #endif
 #if defined(__SSE2__)
         const __m128 bv = _mm_set1_ps(b), sv = _mm_set1_ps(s), kv = _mm_set1_ps(gk), top = _mm_set1_ps(g);
@@ -464,6 +484,9 @@ inline void AmpEnvelope::rampNear(float* amp, int m, double k, float g) {
             const float x = l * l * gk;
             amp[j] = x < g ? x : g;
         }
+#if ZV_RAMP_WIDE
+        }
+#endif
     } else {
         const float kf = float(k);
         for (int j = 0; j < m; ++j) {

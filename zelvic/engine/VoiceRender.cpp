@@ -49,7 +49,7 @@ inline void updatePitchRatio(float e, float& lastExponent, float& ratio) {
 }
 
 #if ZV_RAMP_WIDE
-// The forms below with 256-bit lanes, lane by lane the same operations.
+// The form below with 256-bit lanes, lane by lane the same operations.
 __attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r, double q) {
     const double q2 = q * q;
     const __m256d step = _mm256_set1_pd(q2 * q2);
@@ -71,14 +71,6 @@ __attribute__((target("avx"))) void geometricRowWide(float* row, int n, double r
         row[i] = float(r);
         r *= q;
     }
-}
-
-__attribute__((target("avx"))) void rampRowWide(float* row, int n, float from, float d, const float* w) {
-    const __m256 f = _mm256_set1_ps(from), s = _mm256_set1_ps(d);
-    int j = 0;
-    for (; j + 8 <= n; j += 8) _mm256_storeu_ps(row + j, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + j))));
-    // The rest as the last eight again: a sample's value depends on j alone.
-    if (j < n) _mm256_storeu_ps(row + n - 8, _mm256_add_ps(f, _mm256_mul_ps(s, _mm256_loadu_ps(w + n - 8))));
 }
 #endif
 
@@ -121,6 +113,10 @@ inline void fillRow(float* row, int n, float v) {
 // row[j] = from + s j, eight at a time: the lines of stretches longer than
 // the weights' tables.
 inline void slopeRow(float* row, int n, float from, float s) {
+#if ZV_RAMP_WIDE
+    if (n >= 8 && n <= int(detail::counts.size()) && detail::wideRamp)
+        return detail::rampRun8(row, n, from, s, detail::counts.data());
+#endif
     int j = 0;
 #if defined(__SSE2__)
     const __m128 f = _mm_set1_ps(from), sv = _mm_set1_ps(s), eight = _mm_set1_ps(8.0f);
@@ -148,7 +144,7 @@ inline void slopeRow(float* row, int n, float from, float s) {
 // its pointers and steps by four.
 inline void rampRow(float* row, int n, float from, float d, const float* w) {
 #if ZV_RAMP_WIDE
-    if (n >= 16 && detail::wideRamp) return rampRowWide(row, n, from, d, w);
+    if (n >= 16 && detail::wideRamp) return detail::rampRun8(row, n, from, d, w);
 #endif
     int j = 0;
 #if defined(__SSE2__)
@@ -161,6 +157,19 @@ inline void rampRow(float* row, int n, float from, float d, const float* w) {
     for (; j + 4 <= n; j += 4) _mm_storeu_ps(row + j, _mm_add_ps(f, _mm_mul_ps(s, _mm_loadu_ps(w + j))));
 #endif
     for (; j < n; ++j) row[j] = from + d * w[j];
+}
+
+// One row of a stretch from the values at its ends, moved telling whether
+// they differ; wj: the weights j / len, or none beyond the tables. Out of
+// line: inlined, the fills' set-up is hoisted into every stretch.
+__attribute__((noinline)) void stretchRow(float* row, int len, float a, float b, bool moved, const float* wj) {
+    // A row whose ends agree is what the interpolation gives: a + 0.
+    if (!moved)
+        fillRow(row, len, a + 0.0f);
+    else if (wj)
+        rampRow(row, len, a, b - a, wj);
+    else
+        slopeRow(row, len, a, (b - a) / float(len));
 }
 
 template <typename L, typename P>
@@ -355,14 +364,17 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         shape.fixedCutoff = held & 0x1u;
         shape.steadyRatio = ratio;
     };
-    // The outputs the routes read, of the modulators that feed a row.
-    const float* const allOutputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
-                                        &lfo2.output, &seq1.output, &seq2.output, &seq3.output};
-    const float* liveOutputs[8];
-    int liveCount = 0;
-    for (unsigned bits = live; bits; bits &= bits - 1) liveOutputs[liveCount++] = allOutputs[__builtin_ctz(bits)];
-    auto outputs = [&](float* o) {
-        for (int k = 0; k < liveCount; ++k) o[k] = *liveOutputs[k];
+    // The modulators' outputs, all eight: fewer steps than picking out
+    // those that feed a row, which alone are compared.
+    auto outputs = [this](float* o) {
+        o[0] = aeg.output;
+        o[1] = env1.output;
+        o[2] = env2.output;
+        o[3] = lfo1.output;
+        o[4] = lfo2.output;
+        o[5] = seq1.output;
+        o[6] = seq2.output;
+        o[7] = seq3.output;
     };
     // Whether further steps keep those outputs while their sums hold.
     auto stayStill = [this, live] {
@@ -546,16 +558,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const unsigned fill = (~held & 0xFFu) | (wanted & 0x1F00u);
         for (unsigned bits = fill; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
-            float* const row = scratch[std::size_t(2 + r)].data() + i0;
-            // A row whose ends agree is what the interpolation gives: a + 0.
-            if (!(moved >> r & 1u)) {
-                fillRow(row, len, a[r] + 0.0f);
-                continue;
-            }
-            if (wj)
-                rampRow(row, len, a[r], b[r] - a[r], wj);
-            else
-                slopeRow(row, len, a[r], (b[r] - a[r]) / float(len));
+            stretchRow(scratch[std::size_t(2 + r)].data() + i0, len, a[r], b[r], moved >> r & 1u, wj);
         }
         // Pitch: the exponent of the first sample exactly; without glide the
         // ratio then moves by one factor per sample.
@@ -600,7 +603,8 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
             float after[8];
             outputs(after);
             resting = true;
-            for (int k = 0; k < liveCount; ++k) resting = resting && before[k] == after[k];
+            for (unsigned bits = live; bits; bits &= bits - 1)
+                resting = resting && before[__builtin_ctz(bits)] == after[__builtin_ctz(bits)];
         }
         std::swap(a, b);
         i0 = i1;
@@ -794,9 +798,8 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                       sums[SumSend3]};
         }
         if (constantRows && live == 0) {
-            // Nothing is routed per sample: the envelope, glide and pitch run in
-            // locals, which the stores to the rows cannot touch.
-            AmpEnvelope a = aeg;
+            // Nothing is routed per sample: glide and pitch run in locals,
+            // which the stores to the rows cannot touch.
             float gp = glidePitch, lastE = lastExponent, ratio = pitchRatio;
             const float target = pitch, glide = glideStep, sp = sums[SumPitch], spr = sums[SumPitchRaw];
             const float g0 = gain;
@@ -804,28 +807,31 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             float* const rat = scratch[1].data();
             int done = n;
             if (gp == target) {
-                // Nothing glides: one ratio, and the envelope's own loop.
+                // Nothing glides: one ratio, and the envelope's own loop,
+                // which keeps its members in registers by itself.
                 updatePitchRatio(gp + sp + spr, lastE, ratio);
-                done = exact ? a.run(amp, n, g0) : a.runNear(amp, n, g0);
+                done = exact ? aeg.run(amp, n, g0) : aeg.runNear(amp, n, g0);
                 // The loop rows hold too: playback reads the first ratio alone.
                 rat[0] = ratio;
                 steadyRatio = true;
-                n = 0;
-            }
-            for (int i = 0; i < n; ++i) {
-                gp = glideToward(gp, target, glide);
-                updatePitchRatio(gp + sp + spr, lastE, ratio);
-                a.step();
-                amp[i] = g0 * a.output;
-                rat[i] = ratio;
-                if (a.stage == AmpEnvelope::Free) {
-                    done = i + 1;
-                    break;
+            } else {
+                // The envelope steps with the glide, also in a local.
+                AmpEnvelope a = aeg;
+                for (int i = 0; i < n; ++i) {
+                    gp = glideToward(gp, target, glide);
+                    updatePitchRatio(gp + sp + spr, lastE, ratio);
+                    a.step();
+                    amp[i] = g0 * a.output;
+                    rat[i] = ratio;
+                    if (a.stage == AmpEnvelope::Free) {
+                        done = i + 1;
+                        break;
+                    }
                 }
+                aeg = a;
             }
             n = done;
             smoothingCountdown -= std::min(smoothingCountdown > 0 ? smoothingCountdown : 0, done);
-            aeg = a;
             glidePitch = gp;
             lastExponent = lastE;
             pitchRatio = ratio;

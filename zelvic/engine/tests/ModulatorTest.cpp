@@ -170,6 +170,30 @@ TEST(Modulators, RateSumsPastThirtyTwoBitsKeepTheClockRunning) {
     EXPECT_FALSE(l.still());
 }
 
+// A clock nobody reads takes n steps at once: each of the increment plus the
+// rate sum, none below zero, and the sum held to 32 bits.
+TEST(Modulators, IdleClocksTakeTheStepsOfTheirSums) {
+    struct Case {
+        float rateSum;
+        std::int32_t increment;
+        std::uint32_t step;
+    } cases[] = {
+        {0.0f, 1000, 1000},  {-0.0f, 1000, 1000},   {0.0f, -1000, 0},    {0.0f, 0, 0},
+        {500.0f, -1000, 0},  {3000.0f, -1000, 2000}, {1e10f, 1000, 2147484647u}, {-1e10f, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        VoiceLfo l;
+        LfoParams p;
+        l.setup(at(44100), p);
+        l.restart(at(44100), p, 1, nullptr);
+        l.increment = c.increment;
+        l.rateSum = c.rateSum;
+        const std::uint32_t phase = l.phase;
+        detail::advanceIdle(l, 7);
+        EXPECT_EQ(l.phase, phase + 7 * c.step) << c.rateSum << " " << c.increment;
+    }
+}
+
 // A fade-in taken in stretches of any length is the fade of single steps,
 // bit for bit, and its level stays within a rounding of k x step at step k
 // (a running float sum drifts by up to 1e-3 over a fade of seconds).
@@ -536,3 +560,39 @@ TEST(Modulators, AegNearRunsKeepTheStepsAndStayClose) {
         EXPECT_LT(worst, 2e-7) << "case " << &c - cases;
     }
 }
+
+#if ZV_RAMP_WIDE
+// The wide runs give every sample what the one-lane form gives it, exactly,
+// at every length: the groups taken four a turn, the odd groups after them
+// and the last group laid over the one before; the squares' run without the
+// clamp wherever no product reaches the top.
+TEST(Modulators, WideRunsMatchTheOneLaneFormAtEveryLength) {
+    if (!detail::wideRamp) GTEST_SKIP() << "no 256-bit lanes";
+    struct Line {
+        float b, s, gk, g;
+    } lines[] = {{0.9f, -0.0013f, 0.8f, 0.75f}, {0.01f, 0.0021f, 1.3f, 0.5f}, {0.7f, 1e-7f, 2.0f, 0.9f},
+                 {0.02f, 0.003f, 0.9f, 1.0f}};
+    for (const Line& l : lines)
+        for (int m = 8; m <= 300; ++m) {
+            std::vector<float> want(std::size_t(m), 0.0f), got(std::size_t(m) + 1, -1.0f), row(std::size_t(m) + 1, -1.0f);
+            bool below = true;
+            for (int j = 0; j < m; ++j) {
+                const float v = l.b + float(j) * l.s, x = v * v * l.gk;
+                want[std::size_t(j)] = x < l.g ? x : l.g;
+                below = below && x < l.g;
+            }
+            for (const bool clamp : {true, false}) {
+                if (!clamp && !below) continue;
+                detail::squaresRun8(got.data(), m, l.b, l.s, l.gk, l.g, clamp);
+                for (int j = 0; j < m; ++j)
+                    ASSERT_EQ(got[std::size_t(j)], want[std::size_t(j)]) << "squares " << clamp << ", m " << m << " at " << j;
+                ASSERT_EQ(got[std::size_t(m)], -1.0f) << "m " << m;
+            }
+            if (m > 256) continue;
+            detail::rampRun8(row.data(), m, l.b, l.s, detail::counts.data());
+            for (int j = 0; j < m; ++j)
+                ASSERT_EQ(row[std::size_t(j)], l.b + l.s * float(j)) << "line, m " << m << " at " << j;
+            ASSERT_EQ(row[std::size_t(m)], -1.0f) << "m " << m;
+        }
+}
+#endif
