@@ -61,6 +61,46 @@ ZV_WIDE __m256 hermiteNear8(const float* s, std::int32_t n0, __m256i k, __m256 t
     return hermiteOf(m, t);
 }
 
+// One group of eight positions, lanes 0-3 in a and 4-7 in b, times amp;
+// with Half only the first four are stored (b should repeat a: then the
+// upper lanes read no taps past the group's own).
+template <bool Stereo, bool Near, bool Half>
+ZV_WIDE void group8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, __m256d a,
+                    __m256d b) {
+    // Positions below 2^31: the 32-bit truncation is the 64-bit one.
+    const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
+    const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
+    const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
+    const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
+    const __m256 g = Half ? _mm256_castps128_ps256(_mm_loadu_ps(amp)) : _mm256_loadu_ps(amp);
+    __m256 v0, v1 = g;
+    if constexpr (Near) {
+        const std::int32_t n0 = _mm_cvtsi128_si32(ia);
+        const __m256i k = _mm256_sub_epi32(_mm256_set_m128i(ib, ia), _mm256_broadcastd_epi32(ia));
+        v0 = hermiteNear8(s0, n0, k, t);
+        if (Stereo) v1 = hermiteNear8(s1, n0, k, t);
+    } else {
+        const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)),
+                            a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
+        const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)),
+                            b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
+        const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
+                                    std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
+                                    std::uint32_t(b1), std::uint32_t(b1 >> 32)};
+        v0 = hermite8(s0, n, t);
+        if (Stereo) v1 = hermite8(s1, n, t);
+    }
+    v0 = _mm256_mul_ps(v0, g);
+    v1 = _mm256_mul_ps(v1, g);
+    if constexpr (Half) {
+        _mm_storeu_ps(o0, _mm256_castps256_ps128(v0));
+        if (Stereo) _mm_storeu_ps(o1, _mm256_castps256_ps128(v1));
+    } else {
+        _mm256_storeu_ps(o0, v0);
+        if (Stereo) _mm256_storeu_ps(o1, v1);
+    }
+}
+
 // Near picks the taps from one window of eight, for steps that keep a
 // group's positions within it; else each position's taps are loaded.
 template <bool Stereo, bool Near>
@@ -69,32 +109,14 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
     const __m256d step = _mm256_set1_pd(8 * d);
     __m256d a = _mm256_setr_pd(pos, pos + d, pos + 2 * d, pos + 3 * d);
     __m256d b = _mm256_setr_pd(pos + 4 * d, pos + 5 * d, pos + 6 * d, pos + 7 * d);
-    for (int j = 0; j < count; j += 8) {
-        // Positions below 2^31: the 32-bit truncation is the 64-bit one.
-        const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
-        const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
-        const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
-        const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-        const __m256 g = _mm256_loadu_ps(amp + j);
-        if constexpr (Near) {
-            const std::int32_t n0 = _mm_cvtsi128_si32(ia);
-            const __m256i k = _mm256_sub_epi32(_mm256_set_m128i(ib, ia), _mm256_broadcastd_epi32(ia));
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
-        } else {
-            const std::uint64_t a0 = std::uint64_t(_mm_cvtsi128_si64(ia)),
-                                a1 = std::uint64_t(_mm_extract_epi64(ia, 1));
-            const std::uint64_t b0 = std::uint64_t(_mm_cvtsi128_si64(ib)),
-                                b1 = std::uint64_t(_mm_extract_epi64(ib, 1));
-            const std::uint32_t n[8] = {std::uint32_t(a0), std::uint32_t(a0 >> 32), std::uint32_t(a1),
-                                        std::uint32_t(a1 >> 32), std::uint32_t(b0), std::uint32_t(b0 >> 32),
-                                        std::uint32_t(b1), std::uint32_t(b1 >> 32)};
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
-        }
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        group8<Stereo, Near, false>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, a, b);
         a = _mm256_add_pd(a, step);
         b = _mm256_add_pd(b, step);
     }
+    // A run of an odd number of fours ends on a group of four.
+    if (j < count) group8<Stereo, Near, true>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, a, a);
 }
 
 // Eight positions a step at a time, each of the ratio row's step (or of

@@ -81,7 +81,7 @@ inline __m128 split4(__m128d a, __m128d b, std::int64_t (&n)[4]) {
 // Whether the processor runs 256-bit lanes: hermiteRun8 may be called.
 extern const bool wideLanes;
 // Hermite times amp[j] into o0 (and o1 with s1 set) for count (a multiple of
-// 8) positions pos + j * d, each exact: the steady run's positions. Eight at
+// 4) positions pos + j * d, each exact: the steady run's positions. Eight at
 // a time, lane by lane the arithmetic of Hermite::four. Reads up to 7
 // samples past a group's first position's taps (the guard holds them).
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
@@ -416,8 +416,8 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                                 int wide = 0;
 #if ZV_PLAYBACK_WIDE
                                 if constexpr (std::is_same_v<Interp, Hermite>) {
-                                    if (wideLanes && m >= 8) {
-                                        wide = m & ~7;
+                                    if (wideLanes) {
+                                        wide = m;
                                         hermiteRun8(s0, Chans > 1 ? s1 : nullptr, o0 + i,
                                                     Chans > 1 ? o1 + i : nullptr, ampRow + i, wide, pos, d);
                                     }

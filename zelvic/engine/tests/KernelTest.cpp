@@ -576,7 +576,8 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
 // one binade): for mono and stereo, steps that give each lane its own taps,
 // steps below one sample and a run far into the wave. A step of 1 and one
 // just past it with a fraction near 1 put a group's last position 7 and 8
-// samples past its first; the last case ends at the wave's end.
+// samples past its first; the last case ends at the wave's end. Counts of
+// an odd number of fours end on a group of four: nothing past it is written.
 TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
     if (!wideLanes) GTEST_SKIP() << "no 256-bit lanes here";
     Guarded left(100000), right(100000);
@@ -586,14 +587,17 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
         int count;
     } cases[] = {{1024.3, 1.7, 64},  {1.0, 0.0117, 64},     {3.25, 0.01, 40}, {1030.5 + 0x1p-40, 1.0717, 256},
                  {70000.3, 3.96875, 96}, {513.9, 0.5, 8},
-                 {3000.999, 1.0, 64},    {3000.999, 1.001, 64}, {99991.9, 0.96875, 8}};
+                 {3000.999, 1.0, 64},    {3000.999, 1.001, 64}, {99991.9, 0.96875, 8},
+                 {513.9, 0.5, 4},        {1024.3, 1.7, 12},     {70000.3, 3.96875, 44},
+                 {3000.999, 1.001, 20},  {99995.9, 0.96875, 4}};
     for (const Case& c : cases)
         for (bool stereo : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.position << " step " << c.step << (stereo ? " stereo" : ""));
             const double d = (c.position + c.step) - c.position;
             ASSERT_LT(std::ilogb(c.position + d * c.count), std::ilogb(c.position) + 1);
             const std::size_t count = std::size_t(c.count);
-            std::vector<float> amp(count), a(count), b(count);
+            constexpr float untouched = -7.0f;
+            std::vector<float> amp(count + 8, 1.0f), a(count + 8, untouched), b(count + 8, untouched);
             for (std::size_t j = 0; j < count; ++j) amp[j] = 0.5f + 0.4f * std::sin(float(j) * 0.05f);
             hermiteRun8(left.s(), stereo ? right.s() : nullptr, a.data(), stereo ? b.data() : nullptr, amp.data(),
                         c.count, c.position, d);
@@ -604,6 +608,10 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
                 if (stereo) {
                     ASSERT_EQ(b[j], Hermite{}(right.s(), n, p, d, right.length) * amp[j]) << j;
                 }
+            }
+            for (std::size_t j = count; j < count + 8; ++j) {
+                ASSERT_EQ(a[j], untouched) << j;
+                ASSERT_EQ(b[j], untouched) << j;
             }
         }
 }
