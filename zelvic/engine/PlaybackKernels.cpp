@@ -62,17 +62,20 @@ ZV_WIDE __m256 hermiteNear8(const float* s, std::int32_t n0, __m256i k, __m256 t
 }
 
 // One group of eight positions, lanes 0-3 in a and 4-7 in b, times amp;
-// with Half only the first four are stored (b should repeat a: then the
-// upper lanes read no taps past the group's own).
-template <bool Stereo, bool Near, bool Half>
+// with Part only the first `lanes` are read from amp and stored (the lanes
+// past them should repeat the last one's position: then they read no taps
+// past the group's own).
+template <bool Stereo, bool Near, bool Part>
 ZV_WIDE void group8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, __m256d a,
-                    __m256d b) {
+                    __m256d b, int lanes = 8) {
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     // Positions below 2^31: the 32-bit truncation is the 64-bit one.
     const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
     const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
     const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
     const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-    const __m256 g = Half ? _mm256_castps128_ps256(_mm_loadu_ps(amp)) : _mm256_loadu_ps(amp);
+    const __m256 g = Part ? _mm256_maskload_ps(amp, mask) : _mm256_loadu_ps(amp);
     __m256 v0, v1 = g;
     if constexpr (Near) {
         const std::int32_t n0 = _mm_cvtsi128_si32(ia);
@@ -92,9 +95,9 @@ ZV_WIDE void group8(const float* s0, const float* s1, float* o0, float* o1, cons
     }
     v0 = _mm256_mul_ps(v0, g);
     v1 = _mm256_mul_ps(v1, g);
-    if constexpr (Half) {
-        _mm_storeu_ps(o0, _mm256_castps256_ps128(v0));
-        if (Stereo) _mm_storeu_ps(o1, _mm256_castps256_ps128(v1));
+    if constexpr (Part) {
+        _mm256_maskstore_ps(o0, mask, v0);
+        if (Stereo) _mm256_maskstore_ps(o1, mask, v1);
     } else {
         _mm256_storeu_ps(o0, v0);
         if (Stereo) _mm256_storeu_ps(o1, v1);
@@ -115,8 +118,12 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
         a = _mm256_add_pd(a, step);
         b = _mm256_add_pd(b, step);
     }
-    // A run of an odd number of fours ends on a group of four.
-    if (j < count) group8<Stereo, Near, true>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, a, a);
+    // The last few: the lanes past them take the last one's position.
+    if (j < count) {
+        const __m256d last = _mm256_set1_pd(pos + double(count - 1) * d);
+        group8<Stereo, Near, true>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, _mm256_min_pd(a, last),
+                                   _mm256_min_pd(b, last), count - j);
+    }
 }
 
 // Eight positions a step at a time, each of the ratio row's step (or of

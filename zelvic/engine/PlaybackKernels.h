@@ -80,10 +80,11 @@ inline __m128 split4(__m128d a, __m128d b, std::int64_t (&n)[4]) {
 #define ZV_PLAYBACK_WIDE 1
 // Whether the processor runs 256-bit lanes: hermiteRun8 may be called.
 extern const bool wideLanes;
-// Hermite times amp[j] into o0 (and o1 with s1 set) for count (a multiple of
-// 4) positions pos + j * d, each exact: the steady run's positions. Eight at
-// a time, lane by lane the arithmetic of Hermite::four. Reads up to 7
-// samples past a group's first position's taps (the guard holds them).
+// Hermite times amp[j] into o0 (and o1 with s1 set) for count positions
+// pos + j * d, each exact: the steady run's positions. Eight at a time, lane
+// by lane the arithmetic of Hermite::four. Reads up to 7 samples past a
+// group's first position's taps (the guard holds them); writes and reads
+// amp no further than count.
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d);
 // The same for count (a multiple of 8) positions from pos, each the last
@@ -393,9 +394,17 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
                             }
                             // A steady ratio: each position from the run's start and
                             // its count, the same values without a chain of additions.
-                            while (steady && k >= 4) {
+                            while (steady && k > 0) {
                                 double d = 0;
-                                const int m = sameStepRun(pos, steadyStep, k, d) & ~3;
+                                const int run = sameStepRun(pos, steadyStep, k, d);
+                                int m = run & ~3;
+#if ZV_PLAYBACK_WIDE
+                                // The eight-lane run takes the stretch's last few too.
+                                if constexpr (std::is_same_v<Interp, Hermite>) {
+                                    if (wideLanes && run == k) m = k;
+                                }
+#endif
+                                if (m == 0 && k < 4) break;
                                 if (m == 0) {
                                     // A binade's last few steps, or a tie.
 #if ZV_PLAYBACK_WIDE

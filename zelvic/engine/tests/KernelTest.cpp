@@ -484,8 +484,8 @@ TEST(Kernels, OnePassMovingMixMatchesPanVolumeAndMix) {
 // positions of the additions: across binades (where the rounding step
 // changes), at an increment half way between two steps of the position's
 // grid (where the steps alternate), from position 0, for stretches of any
-// length between loop wraps and for voices that end inside the call. The
-// silent kernel keeps the same time.
+// length between loop wraps, for voices that end inside the call and for
+// calls of a few samples. The silent kernel keeps the same time.
 TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
     const std::uint32_t frames = 1u << 17;
     Guarded left(frames), right(frames);
@@ -512,6 +512,9 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
         {"bidirectional", Bidirectional, 101.7, 1.37, 1.0f, 256, 100, 163},
         {"slice ends", Slice, 120.1, 1.5, 1.0f, 256, 100, 300},
         {"end inside", None, 2900.5, 1.0717, 1.0f, 256, 0, 0, 3100},
+        {"a call of three", None, 1020.3, 1.0717, 1.0f, 3},
+        {"a call of one", None, 3000.7, 0.5, 1.0f, 1},
+        {"a call of eleven across a loop end", Forward, 610.2, 1.37, 1.0f, 11},
     };
     for (const Case& c : cases)
         for (int channels = 1; channels <= 2; ++channels) {
@@ -576,8 +579,9 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
 // one binade): for mono and stereo, steps that give each lane its own taps,
 // steps below one sample and a run far into the wave. A step of 1 and one
 // just past it with a fraction near 1 put a group's last position 7 and 8
-// samples past its first; the last case ends at the wave's end. Counts of
-// an odd number of fours end on a group of four: nothing past it is written.
+// samples past its first; the last cases end at the wave's end. Counts
+// that are no multiple of eight end on a part of a group: nothing past it
+// is written.
 TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
     if (!wideLanes) GTEST_SKIP() << "no 256-bit lanes here";
     Guarded left(100000), right(100000);
@@ -588,8 +592,9 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
     } cases[] = {{1024.3, 1.7, 64},  {1.0, 0.0117, 64},     {3.25, 0.01, 40}, {1030.5 + 0x1p-40, 1.0717, 256},
                  {70000.3, 3.96875, 96}, {513.9, 0.5, 8},
                  {3000.999, 1.0, 64},    {3000.999, 1.001, 64}, {99991.9, 0.96875, 8},
-                 {513.9, 0.5, 4},        {1024.3, 1.7, 12},     {70000.3, 3.96875, 44},
-                 {3000.999, 1.001, 20},  {99995.9, 0.96875, 4}};
+                 {513.9, 0.5, 4},        {1024.3, 1.7, 12},     {70000.3, 3.96875, 45},
+                 {3000.999, 1.001, 23},  {99995.9, 0.96875, 4}, {513.9, 0.5, 1},
+                 {3000.999, 1.0, 7},     {1024.3, 1.7, 2},      {99997.1, 0.5, 3}};
     for (const Case& c : cases)
         for (bool stereo : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.position << " step " << c.step << (stereo ? " stereo" : ""));
