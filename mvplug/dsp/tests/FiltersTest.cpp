@@ -67,6 +67,16 @@ std::vector<float> noise(std::size_t n, std::uint32_t seed) {
     return v;
 }
 
+// Plans n frames of a cutoff row under held resonance and drive (step 8)
+// and filters io by the plan in one lane; false where the stage takes none.
+bool planAndRun(FilterStage& st, const Context& ctx, int n, const float* row, float resonance, float* io,
+                SteppedPlan& plan) {
+    if (!st.plan(ctx, n, row, 0, nullptr, resonance, nullptr, 0.0f, 8, plan)) return false;
+    const FilterStage::Lane lane{io, st.history[0], &plan};
+    FilterStage::runLanes(&lane, 1);
+    return true;
+}
+
 void writeFloats(const std::filesystem::path& p, const std::vector<float>& v) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
@@ -994,9 +1004,7 @@ TEST(FilterStage, PlansFindWhereAHeldRowMoves) {
         FilterStage alone = planned;
         std::vector<float> io = noise(n, 77), ref = io;
         SteppedPlan plan;
-        ASSERT_TRUE(planned.plan(ctx, n, row.data(), 0, nullptr, 0.05f, nullptr, 0.0f, 8, plan));
-        const FilterStage::Lane lane{io.data(), planned.history[0], &plan};
-        FilterStage::runLanes(&lane, 1);
+        ASSERT_TRUE(planAndRun(planned, ctx, n, row.data(), 0.05f, io.data(), plan));
         float* r[1] = {ref.data()};
         alone.process(ctx, r, n, 1, row.data(), 0.05f, 0.0f, 8);
         EXPECT_EQ(io, ref);
@@ -1032,9 +1040,7 @@ TEST(FilterStage, PlansSettleWhereTheSteppedFormSettles) {
         for (int call = 0; call < calls; ++call) {
             std::vector<float> io = noise(n, 300 + std::uint32_t(call)), ref = io;
             SteppedPlan plan;
-            ASSERT_TRUE(planned.plan(ctx, n, row.data(), 0, nullptr, 0.0f, nullptr, 0.0f, 8, plan));
-            const FilterStage::Lane lane{io.data(), planned.history[0], &plan};
-            FilterStage::runLanes(&lane, 1);
+            ASSERT_TRUE(planAndRun(planned, ctx, n, row.data(), 0.0f, io.data(), plan));
             float* r[1] = {ref.data()};
             alone.process(ctx, r, n, 1, row.data(), 0.0f, 0.0f, 8);
             ASSERT_EQ(io, ref) << "call " << call;
@@ -1098,9 +1104,7 @@ TEST(FilterStage, SlowMovesTakeLongSpansFastOnesStretches) {
         for (int call = 0; call < calls; ++call) {
             const int at = 256 * call;
             SteppedPlan plan;
-            ASSERT_TRUE(planned.plan(ctx, 256, row.data() + at, 0, nullptr, 0.0f, nullptr, 0.0f, 8, plan));
-            const FilterStage::Lane lane{io.data() + at, planned.history[0], &plan};
-            FilterStage::runLanes(&lane, 1);
+            ASSERT_TRUE(planAndRun(planned, ctx, 256, row.data() + at, 0.0f, io.data() + at, plan));
             float* r[1] = {ref.data() + at};
             exact.process(ctx, r, 256, 1, row.data() + at, 0.0f, 0.0f);
             // The single-stage stepped form takes the same spans.
@@ -1192,9 +1196,7 @@ TEST(FilterStage, CutoffLinesSmoothAsTheExactForm) {
                 exact.process(ctx, fa, len, 1, row.data(), 0.0f, 0.0f);
                 stepped.process(ctx, fb, len, 1, row.data(), 0.0f, 0.0f, 8);
                 SteppedPlan plan;
-                ASSERT_TRUE(planned.plan(ctx, len, row.data(), 0, nullptr, 0.0f, nullptr, 0.0f, 8, plan));
-                const FilterStage::Lane lane{p.data(), planned.history[0], &plan};
-                FilterStage::runLanes(&lane, 1);
+                ASSERT_TRUE(planAndRun(planned, ctx, len, row.data(), 0.0f, p.data(), plan));
                 const double want = exact.cutoffSmoothing.state;
                 EXPECT_NEAR(stepped.cutoffSmoothing.state, want, 1e-6 * want) << "call " << call;
                 EXPECT_EQ(planned.cutoffSmoothing.state, stepped.cutoffSmoothing.state) << "call " << call;
