@@ -69,6 +69,15 @@ Difference differenceFrom(const std::vector<float>& out, const std::vector<float
     return d;
 }
 
+// Slot `slot` of the group routes source to destination by amount.
+void route(Group& g, std::size_t slot, int source, int destination, float amount) {
+    ModulationSlot& m = g.modulation[slot];
+    m.source = std::uint16_t(source);
+    m.destination = std::uint8_t(destination);
+    m.amount = amount;
+    m.enabled = true;
+}
+
 // The wave's group installed at 48 kHz in blocks of the given size, the
 // modulation rendered in the exact per-sample form or at control rate.
 Bound inForm(ZV::Zelvic& z, MvPlug::Wave& wave, bool exact, int block = 256) {
@@ -135,11 +144,7 @@ TEST(Render, TheFullChainAllocatesNothing) {
     const std::uint16_t sources[16] = {4, 5, 2, 3, 6, 16, 15, 12, 9, 19, 37, 165, 1, 7, 8, 21};
     const std::uint8_t dests[16] = {19, 21, 16, 22, 17, 22, 20, 21, 22, 28, 18, 16, 3, 7, 25, 23};
     for (int i = 0; i < 16; ++i) {
-        ModulationSlot& m = g.modulation[std::size_t(i)];
-        m.source = sources[i];
-        m.destination = dests[i];
-        m.amount = 0.1f;
-        m.enabled = true;
+        route(g, i, sources[i], dests[i], 0.1f);
     }
     g.sends[0].dest = 7;
     g.sends[0].level = 0.2f;
@@ -277,11 +282,7 @@ TEST(Render, VoicesWithAndWithoutPerSampleRowsSoundTheSame) {
         g.sends[0].level = 0.5f;
         if (routed) {
             g.lfo1.amp = 0;  // LFO 1 to pitch, silent
-            ModulationSlot& m = g.modulation[0];
-            m.source = 4;
-            m.destination = 19;
-            m.amount = 100;
-            m.enabled = true;
+            route(g, 0, 4, 19, 100);
         }
         Render r(200);
         for (int b = 0; b < 400; ++b) {
@@ -329,11 +330,7 @@ TEST(Render, FastPitchEnvelopeAtControlRateKeepsThePhase) {
             g.env1.time2 = fall;
             g.env1.level2 = 0;
             g.aeg.release = 0.2f;
-            ModulationSlot& m = g.modulation[0];
-            m.source = 2;
-            m.destination = 19;
-            m.amount = -700;
-            m.enabled = true;
+            route(g, 0, 2, 19, -700);
             Render r(256);
             for (int b = 0; b < 600; ++b) {
                 if (b % 100 == 0) {
@@ -369,11 +366,7 @@ TEST(Render, BendsAtControlRateKeepThePhase) {
         Bound s = inForm(*z, *wave, exact != 0);
         Group& g = *s.group;
         g.interpolation = 2;
-        ModulationSlot& m = g.modulation[0];
-        m.source = Modulation::indexOfSource(u"Pitchbend");
-        m.destination = 19;
-        m.amount = 200;
-        m.enabled = true;
+        route(g, 0, Modulation::indexOfSource(u"Pitchbend"), 19, 200);
         Render r(256);
         for (int b = 0; b < 600; ++b) {
             if (b == 0) {
@@ -522,11 +515,7 @@ TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
             const Route routes[] = {{2, 16, 0.7f}, {2, 19, 50},  {4, 19, 30},   {5, 22, 0.5f},
                                     {4, 21, 0.2f}, {5, 7, 0.5f}, {3, 17, 0.2f}, {16, 9, 0.5f}};
             for (std::size_t i = 0; i < std::size(routes); ++i) {
-                ModulationSlot& m = g.modulation[i];
-                m.source = routes[i].source;
-                m.destination = routes[i].destination;
-                m.amount = routes[i].amount;
-                m.enabled = true;
+                route(g, i, routes[i].source, routes[i].destination, routes[i].amount);
             }
             Render r(128);
             for (int b = 0; b < 900; ++b) {
@@ -580,11 +569,7 @@ TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
                 g.env1.time1 = 0.2f;
                 g.env1.level1 = 1.0f;
                 g.aeg.release = 0.2f;
-                ModulationSlot& m = g.modulation[0];
-                m.source = 2;
-                m.destination = 16;
-                m.amount = 0.4f;
-                m.enabled = true;
+                route(g, 0, 2, 16, 0.4f);
             }
             Render r(block);
             std::vector<float> out;
@@ -681,11 +666,7 @@ TEST(Render, SourcesComingToRestAtControlRateFollowTheExactForm) {
             g.lfo1.fadeIn = c.lfoFade;
             g.lfo1.amp = c.lfoAmp;
             for (std::size_t i = 0; i < c.routes.size(); ++i) {
-                ModulationSlot& m = g.modulation[i];
-                m.source = c.routes[i].source;
-                m.destination = c.routes[i].destination;
-                m.amount = c.routes[i].amount;
-                m.enabled = true;
+                route(g, i, c.routes[i].source, c.routes[i].destination, c.routes[i].amount);
             }
             Render r(256);
             for (int b = 0; b < 500; ++b) {
@@ -772,11 +753,7 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
             g.lfo1.rate = 0.35f;
             g.lfo1.amp = c.lfoAmp;
             for (std::size_t i = 0; i < c.routes.size(); ++i) {
-                ModulationSlot& m = g.modulation[i];
-                m.source = c.routes[i].source;
-                m.destination = c.routes[i].destination;
-                m.amount = c.routes[i].amount;
-                m.enabled = true;
+                route(g, i, c.routes[i].source, c.routes[i].destination, c.routes[i].amount);
             }
             Render r(256);
             for (int b = 0; b < 500; ++b) {
@@ -866,11 +843,7 @@ TEST(Render, MovingPanAndVolumeMixTheSameWithAndWithoutASendAfterTheFader) {
                         g.lfo2.amp = 1;
                         g.aeg.release = 0.2f;
                         for (std::size_t i = 0; i < routes.size(); ++i) {
-                            ModulationSlot& m = g.modulation[i];
-                            m.source = routes[i].first;
-                            m.destination = routes[i].second;
-                            m.amount = 0.9f;
-                            m.enabled = true;
+                            route(g, i, routes[i].first, routes[i].second, 0.9f);
                         }
                         Render r(200);
                         for (int k = 0; k < 120; ++k) {
@@ -919,11 +892,7 @@ TEST(Render, LongStretchesOfOddLengthsFollowTheExactForm) {
                                         Modulation::indexOfDestination(u"Volume")};
             const float amounts[2] = {1.0f, -0.8f};
             for (int k = 0; k < 2; ++k) {
-                ModulationSlot& m = g.modulation[std::size_t(k)];
-                m.source = Modulation::indexOfSource(u"ENV1");
-                m.destination = to[k];
-                m.amount = amounts[k];
-                m.enabled = true;
+                route(g, k, Modulation::indexOfSource(u"ENV1"), to[k], amounts[k]);
             }
             Render r(256);
             for (int b = 0; b < 300; ++b) {
