@@ -422,16 +422,32 @@ void FilterStage::dispatch(const Modulation::Context& context, float* const* cha
     }
     const bool two = channelCount >= 2;
     if (step > 1) {
+#if MV_FILTER_WIDE
+        if (wideLanes) {
+            if (slope == Slope24dB) {
+                if (two)
+                    runSteppedWide<2, 2>(context, channels, frames, mod, step);
+                else
+                    runSteppedWide<1, 2>(context, channels, frames, mod, step);
+            } else {
+                if (two)
+                    runSteppedWide<2, 1>(context, channels, frames, mod, step);
+                else
+                    runSteppedWide<1, 1>(context, channels, frames, mod, step);
+            }
+            return;
+        }
+#endif
         if (slope == Slope24dB) {
             if (two)
-                runStepped<2, 2>(context, channels, frames, mod, step);
+                runStepped<2, 2, false>(context, channels, frames, mod, step);
             else
-                runStepped<1, 2>(context, channels, frames, mod, step);
+                runStepped<1, 2, false>(context, channels, frames, mod, step);
         } else {
             if (two)
-                runStepped<2, 1>(context, channels, frames, mod, step);
+                runStepped<2, 1, false>(context, channels, frames, mod, step);
             else
-                runStepped<1, 1>(context, channels, frames, mod, step);
+                runStepped<1, 1, false>(context, channels, frames, mod, step);
         }
         return;
     }
@@ -572,9 +588,9 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
 // Low- and high-passes of 12 and 24 dB take the long spans of planLanes: four
 // whole moving stretches whose targets stay close to those of the
 // coefficients before them share one line to exact coefficients at their end.
-template <int Channels, int Sections, typename Mod>
-void FilterStage::runStepped(const Modulation::Context& context, float* const* channels, int frames, Mod mod,
-                             int step) {
+template <int Channels, int Sections, bool Wide, typename Mod>
+[[gnu::always_inline]] inline void FilterStage::runStepped(const Modulation::Context& context,
+                                                           float* const* channels, int frames, Mod mod, int step) {
     using V = float __attribute__((vector_size(16)));
     const bool usesDrive = type >= LowShelf && type <= AllPass;
     float* const p0 = channels[0];
@@ -964,6 +980,16 @@ void FilterStage::runStepped(const Modulation::Context& context, float* const* c
             history[ch][s].y2 = m[s][3][ch];
         }
 }
+
+#if MV_FILTER_WIDE
+// The same operations in the three-operand forms, without fused products.
+template <int Channels, int Sections, typename Mod>
+__attribute__((target("avx2"))) void FilterStage::runSteppedWide(const Modulation::Context& context,
+                                                                 float* const* channels, int frames, Mod mod,
+                                                                 int step) {
+    runStepped<Channels, Sections, true>(context, channels, frames, mod, step);
+}
+#endif
 
 bool FilterStage::plannable(int frames, int step) const {
     if (type < LowPass || type > AllPass || type == LowShelf || type == HighShelf) return false;

@@ -180,9 +180,15 @@ struct FilterStage {
     bool track(const Modulation::Context& context, float c, float r, float d);
     template <int Channels, int Sections, typename Mod>
     void run(const Modulation::Context& context, float* const* channels, int frames, Mod mod);
-    template <int Channels, int Sections, typename Mod>
+    // Wide: taken into runSteppedWide, the 256-bit instruction set's form.
+    template <int Channels, int Sections, bool Wide, typename Mod>
     void runStepped(const Modulation::Context& context, float* const* channels, int frames, Mod mod,
                     int step);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    template <int Channels, int Sections, typename Mod>
+    __attribute__((target("avx2"))) void runSteppedWide(const Modulation::Context& context,
+                                                        float* const* channels, int frames, Mod mod, int step);
+#endif
     template <typename Mod>
     void dispatch(const Modulation::Context& context, float* const* channels, int frames, int channelCount,
                   Mod mod, int step);
