@@ -323,6 +323,25 @@ inline const char16_t* plainValueEnd(const char16_t* p, const char16_t* end) {
     return p;
 }
 
+// Whether n units at p and q are the same: the parts of a skeleton are a few
+// dozen units, where a call costs about what the compare does.
+inline bool sameUnits(const char16_t* p, const char16_t* q, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        auto differ = [&](std::size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF;
+        };
+        // The last eight overlap the ones before when n is not a multiple of eight.
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (differ(i)) return false;
+        return !differ(n - 8);
+    }
+#endif
+    return std::memcmp(p, q, 2 * n) == 0;
+}
+
 struct Level {
     const char16_t* qname;
     std::size_t qsize;
@@ -343,6 +362,25 @@ struct Event {
 
 }  // namespace
 
+// A tag's attribute names as written: each part runs from the end of the
+// tag's name or of a value's closing quote to the next value's opening
+// quote, spaces and '=' and all. Writers repeat a type's tags name for name,
+// so that the next tag of the type is matched with one compare a part.
+struct Skeleton {
+    struct Part {
+        std::uint32_t size;      // in text, the opening quote last
+        std::uint32_t name;      // where the qualified name starts in it
+        std::uint32_t nameSize;
+        std::uint32_t lines;     // line ends in it
+        std::uint32_t lineStart; // after its last line end
+        std::int32_t matched;    // in the type's attributes
+    };
+    std::u16string text;
+    std::vector<Part> parts;  // empty: none read yet
+    std::u16string prefix;    // the tag's, bound to ns
+    int ns = -1;
+};
+
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
@@ -356,6 +394,9 @@ struct Scratch {
     // search starts, so a stale hint, even one of another grammar, changes
     // nothing but its cost.
     std::vector<std::vector<std::uint8_t>> follow;
+    // By type, in this document: the attribute names of its last tag read
+    // in full, with all the text around them.
+    std::vector<Skeleton> skeletons;
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -381,8 +422,12 @@ class Scanner {
           attrs_(s.attrs),
           events_(s.events),
           text_(s.text),
-          follow_(s.follow) {
+          follow_(s.follow),
+          skeletons_(s.skeletons) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
+        // Learnt anew in each document, which may come with another grammar.
+        skeletons_.resize(g_.types.size());
+        for (Skeleton& k : skeletons_) k.parts.clear();
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -749,6 +794,50 @@ class Scanner {
         // every attribute was matched: the checks below need not look again.
         std::uint64_t guessPresent = 0, guessRepeated = 0;
         std::size_t guessMatched = 0;
+        // Where each attribute's part starts, for the type's skeleton.
+        std::array<const char16_t*, 64> parts;
+        std::size_t partCount = 0;
+        // A tag written name for name as the type's last one: each part is
+        // one compare, and its attribute the one matched there. What the
+        // parts leave (a value, the tag's end, more attributes) is read as
+        // ever, so that a tag that differs anywhere reads as without them.
+        Skeleton* skeleton = nullptr;
+        bool sameSkeleton = false;
+        if (guess) {
+            Skeleton& k = skeletons_[std::size_t(guess - g_.types.data())];
+            if (!k.parts.empty() && k.ns == guessNs.id && same(k.prefix, guessPrefix)) {
+                const char16_t* text = k.text.data();
+                std::size_t matched = 0;
+                for (const Skeleton::Part& part : k.parts) {
+                    if (std::size_t(end_ - at_) < part.size || !sameUnits(at_, text, part.size)) break;
+                    const char16_t* s = at_;
+                    text += part.size;
+                    if (part.lines) {
+                        line_ += part.lines;
+                        lineStart_ = s + part.lineStart;
+                    }
+                    at_ = s + part.size - 1;  // the opening quote
+                    RawAttr& a = attrs_.emplace_back();
+                    a.matched = part.matched;
+                    a.name = s + part.name;
+                    a.nameSize = part.nameSize;
+                    a.colon = std::uint32_t(guessPrefix.size());
+                    a.uriData = guessNs.uri.data();
+                    a.uriSize = std::uint32_t(guessNs.uri.size());
+                    a.uriId = guessNs.id;
+                    a.xmlns = false;
+                    value(a);
+                    hints[guessLast] = std::uint8_t(a.matched);
+                    guessLast = std::size_t(a.matched) + 1;
+                    guessPresent |= std::uint64_t(1) << a.matched;
+                    parts[partCount++] = s;
+                    ++matched;
+                }
+                guessMatched = matched;
+                sameSkeleton = matched == k.parts.size();
+            }
+            skeleton = &k;
+        }
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -764,6 +853,8 @@ class Scanner {
                 break;
             }
             if (at_ == s) throw Aside{};
+            if (partCount < parts.size()) parts[partCount] = s;
+            ++partCount;
             RawAttr& a = attrs_.emplace_back();
             a.matched = guess ? expected(*guess, hints[guessLast], guessPrefix, guessNs.id) : -1;
             View name;
@@ -887,6 +978,10 @@ class Scanner {
         }
         for (std::size_t k = 0; k < t.attrs.size(); ++k)
             if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
+        const std::size_t attrCount = attrs_.size() - first;
+        if (allGuessed && attrCount && attrCount <= parts.size() &&
+            !(sameSkeleton && attrCount == skeleton->parts.size()))
+            learn(*skeleton, parts.data(), attrs_.data() + first, attrCount, guessPrefix, guessNs.id);
 
         // Namespace declarations are attributes only with the prefixes feature.
         if (!p_.prefixes)
@@ -909,6 +1004,24 @@ class Scanner {
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         if (closed) finish();
+    }
+
+    // Keeps a tag's names, read in full and found valid, as its type's skeleton.
+    static void learn(Skeleton& k, const char16_t* const* starts, const RawAttr* a, std::size_t n, View prefix,
+                      int ns) {
+        k.text.clear();
+        k.parts.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t* s = starts[i];
+            const auto size = std::uint32_t(a[i].value - s);
+            Skeleton::Part part{size, std::uint32_t(a[i].name - s), a[i].nameSize, 0, 0, a[i].matched};
+            for (std::uint32_t j = 0; j < size; ++j)
+                if (s[j] == u'\n') ++part.lines, part.lineStart = j + 1;
+            k.text.append(s, size);
+            k.parts.push_back(part);
+        }
+        k.prefix.assign(prefix);
+        k.ns = ns;
     }
 
     // A child of the element at the top: its content model moves on.
@@ -979,6 +1092,7 @@ class Scanner {
     std::vector<Event>& events_;
     std::u16string& text_;
     std::vector<std::vector<std::uint8_t>>& follow_;
+    std::vector<Skeleton>& skeletons_;
 };
 
 }  // namespace
