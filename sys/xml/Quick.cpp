@@ -211,8 +211,9 @@ struct RawAttr {
 // the scanner's text for values with references.
 class QuickAttributes final : public Attributes {
   public:
-    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text)
-        : a_(a), n_(n), text_(text) {}
+    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text, std::uint64_t shape)
+        : a_(a), n_(n), text_(text), shape_(shape) {}
+    std::uint64_t shape() const override { return shape_; }
     int getLength() const override { return int(n_); }
     View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
     View getLocalName(int i) const override { return ok(i) ? a_[i].local() : u""; }
@@ -267,6 +268,7 @@ class QuickAttributes final : public Attributes {
     const RawAttr* a_;
     std::size_t n_;
     const std::u16string& text_;
+    std::uint64_t shape_;
 };
 
 // What each ASCII unit may be, as bits.
@@ -358,6 +360,7 @@ struct Event {
     View names[3];  // URI, local and qualified name; a space's text
     std::size_t firstAttr = 0, attrCount = 0;
     std::size_t firstBinding = 0, bindingCount = 0;
+    std::uint64_t shape = 0;  // its skeleton's, when its names are all there is of it
 };
 
 }  // namespace
@@ -379,6 +382,7 @@ struct Skeleton {
     std::vector<Part> parts;  // empty: none read yet
     std::u16string prefix;    // the tag's, bound to ns
     int ns = -1;
+    std::uint64_t shape = 0;  // this reader's number for these names
 };
 
 // What a reader's parses keep between documents: the lists keep their room.
@@ -397,6 +401,7 @@ struct Scratch {
     // By type, in this document: the attribute names of its last tag read
     // in full, with all the text around them.
     std::vector<Skeleton> skeletons;
+    std::uint64_t shapes = 0;  // skeletons made so far
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -423,7 +428,8 @@ class Scanner {
           events_(s.events),
           text_(s.text),
           follow_(s.follow),
-          skeletons_(s.skeletons) {
+          skeletons_(s.skeletons),
+          shapes_(s.shapes) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // Learnt anew in each document, which may come with another grammar.
         skeletons_.resize(g_.types.size());
@@ -492,7 +498,7 @@ class Scanner {
                         const Binding& b = kept_[e.firstBinding + i];
                         c.startPrefixMapping(b.prefix, b.uri);
                     }
-                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_);
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape);
                     c.startElement(e.names[0], e.names[1], e.names[2], list);
                     break;
                 }
@@ -979,9 +985,14 @@ class Scanner {
         for (std::size_t k = 0; k < t.attrs.size(); ++k)
             if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
         const std::size_t attrCount = attrs_.size() - first;
-        if (allGuessed && attrCount && attrCount <= parts.size() &&
-            !(sameSkeleton && attrCount == skeleton->parts.size()))
-            learn(*skeleton, parts.data(), attrs_.data() + first, attrCount, guessPrefix, guessNs.id);
+        std::uint64_t shape = 0;
+        if (allGuessed && attrCount && attrCount <= parts.size()) {
+            if (!(sameSkeleton && attrCount == skeleton->parts.size())) {
+                learn(*skeleton, parts.data(), attrs_.data() + first, attrCount, guessPrefix, guessNs.id);
+                skeleton->shape = ++shapes_;
+            }
+            shape = skeleton->shape;
+        }
 
         // Namespace declarations are attributes only with the prefixes feature.
         if (!p_.prefixes)
@@ -1001,6 +1012,7 @@ class Scanner {
         start.attrCount = attrs_.size() - first;
         start.firstBinding = firstBinding;
         start.bindingCount = declared;
+        start.shape = shape;
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         if (closed) finish();
@@ -1093,6 +1105,7 @@ class Scanner {
     std::u16string& text_;
     std::vector<std::vector<std::uint8_t>>& follow_;
     std::vector<Skeleton>& skeletons_;
+    std::uint64_t& shapes_;
 };
 
 }  // namespace

@@ -575,6 +575,12 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
             if (x.uri() != a.getURI(i) || x.local() != a.getLocalName(i) || x.value() != a.getValue(i))
                 e += " [entry " + std::to_string(i) + " differs]";
         }
+        // Tags of one shape have one list of names.
+        if (const std::uint64_t shape = a.shape()) {
+            std::string names;
+            for (int i = 0; i < a.getLength(); ++i) names += narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) + " ";
+            if (shapes.emplace(shape, names).first->second != names) e += " [a shape of other names]";
+        }
         // The look-ups by name, present and absent.
         e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
              " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
@@ -597,6 +603,7 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
     void fatalError(const sysxml::ParseError& e) override { problem("fatal", e); }
 
     std::u16string_view stopAt;
+    std::map<std::uint64_t, std::string> shapes;  // the names of each shape seen
 
   private:
     void log(const std::string& s) {
@@ -993,7 +1000,7 @@ TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
             SCOPED_TRACE(narrow(c.next));
             std::vector<std::string> lines[2];
             bool ok[2];
-            std::size_t quick = 0;
+            std::size_t quick = 0, shapes = 0;
             for (int on = 0; on < 2; ++on) {
                 sysxml::Reader r(cache);
                 r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
@@ -1006,8 +1013,10 @@ TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
                 ok[on] = r.parse(doc.data(), doc.size(), u"doc");
                 quick = sysxml::Reader::quickParses() - before;
                 lines[on] = t.lines;
+                shapes = t.shapes.size();
             }
             EXPECT_EQ(quick, c.quick ? 1u : 0u);
+            EXPECT_TRUE(!c.quick || shapes > 0);
             EXPECT_EQ(ok[1], ok[0]);
             EXPECT_EQ(lines[1], lines[0]);
         }
