@@ -383,6 +383,7 @@ struct Skeleton {
     std::u16string prefix;    // the tag's, bound to ns
     int ns = -1;
     std::uint64_t shape = 0;  // this reader's number for these names
+    std::uint64_t required = 0;  // the type's required attributes, as bits
 };
 
 // What a reader's parses keep between documents: the lists keep their room.
@@ -433,7 +434,15 @@ class Scanner {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // Learnt anew in each document, which may come with another grammar.
         skeletons_.resize(g_.types.size());
-        for (Skeleton& k : skeletons_) k.parts.clear();
+        for (std::size_t i = 0; i < skeletons_.size(); ++i) {
+            Skeleton& k = skeletons_[i];
+            k.parts.clear();
+            k.required = 0;
+            const auto& attrs = g_.types[i].attrs;
+            // Types of more than 64 are never read here.
+            for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
+                if (attrs[a].required) k.required |= std::uint64_t(1) << a;
+        }
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -982,8 +991,8 @@ class Scanner {
             if (present & bit) throw Aside{};
             present |= bit;
         }
-        for (std::size_t k = 0; k < t.attrs.size(); ++k)
-            if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
+        const std::uint64_t required = skeletons_[std::size_t(&t - g_.types.data())].required;
+        if ((present & required) != required) throw Aside{};
         const std::size_t attrCount = attrs_.size() - first;
         std::uint64_t shape = 0;
         if (allGuessed && attrCount && attrCount <= parts.size()) {
