@@ -90,9 +90,10 @@ class AttributesImpl final : public Attributes {
     }
     // The slots answer for the memo's namespace text: a tag's first question
     // in another text makes it the memo's.
-    [[gnu::noinline]] void checkUri(std::u16string_view uri) const {
+    [[gnu::noinline]] bool checkUri(std::u16string_view uri) const {
         if (!memo_->sameUri(uri)) memo_->takeUri(uri);
         checkedUri_ = uri.data();
+        return true;
     }
     // Asks the names, and keeps the answer for the tags of the same shape.
     [[gnu::noinline]] int remember(Memo::Slot& m, std::u16string_view uri, std::u16string_view localName) const {
@@ -133,7 +134,21 @@ class AttributesImpl final : public Attributes {
         }
         return -1;
     }
+    // The readers' question, asked a million times a state: a kept answer
+    // goes without a call of its own.
     std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const override {
+        if (shape_ && (uri.data() == checkedUri_ || checkUri(uri))) {
+            const Memo::Slot& m = memo_->slot(shape_, localName.data());
+            if (m.shape == shape_ && m.name == localName.data() && m.uri == uri.data() &&
+                m.nameSize == localName.size() && m.uriSize == uri.size() && m.round == memo_->round() &&
+                same(std::u16string_view(m.text.data(), m.nameSize), localName)) {
+                if (m.index < 0) return {};
+                return count_ < 0 ? a_.getValue(m.index) : entries_[std::size_t(m.index)].value();
+            }
+        }
+        return askedValue(uri, localName);
+    }
+    [[gnu::noinline]] std::u16string_view askedValue(std::u16string_view uri, std::u16string_view localName) const {
         const int i = find(uri, localName);
         return i < 0 ? std::u16string_view() : count_ < 0 ? a_.getValue(i) : entries_[std::size_t(i)].value();
     }
