@@ -6,6 +6,7 @@
 #include "mvlib/Text.h"
 #include "sys/xml/Xml.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -22,9 +23,52 @@ namespace {
 // Ends a parse once the reason is recorded.
 struct Stop {};
 
+// What readers asked of one parse's tags, by the tags' shape: a tag whose
+// names are another's, one after the other, gives the same answers, so
+// that a question is asked of the names once a shape, not once a tag.
+// Only while every question comes in one namespace text, the one kept.
+class Memo {
+  public:
+    static constexpr std::size_t kName = 24;  // longer names are asked anew
+    struct Slot {
+        std::uint64_t shape;
+        const char16_t* name;
+        const char16_t* uri;
+        std::uint32_t nameSize, uriSize;
+        std::uint32_t round;  // the parse it is from
+        int index;
+        std::array<char16_t, kName> text;  // the name, in case its place is reused
+    };
+    // Each parse starts with nothing kept: shapes are numbered by document.
+    void begin() {
+        if (++round_ == 0) {
+            for (Slot& s : slots_) s.round = 0;
+            round_ = 1;
+        }
+    }
+    Slot& slot(std::uint64_t shape, const char16_t* name) {
+        const std::uint64_t h = (std::uint64_t(reinterpret_cast<std::uintptr_t>(name)) + shape * 0x9E3779B97F4A7C15ull) *
+                                0xC2B2AE3D27D4EB4Full;
+        return slots_[std::size_t(h >> (64 - kBits))];
+    }
+    std::uint32_t round() const { return round_; }
+    // The namespace text the slots answer for; a new one empties them.
+    bool sameUri(std::u16string_view uri) const { return sysxml::equalText(uri_, uri); }
+    void takeUri(std::u16string_view uri) {
+        uri_.assign(uri);
+        begin();
+    }
+
+  private:
+    static constexpr unsigned kBits = 10;
+    std::array<Slot, std::size_t(1) << kBits> slots_{};
+    std::uint32_t round_ = 0;
+    std::u16string uri_;
+};
+
 class AttributesImpl final : public Attributes {
   public:
-    explicit AttributesImpl(const sysxml::Attributes& a) : a_(a) {}
+    AttributesImpl(const sysxml::Attributes& a, Memo* memo) : a_(a), memo_(memo), shape_(memo ? a.shape() : 0) {}
     int getLength() const override { return a_.getLength(); }
     // Handlers ask for many names an element may have: the names are read
     // once into slots by a hash of the local name, and a question looks at
@@ -33,6 +77,40 @@ class AttributesImpl final : public Attributes {
     // write); a start tag holds each name once, so where a scan starts
     // changes nothing.
     [[gnu::always_inline]] int find(std::u16string_view uri, std::u16string_view localName) const {
+        if (shape_) {
+            if (uri.data() != checkedUri_) checkUri(uri);
+            Memo::Slot& m = memo_->slot(shape_, localName.data());
+            if (m.shape == shape_ && m.name == localName.data() && m.uri == uri.data() &&
+                m.nameSize == localName.size() && m.uriSize == uri.size() && m.round == memo_->round() &&
+                same(std::u16string_view(m.text.data(), m.nameSize), localName))
+                return m.index;
+            return remember(m, uri, localName);
+        }
+        return search(uri, localName);
+    }
+    // The slots answer for the memo's namespace text: a tag's first question
+    // in another text makes it the memo's.
+    [[gnu::noinline]] bool checkUri(std::u16string_view uri) const {
+        if (!memo_->sameUri(uri)) memo_->takeUri(uri);
+        checkedUri_ = uri.data();
+        return true;
+    }
+    // Asks the names, and keeps the answer for the tags of the same shape.
+    [[gnu::noinline]] int remember(Memo::Slot& m, std::u16string_view uri, std::u16string_view localName) const {
+        const int i = search(uri, localName);
+        if (localName.size() <= Memo::kName && uri.size() <= std::uint32_t(-1)) {
+            m.shape = shape_;
+            m.name = localName.data();
+            m.uri = uri.data();
+            m.nameSize = std::uint32_t(localName.size());
+            m.uriSize = std::uint32_t(uri.size());
+            m.round = memo_->round();
+            m.index = i;
+            std::copy(localName.begin(), localName.end(), m.text.begin());
+        }
+        return i;
+    }
+    [[gnu::noinline]] int search(std::u16string_view uri, std::u16string_view localName) const {
         if (count_ < 0 && !fill()) return a_.getIndex(uri, localName);
         const unsigned h = slot(localName);
         const std::uint64_t bit = std::uint64_t(1) << h;
@@ -56,7 +134,21 @@ class AttributesImpl final : public Attributes {
         }
         return -1;
     }
+    // The readers' question, asked a million times a state: a kept answer
+    // goes without a call of its own.
     std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const override {
+        if (shape_ && (uri.data() == checkedUri_ || checkUri(uri))) {
+            const Memo::Slot& m = memo_->slot(shape_, localName.data());
+            if (m.shape == shape_ && m.name == localName.data() && m.uri == uri.data() &&
+                m.nameSize == localName.size() && m.uriSize == uri.size() && m.round == memo_->round() &&
+                same(std::u16string_view(m.text.data(), m.nameSize), localName)) {
+                if (m.index < 0) return {};
+                return count_ < 0 ? a_.getValue(m.index) : entries_[std::size_t(m.index)].value();
+            }
+        }
+        return askedValue(uri, localName);
+    }
+    [[gnu::noinline]] std::u16string_view askedValue(std::u16string_view uri, std::u16string_view localName) const {
         const int i = find(uri, localName);
         return i < 0 ? std::u16string_view() : count_ < 0 ? a_.getValue(i) : entries_[std::size_t(i)].value();
     }
@@ -85,7 +177,9 @@ class AttributesImpl final : public Attributes {
     std::u16string getValue(int i) const override { return std::u16string(a_.getValue(i)); }
 
   private:
-    static bool same(std::u16string_view a, std::u16string_view b) { return sysxml::equalText(a, b); }
+    [[gnu::always_inline]] static bool same(std::u16string_view a, std::u16string_view b) {
+        return sysxml::equalText(a, b);
+    }
     // One of 64 slots for a name, from its length and its first, second and
     // last units: the names of one element of the program's documents share
     // none.
@@ -124,6 +218,10 @@ class AttributesImpl final : public Attributes {
     }
     static constexpr std::size_t kIndexed = 96;
     const sysxml::Attributes& a_;
+    Memo* memo_;
+    const std::uint64_t shape_;
+    // The namespace text of this tag's questions found to be the memo's.
+    mutable const char16_t* checkedUri_ = nullptr;
     mutable int count_ = -1;
     mutable int next_ = 0;
     mutable std::uint64_t present_ = 0;           // slots that hold a name
@@ -143,8 +241,8 @@ std::string at(unsigned long line, unsigned long column) {
 // is kept, with the position, as the parse's error.
 class SAXContentHandler final : public sysxml::ContentHandler {
   public:
-    SAXContentHandler(XML::ContentHandler& target, const sysxml::Reader& reader, std::string& error)
-        : target_(target), reader_(reader), error_(error) {}
+    SAXContentHandler(XML::ContentHandler& target, const sysxml::Reader& reader, std::string& error, Memo* memo)
+        : target_(target), reader_(reader), error_(error), memo_(memo) {}
 
     void startDocument() override {
         guard([&] { target_.startDocument(); });
@@ -161,7 +259,7 @@ class SAXContentHandler final : public sysxml::ContentHandler {
     void startElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                       const sysxml::Attributes& attributes) override {
         guard([&] {
-            AttributesImpl a(attributes);
+            AttributesImpl a(attributes, memo_);
             target_.startElementView(uri, localName, qName, a);
         });
     }
@@ -196,6 +294,7 @@ class SAXContentHandler final : public sysxml::ContentHandler {
     XML::ContentHandler& target_;
     const sysxml::Reader& reader_;
     std::string& error_;
+    Memo* memo_;
 };
 
 // The first report of any severity ends the parse.
@@ -231,7 +330,9 @@ class SAXParser::Impl {
     void parse(const void* data, std::size_t size, std::u16string_view name) {
         DefaultHandler stand_in;  // the document is still read and validated
         std::string error;
-        SAXContentHandler content(handler ? *handler : stand_in, reader, error);
+        if (!memo) memo = std::make_unique<Memo>();
+        memo->begin();
+        SAXContentHandler content(handler ? *handler : stand_in, reader, error, memo.get());
         EHandler errors(error);
         reader.setContentHandler(&content);
         reader.setErrorHandler(&errors);
@@ -261,6 +362,7 @@ class SAXParser::Impl {
     std::shared_ptr<Schemas::Impl> schemas;
     XML::ContentHandler* handler = nullptr;
     sysxml::Reader reader;
+    std::unique_ptr<Memo> memo;
 };
 
 SAXParser::SAXParser() : impl_(std::make_unique<Impl>(Schemas::global())) {}

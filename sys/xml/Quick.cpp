@@ -211,8 +211,9 @@ struct RawAttr {
 // the scanner's text for values with references.
 class QuickAttributes final : public Attributes {
   public:
-    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text)
-        : a_(a), n_(n), text_(text) {}
+    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text, std::uint64_t shape)
+        : a_(a), n_(n), text_(text), shape_(shape) {}
+    std::uint64_t shape() const override { return shape_; }
     int getLength() const override { return int(n_); }
     View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
     View getLocalName(int i) const override { return ok(i) ? a_[i].local() : u""; }
@@ -267,6 +268,7 @@ class QuickAttributes final : public Attributes {
     const RawAttr* a_;
     std::size_t n_;
     const std::u16string& text_;
+    std::uint64_t shape_;
 };
 
 // What each ASCII unit may be, as bits.
@@ -323,6 +325,25 @@ inline const char16_t* plainValueEnd(const char16_t* p, const char16_t* end) {
     return p;
 }
 
+// Whether n units at p and q are the same: the parts of a skeleton are a few
+// dozen units, where a call costs about what the compare does.
+inline bool sameUnits(const char16_t* p, const char16_t* q, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        auto differ = [&](std::size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF;
+        };
+        // The last eight overlap the ones before when n is not a multiple of eight.
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (differ(i)) return false;
+        return !differ(n - 8);
+    }
+#endif
+    return std::memcmp(p, q, 2 * n) == 0;
+}
+
 struct Level {
     const char16_t* qname;
     std::size_t qsize;
@@ -339,9 +360,31 @@ struct Event {
     View names[3];  // URI, local and qualified name; a space's text
     std::size_t firstAttr = 0, attrCount = 0;
     std::size_t firstBinding = 0, bindingCount = 0;
+    std::uint64_t shape = 0;  // its skeleton's, when its names are all there is of it
 };
 
 }  // namespace
+
+// A tag's attribute names as written: each part runs from the end of the
+// tag's name or of a value's closing quote to the next value's opening
+// quote, spaces and '=' and all. Writers repeat a type's tags name for name,
+// so that the next tag of the type is matched with one compare a part.
+struct Skeleton {
+    struct Part {
+        std::uint32_t size;      // in text, the opening quote last
+        std::uint32_t name;      // where the qualified name starts in it
+        std::uint32_t nameSize;
+        std::uint32_t lines;     // line ends in it
+        std::uint32_t lineStart; // after its last line end
+        std::int32_t matched;    // in the type's attributes
+    };
+    std::u16string text;
+    std::vector<Part> parts;  // empty: none read yet
+    std::u16string prefix;    // the tag's, bound to ns
+    int ns = -1;
+    std::uint64_t shape = 0;  // this reader's number for these names
+    std::uint64_t required = 0;  // the type's required attributes, as bits
+};
 
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
@@ -356,6 +399,10 @@ struct Scratch {
     // search starts, so a stale hint, even one of another grammar, changes
     // nothing but its cost.
     std::vector<std::vector<std::uint8_t>> follow;
+    // By type, in this document: the attribute names of its last tag read
+    // in full, with all the text around them.
+    std::vector<Skeleton> skeletons;
+    std::uint64_t shapes = 0;  // skeletons made so far
 };
 
 void ScratchDeleter::operator()(Scratch* s) const {
@@ -381,8 +428,21 @@ class Scanner {
           attrs_(s.attrs),
           events_(s.events),
           text_(s.text),
-          follow_(s.follow) {
+          follow_(s.follow),
+          skeletons_(s.skeletons),
+          shapes_(s.shapes) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
+        // Learnt anew in each document, which may come with another grammar.
+        skeletons_.resize(g_.types.size());
+        for (std::size_t i = 0; i < skeletons_.size(); ++i) {
+            Skeleton& k = skeletons_[i];
+            k.parts.clear();
+            k.required = 0;
+            const auto& attrs = g_.types[i].attrs;
+            // Types of more than 64 are never read here.
+            for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
+                if (attrs[a].required) k.required |= std::uint64_t(1) << a;
+        }
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -447,7 +507,7 @@ class Scanner {
                         const Binding& b = kept_[e.firstBinding + i];
                         c.startPrefixMapping(b.prefix, b.uri);
                     }
-                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_);
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape);
                     c.startElement(e.names[0], e.names[1], e.names[2], list);
                     break;
                 }
@@ -749,6 +809,50 @@ class Scanner {
         // every attribute was matched: the checks below need not look again.
         std::uint64_t guessPresent = 0, guessRepeated = 0;
         std::size_t guessMatched = 0;
+        // Where each attribute's part starts, for the type's skeleton.
+        std::array<const char16_t*, 64> parts;
+        std::size_t partCount = 0;
+        // A tag written name for name as the type's last one: each part is
+        // one compare, and its attribute the one matched there. What the
+        // parts leave (a value, the tag's end, more attributes) is read as
+        // ever, so that a tag that differs anywhere reads as without them.
+        Skeleton* skeleton = nullptr;
+        bool sameSkeleton = false;
+        if (guess) {
+            Skeleton& k = skeletons_[std::size_t(guess - g_.types.data())];
+            if (!k.parts.empty() && k.ns == guessNs.id && same(k.prefix, guessPrefix)) {
+                const char16_t* text = k.text.data();
+                std::size_t matched = 0;
+                for (const Skeleton::Part& part : k.parts) {
+                    if (std::size_t(end_ - at_) < part.size || !sameUnits(at_, text, part.size)) break;
+                    const char16_t* s = at_;
+                    text += part.size;
+                    if (part.lines) {
+                        line_ += part.lines;
+                        lineStart_ = s + part.lineStart;
+                    }
+                    at_ = s + part.size - 1;  // the opening quote
+                    RawAttr& a = attrs_.emplace_back();
+                    a.matched = part.matched;
+                    a.name = s + part.name;
+                    a.nameSize = part.nameSize;
+                    a.colon = std::uint32_t(guessPrefix.size());
+                    a.uriData = guessNs.uri.data();
+                    a.uriSize = std::uint32_t(guessNs.uri.size());
+                    a.uriId = guessNs.id;
+                    a.xmlns = false;
+                    value(a);
+                    hints[guessLast] = std::uint8_t(a.matched);
+                    guessLast = std::size_t(a.matched) + 1;
+                    guessPresent |= std::uint64_t(1) << a.matched;
+                    parts[partCount++] = s;
+                    ++matched;
+                }
+                guessMatched = matched;
+                sameSkeleton = matched == k.parts.size();
+            }
+            skeleton = &k;
+        }
         for (;;) {
             const char16_t* s = at_;
             spaces();
@@ -764,6 +868,8 @@ class Scanner {
                 break;
             }
             if (at_ == s) throw Aside{};
+            if (partCount < parts.size()) parts[partCount] = s;
+            ++partCount;
             RawAttr& a = attrs_.emplace_back();
             a.matched = guess ? expected(*guess, hints[guessLast], guessPrefix, guessNs.id) : -1;
             View name;
@@ -885,8 +991,17 @@ class Scanner {
             if (present & bit) throw Aside{};
             present |= bit;
         }
-        for (std::size_t k = 0; k < t.attrs.size(); ++k)
-            if (t.attrs[k].required && !(present & (std::uint64_t(1) << k))) throw Aside{};
+        const std::uint64_t required = skeletons_[std::size_t(&t - g_.types.data())].required;
+        if ((present & required) != required) throw Aside{};
+        const std::size_t attrCount = attrs_.size() - first;
+        std::uint64_t shape = 0;
+        if (allGuessed && attrCount && attrCount <= parts.size()) {
+            if (!(sameSkeleton && attrCount == skeleton->parts.size())) {
+                learn(*skeleton, parts.data(), attrs_.data() + first, attrCount, guessPrefix, guessNs.id);
+                skeleton->shape = ++shapes_;
+            }
+            shape = skeleton->shape;
+        }
 
         // Namespace declarations are attributes only with the prefixes feature.
         if (!p_.prefixes)
@@ -906,9 +1021,28 @@ class Scanner {
         start.attrCount = attrs_.size() - first;
         start.firstBinding = firstBinding;
         start.bindingCount = declared;
+        start.shape = shape;
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         if (closed) finish();
+    }
+
+    // Keeps a tag's names, read in full and found valid, as its type's skeleton.
+    static void learn(Skeleton& k, const char16_t* const* starts, const RawAttr* a, std::size_t n, View prefix,
+                      int ns) {
+        k.text.clear();
+        k.parts.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t* s = starts[i];
+            const auto size = std::uint32_t(a[i].value - s);
+            Skeleton::Part part{size, std::uint32_t(a[i].name - s), a[i].nameSize, 0, 0, a[i].matched};
+            for (std::uint32_t j = 0; j < size; ++j)
+                if (s[j] == u'\n') ++part.lines, part.lineStart = j + 1;
+            k.text.append(s, size);
+            k.parts.push_back(part);
+        }
+        k.prefix.assign(prefix);
+        k.ns = ns;
     }
 
     // A child of the element at the top: its content model moves on.
@@ -979,6 +1113,8 @@ class Scanner {
     std::vector<Event>& events_;
     std::u16string& text_;
     std::vector<std::vector<std::uint8_t>>& follow_;
+    std::vector<Skeleton>& skeletons_;
+    std::uint64_t& shapes_;
 };
 
 }  // namespace

@@ -117,6 +117,10 @@ class Attributes {
     virtual void entries(Entry* out) const {
         for (int i = 0, n = getLength(); i < n; ++i) out[i].set(getURI(i), getLocalName(i), getValue(i));
     }
+    // Tags of one reader whose shapes are the same and not 0 have the same
+    // attribute names (namespace and local name) in the same order, so that
+    // a look-up by name gives the same index for both; 0 tells nothing.
+    virtual std::uint64_t shape() const { return 0; }
 
   protected:
     ~Attributes() = default;

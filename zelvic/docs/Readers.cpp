@@ -23,6 +23,7 @@
 namespace ZV {
 
 using Attrs = MvLib::XML::Attributes;
+using namespace std::string_view_literals;
 using Doc::Text;
 
 namespace {
@@ -63,13 +64,13 @@ void BankHandler::handleStart(int id, int, const std::u16string&, const Attrs& a
     Bank& bank = job.bank;
     switch (id) {
         case ElBank:
-            if (auto t = attr(a, u"interpolation"); !t.empty())
+            if (auto t = attr(a, u"interpolation"sv); !t.empty())
                 bank.interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
             break;
         case ElXctrl: {
             const std::int32_t n = controllers_;
-            const int ctrl = intAttr(attr(a, u"ctrl"));
-            const int offset = intAttr(attr(a, u"offset"));
+            const int ctrl = intAttr(attr(a, u"ctrl"sv));
+            const int offset = intAttr(attr(a, u"offset"sv));
             // Records past the sixteenth have no place: they are ignored.
             if (n >= 0 && std::size_t(n) < bank.externalControllers.size()) {
                 bank.externalControllers[std::size_t(n)].ctrl = std::uint8_t(ctrl & 0xff);
@@ -80,27 +81,27 @@ void BankHandler::handleStart(int id, int, const std::u16string&, const Attrs& a
         }
         case ElMidi:
             bank.programChangeMode =
-                ProgChangeMode(Doc::programChangeModeNames.direct(attr(a, u"program-change-mode")));
-            bank.useBankSelect = boolAttr(attr(a, u"use-bank-select"), false);
+                ProgChangeMode(Doc::programChangeModeNames.direct(attr(a, u"program-change-mode"sv)));
+            bank.useBankSelect = boolAttr(attr(a, u"use-bank-select"sv), false);
             break;
         case ElAutomation: {
             const int position =
-                Modulation::indexOfSource(attr(a, u"param"), Modulation::sourceDisplayNames());
+                Modulation::indexOfSource(attr(a, u"param"sv), Modulation::sourceDisplayNames());
             const int k = position - (compat < 2101 ? 101 : ParamSourceBase);
-            const auto t = attr(a, u"offset");
+            const auto t = attr(a, u"offset"sv);
             const double offset = t.empty() ? 0.0 : Doc::stod(t);
             if (k >= 0 && std::size_t(k) < bank.automationOffsets.size())
                 bank.automationOffsets[std::size_t(k)] = float(offset);
             break;
         }
         case ElOutput: {
-            const int i = Doc::groupOutputNames.guarded(attr(a, u"name"));
-            const bool enabled = isTrue(attr(a, u"enabled"));
+            const int i = Doc::groupOutputNames.guarded(attr(a, u"name"sv));
+            const bool enabled = isTrue(attr(a, u"enabled"sv));
             if (std::size_t(i) >= bank.outputs.buses.size()) break;  // "(ch)" names no output
             OutputBus& o = bank.outputs[std::size_t(i)];
             o.enabled = enabled;
             if (o.channels == 2 && o.first < 8) break;
-            if (!isTrue(attr(a, u"stereo"))) break;
+            if (!isTrue(attr(a, u"stereo"sv))) break;
             for (int j : {i & ~1, i | 1}) {
                 OutputBus& p = bank.outputs[std::size_t(j)];
                 if (p.first >= 8) {
@@ -111,17 +112,17 @@ void BankHandler::handleStart(int id, int, const std::u16string&, const Attrs& a
             break;
         }
         case ElWave:
-            waveRef(attr(a, u"path"));
+            waveRef(attr(a, u"path"sv));
             break;
         case ElWaveMatrix:
-            waveMatrixRef(attr(a, u"path"));
+            waveMatrixRef(attr(a, u"path"sv));
             break;
         case ElProgram:
-            programRef(attr(a, u"path"));
+            programRef(attr(a, u"path"sv));
             break;
         case ElPerformance: {
-            Performance* p = performanceRef(attr(a, u"path"));
-            if (isTrue(attr(a, u"active"))) bank.currentPerformance = p;
+            Performance* p = performanceRef(attr(a, u"path"sv));
+            if (isTrue(attr(a, u"active"sv))) bank.currentPerformance = p;
             break;
         }
         default:
@@ -135,10 +136,10 @@ namespace {
 
 template <typename Record>
 void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, Record& r) {
-    auto get = [&](const char16_t* name) { return a.valueOf(uri, name); };
-    if (auto t = get(u"fadein"); !t.empty()) r.fadeIn = Doc::time(t);
-    if (auto t = get(u"mode"); !t.empty()) r.mode = std::uint8_t(Doc::lfoModeNames.guarded(t));
-    const auto sync = get(u"sync");
+    auto get = [&](std::u16string_view name) { return a.valueOf(uri, name); };
+    if (auto t = get(u"fadein"sv); !t.empty()) r.fadeIn = Doc::time(t);
+    if (auto t = get(u"mode"sv); !t.empty()) r.mode = std::uint8_t(Doc::lfoModeNames.guarded(t));
+    const auto sync = get(u"sync"sv);
     const bool older = h.compat < 2240;
     if (older && sync == u"Tempo") {
         r.mode = 1;
@@ -148,10 +149,10 @@ void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, R
     } else {
         r.sync = std::uint8_t(Doc::syncTypeNames.guarded(sync));
     }
-    if (older && get(u"trig") == u"Continuous") r.sync = 0;
-    if (auto t = get(u"amp"); !t.empty()) r.amp = Doc::vol(t);
-    if (auto t = get(u"pos"); !t.empty()) r.pos = Doc::vol(t);
-    const auto rate = get(u"rate");
+    if (older && get(u"trig"sv) == u"Continuous") r.sync = 0;
+    if (auto t = get(u"amp"sv); !t.empty()) r.amp = Doc::vol(t);
+    if (auto t = get(u"pos"sv); !t.empty()) r.pos = Doc::vol(t);
+    const auto rate = get(u"rate"sv);
     float v = 0;
     if (r.mode == 1) {
         if (!MvPlug::SyncDivision::fromText(rate, v)) throw MvPlug::Unparsable(rate);
@@ -175,27 +176,27 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
     switch (id) {
         case ElProgram: {
             auto p = MvLib::makeRef<Program>();
-            p->name = attr(a, u"name");
+            p->name = attr(a, u"name"sv);
             job.bank.addProgram(p.get());
-            if (auto t = attr(a, u"interpolation"); !t.empty())
+            if (auto t = attr(a, u"interpolation"sv); !t.empty())
                 p->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
-            if (auto t = attr(a, u"icon"); !t.empty()) p->icon = Icon::create(std::u16string(t));
-            if (auto t = attr(a, u"midi-program"); !t.empty()) p->midiProgram = std::max(-1, intAttr(t));
+            if (auto t = attr(a, u"icon"sv); !t.empty()) p->icon = Icon::create(std::u16string(t));
+            if (auto t = attr(a, u"midi-program"sv); !t.empty()) p->midiProgram = std::max(-1, intAttr(t));
             return;
         }
         case ElWave: {
-            MvPlug::Wave* w = waveRef(attr(a, u"path"));
-            waveIds_.emplace(intAttr(attr(a, u"id")), w);
+            MvPlug::Wave* w = waveRef(attr(a, u"path"sv));
+            waveIds_.emplace(intAttr(attr(a, u"id"sv)), w);
             // The shared "<none>" wave stands for every missing wave: settings
             // meant for a missing file must not change it.
             wave_ = isNone(w) ? nullptr : w;
             loopsSeen_ = false;
             if (!wave_) return;
-            if (auto t = attr(a, u"root"); !t.empty()) wave_->rootKey = Doc::rootKey(t);
-            if (auto t = attr(a, u"fine"); !t.empty()) wave_->fineTune = Doc::fine(t);
-            if (auto t = attr(a, u"start"); !t.empty()) wave_->start = Doc::unsignedWhole(t);
-            if (auto t = attr(a, u"end"); !t.empty()) wave_->end = Doc::unsignedWhole(t);
-            if (auto t = attr(a, u"tempo"); !t.empty()) wave_->tempo = Doc::waveTempo(t);
+            if (auto t = attr(a, u"root"sv); !t.empty()) wave_->rootKey = Doc::rootKey(t);
+            if (auto t = attr(a, u"fine"sv); !t.empty()) wave_->fineTune = Doc::fine(t);
+            if (auto t = attr(a, u"start"sv); !t.empty()) wave_->start = Doc::unsignedWhole(t);
+            if (auto t = attr(a, u"end"sv); !t.empty()) wave_->end = Doc::unsignedWhole(t);
+            if (auto t = attr(a, u"tempo"sv); !t.empty()) wave_->tempo = Doc::waveTempo(t);
             return;
         }
         case ElLoop: {
@@ -205,16 +206,16 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
                 loopsSeen_ = true;
             }
             MvPlug::Loop l;
-            l.start = Doc::unsignedWhole(attr(a, u"start"));
-            l.end = Doc::unsignedWhole(attr(a, u"end"));
-            l.mode = MvPlug::Loop::Mode(Doc::loopModeNames.guarded(attr(a, u"mode")));
-            if (auto t = attr(a, u"name"); !t.empty()) MvPlug::copyName10(l.name, MvLib::toUtf8(t));
+            l.start = Doc::unsignedWhole(attr(a, u"start"sv));
+            l.end = Doc::unsignedWhole(attr(a, u"end"sv));
+            l.mode = MvPlug::Loop::Mode(Doc::loopModeNames.guarded(attr(a, u"mode"sv)));
+            if (auto t = attr(a, u"name"sv); !t.empty()) MvPlug::copyName10(l.name, MvLib::toUtf8(t));
             wave_->loops.push_back(l);
             return;
         }
         case ElWaveMatrix: {
-            WaveMatrix* m = waveMatrixRef(attr(a, u"path"));
-            matrixIds_.emplace(intAttr(attr(a, u"id")), m);
+            WaveMatrix* m = waveMatrixRef(attr(a, u"path"sv));
+            matrixIds_.emplace(intAttr(attr(a, u"id"sv)), m);
             return;
         }
         case ElGroup:
@@ -223,10 +224,10 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
         case ElRange:
         case ElFade: {
             KeyRange r;
-            r.highVelocity = Doc::midiValueBare(attr(a, u"highvel"));
-            r.lowVelocity = Doc::midiValueBare(attr(a, u"lowvel"));
-            r.highKey = std::int8_t(Doc::key(attr(a, u"highkey")));
-            r.lowKey = std::int8_t(Doc::key(attr(a, u"lowkey")));
+            r.highVelocity = Doc::midiValueBare(attr(a, u"highvel"sv));
+            r.lowVelocity = Doc::midiValueBare(attr(a, u"lowvel"sv));
+            r.highKey = std::int8_t(Doc::key(attr(a, u"highkey"sv)));
+            r.lowKey = std::int8_t(Doc::key(attr(a, u"lowkey"sv)));
             if (id == ElFade) {
                 if (group_) group_->fade = r;
             } else if (parent == ElProgram) {
@@ -247,40 +248,40 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
 
 void ProgHandler::readGroup(const Attrs& a) {
     auto g = MvLib::makeRef<Group>();
-    g->name = attr(a, u"name");
+    g->name = attr(a, u"name"sv);
     group_ = g;
-    g->setSolo(isTrue(attr(a, u"solo")));
-    const auto mute = attr(a, u"mute");
+    g->setSolo(isTrue(attr(a, u"solo"sv)));
+    const auto mute = attr(a, u"mute"sv);
     g->setMuteValue(std::uint8_t(mute == u"true" ? 1 : mute.empty() ? 0 : Doc::stoi(mute)));
-    g->coarse = std::int8_t(intAttr(attr(a, u"coarse")) & 0xff);
-    g->fine = std::int8_t(intAttr(attr(a, u"fine")) & 0xff);
-    g->tuning = Doc::tuningNames.direct(attr(a, u"tuning"));
-    float glide = Doc::time(attr(a, u"glide"));
+    g->coarse = std::int8_t(intAttr(attr(a, u"coarse"sv)) & 0xff);
+    g->fine = std::int8_t(intAttr(attr(a, u"fine"sv)) & 0xff);
+    g->tuning = Doc::tuningNames.direct(attr(a, u"tuning"sv));
+    float glide = Doc::time(attr(a, u"glide"sv));
     if (createdBy < 2000 && glide != 0) {
         const float e = -14.0f * (0.4f * glide + 0.55f);
         glide = MvPlug::clamp(-std::log2(12.0f * std::exp2(e)) / 14.0f, 0.0f, 1.0f);
     }
     g->glide = glide;
-    g->velocity = Doc::pan(attr(a, u"velocity"));
-    g->velocityOffset = Doc::midiValue(attr(a, u"velocityOffset"));
-    g->pan = Doc::pan(attr(a, u"pan"));
-    g->amp = Doc::vol(attr(a, u"amp"));
-    if (auto t = attr(a, u"start"); !t.empty()) g->start = Doc::time(t);
-    if (auto t = attr(a, u"delay"); !t.empty()) g->delay = Doc::time(t);
-    if (auto t = attr(a, u"chokeGroup"); !t.empty()) g->chokeGroup = Doc::chokeGroup(t);
-    if (auto t = attr(a, u"interpolation"); !t.empty())
+    g->velocity = Doc::pan(attr(a, u"velocity"sv));
+    g->velocityOffset = Doc::midiValue(attr(a, u"velocityOffset"sv));
+    g->pan = Doc::pan(attr(a, u"pan"sv));
+    g->amp = Doc::vol(attr(a, u"amp"sv));
+    if (auto t = attr(a, u"start"sv); !t.empty()) g->start = Doc::time(t);
+    if (auto t = attr(a, u"delay"sv); !t.empty()) g->delay = Doc::time(t);
+    if (auto t = attr(a, u"chokeGroup"sv); !t.empty()) g->chokeGroup = Doc::chokeGroup(t);
+    if (auto t = attr(a, u"interpolation"sv); !t.empty())
         g->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
-    if (auto t = attr(a, u"velocitycurve"); !t.empty())
+    if (auto t = attr(a, u"velocitycurve"sv); !t.empty())
         g->velocityCurve = std::uint8_t(Doc::velocityCurveNames.guarded(t));
-    if (auto t = attr(a, u"playmode"); !t.empty()) g->playMode = Doc::playModeNames.guarded(t);
-    if (auto t = attr(a, u"polymode"); t == u"Mono/P" || t == u"Legato/P") {
+    if (auto t = attr(a, u"playmode"sv); !t.empty()) g->playMode = Doc::playModeNames.guarded(t);
+    if (auto t = attr(a, u"polymode"sv); t == u"Mono/P" || t == u"Legato/P") {
         g->polyMode = t == u"Mono/P" ? Mono : Legato;
         g->chokeGroup = 1;
     } else if (!t.empty()) {
         g->polyMode = Doc::polyModeNames.guarded(t);
     }
-    if (auto t = attr(a, u"output"); !t.empty()) g->output = std::uint8_t(Doc::groupOutputNames.guarded(t));
-    if (auto t = attr(a, u"noteprio"); !t.empty())
+    if (auto t = attr(a, u"output"sv); !t.empty()) g->output = std::uint8_t(Doc::groupOutputNames.guarded(t));
+    if (auto t = attr(a, u"noteprio"sv); !t.empty())
         g->notePriority = std::uint8_t(Doc::notePriorityNames.guarded(t));
     sends_ = 0;
     modulationCursor_ = 0;
@@ -289,9 +290,9 @@ void ProgHandler::readGroup(const Attrs& a) {
 void ProgHandler::readSplit(const Attrs& a) {
     if (!group_) return;
     Split s;
-    s.key = std::int8_t(Doc::key(attr(a, u"key")));
-    const auto wave = attr(a, u"wave");
-    const auto matrix = attr(a, u"matrix");
+    s.key = std::int8_t(Doc::key(attr(a, u"key"sv)));
+    const auto wave = attr(a, u"wave"sv);
+    const auto matrix = attr(a, u"matrix"sv);
     if (!wave.empty() && wave != u"<none>") {
         auto it = waveIds_.find(Doc::stoi(wave));
         if (it == waveIds_.end()) throw std::runtime_error("No such wave: " + MvLib::toUtf8(wave));
@@ -302,12 +303,12 @@ void ProgHandler::readSplit(const Attrs& a) {
         if (it == matrixIds_.end()) throw std::runtime_error("No such wavematrix: " + MvLib::toUtf8(matrix));
         s.setWaveMatrix(*it->second);
     }
-    const auto root = attr(a, u"root");
-    const auto fine = attr(a, u"fine");
+    const auto root = attr(a, u"root"sv);
+    const auto fine = attr(a, u"fine"sv);
     if (!root.empty()) s.setRoot(Doc::rootKey(root));
     if (!fine.empty()) s.setFine(Doc::fineBare(fine));
-    s.sustainLoop = intAttr(attr(a, u"loop"));
-    s.releaseLoop = intAttr(attr(a, u"release"));
+    s.sustainLoop = intAttr(attr(a, u"loop"sv));
+    s.releaseLoop = intAttr(attr(a, u"release"sv));
     group_->addSplit(s);
 }
 
@@ -316,12 +317,12 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
     switch (id) {
         case ElAeg: {
             AmpEnvelopeParams& e = g.aeg;
-            e.attack = Doc::time(attr(a, u"attack"));
-            e.decay1 = Doc::time(attr(a, u"decay1"));
-            e.level1 = Doc::vol(attr(a, u"level1"));
-            e.decay2 = Doc::time(attr(a, u"decay2"));
-            e.sustain = Doc::vol(attr(a, u"sustain"));
-            e.release = Doc::time(attr(a, u"release"));
+            e.attack = Doc::time(attr(a, u"attack"sv));
+            e.decay1 = Doc::time(attr(a, u"decay1"sv));
+            e.level1 = Doc::vol(attr(a, u"level1"sv));
+            e.decay2 = Doc::time(attr(a, u"decay2"sv));
+            e.sustain = Doc::vol(attr(a, u"sustain"sv));
+            e.release = Doc::time(attr(a, u"release"sv));
             if (createdBy < 2100) {
                 e.decay1 = toNormalized(e.decay1) * (1 - e.level1);
                 e.decay2 = toNormalized(e.decay2) * std::fabs(e.level1 - e.sustain);
@@ -333,20 +334,20 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         case ElEnv1:
         case ElEnv2: {
             EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
-            e.level0 = Doc::pan(attr(a, u"level0"));
-            e.level1 = Doc::pan(attr(a, u"level1"));
-            e.level2 = Doc::pan(attr(a, u"level2"));
-            e.level3 = Doc::pan(attr(a, u"level3"));
-            e.time1 = Doc::time(attr(a, u"time1"));
-            e.time2 = Doc::time(attr(a, u"time2"));
-            e.time3 = Doc::time(attr(a, u"time3"));
-            e.amp = Doc::vol(attr(a, u"amp"));
+            e.level0 = Doc::pan(attr(a, u"level0"sv));
+            e.level1 = Doc::pan(attr(a, u"level1"sv));
+            e.level2 = Doc::pan(attr(a, u"level2"sv));
+            e.level3 = Doc::pan(attr(a, u"level3"sv));
+            e.time1 = Doc::time(attr(a, u"time1"sv));
+            e.time2 = Doc::time(attr(a, u"time2"sv));
+            e.time3 = Doc::time(attr(a, u"time3"sv));
+            e.amp = Doc::vol(attr(a, u"amp"sv));
             return;
         }
         case ElLfo1:
         case ElLfo2: {
             LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
-            l.type = std::uint8_t(Doc::lfoTypeNames.guarded(attr(a, u"type")));
+            l.type = std::uint8_t(Doc::lfoTypeNames.guarded(attr(a, u"type"sv)));
             readTiming(*this, a, currentUri(), l);
             return;
         }
@@ -355,10 +356,10 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         case ElSeq3: {
             SequencerParams& q = g.sequencer(id - ElSeq1);
             readTiming(*this, a, currentUri(), q);
-            q.smooth = boolAttr(attr(a, u"smooth"), false);
-            q.stepSync = boolAttr(attr(a, u"stepsync"), false);
-            const int length = intAttr(attr(a, u"length"));
-            std::vector<std::int8_t> steps = Doc::sequence(attr(a, u"values"));
+            q.smooth = boolAttr(attr(a, u"smooth"sv), false);
+            q.stepSync = boolAttr(attr(a, u"stepsync"sv), false);
+            const int length = intAttr(attr(a, u"length"sv));
+            std::vector<std::int8_t> steps = Doc::sequence(attr(a, u"values"sv));
             // Lengths are small: the schema allows up to 128 steps.
             steps.resize(std::size_t(std::clamp(length, 0, 4096)), 0);
             q.values = std::move(steps);
@@ -366,20 +367,20 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         }
         case ElFilter: {
             FilterParams& f = g.filter;
-            const auto type = attr(a, u"type");
+            const auto type = attr(a, u"type"sv);
             if (!(createdBy < 2100 && type == u"AllPass"))
                 f.type = std::uint8_t(Doc::filterTypeNames.guarded(type));
-            f.freq = Doc::filterFreq(attr(a, u"freq"));
-            f.res = Doc::vol(attr(a, u"res"));
-            f.drive = Doc::pan(attr(a, u"drive"));
-            if (auto t = attr(a, u"slope"); !t.empty())
+            f.freq = Doc::filterFreq(attr(a, u"freq"sv));
+            f.res = Doc::vol(attr(a, u"res"sv));
+            f.drive = Doc::pan(attr(a, u"drive"sv));
+            if (auto t = attr(a, u"slope"sv); !t.empty())
                 f.slope = std::uint8_t(Doc::filterSlopeNames.guarded(t));
             if (compat < 2400 && (f.type == 5 || f.type == 6)) f.res = 1.0f;
             return;
         }
         case ElInsert: {
             // "None" makes no unit: the group is left without an insert.
-            const int kind = Doc::insertKindNames.direct(attr(a, u"type"));
+            const int kind = Doc::insertKindNames.direct(attr(a, u"type"sv));
             g.setInsert(MvLib::SharedRef<FX::Insert>::adopt(FX::Insert::create(kind)).get());
             return;
         }
@@ -389,7 +390,7 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             // An unknown name or a choice the parameter does not know skips
             // this one parameter; the document reads on.
             try {
-                findParam(*insert, attr(a, u"name")).fromText(std::u16string(attr(a, u"value")));
+                findParam(*insert, attr(a, u"name"sv)).fromText(std::u16string(attr(a, u"value"sv)));
             } catch (const std::invalid_argument&) {
             }
             return;
@@ -398,10 +399,10 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             const std::int32_t n = sends_++;
             if (n >= 3) return;
             SendParams& s = g.sends[std::size_t(n)];
-            if (auto t = attr(a, u"level"); !t.empty()) s.level = Doc::vol(t);
-            if (auto t = attr(a, u"dest"); !t.empty())
+            if (auto t = attr(a, u"level"sv); !t.empty()) s.level = Doc::vol(t);
+            if (auto t = attr(a, u"dest"sv); !t.empty())
                 s.dest = std::uint8_t(Doc::sendDestinationNames.guarded(t));
-            s.preFader = boolAttr(attr(a, u"pre-fader"), false);
+            s.preFader = boolAttr(attr(a, u"pre-fader"sv), false);
             return;
         }
         case ElModulation:
@@ -421,20 +422,20 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
 void ProgHandler::readEntry(const Attrs& a) {
     ModulationSlot m = modulationCursor_ < GroupSoundParams::SlotCount ? group_->modulation[modulationCursor_]
                                                                        : ModulationSlot();
-    int source = Modulation::indexOfSource(attr(a, u"source"));
+    int source = Modulation::indexOfSource(attr(a, u"source"sv));
     if (compat < 2101 && source >= ParamSourceBase) source += 64;
     // A raised source beyond the list names nothing.
     m.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
-    if (auto t = attr(a, u"via"); !t.empty()) m.via = Modulation::indexOfSource(t);
-    const auto dest = attr(a, u"destination");
+    if (auto t = attr(a, u"via"sv); !t.empty()) m.via = Modulation::indexOfSource(t);
+    const auto dest = attr(a, u"destination"sv);
     m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
                                                     : Modulation::indexOfDestination(dest);
-    const std::u16string amount(attr(a, u"amount"));
+    const std::u16string amount(attr(a, u"amount"sv));
     if (!Modulation::parseAmount(m.destination, amount, m.amount)) throw MvPlug::Unparsable(amount);
-    if (const std::u16string t(attr(a, u"amount_via")); !t.empty())
+    if (const std::u16string t(attr(a, u"amount_via"sv)); !t.empty())
         if (!Modulation::parseAmount(m.destination, t, m.amountVia)) throw MvPlug::Unparsable(t);
-    m.enabled = boolAttr(attr(a, u"enabled"), true);
-    m.frozen = boolAttr(attr(a, u"frozen"), false);
+    m.enabled = boolAttr(attr(a, u"enabled"sv), true);
+    m.frozen = boolAttr(attr(a, u"frozen"sv), false);
     // Entries past the sixteenth slot have no place and are dropped.
     if (modulationCursor_ < GroupSoundParams::SlotCount) group_->modulation[modulationCursor_] = m;
     ++modulationCursor_;
@@ -442,26 +443,26 @@ void ProgHandler::readEntry(const Attrs& a) {
 
 void ProgHandler::readSwitcher(const Attrs& a) {
     auto w = MvLib::makeRef<Switcher>();
-    if (auto t = attr(a, u"source"); !t.empty()) w->source = Modulation::indexOfSource(t);
-    if (auto t = attr(a, u"range-lo"); !t.empty()) w->rangeLo = Doc::midiValue(t);
-    if (auto t = attr(a, u"range-hi"); !t.empty()) w->rangeHi = Doc::midiValue(t);
-    if (auto t = attr(a, u"rand-lo"); !t.empty()) w->randLo = Doc::vol(t);
-    if (auto t = attr(a, u"rand-hi"); !t.empty()) w->randHi = Doc::vol(t);
-    if (auto t = attr(a, u"bpm-lo"); !t.empty()) w->bpmLo = Doc::bpm(t);
-    if (auto t = attr(a, u"bpm-hi"); !t.empty()) w->bpmHi = Doc::bpm(t);
-    if (auto t = attr(a, u"seq-length"); !t.empty()) w->seqLength = Doc::percentWhole(t);
-    if (auto t = attr(a, u"seq-pos"); !t.empty()) w->seqPos = Doc::percentWhole(t);
-    auto key = [&](const char16_t* name, std::int8_t& out) {
+    if (auto t = attr(a, u"source"sv); !t.empty()) w->source = Modulation::indexOfSource(t);
+    if (auto t = attr(a, u"range-lo"sv); !t.empty()) w->rangeLo = Doc::midiValue(t);
+    if (auto t = attr(a, u"range-hi"sv); !t.empty()) w->rangeHi = Doc::midiValue(t);
+    if (auto t = attr(a, u"rand-lo"sv); !t.empty()) w->randLo = Doc::vol(t);
+    if (auto t = attr(a, u"rand-hi"sv); !t.empty()) w->randHi = Doc::vol(t);
+    if (auto t = attr(a, u"bpm-lo"sv); !t.empty()) w->bpmLo = Doc::bpm(t);
+    if (auto t = attr(a, u"bpm-hi"sv); !t.empty()) w->bpmHi = Doc::bpm(t);
+    if (auto t = attr(a, u"seq-length"sv); !t.empty()) w->seqLength = Doc::percentWhole(t);
+    if (auto t = attr(a, u"seq-pos"sv); !t.empty()) w->seqPos = Doc::percentWhole(t);
+    auto key = [&](std::u16string_view name, std::int8_t& out) {
         if (auto t = attr(a, name); !t.empty()) out = std::int8_t(Doc::rootKey(t));
     };
-    key(u"key-lo", w->keyLo);
-    key(u"key-hi", w->keyHi);
-    key(u"key-up", w->keyUp);
-    key(u"key-down", w->keyDown);
-    key(u"key-last", w->keyLast);
-    key(u"key-prev", w->keyPrev);
-    if (auto t = attr(a, u"enabled"); !t.empty()) w->enabled = Doc::strictBool(t);
-    if (auto t = attr(a, u"round-robin-source"); !t.empty())
+    key(u"key-lo"sv, w->keyLo);
+    key(u"key-hi"sv, w->keyHi);
+    key(u"key-up"sv, w->keyUp);
+    key(u"key-down"sv, w->keyDown);
+    key(u"key-last"sv, w->keyLast);
+    key(u"key-prev"sv, w->keyPrev);
+    if (auto t = attr(a, u"enabled"sv); !t.empty()) w->enabled = Doc::strictBool(t);
+    if (auto t = attr(a, u"round-robin-source"sv); !t.empty())
         w->roundRobinSource = RoundRobinSource(Doc::roundRobinSourceNames.guarded(t));
     group_->setSwitcher(w.get());
 }
@@ -490,8 +491,8 @@ ProgramSlot* currentSlot(Bank& bank) {
 
 template <typename V>
 void readSlotValue(const Attrs& a, const std::u16string& uri, V& v, typename V::T (*form)(Text)) {
-    if (auto t = a.valueOf(uri, u"value"); !t.empty()) v.value = form(t);
-    if (auto t = a.valueOf(uri, u"automation"); !t.empty()) v.automation = Doc::automation(t);
+    if (auto t = a.valueOf(uri, u"value"sv); !t.empty()) v.value = form(t);
+    if (auto t = a.valueOf(uri, u"automation"sv); !t.empty()) v.automation = Doc::automation(t);
 }
 
 }  // namespace
@@ -501,31 +502,31 @@ void PerfHandler::handleStart(int id, int, const std::u16string& uri, const Attr
     switch (id) {
         case ElPerformance: {
             auto p = MvLib::makeRef<Performance>();
-            p->name = attr(a, u"name");
+            p->name = attr(a, u"name"sv);
             bank.addPerformance(p.get());
             return;
         }
         case ElSlot: {
             if (bank.performances().empty()) return;
-            Program* program = programRef(attr(a, u"program"));
-            const std::uint8_t channel = std::uint8_t(intAttr(attr(a, u"channel")) & 0xff);
+            Program* program = programRef(attr(a, u"program"sv));
+            const std::uint8_t channel = std::uint8_t(intAttr(attr(a, u"channel"sv)) & 0xff);
             auto slot = MvLib::makeRef<ProgramSlot>(channel, program, std::uint8_t(0));
-            if (auto t = attr(a, u"output"); !t.empty()) {
+            if (auto t = attr(a, u"output"sv); !t.empty()) {
                 const int o = Doc::groupOutputNames.guarded(t);
                 slot->output = std::uint8_t(o == 12 ? 0 : o);
             }
-            if (auto t = attr(a, u"amp"); !t.empty()) slot->amp.value = Doc::vol(t);
-            if (auto t = attr(a, u"pan"); !t.empty()) slot->pan.value = Doc::pan(t);
-            if (auto t = attr(a, u"transpose"); !t.empty()) slot->transpose.value = Doc::coarse(t);
-            if (auto t = attr(a, u"detune"); !t.empty()) slot->detune.value = Doc::fine(t);
-            if (auto t = attr(a, u"interpolation"); !t.empty())
+            if (auto t = attr(a, u"amp"sv); !t.empty()) slot->amp.value = Doc::vol(t);
+            if (auto t = attr(a, u"pan"sv); !t.empty()) slot->pan.value = Doc::pan(t);
+            if (auto t = attr(a, u"transpose"sv); !t.empty()) slot->transpose.value = Doc::coarse(t);
+            if (auto t = attr(a, u"detune"sv); !t.empty()) slot->detune.value = Doc::fine(t);
+            if (auto t = attr(a, u"interpolation"sv); !t.empty())
                 slot->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
-            if (auto t = attr(a, u"velocitycurve"); !t.empty())
+            if (auto t = attr(a, u"velocitycurve"sv); !t.empty())
                 slot->velocityCurve = std::uint8_t(Doc::velocityCurveNames.guarded(t));
-            if (auto t = attr(a, u"name"); !t.empty()) slot->name = t;
-            if (auto t = attr(a, u"poly"); !t.empty()) slot->polyphony = Doc::poly(t);
-            slot->setSolo(isTrue(attr(a, u"solo")));
-            slot->setMuteValue(std::uint8_t(intAttr(attr(a, u"mute")) & 3));
+            if (auto t = attr(a, u"name"sv); !t.empty()) slot->name = t;
+            if (auto t = attr(a, u"poly"sv); !t.empty()) slot->polyphony = Doc::poly(t);
+            slot->setSolo(isTrue(attr(a, u"solo"sv)));
+            slot->setMuteValue(std::uint8_t(intAttr(attr(a, u"mute"sv)) & 3));
             bank.performances().back()->addSlot(slot.get());
             sends_ = 0;
             return;
@@ -547,44 +548,44 @@ void PerfHandler::handleStart(int id, int, const std::u16string& uri, const Attr
             const std::int32_t n = sends_++;
             if (!s || n >= 3) return;
             SlotSend& send = s->sends[std::size_t(n)];
-            if (auto t = attr(a, u"level"); !t.empty()) send.level.value = Doc::vol(t);
-            if (auto t = attr(a, u"dest"); !t.empty())
+            if (auto t = attr(a, u"level"sv); !t.empty()) send.level.value = Doc::vol(t);
+            if (auto t = attr(a, u"dest"sv); !t.empty())
                 send.dest = std::uint8_t(Doc::sendDestinationNames.guarded(t));
-            send.preFader = boolAttr(attr(a, u"pre-fader"), false);
+            send.preFader = boolAttr(attr(a, u"pre-fader"sv), false);
             return;
         }
         case ElLevel: {
             ProgramSlot* s = currentSlot(bank);
             if (!s || sends_ < 1 || sends_ > 3) return;
             SlotSend& send = s->sends[std::size_t(sends_ - 1)];
-            if (auto t = attr(a, u"value"); !t.empty()) send.level.value = Doc::vol(t);
-            if (auto t = attr(a, u"automation"); !t.empty()) send.automation = Doc::automation(t);
+            if (auto t = attr(a, u"value"sv); !t.empty()) send.level.value = Doc::vol(t);
+            if (auto t = attr(a, u"automation"sv); !t.empty()) send.automation = Doc::automation(t);
             return;
         }
         case ElFx: {
             if (bank.performances().empty()) return;
-            bus_ = std::uint8_t(Doc::fxBusNames.direct(attr(a, u"bus")));
-            const int kind = Doc::effectKindNames.direct(attr(a, u"type"));
+            bus_ = std::uint8_t(Doc::fxBusNames.direct(attr(a, u"bus"sv)));
+            const int kind = Doc::effectKindNames.direct(attr(a, u"type"sv));
             // "None" empties the bus; the attributes then have no unit to go to.
             auto& slot = bank.performances().back()->effects[bus_];
             slot = Performance::EffectRef::adopt(FX::Effect::create(kind));
             FX::Effect* fx = slot.get();
             if (!fx) return;
-            fx->bypass = isTrue(attr(a, u"bypass"));
-            fx->mute = isTrue(attr(a, u"mute"));
-            fx->output = std::uint8_t(Doc::sendDestinationNames.guarded(attr(a, u"output")));
-            readEffectParam(*fx, 2, attr(a, u"level"));
-            readEffectParam(*fx, 0, attr(a, u"wet"));
+            fx->bypass = isTrue(attr(a, u"bypass"sv));
+            fx->mute = isTrue(attr(a, u"mute"sv));
+            fx->output = std::uint8_t(Doc::sendDestinationNames.guarded(attr(a, u"output"sv)));
+            readEffectParam(*fx, 2, attr(a, u"level"sv));
+            readEffectParam(*fx, 0, attr(a, u"wet"sv));
             return;
         }
         case ElParam: {
             if (bus_ >= NoBus || bank.performances().empty()) return;
             FX::Effect* fx = bank.performances().back()->effects[bus_].get();
             if (!fx) return;
-            MvPlug::VParamBase& p = findParam(*fx, attr(a, u"name"));
+            MvPlug::VParamBase& p = findParam(*fx, attr(a, u"name"sv));
             // A value the parameter cannot read leaves it as it was.
-            p.fromText(std::u16string(attr(a, u"value")));
-            if (auto t = attr(a, u"automation"); !t.empty())
+            p.fromText(std::u16string(attr(a, u"value"sv)));
+            if (auto t = attr(a, u"automation"sv); !t.empty())
                 if (auto* as = dynamic_cast<MvPlug::AssignableAutomation*>(&p))
                     as->hostIndex = Doc::automation(t);
             return;
@@ -603,14 +604,14 @@ void PerfHandler::handleEnd(int id) {
 void MatrixHandler::handleStart(int id, int, const std::u16string&, const Attrs& a) {
     if (id == ElWaveMatrix) {
         matrix_ = MvLib::makeRef<WaveMatrix>();
-        matrix_->name = attr(a, u"name");
+        matrix_->name = attr(a, u"name"sv);
         rows_ = 0;
         row_ = -1;
         return;
     }
     if (id == ElWave) {
-        MvPlug::Wave* w = waveRef(attr(a, u"path"));
-        waves_.emplace(intAttr(attr(a, u"id")), w);
+        MvPlug::Wave* w = waveRef(attr(a, u"path"sv));
+        waves_.emplace(intAttr(attr(a, u"id"sv)), w);
         return;
     }
     if (!matrix_) return;
@@ -619,14 +620,14 @@ void MatrixHandler::handleStart(int id, int, const std::u16string&, const Attrs&
         case ElXAxis:
         case ElYAxis: {
             MatrixAxis& axis = id == ElXAxis ? m.xAxis : m.yAxis;
-            axis.source = Modulation::indexOfSource(attr(a, u"source"));
-            axis.invert = isTrue(attr(a, u"invert"));
-            if (auto t = attr(a, u"round-robin-source"); !t.empty())
+            axis.source = Modulation::indexOfSource(attr(a, u"source"sv));
+            axis.invert = isTrue(attr(a, u"invert"sv));
+            if (auto t = attr(a, u"round-robin-source"sv); !t.empty())
                 axis.roundRobinSource = std::uint32_t(Doc::roundRobinSourceNames.guarded(t));
             return;
         }
         case ElColumn: {
-            const int value = intAttr(attr(a, u"value"));
+            const int value = intAttr(attr(a, u"value"sv));
             if (m.columns() >= WaveMatrix::MaxCount) return;
             const std::int8_t v = std::int8_t(value & 0xff);
             int p = 0;
@@ -636,7 +637,7 @@ void MatrixHandler::handleStart(int id, int, const std::u16string&, const Attrs&
         }
         case ElRow: {
             if (rows_ > 0) {
-                const int value = intAttr(attr(a, u"value"));
+                const int value = intAttr(attr(a, u"value"sv));
                 if (m.rows() < WaveMatrix::MaxCount) {
                     const std::int8_t v = std::int8_t(value & 0xff);
                     int r = 0;
@@ -654,14 +655,14 @@ void MatrixHandler::handleStart(int id, int, const std::u16string&, const Attrs&
             if (row_ < 0 || column_ >= m.columns()) return;
             Cell& cell = m.cell(column_, row_);
             cell.setWave(MvPlug::Wave::none());
-            const auto wave = attr(a, u"wave");
+            const auto wave = attr(a, u"wave"sv);
             if (!wave.empty() && wave != u"<none>") {
                 auto it = waves_.find(Doc::stoi(wave));
                 if (it == waves_.end()) throw std::runtime_error("No such wave: " + MvLib::toUtf8(wave));
                 cell.setWave(*it->second);
             }
-            cell.sustainLoop = intAttr(attr(a, u"loop"));
-            cell.releaseLoop = intAttr(attr(a, u"release"));
+            cell.sustainLoop = intAttr(attr(a, u"loop"sv));
+            cell.releaseLoop = intAttr(attr(a, u"release"sv));
             ++column_;
             return;
         }

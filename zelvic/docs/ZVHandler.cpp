@@ -12,6 +12,8 @@
 
 namespace ZV {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 const char16_t* const elementNames[] = {
@@ -120,8 +122,8 @@ void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view lo
     // One namespace for the whole document, as a rule: copied when it changes.
     if (uri_.size() != uri.size() || std::memcmp(uri_.data(), uri.data(), 2 * uri.size()) != 0) uri_ = uri;
     if (parent == 0) {
-        createdBy = intAttr(attributes.valueOf(uri_, u"created-by"));
-        compat = intAttr(attributes.valueOf(uri_, u"compat"));
+        createdBy = intAttr(attributes.valueOf(uri_, u"created-by"sv));
+        compat = intAttr(attributes.valueOf(uri_, u"compat"sv));
     }
     handleStart(id, parent, uri_, attributes);
     stack_.push_back(id);

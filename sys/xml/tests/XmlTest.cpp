@@ -575,6 +575,12 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
             if (x.uri() != a.getURI(i) || x.local() != a.getLocalName(i) || x.value() != a.getValue(i))
                 e += " [entry " + std::to_string(i) + " differs]";
         }
+        // Tags of one shape have one list of names.
+        if (const std::uint64_t shape = a.shape()) {
+            std::string names;
+            for (int i = 0; i < a.getLength(); ++i) names += narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) + " ";
+            if (shapes.emplace(shape, names).first->second != names) e += " [a shape of other names]";
+        }
         // The look-ups by name, present and absent.
         e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
              " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
@@ -597,6 +603,7 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
     void fatalError(const sysxml::ParseError& e) override { problem("fatal", e); }
 
     std::u16string_view stopAt;
+    std::map<std::uint64_t, std::string> shapes;  // the names of each shape seen
 
   private:
     void log(const std::string& s) {
@@ -926,6 +933,92 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
                 EXPECT_EQ(thrown[1], thrown[0]);
                 EXPECT_EQ(lines[1], lines[0]);
             }
+        }
+    }
+}
+
+// A tag written name for name as an earlier one of its type is matched
+// against what that one's names were; every way the next one can differ
+// (order, quotes, spaces and line ends around the names, prefixes, values
+// with references or characters left to the library, names missing, added,
+// repeated or longer) must read as the library reads it.
+TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    MapResolver res;
+    ASSERT_TRUE(cache->add(u"urn:q", utf8(quickXsd), &res, nullptr));
+    cache->lock();
+    const std::u16string open =
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:program xmlns:q=\"urn:q\" xmlns:p=\"urn:q\" "
+        u"xmlns:pp=\"urn:q\" xmlns:o=\"urn:other\">\n";
+    // The first tags of each type, which later ones are written like.
+    const std::u16string first =
+        u"\t<q:wave q:id=\"1\" q:root=\"C4\">\n\t\t<q:loop q:start=\"7\" q:mode=\"F\"/>\n\t</q:wave>\n"
+        u"\t<q:wave\n\t\tq:id=\"2\"\n\t\tq:root = 'D4'\n\t\t/>\n";
+    struct Case {
+        std::u16string next;  // after the first tags
+        bool quick;
+    };
+    const std::vector<Case> cases = {
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\"/>\n\t<q:wave q:id=\"4\" q:root=\"F4\"></q:wave>\n", true},
+        {u"\t<q:wave\n\t\tq:id=\"3\"\n\t\tq:root = 'E4'\n\t\t/><q:wave\n\t\tq:id=\"4\"\n\t\tq:root = 'F4'>\n\t</q:wave>\n",
+         true},
+        {u"\t<q:wave\n\t\tq:id=\"3\"\n\t\tq:root = 'E4'/>\n\t<q:wave\n\t\tq:id=\"3\"\n\t\t\tq:root = 'E4'/>\n", true},
+        {u"\t<q:wave q:root=\"E4\" q:id=\"3\"/>\n\t<q:wave q:id=\"3\" q:root=\"E4\"/>\n", true},
+        {u"\t<q:wave q:id='3' q:root=\"E4\"/>\n\t<q:wave q:id=\"3\"  q:root=\"E4\"/>\n", true},
+        {u"\t<q:wave q:id=\"&amp;3&#x41;&#66;\" q:root=\"a > b &lt; c\"/>\n", true},
+        {u"\t<q:wave q:id=\"3\" q:root=\"\"/>\n\t<q:wave q:id=\"\" q:root=\"x\"/>\n", true},
+        {u"\t<q:wave q:id=\"3\" q:root=\"\u00e9\"/>\n", true},
+        {u"\t<q:wave q:id=\"3\"/>\n\t<q:wave q:id=\"4\">\n\t\t<q:loop q:start=\"8\"/>\n\t</q:wave>\n", true},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\"><q:loop q:start=\"8\" q:mode=\"R\"/><q:loop q:start=\"9\"/>"
+         u"</q:wave>\n",
+         true},
+        {u"\t<p:wave q:id=\"3\" q:root=\"E4\"/>\n\t<pp:wave q:id=\"4\" q:root=\"F4\"/>\n"
+         u"\t<pp:wave pp:id=\"5\" pp:root=\"G4\"/>\n\t<q:wave pp:id=\"6\" pp:root=\"A4\"/>\n"
+         u"\t<q:wave p:id=\"7\" q:root=\"B4\"/>\n",
+         true},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\" xmlns:q=\"urn:q\"/>\n", true},
+        {u"\t<q:wave q:id=\"3\"\n\tq:root=\"E4\"/>\n\t<q:wave q:id=\"3\" q:root=\"E4\"\n/>\n", true},
+        // Left to the library, valid or not.
+        {u"\t<q:wave q:id=\"3\" q:root=\"a\tb\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"&bogus;\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\" q:root=\"F4\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\" q:id=\"4\"/>\n", false},
+        {u"\t<q:wave q:root=\"E4\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:rooted=\"E4\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\" q:other=\"1\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\" xmlns:q=\"urn:other\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\" o:root=\"F4\"/>\n", false},
+        {u"\t<o:wave q:id=\"3\" q:root=\"E4\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\"q:x=\"1\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4\"/>\n\t<q:wave q:id=\"3\" q:root=\"E4\r\"/>\n", false},
+        {u"\t<q:wave q:id=\"3\" q:root=\"E4", false},
+        {u"\t<q:wave q:id=\"3", false},
+    };
+    for (const bool prefixes : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string doc = utf16(open + first + c.next + u"</q:program>\n");
+            SCOPED_TRACE(narrow(c.next));
+            std::vector<std::string> lines[2];
+            bool ok[2];
+            std::size_t quick = 0, shapes = 0;
+            for (int on = 0; on < 2; ++on) {
+                sysxml::Reader r(cache);
+                r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+                r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+                r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+                Transcript t(r);
+                r.setContentHandler(&t);
+                r.setErrorHandler(&t);
+                const std::size_t before = sysxml::Reader::quickParses();
+                ok[on] = r.parse(doc.data(), doc.size(), u"doc");
+                quick = sysxml::Reader::quickParses() - before;
+                lines[on] = t.lines;
+                shapes = t.shapes.size();
+            }
+            EXPECT_EQ(quick, c.quick ? 1u : 0u);
+            EXPECT_TRUE(!c.quick || shapes > 0);
+            EXPECT_EQ(ok[1], ok[0]);
+            EXPECT_EQ(lines[1], lines[0]);
         }
     }
 }
