@@ -133,6 +133,9 @@ constexpr float kLongFloor = 0.05f;
 // and the frames of such a run taken in one pass.
 constexpr float kExactFloor = 0.01f;
 constexpr int kExactRun = 64;
+// The whole pieces of a call that a plan holds, which a row on one line
+// over all of it smooths in closed form.
+constexpr int kCallPieces = SteppedPlan::MaxFrames / kPiece;
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
@@ -152,18 +155,24 @@ struct PieceWeights {
     // Over a span of kSpan whole pieces on one line: lane k the state's
     // weight and those of the line's ends after k + 1 pieces (spanStates).
     D4 spanPower, spanFirst, spanLast;
+    // The same over a whole call of kCallPieces pieces (callLine).
+    D4 callPower[kCallPieces / 4], callFirst[kCallPieces / 4], callLast[kCallPieces / 4];
 };
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
 
-// The weights of a smoothing: those of the stages' default, worked out once,
-// or its own in mine.
-inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s, PieceWeights& mine) {
-    static const FilterStage::Smoothing standard = FilterStage{}.cutoffSmoothing;
-    static const PieceWeights standardPieces = piecesOf(standard);
-    if (s.a == standard.a && s.b == standard.b) return &standardPieces;
+[[gnu::noinline]] const PieceWeights* ownPieces(const FilterStage::Smoothing& s, PieceWeights& mine) {
     mine = piecesOf(s);
     return &mine;
+}
+
+// The weights of a smoothing: those of the stages' default, worked out once,
+// or its own in mine.
+[[gnu::always_inline]] inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s, PieceWeights& mine) {
+    constexpr FilterStage::Smoothing standard = FilterStage{}.cutoffSmoothing;
+    static const PieceWeights standardPieces = piecesOf(standard);
+    if (s.a == standard.a && s.b == standard.b) return &standardPieces;
+    return ownPieces(s, mine);
 }
 
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
@@ -205,6 +214,24 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
         w.spanPower[k] = power;
         w.spanFirst[k] = f;
         w.spanLast[k] = l;
+    }
+    // Piece by piece: the sums so far weigh a^kPiece less after another piece.
+    constexpr int calls = kCallPieces * kPiece;
+    double f = 0, l = 0;
+    power = 1;
+    for (int k = 0; k < kCallPieces; ++k) {
+        double pf = 0, pl = 0;
+        for (int i = k * kPiece; i < (k + 1) * kPiece; ++i) {
+            const double x = double(i) / double(calls - 1), weight = w.weight[(k + 1) * kPiece - 1 - i];
+            pf += weight * (1 - x);
+            pl += weight * x;
+        }
+        power *= w.power[kPiece];
+        f = w.power[kPiece] * f + pf;
+        l = w.power[kPiece] * l + pl;
+        w.callPower[k / 4][k % 4] = power;
+        w.callFirst[k / 4][k % 4] = f;
+        w.callLast[k / 4][k % 4] = l;
     }
     return w;
 }
@@ -300,6 +327,55 @@ inline double pieceSum(const PieceWeights& w, F4 c0, F4 c1) {
     const F4 line = firsts[0] + (last - firsts[0]) * at;
     const F4 off = (F4)((I4)(firsts - line) & 0x7FFFFFFF);
     return allOf(off <= 4e-6f * firsts);
+}
+
+// A call of kCallPieces whole stretches of kPiece frames whose cutoff row
+// (row plus base, clamped) lies on one line from its first frame to its
+// last, under a resonance and drive that hold still, from the smoothing's
+// state and target (lc) before it: the states at the ends of its stretches
+// in closed form and their targets, in one pass with no chain from span to
+// span. True where every stretch moves (its first target is not that of the
+// stretch before) and every span of kSpan stretches keeps within the bound
+// of the long spans, each from the targets at the end of the one before:
+// the whole call then takes long spans.
+struct CallLine {
+    double state[kCallPieces];
+    float c[kCallPieces];
+};
+[[gnu::always_inline]] inline bool callLine(const PieceWeights& w, const float* row, float base, double state,
+                                            float lc, CallLine& out) {
+    constexpr int groups = kCallPieces / 4;
+    F4 f[groups];
+    for (int g = 0; g < groups; ++g) {
+        const float* const at = row + 4 * g * kPiece;
+        f[g] = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]}, kMinCutoff, kMaxCutoff);
+    }
+    const float first = f[0][0], last = clamp(base + row[kCallPieces * kPiece - 1], kMinCutoff, kMaxCutoff);
+    // The pieces' first frames on the line, within the tolerance of onLine.
+    constexpr float n = kCallPieces * kPiece - 1;
+    I4 on = I4{} - 1;
+    for (int g = 0; g < groups; ++g) {
+        const F4 at = (F4{0, 1, 2, 3} + float(4 * g)) * (kPiece / n);
+        const F4 off = (F4)((I4)(f[g] - (first + (last - first) * at)) & 0x7FFFFFFF);
+        on &= off <= 4e-6f * f[g];
+    }
+    if (!allOf(on)) return false;
+    const D4 from = D4{} + state, df = D4{} + double(first), dl = D4{} + double(last);
+    I4 fails{};
+    F4 before = F4{} + lc;  // the targets before each span, in every lane
+    for (int g = 0; g < groups; ++g) {
+        const D4 lo = w.callPower[g] * from + (df * w.callFirst[g] + dl * w.callLast[g]);
+        std::memcpy(out.state + 4 * g, &lo, sizeof lo);
+        const F4 c = __builtin_convertvector(lo, F4);
+        std::memcpy(out.c + 4 * g, &c, sizeof c);
+        // Stretch k holds where its first target is that of k - 1.
+        fails |= f[g] == __builtin_shufflevector(before, c, 0, 4, 5, 6);
+        const F4 ac = (F4)((I4)(c - before) & 0x7FFFFFFF);
+        fails |= ~(ac <= kSlowCutoff * before);
+        if (!(before[0] >= kLongFloor)) return false;
+        before = F4{} + c[3];
+    }
+    return !anyOf(fails);
 }
 
 // The state after frames [k0, k1) of a row, one(i) the target of frame i:
@@ -618,8 +694,9 @@ template <int Channels, int Sections, bool Wide, typename Mod>
     bool fresh = lc == 0 && lr == 0 && ld == 0;
     // A call right after set-up, which plans decline, keeps short stretches.
     const bool lowHigh = (type == LowPass || type == HighPass) && slope != Slope6dB && !fresh;
-    const PieceWeights cutoffPieces = piecesOf(cutoffSmoothing),
-                       resonancePieces = piecesOf(resonanceSmoothing);
+    PieceWeights ownCutoffPieces, ownResonancePieces;
+    const PieceWeights& cutoffPieces = *piecesFor(cutoffSmoothing, ownCutoffPieces);
+    const PieceWeights& resonancePieces = *piecesFor(resonanceSmoothing, ownResonancePieces);
     const float heldResonance = clamp(res + mod.r(0), 0.0f, 1.0f);
     const double heldResonanceWhole = Mod::constantShape ? wholeOf(resonancePieces, heldResonance) : 0.0;
     auto shape = [&](V x, int i) {
@@ -885,6 +962,16 @@ template <int Channels, int Sections, bool Wide, typename Mod>
                               resonanceSmoothing.state &&
                           static_cast<float>(resonanceSmoothing.state) == lr;
     auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
+    // A whole call whose row lies on one line takes the states of callLine
+    // in its spans, as plans take them, where no stretch comes low.
+    CallLine call;
+    bool wholeCall = false;
+    if constexpr (rowForm) {
+        wholeCall = prefix && resonanceStays && frames == kCallPieces * kPiece &&
+                    callLine(cutoffPieces, mod.cutoff, base, cutoffSmoothing.state, lc, call);
+        for (int j = 0; j < kCallPieces && wholeCall; ++j)
+            wholeCall = !(cutoffAt(j * kPiece) < kExactFloor) && !(cutoffAt(j * kPiece + kPiece - 1) < kExactFloor);
+    }
     // The stretches smoothed and not yet filtered, oldest first.
     Stretch ahead[kSpan];
     int queued = 0;
@@ -901,10 +988,15 @@ template <int Channels, int Sections, bool Wide, typename Mod>
             continue;
         }
         if (prefix && queued == 0 && k % spanFrames == 0 && resonanceStays && frames - k >= spanFrames &&
-            onLine(F4{cutoffAt(k), cutoffAt(k + kPiece), cutoffAt(k + 2 * kPiece), cutoffAt(k + 3 * kPiece)},
-                   cutoffAt(k + spanFrames - 1))) {
+            (wholeCall ||
+             onLine(F4{cutoffAt(k), cutoffAt(k + kPiece), cutoffAt(k + 2 * kPiece), cutoffAt(k + 3 * kPiece)},
+                    cutoffAt(k + spanFrames - 1)))) {
             double states[4];
-            spanStates(cutoffPieces, cutoffSmoothing.state, cutoffAt(k), cutoffAt(k + spanFrames - 1), states);
+            if (wholeCall)
+                std::memcpy(states, call.state + k / kPiece, sizeof states);
+            else
+                spanStates(cutoffPieces, cutoffSmoothing.state, cutoffAt(k), cutoffAt(k + spanFrames - 1),
+                           states);
             float c[kSpan];
             for (int q = 0; q < kSpan; ++q) c[q] = static_cast<float>(states[q]);
             const bool still = shapeStill();
@@ -1265,6 +1357,22 @@ template <bool Wide>
                 int filled = from;  // the stretches whose length, resonance and drive are written
                 const F4 heldR = F4{} + lr, heldD = F4{} + ld;
                 const I4 whole = I4{} + kPiece;
+                CallLine call;
+                if (packed && shapeHolds && last == kCallPieces && callLine(pieces, row, base, cs, lc, call)) {
+                    // The loop below in one pass: every span long, each
+                    // needing the targets at its end.
+                    std::fill_n(p.length, kCallPieces, kPiece);
+                    std::fill_n(p.td, kCallPieces, ld);
+                    std::fill_n(p.tr, kCallPieces / kSpan, lr);
+                    for (int q = 0; q < kCallPieces / kSpan; ++q) {
+                        p.longSpan[q] = true;
+                        p.tc[q] = call.c[(q + 1) * kSpan - 1];
+                    }
+                    needed = kCallPieces / kSpan;
+                    filled = j0 = kCallPieces;
+                    cs = call.state[kCallPieces - 1];
+                    lc = call.c[kCallPieces - 1];
+                }
                 for (; j0 + kSpan <= last; j0 += kSpan) {
                     const float* const at = row + j0 * kPiece;
                     const F4 f = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]},

@@ -1204,3 +1204,97 @@ TEST(FilterStage, CutoffLinesSmoothAsTheExactForm) {
             }
         }
 }
+
+// Slow cutoff rows over whole calls, as envelope-only calls give them: a
+// straight line (which plans smooth in closed form over the whole call), and
+// rows that only look straight from their ends: a corner in the middle that
+// brings the row back to where it started, corners in the first and last
+// stretch, a row that holds at the value the smoothing reached before it
+// moves; and straight lines that long spans must not take: one too fast,
+// one below their floor (1.1 kHz) where the short stretches' exact ends
+// keep the biquad's rounding in check. Planned and alone the
+// stepped form gives the same samples and states bit for bit, the states
+// those of the exact form up to rounding and the samples close to it.
+TEST(FilterStage, SlowLinesOverWholeCallsSmoothAsTheExactForm) {
+    const Context ctx = contextAt(48000);
+    constexpr int calls = 10, len = 256;
+    struct Shape {
+        const char* name;
+        // The row of a call, from its value before the call (v, against the
+        // stage's cutoff c) at frame k.
+        float (*at)(float v, float c, int k);
+        bool longSpans;  // whether it takes them
+        float freq = 0.45f;
+        double bound = -90;  // dB against the exact form
+    } shapes[] = {
+        {"line", [](float v, float c, int k) { return v + 6e-6f * c * float(k + 1); }, true},
+        {"falling line", [](float v, float c, int k) { return v - 4e-6f * c * float(k + 1); }, true},
+        {"there and back",
+         [](float v, float c, int k) { return v + 2.5e-6f * c * float(k < 128 ? k + 1 : 255 - k); }, true},
+        {"first stretch turns",
+         [](float v, float c, int k) { return v + 2e-6f * c * (k < 8 ? 40.0f * float(k) : float(k + 320)); },
+         true},
+        {"last stretch turns",
+         [](float v, float c, int k) { return v + 3e-6f * c * (k < 248 ? float(k) : 248 - 60.0f * float(k - 248)); },
+         true},
+        {"holds, then moves",
+         [](float v, float c, int k) { return k < 100 ? v : v + 5e-6f * c * float(k - 99); }, true},
+        {"fast line", [](float v, float c, int k) { return v + 2e-4f * c * float(k + 1); }, false},
+        {"low line", [](float v, float c, int k) { return v + 4e-6f * c * float(k + 1); }, false, 0.15f, -80},
+    };
+    for (int type : {int(LowPass), int(HighPass)})
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " " << shape.name);
+            FilterStage exact, stepped, planned;
+            exact.setup(settings(type, type == HighPass ? 0 : 1, shape.freq, 0.4f));
+            // Long enough for the resonance's smoothing to settle.
+            for (int b = 0; b < 100; ++b) {
+                std::vector<float> warm = noise(len, std::uint32_t(b));
+                float* w[1] = {warm.data()};
+                exact.process(ctx, w, len, 1, 0.0f, 0.0f, 0.0f);
+            }
+            stepped = planned = exact;
+            const float c = exact.cutoff;
+            std::vector<float> row(len), in = noise(len * calls, 7), a = in, b = in, p = in;
+            float value = 0;
+            int longSpans = 0, shortSpans = 0;
+            for (int call = 0; call < calls; ++call) {
+                for (int k = 0; k < len; ++k) row[std::size_t(k)] = shape.at(value, c, k);
+                value = row[len - 1];
+                const std::size_t at = std::size_t(call * len);
+                float* fa[1] = {a.data() + at};
+                float* fb[1] = {b.data() + at};
+                exact.process(ctx, fa, len, 1, row.data(), 0.0f, 0.0f);
+                stepped.process(ctx, fb, len, 1, row.data(), 0.0f, 0.0f, 8);
+                SteppedPlan plan;
+                ASSERT_TRUE(planAndRun(planned, ctx, len, row.data(), 0.0f, p.data() + at, plan));
+                const double want = exact.cutoffSmoothing.state;
+                EXPECT_NEAR(stepped.cutoffSmoothing.state, want, 1e-6 * want) << "call " << call;
+                ASSERT_EQ(planned.cutoffSmoothing.state, stepped.cutoffSmoothing.state) << "call " << call;
+                ASSERT_EQ(planned.lastCutoff, stepped.lastCutoff) << "call " << call;
+                ASSERT_EQ(planned.b0, stepped.b0) << "call " << call;
+                if (call == 0) continue;  // the move starting
+                for (int j = 0; j < 32; j += 4) {
+                    bool same = true;
+                    for (int k = 0; k < 5; ++k)
+                        for (int i = 1; i < 4; ++i)
+                            same = same && plan.delta[k][j + i] == plan.delta[k][j] &&
+                                   plan.start[k][j + i] == plan.start[k][j] + float(8 * i) * plan.delta[k][j];
+                    (same ? longSpans : shortSpans)++;
+                }
+            }
+            EXPECT_EQ(p, b);
+            if (shape.longSpans)
+                EXPECT_GT(longSpans, shortSpans);
+            else
+                EXPECT_EQ(longSpans, 0);
+            double sig = 0, diff = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                sig += double(a[i]) * a[i];
+                diff += std::pow(double(a[i]) - b[i], 2);
+            }
+            EXPECT_LT(10 * std::log10(diff / sig), shape.bound);
+            std::printf("  %s: %.1f dB, long spans %d short %d\n", shape.name, 10 * std::log10(diff / sig),
+                        longSpans, shortSpans);
+        }
+}
