@@ -10,6 +10,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace MvPlug {
 
 namespace {
@@ -227,10 +231,45 @@ void SampleBuffer::fromU8(const std::uint8_t* src) {
     decode(src, 1, [](const std::uint8_t* p) { return float(int(p[0]) - 128) * (1.0f / 128); });
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace {
+
+const bool wideConvert = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Sixteen values a step, sign-extended to 32 bits in one instruction; the
+// scale is a power of two, so every float is the one the scalar loop gives.
+__attribute__((target("avx2"))) std::size_t s16LEToFloatWide(const std::uint8_t* __restrict src,
+                                                             std::size_t count, float* __restrict out) {
+    const __m256 scale = _mm256_set1_ps(1.0f / 32768);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(a)), scale));
+        _mm256_storeu_ps(out + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(b)), scale));
+    }
+    if (i + 8 <= count) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(a)), scale));
+        i += 8;
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void SampleBuffer::s16LEToFloat(const std::uint8_t* __restrict src, std::size_t count, float* __restrict out) {
     if constexpr (std::endian::native == std::endian::little) {
+        std::size_t i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if (wideConvert) i = s16LEToFloatWide(src, count, out);
+#endif
         // Whole 16-bit loads, which the compiler turns into vector code.
-        for (std::size_t i = 0; i < count; ++i) {
+        for (; i < count; ++i) {
             std::int16_t v;
             std::memcpy(&v, src + 2 * i, 2);
             out[i] = float(v) * (1.0f / 32768);

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sys/os/File.h"
 #include "sys/os/FileReplacement.h"
 #include "tools/vsthost/Cli.h"
@@ -73,40 +77,94 @@ void WavWriter::fail(const std::string& given) {
     throw std::runtime_error("Could not write to file: " + path_ + ": " + why);
 }
 
-void WavWriter::write(const float* const* planar, int frames, float gain) {
-    if (frames <= 0) return;
-    inter_.resize(std::size_t(frames) * std::size_t(channels_));
-    // The peak is kept in a local: through the member every store to the
-    // buffer would reload it.
-    float peak = peak_;
-    float* const out = inter_.data();
-    if (channels_ == 2) {
-        const float* const l = planar[0];
-        const float* const r = planar[1];
-        for (int i = 0; i < frames; ++i) {
-            const float a = l[i] * gain, b = r[i] * gain;
-            peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
-            out[2 * i] = a;
-            out[2 * i + 1] = b;
-        }
-    } else {
-        const std::size_t step = std::size_t(channels_);
-        for (int c = 0; c < channels_; ++c) {
-            const float* const in = planar[c];
-            for (int i = 0; i < frames; ++i) {
-                const float v = in[i] * gain;
-                peak = std::max(peak, std::fabs(v));
-                out[std::size_t(i) * step + std::size_t(c)] = v;
-            }
-        }
+namespace {
+
+// Frames of interleaved floats gathered before libsndfile gets them: it
+// passes each call on as one write, and a block at a time would be 4 KB.
+constexpr std::size_t BufferBytes = std::size_t(256) << 10;
+
+// std::max(a, std::max(|l|, |r|)) four frames at a time: x86's max gives its
+// second operand where either is NaN, as std::max its first, so a NaN on the
+// left drops the frame and one on the right drops only itself.
+#if defined(__SSE2__)
+inline __m128 framePeak(__m128 peak, __m128 l, __m128 r) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 m = _mm_max_ps(_mm_and_ps(r, magnitude), _mm_and_ps(l, magnitude));
+    return _mm_max_ps(m, peak);
+}
+#endif
+
+// Interleaves frames of two channels times gain into out; returns the peak.
+float interleaveTwo(const float* l, const float* r, int frames, float gain, float peak, float* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    __m128 p0 = _mm_set1_ps(peak), p1 = p0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m128 a0 = _mm_mul_ps(_mm_loadu_ps(l + i), g), b0 = _mm_mul_ps(_mm_loadu_ps(r + i), g);
+        const __m128 a1 = _mm_mul_ps(_mm_loadu_ps(l + i + 4), g), b1 = _mm_mul_ps(_mm_loadu_ps(r + i + 4), g);
+        p0 = framePeak(p0, a0, b0);
+        p1 = framePeak(p1, a1, b1);
+        _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(a0, b0));
+        _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(a0, b0));
+        _mm_storeu_ps(out + 2 * i + 8, _mm_unpacklo_ps(a1, b1));
+        _mm_storeu_ps(out + 2 * i + 12, _mm_unpackhi_ps(a1, b1));
     }
-    peak_ = peak;
+    // No lane holds a NaN: the order the lanes meet in leaves the maximum as it is.
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(p0, p1));
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < frames; ++i) {
+        const float a = l[i] * gain, b = r[i] * gain;
+        peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
+        out[2 * i] = a;
+        out[2 * i + 1] = b;
+    }
+    return peak;
+}
+
+}  // namespace
+
+void WavWriter::write(const float* const* planar, int frames, float gain) {
+    const std::size_t step = std::size_t(channels_);
+    const int room = int(std::max<std::size_t>(1, BufferBytes / (sizeof(float) * step)));
+    if (inter_.empty()) inter_.resize(std::size_t(room) * step);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, room - held_);
+        float* const out = inter_.data() + std::size_t(held_) * step;
+        if (channels_ == 2) {
+            peak_ = interleaveTwo(planar[0] + done, planar[1] + done, n, gain, peak_, out);
+        } else {
+            // The peak is kept in a local: through the member every store to
+            // the buffer would reload it.
+            float peak = peak_;
+            for (int c = 0; c < channels_; ++c) {
+                const float* const in = planar[c] + done;
+                for (int i = 0; i < n; ++i) {
+                    const float v = in[i] * gain;
+                    peak = std::max(peak, std::fabs(v));
+                    out[std::size_t(i) * step + std::size_t(c)] = v;
+                }
+            }
+            peak_ = peak;
+        }
+        held_ += n;
+        done += n;
+        frames_ += n;
+        if (held_ == room) flush();
+    }
+}
+
+void WavWriter::flush() {
     auto* f = static_cast<SNDFILE*>(file_);
-    if (sf_writef_float(f, inter_.data(), frames) != frames) fail(sf_strerror(f));
-    frames_ += frames;
+    const int n = held_;
+    held_ = 0;
+    if (n > 0 && sf_writef_float(f, inter_.data(), n) != n) fail(sf_strerror(f));
 }
 
 void WavWriter::close() {
+    flush();
     auto* f = static_cast<SNDFILE*>(file_);
     file_ = nullptr;
     sf_write_sync(f);

@@ -26,6 +26,8 @@ class WavWriter {
     WavWriter& operator=(const WavWriter&) = delete;
 
     // The first `channels` of the planar buffers, frames long, times gain.
+    // Frames are gathered and written a few hundred kilobytes at a time: a
+    // failed write may be reported by a later call or by close.
     void write(const float* const* planar, int frames, float gain = 1.0f);
     void close();
 
@@ -34,6 +36,7 @@ class WavWriter {
 
   private:
     [[noreturn]] void fail(const std::string& why);
+    void flush();
     std::string path_;
     int channels_;
     int copyTo_ = -1;  // the FIFO or standard output that gets the finished file
@@ -41,7 +44,8 @@ class WavWriter {
     std::string scratch_;  // the temporary that a copy reads, else empty
     std::unique_ptr<RemovedOnSignal> keepTarget_, keepScratch_;
     void* file_ = nullptr;
-    std::vector<float> inter_;
+    std::vector<float> inter_;  // interleaved frames not yet written
+    int held_ = 0;              // how many
     float peak_ = 0;
     long long frames_ = 0;
 };

@@ -1,6 +1,7 @@
 // The block loop: sub-blocks between queued MIDI events, the six send
 // effects in dependency order, metering and the listeners.
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <stdexcept>
 
@@ -124,6 +125,8 @@ float** Zelvic::outputTarget(const OutputBus& d) {
     if (d.channels != 1 && first >= 8) first &= ~std::size_t(1);
     if (first + (d.channels == 2 ? 1 : 0) >= BusPointerCount)
         throw std::out_of_range("invalid array<T, N> subscript");
+    // Both pointers of the pair whatever the width: a caller may read either.
+    handedOutBuses_ |= std::uint32_t(3) << first;
     return &busPointers_[first];
 }
 
@@ -134,6 +137,7 @@ float** Zelvic::destinationBuffers(int d) {
 }
 
 void Zelvic::beginBlock(float** out, int frames) {
+    handedOutBuses_ = 0;
     for (std::size_t c = 0; c < 16; ++c) {
         float* b = out ? out[c] : nullptr;
         // A channel the host left out renders into the discard buffer.
@@ -314,9 +318,27 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
         runSendEffects(segmentStart, pos);
     }
     eventQueue_.erase(eventQueue_.begin(), eventQueue_.begin() + std::ptrdiff_t(taken));
-    for (int c = 0; c < 16; ++c)
-        meters_[std::size_t(c)].accumulate(transport().sampleRate, busPointers_[std::size_t(c)], frames);
+    meterOutputs(frames);
     for (SampleListener* l : sampleListeners_) l->processBlock(*this, inputs, outs, frames);
+}
+
+void Zelvic::meterOutputs(int frames) {
+    // Outputs the host left out share the discard buffer (and a host may give
+    // one buffer twice): a bus whose memory another handed-out bus shares is
+    // read too.
+    std::uint32_t read = handedOutBuses_ & 0xFFFF;
+    for (std::uint32_t h = handedOutBuses_; h; h &= h - 1) {
+        const float* p = busPointers_[std::size_t(std::countr_zero(h))];
+        for (std::size_t c = 0; c < 16; ++c)
+            if (busPointers_[c] == p) read |= std::uint32_t(1) << c;
+    }
+    const double rate = transport().sampleRate;
+    for (std::size_t c = 0; c < 16; ++c) {
+        if (read >> c & 1)
+            meters_[c].accumulate(rate, busPointers_[c], frames);
+        else
+            meters_[c].addSum(rate, frames, 0.0f);  // still all zeros
+    }
 }
 
 void Zelvic::renderVoices(int offset, int frames) {

@@ -187,6 +187,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
 
     // ---- Block loop, notes and voices (the audio thread, engine mutex held) ----
     void beginBlock(float** outputs, int frames);
+    // The block's sums of squares into the output meters.
+    void meterOutputs(int frames);
     void renderVoices(int offset, int frames);
     void renderVoicesInLanes(int offset, int frames, bool parametersChanged);
     int outputChannelCount(int destination) const;
@@ -381,6 +383,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::array<float, HostParameterCount> blockValues_{};
     std::array<float, HostParameterCount> blockDeviations_{};
     std::array<float*, BusPointerCount> busPointers_{};
+    // Bit i: busPointers_[i] was handed out since the block began, so it may
+    // have been written. The meters read no bus left as beginBlock cleared it.
+    std::uint32_t handedOutBuses_ = 0;
     std::array<std::array<float, Voice::SubBlock>, 17> voiceScratch_{};
     // The voices waiting for a shared filter pass in renderVoices, each with its own rows:
     // up to eight channels in the lanes and the voices between them that filter alone

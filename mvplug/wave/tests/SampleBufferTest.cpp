@@ -196,16 +196,27 @@ TEST(SampleBuffer, S16LEConvertsEveryValueAsNumpyDoes) {
         std::memcpy(&f, want.data() + 4 * i, 4);
         return f;
     };
-    // From an odd address too, and with counts that leave a remainder to any vector width.
+    // From an odd address too, into a float that starts no vector, and with
+    // every count up to 40 (each remainder to one, two and four wide steps of
+    // 8 or 16) as well as long ones.
     std::vector<std::uint8_t> odd(in.size() + 1);
     std::memcpy(odd.data() + 1, in.data(), in.size());
     const std::uint8_t* sources[] = {in.data(), odd.data() + 1};
+    std::vector<std::size_t> counts = {65536, 65531};
+    for (std::size_t c = 0; c <= 40; ++c) counts.push_back(c);
     for (const std::uint8_t* src : sources) {
-        for (std::size_t count : {std::size_t(65536), std::size_t(65531), std::size_t(3)}) {
-            std::vector<float> out(count + 1, 7.0f);
-            SampleBuffer::s16LEToFloat(src, count, out.data());
-            for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i], expected(i)) << i << " of " << count;
-            EXPECT_EQ(out[count], 7.0f);  // nothing written past the count
+        for (std::size_t shift : {0, 1}) {
+            for (std::size_t count : counts) {
+                std::vector<float> out(count + 2, 7.0f);
+                SampleBuffer::s16LEToFloat(src, count, out.data() + shift);
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(out[shift + i], expected(i)) << i << " of " << count << ", shift " << shift;
+                // nothing written before the start or past the count
+                if (shift) {
+                    EXPECT_EQ(out[0], 7.0f) << count;
+                }
+                EXPECT_EQ(out[shift + count], 7.0f) << count << ", shift " << shift;
+            }
         }
     }
     // The mono decoder goes the same way and keeps the guards.

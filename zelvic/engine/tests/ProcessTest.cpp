@@ -806,6 +806,95 @@ TEST(Process, MetersPublishTheMeanSquareOfEachWindow) {
     EXPECT_NEAR(z->meter(0).level.load(), std::atof(py.out.c_str()), 1e-6);
 }
 
+// The meters read only buses handed out in the block: every kind of writer
+// must move the meters of the host channels it reaches, and no other.
+TEST(Process, EachKindOfWriterMovesTheMetersOfItsChannels) {
+    auto wave = waveOf(std::vector<float>(20000, 0.5f), 1000);
+    enum Writer { Direct, GroupSendPre, GroupSendPost, SlotSendPre, SlotSendPost, SendEffect, InsertUnit };
+    struct Case {
+        const char* name;
+        Writer writer;
+        std::uint8_t slotOutput;  // descriptor 2: channels 4 and 5; 5: mono channel 9
+        int hostChannels;         // those past it left out: they share one discard buffer
+        std::vector<int> sounding;
+    } cases[] = {
+        {"voice", Direct, 0, 16, {0, 1}},
+        {"voice on a mono output", Direct, 5, 16, {9}},
+        {"group send before the fader", GroupSendPre, 2, 16, {4, 5, 8}},
+        {"group send after the fader", GroupSendPost, 2, 16, {4, 5, 8}},
+        {"slot send before the fader", SlotSendPre, 2, 16, {4, 5, 8}},
+        {"slot send after the fader", SlotSendPost, 2, 16, {4, 5, 8}},
+        {"send effect", SendEffect, 5, 16, {8, 9}},
+        {"insert", InsertUnit, 2, 16, {4, 5}},
+        // Every left-out channel reads what went to the discard buffer.
+        {"voice on a left-out output", Direct, 2, 2, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plugin z;
+        z->setSampleRate(1000);  // a window of 300 frames
+        z->setBlockSize(100);
+        Bound s = install(*z, *wave);
+        Group& g = *s.group;
+        g.aeg.sustain = 1.0f;
+        g.velocity = 0;
+        s.slot->output = c.slotOutput;
+        std::vector<int> order;
+        Performance& p = *z->currentPerformance;
+        switch (c.writer) {
+            case Direct:
+                break;
+            case GroupSendPre:
+            case GroupSendPost:
+                g.sends[1].dest = 11;  // output descriptor 4: mono channel 8
+                g.sends[1].level = 0.5f;
+                g.sends[1].preFader = c.writer == GroupSendPre;
+                break;
+            case SlotSendPre:
+            case SlotSendPost:
+                s.slot->sends[0].dest = 11;
+                s.slot->sends[0].level.value = 0.5f;
+                s.slot->sends[0].preFader = c.writer == SlotSendPre;
+                break;
+            case SendEffect: {
+                // The voice reaches channel 8 only through the unit on send bus 1.
+                auto* e = new MarkUnit(0, &order);
+                e->output = 11;
+                e->setLevels(0, 1);
+                p.effects[0] = Performance::EffectRef::adopt(e);
+                z->prepareSendEffect(*e);
+                g.sends[0].dest = 1;
+                g.sends[0].level = 0.5f;
+                break;
+            }
+            case InsertUnit:
+                g.setInsert(FX::Insert::create(int(FX::InsertType::Chorus)));
+                g.insert()->release();  // the group holds it now
+                z->prepareInsertProcessors();
+                break;
+        }
+        std::vector<std::vector<float>> host(16, std::vector<float>(100));
+        std::vector<double> squares(16, 0.0);
+        send(*z, 0x90, 60, 127, 0);
+        for (int b = 0; b < 3; ++b) {
+            float* out[16];
+            for (int k = 0; k < 16; ++k) out[k] = k < c.hostChannels ? host[std::size_t(k)].data() : nullptr;
+            z->process(nullptr, out, 100);
+            for (int k = 0; k < c.hostChannels; ++k)
+                for (float x : host[std::size_t(k)]) squares[std::size_t(k)] += double(x) * double(x);
+        }
+        for (int k = 0; k < 16; ++k) {
+            const float level = z->meter(k).level.load();
+            const bool want = std::find(c.sounding.begin(), c.sounding.end(), k) != c.sounding.end();
+            EXPECT_EQ(level > 0, want) << "channel " << k << ": " << level;
+            if (k < c.hostChannels) {
+                EXPECT_NEAR(level, squares[std::size_t(k)] / 300, 1e-6) << "channel " << k;
+            }
+        }
+        p.effects[0] = nullptr;
+    }
+}
+
 TEST(Process, VoicesEndWithTheirEnvelopeAndTheSerialRestarts) {
     auto wave = waveOf(std::vector<float>(200000, 0.25f));
     Plugin z;
