@@ -206,6 +206,9 @@ class Voice {
     };
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
                         bool jumped);
+    template <bool Settled>
+    int controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
+                          bool jumped);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();

@@ -203,18 +203,21 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
-int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
-                           bool jumped) {
+template <bool Settled>
+int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
+                             unsigned wanted, bool jumped) {
     constexpr int K = ControlStep;
+    // The smoothing's samples left; none for good in the settled form.
+    auto left = [this] { return Settled ? 0 : smoothingCountdown; };
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
     // The controller rows' targets: their sources hold within the call.
     float goal[RowCount];
-    if (smoothingCountdown > 0)
+    if (left() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) goal[r] = rows[std::size_t(r)].value();
     // One sample of the block-rate smoothing, as the exact form takes it.
     auto smooth = [&] {
-        if (smoothingCountdown <= 0) return;
+        if (left() <= 0) return;
         --smoothingCountdown;
         for (int r = modulatorRows; r < controllerRows; ++r) {
             RoutingRow& row = rows[std::size_t(r)];
@@ -229,7 +232,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         return t;
     }();
     auto smoothBy = [&](int m) {
-        m = std::min(m, smoothingCountdown);
+        m = std::min(m, left());
         if (m <= 0) return;
         smoothingCountdown -= m;
         const float f = keep[std::size_t(m)];
@@ -244,7 +247,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        const bool moving = ahead && smoothingCountdown > 0;
+        const bool moving = ahead && left() > 0;
         if (moving && take) {
             --smoothingCountdown;
             for (int r = modulatorRows; r < controllerRows; ++r) {
@@ -316,7 +319,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // drive a modulator (which takes its inputs in as it steps). The other
     // controller rows keep what the route above set, and the sums they
     // reach hold.
-    const bool heldRows = smoothingCountdown <= 0;
+    const bool heldRows = left() <= 0;
     // Bit k: the value gathered into a[k] may move.
     const unsigned movable = heldRows ? heldMovable : 0x7FFFu;
     // The sums of one stretch's end where the controller rows hold.
@@ -423,7 +426,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     const RoutingRow* pitchRows[RowCount];
     int pitchCount = 0;
     double pitchGoal = 0;
-    if (smoothingCountdown > 0)
+    if (left() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
             if (row.destination != &sums[SumPitch] && row.destination != &sums[SumPitchRaw]) continue;
@@ -451,7 +454,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         // The outputs the routes of this stretch read.
         float before[8];
-        const bool settled = smoothingCountdown <= 0;
+        const bool settled = left() <= 0;
         outputs(before);
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
@@ -459,10 +462,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // drive integrates into phase: stretches of 16 follow their curve.
         // Where the live modulators bound their own curves (see
         // longStretches) the stretch may run to the call's end.
-        int want = smoothingCountdown > 0 ? 16 : longStretches ? SubBlock : K;
+        int want = left() > 0 ? 16 : longStretches ? SubBlock : K;
         // The pitch rows' gap to their targets at the stretch's first sample.
         double pitchGap = 0;
-        const int countdown = smoothingCountdown;
+        const int countdown = left();
         if (countdown > 0 && pitchCount > 0) {
             pitchGap = pitchGoal;
             for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
@@ -507,7 +510,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const int len = i1 - i0;
         // Nothing reads the modulators within the stretch.
         stepLive(len);
-        const bool gliding = smoothingCountdown > 0;
+        const bool gliding = left() > 0;
         if (gliding) smoothBy(len - 1);
         if (retake && gliding) {
             route(false, false);
@@ -616,6 +619,14 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     }
     finish(heldRatio, n);
     return n;
+}
+
+// The settled form drops the smoothing's work: the held values stay for
+// the call, and every test of the countdown is known.
+int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
+                           bool jumped) {
+    return smoothingCountdown <= 0 ? controlRateRowsAs<true>(n, scratch, values, shape, wanted, jumped)
+                                   : controlRateRowsAs<false>(n, scratch, values, shape, wanted, jumped);
 }
 
 void Voice::render(Zelvic& plugin, int offset, int frames) {
