@@ -212,6 +212,9 @@ class Voice {
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();
+    // Bit k of the fifteen sums the control-rate rows gather that d is, 0x8000
+    // for another of sums, 0 for none of them (a modulator's input).
+    unsigned gatheredSum(const float* d) const;
     void freezeRows(Zelvic& plugin, int tkey);
     void freezeModulators();
     int axisIndex(Zelvic& plugin, int source, bool invert, std::uint32_t rrSource, int count,

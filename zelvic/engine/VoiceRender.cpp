@@ -2,6 +2,7 @@
 // playback, declick, filter, insert, sends, pan and volume, output.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -213,13 +214,24 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     const unsigned live = liveModulators;
     // The controller rows' targets: their sources hold within the call.
     float goal[RowCount];
+    // Bit r: controller row r's held value may still move. One that is its
+    // target (neither -0 nor beyond the finite) stays as it is, bit for bit,
+    // through the smoothing's steps: they need not touch it.
+    unsigned open = 0;
     if (left() > 0)
-        for (int r = modulatorRows; r < controllerRows; ++r) goal[r] = rows[std::size_t(r)].value();
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const RoutingRow& row = rows[std::size_t(r)];
+            goal[r] = row.value();
+            const std::uint32_t h = std::bit_cast<std::uint32_t>(row.held);
+            if (h != std::bit_cast<std::uint32_t>(goal[r]) || h == 0x80000000u || !std::isfinite(row.held))
+                open |= 1u << r;
+        }
     // One sample of the block-rate smoothing, as the exact form takes it.
     auto smooth = [&] {
         if (left() <= 0) return;
         --smoothingCountdown;
-        for (int r = modulatorRows; r < controllerRows; ++r) {
+        for (unsigned bits = open; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
             RoutingRow& row = rows[std::size_t(r)];
             row.held += (goal[r] - row.held) * (1.0f / 256.0f);
         }
@@ -236,7 +248,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         if (m <= 0) return;
         smoothingCountdown -= m;
         const float f = keep[std::size_t(m)];
-        for (int r = modulatorRows; r < controllerRows; ++r) {
+        for (unsigned bits = open; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
             RoutingRow& row = rows[std::size_t(r)];
             row.held = goal[r] + (row.held - goal[r]) * f;
         }
@@ -319,23 +332,53 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     // drive a modulator (which takes its inputs in as it steps). The other
     // controller rows keep what the route above set, and the sums they
     // reach hold.
+    // While rows glide, a stretch routes again those rows too, and the rows
+    // that share a destination with one: the closed rows' other sums hold.
     const bool heldRows = left() <= 0;
+    unsigned routed = heldRoutes | open;
     // Bit k: the value gathered into a[k] may move.
-    const unsigned movable = heldRows ? heldMovable : 0x7FFFu;
-    // The sums of one stretch's end where the controller rows hold.
-    float* zeroes[RowCount];
-    const RoutingRow* again[RowCount];
-    int zeroCount = 0, againCount = 0;
-    if (heldRows)
-        for (unsigned bits = heldRoutes; bits; bits &= bits - 1) {
-            const int r = __builtin_ctz(bits);
-            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
-            if (r >= modulatorRows) again[againCount++] = &rows[std::size_t(r)];
+    unsigned movable = heldMovable;
+    if (open) {
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const float* const d = rows[std::size_t(r)].destination;
+            for (unsigned bits = routed & ~(1u << r); bits && !(routed >> r & 1u); bits &= bits - 1)
+                if (rows[std::size_t(__builtin_ctz(bits))].destination == d) routed |= 1u << r;
         }
-    auto routeMoving = [&] {
+        for (unsigned bits = routed >> modulatorRows << modulatorRows; bits; bits &= bits - 1)
+            movable |= gatheredSum(rows[std::size_t(__builtin_ctz(bits))].destination) & 0x7FFFu;
+    }
+    // The sums of one stretch's end.
+    float* zeroes[RowCount];
+    RoutingRow* again[RowCount];
+    const float* againGoal[RowCount];
+    int zeroCount = 0, againCount = 0;
+    for (unsigned bits = routed; bits; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        zeroes[zeroCount++] = rows[std::size_t(r)].destination;
+        if (r >= modulatorRows) {
+            againGoal[againCount] = &goal[r];
+            again[againCount++] = &rows[std::size_t(r)];
+        }
+    }
+    // route for the rows routed; ahead and take as there.
+    auto routeSome = [&](bool ahead, bool take) {
         for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+        const bool moving = ahead && left() > 0;
+        if (moving && take) {
+            --smoothingCountdown;
+            for (unsigned bits = open; bits; bits &= bits - 1) {
+                RoutingRow& row = rows[std::size_t(__builtin_ctz(bits))];
+                row.held += (goal[__builtin_ctz(bits)] - row.held) * (1.0f / 256.0f);
+            }
+        } else if (moving) {
+            for (int k = 0; k < againCount; ++k) {
+                const RoutingRow& row = *again[k];
+                *row.destination += row.held + (*againGoal[k] - row.held) * (1.0f / 256.0f);
+            }
+            return;
+        }
         for (int k = 0; k < againCount; ++k) *again[k]->destination += again[k]->held;
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
@@ -524,24 +567,16 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         unsigned moved = 0;
         bool took = false;
         if (heldRows) {
-            routeMoving();
-            for (unsigned bits = movable; bits; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                b[k] = gatherOne(k);
-                if (a[k] != b[k]) moved |= 1u << k;
-            }
+            routeSome(false, false);
         } else {
             // The smoothing step that follows the stretch comes with its route.
             took = i1 < n && (ahead || aeg.stage != AmpEnvelope::Free);
-            route(true, took);
-            gather(b);
-#if defined(__SSE2__)
-            for (int k = 0; k < Sums + 1; k += 4)
-                moved |= unsigned(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)))) << k;
-#else
-            for (int k = 0; k < Sums; ++k)
-                if (a[k] != b[k]) moved |= 1u << k;
-#endif
+            routeSome(true, took);
+        }
+        for (unsigned bits = movable; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            b[k] = gatherOne(k);
+            if (a[k] != b[k]) moved |= 1u << k;
         }
         least = std::min(least, b[0]);
         // Beyond the tables a line takes its slope, d / len.
