@@ -346,6 +346,16 @@ void Voice::bindShape() {
     heldRetake = std::uint8_t(retake);
     ampDriven = amp;
     longStretches = bounded;
+    listHeldRoutes();
+}
+
+void Voice::listHeldRoutes() {
+    heldZeroCount = heldAgainCount = 0;
+    for (unsigned bits = heldRoutes; bits; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        heldZeroes[heldZeroCount++] = rows[std::size_t(r)].destination;
+        if (r >= modulatorRows) heldAgain[heldAgainCount++] = &rows[std::size_t(r)];
+    }
 }
 
 void Voice::freezeRows(Zelvic& plugin, int tkey) {

@@ -347,22 +347,30 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         for (unsigned bits = routed >> modulatorRows << modulatorRows; bits; bits &= bits - 1)
             movable |= gatheredSum(rows[std::size_t(__builtin_ctz(bits))].destination) & 0x7FFFu;
     }
-    // The sums of one stretch's end.
-    float* zeroes[RowCount];
-    RoutingRow* again[RowCount];
+    // The sums of one stretch's end: in the settled form the voice's lists
+    // of the held routes.
+    std::array<float*, RowCount> zeroList;
+    std::array<RoutingRow*, RowCount> againList;
     const float* againGoal[RowCount];
+    const std::array<float*, RowCount>& zeroes = Settled ? heldZeroes : zeroList;
+    const std::array<RoutingRow*, RowCount>& again = Settled ? heldAgain : againList;
     int zeroCount = 0, againCount = 0;
-    for (unsigned bits = routed; bits; bits &= bits - 1) {
-        const int r = __builtin_ctz(bits);
-        zeroes[zeroCount++] = rows[std::size_t(r)].destination;
-        if (r >= modulatorRows) {
-            againGoal[againCount] = &goal[r];
-            again[againCount++] = &rows[std::size_t(r)];
+    if (Settled) {
+        zeroCount = heldZeroCount;
+        againCount = heldAgainCount;
+    } else {
+        for (unsigned bits = routed; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
+            zeroList[std::size_t(zeroCount++)] = rows[std::size_t(r)].destination;
+            if (r >= modulatorRows) {
+                againGoal[againCount] = &goal[r];
+                againList[std::size_t(againCount++)] = &rows[std::size_t(r)];
+            }
         }
     }
     // route for the rows routed; ahead and take as there.
     auto routeSome = [&](bool ahead, bool take) {
-        for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
+        for (int k = 0; k < zeroCount; ++k) *zeroes[std::size_t(k)] = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
         const bool moving = ahead && left() > 0;
@@ -374,12 +382,12 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             }
         } else if (moving) {
             for (int k = 0; k < againCount; ++k) {
-                const RoutingRow& row = *again[k];
+                const RoutingRow& row = *again[std::size_t(k)];
                 *row.destination += row.held + (*againGoal[k] - row.held) * (1.0f / 256.0f);
             }
             return;
         }
-        for (int k = 0; k < againCount; ++k) *again[k]->destination += again[k]->held;
+        for (int k = 0; k < againCount; ++k) *again[std::size_t(k)]->destination += again[std::size_t(k)]->held;
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     // Bit r: row r (of the cutoff, resonance and drive, the three loop rows,
