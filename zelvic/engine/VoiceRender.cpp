@@ -209,7 +209,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
                              unsigned wanted, bool jumped) {
     constexpr int K = ControlStep;
     // The smoothing's samples left; none for good in the settled form.
-    auto left = [this] { return Settled ? 0 : smoothingCountdown; };
+    auto smoothingLeft = [this] { return Settled ? 0 : smoothingCountdown; };
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
     // The controller rows' targets: their sources hold within the call.
@@ -218,7 +218,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     // target (neither -0 nor beyond the finite) stays as it is, bit for bit,
     // through the smoothing's steps: they need not touch it.
     unsigned open = 0;
-    if (left() > 0)
+    if (smoothingLeft() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
             goal[r] = row.value();
@@ -228,7 +228,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         }
     // One sample of the block-rate smoothing, as the exact form takes it.
     auto smooth = [&] {
-        if (left() <= 0) return;
+        if (smoothingLeft() <= 0) return;
         --smoothingCountdown;
         for (unsigned bits = open; bits; bits &= bits - 1) {
             const int r = __builtin_ctz(bits);
@@ -244,7 +244,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         return t;
     }();
     auto smoothBy = [&](int m) {
-        m = std::min(m, left());
+        m = std::min(m, smoothingLeft());
         if (m <= 0) return;
         smoothingCountdown -= m;
         const float f = keep[std::size_t(m)];
@@ -260,7 +260,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        const bool moving = ahead && left() > 0;
+        const bool moving = ahead && smoothingLeft() > 0;
         if (moving && take) {
             --smoothingCountdown;
             for (int r = modulatorRows; r < controllerRows; ++r) {
@@ -334,7 +334,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     // reach hold.
     // While rows glide, a stretch routes again those rows too, and the rows
     // that share a destination with one: the closed rows' other sums hold.
-    const bool heldRows = left() <= 0;
+    const bool heldRows = smoothingLeft() <= 0;
     unsigned routed = heldRoutes | open;
     // Bit k: the value gathered into a[k] may move.
     unsigned movable = heldMovable;
@@ -373,7 +373,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         for (int k = 0; k < zeroCount; ++k) *zeroes[std::size_t(k)] = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        const bool moving = ahead && left() > 0;
+        const bool moving = ahead && smoothingLeft() > 0;
         if (moving && take) {
             --smoothingCountdown;
             for (unsigned bits = open; bits; bits &= bits - 1) {
@@ -477,13 +477,15 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     const RoutingRow* pitchRows[RowCount];
     int pitchCount = 0;
     double pitchGoal = 0;
-    if (left() > 0)
+    if (smoothingLeft() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
             if (row.destination != &sums[SumPitch] && row.destination != &sums[SumPitchRaw]) continue;
             pitchRows[pitchCount++] = &row;
             pitchGoal += double(goal[r]);
         }
+    int leadLength = 0, leadSteps = -1;
+    double leadFactor = 0;
     for (int i0 = 0; i0 < n;) {
         if (resting && glidePitch == pitch) {
             const int i1 = ahead ? n : i0 + aeg.runNear(amp + i0, n - i0, gain);
@@ -505,7 +507,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         }
         // The outputs the routes of this stretch read.
         float before[8];
-        const bool settled = left() <= 0;
+        const bool settled = smoothingLeft() <= 0;
         outputs(before);
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
@@ -513,10 +515,10 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // drive integrates into phase: stretches of 16 follow their curve.
         // Where the live modulators bound their own curves (see
         // longStretches) the stretch may run to the call's end.
-        int want = left() > 0 ? 16 : longStretches ? SubBlock : K;
+        int want = smoothingLeft() > 0 ? 16 : longStretches ? SubBlock : K;
         // The pitch rows' gap to their targets at the stretch's first sample.
         double pitchGap = 0;
-        const int countdown = left();
+        const int countdown = smoothingLeft();
         if (countdown > 0 && pitchCount > 0) {
             pitchGap = pitchGoal;
             for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
@@ -561,7 +563,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         const int len = i1 - i0;
         // Nothing reads the modulators within the stretch.
         stepLive(len);
-        const bool gliding = left() > 0;
+        const bool gliding = smoothingLeft() > 0;
         if (gliding) smoothBy(len - 1);
         if (retake && gliding) {
             route(false, false);
@@ -613,10 +615,16 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // g (1 - rho^j) of the gap g, which closes for c steps and then holds.
         double lead = 0;
         if (pitchGap != 0) {
+            // The gap's factor, which stretches of one length and count share.
             const int c = std::min(countdown, len);
-            const double left = double(keep[std::size_t(c)]);
-            const double curve = (256.0 * (1 - left) + double(len - c) * left) / double(len);
-            lead = pitchGap * ((1 - left) * double(len - 1) / (2.0 * len) - 1 + curve);
+            if (len != leadLength || c != leadSteps) {
+                const double left = double(keep[std::size_t(c)]);
+                const double curve = (256.0 * (1 - left) + double(len - c) * left) / double(len);
+                leadFactor = (1 - left) * double(len - 1) / (2.0 * len) - 1 + curve;
+                leadLength = len;
+                leadSteps = c;
+            }
+            lead = pitchGap * leadFactor;
         }
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
