@@ -296,6 +296,18 @@ void Voice::buildRoutingTable(Zelvic& plugin, int tkey, int vel) {
     bindShape();
 }
 
+unsigned Voice::gatheredSum(const float* d) const {
+    static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
+    if (d >= sums.data() && d < sums.data() + SumCount) {
+        const int k = bitOf[d - sums.data()];
+        return k < 0 ? 0x8000u : 1u << k;
+    }
+    if (d == &filter.pendingCutoff) return 1u;
+    if (d == &filter.pendingResonance) return 2u;
+    if (d == &filter.pendingDrive) return 4u;
+    return 0;
+}
+
 // What the control-rate rows would otherwise work out every call from the
 // rows' destinations. heldRoutes: the rows a stretch routes again once the
 // controller rows hold (the modulator rows, and the controller rows that
@@ -307,17 +319,7 @@ void Voice::buildRoutingTable(Zelvic& plugin, int tkey, int vel) {
 // stretch by their level's span, to gathered sums other than the pitch (whose
 // lines' bias the phase integrates, so that its stretches stay short).
 void Voice::bindShape() {
-    auto gathered = [this](const float* d) -> unsigned {
-        static constexpr std::int8_t bitOf[SumCount] = {13, 14, 6, 7, -1, -1, -1, 3, 4, 5, 8, 9, 10, 11, 12};
-        if (d >= sums.data() && d < sums.data() + SumCount) {
-            const int k = bitOf[d - sums.data()];
-            return k < 0 ? 0x8000u : 1u << k;
-        }
-        if (d == &filter.pendingCutoff) return 1u;
-        if (d == &filter.pendingResonance) return 2u;
-        if (d == &filter.pendingDrive) return 4u;
-        return 0;
-    };
+    auto gathered = [this](const float* d) { return gatheredSum(d); };
     unsigned routes = 0, movable = 0, retake = 0;
     bool amp = false, bounded = (liveModulators & 0xF9u) == 0;
     for (int r = 0; r < modulatorRows; ++r) {
@@ -344,6 +346,16 @@ void Voice::bindShape() {
     heldRetake = std::uint8_t(retake);
     ampDriven = amp;
     longStretches = bounded;
+    listHeldRoutes();
+}
+
+void Voice::listHeldRoutes() {
+    heldZeroCount = heldAgainCount = 0;
+    for (unsigned bits = heldRoutes; bits; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        heldZeroes[heldZeroCount++] = rows[std::size_t(r)].destination;
+        if (r >= modulatorRows) heldAgain[heldAgainCount++] = &rows[std::size_t(r)];
+    }
 }
 
 void Voice::freezeRows(Zelvic& plugin, int tkey) {

@@ -150,6 +150,7 @@ void Voice::copyFrom(const Voice& o) {
         r.destination = r.destination ? rebase(r.destination) : nullptr;
         rows[std::size_t(i)] = r;
     }
+    listHeldRoutes();
     insert = shared;
 }
 

@@ -188,6 +188,11 @@ class Voice {
     // modulators; see bindShape).
     std::uint16_t heldRoutes = 0, heldMovable = 0;
     std::uint8_t heldRetake = 0;
+    // The rows of heldRoutes as a stretch takes them: the destinations it
+    // zeroes, then the controller rows it adds again.
+    std::array<float*, RowCount> heldZeroes{};
+    std::array<RoutingRow*, RowCount> heldAgain{};
+    std::uint8_t heldZeroCount = 0, heldAgainCount = 0;
     bool ampDriven = false;
     bool longStretches = false;
     std::array<RoutingRow, RowCount> rows;
@@ -206,9 +211,16 @@ class Voice {
     };
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
                         bool jumped);
+    template <bool Settled>
+    int controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
+                          bool jumped);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();
+    void listHeldRoutes();
+    // Bit k of the fifteen sums the control-rate rows gather that d is, 0x8000
+    // for another of sums, 0 for none of them (a modulator's input).
+    unsigned gatheredSum(const float* d) const;
     void freezeRows(Zelvic& plugin, int tkey);
     void freezeModulators();
     int axisIndex(Zelvic& plugin, int source, bool invert, std::uint32_t rrSource, int count,

@@ -2,6 +2,7 @@
 // playback, declick, filter, insert, sends, pan and volume, output.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -203,20 +204,34 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
-int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
-                           bool jumped) {
+template <bool Settled>
+int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
+                             unsigned wanted, bool jumped) {
     constexpr int K = ControlStep;
+    // The smoothing's samples left; none for good in the settled form.
+    auto smoothingLeft = [this] { return Settled ? 0 : smoothingCountdown; };
     constexpr int Sums = 15;
     const unsigned live = liveModulators;
     // The controller rows' targets: their sources hold within the call.
     float goal[RowCount];
-    if (smoothingCountdown > 0)
-        for (int r = modulatorRows; r < controllerRows; ++r) goal[r] = rows[std::size_t(r)].value();
+    // Bit r: controller row r's held value may still move. One that is its
+    // target (neither -0 nor beyond the finite) stays as it is, bit for bit,
+    // through the smoothing's steps: they need not touch it.
+    unsigned open = 0;
+    if (smoothingLeft() > 0)
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const RoutingRow& row = rows[std::size_t(r)];
+            goal[r] = row.value();
+            const std::uint32_t h = std::bit_cast<std::uint32_t>(row.held);
+            if (h != std::bit_cast<std::uint32_t>(goal[r]) || h == 0x80000000u || !std::isfinite(row.held))
+                open |= 1u << r;
+        }
     // One sample of the block-rate smoothing, as the exact form takes it.
     auto smooth = [&] {
-        if (smoothingCountdown <= 0) return;
+        if (smoothingLeft() <= 0) return;
         --smoothingCountdown;
-        for (int r = modulatorRows; r < controllerRows; ++r) {
+        for (unsigned bits = open; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
             RoutingRow& row = rows[std::size_t(r)];
             row.held += (goal[r] - row.held) * (1.0f / 256.0f);
         }
@@ -229,11 +244,12 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         return t;
     }();
     auto smoothBy = [&](int m) {
-        m = std::min(m, smoothingCountdown);
+        m = std::min(m, smoothingLeft());
         if (m <= 0) return;
         smoothingCountdown -= m;
         const float f = keep[std::size_t(m)];
-        for (int r = modulatorRows; r < controllerRows; ++r) {
+        for (unsigned bits = open; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
             RoutingRow& row = rows[std::size_t(r)];
             row.held = goal[r] + (row.held - goal[r]) * f;
         }
@@ -244,7 +260,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        const bool moving = ahead && smoothingCountdown > 0;
+        const bool moving = ahead && smoothingLeft() > 0;
         if (moving && take) {
             --smoothingCountdown;
             for (int r = modulatorRows; r < controllerRows; ++r) {
@@ -316,24 +332,62 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     // drive a modulator (which takes its inputs in as it steps). The other
     // controller rows keep what the route above set, and the sums they
     // reach hold.
-    const bool heldRows = smoothingCountdown <= 0;
+    // While rows glide, a stretch routes again those rows too, and the rows
+    // that share a destination with one: the closed rows' other sums hold.
+    const bool heldRows = smoothingLeft() <= 0;
+    unsigned routed = heldRoutes | open;
     // Bit k: the value gathered into a[k] may move.
-    const unsigned movable = heldRows ? heldMovable : 0x7FFFu;
-    // The sums of one stretch's end where the controller rows hold.
-    float* zeroes[RowCount];
-    const RoutingRow* again[RowCount];
-    int zeroCount = 0, againCount = 0;
-    if (heldRows)
-        for (unsigned bits = heldRoutes; bits; bits &= bits - 1) {
-            const int r = __builtin_ctz(bits);
-            zeroes[zeroCount++] = rows[std::size_t(r)].destination;
-            if (r >= modulatorRows) again[againCount++] = &rows[std::size_t(r)];
+    unsigned movable = heldMovable;
+    if (open) {
+        for (int r = modulatorRows; r < controllerRows; ++r) {
+            const float* const d = rows[std::size_t(r)].destination;
+            for (unsigned bits = routed & ~(1u << r); bits && !(routed >> r & 1u); bits &= bits - 1)
+                if (rows[std::size_t(__builtin_ctz(bits))].destination == d) routed |= 1u << r;
         }
-    auto routeMoving = [&] {
-        for (int k = 0; k < zeroCount; ++k) *zeroes[k] = 0;
+        for (unsigned bits = routed >> modulatorRows << modulatorRows; bits; bits &= bits - 1)
+            movable |= gatheredSum(rows[std::size_t(__builtin_ctz(bits))].destination) & 0x7FFFu;
+    }
+    // The sums of one stretch's end: in the settled form the voice's lists
+    // of the held routes.
+    std::array<float*, RowCount> zeroList;
+    std::array<RoutingRow*, RowCount> againList;
+    const float* againGoal[RowCount];
+    const std::array<float*, RowCount>& zeroes = Settled ? heldZeroes : zeroList;
+    const std::array<RoutingRow*, RowCount>& again = Settled ? heldAgain : againList;
+    int zeroCount = 0, againCount = 0;
+    if (Settled) {
+        zeroCount = heldZeroCount;
+        againCount = heldAgainCount;
+    } else {
+        for (unsigned bits = routed; bits; bits &= bits - 1) {
+            const int r = __builtin_ctz(bits);
+            zeroList[std::size_t(zeroCount++)] = rows[std::size_t(r)].destination;
+            if (r >= modulatorRows) {
+                againGoal[againCount] = &goal[r];
+                againList[std::size_t(againCount++)] = &rows[std::size_t(r)];
+            }
+        }
+    }
+    // route for the rows routed; ahead and take as there.
+    auto routeSome = [&](bool ahead, bool take) {
+        for (int k = 0; k < zeroCount; ++k) *zeroes[std::size_t(k)] = 0;
         for (int r = 0; r < modulatorRows; ++r)
             *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-        for (int k = 0; k < againCount; ++k) *again[k]->destination += again[k]->held;
+        const bool moving = ahead && smoothingLeft() > 0;
+        if (moving && take) {
+            --smoothingCountdown;
+            for (unsigned bits = open; bits; bits &= bits - 1) {
+                RoutingRow& row = rows[std::size_t(__builtin_ctz(bits))];
+                row.held += (goal[__builtin_ctz(bits)] - row.held) * (1.0f / 256.0f);
+            }
+        } else if (moving) {
+            for (int k = 0; k < againCount; ++k) {
+                const RoutingRow& row = *again[std::size_t(k)];
+                *row.destination += row.held + (*againGoal[k] - row.held) * (1.0f / 256.0f);
+            }
+            return;
+        }
+        for (int k = 0; k < againCount; ++k) *again[std::size_t(k)]->destination += again[std::size_t(k)]->held;
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     // Bit r: row r (of the cutoff, resonance and drive, the three loop rows,
@@ -423,13 +477,15 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     const RoutingRow* pitchRows[RowCount];
     int pitchCount = 0;
     double pitchGoal = 0;
-    if (smoothingCountdown > 0)
+    if (smoothingLeft() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
             if (row.destination != &sums[SumPitch] && row.destination != &sums[SumPitchRaw]) continue;
             pitchRows[pitchCount++] = &row;
             pitchGoal += double(goal[r]);
         }
+    int leadLength = 0, leadSteps = -1;
+    double leadFactor = 0;
     for (int i0 = 0; i0 < n;) {
         if (resting && glidePitch == pitch) {
             const int i1 = ahead ? n : i0 + aeg.runNear(amp + i0, n - i0, gain);
@@ -451,7 +507,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         }
         // The outputs the routes of this stretch read.
         float before[8];
-        const bool settled = smoothingCountdown <= 0;
+        const bool settled = smoothingLeft() <= 0;
         outputs(before);
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
@@ -459,10 +515,10 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // drive integrates into phase: stretches of 16 follow their curve.
         // Where the live modulators bound their own curves (see
         // longStretches) the stretch may run to the call's end.
-        int want = smoothingCountdown > 0 ? 16 : longStretches ? SubBlock : K;
+        int want = smoothingLeft() > 0 ? 16 : longStretches ? SubBlock : K;
         // The pitch rows' gap to their targets at the stretch's first sample.
         double pitchGap = 0;
-        const int countdown = smoothingCountdown;
+        const int countdown = smoothingLeft();
         if (countdown > 0 && pitchCount > 0) {
             pitchGap = pitchGoal;
             for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
@@ -507,7 +563,7 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         const int len = i1 - i0;
         // Nothing reads the modulators within the stretch.
         stepLive(len);
-        const bool gliding = smoothingCountdown > 0;
+        const bool gliding = smoothingLeft() > 0;
         if (gliding) smoothBy(len - 1);
         if (retake && gliding) {
             route(false, false);
@@ -521,24 +577,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         unsigned moved = 0;
         bool took = false;
         if (heldRows) {
-            routeMoving();
-            for (unsigned bits = movable; bits; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                b[k] = gatherOne(k);
-                if (a[k] != b[k]) moved |= 1u << k;
-            }
+            routeSome(false, false);
         } else {
             // The smoothing step that follows the stretch comes with its route.
             took = i1 < n && (ahead || aeg.stage != AmpEnvelope::Free);
-            route(true, took);
-            gather(b);
-#if defined(__SSE2__)
-            for (int k = 0; k < Sums + 1; k += 4)
-                moved |= unsigned(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)))) << k;
-#else
-            for (int k = 0; k < Sums; ++k)
-                if (a[k] != b[k]) moved |= 1u << k;
-#endif
+            routeSome(true, took);
+        }
+        for (unsigned bits = movable; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            b[k] = gatherOne(k);
+            if (a[k] != b[k]) moved |= 1u << k;
         }
         least = std::min(least, b[0]);
         // Beyond the tables a line takes its slope, d / len.
@@ -567,10 +615,16 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
         // g (1 - rho^j) of the gap g, which closes for c steps and then holds.
         double lead = 0;
         if (pitchGap != 0) {
+            // The gap's factor, which stretches of one length and count share.
             const int c = std::min(countdown, len);
-            const double left = double(keep[std::size_t(c)]);
-            const double curve = (256.0 * (1 - left) + double(len - c) * left) / double(len);
-            lead = pitchGap * ((1 - left) * double(len - 1) / (2.0 * len) - 1 + curve);
+            if (len != leadLength || c != leadSteps) {
+                const double left = double(keep[std::size_t(c)]);
+                const double curve = (256.0 * (1 - left) + double(len - c) * left) / double(len);
+                leadFactor = (1 - left) * double(len - 1) / (2.0 * len) - 1 + curve;
+                leadLength = len;
+                leadSteps = c;
+            }
+            lead = pitchGap * leadFactor;
         }
         if (steady || (glidePitch == glideStart && glidePitch == rat[i0])) {
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
@@ -616,6 +670,14 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
     }
     finish(heldRatio, n);
     return n;
+}
+
+// The settled form drops the smoothing's work: the held values stay for
+// the call, and every test of the countdown is known.
+int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
+                           bool jumped) {
+    return smoothingCountdown <= 0 ? controlRateRowsAs<true>(n, scratch, values, shape, wanted, jumped)
+                                   : controlRateRowsAs<false>(n, scratch, values, shape, wanted, jumped);
 }
 
 void Voice::render(Zelvic& plugin, int offset, int frames) {

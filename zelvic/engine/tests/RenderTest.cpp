@@ -730,6 +730,13 @@ TEST(Render, SettledAndMovingControllersBesideModulatorsFollowTheExactForm) {
          -60,
          1,
          true},
+        // Breath glides while the bend, settled, shares its destination: the
+        // bend's part of the pitch is summed again with the breath's.
+        {"breath gliding beside a settled bend on pitch",
+         {{3, 22, -0.6f}, {bend, 19, 100}, {breath, 19, 40}},
+         -60,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         std::vector<float> out[2];

@@ -126,3 +126,36 @@ TEST(Routing, RangeSourcesOnARangeOfOneKeyAreFinite) {
     EXPECT_TRUE(std::isfinite(v.panOffset));
     EXPECT_FLOAT_EQ(v.volumeOffset, 0.5f);
 }
+
+// The lists a settled stretch routes by point into the voice that holds
+// them; a copy's into the copy, at the same places.
+TEST(Routing, ACopiedVoiceRoutesIntoItsOwnFields) {
+    Rig t;
+    t.slot(0, 4, 22, 0.8f);   // an LFO to pan
+    t.slot(1, 16, 6, 0.5f);   // the wheel to the LFO's rate
+    t.slot(2, 16, 21, 0.3f);  // the wheel to volume
+    const Voice& v = t.play(60, 100);
+    ASSERT_EQ(v.modulatorRows, 1);
+    ASSERT_EQ(v.controllerRows, 3);
+    ASSERT_EQ(v.heldZeroCount, 2) << "the LFO's row and the wheel's on its rate";
+    ASSERT_EQ(v.heldAgainCount, 1);
+    const Voice copy(v);
+    const char* const from = reinterpret_cast<const char*>(&v);
+    const char* const to = reinterpret_cast<const char*>(&copy);
+    auto within = [](const char* base, const void* p) {
+        const char* c = static_cast<const char*>(p);
+        return c >= base && c < base + sizeof(Voice) ? c - base : std::ptrdiff_t(-1);
+    };
+    ASSERT_EQ(copy.heldZeroCount, v.heldZeroCount);
+    ASSERT_EQ(copy.heldAgainCount, v.heldAgainCount);
+    for (int k = 0; k < v.heldZeroCount; ++k) {
+        const std::ptrdiff_t at = within(from, v.heldZeroes[std::size_t(k)]);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(within(to, copy.heldZeroes[std::size_t(k)]), at) << k;
+    }
+    for (int k = 0; k < v.heldAgainCount; ++k) {
+        const std::ptrdiff_t at = within(from, v.heldAgain[std::size_t(k)]);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(within(to, copy.heldAgain[std::size_t(k)]), at) << k;
+    }
+}
