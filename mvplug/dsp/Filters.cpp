@@ -2264,20 +2264,42 @@ bool FilterStage::exactRows(const Modulation::Context& context, int frames, int 
     if (d != 0) return false;  // the shaper
     // Frames before the first that moves take the coefficients in use.
     if (!sameBits(b0, b2)) return false;
-    const float* const row = job.cutoffRow;
-    const float value = job.cutoffValue;
-    auto cutoffAt = [&](int k) { return clamp(base + (row ? row[k] : value), kMinCutoff, kMaxCutoff); };
+    // Every frame's cutoff target first, four at a time where it is a row
+    // (clamp4 takes clamp's operations); then every frame's smoothed
+    // targets in their place: those of the last frame that moved.
+    float tc[ExactRows::MaxFrames + 3], tr[ExactRows::MaxFrames + 3];
+    if (const float* const row = job.cutoffRow) {
+        int i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            F4 x;
+            std::memcpy(&x, row + i, sizeof x);
+            x = clamp4(base + x, kMinCutoff, kMaxCutoff);
+            std::memcpy(tc + i, &x, sizeof x);
+        }
+        for (; i < frames; ++i) tc[i] = clamp(base + row[i], kMinCutoff, kMaxCutoff);
+    } else {
+        std::fill_n(tc, frames, clamp(base + job.cutoffValue, kMinCutoff, kMaxCutoff));
+    }
     const float heldResonance = clamp(resonance + resonanceValue, 0.0f, 1.0f);
     ExactSmoothing sm(cutoffSmoothing, resonanceSmoothing, lastCutoff, lastResonance, lastDrive);
     const double heldTerm = heldResonance * sm.rb;
-    // Every frame's smoothed targets: those of the last that moved.
-    float tc[ExactRows::MaxFrames + 3], tr[ExactRows::MaxFrames + 3];
     int first = frames;
     for (int k = 0; k < frames;) {
         const int k1 = frames - k < step ? frames : k + step;
-        if (!comesLow(sm.lc, cutoffAt(k), cutoffAt(k1 - 1))) return false;
-        for (int i = k; i < k1; ++i) {
-            if (sm.step<true>(cutoffAt(i), heldResonance, d, false, heldTerm) && first == frames) first = i;
+        if (!comesLow(sm.lc, tc[k], tc[k1 - 1])) return false;
+        int i = k;
+        if (first == frames)
+            for (; i < k1; ++i) {
+                const bool moved = sm.step<true>(tc[i], heldResonance, d, false, heldTerm);
+                tc[i] = sm.lc;
+                tr[i] = sm.lr;
+                if (moved) {
+                    first = i++;
+                    break;
+                }
+            }
+        for (; i < k1; ++i) {
+            sm.step<true>(tc[i], heldResonance, d, false, heldTerm);
             tc[i] = sm.lc;
             tr[i] = sm.lr;
         }
