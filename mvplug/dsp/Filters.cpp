@@ -136,6 +136,42 @@ constexpr int kExactRun = 64;
 // The whole pieces of a call that a plan holds, which a row on one line
 // over all of it smooths in closed form.
 constexpr int kCallPieces = SteppedPlan::MaxFrames / kPiece;
+
+// Whether a stretch whose targets run from first to last takes the exact
+// form, after coefficients for the cutoff last.
+inline bool comesLow(float last, float first, float end) {
+    return last < kExactFloor || first < kExactFloor || end < kExactFloor;
+}
+
+// The smoothing of the exact form, as track takes it.
+struct ExactSmoothing {
+    double cs, rs;
+    const double ca, cb, ra, rb;
+    float lc, lr, ld;
+    ExactSmoothing(const FilterStage::Smoothing& c, const FilterStage::Smoothing& r, float lastCutoff,
+                   float lastResonance, float lastDrive)
+        : cs(c.state),
+          rs(r.state),
+          ca(c.a),
+          cb(c.b),
+          ra(r.a),
+          rb(r.b),
+          lc(lastCutoff),
+          lr(lastResonance),
+          ld(lastDrive) {}
+    // One frame's targets (Held: a resonance that holds, its term rb times
+    // it); false where they are those reached, with nothing moved.
+    template <bool Held>
+    [[gnu::always_inline]] bool step(float c, float r, float d, bool usesDrive, double heldTerm) {
+        if (c == lc && r == lr && (!usesDrive || d == ld)) return false;
+        cs = c * cb + ca * cs;
+        rs = (Held ? heldTerm : r * rb) + ra * rs;
+        lc = static_cast<float>(cs);
+        lr = static_cast<float>(rs);
+        ld = d;
+        return true;
+    }
+};
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
@@ -822,8 +858,8 @@ template <int Channels, int Sections, bool Wide, typename Mod>
     // stretches take the exact form.
     auto low = [&](int k0) {
         const int k1 = frames - k0 < step ? frames : k0 + step;
-        return lc < kExactFloor || clamp(base + mod.c(k0), kMinCutoff, kMaxCutoff) < kExactFloor ||
-               clamp(base + mod.c(k1 - 1), kMinCutoff, kMaxCutoff) < kExactFloor;
+        return comesLow(lc, clamp(base + mod.c(k0), kMinCutoff, kMaxCutoff),
+                        clamp(base + mod.c(k1 - 1), kMinCutoff, kMaxCutoff));
     };
     // The stretches from k0 on while they come low, in the exact form: the
     // smoothing and coefficients of track every frame whose targets moved,
@@ -911,17 +947,15 @@ template <int Channels, int Sections, bool Wide, typename Mod>
         // Stretch by stretch, each taken where the one before left the
         // smoothing, as the exact form would come to it; the smoothing's
         // state in locals meanwhile.
-        double cs = cutoffSmoothing.state, rs = resonanceSmoothing.state;
-        const double ca = cutoffSmoothing.a, cb = cutoffSmoothing.b, ra = resonanceSmoothing.a,
-                     rb = resonanceSmoothing.b;
-        const double heldResonanceTerm = heldResonance * rb;
+        ExactSmoothing sm(cutoffSmoothing, resonanceSmoothing, lc, lr, ld);
+        const double heldResonanceTerm = heldResonance * sm.rb;
         int k = k0;
         while (k < frames && (k == k0 || low(k))) {
             const int k1 = frames - k < step ? frames : k + step;
             for (int i = k; i < k1;) {
                 if (i - from == kExactRun) {
-                    cutoffSmoothing.state = cs;
-                    resonanceSmoothing.state = rs;
+                    cutoffSmoothing.state = sm.cs;
+                    resonanceSmoothing.state = sm.rs;
                     flush(i);
                 }
                 const int e = k1 - from <= kExactRun ? k1 : from + kExactRun;
@@ -929,20 +963,19 @@ template <int Channels, int Sections, bool Wide, typename Mod>
                     const float c = clamp(base + mod.c(i), kMinCutoff, kMaxCutoff);
                     const float r = Mod::constantShape ? heldResonance : clamp(res + mod.r(i), 0.0f, 1.0f);
                     const float d = drv + mod.d(i);
-                    const bool moves = !(c == lc && r == lr && (!usesDrive || d == ld));
+                    const bool moves =
+                        sm.template step<Mod::constantShape>(c, r, d, usesDrive, heldResonanceTerm);
                     moved[i - from] = moves;
                     if (!moves) continue;
-                    cs = c * cb + ca * cs;
-                    rs = (Mod::constantShape ? heldResonanceTerm : r * rb) + ra * rs;
-                    lc = tc[count] = static_cast<float>(cs);
-                    lr = tr[count] = static_cast<float>(rs);
-                    ld = td[count++] = d;
+                    lc = tc[count] = sm.lc;
+                    lr = tr[count] = sm.lr;
+                    ld = td[count++] = sm.ld;
                 }
             }
             k = k1;
         }
-        cutoffSmoothing.state = cs;
-        resonanceSmoothing.state = rs;
+        cutoffSmoothing.state = sm.cs;
+        resonanceSmoothing.state = sm.rs;
         flush(k);
         return k;
     };
@@ -2314,6 +2347,224 @@ void FilterStage::runLanes(const Lane* lanes, int count) {
         even ? runLanesOf<2, true>(lanes, count) : runLanesOf<2, false>(lanes, count);
     else
         even ? runLanesOf<1, true>(lanes, count) : runLanesOf<1, false>(lanes, count);
+}
+
+bool FilterStage::exactRows(const Modulation::Context& context, int frames, int channelCount,
+                            const PlanJob& job, int step, ExactRows& out) {
+#if MV_FILTER_WIDE
+    if (!wideLanes) return false;
+#else
+    return false;
+#endif
+    if (!(type == LowPass || type == HighPass) || slope == Slope6dB) return false;
+    if (step <= 1 || frames <= 0 || frames > ExactRows::MaxFrames || channelCount < 1 || channelCount > 2)
+        return false;
+    // Rows that hold their value are values, as process takes them.
+    float resonanceValue = job.resonanceValue, driveValue = job.driveValue;
+    if (job.resonanceRow || job.driveRow) {
+        if (!job.resonanceRow || !job.driveRow || !rowHolds(job.resonanceRow, frames) ||
+            !rowHolds(job.driveRow, frames))
+            return false;
+        resonanceValue = job.resonanceRow[0];
+        driveValue = job.driveRow[0];
+    }
+    const float base = cutoff, d = drive + driveValue;
+    if (d != 0) return false;  // the shaper
+    // Frames before the first that moves take the coefficients in use.
+    if (!sameBits(b0, b2)) return false;
+    // Every frame's cutoff target first, four at a time where it is a row
+    // (clamp4 takes clamp's operations); then every frame's smoothed
+    // targets in their place: those of the last frame that moved.
+    float tc[ExactRows::MaxFrames + 3], tr[ExactRows::MaxFrames + 3];
+    if (const float* const row = job.cutoffRow) {
+        int i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            F4 x;
+            std::memcpy(&x, row + i, sizeof x);
+            x = clamp4(base + x, kMinCutoff, kMaxCutoff);
+            std::memcpy(tc + i, &x, sizeof x);
+        }
+        for (; i < frames; ++i) tc[i] = clamp(base + row[i], kMinCutoff, kMaxCutoff);
+    } else {
+        std::fill_n(tc, frames, clamp(base + job.cutoffValue, kMinCutoff, kMaxCutoff));
+    }
+    const float heldResonance = clamp(resonance + resonanceValue, 0.0f, 1.0f);
+    ExactSmoothing sm(cutoffSmoothing, resonanceSmoothing, lastCutoff, lastResonance, lastDrive);
+    const double heldTerm = heldResonance * sm.rb;
+    int first = frames;
+    for (int k = 0; k < frames;) {
+        const int k1 = frames - k < step ? frames : k + step;
+        if (!comesLow(sm.lc, tc[k], tc[k1 - 1])) return false;
+        int i = k;
+        if (first == frames)
+            for (; i < k1; ++i) {
+                const bool moved = sm.step<true>(tc[i], heldResonance, d, false, heldTerm);
+                tc[i] = sm.lc;
+                tr[i] = sm.lr;
+                if (moved) {
+                    first = i++;
+                    break;
+                }
+            }
+        for (; i < k1; ++i) {
+            sm.step<true>(tc[i], heldResonance, d, false, heldTerm);
+            tc[i] = sm.lc;
+            tr[i] = sm.lr;
+        }
+        k = k1;
+    }
+    // Plus 0, as the exact form takes them into vectors.
+    for (int i = 0; i < first; ++i) {
+        out.b0[i] = b0 + 0.0f;
+        out.b1[i] = b1 + 0.0f;
+        out.a1[i] = a1 + 0.0f;
+        out.a2[i] = a2 + 0.0f;
+    }
+    if (first < frames) {
+        // A frame that holds its targets gets the coefficients of the last
+        // that moved: those of its targets.
+        for (int q = frames; q < frames + 3; ++q) {
+            tc[q] = tc[frames - 1];
+            tr[q] = tr[frames - 1];
+        }
+        const float rateRatio = static_cast<float>(context.rateRatio);
+        F4 rows[5];
+        int done = first;
+        for (; done < frames; done += 4) {
+            lowHighPassOf(type, slope, tc + done, tr + done, rateRatio, rows);
+            float* const to[4] = {out.b0 + done, out.b1 + done, out.a1 + done, out.a2 + done};
+            const int from[4] = {0, 1, 3, 4};
+            for (int c = 0; c < 4; ++c) {
+                const F4 v = rows[from[c]] + 0.0f;
+                std::memcpy(to[c], &v, sizeof v);
+            }
+        }
+        // The last set as it came, for the coefficients in use.
+        const int at = frames - 1 - (done - 4);
+        b0 = rows[0][at];
+        b1 = rows[1][at];
+        b2 = rows[2][at];
+        a1 = rows[3][at];
+        a2 = rows[4][at];
+    }
+    cutoffSmoothing.state = sm.cs;
+    resonanceSmoothing.state = sm.rs;
+    lastCutoff = sm.lc;
+    lastResonance = sm.lr;
+    lastDrive = sm.ld;
+    out.frames = frames;
+    out.sections = slope == Slope24dB ? 2 : 1;
+    return true;
+}
+
+#if MV_FILTER_WIDE
+namespace {
+
+#define MV_EXACT __attribute__((target("avx2"))) inline
+
+// Eight lanes' rows from frame i, turned into eight frames of eight lanes.
+MV_EXACT void framesOf(const float* const (&rows)[8], int i, __m256 (&f)[8]) {
+    for (int l = 0; l < 8; ++l) f[l] = _mm256_loadu_ps(rows[l] + i);
+    transpose8(f);
+}
+
+template <int Sections>
+__attribute__((target("avx2"))) void exactLanesOf8(const FilterStage::ExactLane* lanes, int count) {
+    const ExactRows& firstRows = *lanes[0].rows;
+    const int frames = firstRows.frames;
+    // Lanes past count filter silence into a buffer of their own.
+    alignas(32) float spare[ExactRows::MaxFrames] = {};
+    FilterStage::History spareHistory[2] = {};
+    float* io[8];
+    FilterStage::History* hist[8];
+    const float* b0[8];
+    const float* b1[8];
+    const float* a1[8];
+    const float* a2[8];
+    for (int l = 0; l < 8; ++l) {
+        const bool real = l < count;
+        const ExactRows& r = real ? *lanes[l].rows : firstRows;
+        io[l] = real ? lanes[l].io : spare;
+        hist[l] = real ? lanes[l].history : spareHistory;
+        b0[l] = r.b0;
+        b1[l] = r.b1;
+        a1[l] = r.a1;
+        a2[l] = r.a2;
+    }
+    __m256 m[Sections][4];
+    for (int s = 0; s < Sections; ++s) {
+        alignas(32) float x1[8], x2[8], y1[8], y2[8];
+        for (int l = 0; l < 8; ++l) {
+            x1[l] = hist[l][s].x1;
+            x2[l] = hist[l][s].x2;
+            y1[l] = hist[l][s].y1;
+            y2[l] = hist[l][s].y2;
+        }
+        m[s][0] = _mm256_load_ps(x1);
+        m[s][1] = _mm256_load_ps(x2);
+        m[s][2] = _mm256_load_ps(y1);
+        m[s][3] = _mm256_load_ps(y2);
+    }
+    int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        __m256 f[8], c0[8], c1[8], c3[8], c4[8];
+        framesOf(b0, i, c0);
+        framesOf(b1, i, c1);
+        framesOf(a1, i, c3);
+        framesOf(a2, i, c4);
+        for (int l = 0; l < 8; ++l) f[l] = _mm256_loadu_ps(io[l] + i);
+        transpose8(f);
+        for (int k = 0; k < 8; ++k) f[k] = sections8<Sections>(m, f[k], c0[k], c1[k], c0[k], c3[k], c4[k]);
+        transpose8(f);
+        for (int l = 0; l < 8; ++l) _mm256_storeu_ps(io[l] + i, f[l]);
+    }
+    for (; i < frames; ++i) {
+        alignas(32) float x[8], v0[8], v1[8], v3[8], v4[8];
+        for (int l = 0; l < 8; ++l) {
+            x[l] = io[l][i];
+            v0[l] = b0[l][i];
+            v1[l] = b1[l][i];
+            v3[l] = a1[l][i];
+            v4[l] = a2[l][i];
+        }
+        const __m256 w0 = _mm256_load_ps(v0);
+        _mm256_store_ps(x, sections8<Sections>(m, _mm256_load_ps(x), w0, _mm256_load_ps(v1), w0,
+                                               _mm256_load_ps(v3), _mm256_load_ps(v4)));
+        for (int l = 0; l < 8; ++l) io[l][i] = x[l];
+    }
+    for (int s = 0; s < Sections; ++s) {
+        alignas(32) float x1[8], x2[8], y1[8], y2[8];
+        _mm256_store_ps(x1, m[s][0]);
+        _mm256_store_ps(x2, m[s][1]);
+        _mm256_store_ps(y1, m[s][2]);
+        _mm256_store_ps(y2, m[s][3]);
+        for (int l = 0; l < count; ++l) {
+            hist[l][s].x1 = x1[l];
+            hist[l][s].x2 = x2[l];
+            hist[l][s].y1 = y1[l];
+            hist[l][s].y2 = y2[l];
+        }
+    }
+}
+
+#undef MV_EXACT
+
+}  // namespace
+#endif
+
+void FilterStage::runExactLanes(const ExactLane* lanes, int count) {
+#if MV_FILTER_WIDE
+    if (count <= 0 || count > 8) return;
+    const ExactRows& r = *lanes[0].rows;
+    if (r.frames <= 0 || r.frames > ExactRows::MaxFrames) return;
+    if (r.sections == 2)
+        exactLanesOf8<2>(lanes, count);
+    else
+        exactLanesOf8<1>(lanes, count);
+#else
+    (void)lanes;
+    (void)count;
+#endif
 }
 
 void FilterStage::computeCoefficients(float c, float r, float d, float rateRatio) {

@@ -65,6 +65,16 @@ struct SteppedPlan {
     float driveValue = 0;
 };
 
+// A stepped call whose every stretch comes low enough for the exact form,
+// for FilterStage::runExactLanes: the coefficients of every frame, as the
+// exact form filters it (b2 is b0, as in every low- and high-pass).
+struct ExactRows {
+    static constexpr int MaxFrames = 256;
+    // Three past the frames: the coefficients are written four at a time.
+    float b0[MaxFrames + 3], b1[MaxFrames + 3], a1[MaxFrames + 3], a2[MaxFrames + 3];
+    int frames = 0, sections = 0;
+};
+
 struct FilterStage {
     struct History {
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -154,6 +164,27 @@ struct FilterStage {
     // sections, each lane with the operations of process in their order;
     // more than four in one 256-bit vector where the processor has it.
     static void runLanes(const Lane* lanes, int count);
+    // The exact form in two halves, so that the calls of several voices
+    // share the lanes of one vector: exactRows takes a call of process(...,
+    // step) (cutoff, resonance and drive as a plan's job has them) whose
+    // every stretch process would filter in the exact form, and does its
+    // smoothing and coefficients, leaving the targets, smoothing and
+    // coefficients in use as process does and the rows to runExactLanes.
+    // False, with nothing changed, for any other call: stretches that do not
+    // come low, types other than the 12 and 24 dB low- and high-passes, a
+    // drive that shapes, a resonance or drive row that moves, more than two
+    // channels, or no 256-bit vectors.
+    bool exactRows(const Modulation::Context& context, int frames, int channelCount, const PlanJob& job,
+                   int step, ExactRows& out);
+    // One channel of a call that exactRows took: its frames in place and its history.
+    struct ExactLane {
+        float* io;
+        History* history;  // [2], the channel's two sections
+        const ExactRows* rows;
+    };
+    // Filters count (1 to 8) lanes whose rows share frames and sections,
+    // each with the operations of process in their order.
+    static void runExactLanes(const ExactLane* lanes, int count);
     void filterFrame(const Modulation::Context& context, float* const* channels, int frame, int channelCount,
                      float cutoffMod, float resonanceMod, float driveMod);
 

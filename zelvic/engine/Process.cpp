@@ -384,46 +384,75 @@ void Zelvic::renderVoices(int offset, int frames) {
 
 // The voices' filters run up to eight channels to a vector: the voices take their
 // sub-blocks in turn, each renders up to its filter, those whose filters take
-// the stepped form wait until their channels fill the lanes, and every voice
-// mixes in its turn, so that every output frame sums the voices in their
-// order, as one voice after the other would. Voices with filters of their own
-// wait among them, so that they do not cut the lanes short.
+// the stepped form wait until their channels fill the lanes, those whose
+// filters take the exact form throughout fill lanes of their own (one slope
+// to a vector), and every voice mixes in its turn once the slots are full,
+// so that every output frame sums the voices in their order, as one voice
+// after the other would. Voices with filters of their own wait among them,
+// so that they do not cut the lanes short.
 void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged) {
     using MvPlug::Filters::FilterStage;
     int waiting[LaneSlots];
     Voice* waitingVoice[LaneSlots];
     int count = 0, lanes = 0, planned = 0;
-    int firstPlanned = -1;         // the slot of the first waiting voice in the lanes
-    bool waitingSections = false;  // whether the waiting filters have two sections
+    int plannedSlot[LaneSlots];    // the slots of the planned voices not yet filtered
+    bool waitingSections = false;  // whether the planned filters have two sections
     unsigned used = 0;
     bool more = false;
     FilterStage::PlanJob jobs[LaneSlots];
     FilterStage* stages[LaneSlots];
-    auto flush = [&] {
-        if (count == 0) return;
-        if (planned > 0) {
-            const Voice::Tail& t0 = laneTails_[std::size_t(firstPlanned)];
-            FilterStage::planLanes(modulationContext(), stages, jobs, planned, t0.frames, t0.filterStep);
-            FilterStage::Lane l[8];
-            int c = 0;
-            for (int w = 0; w < count; ++w) {
-                Voice::Tail& t = laneTails_[std::size_t(waiting[w])];
-                if (!t.planned) continue;
-                for (int ch = 0; ch < t.channels; ++ch)
-                    l[c++] = {t.audio[ch], waitingVoice[w]->filter.history[ch], &t.plan};
-            }
-            FilterStage::runLanes(l, c);
+    // The exact form's rows by slot (the plug-in's, 66 KB: too much for an
+    // audio thread's stack), and its lanes by slope (one section, two).
+    auto& exactRows = laneExactRows_;
+    FilterStage::ExactLane exact[2][8];
+    int exactLanes[2] = {0, 0}, exactFrames[2] = {0, 0}, exactCount[2] = {0, 0};
+    int exactSlot[2][8];
+    const MvPlug::Modulation::Context context = modulationContext();
+    // The waiting voices filtered stay waiting (planned: filtered, for
+    // finishStep) until they mix.
+    unsigned pending = 0;  // the slots whose filters wait in lanes
+    auto runPlanned = [&] {
+        if (planned == 0) return;
+        const Voice::Tail& t0 = laneTails_[std::size_t(plannedSlot[0])];
+        FilterStage::planLanes(context, stages, jobs, planned, t0.frames, t0.filterStep);
+        FilterStage::Lane l[8];
+        int c = 0;
+        for (int p = 0; p < planned; ++p) {
+            Voice::Tail& t = laneTails_[std::size_t(plannedSlot[p])];
+            for (int ch = 0; ch < t.channels; ++ch) l[c++] = {t.audio[ch], stages[p]->history[ch], &t.plan};
         }
-        for (int w = 0; w < count; ++w) {
+        FilterStage::runLanes(l, c);
+        for (int p = 0; p < planned; ++p) pending &= ~(1u << plannedSlot[p]);
+        planned = lanes = 0;
+    };
+    auto runExact = [&](int g) {
+        if (exactLanes[g] > 0) FilterStage::runExactLanes(exact[g], exactLanes[g]);
+        for (int k = 0; k < exactCount[g]; ++k) pending &= ~(1u << exactSlot[g][k]);
+        exactLanes[g] = exactCount[g] = 0;
+    };
+    // Mixes the waiting voices in their order up to the first whose filter
+    // still waits in lanes, and frees their slots.
+    auto release = [&] {
+        int w = 0;
+        for (; w < count && !(pending >> waiting[w] & 1u); ++w) {
             Voice& v = *waitingVoice[w];
             if (v.finishStep(*this, v.call, laneTails_[std::size_t(waiting[w])]) == Voice::Step::More)
                 more = true;
             else
                 v.call.frames = 0;
+            used &= ~(1u << waiting[w]);
         }
-        count = lanes = planned = 0;
-        firstPlanned = -1;
-        used = 0;
+        for (int k = w; k < count; ++k) {
+            waiting[k - w] = waiting[k];
+            waitingVoice[k - w] = waitingVoice[k];
+        }
+        count -= w;
+    };
+    auto flush = [&] {
+        runPlanned();
+        runExact(0);
+        runExact(1);
+        release();
     };
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
         v->call.frames = 0;
@@ -449,25 +478,44 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
             }
             // Written in place: planned <= count < LaneSlots here.
             if (v->filterJob(t, jobs[planned])) {
-                const Voice::Tail* const first =
-                    planned ? &laneTails_[std::size_t(firstPlanned)] : nullptr;
+                const Voice::Tail* const first = planned ? &laneTails_[std::size_t(plannedSlot[0])] : nullptr;
                 const bool sections = v->filter.slope == MvPlug::Filters::Slope24dB;
                 if (first && (lanes + t.channels > 8 || waitingSections != sections ||
                               first->frames != t.frames || first->filterStep != t.filterStep)) {
                     const FilterStage::PlanJob job = jobs[planned];
-                    flush();
+                    runPlanned();
                     jobs[0] = job;
                 }
-                if (planned == 0) firstPlanned = slot;
                 waitingSections = sections;
+                plannedSlot[planned] = slot;
+                pending |= 1u << slot;
                 stages[planned++] = &v->filter;
                 lanes += t.channels;
+                if (lanes == 8) runPlanned();
+            } else {
+                // Lanes that cannot take the voice filter first: exactRows
+                // moves the stage on.
+                const int g = v->filter.slope == MvPlug::Filters::Slope24dB ? 1 : 0;
+                if (exactLanes[g] > 0 && (exactLanes[g] + t.channels > 8 || exactFrames[g] != t.frames))
+                    runExact(g);
+                if (v->filter.exactRows(context, t.frames, t.channels, jobs[planned], t.filterStep,
+                                        exactRows[std::size_t(slot)])) {
+                    for (int ch = 0; ch < t.channels; ++ch)
+                        exact[g][exactLanes[g]++] = {t.audio[ch], v->filter.history[ch], &exactRows[std::size_t(slot)]};
+                    exactFrames[g] = t.frames;
+                    exactSlot[g][exactCount[g]++] = slot;
+                    pending |= 1u << slot;
+                    t.planned = true;
+                    if (exactLanes[g] == 8) runExact(g);
+                }
             }
             waiting[count] = slot;
             waitingVoice[count++] = v;
             used |= 1u << slot;
-            // The next voice needs a slot.
-            if (lanes == 8 || count == LaneSlots) flush();
+            // The next voice needs a slot: those whose filters ran make room
+            // without cutting the lanes short, or else every lane runs.
+            if (count == LaneSlots) release();
+            if (count == LaneSlots) flush();
         }
         flush();
     } while (more);

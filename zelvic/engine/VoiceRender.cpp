@@ -1051,6 +1051,8 @@ Voice::Step Voice::advance(Call& call, int m, int n) {
     return Step::Done;
 }
 
+// Where the tail takes no plan, job describes the call of filterTail, for
+// FilterStage::exactRows.
 bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
     // A low cutoff takes the exact form, unless the smoothing has reached
     // every frame's targets: both then hold the coefficients in use.
@@ -1058,7 +1060,16 @@ bool Voice::filterJob(Tail& t, MvPlug::Filters::FilterStage::PlanJob& job) {
                 (t.fixedShape && filter.plannable(t.frames, t.filterStep) &&
                  filter.reached(t.fixedCutoff ? nullptr : (*t.scratch)[2].data(), t.values[0], t.values[1],
                                 t.values[2], t.frames));
-    if (!t.planned) return false;
+    if (!t.planned) {
+        job.cutoffRow = t.fixedCutoff ? nullptr : (*t.scratch)[2].data();
+        job.resonanceRow = t.fixedShape ? nullptr : (*t.scratch)[3].data();
+        job.driveRow = t.fixedShape ? nullptr : (*t.scratch)[4].data();
+        job.cutoffValue = t.values[0];
+        job.resonanceValue = t.values[1];
+        job.driveValue = t.values[2];
+        job.out = nullptr;
+        return false;
+    }
     job.cutoffRow = t.fixedCutoff ? nullptr : (*t.scratch)[2].data();
     job.resonanceRow = t.constantRows || t.fixedShape ? nullptr : (*t.scratch)[3].data();
     job.driveRow = job.resonanceRow ? (*t.scratch)[4].data() : nullptr;

@@ -394,6 +394,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     static constexpr int LaneSlots = 16;
     std::array<Voice::Scratch, LaneSlots> laneScratch_{};
     std::array<Voice::Tail, LaneSlots> laneTails_{};
+    std::array<MvPlug::Filters::ExactRows, LaneSlots> laneExactRows_{};
     MvPlug::Modulation::StepParams sequencerScratch_;
     std::unique_ptr<float[]> discard_;  // stands in for output channels the host gives none
     std::vector<MvLib::SharedRef<FX::Insert::Processor>> insertPool_;

@@ -1298,3 +1298,141 @@ TEST(FilterStage, SlowLinesOverWholeCallsSmoothAsTheExactForm) {
                         longSpans, shortSpans);
         }
 }
+
+// Stepped calls whose every stretch comes below 220 Hz, filtered up to eight
+// channels to a vector, give what each stage's own call gives, bit for bit:
+// samples, history, coefficients in use, last targets and smoothing, over
+// calls in a row, for low- and high-passes of both slopes, mono and stereo
+// stages side by side. Calls that leave that range, shape, or move their
+// resonance are declined with the stage untouched.
+TEST(FilterStage, ExactLanesFilterAsEachStageAlone) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no 256-bit vectors";
+    const Context ctx = contextAt(48000);
+    auto sameState = [](const FilterStage& a, const FilterStage& b) {
+        const float ca[8] = {a.b0, a.b1, a.b2, a.a1, a.a2, a.lastCutoff, a.lastResonance, a.lastDrive};
+        const float cb[8] = {b.b0, b.b1, b.b2, b.a1, b.a2, b.lastCutoff, b.lastResonance, b.lastDrive};
+        return std::memcmp(ca, cb, sizeof ca) == 0 &&
+               std::memcmp(a.history, b.history, sizeof a.history) == 0 &&
+               a.cutoffSmoothing.state == b.cutoffSmoothing.state &&
+               a.resonanceSmoothing.state == b.resonanceSmoothing.state;
+    };
+    // The stage's cutoff is 50 Hz (0.00227); modulation is added to it.
+    enum Start { Warm, Fresh, Settled, FromHigh };
+    struct Case {
+        const char* name;
+        Start start;
+        int rows;  // 0: cutoff value, 1: cutoff row, 2: all three rows (resonance and drive held)
+        float (*cutoff)(int i, int v);
+        float drive;
+        bool taken;
+    } cases[] = {
+        {"sweep", Warm, 1, [](int i, int v) { return 0.004f * std::sin(float(i) * 0.03f + float(v)); }, 0,
+         true},
+        {"held value", Warm, 0, [](int, int v) { return 0.001f * float(v); }, 0, true},
+        {"three rows", Warm, 2, [](int i, int) { return -0.001f + 2e-5f * float(i); }, 0, true},
+        {"fresh", Fresh, 1, [](int i, int v) { return 0.003f * std::cos(float(i) * 0.05f + float(v)); }, 0,
+         true},
+        // Still frames, then a move: the coefficients in use up to it.
+        {"still then moving", Settled, 1, [](int i, int) { return i < 77 ? 0.0f : 0.002f; }, 0, true},
+        {"still throughout", Settled, 0, [](int, int) { return 0.0f; }, 0, true},
+        // Smoothing from a high cutoff to a low target.
+        {"from high", FromHigh, 1, [](int i, int) { return 0.001f * std::sin(float(i) * 0.1f); }, 0, true},
+        {"rising out", Warm, 1, [](int i, int) { return i < 40 ? 0.0f : 0.3f; }, 0, false},
+        {"falling in", FromHigh, 1, [](int i, int) { return i < 40 ? 0.3f : 0.0f; }, 0, false},
+        {"shaped", Warm, 1, [](int i, int) { return 0.001f * float(i % 3); }, 0.2f, false},
+    };
+    const int mixes[4][8] = {{2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 1, 2, 1, 1}, {1}};
+    const int calls[] = {203, 256, 64};
+    for (const Case& k : cases)
+        for (int slope = 0; slope < 2; ++slope)
+            for (int mix = 0; mix < 4; ++mix) {
+                SCOPED_TRACE(testing::Message() << k.name << " slope " << slope << " mix " << mix);
+                constexpr int S = 8;
+                FilterStage lanes[S], alone[S];
+                int voices = 0;
+                while (voices < S && mixes[mix][voices]) ++voices;
+                for (int v = 0; v < voices; ++v) {
+                    FilterStage& s = lanes[v];
+                    s.setup(
+                        settings(v % 2 ? HighPass : LowPass, slope, 0.05f, 0.2f + 0.1f * float(v), k.drive));
+                    if (k.start == Warm || k.start == FromHigh) {
+                        std::vector<float> warm = noise(64, 50 + std::uint32_t(v));
+                        float* w[2] = {warm.data(), warm.data()};
+                        s.process(ctx, w, 64, 2, k.start == Warm ? 0.001f : 0.3f, 0.0f, 0.0f, 8);
+                    } else if (k.start == Settled) {
+                        // Targets reached, under the coefficients of another cutoff.
+                        FilterStage other;
+                        other.setup(settings(v % 2 ? HighPass : LowPass, slope, 0.07f, 0.5f));
+                        settle(other, ctx);
+                        settle(s, ctx);
+                        s.b0 = other.b0;
+                        s.b1 = other.b1;
+                        s.b2 = other.b2;
+                        s.a1 = other.a1;
+                        s.a2 = other.a2;
+                    }
+                    alone[v] = s;
+                }
+                for (int n : calls) {
+                    SCOPED_TRACE(testing::Message() << "call of " << n);
+                    std::vector<float> io[S][2], ref[S][2], cm[S], rm(std::size_t(n), 0.0f),
+                        dm(std::size_t(n), 0.0f);
+                    ExactRows rows[S];
+                    FilterStage::ExactLane l[S];
+                    int count = 0;
+                    for (int v = 0; v < voices; ++v) {
+                        const int channels = mixes[mix][v];
+                        cm[v].resize(std::size_t(n));
+                        for (int i = 0; i < n; ++i) cm[v][std::size_t(i)] = k.cutoff(i, v);
+                        for (int c = 0; c < 2; ++c) {
+                            io[v][c] = noise(std::size_t(n), 100 * std::uint32_t(v) + std::uint32_t(c + n));
+                            ref[v][c] = io[v][c];
+                        }
+                        const FilterStage::PlanJob job{k.rows ? cm[v].data() : nullptr,
+                                                       cm[v][0],
+                                                       k.rows == 2 ? rm.data() : nullptr,
+                                                       0.0f,
+                                                       k.rows == 2 ? dm.data() : nullptr,
+                                                       0.0f,
+                                                       nullptr};
+                        const FilterStage before = lanes[v];
+                        ASSERT_EQ(k.taken, lanes[v].exactRows(ctx, n, channels, job, 8, rows[v]))
+                            << "stage " << v;
+                        auto alike = [&](FilterStage& st, std::vector<float>(&x)[2]) {
+                            float* p[2] = {x[0].data(), x[1].data()};
+                            if (k.rows == 0)
+                                st.process(ctx, p, n, channels, cm[v][0], 0.0f, 0.0f, 8);
+                            else if (k.rows == 1)
+                                st.process(ctx, p, n, channels, cm[v].data(), 0.0f, 0.0f, 8);
+                            else
+                                st.process(ctx, p, n, channels, cm[v].data(), rm.data(), dm.data(), 8);
+                        };
+                        alike(alone[v], ref[v]);
+                        if (k.taken) {
+                            for (int c = 0; c < channels; ++c)
+                                l[count++] = {io[v][c].data(), lanes[v].history[c], &rows[v]};
+                        } else {
+                            ASSERT_TRUE(sameState(before, lanes[v])) << "stage " << v << " changed";
+                            alike(lanes[v], io[v]);
+                        }
+                    }
+                    if (count) FilterStage::runExactLanes(l, count);
+                    for (int v = 0; v < voices; ++v) {
+                        for (int c = 0; c < mixes[mix][v]; ++c)
+                            ASSERT_EQ(0, std::memcmp(io[v][c].data(), ref[v][c].data(),
+                                                     sizeof(float) * std::size_t(n)))
+                                << "stage " << v << " channel " << c;
+                        ASSERT_TRUE(sameState(lanes[v], alone[v])) << "stage " << v;
+                    }
+                }
+            }
+    // A resonance row that moves takes process alone.
+    FilterStage s;
+    s.setup(settings(LowPass, 0, 0.05f, 0.3f));
+    const FilterStage before = s;
+    std::vector<float> c(64, 0.0f), r(64, 0.0f), d(64, 0.0f);
+    r[30] = 0.1f;
+    ExactRows rows;
+    EXPECT_FALSE(s.exactRows(ctx, 64, 2, {c.data(), 0, r.data(), 0, d.data(), 0, nullptr}, 8, rows));
+    EXPECT_TRUE(sameState(before, s));
+}
