@@ -47,8 +47,9 @@ class Memo {
         }
     }
     Slot& slot(std::uint64_t shape, const char16_t* name) {
-        const std::uint64_t h = (std::uint64_t(reinterpret_cast<std::uintptr_t>(name)) + shape * 0x9E3779B97F4A7C15ull) *
-                                0xC2B2AE3D27D4EB4Full;
+        const std::uint64_t h =
+            (std::uint64_t(reinterpret_cast<std::uintptr_t>(name)) + shape * 0x9E3779B97F4A7C15ull) *
+            0xC2B2AE3D27D4EB4Full;
         return slots_[std::size_t(h >> (64 - kBits))];
     }
     std::uint32_t round() const { return round_; }
@@ -68,7 +69,8 @@ class Memo {
 
 class AttributesImpl final : public Attributes {
   public:
-    AttributesImpl(const sysxml::Attributes& a, Memo* memo) : a_(a), memo_(memo), shape_(memo ? a.shape() : 0) {}
+    AttributesImpl(const sysxml::Attributes& a, Memo* memo)
+        : a_(a), memo_(memo), shape_(memo ? a.shape() : 0) {}
     int getLength() const override { return a_.getLength(); }
     // Handlers ask for many names an element may have: the names are read
     // once into slots by a hash of the local name, and a question looks at
@@ -96,7 +98,8 @@ class AttributesImpl final : public Attributes {
         return true;
     }
     // Asks the names, and keeps the answer for the tags of the same shape.
-    [[gnu::noinline]] int remember(Memo::Slot& m, std::u16string_view uri, std::u16string_view localName) const {
+    [[gnu::noinline]] int remember(Memo::Slot& m, std::u16string_view uri,
+                                   std::u16string_view localName) const {
         const int i = search(uri, localName);
         if (localName.size() <= Memo::kName && uri.size() <= std::uint32_t(-1)) {
             m.shape = shape_;
@@ -148,7 +151,8 @@ class AttributesImpl final : public Attributes {
         }
         return askedValue(uri, localName);
     }
-    [[gnu::noinline]] std::u16string_view askedValue(std::u16string_view uri, std::u16string_view localName) const {
+    [[gnu::noinline]] std::u16string_view askedValue(std::u16string_view uri,
+                                                     std::u16string_view localName) const {
         const int i = find(uri, localName);
         return i < 0 ? std::u16string_view() : count_ < 0 ? a_.getValue(i) : entries_[std::size_t(i)].value();
     }
@@ -241,7 +245,8 @@ std::string at(unsigned long line, unsigned long column) {
 // is kept, with the position, as the parse's error.
 class SAXContentHandler final : public sysxml::ContentHandler {
   public:
-    SAXContentHandler(XML::ContentHandler& target, const sysxml::Reader& reader, std::string& error, Memo* memo)
+    SAXContentHandler(XML::ContentHandler& target, const sysxml::Reader& reader, std::string& error,
+                      Memo* memo)
         : target_(target), reader_(reader), error_(error), memo_(memo) {}
 
     void startDocument() override {

@@ -204,7 +204,8 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
 
 // The weights of a smoothing: those of the stages' default, worked out once,
 // or its own in mine.
-[[gnu::always_inline]] inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s, PieceWeights& mine) {
+[[gnu::always_inline]] inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s,
+                                                            PieceWeights& mine) {
     constexpr FilterStage::Smoothing standard = FilterStage{}.cutoffSmoothing;
     static const PieceWeights standardPieces = piecesOf(standard);
     if (s.a == standard.a && s.b == standard.b) return &standardPieces;
@@ -702,7 +703,8 @@ void FilterStage::run(const Modulation::Context& context, float* const* channels
 // coefficients before them share one line to exact coefficients at their end.
 template <int Channels, int Sections, bool Wide, typename Mod>
 [[gnu::always_inline]] inline void FilterStage::runStepped(const Modulation::Context& context,
-                                                           float* const* channels, int frames, Mod mod, int step) {
+                                                           float* const* channels, int frames, Mod mod,
+                                                           int step) {
     using V = float __attribute__((vector_size(16)));
     const bool usesDrive = type >= LowShelf && type <= AllPass;
     float* const p0 = channels[0];
@@ -1003,7 +1005,8 @@ template <int Channels, int Sections, bool Wide, typename Mod>
         wholeCall = prefix && resonanceStays && frames == kCallPieces * kPiece &&
                     callLine(cutoffPieces, mod.cutoff, base, cutoffSmoothing.state, lc, call);
         for (int j = 0; j < kCallPieces && wholeCall; ++j)
-            wholeCall = !(cutoffAt(j * kPiece) < kExactFloor) && !(cutoffAt(j * kPiece + kPiece - 1) < kExactFloor);
+            wholeCall =
+                !(cutoffAt(j * kPiece) < kExactFloor) && !(cutoffAt(j * kPiece + kPiece - 1) < kExactFloor);
     }
     // The stretches smoothed and not yet filtered, oldest first.
     Stretch ahead[kSpan];
@@ -1391,7 +1394,8 @@ template <bool Wide>
                 const F4 heldR = F4{} + lr, heldD = F4{} + ld;
                 const I4 whole = I4{} + kPiece;
                 CallLine call;
-                if (packed && shapeHolds && last == kCallPieces && callLine(pieces, row, base, cs, lc, call)) {
+                if (packed && shapeHolds && last == kCallPieces &&
+                    callLine(pieces, row, base, cs, lc, call)) {
                     // The loop below in one pass: every span long, each
                     // needing the targets at its end.
                     std::fill_n(p.length, kCallPieces, kPiece);

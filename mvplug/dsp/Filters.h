@@ -218,7 +218,8 @@ struct FilterStage {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     template <int Channels, int Sections, typename Mod>
     __attribute__((target("avx2"))) void runSteppedWide(const Modulation::Context& context,
-                                                        float* const* channels, int frames, Mod mod, int step);
+                                                        float* const* channels, int frames, Mod mod,
+                                                        int step);
 #endif
     template <typename Mod>
     void dispatch(const Modulation::Context& context, float* const* channels, int frames, int channelCount,

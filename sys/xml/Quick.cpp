@@ -371,18 +371,18 @@ struct Event {
 // so that the next tag of the type is matched with one compare a part.
 struct Skeleton {
     struct Part {
-        std::uint32_t size;      // in text, the opening quote last
-        std::uint32_t name;      // where the qualified name starts in it
+        std::uint32_t size;  // in text, the opening quote last
+        std::uint32_t name;  // where the qualified name starts in it
         std::uint32_t nameSize;
-        std::uint32_t lines;     // line ends in it
-        std::uint32_t lineStart; // after its last line end
-        std::int32_t matched;    // in the type's attributes
+        std::uint32_t lines;      // line ends in it
+        std::uint32_t lineStart;  // after its last line end
+        std::int32_t matched;     // in the type's attributes
     };
     std::u16string text;
     std::vector<Part> parts;  // empty: none read yet
     std::u16string prefix;    // the tag's, bound to ns
     int ns = -1;
-    std::uint64_t shape = 0;  // this reader's number for these names
+    std::uint64_t shape = 0;     // this reader's number for these names
     std::uint64_t required = 0;  // the type's required attributes, as bits
 };
 
@@ -1028,8 +1028,8 @@ class Scanner {
     }
 
     // Keeps a tag's names, read in full and found valid, as its type's skeleton.
-    static void learn(Skeleton& k, const char16_t* const* starts, const RawAttr* a, std::size_t n, View prefix,
-                      int ns) {
+    static void learn(Skeleton& k, const char16_t* const* starts, const RawAttr* a, std::size_t n,
+                      View prefix, int ns) {
         k.text.clear();
         k.parts.clear();
         for (std::size_t i = 0; i < n; ++i) {

@@ -501,7 +501,8 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                 if (v->filter.exactRows(context, t.frames, t.channels, jobs[planned], t.filterStep,
                                         exactRows[std::size_t(slot)])) {
                     for (int ch = 0; ch < t.channels; ++ch)
-                        exact[g][exactLanes[g]++] = {t.audio[ch], v->filter.history[ch], &exactRows[std::size_t(slot)]};
+                        exact[g][exactLanes[g]++] = {t.audio[ch], v->filter.history[ch],
+                                                     &exactRows[std::size_t(slot)]};
                     exactFrames[g] = t.frames;
                     exactSlot[g][exactCount[g]++] = slot;
                     pending |= 1u << slot;

@@ -119,7 +119,8 @@ class Voice {
     bool beginCall(Zelvic& plugin, int offset, int frames, Call& call);
     Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split);
     // Whether the filter of a waiting tail takes a plan (FilterStage::planLanes,
-    // then runLanes run it); job then describes the plan.
+    // then runLanes run it); job then describes the plan, else the call the
+    // voice's own filter would take (for FilterStage::exactRows).
     bool filterJob(Tail& tail, MvPlug::Filters::FilterStage::PlanJob& job);
     // The filter (unless planned: run by then) and the stages after it.
     Step finishStep(Zelvic& plugin, Call& call, Tail& tail);
@@ -212,8 +213,8 @@ class Voice {
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
                         bool jumped);
     template <bool Settled>
-    int controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
-                          bool jumped);
+    int controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
+                          unsigned wanted, bool jumped);
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();

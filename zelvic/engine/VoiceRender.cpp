@@ -387,7 +387,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             }
             return;
         }
-        for (int k = 0; k < againCount; ++k) *again[std::size_t(k)]->destination += again[std::size_t(k)]->held;
+        for (int k = 0; k < againCount; ++k)
+            *again[std::size_t(k)]->destination += again[std::size_t(k)]->held;
     };
     for (int r = 0; r < 13; ++r) values[std::size_t(r)] = a[r];
     // Bit r: row r (of the cutoff, resonance and drive, the three loop rows,
@@ -674,8 +675,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
 
 // The settled form drops the smoothing's work: the held values stay for
 // the call, and every test of the countdown is known.
-int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
-                           bool jumped) {
+int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
+                           unsigned wanted, bool jumped) {
     return smoothingCountdown <= 0 ? controlRateRowsAs<true>(n, scratch, values, shape, wanted, jumped)
                                    : controlRateRowsAs<false>(n, scratch, values, shape, wanted, jumped);
 }

@@ -1235,7 +1235,9 @@ TEST(FilterStage, SlowLinesOverWholeCallsSmoothAsTheExactForm) {
          [](float v, float c, int k) { return v + 2e-6f * c * (k < 8 ? 40.0f * float(k) : float(k + 320)); },
          true},
         {"last stretch turns",
-         [](float v, float c, int k) { return v + 3e-6f * c * (k < 248 ? float(k) : 248 - 60.0f * float(k - 248)); },
+         [](float v, float c, int k) {
+             return v + 3e-6f * c * (k < 248 ? float(k) : 248 - 60.0f * float(k - 248));
+         },
          true},
         {"holds, then moves",
          [](float v, float c, int k) { return k < 100 ? v : v + 5e-6f * c * float(k - 99); }, true},

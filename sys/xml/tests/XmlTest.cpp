@@ -578,7 +578,8 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
         // Tags of one shape have one list of names.
         if (const std::uint64_t shape = a.shape()) {
             std::string names;
-            for (int i = 0; i < a.getLength(); ++i) names += narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) + " ";
+            for (int i = 0; i < a.getLength(); ++i)
+                names += narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) + " ";
             if (shapes.emplace(shape, names).first->second != names) e += " [a shape of other names]";
         }
         // The look-ups by name, present and absent.
@@ -960,9 +961,12 @@ TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
     };
     const std::vector<Case> cases = {
         {u"\t<q:wave q:id=\"3\" q:root=\"E4\"/>\n\t<q:wave q:id=\"4\" q:root=\"F4\"></q:wave>\n", true},
-        {u"\t<q:wave\n\t\tq:id=\"3\"\n\t\tq:root = 'E4'\n\t\t/><q:wave\n\t\tq:id=\"4\"\n\t\tq:root = 'F4'>\n\t</q:wave>\n",
+        {u"\t<q:wave\n\t\tq:id=\"3\"\n\t\tq:root = 'E4'\n\t\t/><q:wave\n\t\tq:id=\"4\"\n\t\tq:root = "
+         u"'F4'>\n\t</q:wave>\n",
          true},
-        {u"\t<q:wave\n\t\tq:id=\"3\"\n\t\tq:root = 'E4'/>\n\t<q:wave\n\t\tq:id=\"3\"\n\t\t\tq:root = 'E4'/>\n", true},
+        {u"\t<q:wave\n\t\tq:id=\"3\"\n\t\tq:root = 'E4'/>\n\t<q:wave\n\t\tq:id=\"3\"\n\t\t\tq:root = "
+         u"'E4'/>\n",
+         true},
         {u"\t<q:wave q:root=\"E4\" q:id=\"3\"/>\n\t<q:wave q:id=\"3\" q:root=\"E4\"/>\n", true},
         {u"\t<q:wave q:id='3' q:root=\"E4\"/>\n\t<q:wave q:id=\"3\"  q:root=\"E4\"/>\n", true},
         {u"\t<q:wave q:id=\"&amp;3&#x41;&#66;\" q:root=\"a > b &lt; c\"/>\n", true},

@@ -49,14 +49,16 @@ TEST(WavWriter, BlocksOfAnySizeGiveTheBytesOfOneWrite) {
     for (int b : blocks) total += b;
     for (int channels : {1, 2, 3}) {
         SCOPED_TRACE(channels);
-        std::vector<std::vector<float>> planar(std::size_t(channels), std::vector<float>(std::size_t(total), 0.0f));
+        std::vector<std::vector<float>> planar(std::size_t(channels),
+                                               std::vector<float>(std::size_t(total), 0.0f));
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < total; ++i)
                 planar[std::size_t(c)][std::size_t(i)] = std::sin(0.001f * float(i) * float(c + 1)) * 1.5f;
         const float gain = 0.7f;
         std::vector<float> interleaved;
         for (int i = 0; i < total; ++i)
-            for (int c = 0; c < channels; ++c) interleaved.push_back(planar[std::size_t(c)][std::size_t(i)] * gain);
+            for (int c = 0; c < channels; ++c)
+                interleaved.push_back(planar[std::size_t(c)][std::size_t(i)] * gain);
         writeDirect((d / "direct.wav").string(), interleaved, channels, 48000);
 
         vsthost::WavWriter w((d / "blocks.wav").string(), channels, 48000);

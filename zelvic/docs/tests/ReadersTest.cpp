@@ -9,8 +9,8 @@
 #include "DocTestSupport.h"
 #include "mvlib/InputData.h"
 #include "mvlib/XML.h"
-#include "sys/xml/Xml.h"
 #include "mvplug/params/TempoSync.h"
+#include "sys/xml/Xml.h"
 #include "zelvic/docs/BankWriter.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SaveContext.h"
@@ -566,27 +566,36 @@ namespace {
 // group's tags give: a reading that matches one tag's names against an
 // earlier tag's may not mistake one group's for another's.
 std::string groupsDoc(const std::vector<std::string>& groups) {
-    std::string doc = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:program\n\txmlns:zv=\"" +
-                      utf8(BW::namespaceOf(u"program")) +
-                      "\"\n\tzv:created-by=\"20401\"\n\tzv:compat=\"2400\"\n\tzv:name=\"p\"\n\t>\n"
-                      "\t<zv:range zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"/>\n";
+    std::string doc =
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:program\n\txmlns:zv=\"" +
+        utf8(BW::namespaceOf(u"program")) +
+        "\"\n\tzv:created-by=\"20401\"\n\tzv:compat=\"2400\"\n\tzv:name=\"p\"\n\t>\n"
+        "\t<zv:range zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"/>\n";
     for (const std::string& g : groups) doc += g;
     return doc + "</zv:program>\n";
 }
 
 std::string group(const std::string& head, const std::string& aeg, const std::string& lfo,
                   const std::string& entries) {
-    return "\t<zv:group zv:name=\"g\"\n\t\tzv:coarse=\"0\"\n\t\tzv:fine=\"0\"\n\t\tzv:tuning=\"Normal\"\n" + head +
+    return "\t<zv:group zv:name=\"g\"\n\t\tzv:coarse=\"0\"\n\t\tzv:fine=\"0\"\n\t\tzv:tuning=\"Normal\"\n" +
+           head +
            "\t\t>\n\t\t<zv:range zv:lowkey=\"C-1\" zv:highkey=\"F3\" zv:lowvel=\"0\" zv:highvel=\"64\"/>\n"
-           "\t\t<zv:aeg " + aeg + "/>\n"
-           "\t\t<zv:env1 zv:level0=\"0.00\" zv:time1=\"0ms\" zv:level1=\"1.00\" zv:time2=\"0ms\" zv:level2=\"1.00\" "
+           "\t\t<zv:aeg " +
+           aeg +
+           "/>\n"
+           "\t\t<zv:env1 zv:level0=\"0.00\" zv:time1=\"0ms\" zv:level1=\"1.00\" zv:time2=\"0ms\" "
+           "zv:level2=\"1.00\" "
            "zv:time3=\"0ms\" zv:level3=\"0.00\" zv:amp=\"1\"/>\n"
            "\t\t<zv:env2 zv:level0=\"0.00\" zv:time1=\"1.00s\" zv:level1=\"0.00\" zv:time2=\"1.00s\" "
            "zv:level2=\"0.00\" zv:time3=\"1.00s\" zv:level3=\"0.00\" zv:amp=\"1\"/>\n"
-           "\t\t<zv:lfo1 " + lfo + "/>\n\t\t<zv:lfo2 " + lfo + "/>\n"
-           "\t\t<zv:filter zv:type=\"Off\" zv:freq=\"20000 Hz\" zv:res=\"0.00\" zv:drive=\"0.00\" zv:slope=\"24dB\"/>\n"
+           "\t\t<zv:lfo1 " +
+           lfo + "/>\n\t\t<zv:lfo2 " + lfo +
+           "/>\n"
+           "\t\t<zv:filter zv:type=\"Off\" zv:freq=\"20000 Hz\" zv:res=\"0.00\" zv:drive=\"0.00\" "
+           "zv:slope=\"24dB\"/>\n"
            "\t\t<zv:send/>\n\t\t<zv:send zv:level=\"0.50\" zv:dest=\"FX1\"/>\n"
-           "\t\t<zv:modulation>\n" + entries + "\t\t</zv:modulation>\n\t</zv:group>\n";
+           "\t\t<zv:modulation>\n" +
+           entries + "\t\t</zv:modulation>\n\t</zv:group>\n";
 }
 
 }  // namespace
@@ -597,57 +606,78 @@ std::string group(const std::string& head, const std::string& aeg, const std::st
 // which our scanner takes, each program is the one the library reads from
 // the same text in UTF-8, or both refuse it in the same words.
 TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
-    const std::string head = "\t\tzv:glide=\"0ms\"\n\t\tzv:velocity=\"1.00\"\n\t\tzv:velocityOffset=\"0\"\n"
-                             "\t\tzv:pan=\"0.00\"\n\t\tzv:amp=\"0.18\"\n"
-                             "\t\tzv:playmode=\"Normal\"\n\t\tzv:polymode=\"Poly\"\n\t\tzv:output=\"(ch)\"\n";
-    const std::string aeg = "zv:attack=\"0ms\" zv:decay1=\"8.00s\" zv:level1=\"1.00\" zv:decay2=\"25.01s\" "
-                            "zv:sustain=\"0.00\" zv:release=\"400.1ms\"";
-    const std::string lfo = "zv:rate=\"0.50 Hz\" zv:type=\"Sinus\" zv:sync=\"Key\" zv:mode=\"Normal\" "
-                            "zv:fadein=\"0ms\" zv:pos=\"0.00\" zv:amp=\"1.00\"";
-    const std::string entry = "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:destination=\"Pitch\" "
-                              "zv:amount=\"+200 Ct\" zv:frozen=\"0\"/>\n";
-    const std::string entry2 = "\t\t\t<zv:entry zv:source=\"LFO1\" zv:destination=\"Volume\" "
-                               "zv:amount=\"+0.25\" zv:frozen=\"1\"/>\n";
+    const std::string head =
+        "\t\tzv:glide=\"0ms\"\n\t\tzv:velocity=\"1.00\"\n\t\tzv:velocityOffset=\"0\"\n"
+        "\t\tzv:pan=\"0.00\"\n\t\tzv:amp=\"0.18\"\n"
+        "\t\tzv:playmode=\"Normal\"\n\t\tzv:polymode=\"Poly\"\n\t\tzv:output=\"(ch)\"\n";
+    const std::string aeg =
+        "zv:attack=\"0ms\" zv:decay1=\"8.00s\" zv:level1=\"1.00\" zv:decay2=\"25.01s\" "
+        "zv:sustain=\"0.00\" zv:release=\"400.1ms\"";
+    const std::string lfo =
+        "zv:rate=\"0.50 Hz\" zv:type=\"Sinus\" zv:sync=\"Key\" zv:mode=\"Normal\" "
+        "zv:fadein=\"0ms\" zv:pos=\"0.00\" zv:amp=\"1.00\"";
+    const std::string entry =
+        "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:destination=\"Pitch\" "
+        "zv:amount=\"+200 Ct\" zv:frozen=\"0\"/>\n";
+    const std::string entry2 =
+        "\t\t\t<zv:entry zv:source=\"LFO1\" zv:destination=\"Volume\" "
+        "zv:amount=\"+0.25\" zv:frozen=\"1\"/>\n";
     const std::string plain = group(head, aeg, lfo, entry + entry2 + entry);
     const std::vector<std::pair<const char*, std::string>> variants = {
-        {"the same names", group(head, "zv:attack=\"5ms\" zv:decay1=\"1.00s\" zv:level1=\"0.50\" zv:decay2=\"2s\" "
-                                       "zv:sustain=\"0.25\" zv:release=\"1.5s\"",
-                                 "zv:rate=\"2.00 Hz\" zv:type=\"Square\" zv:sync=\"Voice\" zv:mode=\"Normal\" "
-                                 "zv:fadein=\"10ms\" zv:pos=\"0.50\" zv:amp=\"0.75\"",
-                                 entry2 + entry + entry2)},
-        {"another order", group(head, "zv:release=\"1.5s\" zv:sustain=\"0.25\" zv:decay2=\"2s\" zv:level1=\"0.50\" "
-                                      "zv:decay1=\"1.00s\" zv:attack=\"5ms\"",
-                                "zv:amp=\"0.75\" zv:type=\"Square\" zv:rate=\"2.00 Hz\" zv:sync=\"Voice\" "
-                                "zv:mode=\"Normal\" zv:fadein=\"10ms\" zv:pos=\"0.50\"",
-                                "\t\t\t<zv:entry zv:destination=\"Pitch\" zv:source=\"Pitchbend\" zv:frozen=\"0\" "
-                                "zv:amount=\"+100 Ct\"/>\n" + entry)},
-        {"quotes and spaces", group(head, "zv:attack='5ms' zv:decay1 = \"1.00s\"\n\t\t\tzv:level1=\"0.50\"  "
-                                          "zv:decay2=\"2s\" zv:sustain=\"0.25\"\tzv:release=\"1.5s\"",
-                                    lfo + " ", entry + "\t\t\t<zv:entry\n\t\t\t\tzv:source=\"Pitchbend\" "
-                                    "zv:destination='Pitch' zv:amount=\"+200 Ct\" zv:frozen=\"0\"/>\n")},
-        {"references", group(head, "zv:attack=\"5&#109;s\" zv:decay1=\"&#49;.00s\" zv:level1=\"0.50\" "
-                                   "zv:decay2=\"2s\" zv:sustain=\"0.25\" zv:release=\"1.5s\"",
-                             lfo, "\t\t\t<zv:entry zv:source=\"Pitch&#98;end\" zv:destination=\"Pitch\" "
-                                  "zv:amount=\"&#43;200 Ct\" zv:frozen=\"0\"/>\n")},
-        {"number forms", group(head, "zv:attack=\"0.005s\" zv:decay1=\"1000ms\" zv:level1=\"0.5\" zv:decay2=\"2.000s\" "
-                                     "zv:sustain=\".25\" zv:release=\"1500ms\"",
-                               "zv:rate=\"2 Hz\" zv:type=\"Sinus\" zv:sync=\"Key\" zv:mode=\"Normal\" "
-                               "zv:fadein=\"0.01s\" zv:pos=\"+0.5\" zv:amp=\"1\"",
-                               "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:destination=\"Pitch\" zv:amount=\"200 Ct\" "
-                               "zv:frozen=\"0\"/>\n")},
+        {"the same names",
+         group(head,
+               "zv:attack=\"5ms\" zv:decay1=\"1.00s\" zv:level1=\"0.50\" zv:decay2=\"2s\" "
+               "zv:sustain=\"0.25\" zv:release=\"1.5s\"",
+               "zv:rate=\"2.00 Hz\" zv:type=\"Square\" zv:sync=\"Voice\" zv:mode=\"Normal\" "
+               "zv:fadein=\"10ms\" zv:pos=\"0.50\" zv:amp=\"0.75\"",
+               entry2 + entry + entry2)},
+        {"another order",
+         group(head,
+               "zv:release=\"1.5s\" zv:sustain=\"0.25\" zv:decay2=\"2s\" zv:level1=\"0.50\" "
+               "zv:decay1=\"1.00s\" zv:attack=\"5ms\"",
+               "zv:amp=\"0.75\" zv:type=\"Square\" zv:rate=\"2.00 Hz\" zv:sync=\"Voice\" "
+               "zv:mode=\"Normal\" zv:fadein=\"10ms\" zv:pos=\"0.50\"",
+               "\t\t\t<zv:entry zv:destination=\"Pitch\" zv:source=\"Pitchbend\" zv:frozen=\"0\" "
+               "zv:amount=\"+100 Ct\"/>\n" +
+                   entry)},
+        {"quotes and spaces",
+         group(head,
+               "zv:attack='5ms' zv:decay1 = \"1.00s\"\n\t\t\tzv:level1=\"0.50\"  "
+               "zv:decay2=\"2s\" zv:sustain=\"0.25\"\tzv:release=\"1.5s\"",
+               lfo + " ",
+               entry + "\t\t\t<zv:entry\n\t\t\t\tzv:source=\"Pitchbend\" "
+                       "zv:destination='Pitch' zv:amount=\"+200 Ct\" zv:frozen=\"0\"/>\n")},
+        {"references", group(head,
+                             "zv:attack=\"5&#109;s\" zv:decay1=\"&#49;.00s\" zv:level1=\"0.50\" "
+                             "zv:decay2=\"2s\" zv:sustain=\"0.25\" zv:release=\"1.5s\"",
+                             lfo,
+                             "\t\t\t<zv:entry zv:source=\"Pitch&#98;end\" zv:destination=\"Pitch\" "
+                             "zv:amount=\"&#43;200 Ct\" zv:frozen=\"0\"/>\n")},
+        {"number forms",
+         group(head,
+               "zv:attack=\"0.005s\" zv:decay1=\"1000ms\" zv:level1=\"0.5\" zv:decay2=\"2.000s\" "
+               "zv:sustain=\".25\" zv:release=\"1500ms\"",
+               "zv:rate=\"2 Hz\" zv:type=\"Sinus\" zv:sync=\"Key\" zv:mode=\"Normal\" "
+               "zv:fadein=\"0.01s\" zv:pos=\"+0.5\" zv:amp=\"1\"",
+               "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:destination=\"Pitch\" zv:amount=\"200 Ct\" "
+               "zv:frozen=\"0\"/>\n")},
         {"names left out and added",
-         group(head + "\t\tzv:start=\"5ms\"\n\t\tzv:chokeGroup=\"2\"\n", "zv:attack=\"5ms\" zv:decay1=\"1.00s\" "
-                      "zv:level1=\"0.50\" zv:decay2=\"2s\" zv:sustain=\"0.25\" zv:release=\"1.5s\"",
+         group(head + "\t\tzv:start=\"5ms\"\n\t\tzv:chokeGroup=\"2\"\n",
+               "zv:attack=\"5ms\" zv:decay1=\"1.00s\" "
+               "zv:level1=\"0.50\" zv:decay2=\"2s\" zv:sustain=\"0.25\" zv:release=\"1.5s\"",
                "zv:rate=\"0.50 Hz\" zv:type=\"Sinus\" zv:sync=\"Key\"",
-               "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:destination=\"Pitch\" zv:amount=\"+200 Ct\" zv:frozen=\"1\"/>\n"
+               "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:destination=\"Pitch\" zv:amount=\"+200 Ct\" "
+               "zv:frozen=\"1\"/>\n"
                "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:via=\"Mod Wheel\" zv:destination=\"Pitch\" "
                "zv:amount=\"+200 Ct\" zv:amount_via=\"+100 Ct\" zv:frozen=\"0\" zv:enabled=\"false\"/>\n" +
                    entry)},
         {"a name twice", group(head, aeg + " zv:attack=\"1ms\"", lfo, entry)},
         {"a name not there", group(head, aeg + " zv:attacks=\"1ms\"", lfo, entry)},
-        {"a bad number", group(head, "zv:attack=\"fast\" zv:decay1=\"8.00s\" zv:level1=\"1.00\" zv:decay2=\"25.01s\" "
-                                     "zv:sustain=\"0.00\" zv:release=\"400.1ms\"",
-                               lfo, entry)},
+        {"a bad number",
+         group(head,
+               "zv:attack=\"fast\" zv:decay1=\"8.00s\" zv:level1=\"1.00\" zv:decay2=\"25.01s\" "
+               "zv:sustain=\"0.00\" zv:release=\"400.1ms\"",
+               lfo, entry)},
     };
     Bank b;
     MvLib::FS::PathList folders;
