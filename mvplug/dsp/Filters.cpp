@@ -2032,6 +2032,42 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
 
 #define MV_WIDE __attribute__((target("avx2"))) inline
 
+// The eight lanes' histories into vectors, lane l from hist[l], and those
+// of the first count lanes back.
+template <int Sections>
+MV_WIDE void loadHistory8(FilterStage::History* const* hist, __m256 (*m)[4]) {
+    for (int s = 0; s < Sections; ++s) {
+        alignas(32) float x1[8], x2[8], y1[8], y2[8];
+        for (int l = 0; l < 8; ++l) {
+            x1[l] = hist[l][s].x1;
+            x2[l] = hist[l][s].x2;
+            y1[l] = hist[l][s].y1;
+            y2[l] = hist[l][s].y2;
+        }
+        m[s][0] = _mm256_load_ps(x1);
+        m[s][1] = _mm256_load_ps(x2);
+        m[s][2] = _mm256_load_ps(y1);
+        m[s][3] = _mm256_load_ps(y2);
+    }
+}
+
+template <int Sections>
+MV_WIDE void storeHistory8(const __m256 (*m)[4], FilterStage::History* const* hist, int count) {
+    for (int s = 0; s < Sections; ++s) {
+        alignas(32) float x1[8], x2[8], y1[8], y2[8];
+        _mm256_store_ps(x1, m[s][0]);
+        _mm256_store_ps(x2, m[s][1]);
+        _mm256_store_ps(y1, m[s][2]);
+        _mm256_store_ps(y2, m[s][3]);
+        for (int l = 0; l < count; ++l) {
+            hist[l][s].x1 = x1[l];
+            hist[l][s].x2 = x2[l];
+            hist[l][s].y1 = y1[l];
+            hist[l][s].y2 = y2[l];
+        }
+    }
+}
+
 // sectionsOf in eight lanes, the same operations in the same order.
 template <int Sections>
 MV_WIDE __m256 sections8(__m256 (*m)[4], __m256 x, __m256 b0, __m256 b1, __m256 b2, __m256 a1, __m256 a2) {
@@ -2234,19 +2270,7 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
             w.plans[l] = &first;
         }
     }
-    for (int s = 0; s < Sections; ++s) {
-        alignas(32) float x1[8], x2[8], y1[8], y2[8];
-        for (int l = 0; l < 8; ++l) {
-            x1[l] = hist[l][s].x1;
-            x2[l] = hist[l][s].x2;
-            y1[l] = hist[l][s].y1;
-            y2[l] = hist[l][s].y2;
-        }
-        w.m[s][0] = _mm256_load_ps(x1);
-        w.m[s][1] = _mm256_load_ps(x2);
-        w.m[s][2] = _mm256_load_ps(y1);
-        w.m[s][3] = _mm256_load_ps(y2);
-    }
+    loadHistory8<Sections>(hist, w.m);
     bool shapes = false;
     alignas(32) std::int32_t shaping[8];
     for (int l = 0; l < 8; ++l) {
@@ -2305,19 +2329,7 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
                     : ramps8<Sections, false, Even>(w, rows, j, end, k0, step, frames);
         j = end;
     }
-    for (int s = 0; s < Sections; ++s) {
-        alignas(32) float x1[8], x2[8], y1[8], y2[8];
-        _mm256_store_ps(x1, w.m[s][0]);
-        _mm256_store_ps(x2, w.m[s][1]);
-        _mm256_store_ps(y1, w.m[s][2]);
-        _mm256_store_ps(y2, w.m[s][3]);
-        for (int l = 0; l < count; ++l) {
-            hist[l][s].x1 = x1[l];
-            hist[l][s].x2 = x2[l];
-            hist[l][s].y1 = y1[l];
-            hist[l][s].y2 = y2[l];
-        }
-    }
+    storeHistory8<Sections>(w.m, hist, count);
 }
 
 #undef MV_WIDE
@@ -2496,19 +2508,7 @@ __attribute__((target("avx2"))) void exactLanesOf8(const FilterStage::ExactLane*
         a2[l] = r.a2;
     }
     __m256 m[Sections][4];
-    for (int s = 0; s < Sections; ++s) {
-        alignas(32) float x1[8], x2[8], y1[8], y2[8];
-        for (int l = 0; l < 8; ++l) {
-            x1[l] = hist[l][s].x1;
-            x2[l] = hist[l][s].x2;
-            y1[l] = hist[l][s].y1;
-            y2[l] = hist[l][s].y2;
-        }
-        m[s][0] = _mm256_load_ps(x1);
-        m[s][1] = _mm256_load_ps(x2);
-        m[s][2] = _mm256_load_ps(y1);
-        m[s][3] = _mm256_load_ps(y2);
-    }
+    loadHistory8<Sections>(hist, m);
     int i = 0;
     for (; i + 8 <= frames; i += 8) {
         __m256 f[8], c0[8], c1[8], c3[8], c4[8];
@@ -2536,19 +2536,7 @@ __attribute__((target("avx2"))) void exactLanesOf8(const FilterStage::ExactLane*
                                                _mm256_load_ps(v3), _mm256_load_ps(v4)));
         for (int l = 0; l < 8; ++l) io[l][i] = x[l];
     }
-    for (int s = 0; s < Sections; ++s) {
-        alignas(32) float x1[8], x2[8], y1[8], y2[8];
-        _mm256_store_ps(x1, m[s][0]);
-        _mm256_store_ps(x2, m[s][1]);
-        _mm256_store_ps(y1, m[s][2]);
-        _mm256_store_ps(y2, m[s][3]);
-        for (int l = 0; l < count; ++l) {
-            hist[l][s].x1 = x1[l];
-            hist[l][s].x2 = x2[l];
-            hist[l][s].y1 = y1[l];
-            hist[l][s].y2 = y2[l];
-        }
-    }
+    storeHistory8<Sections>(m, hist, count);
 }
 
 #undef MV_EXACT
