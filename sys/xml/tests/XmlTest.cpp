@@ -938,6 +938,37 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
     }
 }
 
+namespace {
+
+// A document read with the quick scanner off, then on: both transcripts and
+// verdicts, the second read's quick parses and the tag shapes it saw.
+struct TwoReads {
+    std::vector<std::string> lines[2];
+    bool ok[2] = {};
+    std::size_t quick = 0, shapes = 0;
+};
+
+TwoReads readBothWays(const std::shared_ptr<sysxml::SchemaCache>& cache, const std::string& doc, bool prefixes) {
+    TwoReads two;
+    for (int on = 0; on < 2; ++on) {
+        sysxml::Reader r(cache);
+        r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+        r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+        r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+        Transcript t(r);
+        r.setContentHandler(&t);
+        r.setErrorHandler(&t);
+        const std::size_t before = sysxml::Reader::quickParses();
+        two.ok[on] = r.parse(doc.data(), doc.size(), u"doc");
+        two.quick = sysxml::Reader::quickParses() - before;
+        two.lines[on] = t.lines;
+        two.shapes = t.shapes.size();
+    }
+    return two;
+}
+
+}  // namespace
+
 // A tag written name for name as an earlier one of its type is matched
 // against what that one's names were; every way the next one can differ
 // (order, quotes, spaces and line ends around the names, prefixes, values
@@ -1002,27 +1033,11 @@ TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
         for (const Case& c : cases) {
             const std::string doc = utf16(open + first + c.next + u"</q:program>\n");
             SCOPED_TRACE(narrow(c.next));
-            std::vector<std::string> lines[2];
-            bool ok[2];
-            std::size_t quick = 0, shapes = 0;
-            for (int on = 0; on < 2; ++on) {
-                sysxml::Reader r(cache);
-                r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
-                r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
-                r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
-                Transcript t(r);
-                r.setContentHandler(&t);
-                r.setErrorHandler(&t);
-                const std::size_t before = sysxml::Reader::quickParses();
-                ok[on] = r.parse(doc.data(), doc.size(), u"doc");
-                quick = sysxml::Reader::quickParses() - before;
-                lines[on] = t.lines;
-                shapes = t.shapes.size();
-            }
-            EXPECT_EQ(quick, c.quick ? 1u : 0u);
-            EXPECT_TRUE(!c.quick || shapes > 0);
-            EXPECT_EQ(ok[1], ok[0]);
-            EXPECT_EQ(lines[1], lines[0]);
+            const TwoReads two = readBothWays(cache, doc, prefixes);
+            EXPECT_EQ(two.quick, c.quick ? 1u : 0u);
+            EXPECT_TRUE(!c.quick || two.shapes > 0);
+            EXPECT_EQ(two.ok[1], two.ok[0]);
+            EXPECT_EQ(two.lines[1], two.lines[0]);
         }
     }
 }
@@ -1157,27 +1172,12 @@ TEST(SysXmlQuickScan, ContentModelsAgreeWithTheLibrarysOnTheProgramsSchemas) {
             text += u"</zv:" + k.root + u">";
             const std::string doc = utf16(text);
             SCOPED_TRACE(narrow(text));
-            bool ok[2];
-            std::vector<std::string> lines[2];
-            std::size_t quick = 0;
-            for (int on = 0; on < 2; ++on) {
-                sysxml::Reader r(cache);
-                r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, true);
-                r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
-                r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
-                Transcript t(r);
-                r.setContentHandler(&t);
-                r.setErrorHandler(&t);
-                const std::size_t before = sysxml::Reader::quickParses();
-                ok[on] = r.parse(doc.data(), doc.size(), u"doc");
-                quick = sysxml::Reader::quickParses() - before;
-                lines[on] = t.lines;
-            }
-            EXPECT_EQ(ok[1], ok[0]);
-            EXPECT_EQ(lines[1], lines[0]);
+            const TwoReads two = readBothWays(cache, doc, true);
+            EXPECT_EQ(two.ok[1], two.ok[0]);
+            EXPECT_EQ(two.lines[1], two.lines[0]);
             // Every valid run is the scanner's; an invalid one never is.
-            EXPECT_EQ(quick, ok[0] ? 1u : 0u);
-            (ok[0] ? read : refused)++;
+            EXPECT_EQ(two.quick, two.ok[0] ? 1u : 0u);
+            (two.ok[0] ? read : refused)++;
         }
         // Both verdicts came up often enough to mean something.
         EXPECT_GT(read, 30) << narrow(k.root);
