@@ -126,10 +126,17 @@ TEST(PodoTime, NowAndTodayFollowTheLocalClock) {
     ::setenv("TZ", "Asia/Kolkata", 1);  // a half-hour offset shows a wrong zone
     ::tzset();
     podoTime now, today;
-    const std::time_t before = std::time(nullptr);
+    // The clock setNow reads: time() takes a coarser one, which can still
+    // show the last second just after setNow saw the next.
+    auto seconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return std::time_t(ts.tv_sec);
+    };
+    const std::time_t before = seconds();
     now.setNow();
     today.setToday();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds();
     std::tm lo{}, hi{};
     localtime_r(&before, &lo);
     localtime_r(&after, &hi);
