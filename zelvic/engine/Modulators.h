@@ -522,29 +522,36 @@ inline int AmpEnvelope::runAs(float* amp, int n, float g) {
     };
     int i = 0;
     while (i < n) {
+        // The stage gives its slope, bound and successor; one ramp serves
+        // them all, not a copy inlined into each case.
+        double slope, target;
+        bool up = false;
+        std::int32_t next;
         switch (stage) {
             case AttackStage:
-                follow(detail::timeFactor(pendingAttack) * attackStep);
-                end(i, stepsBefore(1.0, true, n - i), 1.0, Decay1);
+                slope = detail::timeFactor(pendingAttack) * attackStep;
+                target = 1.0;
+                up = true;
+                next = Decay1;
                 break;
             case Decay1:
-                follow(-(detail::timeFactor(pendingDecay) * decay1Step));
-                end(i, stepsBefore(level1, false, n - i), level1, Decay2);
+                slope = -(detail::timeFactor(pendingDecay) * decay1Step);
+                target = level1;
+                next = Decay2;
                 break;
             case Decay2: {
                 const double d = detail::timeFactor(pendingDecay) * decay2Step;
                 const bool down = endLevel <= level1;
-                follow(down ? -d : d);
-                end(i, stepsBefore(endLevel, !down, n - i), endLevel,
-                    flag || endLevel == 0 ? std::int32_t(Release) : std::int32_t(Sustain));
+                slope = down ? -d : d;
+                target = endLevel;
+                up = !down;
+                next = flag || endLevel == 0 ? std::int32_t(Release) : std::int32_t(Sustain);
                 break;
             }
             case Release:
-                follow(-(detail::timeFactor(pendingDecay) * releaseStep));
-                if (end(i, stepsBefore(0.0, false, n - i), 0.0, Free)) {
-                    output = out();
-                    return i;
-                }
+                slope = -(detail::timeFactor(pendingDecay) * releaseStep);
+                target = 0.0;
+                next = Free;
                 break;
             default: {
                 // The sustain (and a free envelope) holds its level.
@@ -553,6 +560,11 @@ inline int AmpEnvelope::runAs(float* amp, int n, float g) {
                 output = out();
                 return n;
             }
+        }
+        follow(slope);
+        if (end(i, stepsBefore(target, up, n - i), target, next) && next == Free) {
+            output = out();
+            return i;
         }
     }
     output = out();

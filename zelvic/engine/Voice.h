@@ -204,6 +204,12 @@ class Voice {
     Step advance(Call& call, int m, int n);
     void filterTail(const Zelvic& plugin, Tail& t);
     void mixTail(Zelvic& plugin, Tail& t);
+    // stepCall's rare paths, out of line.
+    int glideRows(float* amp, float* rat, int n);
+    int perSampleRows(Scratch& scratch, int n, unsigned live, bool constantRows);
+    int playOther(Playback::State& st, const Playback::Source& src, const Playback::Rows& pr,
+                  const Playback::Range& range, float* const* audio, int n, bool& ended, bool muted);
+    void declick(float* const* audio, int m, int channels, float declickLength);
     // What controlRateRows tells of the rows it wrote: one record, so that
     // the call passes one address.
     struct RowShape {

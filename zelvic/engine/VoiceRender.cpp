@@ -864,7 +864,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             // Nothing is routed per sample: glide and pitch run in locals,
             // which the stores to the rows cannot touch.
             float gp = glidePitch, lastE = lastExponent, ratio = pitchRatio;
-            const float target = pitch, glide = glideStep, sp = sums[SumPitch], spr = sums[SumPitchRaw];
+            const float target = pitch, sp = sums[SumPitch], spr = sums[SumPitchRaw];
             const float g0 = gain;
             float* const amp = scratch[0].data();
             float* const rat = scratch[1].data();
@@ -878,20 +878,10 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 rat[0] = ratio;
                 steadyRatio = true;
             } else {
-                // The envelope steps with the glide, also in a local.
-                AmpEnvelope a = aeg;
-                for (int i = 0; i < n; ++i) {
-                    gp = glideToward(gp, target, glide);
-                    updatePitchRatio(gp + sp + spr, lastE, ratio);
-                    a.step();
-                    amp[i] = g0 * a.output;
-                    rat[i] = ratio;
-                    if (a.stage == AmpEnvelope::Free) {
-                        done = i + 1;
-                        break;
-                    }
-                }
-                aeg = a;
+                done = glideRows(amp, rat, n);
+                gp = glidePitch;
+                lastE = lastExponent;
+                ratio = pitchRatio;
             }
             n = done;
             smoothingCountdown -= std::min(smoothingCountdown > 0 ? smoothingCountdown : 0, done);
@@ -901,57 +891,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         } else if (controlRate) {
             n = controlRateRows(n, scratch, values, shape, wantedRows, done == 0 && call.heldJumped);
         } else {
-            for (int i = 0; i < n; ++i) {
-                for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
-                for (int r = 0; r < modulatorRows; ++r)
-                    *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
-                if (smoothingCountdown > 0) {
-                    --smoothingCountdown;
-                    for (int r = modulatorRows; r < controllerRows; ++r) {
-                        RoutingRow& row = rows[std::size_t(r)];
-                        row.held += (row.value() - row.held) * (1.0f / 256.0f);
-                    }
-                }
-                for (int r = modulatorRows; r < controllerRows; ++r)
-                    *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
-                glidePitch = glideToward(glidePitch, pitch, glideStep);
-                updatePitchRatio(glidePitch + sums[SumPitch] + sums[SumPitchRaw], lastExponent, pitchRatio);
-                aeg.step();
-                // Only modulators that feed a row run per sample; the others catch up below.
-                if (live & 2) env1.step();
-                if (live & 4) env2.step();
-                if (live & 8) lfo1.step();
-                if (live & 16) lfo2.step();
-                if (live & 32) seq1.step();
-                if (live & 64) seq2.step();
-                if (live & 128) seq3.step();
-                scratch[0][i] = gain * aeg.output;
-                scratch[1][i] = pitchRatio;
-                if (constantRows) {
-                    if (aeg.stage == AmpEnvelope::Free) {
-                        n = i + 1;
-                        break;
-                    }
-                    continue;
-                }
-                scratch[2][i] = filter.pendingCutoff;
-                scratch[3][i] = filter.pendingResonance;
-                scratch[4][i] = filter.pendingDrive;
-                scratch[5][i] = sums[SumLoopStart] * rateFactor;
-                scratch[6][i] = sums[SumLoopEnd] * rateFactor;
-                scratch[7][i] = sums[SumLoopDirection];
-                scratch[8][i] = sums[SumPan];
-                scratch[9][i] = sums[SumVolume];
-                scratch[10][i] = insertOffsets[0] + sums[SumInsert1];
-                scratch[11][i] = insertOffsets[1] + sums[SumInsert2];
-                scratch[12][i] = sums[SumSend1];
-                scratch[13][i] = sums[SumSend2];
-                scratch[14][i] = sums[SumSend3];
-                if (aeg.stage == AmpEnvelope::Free) {
-                    n = i + 1;
-                    break;
-                }
-            }
+            n = perSampleRows(scratch, n, live, constantRows);
         }
         if (idleCountdown > 0) smoothingCountdown = std::max(0, idleCountdown - n);
         if (!(live & 8)) detail::advanceIdle(lfo1, n);
@@ -970,27 +910,10 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         Playback::State st{position, direction};
         bool ended = false;
         int m;
-        if (muted) {
-            m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Draft{}, true);
-        } else {
-            switch (interpolation) {
-                case 2:
-                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Hermite{});
-                    break;
-                case 3:
-                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<32, false>{});
-                    break;
-                case 4:
-                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<64, false>{});
-                    break;
-                case 5:
-                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<128, true>{});
-                    break;
-                default:
-                    m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Draft{});
-                    break;
-            }
-        }
+        if (!muted && interpolation == 2)
+            m = Playback::play(st, src, pr, range, audio, n, ended, Playback::Hermite{});
+        else
+            m = playOther(st, src, pr, range, audio, n, ended, muted);
         position = st.position;
         direction = st.direction;
         if (ended) {
@@ -1001,14 +924,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         if (!muted) {
             int channels = waveChannels;
             // 3. Declick.
-            for (int i = 0; i < m && declickCountdown > 0; ++i) {
-                const float f = float(declickCountdown) / declickLength;
-                for (int c = 0; c < channels; ++c) {
-                    audio[c][i] = (1 - f) * (1 - f) * audio[c][i] + f * declickStart[c];
-                    declickStart[c] += declickSlope[c] * f;
-                }
-                --declickCountdown;
-            }
+            if (declickCountdown > 0) declick(audio, m, channels, declickLength);
             // 4.
             if (last && m > 0)
                 for (int c = 0; c < channels; ++c) {
@@ -1040,6 +956,121 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             mixTail(plugin, t);
         }
         return advance(call, m, n);
+    }
+}
+
+// The sub-block's amplitude and ratio rows while the pitch glides: the
+// envelope steps with the glide, in a local. Out of line: glides are rare,
+// and the common path stays short.
+[[gnu::noinline, gnu::cold]] int Voice::glideRows(float* amp, float* rat, int n) {
+    float gp = glidePitch, lastE = lastExponent, ratio = pitchRatio;
+    const float target = pitch, glide = glideStep, sp = sums[SumPitch], spr = sums[SumPitchRaw];
+    const float g0 = gain;
+    int done = n;
+    AmpEnvelope a = aeg;
+    for (int i = 0; i < n; ++i) {
+        gp = glideToward(gp, target, glide);
+        updatePitchRatio(gp + sp + spr, lastE, ratio);
+        a.step();
+        amp[i] = g0 * a.output;
+        rat[i] = ratio;
+        if (a.stage == AmpEnvelope::Free) {
+            done = i + 1;
+            break;
+        }
+    }
+    aeg = a;
+    glidePitch = gp;
+    lastExponent = lastE;
+    pitchRatio = ratio;
+    return done;
+}
+
+// Every row sample by sample, for exact modulation. Returns the frames
+// taken (fewer where the envelope frees the voice).
+[[gnu::noinline, gnu::cold]] int Voice::perSampleRows(Scratch& scratch, int n, unsigned live, bool constantRows) {
+    for (int i = 0; i < n; ++i) {
+        for (int r = 0; r < controllerRows; ++r) *rows[std::size_t(r)].destination = 0;
+        for (int r = 0; r < modulatorRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].value();
+        if (smoothingCountdown > 0) {
+            --smoothingCountdown;
+            for (int r = modulatorRows; r < controllerRows; ++r) {
+                RoutingRow& row = rows[std::size_t(r)];
+                row.held += (row.value() - row.held) * (1.0f / 256.0f);
+            }
+        }
+        for (int r = modulatorRows; r < controllerRows; ++r)
+            *rows[std::size_t(r)].destination += rows[std::size_t(r)].held;
+        glidePitch = glideToward(glidePitch, pitch, glideStep);
+        updatePitchRatio(glidePitch + sums[SumPitch] + sums[SumPitchRaw], lastExponent, pitchRatio);
+        aeg.step();
+        // Only modulators that feed a row run per sample; the others catch up below.
+        if (live & 2) env1.step();
+        if (live & 4) env2.step();
+        if (live & 8) lfo1.step();
+        if (live & 16) lfo2.step();
+        if (live & 32) seq1.step();
+        if (live & 64) seq2.step();
+        if (live & 128) seq3.step();
+        scratch[0][i] = gain * aeg.output;
+        scratch[1][i] = pitchRatio;
+        if (constantRows) {
+            if (aeg.stage == AmpEnvelope::Free) {
+                n = i + 1;
+                break;
+            }
+            continue;
+        }
+        scratch[2][i] = filter.pendingCutoff;
+        scratch[3][i] = filter.pendingResonance;
+        scratch[4][i] = filter.pendingDrive;
+        scratch[5][i] = sums[SumLoopStart] * rateFactor;
+        scratch[6][i] = sums[SumLoopEnd] * rateFactor;
+        scratch[7][i] = sums[SumLoopDirection];
+        scratch[8][i] = sums[SumPan];
+        scratch[9][i] = sums[SumVolume];
+        scratch[10][i] = insertOffsets[0] + sums[SumInsert1];
+        scratch[11][i] = insertOffsets[1] + sums[SumInsert2];
+        scratch[12][i] = sums[SumSend1];
+        scratch[13][i] = sums[SumSend2];
+        scratch[14][i] = sums[SumSend3];
+        if (aeg.stage == AmpEnvelope::Free) {
+            n = i + 1;
+            break;
+        }
+    }
+    return n;
+}
+
+// Playback other than the common unmuted Hermite, out of line.
+[[gnu::noinline]] int Voice::playOther(Playback::State& st, const Playback::Source& src, const Playback::Rows& pr,
+                                       const Playback::Range& range, float* const* audio, int n, bool& ended,
+                                       bool muted) {
+    if (muted) return Playback::play(st, src, pr, range, audio, n, ended, Playback::Draft{}, true);
+    switch (interpolation) {
+        case 2:
+            return Playback::play(st, src, pr, range, audio, n, ended, Playback::Hermite{});
+        case 3:
+            return Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<32, false>{});
+        case 4:
+            return Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<64, false>{});
+        case 5:
+            return Playback::play(st, src, pr, range, audio, n, ended, Playback::Sinc<128, true>{});
+        default:
+            return Playback::play(st, src, pr, range, audio, n, ended, Playback::Draft{});
+    }
+}
+
+// The fade from the output of the voice this one took over.
+[[gnu::noinline, gnu::cold]] void Voice::declick(float* const* audio, int m, int channels, float declickLength) {
+    for (int i = 0; i < m && declickCountdown > 0; ++i) {
+        const float f = float(declickCountdown) / declickLength;
+        for (int c = 0; c < channels; ++c) {
+            audio[c][i] = (1 - f) * (1 - f) * audio[c][i] + f * declickStart[c];
+            declickStart[c] += declickSlope[c] * f;
+        }
+        --declickCountdown;
     }
 }
 
