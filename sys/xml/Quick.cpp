@@ -256,6 +256,17 @@ class QuickAttributes final : public Attributes {
         }
     }
 
+    void values(const std::int8_t* index, std::size_t count, View* out) const override {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (index[k] < 0 || std::size_t(index[k]) >= n_) {
+                out[k] = View();
+                continue;
+            }
+            const RawAttr& a = a_[std::size_t(index[k])];
+            out[k] = View(a.entities ? text_.data() + a.decoded : a.value, a.valueSize);
+        }
+    }
+
   private:
     bool ok(int i) const { return i >= 0 && std::size_t(i) < n_; }
     // The library puts "xmlns:p" in its namespace, but not the default's "xmlns".
