@@ -733,7 +733,9 @@ class Scanner {
         for (int i : list) {
             const Grammar::Elem& e = g_.elems[std::size_t(i)];
             const Grammar::Name& n = g_.names[std::size_t(e.name)];
-            if (n.uri == uri && same(n.local, local)) {
+            // The names of a scope mostly differ in length or first unit.
+            if (n.uri == uri && n.local.size() == local.size() && (local.empty() || n.local[0] == local[0]) &&
+                same(n.local, local)) {
                 index = i;
                 return &e;
             }
@@ -742,13 +744,28 @@ class Scanner {
     }
 
     // The element named so in the scope of the one open, or the global one.
-    const Grammar::Elem* lookUp(int uri, View local, int& index) const {
+    // Children declared by reference are found among the globals, past the
+    // whole scope: what a parent's name found last is kept.
+    const Grammar::Elem* lookUp(int uri, View local, int& index) {
+        const int parentIndex = stack_.empty() ? -1 : stack_.back().elem;
+        Found& f = found_[(std::size_t(parentIndex + 1) * 31 + local.size() * 7 + std::size_t(local[0]) +
+                           std::size_t(local.back()) * 3) %
+                          found_.size()];
+        if (f.parent == parentIndex && f.uri == uri) {
+            const Grammar::Elem& e = g_.elems[std::size_t(f.index)];
+            if (same(g_.names[std::size_t(e.name)].local, local)) {
+                index = f.index;
+                return &e;
+            }
+        }
         const Grammar::Elem* e = nullptr;
-        if (!stack_.empty()) {
-            const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+        if (parentIndex >= 0) {
+            const Grammar::Elem& parent = g_.elems[std::size_t(parentIndex)];
             e = find(g_.types[std::size_t(parent.type)].children, uri, local, index);
         }
-        return e ? e : find(g_.globals, uri, local, index);
+        if (!e) e = find(g_.globals, uri, local, index);
+        if (e) f = {parentIndex, uri, index};
+        return e;
     }
 
     // The binding of a prefix in scope, or null.
@@ -1109,6 +1126,13 @@ class Scanner {
         bindings_.resize(bindings_.size() - top.bindings);
     }
 
+    // A look-up's answer, by its parent and the name's length and ends.
+    struct Found {
+        int parent = -2;  // none
+        int uri = 0;
+        int index = 0;
+    };
+    std::array<Found, 64> found_{};
     const Parse& p_;
     const Grammar& g_;
     const char16_t* begin_;

@@ -721,3 +721,52 @@ TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
     EXPECT_NE(plainRead.find("Pitchbend"), std::string::npos);
     EXPECT_NE(plainRead.find("400.1"), std::string::npos);
 }
+
+// A list of names asked at once gives what each name asked alone gives, with
+// one memo across documents that parsers of their own read: each numbers its
+// tags' shapes from the start, so that one number stands for other names in
+// the next document. Names in other orders, references, other spacing.
+TEST(Loading, ListsOfNamesAnswerAsEachNameAlone) {
+    struct H : MvLib::XML::DefaultHandler {
+        void startElement(const std::u16string& uri, const std::u16string& local, const std::u16string&,
+                          const MvLib::XML::Attributes& a) override {
+            if (local != u"range") return;
+            ++seen;
+            static constexpr std::u16string_view names[] = {u"highvel", u"lowkey", u"absent",
+                                                            u"highkey", u"lowvel", u"lowkez"};
+            for (const std::u16string& asked : {uri, uri + u"x", std::u16string()}) {
+                std::u16string_view got[std::size(names)];
+                a.valuesOf(asked, names, std::size(names), memo, got);
+                for (std::size_t k = 0; k < std::size(names); ++k) {
+                    SCOPED_TRACE(utf8(asked + u"}" + std::u16string(names[k])));
+                    EXPECT_EQ(got[k], a.valueOf(asked, names[k]));
+                }
+            }
+        }
+        MvLib::XML::AskedNames memo;
+        int seen = 0;
+    } h;
+    const char* const ranges[] = {
+        "zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"",
+        "zv:highvel=\"100\" zv:lowvel=\"1\" zv:highkey=\"G8\" zv:lowkey=\"C0\"",
+        "zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"",
+        "zv:lowvel=\"2\" zv:lowkey=\"C&#49;\" zv:highvel=\"99\" zv:highkey=\"G7\"",
+        "zv:lowkey='D1'\n\t\tzv:highkey=\"E5\"  zv:lowvel=\"3\" zv:highvel=\"98\"",
+    };
+    int want = 0;
+    for (const char* range : ranges) {
+        SCOPED_TRACE(range);
+        const std::u16string text = MvLib::fromUtf8(
+            "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:program\n\txmlns:zv=\"" +
+            utf8(BW::namespaceOf(u"program")) +
+            "\"\n\tzv:created-by=\"20401\"\n\tzv:compat=\"2400\"\n\tzv:name=\"p\"\n\t>\n\t<zv:range " + range +
+            "/>\n</zv:program>\n");
+        std::string bytes = "\xff\xfe";
+        for (char16_t c : text) bytes += char(c & 0xff), bytes += char(c >> 8);
+        MvLib::InputData data(u"p", bytes.data(), std::uint32_t(bytes.size()));
+        const std::size_t before = sysxml::Reader::quickParses();
+        MvLib::XML::SAXParser::parseValidated(&h, MvLib::FS::FileInfo(), &data);
+        EXPECT_GT(sysxml::Reader::quickParses(), before);
+        EXPECT_EQ(h.seen, ++want);
+    }
+}
