@@ -191,6 +191,8 @@ inline bool same(View a, View b) {
 // keeps places and sizes, and its names are cut from the qualified one.
 struct RawAttr {
     static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    // Left unset: every tag sets what it reads, a million times a state.
+    RawAttr() {}
     const char16_t* name;
     const char16_t* value;  // in the document, unless it has references
     const char16_t* uriData;
@@ -366,6 +368,7 @@ struct Level {
 };
 
 struct Event {
+    Event() {}  // each kind sets the names it sends
     enum Kind : std::uint8_t { Start, End, Space } kind;
     Position at;
     View names[3];  // URI, local and qualified name; a space's text
@@ -899,6 +902,10 @@ class Scanner {
             if (partCount < parts.size()) parts[partCount] = s;
             ++partCount;
             RawAttr& a = attrs_.emplace_back();
+            // A declaration keeps no namespace of its own.
+            a.uriData = nullptr;
+            a.uriSize = 0;
+            a.uriId = kNoNamespace;
             a.matched = guess ? expected(*guess, hints[guessLast], guessPrefix, guessNs.id) : -1;
             View name;
             if (a.matched >= 0) {
