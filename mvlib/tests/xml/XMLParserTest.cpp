@@ -157,25 +157,7 @@ TEST(XMLParser, LookUpsByNameAgreeWithTheList) {
 // documents read one after another with one memo: the same tag with its
 // names in another order, one left out, references, another namespace asked.
 TEST(XMLParser, ListsOfNamesAnswerAsEachNameAlone) {
-    struct H : MvLib::XML::DefaultHandler {
-        void startElement(const std::u16string& uri, const std::u16string& local, const std::u16string&,
-                          const MvLib::XML::Attributes& a) override {
-            if (local != u"range") return;
-            ++seen;
-            static constexpr std::u16string_view names[] = {u"highkey", u"absent", u"lowkey", u"lowkez", u""};
-            for (const std::u16string& asked : {uri, uri + u"x", std::u16string()}) {
-                std::u16string_view got[std::size(names)];
-                a.valuesOf(asked, names, std::size(names), memo, got);
-                for (std::size_t k = 0; k < std::size(names); ++k) {
-                    SCOPED_TRACE(MvLib::toUtf8(asked + u"}" + std::u16string(names[k])));
-                    EXPECT_EQ(got[k], a.valueOf(asked, names[k]));
-                    EXPECT_EQ(got[k], a.getValue(asked, std::u16string(names[k])));
-                }
-            }
-        }
-        MvLib::XML::AskedNames memo;
-        int seen = 0;
-    } h;
+    ListAsker h(u"range", {u"highkey", u"absent", u"lowkey", u"lowkez", u""});
     const std::string ns = currentNs("bank");
     const char* const tags[] = {
         "<zv:range zv:lowkey='1' zv:highkey='2'/>",   "<zv:range zv:highkey='4' zv:lowkey='3'/>",

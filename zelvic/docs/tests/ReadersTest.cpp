@@ -9,6 +9,7 @@
 #include "DocTestSupport.h"
 #include "mvlib/InputData.h"
 #include "mvlib/XML.h"
+#include "mvlib/tests/xml/XMLTestSupport.h"
 #include "mvplug/params/TempoSync.h"
 #include "sys/xml/Xml.h"
 #include "zelvic/docs/BankWriter.h"
@@ -727,25 +728,7 @@ TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
 // tags' shapes from the start, so that one number stands for other names in
 // the next document. Names in other orders, references, other spacing.
 TEST(Loading, ListsOfNamesAnswerAsEachNameAlone) {
-    struct H : MvLib::XML::DefaultHandler {
-        void startElement(const std::u16string& uri, const std::u16string& local, const std::u16string&,
-                          const MvLib::XML::Attributes& a) override {
-            if (local != u"range") return;
-            ++seen;
-            static constexpr std::u16string_view names[] = {u"highvel", u"lowkey", u"absent",
-                                                            u"highkey", u"lowvel", u"lowkez"};
-            for (const std::u16string& asked : {uri, uri + u"x", std::u16string()}) {
-                std::u16string_view got[std::size(names)];
-                a.valuesOf(asked, names, std::size(names), memo, got);
-                for (std::size_t k = 0; k < std::size(names); ++k) {
-                    SCOPED_TRACE(utf8(asked + u"}" + std::u16string(names[k])));
-                    EXPECT_EQ(got[k], a.valueOf(asked, names[k]));
-                }
-            }
-        }
-        MvLib::XML::AskedNames memo;
-        int seen = 0;
-    } h;
+    MvTest::Xml::ListAsker h(u"range", {u"highvel", u"lowkey", u"absent", u"highkey", u"lowvel", u"lowkez"});
     const char* const ranges[] = {
         "zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"",
         "zv:highvel=\"100\" zv:lowvel=\"1\" zv:highkey=\"G8\" zv:lowkey=\"C0\"",
