@@ -27,6 +27,16 @@ class Transcript final : public sysxml::ContentHandler, public sysxml::ErrorHand
         event(u"el", uri, local, qname);
         for (int i = 0; i < a.getLength(); ++i)
             event(u"at", a.getURI(i), a.getLocalName(i), a.getQName(i), a.getType(i), a.getValue(i));
+        // The values by index, last first, with one before the list and one past it.
+        const int n = a.getLength();
+        if (n >= 127) return;
+        std::int8_t index[128];
+        std::u16string_view values[128];
+        for (int k = 0; k < n; ++k) index[k] = std::int8_t(n - 1 - k);
+        index[n] = -1;
+        index[n + 1] = std::int8_t(n);
+        a.values(index, std::size_t(n) + 2, values);
+        for (int k = 0; k < n + 2; ++k) event(u"value", values[k]);
     }
     void endElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qname) override {
         event(u"/el", uri, local, qname);

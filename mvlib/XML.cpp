@@ -23,6 +23,10 @@ namespace {
 // Ends a parse once the reason is recorded.
 struct Stop {};
 
+// Numbers every memo's rounds across the process, so that what a reader
+// keeps of one round is never taken for another parser's.
+std::atomic<std::uint64_t> s_rounds{0};
+
 // What readers asked of one parse's tags, by the tags' shape: a tag whose
 // names are another's, one after the other, gives the same answers, so
 // that a question is asked of the names once a shape, not once a tag.
@@ -41,6 +45,7 @@ class Memo {
     };
     // Each parse starts with nothing kept: shapes are numbered by document.
     void begin() {
+        id_ = s_rounds.fetch_add(1, std::memory_order_relaxed) + 1;
         if (++round_ == 0) {
             for (Slot& s : slots_) s.round = 0;
             round_ = 1;
@@ -53,6 +58,7 @@ class Memo {
         return slots_[std::size_t(h >> (64 - kBits))];
     }
     std::uint32_t round() const { return round_; }
+    std::uint64_t id() const { return id_; }
     // The namespace text the slots answer for; a new one empties them.
     bool sameUri(std::u16string_view uri) const { return sysxml::equalText(uri_, uri); }
     void takeUri(std::u16string_view uri) {
@@ -64,6 +70,7 @@ class Memo {
     static constexpr unsigned kBits = 10;
     std::array<Slot, std::size_t(1) << kBits> slots_{};
     std::uint32_t round_ = 0;
+    std::uint64_t id_ = 0;
     std::u16string uri_;
 };
 
@@ -150,6 +157,26 @@ class AttributesImpl final : public Attributes {
             }
         }
         return askedValue(uri, localName);
+    }
+    // A reader's list of names: its places are asked once a shape, and a tag
+    // of that shape reads the values at those places.
+    void valuesOf(std::u16string_view uri, const std::u16string_view* names, std::size_t count,
+                  AskedNames& m, std::u16string_view* out) const override {
+        // A tag of more names than the table holds has places past an int8.
+        if (!shape_ || count > AskedNames::kMost || a_.getLength() > int(kIndexed)) {
+            for (std::size_t k = 0; k < count; ++k) out[k] = valueOf(uri, names[k]);
+            return;
+        }
+        if (uri.data() != checkedUri_) checkUri(uri);
+        if (m.names != names || m.shape != shape_ || m.parse != memo_->id()) learn(uri, names, count, m);
+        a_.values(m.index.data(), count, out);
+    }
+    [[gnu::noinline]] void learn(std::u16string_view uri, const std::u16string_view* names, std::size_t count,
+                                 AskedNames& m) const {
+        for (std::size_t k = 0; k < count; ++k) m.index[k] = std::int8_t(find(uri, names[k]));
+        m.names = names;
+        m.shape = shape_;
+        m.parse = memo_->id();
     }
     [[gnu::noinline]] std::u16string_view askedValue(std::u16string_view uri,
                                                      std::u16string_view localName) const {

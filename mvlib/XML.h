@@ -2,7 +2,9 @@
 // The validating SAX reader every document reader calls: each element, its
 // attributes and its text reach the caller's ContentHandler in document
 // order while the document is checked against the program's schema set.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +19,16 @@ class FileInfo;
 }  // namespace MvLib
 
 namespace MvLib::XML {
+
+// What a reader learnt of one list of names it asks of a kind of tag: where
+// each name stands in the tags of the shape it saw last. One per list.
+struct AskedNames {
+    static constexpr std::size_t kMost = 32;
+    const std::u16string_view* names = nullptr;
+    std::uint64_t parse = 0;
+    std::uint64_t shape = 0;
+    std::array<std::int8_t, kMost> index{};
+};
 
 // The attributes of one start tag; valid only during startElement. A failed
 // look-up (index out of range, name not present) gives -1 or empty text.
@@ -37,6 +49,13 @@ class Attributes {
     // The value as the parser holds it, valid as long as the attributes are:
     // readers that ask for dozens of names an element keep no copies.
     virtual std::u16string_view valueOf(std::u16string_view uri, std::u16string_view localName) const = 0;
+    // valueOf of each of count names (at most AskedNames::kMost) into out:
+    // a tag of the shape the memo saw last is answered without a question.
+    virtual void valuesOf(std::u16string_view uri, const std::u16string_view* names, std::size_t count,
+                          AskedNames& memo, std::u16string_view* out) const {
+        (void)memo;
+        for (std::size_t k = 0; k < count; ++k) out[k] = valueOf(uri, names[k]);
+    }
 
   protected:
     ~Attributes() = default;

@@ -191,6 +191,8 @@ inline bool same(View a, View b) {
 // keeps places and sizes, and its names are cut from the qualified one.
 struct RawAttr {
     static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    // Left unset: every tag sets what it reads, a million times a state.
+    RawAttr() {}
     const char16_t* name;
     const char16_t* value;  // in the document, unless it has references
     const char16_t* uriData;
@@ -253,6 +255,17 @@ class QuickAttributes final : public Attributes {
             e.localSize = a.nameSize - cut;
             e.valueData = a.entities ? text_.data() + a.decoded : a.value;
             e.valueSize = a.valueSize;
+        }
+    }
+
+    void values(const std::int8_t* index, std::size_t count, View* out) const override {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (index[k] < 0 || std::size_t(index[k]) >= n_) {
+                out[k] = View();
+                continue;
+            }
+            const RawAttr& a = a_[std::size_t(index[k])];
+            out[k] = View(a.entities ? text_.data() + a.decoded : a.value, a.valueSize);
         }
     }
 
@@ -355,6 +368,7 @@ struct Level {
 };
 
 struct Event {
+    Event() {}  // each kind sets the names it sends
     enum Kind : std::uint8_t { Start, End, Space } kind;
     Position at;
     View names[3];  // URI, local and qualified name; a space's text
@@ -722,7 +736,9 @@ class Scanner {
         for (int i : list) {
             const Grammar::Elem& e = g_.elems[std::size_t(i)];
             const Grammar::Name& n = g_.names[std::size_t(e.name)];
-            if (n.uri == uri && same(n.local, local)) {
+            // The names of a scope mostly differ in length or first unit.
+            if (n.uri == uri && n.local.size() == local.size() && (local.empty() || n.local[0] == local[0]) &&
+                same(n.local, local)) {
                 index = i;
                 return &e;
             }
@@ -731,13 +747,28 @@ class Scanner {
     }
 
     // The element named so in the scope of the one open, or the global one.
-    const Grammar::Elem* lookUp(int uri, View local, int& index) const {
+    // Children declared by reference are found among the globals, past the
+    // whole scope: what a parent's name found last is kept.
+    const Grammar::Elem* lookUp(int uri, View local, int& index) {
+        const int parentIndex = stack_.empty() ? -1 : stack_.back().elem;
+        Found& f = found_[(std::size_t(parentIndex + 1) * 31 + local.size() * 7 + std::size_t(local[0]) +
+                           std::size_t(local.back()) * 3) %
+                          found_.size()];
+        if (f.parent == parentIndex && f.uri == uri) {
+            const Grammar::Elem& e = g_.elems[std::size_t(f.index)];
+            if (same(g_.names[std::size_t(e.name)].local, local)) {
+                index = f.index;
+                return &e;
+            }
+        }
         const Grammar::Elem* e = nullptr;
-        if (!stack_.empty()) {
-            const Grammar::Elem& parent = g_.elems[std::size_t(stack_.back().elem)];
+        if (parentIndex >= 0) {
+            const Grammar::Elem& parent = g_.elems[std::size_t(parentIndex)];
             e = find(g_.types[std::size_t(parent.type)].children, uri, local, index);
         }
-        return e ? e : find(g_.globals, uri, local, index);
+        if (!e) e = find(g_.globals, uri, local, index);
+        if (e) f = {parentIndex, uri, index};
+        return e;
     }
 
     // The binding of a prefix in scope, or null.
@@ -871,6 +902,10 @@ class Scanner {
             if (partCount < parts.size()) parts[partCount] = s;
             ++partCount;
             RawAttr& a = attrs_.emplace_back();
+            // A declaration keeps no namespace of its own.
+            a.uriData = nullptr;
+            a.uriSize = 0;
+            a.uriId = kNoNamespace;
             a.matched = guess ? expected(*guess, hints[guessLast], guessPrefix, guessNs.id) : -1;
             View name;
             if (a.matched >= 0) {
@@ -1098,6 +1133,13 @@ class Scanner {
         bindings_.resize(bindings_.size() - top.bindings);
     }
 
+    // A look-up's answer, by its parent and the name's length and ends.
+    struct Found {
+        int parent = -2;  // none
+        int uri = 0;
+        int index = 0;
+    };
+    std::array<Found, 64> found_{};
     const Parse& p_;
     const Grammar& g_;
     const char16_t* begin_;

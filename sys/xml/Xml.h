@@ -117,6 +117,10 @@ class Attributes {
     virtual void entries(Entry* out) const {
         for (int i = 0, n = getLength(); i < n; ++i) out[i].set(getURI(i), getLocalName(i), getValue(i));
     }
+    // The values at count indices, in their order; empty for a negative one.
+    virtual void values(const std::int8_t* index, std::size_t count, std::u16string_view* out) const {
+        for (std::size_t k = 0; k < count; ++k) out[k] = index[k] < 0 ? std::u16string_view() : getValue(index[k]);
+    }
     // Tags of one reader whose shapes are the same and not 0 have the same
     // attribute names (namespace and local name) in the same order, so that
     // a look-up by name gives the same index for both; 0 tells nothing.

@@ -134,12 +134,14 @@ void BankHandler::handleStart(int id, int, const std::u16string&, const Attrs& a
 
 namespace {
 
+// The values of "fadein", "mode", "sync", "trig", "amp", "pos" and "rate",
+// in that order: the first names of the LFOs' and the sequencers' lists.
 template <typename Record>
-void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, Record& r) {
-    auto get = [&](std::u16string_view name) { return a.valueOf(uri, name); };
-    if (auto t = get(u"fadein"sv); !t.empty()) r.fadeIn = Doc::time(t);
-    if (auto t = get(u"mode"sv); !t.empty()) r.mode = std::uint8_t(Doc::lfoModeNames.guarded(t));
-    const auto sync = get(u"sync"sv);
+void readTiming(const ZVHandler& h, const Text* values, Record& r) {
+    const Text fadein = values[0], mode = values[1], sync = values[2], trig = values[3], amp = values[4],
+               pos = values[5], rate = values[6];
+    if (!fadein.empty()) r.fadeIn = Doc::time(fadein);
+    if (!mode.empty()) r.mode = std::uint8_t(Doc::lfoModeNames.guarded(mode));
     const bool older = h.compat < 2240;
     if (older && sync == u"Tempo") {
         r.mode = 1;
@@ -149,10 +151,9 @@ void readTiming(const ZVHandler& h, const Attrs& a, const std::u16string& uri, R
     } else {
         r.sync = std::uint8_t(Doc::syncTypeNames.guarded(sync));
     }
-    if (older && get(u"trig"sv) == u"Continuous") r.sync = 0;
-    if (auto t = get(u"amp"sv); !t.empty()) r.amp = Doc::vol(t);
-    if (auto t = get(u"pos"sv); !t.empty()) r.pos = Doc::vol(t);
-    const auto rate = get(u"rate"sv);
+    if (older && trig == u"Continuous") r.sync = 0;
+    if (!amp.empty()) r.amp = Doc::vol(amp);
+    if (!pos.empty()) r.pos = Doc::vol(pos);
     float v = 0;
     if (r.mode == 1) {
         if (!MvPlug::SyncDivision::fromText(rate, v)) throw MvPlug::Unparsable(rate);
@@ -185,18 +186,21 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
             return;
         }
         case ElWave: {
-            MvPlug::Wave* w = waveRef(attr(a, u"path"sv));
-            waveIds_.emplace(intAttr(attr(a, u"id"sv)), w);
+            static constexpr std::u16string_view names[] = {u"path"sv, u"id"sv,  u"root"sv, u"fine"sv,
+                                                            u"start"sv, u"end"sv, u"tempo"sv};
+            const auto [path, number, root, fine, start, end, tempo] = attrs(a, ElWave, names);
+            MvPlug::Wave* w = waveRef(path);
+            waveIds_.emplace(intAttr(number), w);
             // The shared "<none>" wave stands for every missing wave: settings
             // meant for a missing file must not change it.
             wave_ = isNone(w) ? nullptr : w;
             loopsSeen_ = false;
             if (!wave_) return;
-            if (auto t = attr(a, u"root"sv); !t.empty()) wave_->rootKey = Doc::rootKey(t);
-            if (auto t = attr(a, u"fine"sv); !t.empty()) wave_->fineTune = Doc::fine(t);
-            if (auto t = attr(a, u"start"sv); !t.empty()) wave_->start = Doc::unsignedWhole(t);
-            if (auto t = attr(a, u"end"sv); !t.empty()) wave_->end = Doc::unsignedWhole(t);
-            if (auto t = attr(a, u"tempo"sv); !t.empty()) wave_->tempo = Doc::waveTempo(t);
+            if (!root.empty()) wave_->rootKey = Doc::rootKey(root);
+            if (!fine.empty()) wave_->fineTune = Doc::fine(fine);
+            if (!start.empty()) wave_->start = Doc::unsignedWhole(start);
+            if (!end.empty()) wave_->end = Doc::unsignedWhole(end);
+            if (!tempo.empty()) wave_->tempo = Doc::waveTempo(tempo);
             return;
         }
         case ElLoop: {
@@ -205,11 +209,13 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
                 wave_->loops.clear();
                 loopsSeen_ = true;
             }
+            static constexpr std::u16string_view names[] = {u"start"sv, u"end"sv, u"mode"sv, u"name"sv};
+            const auto [start, end, mode, name] = attrs(a, ElLoop, names);
             MvPlug::Loop l;
-            l.start = Doc::unsignedWhole(attr(a, u"start"sv));
-            l.end = Doc::unsignedWhole(attr(a, u"end"sv));
-            l.mode = MvPlug::Loop::Mode(Doc::loopModeNames.guarded(attr(a, u"mode"sv)));
-            if (auto t = attr(a, u"name"sv); !t.empty()) MvPlug::copyName10(l.name, MvLib::toUtf8(t));
+            l.start = Doc::unsignedWhole(start);
+            l.end = Doc::unsignedWhole(end);
+            l.mode = MvPlug::Loop::Mode(Doc::loopModeNames.guarded(mode));
+            if (!name.empty()) MvPlug::copyName10(l.name, MvLib::toUtf8(name));
             wave_->loops.push_back(l);
             return;
         }
@@ -223,11 +229,14 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
             return;
         case ElRange:
         case ElFade: {
+            static constexpr std::u16string_view names[] = {u"highvel"sv, u"lowvel"sv, u"highkey"sv,
+                                                            u"lowkey"sv};
+            const auto [highvel, lowvel, highkey, lowkey] = attrs(a, id, names);
             KeyRange r;
-            r.highVelocity = Doc::midiValueBare(attr(a, u"highvel"sv));
-            r.lowVelocity = Doc::midiValueBare(attr(a, u"lowvel"sv));
-            r.highKey = std::int8_t(Doc::key(attr(a, u"highkey"sv)));
-            r.lowKey = std::int8_t(Doc::key(attr(a, u"lowkey"sv)));
+            r.highVelocity = Doc::midiValueBare(highvel);
+            r.lowVelocity = Doc::midiValueBare(lowvel);
+            r.highKey = std::int8_t(Doc::key(highkey));
+            r.lowKey = std::int8_t(Doc::key(lowkey));
             if (id == ElFade) {
                 if (group_) group_->fade = r;
             } else if (parent == ElProgram) {
@@ -247,52 +256,57 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
 }
 
 void ProgHandler::readGroup(const Attrs& a) {
+    static constexpr std::u16string_view names[] = {
+        u"name"sv,          u"solo"sv,     u"mute"sv,  u"coarse"sv,        u"fine"sv,
+        u"tuning"sv,        u"glide"sv,    u"velocity"sv, u"velocityOffset"sv, u"pan"sv,
+        u"amp"sv,           u"start"sv,    u"delay"sv, u"chokeGroup"sv,    u"interpolation"sv,
+        u"velocitycurve"sv, u"playmode"sv, u"polymode"sv, u"output"sv,     u"noteprio"sv};
+    const auto [name, solo, mute, coarse, fine, tuning, glideText, velocity, velocityOffset, pan, amp, start,
+                delay, chokeGroup, interpolation, velocityCurve, playMode, polyMode, output, notePriority] =
+        attrs(a, ElGroup, names);
     auto g = MvLib::makeRef<Group>();
-    g->name = attr(a, u"name"sv);
+    g->name = name;
     group_ = g;
-    g->setSolo(isTrue(attr(a, u"solo"sv)));
-    const auto mute = attr(a, u"mute"sv);
+    g->setSolo(isTrue(solo));
     g->setMuteValue(std::uint8_t(mute == u"true" ? 1 : mute.empty() ? 0 : Doc::stoi(mute)));
-    g->coarse = std::int8_t(intAttr(attr(a, u"coarse"sv)) & 0xff);
-    g->fine = std::int8_t(intAttr(attr(a, u"fine"sv)) & 0xff);
-    g->tuning = Doc::tuningNames.direct(attr(a, u"tuning"sv));
-    float glide = Doc::time(attr(a, u"glide"sv));
+    g->coarse = std::int8_t(intAttr(coarse) & 0xff);
+    g->fine = std::int8_t(intAttr(fine) & 0xff);
+    g->tuning = Doc::tuningNames.direct(tuning);
+    float glide = Doc::time(glideText);
     if (createdBy < 2000 && glide != 0) {
         const float e = -14.0f * (0.4f * glide + 0.55f);
         glide = MvPlug::clamp(-std::log2(12.0f * std::exp2(e)) / 14.0f, 0.0f, 1.0f);
     }
     g->glide = glide;
-    g->velocity = Doc::pan(attr(a, u"velocity"sv));
-    g->velocityOffset = Doc::midiValue(attr(a, u"velocityOffset"sv));
-    g->pan = Doc::pan(attr(a, u"pan"sv));
-    g->amp = Doc::vol(attr(a, u"amp"sv));
-    if (auto t = attr(a, u"start"sv); !t.empty()) g->start = Doc::time(t);
-    if (auto t = attr(a, u"delay"sv); !t.empty()) g->delay = Doc::time(t);
-    if (auto t = attr(a, u"chokeGroup"sv); !t.empty()) g->chokeGroup = Doc::chokeGroup(t);
-    if (auto t = attr(a, u"interpolation"sv); !t.empty())
-        g->interpolation = std::int8_t(Doc::interpolationNames.guarded(t));
-    if (auto t = attr(a, u"velocitycurve"sv); !t.empty())
-        g->velocityCurve = std::uint8_t(Doc::velocityCurveNames.guarded(t));
-    if (auto t = attr(a, u"playmode"sv); !t.empty()) g->playMode = Doc::playModeNames.guarded(t);
-    if (auto t = attr(a, u"polymode"sv); t == u"Mono/P" || t == u"Legato/P") {
-        g->polyMode = t == u"Mono/P" ? Mono : Legato;
+    g->velocity = Doc::pan(velocity);
+    g->velocityOffset = Doc::midiValue(velocityOffset);
+    g->pan = Doc::pan(pan);
+    g->amp = Doc::vol(amp);
+    if (!start.empty()) g->start = Doc::time(start);
+    if (!delay.empty()) g->delay = Doc::time(delay);
+    if (!chokeGroup.empty()) g->chokeGroup = Doc::chokeGroup(chokeGroup);
+    if (!interpolation.empty()) g->interpolation = std::int8_t(Doc::interpolationNames.guarded(interpolation));
+    if (!velocityCurve.empty()) g->velocityCurve = std::uint8_t(Doc::velocityCurveNames.guarded(velocityCurve));
+    if (!playMode.empty()) g->playMode = Doc::playModeNames.guarded(playMode);
+    if (polyMode == u"Mono/P" || polyMode == u"Legato/P") {
+        g->polyMode = polyMode == u"Mono/P" ? Mono : Legato;
         g->chokeGroup = 1;
-    } else if (!t.empty()) {
-        g->polyMode = Doc::polyModeNames.guarded(t);
+    } else if (!polyMode.empty()) {
+        g->polyMode = Doc::polyModeNames.guarded(polyMode);
     }
-    if (auto t = attr(a, u"output"sv); !t.empty()) g->output = std::uint8_t(Doc::groupOutputNames.guarded(t));
-    if (auto t = attr(a, u"noteprio"sv); !t.empty())
-        g->notePriority = std::uint8_t(Doc::notePriorityNames.guarded(t));
+    if (!output.empty()) g->output = std::uint8_t(Doc::groupOutputNames.guarded(output));
+    if (!notePriority.empty()) g->notePriority = std::uint8_t(Doc::notePriorityNames.guarded(notePriority));
     sends_ = 0;
     modulationCursor_ = 0;
 }
 
 void ProgHandler::readSplit(const Attrs& a) {
     if (!group_) return;
+    static constexpr std::u16string_view names[] = {u"key"sv,  u"wave"sv, u"matrix"sv,
+                                                    u"root"sv, u"fine"sv, u"loop"sv, u"release"sv};
+    const auto [key, wave, matrix, root, fine, loop, release] = attrs(a, ElSplit, names);
     Split s;
-    s.key = std::int8_t(Doc::key(attr(a, u"key"sv)));
-    const auto wave = attr(a, u"wave"sv);
-    const auto matrix = attr(a, u"matrix"sv);
+    s.key = std::int8_t(Doc::key(key));
     if (!wave.empty() && wave != u"<none>") {
         auto it = waveIds_.find(Doc::stoi(wave));
         if (it == waveIds_.end()) throw std::runtime_error("No such wave: " + MvLib::toUtf8(wave));
@@ -303,12 +317,10 @@ void ProgHandler::readSplit(const Attrs& a) {
         if (it == matrixIds_.end()) throw std::runtime_error("No such wavematrix: " + MvLib::toUtf8(matrix));
         s.setWaveMatrix(*it->second);
     }
-    const auto root = attr(a, u"root"sv);
-    const auto fine = attr(a, u"fine"sv);
     if (!root.empty()) s.setRoot(Doc::rootKey(root));
     if (!fine.empty()) s.setFine(Doc::fineBare(fine));
-    s.sustainLoop = intAttr(attr(a, u"loop"sv));
-    s.releaseLoop = intAttr(attr(a, u"release"sv));
+    s.sustainLoop = intAttr(loop);
+    s.releaseLoop = intAttr(release);
     group_->addSplit(s);
 }
 
@@ -316,13 +328,16 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
     Group& g = *group_;
     switch (id) {
         case ElAeg: {
+            static constexpr std::u16string_view names[] = {u"attack"sv, u"decay1"sv,  u"level1"sv,
+                                                            u"decay2"sv, u"sustain"sv, u"release"sv};
+            const auto [attack, decay1, level1, decay2, sustain, release] = attrs(a, ElAeg, names);
             AmpEnvelopeParams& e = g.aeg;
-            e.attack = Doc::time(attr(a, u"attack"sv));
-            e.decay1 = Doc::time(attr(a, u"decay1"sv));
-            e.level1 = Doc::vol(attr(a, u"level1"sv));
-            e.decay2 = Doc::time(attr(a, u"decay2"sv));
-            e.sustain = Doc::vol(attr(a, u"sustain"sv));
-            e.release = Doc::time(attr(a, u"release"sv));
+            e.attack = Doc::time(attack);
+            e.decay1 = Doc::time(decay1);
+            e.level1 = Doc::vol(level1);
+            e.decay2 = Doc::time(decay2);
+            e.sustain = Doc::vol(sustain);
+            e.release = Doc::time(release);
             if (createdBy < 2100) {
                 e.decay1 = toNormalized(e.decay1) * (1 - e.level1);
                 e.decay2 = toNormalized(e.decay2) * std::fabs(e.level1 - e.sustain);
@@ -333,48 +348,60 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         }
         case ElEnv1:
         case ElEnv2: {
+            static constexpr std::u16string_view names[] = {u"level0"sv, u"level1"sv, u"level2"sv,
+                                                            u"level3"sv, u"time1"sv,  u"time2"sv,
+                                                            u"time3"sv,  u"amp"sv};
+            const auto [level0, level1, level2, level3, time1, time2, time3, amp] = attrs(a, id, names);
             EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
-            e.level0 = Doc::pan(attr(a, u"level0"sv));
-            e.level1 = Doc::pan(attr(a, u"level1"sv));
-            e.level2 = Doc::pan(attr(a, u"level2"sv));
-            e.level3 = Doc::pan(attr(a, u"level3"sv));
-            e.time1 = Doc::time(attr(a, u"time1"sv));
-            e.time2 = Doc::time(attr(a, u"time2"sv));
-            e.time3 = Doc::time(attr(a, u"time3"sv));
-            e.amp = Doc::vol(attr(a, u"amp"sv));
+            e.level0 = Doc::pan(level0);
+            e.level1 = Doc::pan(level1);
+            e.level2 = Doc::pan(level2);
+            e.level3 = Doc::pan(level3);
+            e.time1 = Doc::time(time1);
+            e.time2 = Doc::time(time2);
+            e.time3 = Doc::time(time3);
+            e.amp = Doc::vol(amp);
             return;
         }
         case ElLfo1:
         case ElLfo2: {
+            static constexpr std::u16string_view names[] = {u"fadein"sv, u"mode"sv, u"sync"sv, u"trig"sv,
+                                                            u"amp"sv,    u"pos"sv,  u"rate"sv, u"type"sv};
+            const auto v = attrs(a, id, names);
             LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
-            l.type = std::uint8_t(Doc::lfoTypeNames.guarded(attr(a, u"type"sv)));
-            readTiming(*this, a, currentUri(), l);
+            l.type = std::uint8_t(Doc::lfoTypeNames.guarded(v[7]));
+            readTiming(*this, v.data(), l);
             return;
         }
         case ElSeq1:
         case ElSeq2:
         case ElSeq3: {
+            static constexpr std::u16string_view names[] = {
+                u"fadein"sv, u"mode"sv,   u"sync"sv,     u"trig"sv,   u"amp"sv,   u"pos"sv,
+                u"rate"sv,   u"smooth"sv, u"stepsync"sv, u"length"sv, u"values"sv};
+            const auto v = attrs(a, id, names);
             SequencerParams& q = g.sequencer(id - ElSeq1);
-            readTiming(*this, a, currentUri(), q);
-            q.smooth = boolAttr(attr(a, u"smooth"sv), false);
-            q.stepSync = boolAttr(attr(a, u"stepsync"sv), false);
-            const int length = intAttr(attr(a, u"length"sv));
-            std::vector<std::int8_t> steps = Doc::sequence(attr(a, u"values"sv));
+            readTiming(*this, v.data(), q);
+            q.smooth = boolAttr(v[7], false);
+            q.stepSync = boolAttr(v[8], false);
+            const int length = intAttr(v[9]);
+            std::vector<std::int8_t> steps = Doc::sequence(v[10]);
             // Lengths are small: the schema allows up to 128 steps.
             steps.resize(std::size_t(std::clamp(length, 0, 4096)), 0);
             q.values = std::move(steps);
             return;
         }
         case ElFilter: {
+            static constexpr std::u16string_view names[] = {u"type"sv, u"freq"sv, u"res"sv, u"drive"sv,
+                                                            u"slope"sv};
+            const auto [type, freq, res, drive, slope] = attrs(a, ElFilter, names);
             FilterParams& f = g.filter;
-            const auto type = attr(a, u"type"sv);
             if (!(createdBy < 2100 && type == u"AllPass"))
                 f.type = std::uint8_t(Doc::filterTypeNames.guarded(type));
-            f.freq = Doc::filterFreq(attr(a, u"freq"sv));
-            f.res = Doc::vol(attr(a, u"res"sv));
-            f.drive = Doc::pan(attr(a, u"drive"sv));
-            if (auto t = attr(a, u"slope"sv); !t.empty())
-                f.slope = std::uint8_t(Doc::filterSlopeNames.guarded(t));
+            f.freq = Doc::filterFreq(freq);
+            f.res = Doc::vol(res);
+            f.drive = Doc::pan(drive);
+            if (!slope.empty()) f.slope = std::uint8_t(Doc::filterSlopeNames.guarded(slope));
             if (compat < 2400 && (f.type == 5 || f.type == 6)) f.res = 1.0f;
             return;
         }
@@ -398,11 +425,12 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         case ElSend: {
             const std::int32_t n = sends_++;
             if (n >= 3) return;
+            static constexpr std::u16string_view names[] = {u"level"sv, u"dest"sv, u"pre-fader"sv};
+            const auto [level, dest, preFader] = attrs(a, ElSend, names);
             SendParams& s = g.sends[std::size_t(n)];
-            if (auto t = attr(a, u"level"sv); !t.empty()) s.level = Doc::vol(t);
-            if (auto t = attr(a, u"dest"sv); !t.empty())
-                s.dest = std::uint8_t(Doc::sendDestinationNames.guarded(t));
-            s.preFader = boolAttr(attr(a, u"pre-fader"sv), false);
+            if (!level.empty()) s.level = Doc::vol(level);
+            if (!dest.empty()) s.dest = std::uint8_t(Doc::sendDestinationNames.guarded(dest));
+            s.preFader = boolAttr(preFader, false);
             return;
         }
         case ElModulation:
@@ -422,20 +450,22 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
 void ProgHandler::readEntry(const Attrs& a) {
     ModulationSlot m = modulationCursor_ < GroupSoundParams::SlotCount ? group_->modulation[modulationCursor_]
                                                                        : ModulationSlot();
-    int source = Modulation::indexOfSource(attr(a, u"source"sv));
+    static constexpr std::u16string_view names[] = {u"source"sv,     u"via"sv,     u"destination"sv, u"amount"sv,
+                                                    u"amount_via"sv, u"enabled"sv, u"frozen"sv};
+    const auto [sourceText, via, dest, amountText, amountVia, enabled, frozen] = attrs(a, ElEntry, names);
+    int source = Modulation::indexOfSource(sourceText);
     if (compat < 2101 && source >= ParamSourceBase) source += 64;
     // A raised source beyond the list names nothing.
     m.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
-    if (auto t = attr(a, u"via"sv); !t.empty()) m.via = Modulation::indexOfSource(t);
-    const auto dest = attr(a, u"destination"sv);
+    if (!via.empty()) m.via = Modulation::indexOfSource(via);
     m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
                                                     : Modulation::indexOfDestination(dest);
-    const std::u16string amount(attr(a, u"amount"sv));
+    const std::u16string amount(amountText);
     if (!Modulation::parseAmount(m.destination, amount, m.amount)) throw MvPlug::Unparsable(amount);
-    if (const std::u16string t(attr(a, u"amount_via"sv)); !t.empty())
+    if (const std::u16string t(amountVia); !t.empty())
         if (!Modulation::parseAmount(m.destination, t, m.amountVia)) throw MvPlug::Unparsable(t);
-    m.enabled = boolAttr(attr(a, u"enabled"sv), true);
-    m.frozen = boolAttr(attr(a, u"frozen"sv), false);
+    m.enabled = boolAttr(enabled, true);
+    m.frozen = boolAttr(frozen, false);
     // Entries past the sixteenth slot have no place and are dropped.
     if (modulationCursor_ < GroupSoundParams::SlotCount) group_->modulation[modulationCursor_] = m;
     ++modulationCursor_;

@@ -5,6 +5,7 @@
 // the reader of the kind with its id and its parent's id. References to other
 // items resolve by list position in the plug-in state and by loading the
 // referenced file otherwise.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -110,15 +111,25 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
     std::int32_t compat = 0;
 
   protected:
-    const std::u16string& currentUri() const { return uri_; }
     // An attribute of the element being handled; empty when absent.
     std::u16string_view attr(const MvLib::XML::Attributes& a, std::u16string_view name) const {
         return a.valueOf(uri_, name);
+    }
+    // The values of a list of names, in its order. A list is asked by one
+    // kind of element, whose id keeps what was learnt of its names.
+    template <std::size_t N>
+    std::array<std::u16string_view, N> attrs(const MvLib::XML::Attributes& a, int id,
+                                             const std::u16string_view (&names)[N]) const {
+        static_assert(N <= MvLib::XML::AskedNames::kMost);
+        std::array<std::u16string_view, N> out;
+        a.valuesOf(uri_, names, N, asked_[std::size_t(id)], out.data());
+        return out;
     }
 
   private:
     std::vector<std::int32_t> stack_;
     std::u16string uri_;
+    mutable std::array<MvLib::XML::AskedNames, ElFade + 1> asked_{};
 };
 
 class BankHandler : public ZVHandler {

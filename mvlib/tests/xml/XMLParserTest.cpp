@@ -153,6 +153,28 @@ TEST(XMLParser, LookUpsByNameAgreeWithTheList) {
     EXPECT_EQ(h.seen, 6);
 }
 
+// A list of names asked at once gives what each name asked alone gives, in
+// documents read one after another with one memo: the same tag with its
+// names in another order, one left out, references, another namespace asked.
+TEST(XMLParser, ListsOfNamesAnswerAsEachNameAlone) {
+    ListAsker h(u"range", {u"highkey", u"absent", u"lowkey", u"lowkez", u""});
+    const std::string ns = currentNs("bank");
+    const char* const tags[] = {
+        "<zv:range zv:lowkey='1' zv:highkey='2'/>",   "<zv:range zv:highkey='4' zv:lowkey='3'/>",
+        "<zv:range zv:lowkey='5'/>",                  "<zv:range zv:lowkey='&#54;' zv:highkey='7'/>",
+        "<zv:range  zv:lowkey=\"8\"\n zv:highkey='9'/>", "<zv:range zv:lowkey='1' zv:highkey='2'/>",
+    };
+    int want = 0;
+    for (const char* tag : tags) {
+        SCOPED_TRACE(tag);
+        std::string doc = document(ns, "bank", tag);
+        parseValidated(&h, doc);
+        doc.replace(doc.find("utf-8"), 5, "utf-16");
+        parseValidated(&h, utf16le(MvLib::fromUtf8(doc)));
+        EXPECT_EQ(h.seen, want += 2);
+    }
+}
+
 // Text around entity references comes in pieces; each reaches the handler
 // as its own call and together they are the text.
 TEST(XMLParser, TextMayArriveInSeveralPieces) {

@@ -7,6 +7,8 @@
 #include "mvlib/Text.h"
 #include "mvlib/XML.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +68,36 @@ class Recorder : public MvLib::XML::DefaultHandler {
     void processingInstruction(const std::u16string& t, const std::u16string& d) override {
         events.push_back("pi " + MvLib::toUtf8(t) + " " + MvLib::toUtf8(d));
     }
+};
+
+// Asks a list of names at once of every tag of one local name, with one memo
+// across tags and documents, in the tag's namespace, another and none: each
+// answer must be what the name asked alone gives.
+class ListAsker : public MvLib::XML::DefaultHandler {
+  public:
+    ListAsker(std::u16string local, std::vector<std::u16string_view> names)
+        : local_(std::move(local)), names_(std::move(names)) {}
+    int seen = 0;
+
+    void startElement(const std::u16string& uri, const std::u16string& local, const std::u16string&,
+                      const MvLib::XML::Attributes& a) override {
+        if (local != local_) return;
+        ++seen;
+        for (const std::u16string& asked : {uri, uri + u"x", std::u16string()}) {
+            std::vector<std::u16string_view> got(names_.size());
+            a.valuesOf(asked, names_.data(), names_.size(), memo_, got.data());
+            for (std::size_t k = 0; k < names_.size(); ++k) {
+                SCOPED_TRACE(MvLib::toUtf8(asked + u"}" + std::u16string(names_[k])));
+                EXPECT_EQ(got[k], a.valueOf(asked, names_[k]));
+                EXPECT_EQ(got[k], a.getValue(asked, std::u16string(names_[k])));
+            }
+        }
+    }
+
+  private:
+    const std::u16string local_;
+    const std::vector<std::u16string_view> names_;
+    MvLib::XML::AskedNames memo_;
 };
 
 // Splits "<prefix><line>:<column><separator><message>"; false when the text
