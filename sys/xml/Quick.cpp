@@ -751,9 +751,9 @@ class Scanner {
     // whole scope: what a parent's name found last is kept.
     const Grammar::Elem* lookUp(int uri, View local, int& index) {
         const int parentIndex = stack_.empty() ? -1 : stack_.back().elem;
-        Found& f = found_[(std::size_t(parentIndex + 1) * 31 + local.size() * 7 + std::size_t(local[0]) +
-                           std::size_t(local.back()) * 3) %
-                          found_.size()];
+        // A name cut after its prefix can be empty ("p:"): then no ends.
+        const std::size_t ends = local.empty() ? 0 : std::size_t(local[0]) + std::size_t(local.back()) * 3;
+        Found& f = found_[(std::size_t(parentIndex + 1) * 31 + local.size() * 7 + ends) % found_.size()];
         if (f.parent == parentIndex && f.uri == uri) {
             const Grammar::Elem& e = g_.elems[std::size_t(f.index)];
             if (same(g_.names[std::size_t(e.name)].local, local)) {
