@@ -478,13 +478,20 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     const RoutingRow* pitchRows[RowCount];
     int pitchCount = 0;
     double pitchGoal = 0;
+    unsigned openPitch = 0;
     if (smoothingLeft() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
             if (row.destination != &sums[SumPitch] && row.destination != &sums[SumPitchRaw]) continue;
             pitchRows[pitchCount++] = &row;
             pitchGoal += double(goal[r]);
+            openPitch |= open & 1u << r;
         }
+    // Stretches while rows glide: the lines of a gliding volume or cutoff
+    // follow their curves over 16 samples; a bend alone takes 64, its
+    // phase kept on the curve by the lead below (its own error some 10 dB
+    // above that of 16, still far under the other stages').
+    const int glideStretch = openPitch == open ? 64 : 16;
     int leadLength = 0, leadSteps = -1;
     double leadFactor = 0;
     for (int i0 = 0; i0 < n;) {
@@ -513,10 +520,10 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
         // While controller rows glide to a new value (a bend), the pitch they
-        // drive integrates into phase: stretches of 16 follow their curve.
+        // drive integrates into phase: shorter stretches follow their curve.
         // Where the live modulators bound their own curves (see
         // longStretches) the stretch may run to the call's end.
-        int want = smoothingLeft() > 0 ? 16 : longStretches ? SubBlock : K;
+        int want = smoothingLeft() > 0 ? glideStretch : longStretches ? SubBlock : K;
         // The pitch rows' gap to their targets at the stretch's first sample.
         double pitchGap = 0;
         const int countdown = smoothingLeft();
