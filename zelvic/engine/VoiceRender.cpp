@@ -478,7 +478,9 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     const RoutingRow* pitchRows[RowCount];
     int pitchCount = 0;
     double pitchGoal = 0;
-    unsigned openPitch = 0;
+    // Bits of the open rows whose glide no stretch's line shows: the pitch
+    // rows, and the inputs of modulators that feed no row.
+    unsigned openPitch = 0, unseen = 0;
     if (smoothingLeft() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
@@ -487,11 +489,25 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             pitchGoal += double(goal[r]);
             openPitch |= open & 1u << r;
         }
-    // Stretches while rows glide: the lines of a gliding volume or cutoff
-    // follow their curves over 16 samples; a bend alone takes 64, its
-    // phase kept on the curve by the lead below (its own error some 10 dB
-    // above that of 16, still far under the other stages').
-    const int glideStretch = openPitch == open ? 64 : 16;
+    if (open & ~openPitch) {
+        const float* const inputs[7][2] = {{&env1.ampSum, &env1.ampSum}, {&env2.ampSum, &env2.ampSum},
+                                           {&lfo1.rateSum, &lfo1.ampSum}, {&lfo2.rateSum, &lfo2.ampSum},
+                                           {&seq1.rateSum, &seq1.ampSum}, {&seq2.rateSum, &seq2.ampSum},
+                                           {&seq3.rateSum, &seq3.ampSum}};
+        for (unsigned bits = open & ~openPitch; bits; bits &= bits - 1) {
+            const float* const d = rows[std::size_t(__builtin_ctz(bits))].destination;
+            for (int k = 0; k < 7; ++k)
+                if (!(live >> (k + 1) & 1u) && (d == inputs[k][0] || d == inputs[k][1])) unseen |= bits & -bits;
+        }
+    }
+    unseen |= openPitch;
+    // Stretches while rows glide: 16, over which the lines of a gliding
+    // volume or cutoff follow their curves. A bend takes K, the lead below
+    // keeping its phase on the curve (its error some 10 dB above 16's, far
+    // under the other stages'). A glide that only idle modulators take in
+    // leaves the stretches as if the rows held, but where those would be
+    // short (an LFO's lines) 16 keeps them closer, by some 4 dB.
+    const int glideStretch = open & ~unseen ? 16 : openPitch ? K : longStretches ? SubBlock : 16;
     int leadLength = 0, leadSteps = -1;
     double leadFactor = 0;
     for (int i0 = 0; i0 < n;) {
