@@ -547,7 +547,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             pitchGap = pitchGoal;
             for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
         }
-        if (jumped && i0 == 0) want = 1;
+        if (jumped && i0 == 0) [[unlikely]]
+            want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         if (live & 8) want = lfo1.stepsWithin(kLfoSpan, want);
@@ -557,7 +558,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // Without glide the ratio row is written from the pitch below.
         const bool steady = glidePitch == pitch;
         if (ahead) {
-            if (!steady) {
+            if (!steady) [[unlikely]] {
                 float gp = glidePitch;
                 const float target = pitch, step = glideStep;
                 for (int i = i0; i < i1; ++i) rat[i] = gp = glideToward(gp, target, step);
@@ -566,7 +567,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         } else if (steady) {
             // The envelope's own loop keeps its members in registers.
             i1 = i0 + aeg.runNear(amp + i0, i1 - i0, gain);
-        } else {
+        } else [[unlikely]] {
             // In locals, which the stores to the rows cannot touch.
             AmpEnvelope e = aeg;
             float gp = glidePitch;
@@ -616,7 +617,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // Beyond the tables a line takes its slope, d / len.
         const float* const wj = len == K ? w.data() : len < K ? shorter[std::size_t(len)].data() : nullptr;
         auto weight = [wj, len](int j) { return wj ? wj[j] : float(j) / float(len); };
-        if (const unsigned m = moved & held) {
+        if (const unsigned m = moved & held) [[unlikely]] {
             // Rows start to move: until here they held their first values.
             unsigned leave = (m & 0xC1u) | (m & 0x6u ? 0x6u : 0u) | (m & 0x38u ? 0x38u : 0u);
             // A moving shape takes the cutoff as a row too.
@@ -668,7 +669,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
                 lastExponent = glidePitch + (a[13] + dp * end) + (a[14] + dr * end) - float(lead);
                 pitchRatio = rat[i1 - 1];
             }
-        } else {
+        } else [[unlikely]] {
             spell(i0);
             for (int j = 0; j < len; ++j) {
                 const float at = weight(j);
@@ -686,7 +687,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         }
         std::swap(a, b);
         i0 = i1;
-        if (!ahead && aeg.stage == AmpEnvelope::Free) {
+        if (!ahead && aeg.stage == AmpEnvelope::Free) [[unlikely]] {
             finish(heldRatio, i1);
             return i1;
         }
