@@ -478,13 +478,36 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     const RoutingRow* pitchRows[RowCount];
     int pitchCount = 0;
     double pitchGoal = 0;
+    // Bits of the open rows whose glide no stretch's line shows: the pitch
+    // rows, and the inputs of modulators that feed no row.
+    unsigned openPitch = 0, unseen = 0;
     if (smoothingLeft() > 0)
         for (int r = modulatorRows; r < controllerRows; ++r) {
             const RoutingRow& row = rows[std::size_t(r)];
             if (row.destination != &sums[SumPitch] && row.destination != &sums[SumPitchRaw]) continue;
             pitchRows[pitchCount++] = &row;
             pitchGoal += double(goal[r]);
+            openPitch |= open & 1u << r;
         }
+    if (open & ~openPitch) {
+        const float* const inputs[7][2] = {{&env1.ampSum, &env1.ampSum}, {&env2.ampSum, &env2.ampSum},
+                                           {&lfo1.rateSum, &lfo1.ampSum}, {&lfo2.rateSum, &lfo2.ampSum},
+                                           {&seq1.rateSum, &seq1.ampSum}, {&seq2.rateSum, &seq2.ampSum},
+                                           {&seq3.rateSum, &seq3.ampSum}};
+        for (unsigned bits = open & ~openPitch; bits; bits &= bits - 1) {
+            const float* const d = rows[std::size_t(__builtin_ctz(bits))].destination;
+            for (int k = 0; k < 7; ++k)
+                if (!(live >> (k + 1) & 1u) && (d == inputs[k][0] || d == inputs[k][1])) unseen |= bits & -bits;
+        }
+    }
+    unseen |= openPitch;
+    // Stretches while rows glide: 16, over which the lines of a gliding
+    // volume or cutoff follow their curves. A bend takes K, the lead below
+    // keeping its phase on the curve (its error some 10 dB above 16's, far
+    // under the other stages'). A glide that only idle modulators take in
+    // leaves the stretches as if the rows held, but where those would be
+    // short (an LFO's lines) 16 keeps them closer, by some 4 dB.
+    const int glideStretch = open & ~unseen ? 16 : openPitch ? K : longStretches ? SubBlock : 16;
     int leadLength = 0, leadSteps = -1;
     double leadFactor = 0;
     for (int i0 = 0; i0 < n;) {
@@ -513,10 +536,10 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // A stretch ends where an envelope turns, so that a jump or a corner of
         // its output is not spread over the stretch.
         // While controller rows glide to a new value (a bend), the pitch they
-        // drive integrates into phase: stretches of 16 follow their curve.
+        // drive integrates into phase: shorter stretches follow their curve.
         // Where the live modulators bound their own curves (see
         // longStretches) the stretch may run to the call's end.
-        int want = smoothingLeft() > 0 ? 16 : longStretches ? SubBlock : K;
+        int want = smoothingLeft() > 0 ? glideStretch : longStretches ? SubBlock : K;
         // The pitch rows' gap to their targets at the stretch's first sample.
         double pitchGap = 0;
         const int countdown = smoothingLeft();
@@ -524,7 +547,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             pitchGap = pitchGoal;
             for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
         }
-        if (jumped && i0 == 0) want = 1;
+        if (jumped && i0 == 0) [[unlikely]]
+            want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
         if (live & 8) want = lfo1.stepsWithin(kLfoSpan, want);
@@ -534,7 +558,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // Without glide the ratio row is written from the pitch below.
         const bool steady = glidePitch == pitch;
         if (ahead) {
-            if (!steady) {
+            if (!steady) [[unlikely]] {
                 float gp = glidePitch;
                 const float target = pitch, step = glideStep;
                 for (int i = i0; i < i1; ++i) rat[i] = gp = glideToward(gp, target, step);
@@ -543,7 +567,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         } else if (steady) {
             // The envelope's own loop keeps its members in registers.
             i1 = i0 + aeg.runNear(amp + i0, i1 - i0, gain);
-        } else {
+        } else [[unlikely]] {
             // In locals, which the stores to the rows cannot touch.
             AmpEnvelope e = aeg;
             float gp = glidePitch;
@@ -593,7 +617,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         // Beyond the tables a line takes its slope, d / len.
         const float* const wj = len == K ? w.data() : len < K ? shorter[std::size_t(len)].data() : nullptr;
         auto weight = [wj, len](int j) { return wj ? wj[j] : float(j) / float(len); };
-        if (const unsigned m = moved & held) {
+        if (const unsigned m = moved & held) [[unlikely]] {
             // Rows start to move: until here they held their first values.
             unsigned leave = (m & 0xC1u) | (m & 0x6u ? 0x6u : 0u) | (m & 0x38u ? 0x38u : 0u);
             // A moving shape takes the cutoff as a row too.
@@ -645,7 +669,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
                 lastExponent = glidePitch + (a[13] + dp * end) + (a[14] + dr * end) - float(lead);
                 pitchRatio = rat[i1 - 1];
             }
-        } else {
+        } else [[unlikely]] {
             spell(i0);
             for (int j = 0; j < len; ++j) {
                 const float at = weight(j);
@@ -663,7 +687,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         }
         std::swap(a, b);
         i0 = i1;
-        if (!ahead && aeg.stage == AmpEnvelope::Free) {
+        if (!ahead && aeg.stage == AmpEnvelope::Free) [[unlikely]] {
             finish(heldRatio, i1);
             return i1;
         }

@@ -916,3 +916,71 @@ TEST(Render, LongStretchesOfOddLengthsFollowTheExactForm) {
         EXPECT_LT(d.db(), -102.0) << frames << " frames a call: " << d.db();
     }
 }
+
+// A controller gliding into a modulator's input: where no row reads that
+// modulator the glide shows in no stretch's line and the stretches may be
+// long, yet a bend beside it keeps them short enough for its phase; where
+// a row reads the modulator (an envelope on the cutoff) they stay short.
+TEST(Render, GlidesIntoModulatorsFollowTheExactForm) {
+    auto wave = sineWave(330, 400000);
+    struct Route {
+        std::uint16_t source;
+        std::uint8_t destination;
+        float amount;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Route> routes;
+        double bound;
+    };
+    const std::uint16_t bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16;
+    const Case cases[] = {
+        {"wheel on an idle LFO's depth, an envelope to the cutoff", {{2, 16, 0.5f}, {wheel, 9, 0.8f}}, -90},
+        {"wheel on an idle LFO's depth and rate beside a bend",
+         {{2, 22, 0.6f}, {wheel, 9, 0.8f}, {wheel, 8, 0.4f}, {bend, 19, 200}},
+         -70},
+        {"wheel on the depth of an envelope on the cutoff", {{2, 16, 0.6f}, {wheel, 4, -0.9f}}, -65},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            Plugin z;
+            Bound s = inForm(*z, *wave, exact != 0);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.filter.type = 1;
+            g.filter.freq = 0.4f;
+            g.filter.res = 0.3f;
+            g.env1.time1 = 0.3f;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = 0.4f;
+            g.env1.level2 = 0.3f;
+            for (std::size_t i = 0; i < c.routes.size(); ++i)
+                route(g, i, c.routes[i].source, c.routes[i].destination, c.routes[i].amount);
+            Render r(256);
+            for (int b = 0; b < 400; ++b) {
+                if (b % 200 == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(60 + b / 200 * 7), 100, 5);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 200 == 170) {
+                    const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(60 + b / 200 * 7), 0, 30);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 3 == 1) {
+                    const MidiEvent e[2] = {
+                        MidiEvent::make(0xB0, 1, std::uint8_t((b * 53) % 128), std::uint8_t(b % 170 + 30)),
+                        MidiEvent::make(0xE0, 0, std::uint8_t((b * 29) % 128), std::uint8_t(b % 190))};
+                    z->processEvents(e, 2);
+                }
+                r.block(*z, 256);
+                appendBlock(out[exact], r, 256);
+            }
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        const Difference d = differenceFrom(out[0], out[1]);
+        ASSERT_GT(d.signal, 1.0) << c.name << ": the notes sound";
+        EXPECT_GT(d.difference, 0.0) << c.name << ": the two forms are not the same code";
+        EXPECT_LT(d.db(), c.bound) << c.name << ": " << d.db();
+    }
+}
