@@ -2198,8 +2198,8 @@ struct Window8 {
 // line, one copy for both sites that turn rows, and called with the plans
 // alone: the lanes' state never leaves its registers for it.
 template <bool Even>
-[[gnu::noinline]] __attribute__((target("avx2"))) void turnRows8(const SteppedPlan* const* plans, Window8& win,
-                                                              int j, int rowCount) {
+[[gnu::noinline]] __attribute__((target("avx2"))) void turnRows8(const SteppedPlan* const* plans,
+                                                                 Window8& win, int j, int rowCount) {
     const int from = j & ~3;
     win.from = from;
     if (from + 8 <= rowCount) {
@@ -2242,7 +2242,8 @@ template <bool Even>
 // each starts from its row's coefficients (rows[j]) and takes its steps.
 // Returns the frame after the last.
 template <int Sections, bool Shape, bool Even>
-MV_WIDE int ramps8(Wide<Sections>& w, const __m256 (*rows)[10], int j, int end, int k0, int step, int frames) {
+MV_WIDE int ramps8(Wide<Sections>& w, const __m256 (*rows)[10], int j, int end, int k0, int step,
+                   int frames) {
     for (; j < end; ++j) {
         const int k1 = frames - k0 < step ? frames : k0 + step;
         const __m256* const row = rows[j];
@@ -2358,28 +2359,36 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
 }  // namespace
 
 void FilterStage::runLanes(const Lane* lanes, int count) {
-    if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
-    const bool two = lanes[0].plan->sections == 2;
-    if (count > 4) {
 #if MV_FILTER_WIDE
-        if (wideLanes) {
-            // Even only where every lane is: the spare lanes run the first plan.
-            bool even = true;
-            for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
-            if (two)
-                even ? runLanesOf8<2, true>(lanes, count) : runLanesOf8<2, false>(lanes, count);
-            else
-                even ? runLanesOf8<1, true>(lanes, count) : runLanesOf8<1, false>(lanes, count);
+    if (wideLanes) {
+        if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames)
             return;
-        }
+        // Eight lanes to a vector whatever the count: lanes past it repeat
+        // lane 0 for free, and one form's code in the cache serves every
+        // call, where the four-lane form beside it would evict the voices'.
+        // Even only where every lane is: the spare lanes run the first plan.
+        bool even = true;
+        for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
+        if (lanes[0].plan->sections == 2)
+            even ? runLanesOf8<2, true>(lanes, count) : runLanesOf8<2, false>(lanes, count);
+        else
+            even ? runLanesOf8<1, true>(lanes, count) : runLanesOf8<1, false>(lanes, count);
+        return;
+    }
 #endif
-        runLanes(lanes, 4);
-        runLanes(lanes + 4, count - 4);
+    runLanesDefault(lanes, count);
+}
+
+void FilterStage::runLanesDefault(const Lane* lanes, int count) {
+    if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
+    if (count > 4) {
+        runLanesDefault(lanes, 4);
+        runLanesDefault(lanes + 4, count - 4);
         return;
     }
     bool even = true;
     for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
-    if (two)
+    if (lanes[0].plan->sections == 2)
         even ? runLanesOf<2, true>(lanes, count) : runLanesOf<2, false>(lanes, count);
     else
         even ? runLanesOf<1, true>(lanes, count) : runLanesOf<1, false>(lanes, count);
