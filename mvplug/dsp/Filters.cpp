@@ -1708,7 +1708,10 @@ template <bool Wide>
                     // Four spans in a row, coefficient by coefficient: lane s
                     // of a vector is span s, each span starting where the one
                     // before it ends; the same operations as one span at a
-                    // time, two spans' stretches in a vector.
+                    // time, two spans' stretches in a vector. Rolled: the
+                    // loop's few instructions more cost less than the
+                    // cache lines of five copies.
+#pragma GCC unroll 1
                     for (int c = 0; c < 5; ++c) {
                         F4 end;
                         std::memcpy(&end, &coef[c][q], sizeof end);
