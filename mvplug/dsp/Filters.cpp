@@ -1708,7 +1708,10 @@ template <bool Wide>
                     // Four spans in a row, coefficient by coefficient: lane s
                     // of a vector is span s, each span starting where the one
                     // before it ends; the same operations as one span at a
-                    // time, two spans' stretches in a vector.
+                    // time, two spans' stretches in a vector. Rolled: the
+                    // loop's few instructions more cost less than the
+                    // cache lines of five copies.
+#pragma GCC unroll 1
                     for (int c = 0; c < 5; ++c) {
                         F4 end;
                         std::memcpy(&end, &coef[c][q], sizeof end);
@@ -1876,9 +1879,8 @@ inline void transpose(V4 (&t)[4]) {
 // Even: every lane's b2 is its b0, which then stands for it.
 template <int Sections, bool Even>
 void runLanesOf(const FilterStage::Lane* lanes, int count) {
-    // Lanes past count filter silence into a buffer of their own.
-    float spare[4][SteppedPlan::MaxFrames];
-    FilterStage::History spareHistory[4][2] = {};
+    // Lanes past count repeat lane 0: the same frames, history and plan,
+    // so that their stores write lane 0's own values again.
     float* io[4];
     FilterStage::History* hist[4];
     const SteppedPlan* plans[4];
@@ -1890,9 +1892,8 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
             hist[l] = lanes[l].history;
             plans[l] = lanes[l].plan;
         } else {
-            std::fill_n(spare[l], frames, 0.0f);
-            io[l] = spare[l];
-            hist[l] = spareHistory[l];
+            io[l] = lanes[0].io;
+            hist[l] = lanes[0].history;
             plans[l] = &first;
         }
     }
@@ -1960,31 +1961,32 @@ void runLanesOf(const FilterStage::Lane* lanes, int count) {
     auto holds = [&](int j) {
         return plans[0]->hold[j] && plans[1]->hold[j] && plans[2]->hold[j] && plans[3]->hold[j];
     };
-    // The plans' rows turned into lanes four stretches at a time, as the
-    // stretches come: rows[j][c] the starts of stretch j, rows[j][5 + c]
-    // its steps.
-    V4 rows[SteppedPlan::MaxStretches][10];
-    int ready = 0;  // the stretches turned so far
+    // The plans' rows of the four stretches from ready - 4 turned into
+    // lanes as the stretches come: rows[j % 4][c] the starts of stretch j,
+    // rows[j % 4][5 + c] its steps. Stretches that follow a held one are
+    // never read, nor turned.
+    V4 rows[4][10];
+    int ready = 0;
     auto turn = [&](int j) {
-        for (; ready <= j; ready += 4) {
-            for (int c = 0; c < 5; ++c) {
-                V4 t[4], u[4];
-                for (int l = 0; l < 4; ++l) {
-                    std::memcpy(&t[l], &plans[l]->start[c][ready], sizeof(V4));
-                    std::memcpy(&u[l], &plans[l]->delta[c][ready], sizeof(V4));
-                }
-                transpose(t);
-                transpose(u);
-                for (int f = 0; f < 4; ++f) {
-                    rows[ready + f][c] = t[f];
-                    rows[ready + f][5 + c] = u[f];
-                }
+        if (j < ready) return;
+        ready = (j & ~3) + 4;
+        for (int c = 0; c < 5; ++c) {
+            V4 t[4], u[4];
+            for (int l = 0; l < 4; ++l) {
+                std::memcpy(&t[l], &plans[l]->start[c][ready - 4], sizeof(V4));
+                std::memcpy(&u[l], &plans[l]->delta[c][ready - 4], sizeof(V4));
+            }
+            transpose(t);
+            transpose(u);
+            for (int f = 0; f < 4; ++f) {
+                rows[f][c] = t[f];
+                rows[f][5 + c] = u[f];
             }
         }
     };
     bool held = false;  // the vectors hold the coefficients of a stretch that all lanes hold
     for (int j = 0, k0 = 0, k1; k0 < frames; k0 = k1) {
-        auto at = [&](bool startRow, int c) { return rows[j][startRow ? c : 5 + c]; };
+        auto at = [&](bool startRow, int c) { return rows[j & 3][startRow ? c : 5 + c]; };
         const bool hold = holds(j);
         if (!(hold && held)) {
             turn(j);
@@ -2187,74 +2189,89 @@ MV_WIDE void span8(Wide<Sections>& w, int from, int to) {
     }
 }
 
+// The plans' rows of stretches [from, to) turned into lanes: rows[j - from][c]
+// the starts of stretch j, rows[j - from][5 + c] its steps.
+struct Window8 {
+    __m256 rows[8][10];
+    int from = 0, to = 0;
+};
+
+// The window from the four stretches of j on: eight stretches while the
+// rows (padded to fours) hold them, else four; Even leaves b2 out. Out of
+// line, one copy for both sites that turn rows, and called with the plans
+// alone: the lanes' state never leaves its registers for it.
+template <bool Even>
+[[gnu::noinline]] __attribute__((target("avx2"))) void turnRows8(const SteppedPlan* const* plans,
+                                                                 Window8& win, int j, int rowCount) {
+    const int from = j & ~3;
+    win.from = from;
+    if (from + 8 <= rowCount) {
+        win.to = from + 8;
+        for (int c = 0; c < 5; ++c) {
+            if (Even && c == 2) continue;
+            __m256 t[8], u[8];
+            for (int l = 0; l < 8; ++l) {
+                t[l] = _mm256_loadu_ps(&plans[l]->start[c][from]);
+                u[l] = _mm256_loadu_ps(&plans[l]->delta[c][from]);
+            }
+            transpose8(t);
+            transpose8(u);
+            for (int f = 0; f < 8; ++f) {
+                win.rows[f][c] = t[f];
+                win.rows[f][5 + c] = u[f];
+            }
+        }
+        return;
+    }
+    win.to = from + 4;
+    for (int c = 0; c < 5; ++c) {
+        if (Even && c == 2) continue;
+        __m128 t[8], u[8];
+        __m256 ft[4], fu[4];
+        for (int l = 0; l < 8; ++l) {
+            t[l] = _mm_loadu_ps(&plans[l]->start[c][from]);
+            u[l] = _mm_loadu_ps(&plans[l]->delta[c][from]);
+        }
+        toFrames(t, ft);
+        toFrames(u, fu);
+        for (int f = 0; f < 4; ++f) {
+            win.rows[f][c] = ft[f];
+            win.rows[f][5 + c] = fu[f];
+        }
+    }
+}
+
 // The stretches [j, end) that move, one after the other from frame k0:
-// each starts from its row's coefficients and takes its steps. Returns the
-// frame after the last.
+// each starts from its row's coefficients (rows[j]) and takes its steps.
+// Returns the frame after the last.
 template <int Sections, bool Shape, bool Even>
-MV_WIDE int ramps8(Wide<Sections>& w, const __m256 (*rows)[10], int j, int end, int k0, int step, int frames) {
+MV_WIDE int ramps8(Wide<Sections>& w, const __m256 (*rows)[10], int j, int end, int k0, int step,
+                   int frames) {
     for (; j < end; ++j) {
         const int k1 = frames - k0 < step ? frames : k0 + step;
-        w.b0 = rows[j][0];
-        w.b1 = rows[j][1];
-        if (!Even) w.b2 = rows[j][2];
-        w.a1 = rows[j][3];
-        w.a2 = rows[j][4];
-        w.d0 = rows[j][5];
-        w.d1 = rows[j][6];
-        if (!Even) w.d2 = rows[j][7];
-        w.e1 = rows[j][8];
-        w.e2 = rows[j][9];
+        const __m256* const row = rows[j];
+        w.b0 = row[0];
+        w.b1 = row[1];
+        if (!Even) w.b2 = row[2];
+        w.a1 = row[3];
+        w.a2 = row[4];
+        w.d0 = row[5];
+        w.d1 = row[6];
+        if (!Even) w.d2 = row[7];
+        w.e1 = row[8];
+        w.e2 = row[9];
         span8<Sections, true, Shape, Even>(w, k0, k1);
         k0 = k1;
     }
     return k0;
 }
 
-// The plans' rows of stretches ready to j (and on to the next four) turned
-// into lanes; Even leaves b2 out.
-template <int Sections, bool Even>
-MV_WIDE void turnRows8(const Wide<Sections>& w, __m256 (*rows)[10], int& ready, int j, int rowCount) {
-    // Eight stretches at once while the rows (padded to fours) hold them.
-    for (; ready <= j && ready + 8 <= rowCount; ready += 8)
-        for (int c = 0; c < 5; ++c) {
-            if (Even && c == 2) continue;
-            __m256 t[8], u[8];
-            for (int l = 0; l < 8; ++l) {
-                t[l] = _mm256_loadu_ps(&w.plans[l]->start[c][ready]);
-                u[l] = _mm256_loadu_ps(&w.plans[l]->delta[c][ready]);
-            }
-            transpose8(t);
-            transpose8(u);
-            for (int f = 0; f < 8; ++f) {
-                rows[ready + f][c] = t[f];
-                rows[ready + f][5 + c] = u[f];
-            }
-        }
-    for (; ready <= j; ready += 4)
-        for (int c = 0; c < 5; ++c) {
-            if (Even && c == 2) continue;
-            __m128 t[8], u[8];
-            __m256 ft[4], fu[4];
-            for (int l = 0; l < 8; ++l) {
-                t[l] = _mm_loadu_ps(&w.plans[l]->start[c][ready]);
-                u[l] = _mm_loadu_ps(&w.plans[l]->delta[c][ready]);
-            }
-            toFrames(t, ft);
-            toFrames(u, fu);
-            for (int f = 0; f < 4; ++f) {
-                rows[ready + f][c] = ft[f];
-                rows[ready + f][5 + c] = fu[f];
-            }
-        }
-}
-
 // runLanesOf for five to eight lanes in the lanes of one 256-bit vector:
 // lane by lane the same operations in the same order.
 template <int Sections, bool Even>
 __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes, int count) {
-    float spare[8][SteppedPlan::MaxFrames];
-    FilterStage::History spareHistory[8][2] = {};
     FilterStage::History* hist[8];
+    const SteppedPlan* plans[8];
     Wide<Sections> w;
     const SteppedPlan& first = *lanes[0].plan;
     const int frames = first.frames, step = first.step;
@@ -2262,13 +2279,14 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
         if (l < count) {
             w.io[l] = lanes[l].io;
             hist[l] = lanes[l].history;
-            w.plans[l] = lanes[l].plan;
+            plans[l] = lanes[l].plan;
         } else {
-            std::fill_n(spare[l], frames, 0.0f);
-            w.io[l] = spare[l];
-            hist[l] = spareHistory[l];
-            w.plans[l] = &first;
+            // As runLanesOf's lanes past count: lane 0 again.
+            w.io[l] = lanes[0].io;
+            hist[l] = lanes[0].history;
+            plans[l] = &first;
         }
+        w.plans[l] = plans[l];
     }
     loadHistory8<Sections>(hist, w.m);
     bool shapes = false;
@@ -2292,20 +2310,21 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
             all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.plans[l]->hold + j)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(holds + j), all);
     }
-    // The plans' rows turned into lanes four stretches at a time, as runLanesOf turns them.
-    __m256 rows[SteppedPlan::MaxStretches][10];
-    int ready = 0;
-    auto turn = [&](int j) { turnRows8<Sections, Even>(w, rows, ready, j, rowCount); };
+    Window8 win;
+    auto turn = [&](int j) {
+        if (j >= win.to) turnRows8<Even>(plans, win, j, rowCount);
+    };
     bool held = false;
     for (int j = 0, k0 = 0; k0 < frames;) {
         if (holds[j]) {
             if (!held) {
                 turn(j);
-                w.b0 = rows[j][0];
-                w.b1 = rows[j][1];
-                if (!Even) w.b2 = rows[j][2];
-                w.a1 = rows[j][3];
-                w.a2 = rows[j][4];
+                const __m256* const row = win.rows[j - win.from];
+                w.b0 = row[0];
+                w.b1 = row[1];
+                if (!Even) w.b2 = row[2];
+                w.a1 = row[3];
+                w.a2 = row[4];
             }
             held = true;
             // The stretches after it that all lanes hold share these
@@ -2323,11 +2342,16 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
         // The moving stretches up to the next that all lanes hold, in one pass.
         int end = j + 1;
         while (end < stretches && !holds[end]) ++end;
-        turn(end - 1);
         held = false;
-        k0 = shapes ? ramps8<Sections, true, Even>(w, rows, j, end, k0, step, frames)
-                    : ramps8<Sections, false, Even>(w, rows, j, end, k0, step, frames);
-        j = end;
+        // A window's stretches at a time.
+        while (j < end) {
+            turn(j);
+            const int to = end < win.to ? end : win.to;
+            const __m256(*const rows)[10] = win.rows - win.from;
+            k0 = shapes ? ramps8<Sections, true, Even>(w, rows, j, to, k0, step, frames)
+                        : ramps8<Sections, false, Even>(w, rows, j, to, k0, step, frames);
+            j = to;
+        }
     }
     storeHistory8<Sections>(w.m, hist, count);
 }
@@ -2338,28 +2362,36 @@ __attribute__((target("avx2"))) void runLanesOf8(const FilterStage::Lane* lanes,
 }  // namespace
 
 void FilterStage::runLanes(const Lane* lanes, int count) {
-    if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
-    const bool two = lanes[0].plan->sections == 2;
-    if (count > 4) {
 #if MV_FILTER_WIDE
-        if (wideLanes) {
-            // Even only where every lane is: the spare lanes run the first plan.
-            bool even = true;
-            for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
-            if (two)
-                even ? runLanesOf8<2, true>(lanes, count) : runLanesOf8<2, false>(lanes, count);
-            else
-                even ? runLanesOf8<1, true>(lanes, count) : runLanesOf8<1, false>(lanes, count);
+    if (wideLanes) {
+        if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames)
             return;
-        }
+        // Eight lanes to a vector whatever the count: lanes past it repeat
+        // lane 0 for free, and one form's code in the cache serves every
+        // call, where the four-lane form beside it would evict the voices'.
+        // Even only where every lane is: the spare lanes run the first plan.
+        bool even = true;
+        for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
+        if (lanes[0].plan->sections == 2)
+            even ? runLanesOf8<2, true>(lanes, count) : runLanesOf8<2, false>(lanes, count);
+        else
+            even ? runLanesOf8<1, true>(lanes, count) : runLanesOf8<1, false>(lanes, count);
+        return;
+    }
 #endif
-        runLanes(lanes, 4);
-        runLanes(lanes + 4, count - 4);
+    runLanesDefault(lanes, count);
+}
+
+void FilterStage::runLanesDefault(const Lane* lanes, int count) {
+    if (count <= 0 || lanes[0].plan->frames <= 0 || lanes[0].plan->frames > SteppedPlan::MaxFrames) return;
+    if (count > 4) {
+        runLanesDefault(lanes, 4);
+        runLanesDefault(lanes + 4, count - 4);
         return;
     }
     bool even = true;
     for (int l = 0; l < count; ++l) even = even && lanes[l].plan->evenEnds;
-    if (two)
+    if (lanes[0].plan->sections == 2)
         even ? runLanesOf<2, true>(lanes, count) : runLanesOf<2, false>(lanes, count);
     else
         even ? runLanesOf<1, true>(lanes, count) : runLanesOf<1, false>(lanes, count);

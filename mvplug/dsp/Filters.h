@@ -162,8 +162,11 @@ struct FilterStage {
     };
     // Filters count (1 to 8) lanes whose plans share frames, step and
     // sections, each lane with the operations of process in their order;
-    // more than four in one 256-bit vector where the processor has it.
+    // in one 256-bit vector where the processor has it.
     static void runLanes(const Lane* lanes, int count);
+    // runLanes in four-lane vectors whatever the processor, bit for bit
+    // the same.
+    static void runLanesDefault(const Lane* lanes, int count);
     // The exact form in two halves, so that the calls of several voices
     // share the lanes of one vector: exactRows takes a call of process(...,
     // step) (cutoff, resonance and drive as a plan's job has them) whose

@@ -671,11 +671,19 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                     }
                 }
                 if (together) FilterStage::planLanes(ctx, planned, jobs, together, n, 8);
+                // The four-lane form on copies of the frames and histories.
+                std::vector<float> fourIo[S][2];
+                FilterStage::History fourHist[S][2][2];
+                FilterStage::Lane four[S];
                 for (int v = 0; v < S; ++v) {
                     const int channels = channelsOf[mix][v];
                     if (!channels) continue;
-                    for (int c = 0; c < channels; ++c)
+                    for (int c = 0; c < channels; ++c) {
+                        fourIo[v][c] = io[v][c];
+                        std::memcpy(fourHist[v][c], lanes[v].history[c], sizeof fourHist[v][c]);
+                        four[count] = {fourIo[v][c].data(), fourHist[v][c], &plans[v]};
                         l[count++] = {io[v][c].data(), lanes[v].history[c], &plans[v]};
+                    }
                     float* r[2] = {ref[v][0].data(), ref[v][1].data()};
                     if (formOf(v) == 0)
                         alone[v].process(ctx, r, n, channels, 0.1f, 0.05f, 0.0f, 8);
@@ -685,10 +693,15 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
                         alone[v].process(ctx, r, n, channels, cm.data(), rm.data(), dm.data(), 8);
                 }
                 FilterStage::runLanes(l, count);
+                FilterStage::runLanesDefault(four, count);
                 for (int v = 0; v < S; ++v) {
                     const int channels = channelsOf[mix][v];
-                    for (int c = 0; c < channels; ++c)
+                    for (int c = 0; c < channels; ++c) {
                         EXPECT_EQ(io[v][c], ref[v][c]) << "stage " << v << " channel " << c;
+                        EXPECT_EQ(fourIo[v][c], ref[v][c]) << "four lanes: stage " << v << " channel " << c;
+                        EXPECT_EQ(0, std::memcmp(fourHist[v][c], alone[v].history[c], sizeof fourHist[v][c]))
+                            << "four lanes: stage " << v << " channel " << c;
+                    }
                     EXPECT_EQ(0, std::memcmp(lanes[v].history, alone[v].history, sizeof lanes[v].history));
                     EXPECT_EQ(lanes[v].b0, alone[v].b0);
                     EXPECT_EQ(lanes[v].a2, alone[v].a2);
@@ -722,6 +735,109 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
     fresh.lastCutoff = 0.005f;
     EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p)) << "smoothing low";
     EXPECT_EQ(fresh.cutoffSmoothing.state, 0.0);
+}
+
+// runLanes against a plain filter of each lane by its plan alone, on plans
+// made by hand: runs of stretches that every lane holds starting anywhere
+// among the groups of four and eight stretches the rows are turned in,
+// stretches that only some lanes hold, partial last stretches, every count
+// of lanes, one and two sections, b2 as b0 or not.
+TEST(FilterStage, LanesFollowHandMadePlansOfAnyHoldPattern) {
+    struct Case {
+        int frames, step;
+        const char* allHold;  // per stretch: 'h' every lane holds, 's' some, '.' none
+    } cases[] = {
+        {256, 4, ".....hh.hhhhhhhhhhhh.s..s...hhhh.............hhhhh...ss.......hh"},
+        {250, 8, "hhhhh...hhhhhhhhhhhhhs.hh......h"},
+        {200, 8, "....hhhhs...h.....hh.hhhh"},
+        {61, 8, "h.hhhhhh"},
+    };
+    std::uint32_t seed = 7;
+    auto uniform = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (static_cast<float>(seed >> 8) / 16777216.0f);
+    };
+    for (const Case& t : cases)
+        for (int sections = 1; sections <= 2; ++sections)
+            for (bool even : {true, false})
+                for (int count = 1; count <= 8; ++count)
+                    for (bool wide : {true, false}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "frames " << t.frames << " step " << t.step << " sections "
+                                     << sections << " even " << even << " lanes " << count
+                                     << (wide ? "" : " four-lane form"));
+                        const int stretches = (t.frames + t.step - 1) / t.step;
+                        ASSERT_EQ(int(std::strlen(t.allHold)), stretches);
+                        SteppedPlan plans[8];
+                        FilterStage::History hist[8][2], want[8][2];
+                        std::vector<float> io[8], ref[8];
+                        FilterStage::Lane lanes[8];
+                        for (int l = 0; l < count; ++l) {
+                            SteppedPlan& p = plans[l];
+                            p.frames = t.frames;
+                            p.step = t.step;
+                            p.sections = sections;
+                            p.evenEnds = even;
+                            // A stable low-pass of its own that drifts; a held
+                            // stretch starts where the one before it ends.
+                            float b[5] = {uniform(0.05f, 0.15f), uniform(0.15f, 0.3f), 0,
+                                          uniform(-1.1f, -0.9f), uniform(0.25f, 0.35f)};
+                            b[2] = even ? b[0] : uniform(0.05f, 0.15f);
+                            for (int j = 0; j < stretches; ++j) {
+                                const char kind = t.allHold[j];
+                                p.hold[j] = kind == 'h' || (kind == 's' && l % 2 == 0);
+                                float d[5];
+                                for (int c = 0; c < 5; ++c) d[c] = p.hold[j] ? 0.0f : uniform(-1e-4f, 1e-4f);
+                                if (even) d[2] = d[0];
+                                if (!p.hold[j] && uniform(0, 1) < 0.3f)  // a jump at the stretch's start
+                                    for (float& c : b) c *= uniform(0.97f, 1.03f);
+                                if (even) b[2] = b[0];
+                                const int length = std::min(t.step, t.frames - j * t.step);
+                                for (int c = 0; c < 5; ++c) {
+                                    p.start[c][j] = b[c];
+                                    p.delta[c][j] = d[c];
+                                    for (int k = 0; k < length; ++k) b[c] += d[c];
+                                }
+                            }
+                            for (int j = stretches; j % 4 != 0; ++j)
+                                for (int c = 0; c < 5; ++c) p.start[c][j] = p.delta[c][j] = 0;
+                            io[l] = noise(std::size_t(t.frames), 90 + std::uint32_t(l));
+                            ref[l] = io[l];
+                            for (int s = 0; s < 2; ++s)
+                                hist[l][s] = want[l][s] = {uniform(-0.5f, 0.5f), uniform(-0.5f, 0.5f),
+                                                           uniform(-0.5f, 0.5f), uniform(-0.5f, 0.5f)};
+                            lanes[l] = {io[l].data(), hist[l], &p};
+                            // The lane alone: its coefficients from the stretch's
+                            // start, one step before every frame where it moves.
+                            float c[5] = {};
+                            for (int k = 0; k < t.frames; ++k) {
+                                const int j = k / t.step;
+                                if (k % t.step == 0)
+                                    for (int i = 0; i < 5; ++i) c[i] = p.start[i][j];
+                                if (!p.hold[j])
+                                    for (int i = 0; i < 5; ++i) c[i] += p.delta[i][j];
+                                float x = ref[l][std::size_t(k)];
+                                for (int s = 0; s < sections; ++s) {
+                                    FilterStage::History& h = want[l][s];
+                                    const float y = (((h.x2 * c[2] + h.x1 * c[1]) - h.y2 * c[4]) + c[0] * x) -
+                                                    h.y1 * c[3];
+                                    h = {x, h.x1, y, h.y1};
+                                    x = y;
+                                }
+                                ref[l][std::size_t(k)] = x;
+                            }
+                        }
+                        if (wide)
+                            FilterStage::runLanes(lanes, count);
+                        else
+                            FilterStage::runLanesDefault(lanes, count);
+                        for (int l = 0; l < count; ++l) {
+                            EXPECT_EQ(io[l], ref[l]) << "lane " << l;
+                            EXPECT_EQ(0,
+                                      std::memcmp(hist[l], want[l], sizeof(FilterStage::History) * sections))
+                                << "lane " << l;
+                        }
+                    }
 }
 
 // The planning for 256-bit vectors (planLanes where the processor has them)
