@@ -61,6 +61,16 @@ ZV_WIDE __m256 hermiteNear8(const float* s, std::int32_t n0, __m256i k, __m256 t
     return hermiteOf(m, t);
 }
 
+// The fractions of eight positions (>= 0, below 2^31) in single precision.
+// Truncating in place takes fewer and shorter steps than the way through
+// int32 and back, to the same whole parts.
+ZV_WIDE __m256 fractions8(__m256d a, __m256d b) {
+    constexpr int down = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_round_pd(a, down)));
+    const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_round_pd(b, down)));
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
+}
+
 // One group of eight positions, lanes 0-3 in a and 4-7 in b, times amp;
 // with Part only the first `lanes` are read from amp and stored (the lanes
 // past them should repeat the last one's position: then they read no taps
@@ -72,9 +82,7 @@ ZV_WIDE void group8(const float* s0, const float* s1, float* o0, float* o1, cons
         _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     // Positions below 2^31: the 32-bit truncation is the 64-bit one.
     const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
-    const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
-    const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
-    const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
+    const __m256 t = fractions8(a, b);
     const __m256 g = Part ? _mm256_maskload_ps(amp, mask) : _mm256_loadu_ps(amp);
     __m256 v0, v1 = g;
     if constexpr (Near) {
@@ -126,9 +134,31 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
     }
 }
 
+// The samples of one group of eight from its positions' whole parts and
+// fractions, times amp. Positions that keep within the group's first eight
+// samples (no wrap back among them, the sums' roundings not past them) take
+// their taps from a window as run8 does.
+template <bool Stereo, bool Near>
+ZV_WIDE void checkedGroup8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
+                           __m128i ia, __m128i ib, __m256 t) {
+    const __m256 g = _mm256_loadu_ps(amp);
+    const __m256i whole = _mm256_set_m128i(ib, ia);
+    const std::int32_t n0 = _mm_cvtsi128_si32(ia);
+    const __m256i k = _mm256_sub_epi32(whole, _mm256_broadcastd_epi32(ia));
+    if (Near && _mm256_testz_si256(k, _mm256_set1_epi32(~7))) {
+        _mm256_storeu_ps(o0, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
+        if (Stereo) _mm256_storeu_ps(o1, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
+    } else {
+        alignas(32) std::uint32_t n[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(n), whole);
+        _mm256_storeu_ps(o0, _mm256_mul_ps(hermite8(s0, n, t), g));
+        if (Stereo) _mm256_storeu_ps(o1, _mm256_mul_ps(hermite8(s1, n, t), g));
+    }
+}
+
 // Eight positions a step at a time, each of the ratio row's step (or of
-// step), in the order the additions one by one take, with Wraps through the
-// forward loop [ls, le); then as run8, Near where no step passes 1.
+// step), with Wraps through the forward loop [ls, le) in the order the
+// additions one by one take; then as run8, Near where no step passes 1.
 template <bool Stereo, bool Wraps, bool Near>
 __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1, float* o0, float* o1,
                                                 const float* amp, const float* ratio, int count, double pos,
@@ -178,25 +208,56 @@ __attribute__((target("avx2"))) double chained8(const float* s0, const float* s1
             if (gridded && (wrapped || pos >= top)) regrid();
         }
         const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
-        const __m128 ta = _mm256_cvtpd_ps(_mm256_sub_pd(a, _mm256_cvtepi32_pd(ia)));
-        const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
-        const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(ta), tb, 1);
-        const __m256 g = _mm256_loadu_ps(amp + j);
-        const __m256i whole = _mm256_set_m128i(ib, ia);
-        // Positions that keep within the group's first eight samples (no
-        // wrap back among them, the sums' roundings not past them) take their
-        // taps from a window as run8 does.
-        const std::int32_t n0 = _mm_cvtsi128_si32(ia);
-        const __m256i k = _mm256_sub_epi32(whole, _mm256_broadcastd_epi32(ia));
-        if (Near && _mm256_testz_si256(k, _mm256_set1_epi32(~7))) {
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermiteNear8(s0, n0, k, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermiteNear8(s1, n0, k, t), g));
-        } else {
-            alignas(32) std::uint32_t n[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(n), whole);
-            _mm256_storeu_ps(o0 + j, _mm256_mul_ps(hermite8(s0, n, t), g));
-            if (Stereo) _mm256_storeu_ps(o1 + j, _mm256_mul_ps(hermite8(s1, n, t), g));
-        }
+        checkedGroup8<Stereo, Near>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, ia, ib, fractions8(a, b));
+    }
+    return pos;
+}
+
+// r moved up by Bytes / 4 lanes, zeros below: the ratios of earlier lanes.
+template <int Bytes>
+ZV_WIDE __m128 later(__m128 r) {
+    return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(r), Bytes));
+}
+
+// The eight positions from pos with the steps ratio[0..8) x step, each pos
+// plus the steps before it; pos moves past the last. The sums need the row
+// alone, not the position: a group waits on one addition in place of eight
+// in a row. A sum of a few single-precision ratios is exact in double, and
+// its one product by step stands for the sum of the steps: the positions
+// keep within a few units in the last place of the additions one by one.
+// ea sums the ratios before each of the first four; eb adds the four before
+// each of the last four, loaded from the row at an offset in place of
+// shuffles across the vectors' halves.
+ZV_WIDE void summed8(const float* ratio, double step, double& pos, __m256d& a, __m256d& b) {
+    const __m256d base = _mm256_set1_pd(step);
+    const __m128 r = _mm_loadu_ps(ratio);
+    const __m256d ea =
+        _mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(later<4>(r)), _mm256_cvtps_pd(later<8>(r))),
+                      _mm256_cvtps_pd(later<12>(r)));
+    const __m256d four = _mm256_add_pd(
+        _mm256_add_pd(_mm256_cvtps_pd(r), _mm256_cvtps_pd(_mm_loadu_ps(ratio + 1))),
+        _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(ratio + 2)), _mm256_cvtps_pd(_mm_loadu_ps(ratio + 3))));
+    const __m256d eb = _mm256_add_pd(ea, four);
+    const __m256d p = _mm256_set1_pd(pos);
+    a = _mm256_add_pd(p, _mm256_mul_pd(ea, base));
+    b = _mm256_add_pd(p, _mm256_mul_pd(eb, base));
+    const __m128d hi = _mm256_extractf128_pd(eb, 1);
+    pos += (_mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)) + double(ratio[7])) * step;
+}
+
+// chained8 for a ratio row without wraps, the positions by summed8: each
+// group's positions are made while the taps of the one before load.
+template <bool Stereo, bool Near>
+__attribute__((target("avx2"))) double summedRun8(const float* s0, const float* s1, float* o0, float* o1,
+                                                  const float* amp, const float* ratio, int count, double pos,
+                                                  double base) {
+    __m256d a, b;
+    summed8(ratio, base, pos, a, b);
+    for (int j = 0; j < count; j += 8) {
+        const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
+        const __m256 t = fractions8(a, b);
+        if (j + 8 < count) summed8(ratio + j + 8, base, pos, a, b);
+        checkedGroup8<Stereo, Near>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, ia, ib, t);
     }
     return pos;
 }
@@ -244,6 +305,9 @@ double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, c
                        const float* ratio, int count, double pos, double base, double step, double stepMax) {
     auto run = [&](auto near) {
         constexpr bool N = decltype(near)::value;
+        if (ratio)
+            return s1 ? summedRun8<true, N>(s0, s1, o0, o1, amp, ratio, count, pos, base)
+                      : summedRun8<false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base);
         return s1 ? chained8<true, false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0)
                   : chained8<false, false, N>(s0, s1, o0, o1, amp, ratio, count, pos, base, step, 0, 0);
     };
@@ -412,8 +476,8 @@ void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, in
 // The same loops eight lanes wide: each sample's products as they stand.
 template <bool UnitGain, bool UnitBalance>
 __attribute__((target("avx2"))) void panMixHeldWide(float* d0, float* d1, int dc, const float* l,
-                                                    const float* r, int sc, int n, float gl, float gr, float v,
-                                                    float g) {
+                                                    const float* r, int sc, int n, float gl, float gr,
+                                                    float v, float g) {
     panMixHeldBody<UnitGain, UnitBalance>(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
 }
 #endif
@@ -433,11 +497,11 @@ void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset
 #if ZV_PLAYBACK_WIDE
     if (wideLanes) {
         if (g == 1)
-            (unitBalance ? panMixHeldWide<true, true> : panMixHeldWide<true, false>)(d0, d1, dc, l, r, sc, n, gl,
-                                                                                     gr, v, g);
+            (unitBalance ? panMixHeldWide<true, true> : panMixHeldWide<true, false>)(d0, d1, dc, l, r, sc, n,
+                                                                                     gl, gr, v, g);
         else
-            (unitBalance ? panMixHeldWide<false, true> : panMixHeldWide<false, false>)(d0, d1, dc, l, r, sc, n,
-                                                                                       gl, gr, v, g);
+            (unitBalance ? panMixHeldWide<false, true> : panMixHeldWide<false, false>)(d0, d1, dc, l, r, sc,
+                                                                                       n, gl, gr, v, g);
         return;
     }
 #endif
@@ -483,15 +547,17 @@ __attribute__((always_inline)) inline void panMixRowsBody(float* const* d, int d
 template <bool MovingPan, bool MovingVolume, bool UnitGain>
 void panMixRows(float* const* d, int dc, float* const* b, int sc, int offset, int n, float pan,
                 const float* panRow, float volume, const float* volumeRow, float g) {
-    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow,
+                                                      g);
 }
 
 #if ZV_PLAYBACK_WIDE
 template <bool MovingPan, bool MovingVolume, bool UnitGain>
-__attribute__((target("avx2"))) void panMixRowsWide(float* const* d, int dc, float* const* b, int sc, int offset,
-                                                    int n, float pan, const float* panRow, float volume,
-                                                    const float* volumeRow, float g) {
-    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow, g);
+__attribute__((target("avx2"))) void panMixRowsWide(float* const* d, int dc, float* const* b, int sc,
+                                                    int offset, int n, float pan, const float* panRow,
+                                                    float volume, const float* volumeRow, float g) {
+    panMixRowsBody<MovingPan, MovingVolume, UnitGain>(d, dc, b, sc, offset, n, pan, panRow, volume, volumeRow,
+                                                      g);
 }
 #endif
 

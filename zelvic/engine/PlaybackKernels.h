@@ -89,8 +89,10 @@ void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const f
                  double pos, double d);
 // The same for count (a multiple of 8) positions from pos, each the last
 // plus ratio[j] x base (step where ratio is null), added one by one as the
-// four-lane loop adds them; positions stay in [0, 2^31). No step exceeds
-// stepMax. Returns the position after the last.
+// four-lane loop adds them; positions stay in [0, 2^31). With a ratio row
+// the steps of a group of eight are summed among themselves first: the
+// positions keep within a few units in the last place of the additions one
+// by one. No step exceeds stepMax. Returns the position after the last.
 double hermiteChained8(const float* s0, const float* s1, float* o0, float* o1, const float* amp,
                        const float* ratio, int count, double pos, double base, double step, double stepMax);
 // hermiteChained8 through a forward loop [ls, le): each position at or past

@@ -356,7 +356,10 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
                             float* out[2] = {a.data(), b.data()};
                             return play(st, src, rows, r, out, n, ended, interp);
                         };
-                        auto check = [&](auto interp) {
+                        // Hermite's eight lanes sum a moving ratio's steps among
+                        // themselves: the positions keep within a few units in
+                        // their last place, the samples within what that does.
+                        auto check = [&](auto interp, bool exact) {
                             std::vector<float> a1(n), b1(n), a2(n), b2(n);
                             State s1{540.25, dir < 0 ? -1.0f : 0.0f}, s2 = s1;
                             bool e1, e2;
@@ -364,11 +367,22 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
                             const int m2 = render(fixed, interp, s2, a2, b2, e2);
                             EXPECT_EQ(m1, m2);
                             EXPECT_EQ(e1, e2);
-                            EXPECT_EQ(s1.position, s2.position);
                             EXPECT_EQ(s1.direction, s2.direction);
-                            EXPECT_EQ(a1, a2);
-                            if (channels == 2) {
-                                EXPECT_EQ(b1, b2);
+                            if (exact) {
+                                EXPECT_EQ(s1.position, s2.position);
+                                EXPECT_EQ(a1, a2);
+                                if (channels == 2) {
+                                    EXPECT_EQ(b1, b2);
+                                }
+                            } else {
+                                EXPECT_NEAR(s1.position, s2.position, 1e-9);
+                                for (int i = 0; i < n; ++i) {
+                                    const std::size_t k = std::size_t(i);
+                                    ASSERT_NEAR(a1[k], a2[k], 1e-6f) << i;
+                                    if (channels == 2) {
+                                        ASSERT_NEAR(b1[k], b2[k], 1e-6f) << i;
+                                    }
+                                }
                             }
                             if (ratioRow != &steady) return;
                             for (const Rows* rows : {&told, &toldFirst}) {
@@ -384,9 +398,9 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
                                 }
                             }
                         };
-                        check(Draft{});
-                        check(Hermite{});
-                        check(Sinc<32, false>{});
+                        check(Draft{}, true);
+                        check(Hermite{}, ratioRow == &steady);
+                        check(Sinc<32, false>{}, true);
                     }
 }
 
@@ -617,6 +631,64 @@ TEST(Kernels, WideHermiteRunMatchesTheSingleForm) {
             for (std::size_t j = count; j < count + 8; ++j) {
                 ASSERT_EQ(a[j], untouched) << j;
                 ASSERT_EQ(b[j], untouched) << j;
+            }
+        }
+}
+
+// Moving ratios: the eight-lane kernel sums each group's steps among
+// themselves, so its positions may leave the additions one by one by a few
+// units in their last place, never by a step. Against the steps one by one:
+// the end position within a bound far below the smallest step, each sample
+// within what a last-place move of its position does to it. Steps below
+// one (the taps from one window) and above, a group that spans its window
+// exactly, ratios of very different sizes side by side, from 0, across a
+// binade, far into the wave, a held stop and a single group.
+TEST(Kernels, WideChainedHermiteKeepsToTheOneByOneSteps) {
+    if (!wideLanes) GTEST_SKIP() << "no 256-bit lanes here";
+    const std::uint32_t frames = 1u << 21;
+    Guarded left(frames), right(frames);
+    for (std::uint32_t i = 0; i < frames; ++i) right.data[64 + i] = 0.25f - 0.75f * left.s()[i];
+    struct Case {
+        const char* what;
+        double position, base;
+        float (*ratio)(int);
+        int count = 256;
+    } cases[] = {
+        {"vibrato", 3000.7, 0.9, [](int i) { return 1.0f + 0.01f * std::sin(float(i) * 0.05f); }},
+        {"a bend past one", 5000.125, 1.2, [](int i) { return 1.0f + float(i) / 256.0f; }},
+        {"eight steps over just under eight samples", 700.01, 1.0, [](int i) { return 0.99f + 0.0001f * float(i % 5); }},
+        {"sizes far apart", 4000.3, 1.3, [](int i) { return i % 3 ? 0.001f : 3.0f; }},
+        {"from 0", 0.0, 0.5, [](int i) { return 1.0f + 0.3f * std::sin(float(i) * 0.11f); }},
+        {"across a binade", 1020.3, 0.7, [](int i) { return 1.0f + 0.2f * std::sin(float(i) * 0.07f); }},
+        {"far in", 1500000.6, 2.5, [](int i) { return 1.0f + 0.4f * std::sin(float(i) * 0.03f); }},
+        {"a stop", 2000.5, 1.0, [](int) { return 0.0f; }},
+        {"one group", 900.9, 0.8, [](int i) { return 1.0f + 0.1f * float(i); }, 8},
+    };
+    for (const Case& c : cases)
+        for (bool stereo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (stereo ? " stereo" : ""));
+            const std::size_t count = std::size_t(c.count);
+            std::vector<float> amp(count), ratio(count), a(count), b(count), wantA(count), wantB(count);
+            double stepMax = 0, pos = c.position;
+            for (std::size_t j = 0; j < count; ++j) {
+                amp[j] = 0.5f + 0.4f * std::sin(float(j) * 0.05f);
+                ratio[j] = c.ratio(int(j));
+                const double inc = double(ratio[j]) * c.base;
+                stepMax = std::max(stepMax, inc);
+                const std::int64_t n = std::int64_t(pos);
+                wantA[j] = Hermite{}(left.s(), n, pos, inc, frames) * amp[j];
+                wantB[j] = Hermite{}(right.s(), n, pos, inc, frames) * amp[j];
+                pos += inc;
+            }
+            const double got = hermiteChained8(left.s(), stereo ? right.s() : nullptr, a.data(),
+                                               stereo ? b.data() : nullptr, amp.data(), ratio.data(), c.count,
+                                               c.position, c.base, 0, stepMax);
+            EXPECT_NEAR(got, pos, 1e-14 * double(count) * std::max(pos, 1.0));
+            for (std::size_t j = 0; j < count; ++j) {
+                ASSERT_NEAR(a[j], wantA[j], 1e-6f) << j;
+                if (stereo) {
+                    ASSERT_NEAR(b[j], wantB[j], 1e-6f) << j;
+                }
             }
         }
 }
