@@ -204,9 +204,9 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
-// Lean, where not 0, is liveModulators known ahead (with Settled): the
-// amplitude envelope runs ahead, no pitch glides and nothing jumped, so
-// that the form keeps only the stepping those modulators need.
+// Lean, where not 0, holds every modulator that may be live (with
+// Settled): the amplitude envelope runs ahead, no pitch glides and nothing
+// jumped, so that the form keeps only the stepping those modulators need.
 template <bool Settled, unsigned Lean>
 int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
                              unsigned wanted, bool jumped) {
@@ -215,7 +215,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     // The smoothing's samples left; none for good in the settled form.
     auto smoothingLeft = [this] { return Settled ? 0 : smoothingCountdown; };
     constexpr int Sums = 15;
-    const unsigned live = Lean ? Lean : liveModulators;
+    const unsigned live = Lean ? liveModulators & Lean : liveModulators;
     // The controller rows' targets: their sources hold within the call.
     float goal[RowCount];
     // Bit r: controller row r's held value may still move. One that is its
@@ -428,10 +428,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     auto outputs = [this](float* o) {
         if (Lean) {
             // Only the live ones are compared.
-            for (unsigned bits = Lean; bits; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                o[k] = k == 1 ? env1.output : k == 2 ? env2.output : k == 3 ? lfo1.output : lfo2.output;
-            }
+            if (Lean & 2) o[1] = env1.output;
+            if (Lean & 8) o[3] = lfo1.output;
             return;
         }
         o[0] = aeg.output;
@@ -711,13 +709,14 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
 
 // The settled form drops the smoothing's work: the held values stay for
 // the call, and every test of the countdown is known.
-// The commonest settled call, only the modulation envelope live, takes a
-// form of its own: short, so that it stays in the instruction cache.
+// The commonest settled calls, at most the modulation envelope and the
+// first LFO live, take a form of their own: short, so that it stays in the
+// instruction cache.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
                            unsigned wanted, bool jumped) {
     if (smoothingCountdown > 0) return controlRateRowsAs<false, 0>(n, scratch, values, shape, wanted, jumped);
-    if (liveModulators == 2 && !ampDriven && glidePitch == pitch && !jumped && detail::leanRows)
-        return controlRateRowsAs<true, 2>(n, scratch, values, shape, wanted, jumped);
+    if (!(liveModulators & ~10u) && !ampDriven && glidePitch == pitch && !jumped && detail::leanRows)
+        return controlRateRowsAs<true, 10>(n, scratch, values, shape, wanted, jumped);
     return controlRateRowsAs<true, 0>(n, scratch, values, shape, wanted, jumped);
 }
 

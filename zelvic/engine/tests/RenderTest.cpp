@@ -986,12 +986,12 @@ TEST(Render, GlidesIntoModulatorsFollowTheExactForm) {
     }
 }
 
-// Settled calls with only the modulation envelope live take a lean form of
-// the control-rate rows; it must give the general form's samples bit for
-// bit, both where it takes a voice and where it must leave it to the
-// general form: a second live modulator, a glide, the envelope turning
-// within a call, the voice freed within one, controllers gliding or
-// jumping.
+// Settled calls with at most the modulation envelope and the first LFO
+// live take a lean form of the control-rate rows; it must give the general
+// form's samples bit for bit, both where it takes a voice and where it must
+// leave it to the general form: another live modulator, a glide, the
+// envelope turning within a call, the voice freed within one, controllers
+// gliding or jumping.
 TEST(Render, TheLeanSettledRowsMatchTheGeneralFormBitForBit) {
     auto wave = sineWave(290, 400000);
     struct Route {
@@ -1013,6 +1013,8 @@ TEST(Render, TheLeanSettledRowsMatchTheGeneralFormBitForBit) {
         {"the envelope to pitch and pan", {{2, 19, 30}, {2, 22, 0.5f}}},
         {"a fast envelope turning within calls", {{2, 16, 0.7f}, {2, 21, -0.3f}}, 0.05f},
         {"an LFO live beside the envelope", {{2, 16, 0.6f}, {4, 22, 0.5f}}},
+        {"an LFO alone, to the cutoff", {{4, 16, 0.4f}}},
+        {"the second envelope live beside the first", {{2, 16, 0.6f}, {3, 22, 0.5f}}},
         {"a glide into the note", {{2, 16, 0.6f}}, 0.3f, 0.4f},
         {"the wheel beside the envelope on the cutoff", {{2, 16, 0.5f}, {wheel, 16, -0.3f}}, 0.3f, 0, true},
         {"the wheel on the envelope's depth", {{2, 16, 0.6f}, {wheel, 4, -0.8f}}, 0.3f, 0, true},
@@ -1032,8 +1034,13 @@ TEST(Render, TheLeanSettledRowsMatchTheGeneralFormBitForBit) {
             g.env1.level1 = 1.0f;
             g.env1.time2 = c.env1Time;
             g.env1.level2 = 0.3f;
+            g.env2.time1 = 0.25f;
+            g.env2.level1 = 0.8f;
+            g.env2.time2 = 0.3f;
+            g.env2.level2 = 0.2f;
             g.aeg.release = 0.1f;
-            g.lfo1.rate = 0.35f;
+            // Fast enough that its curve, not the call, ends stretches.
+            g.lfo1.rate = 0.9f;
             g.glide = c.glide;
             for (std::size_t i = 0; i < c.routes.size(); ++i)
                 route(g, i, c.routes[i].source, c.routes[i].destination, c.routes[i].amount);
