@@ -39,6 +39,12 @@ struct RoutingRow {
     float value() const { return *source * (amount + (amountVia - amount) * *via); }
 };
 
+namespace detail {
+// Off: every settled call takes the general form of the control-rate rows
+// (so that tests can compare the lean one with it).
+inline bool leanRows = true;
+}  // namespace detail
+
 // Normalized time to signed 44.1 kHz frames (1 for 0).
 float timeToSamples(float v);
 // The note's velocity through a curve (0 Default and 1 Linear: v / 127).
@@ -218,7 +224,7 @@ class Voice {
     };
     int controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape, unsigned wanted,
                         bool jumped);
-    template <bool Settled>
+    template <bool Settled, unsigned Lean>
     int controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
                           unsigned wanted, bool jumped);
     void copyFrom(const Voice& o);

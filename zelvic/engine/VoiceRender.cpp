@@ -204,14 +204,18 @@ void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
 // they were, settled controller rows, no glide) and the modulators can only
 // stay so, the routes would give the same sums again: the rest of the call
 // is one stretch of those values, without routing.
-template <bool Settled>
+// Lean, where not 0, holds every modulator that may be live (with
+// Settled): the amplitude envelope runs ahead, no pitch glides and nothing
+// jumped, so that the form keeps only the stepping those modulators need.
+template <bool Settled, unsigned Lean>
 int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
                              unsigned wanted, bool jumped) {
+    static_assert(!Lean || (Settled && !(Lean & 1u)));
     constexpr int K = ControlStep;
     // The smoothing's samples left; none for good in the settled form.
     auto smoothingLeft = [this] { return Settled ? 0 : smoothingCountdown; };
     constexpr int Sums = 15;
-    const unsigned live = liveModulators;
+    const unsigned live = Lean ? liveModulators & Lean : liveModulators;
     // The controller rows' targets: their sources hold within the call.
     float goal[RowCount];
     // Bit r: controller row r's held value may still move. One that is its
@@ -422,6 +426,12 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     // The modulators' outputs, all eight: fewer steps than picking out
     // those that feed a row, which alone are compared.
     auto outputs = [this](float* o) {
+        if (Lean) {
+            // Only the live ones are compared.
+            if (Lean & 2) o[1] = env1.output;
+            if (Lean & 8) o[3] = lfo1.output;
+            return;
+        }
         o[0] = aeg.output;
         o[1] = env1.output;
         o[2] = env2.output;
@@ -441,11 +451,11 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     bool resting = false;
     // An amplitude envelope that no route reads or drives takes the whole
     // call in one run; the call ends where it frees the voice.
-    const bool ahead = !(live & 1) && !ampDriven;
+    const bool ahead = Lean || (!(live & 1) && !ampDriven);
     float* const amp = scratch[0].data();
     // While the pitch glides a voice without rows steps its envelope one
     // sample at a time: so does this one, and the two sound the same.
-    if (ahead) n = glidePitch == pitch ? aeg.runNear(amp, n, gain) : aeg.run(amp, n, gain);
+    if (ahead) n = Lean || glidePitch == pitch ? aeg.runNear(amp, n, gain) : aeg.run(amp, n, gain);
     static constexpr std::array<float, K> w = [] {
         std::array<float, K> t{};
         for (int j = 0; j < K; ++j) t[std::size_t(j)] = float(j) * (1.0f / float(K));
@@ -511,7 +521,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     int leadLength = 0, leadSteps = -1;
     double leadFactor = 0;
     for (int i0 = 0; i0 < n;) {
-        if (resting && glidePitch == pitch) {
+        if (resting && (Lean || glidePitch == pitch)) {
             const int i1 = ahead ? n : i0 + aeg.runNear(amp + i0, n - i0, gain);
             const int len = i1 - i0;
             stepLive(len);
@@ -547,7 +557,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             pitchGap = pitchGoal;
             for (int k = 0; k < pitchCount; ++k) pitchGap -= double(pitchRows[k]->held);
         }
-        if (jumped && i0 == 0) [[unlikely]]
+        if (!Lean && jumped && i0 == 0) [[unlikely]]
             want = 1;
         if (live & 2) want = std::min(want, env1.stepsWithin(kEnvelopeSpan));
         if (live & 4) want = std::min(want, env2.stepsWithin(kEnvelopeSpan));
@@ -556,7 +566,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         int i1 = n - i0 < want ? n : i0 + std::max(want, 1);
         const float glideStart = glidePitch;
         // Without glide the ratio row is written from the pitch below.
-        const bool steady = glidePitch == pitch;
+        const bool steady = Lean || glidePitch == pitch;
         if (ahead) {
             if (!steady) [[unlikely]] {
                 float gp = glidePitch;
@@ -699,10 +709,15 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
 
 // The settled form drops the smoothing's work: the held values stay for
 // the call, and every test of the countdown is known.
+// The commonest settled calls, at most the modulation envelope and the
+// first LFO live, take a form of their own: short, so that it stays in the
+// instruction cache.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
                            unsigned wanted, bool jumped) {
-    return smoothingCountdown <= 0 ? controlRateRowsAs<true>(n, scratch, values, shape, wanted, jumped)
-                                   : controlRateRowsAs<false>(n, scratch, values, shape, wanted, jumped);
+    if (smoothingCountdown > 0) return controlRateRowsAs<false, 0>(n, scratch, values, shape, wanted, jumped);
+    if (!(liveModulators & ~10u) && !ampDriven && glidePitch == pitch && !jumped && detail::leanRows)
+        return controlRateRowsAs<true, 10>(n, scratch, values, shape, wanted, jumped);
+    return controlRateRowsAs<true, 0>(n, scratch, values, shape, wanted, jumped);
 }
 
 void Voice::render(Zelvic& plugin, int offset, int frames) {

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <sstream>
@@ -982,5 +983,99 @@ TEST(Render, GlidesIntoModulatorsFollowTheExactForm) {
         ASSERT_GT(d.signal, 1.0) << c.name << ": the notes sound";
         EXPECT_GT(d.difference, 0.0) << c.name << ": the two forms are not the same code";
         EXPECT_LT(d.db(), c.bound) << c.name << ": " << d.db();
+    }
+}
+
+// Settled calls with at most the modulation envelope and the first LFO
+// live take a lean form of the control-rate rows; it must give the general
+// form's samples bit for bit, both where it takes a voice and where it must
+// leave it to the general form: another live modulator, a glide, the
+// envelope turning within a call, the voice freed within one, controllers
+// gliding or jumping.
+TEST(Render, TheLeanSettledRowsMatchTheGeneralFormBitForBit) {
+    auto wave = sineWave(290, 400000);
+    struct Route {
+        std::uint16_t source;
+        std::uint8_t destination;
+        float amount;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Route> routes;
+        float env1Time = 0.3f;  // short: the envelope turns within calls
+        float glide = 0;        // with a second key held: the new note glides
+        bool controllers = false;
+    };
+    const std::uint16_t wheel = 16;
+    const Case cases[] = {
+        {"the envelope to the cutoff", {{2, 16, 0.6f}}},
+        {"the envelope to the cutoff, volume and a send", {{2, 16, 0.5f}, {2, 21, -0.4f}, {2, 28, 0.3f}}},
+        {"the envelope to pitch and pan", {{2, 19, 30}, {2, 22, 0.5f}}},
+        {"a fast envelope turning within calls", {{2, 16, 0.7f}, {2, 21, -0.3f}}, 0.05f},
+        {"an LFO live beside the envelope", {{2, 16, 0.6f}, {4, 22, 0.5f}}},
+        {"an LFO alone, to the cutoff", {{4, 16, 0.4f}}},
+        {"the second envelope live beside the first", {{2, 16, 0.6f}, {3, 22, 0.5f}}},
+        {"a glide into the note", {{2, 16, 0.6f}}, 0.3f, 0.4f},
+        {"the wheel beside the envelope on the cutoff", {{2, 16, 0.5f}, {wheel, 16, -0.3f}}, 0.3f, 0, true},
+        {"the wheel on the envelope's depth", {{2, 16, 0.6f}, {wheel, 4, -0.8f}}, 0.3f, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        for (int lean = 0; lean < 2; ++lean) {
+            detail::leanRows = lean != 0;
+            Plugin z;
+            Bound s = inForm(*z, *wave, false);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.filter.type = 1;
+            g.filter.freq = 0.4f;
+            g.filter.res = 0.3f;
+            g.env1.time1 = c.env1Time;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = c.env1Time;
+            g.env1.level2 = 0.3f;
+            g.env2.time1 = 0.25f;
+            g.env2.level1 = 0.8f;
+            g.env2.time2 = 0.3f;
+            g.env2.level2 = 0.2f;
+            g.aeg.release = 0.1f;
+            // Fast enough that its curve, not the call, ends stretches.
+            g.lfo1.rate = 0.9f;
+            g.glide = c.glide;
+            for (std::size_t i = 0; i < c.routes.size(); ++i)
+                route(g, i, c.routes[i].source, c.routes[i].destination, c.routes[i].amount);
+            Render r(256);
+            for (int b = 0; b < 400; ++b) {
+                // A held key, and over it notes that end within a block.
+                if (b == 0) {
+                    const MidiEvent e = MidiEvent::make(0x90, 55, 90, 3);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 100 == 10) {
+                    const MidiEvent e = MidiEvent::make(0x90, std::uint8_t(60 + b / 100 * 3), 100, 77);
+                    z->processEvents(&e, 1);
+                }
+                if (b % 100 == 70) {
+                    const MidiEvent e = MidiEvent::make(0x80, std::uint8_t(60 + b / 100 * 3), 0, 130);
+                    z->processEvents(&e, 1);
+                }
+                if (c.controllers && b % 31 == 20) {
+                    const MidiEvent e = MidiEvent::make(0xB0, 1, std::uint8_t((b * 53) % 128), std::uint8_t(b % 170));
+                    z->processEvents(&e, 1);
+                }
+                r.block(*z, 256);
+                appendBlock(out[lean], r, 256);
+            }
+        }
+        detail::leanRows = true;
+        ASSERT_EQ(out[0].size(), out[1].size());
+        double signal = 0;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < out[0].size(); ++i) {
+            signal += double(out[1][i]) * out[1][i];
+            differ += std::bit_cast<std::uint32_t>(out[0][i]) != std::bit_cast<std::uint32_t>(out[1][i]);
+        }
+        ASSERT_GT(signal, 1.0) << c.name << ": the notes sound";
+        EXPECT_EQ(differ, 0u) << c.name;
     }
 }
