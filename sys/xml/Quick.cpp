@@ -623,7 +623,7 @@ class Scanner {
     }
 
     // A name of the documents we read: ASCII, one colon at most.
-    View qname(std::size_t& colon) {
+    [[gnu::noinline]] View qname(std::size_t& colon) {
         const char16_t* s = at_;
         colon = View::npos;
         if (at_ >= end_ || !nameStart(*at_)) throw Aside{};
@@ -1120,14 +1120,18 @@ class Scanner {
         return tokens > 0 && tokens % 2 == 0;
     }
 
+    // The name must be the open element's: compared in place, not read.
+    // Whatever else is written there (a longer name, a second colon) leaves
+    // no '>' where it must be.
     void endTag() {
         at_ += 2;  // "</"
-        std::size_t colon;
-        const View q = qname(colon);
-        spaces();
-        expect(u">"sv);
         const Level& top = stack_.back();
-        if (!same(q, View(top.qname, top.qsize))) throw Aside{};
+        if (std::size_t(end_ - at_) < top.qsize || !same(View(at_, top.qsize), View(top.qname, top.qsize)))
+            throw Aside{};
+        at_ += top.qsize;
+        spaces();
+        if (at_ >= end_ || *at_ != u'>') throw Aside{};
+        ++at_;
         finish();
     }
 

@@ -890,6 +890,14 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + u"<q:wave xmlns:q='urn:q' q:id='1'/>", false},
         // Malformed.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n</q:programme>", false},
+        // End tags: spaces before '>', and names that are not quite the open one's.
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave \n >\n</q:program\t>", true},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wav>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wavf>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave:x>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></wave>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave", false},
         {head + open + u"<!-- a -- b --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"<!-- a ---><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"<!-- a <q:wave q:id=\"1\"/></q:program>", false},
