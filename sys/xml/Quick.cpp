@@ -150,6 +150,9 @@ GrammarPtr unflatten(const std::int32_t* data, std::size_t size) {
             }
             t.children = r.indices(std::size_t(1) << 30);
             t.alphabet = r.indices(g->names.size());
+            // Ascending, each name once: the scanner finds a child's from any place in it.
+            for (std::size_t k = 1; k < t.alphabet.size(); ++k)
+                if (t.alphabet[k] <= t.alphabet[k - 1]) return nullptr;
             t.accept.resize(r.count());
             for (auto& a : t.accept) a = std::uint8_t(r.index(2));
             if (!t.empty && t.accept.empty()) return nullptr;
@@ -183,7 +186,8 @@ struct Binding {
 constexpr int kNoNamespace = 0;
 constexpr int kXsiNamespace = 1;
 
-inline bool same(View a, View b) {
+// Inline: a tag compares its prefix a few times, where a call costs what the compare does.
+[[gnu::always_inline]] inline bool same(View a, View b) {
     return equalText(a, b);
 }
 
@@ -365,6 +369,7 @@ struct Level {
     std::size_t bindings;      // how many bindings it declared
     std::size_t firstBinding;  // in kept_
     View local, uri;
+    std::size_t child = 0;  // in its type's alphabet: where the last child's name was
 };
 
 struct Event {
@@ -618,7 +623,7 @@ class Scanner {
     }
 
     // A name of the documents we read: ASCII, one colon at most.
-    View qname(std::size_t& colon) {
+    [[gnu::noinline]] View qname(std::size_t& colon) {
         const char16_t* s = at_;
         colon = View::npos;
         if (at_ >= end_ || !nameStart(*at_)) throw Aside{};
@@ -1038,14 +1043,17 @@ class Scanner {
             shape = skeleton->shape;
         }
 
-        // Namespace declarations are attributes only with the prefixes feature.
-        if (!p_.prefixes)
-            attrs_.erase(std::remove_if(attrs_.begin() + std::ptrdiff_t(first), attrs_.end(),
-                                        [](const RawAttr& a) { return a.xmlns; }),
-                         attrs_.end());
+        // Namespace declarations are attributes only with the prefixes
+        // feature; a tag without one has none to drop.
         const std::size_t declared = bindings_.size() - outerBindings;
         const std::size_t firstBinding = kept_.size();
-        kept_.insert(kept_.end(), bindings_.begin() + std::ptrdiff_t(outerBindings), bindings_.end());
+        if (declared) {
+            if (!p_.prefixes)
+                attrs_.erase(std::remove_if(attrs_.begin() + std::ptrdiff_t(first), attrs_.end(),
+                                            [](const RawAttr& a) { return a.xmlns; }),
+                             attrs_.end());
+            kept_.insert(kept_.end(), bindings_.begin() + std::ptrdiff_t(outerBindings), bindings_.end());
+        }
         Event& start = events_.emplace_back();
         start.kind = Event::Start;
         start.at = where();
@@ -1081,13 +1089,19 @@ class Scanner {
     }
 
     // A child of the element at the top: its content model moves on.
+    // Children come in runs of one name or in the alphabet's order: the
+    // search goes round from the last one's.
     void step(Level& parent, int name) const {
         const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(parent.elem)].type)];
         if (t.empty) throw Aside{};
         const std::size_t n = t.alphabet.size();
-        std::size_t k = 0;
-        while (k < n && t.alphabet[k] != name) ++k;
-        if (k == n) throw Aside{};
+        std::size_t k = parent.child, tried = 0;
+        for (; tried < n; ++tried, ++k) {
+            if (k >= n) k = 0;
+            if (t.alphabet[k] == name) break;
+        }
+        if (tried == n) throw Aside{};
+        parent.child = k;
         const int next = t.next[std::size_t(parent.state) * n + k];
         if (next < 0) throw Aside{};
         parent.state = next;
@@ -1106,14 +1120,18 @@ class Scanner {
         return tokens > 0 && tokens % 2 == 0;
     }
 
+    // The name must be the open element's: compared in place, not read.
+    // Whatever else is written there (a longer name, a second colon) leaves
+    // no '>' where it must be.
     void endTag() {
         at_ += 2;  // "</"
-        std::size_t colon;
-        const View q = qname(colon);
-        spaces();
-        expect(u">"sv);
         const Level& top = stack_.back();
-        if (!same(q, View(top.qname, top.qsize))) throw Aside{};
+        if (std::size_t(end_ - at_) < top.qsize || !same(View(at_, top.qsize), View(top.qname, top.qsize)))
+            throw Aside{};
+        at_ += top.qsize;
+        spaces();
+        if (at_ >= end_ || *at_ != u'>') throw Aside{};
+        ++at_;
         finish();
     }
 

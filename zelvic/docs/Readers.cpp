@@ -460,10 +460,9 @@ void ProgHandler::readEntry(const Attrs& a) {
     if (!via.empty()) m.via = Modulation::indexOfSource(via);
     m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
                                                     : Modulation::indexOfDestination(dest);
-    const std::u16string amount(amountText);
-    if (!Modulation::parseAmount(m.destination, amount, m.amount)) throw MvPlug::Unparsable(amount);
-    if (const std::u16string t(amountVia); !t.empty())
-        if (!Modulation::parseAmount(m.destination, t, m.amountVia)) throw MvPlug::Unparsable(t);
+    if (!Modulation::parseAmount(m.destination, amountText, m.amount)) throw MvPlug::Unparsable(amountText);
+    if (!amountVia.empty() && !Modulation::parseAmount(m.destination, amountVia, m.amountVia))
+        throw MvPlug::Unparsable(amountVia);
     m.enabled = boolAttr(enabled, true);
     m.frozen = boolAttr(frozen, false);
     // Entries past the sixteenth slot have no place and are dropped.

@@ -1,6 +1,8 @@
 #include "zelvic/model/Modulation.h"
 
 #include <cmath>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "mvlib/Text.h"
@@ -133,7 +135,7 @@ void appendSign(double amount, std::u16string& text) {
 }
 
 // Splits a leading '-' off: the rest is read as a magnitude and negated.
-float signOf(const std::u16string& text, std::u16string_view& rest) {
+float signOf(std::u16string_view text, std::u16string_view& rest) {
     rest = text;
     if (!rest.empty() && rest[0] == u'-') {
         rest.remove_prefix(1);
@@ -152,7 +154,7 @@ bool formatNone(double a, std::u16string& t) {
     appendPlain(a, t);
     return true;
 }
-bool parseNone(const std::u16string& t, double& a) {
+bool parseNone(std::u16string_view t, double& a) {
     float v;
     if (!ZV::parseNumber(t, v)) return false;
     a = clamp(v, 0.0f, 1.0f);
@@ -165,7 +167,7 @@ bool formatAmountText(double a, std::u16string& t) {
     return true;
 }
 template <int Lo, int Hi>
-bool parseSigned(const std::u16string& t, double& a) {
+bool parseSigned(std::u16string_view t, double& a) {
     std::u16string_view rest;
     float s = signOf(t, rest), v;
     if (!ZV::parseNumber(rest, v)) return false;
@@ -181,7 +183,7 @@ bool formatRate(double a, std::u16string& t) {
     t += f;
     return true;
 }
-bool parseRate(const std::u16string& t, double& a) {
+bool parseRate(std::u16string_view t, double& a) {
     std::u16string_view rest;
     float s = signOf(t, rest), f;
     if (!FreqParam::parseHz(rest, f)) return false;
@@ -197,7 +199,7 @@ bool formatFreq(double a, std::u16string& t) {
     t += f;
     return true;
 }
-bool parseFreq(const std::u16string& t, double& a) {
+bool parseFreq(std::u16string_view t, double& a) {
     std::u16string_view rest;
     float s = signOf(t, rest), f;
     if (!FreqParam::parseHz(rest, f)) return false;
@@ -211,7 +213,7 @@ bool formatCents(double a, std::u16string& t) {
     t += c;
     return true;
 }
-bool parseCents(const std::u16string& t, double& a) {
+bool parseCents(std::u16string_view t, double& a) {
     int v;
     if (!ZV::parseNumber(t, v)) return false;
     a = clamp(float(v), -12700.0f, 12700.0f);
@@ -230,7 +232,7 @@ bool formatTime(double a, std::u16string& t) {
     t += ms;
     return true;
 }
-bool parseTime(const std::u16string& t, double& a) {
+bool parseTime(std::u16string_view t, double& a) {
     std::u16string_view rest;
     float s = signOf(t, rest);
     double ms;
@@ -298,14 +300,66 @@ std::uint16_t indexOfSource(std::u16string_view name, const std::u16string* begi
     throw std::invalid_argument("Illegal value");
 }
 
+namespace {
+// A document names a source and a destination for each of its thousands of
+// modulation entries: the stored names' tables are looked up by hash, open
+// addressing in a power of two at least four times the names. Where a name
+// repeats, the first keeps it, as a search from the front finds.
+template <std::size_t N>
+class NameIndex {
+  public:
+    explicit NameIndex(const std::array<std::u16string, N>& table) : table_(table) {
+        slots_.fill(kEmpty);
+        for (std::size_t i = 0; i < N; ++i) {
+            std::size_t s = hash(table[i]) & kMask;
+            while (slots_[s] != kEmpty && table[slots_[s]] != table[i]) s = (s + 1) & kMask;
+            if (slots_[s] == kEmpty) slots_[s] = std::uint16_t(i);
+        }
+    }
+    // N when the name is none of the table's.
+    std::size_t find(std::u16string_view name) const {
+        for (std::size_t s = hash(name) & kMask;; s = (s + 1) & kMask) {
+            const std::uint16_t i = slots_[s];
+            if (i == kEmpty) return N;
+            const std::u16string& t = table_[i];
+            if (t.size() == name.size() && std::memcmp(t.data(), name.data(), 2 * t.size()) == 0) return i;
+        }
+    }
+
+  private:
+    static constexpr std::size_t kSlots = std::bit_ceil(4 * N);
+    static constexpr std::size_t kMask = kSlots - 1;
+    static constexpr std::uint16_t kEmpty = 0xFFFF;
+    static_assert(N < kEmpty);
+    // The names differ in length or in their ends and middle ("Midi CC 12",
+    // "Param 07"): four units and the length, not the whole text.
+    static std::size_t hash(std::u16string_view s) {
+        const std::size_t n = s.size();
+        if (n == 0) return 0;
+        std::uint32_t h = std::uint32_t(n) * 0x9E3779B1u;
+        h = (h ^ s[0]) * 0x85EBCA77u;
+        h = (h ^ s[n - 1]) * 0xC2B2AE3Du;
+        h = (h ^ s[n > 1 ? n - 2 : 0]) * 0x27D4EB2Fu;
+        h = (h ^ s[n / 2]) * 0x165667B1u;
+        return h >> 16;
+    }
+    const std::array<std::u16string, N>& table_;
+    std::array<std::uint16_t, kSlots> slots_;
+};
+}  // namespace
+
 std::uint16_t indexOfSource(std::u16string_view name, const SourceTable& table) {
+    if (&table == &sourceNames()) {
+        static const NameIndex<SourceCount> index(sourceNames());
+        if (const std::size_t i = index.find(name); i < SourceCount) return std::uint16_t(i);
+        throw std::invalid_argument("Illegal value");
+    }
     return indexOfSource(name, table.data(), table.data() + table.size());
 }
 
 std::uint8_t indexOfDestination(std::u16string_view name) {
-    const DestinationTable& t = destinationNames();
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i] == name) return std::uint8_t(i);
+    static const NameIndex<DestinationCount> index(destinationNames());
+    if (const std::size_t i = index.find(name); i < DestinationCount) return std::uint8_t(i);
     throw std::invalid_argument("Illegal value");
 }
 
@@ -351,7 +405,7 @@ bool formatAmount(std::uint8_t destination, std::u16string& text, float amount) 
     return amountFormatters[destination](double(amount), text);
 }
 
-bool parseAmount(std::uint8_t destination, const std::u16string& text, float& amount) {
+bool parseAmount(std::uint8_t destination, std::u16string_view text, float& amount) {
     double v;
     if (!amountParsers[destination](text, v)) return false;
     amount = float(v);

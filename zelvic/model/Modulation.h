@@ -49,7 +49,7 @@ std::uint16_t indexOfSource(std::u16string_view name, const std::u16string* begi
 std::uint8_t indexOfDestination(std::u16string_view name);
 
 using AmountFormatter = bool (*)(double amount, std::u16string& text);
-using AmountParser = bool (*)(const std::u16string& text, double& amount);
+using AmountParser = bool (*)(std::u16string_view text, double& amount);
 
 extern const std::array<AmountFormatter, DestinationCount> amountFormatters;
 extern const std::array<AmountParser, DestinationCount> amountParsers;
@@ -57,7 +57,7 @@ extern const std::array<AmountParser, DestinationCount> amountParsers;
 // Appends the amount's text; always true.
 bool formatAmount(std::uint8_t destination, std::u16string& text, float amount);
 // On success stores the amount, clamped to the destination's accepted range.
-bool parseAmount(std::uint8_t destination, const std::u16string& text, float& amount);
+bool parseAmount(std::uint8_t destination, std::u16string_view text, float& amount);
 
 struct AmountRange {
     float min;

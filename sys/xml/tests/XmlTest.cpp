@@ -788,6 +788,9 @@ const std::string quickXsd =
     "<xs:attribute name='low' type='xs:int'/></xs:complexType></xs:element>"
     "<xs:element name='tag' minOccurs='0'><xs:complexType>"
     "<xs:attribute name='kind' type='q:text' default='none'/></xs:complexType></xs:element>"
+    "<xs:element name='pick' minOccurs='0'><xs:complexType><xs:choice minOccurs='0' maxOccurs='unbounded'>"
+    "<xs:element name='up'><xs:complexType/></xs:element><xs:element name='down'><xs:complexType/></xs:element>"
+    "</xs:choice></xs:complexType></xs:element>"
     "</xs:sequence><xs:attribute name='name' type='q:text'/></xs:complexType></xs:element>"
     "</xs:schema>";
 
@@ -836,6 +839,12 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
                 u"xsi:schemaLocation='urn:other other.xsd urn:q q.xsd' "
                 u"xsi:noNamespaceSchemaLocation='none.xsd'><q:wave q:id='1'/></q:program>",
          true},
+        // Children in any order of one choice: runs of a name, and back and forth.
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:up/><q:up/><q:down/><q:up/><q:down/><q:down/></q:pick>\n</q:program>",
+         true},
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:down/><q:up/><q:down/></q:pick>\n</q:program>", true},
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:down/><q:wave q:id=\"2\"/></q:pick>\n</q:program>",
+         false},
         // Valid, but left to the library.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
@@ -881,6 +890,14 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + u"<q:wave xmlns:q='urn:q' q:id='1'/>", false},
         // Malformed.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n</q:programme>", false},
+        // End tags: spaces before '>', and names that are not quite the open one's.
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave \n >\n</q:program\t>", true},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wav>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wavf>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave:x>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave/>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></wave>\n</q:program>", false},
+        {head + open + u"\t<q:wave q:id=\"1\"></q:wave", false},
         {head + open + u"<!-- a -- b --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"<!-- a ---><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"<!-- a <q:wave q:id=\"1\"/></q:program>", false},

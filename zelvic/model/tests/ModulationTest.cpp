@@ -185,6 +185,7 @@ TEST(ModulationVocabulary, NameTablesAreComplete) {
         EXPECT_EQ(destinationName(std::uint8_t(i)), u(destinations[i]));
         EXPECT_EQ(indexOfDestination(u(destinations[i])), i);
     }
+    for (std::size_t i = 0; i < SourceCount; ++i) EXPECT_EQ(indexOfSource(sourceName(std::uint16_t(i))), i);
 }
 
 TEST(ModulationVocabulary, LookupByName) {
@@ -207,6 +208,10 @@ TEST(ModulationVocabulary, LookupByName) {
         {"", false, -1},
         {"--", false, 0},
         {"Param 127", true, 292},
+        // Same length, ends and middle as a name, another unit between.
+        {"Mudi CC 12", false, -1},
+        {"Param 1O7", false, -1},
+        {"Midi CC 12", false, 49},
     };
     for (const Case& c : cases) {
         const SourceTable& t = c.display ? sourceDisplayNames() : sourceNames();
@@ -221,7 +226,8 @@ TEST(ModulationVocabulary, LookupByName) {
             EXPECT_EQ(indexOfSource(u(c.name), t), c.id) << c.name;
         }
     }
-    EXPECT_THROW(indexOfDestination(u"Amp"), std::invalid_argument);
+    for (const char16_t* bad : {u"Amp", u"", u"Pitch (rzw)", u"Filter Frea", u"Pitch (raw) "})
+        EXPECT_THROW(indexOfDestination(bad), std::invalid_argument);
 }
 
 TEST(ModulationAmounts, Format) {
@@ -275,6 +281,11 @@ TEST(ModulationAmounts, Parse) {
         float a = 99;
         EXPECT_TRUE(parseAmount(std::uint8_t(c.dest), u(c.text), a)) << c.text;
         EXPECT_NEAR(a, c.amount, c.tolerance) << "dest " << c.dest << " text " << c.text;
+        // A value is a view into the document: what follows it is not part of it.
+        const std::u16string inDocument = u(c.text) + u"9e9\" zv:via=\"1";
+        float b = 99;
+        EXPECT_TRUE(parseAmount(std::uint8_t(c.dest), std::u16string_view(inDocument).substr(0, u(c.text).size()), b));
+        EXPECT_EQ(b, a) << c.text;
     }
     for (int d = 0; d < int(DestinationCount); ++d) {
         for (const char* bad : {"abc", "", "-", "Hz"}) {
