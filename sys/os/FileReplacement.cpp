@@ -33,7 +33,7 @@ std::string followLinks(std::string path) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& given) {
+FileReplacement::FileReplacement(const std::string& given, const std::function<void(const std::string&)>& naming) {
     target_ = followLinks(absolutePath(given));
     struct ::stat st;
     if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
@@ -48,6 +48,7 @@ FileReplacement::FileReplacement(const std::string& given) {
     for (unsigned n = 0;; ++n) {
         path_ = folder + (folder == "/" ? "" : "/") + "." + target_.substr(slash + 1) + "." +
                 std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+        if (naming) naming(path_);
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

@@ -6,6 +6,7 @@
 // link stays. A target that exists and is not a regular file (a device, a
 // FIFO) is written directly, never replaced by a file. The target's folder
 // must exist; it is never made.
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -15,8 +16,11 @@ class FileReplacement {
   public:
     // A relative target is taken from the current folder. Throws
     // std::runtime_error "Folder does not exist: " + folder, or "Could not
-    // create temp file: " + the path tried.
-    explicit FileReplacement(const std::string& target);
+    // create temp file: " + the path tried. `naming` hears each temporary's
+    // name before the file is made, so that a signal handler knows it from
+    // the first moment it can exist.
+    explicit FileReplacement(const std::string& target,
+                             const std::function<void(const std::string&)>& naming = {});
     // Removes the temporary unless committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;

@@ -28,15 +28,16 @@ int integer(const std::string& text, const std::string& option) {
 
 namespace {
 
-// Fixed slots, so that the handler touches no allocator: a path is written
-// first, then its slot marked in use.
+// Fixed slots, so that the handler touches no allocator: a slot is taken,
+// then its path written while it is unarmed, then armed.
 constexpr int kSlots = 8;
 char slotPaths[kSlots][4096];
-std::atomic<bool> slotUsed[kSlots];
+std::atomic<bool> slotTaken[kSlots];
+std::atomic<bool> slotArmed[kSlots];
 
 extern "C" void removeTemporaries(int sig) {
     for (int i = 0; i < kSlots; ++i)
-        if (slotUsed[i].load()) ::unlink(slotPaths[i]);
+        if (slotArmed[i].load()) ::unlink(slotPaths[i]);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -59,20 +60,31 @@ void installHandlers() {
 
 }  // namespace
 
-RemovedOnSignal::RemovedOnSignal(const std::string& path) {
-    if (path.empty() || path.size() >= sizeof slotPaths[0]) return;
+RemovedOnSignal::RemovedOnSignal() {
     installHandlers();
-    for (int i = 0; i < kSlots; ++i) {
-        if (slotUsed[i].load()) continue;
-        std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
-        slotUsed[i].store(true);
-        slot_ = i;
-        return;
-    }
+    for (int i = 0; i < kSlots; ++i)
+        if (!slotTaken[i].exchange(true)) {
+            slot_ = i;
+            return;
+        }
+}
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) : RemovedOnSignal() {
+    watch(path);
+}
+
+void RemovedOnSignal::watch(const std::string& path) {
+    if (slot_ < 0) return;
+    slotArmed[slot_].store(false);
+    if (path.empty() || path.size() >= sizeof slotPaths[0]) return;
+    std::memcpy(slotPaths[slot_], path.c_str(), path.size() + 1);
+    slotArmed[slot_].store(true);
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
-    if (slot_ >= 0) slotUsed[slot_].store(false);
+    if (slot_ < 0) return;
+    slotArmed[slot_].store(false);
+    slotTaken[slot_].store(false);
 }
 
 const char*& toolName() {

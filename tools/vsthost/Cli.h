@@ -3,6 +3,7 @@
 // that name the option and the value, numbers read whole, help and version,
 // progress on a terminal.
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -27,14 +28,24 @@ int& standardOutput();
 constexpr double kMaxRenderSeconds = 86400;
 
 // A temporary file that SIGINT, SIGTERM, SIGHUP or SIGPIPE remove before the
-// process ends as the signal says: a stopped render leaves no debris.
-// Registered by the writers of the tools while the file exists.
+// process ends as the signal says: a stopped render leaves no debris. Made
+// before the file, and named through namer() while the file is made, so that
+// no moment passes where the file exists unwatched; it should outlive the
+// file's owner.
 class RemovedOnSignal {
   public:
+    RemovedOnSignal();  // watches nothing yet
     explicit RemovedOnSignal(const std::string& path);
     ~RemovedOnSignal();  // forgets the path (the file is the owner's again)
     RemovedOnSignal(const RemovedOnSignal&) = delete;
     RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+    // The path a signal removes from now on; "" removes nothing.
+    void watch(const std::string& path);
+    // watch() as Sys::Os::FileReplacement's naming.
+    std::function<void(const std::string&)> namer() {
+        return [this](const std::string& path) { watch(path); };
+    }
 
   private:
     int slot_ = -1;

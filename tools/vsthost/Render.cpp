@@ -98,8 +98,8 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
             throw std::runtime_error("Could not write to standard output: " + Sys::Os::reasonText(errno));
         return;
     }
-    Sys::Os::FileReplacement out(path);
-    const RemovedOnSignal keep(out.direct() ? std::string() : out.path());
+    RemovedOnSignal keep;
+    Sys::Os::FileReplacement out(path, keep.namer());
     const int fd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("Could not write to file: " + path + ": " + Sys::Os::reasonText(errno));
     const bool ok = writeAll(fd, bytes.data(), bytes.size());

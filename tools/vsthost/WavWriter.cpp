@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -22,30 +23,45 @@
 
 namespace vsthost {
 
+// mkstemp's manners, with each name watched before the file can exist.
+std::string WavWriter::makeScratch(const std::string& folder, RemovedOnSignal& keep) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name = folder + "/vsthost-";
+        for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        keep.watch(name);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        keep.watch("");
+        if (errno != EEXIST) fail(Sys::Os::reasonText(errno));
+    }
+    fail("Could not create temp file in " + folder);
+}
+
 WavWriter::WavWriter(const std::string& path, int channels, double rate)
     : path_(path == "-" ? "standard output" : path), channels_(std::max(1, channels)) {
     std::string writeTo;
     if (path == "-") {
         copyTo_ = standardOutput();
     } else {
-        target_ = std::make_unique<Sys::Os::FileReplacement>(path);
+        keepTarget_ = std::make_unique<RemovedOnSignal>();
+        target_ = std::make_unique<Sys::Os::FileReplacement>(path, keepTarget_->namer());
         struct ::stat st;
         if (target_->direct() && ::stat(target_->path().c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
             copyTo_ = ::open(target_->path().c_str(), O_WRONLY | O_CLOEXEC);
             if (copyTo_ < 0) fail(Sys::Os::reasonText(errno));
         } else {
             writeTo = target_->path();
-            if (!target_->direct()) keepTarget_ = std::make_unique<RemovedOnSignal>(writeTo);
         }
     }
     if (writeTo.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vsthost-XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) fail(Sys::Os::reasonText(errno));
-        ::close(fd);
-        scratch_ = writeTo = name;
-        keepScratch_ = std::make_unique<RemovedOnSignal>(name);
+        keepScratch_ = std::make_unique<RemovedOnSignal>();
+        scratch_ = writeTo = makeScratch(std::string(tmp && *tmp ? tmp : "/tmp"), *keepScratch_);
     }
     SF_INFO info{};
     info.samplerate = int(std::lround(rate));

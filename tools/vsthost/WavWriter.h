@@ -36,13 +36,15 @@ class WavWriter {
 
   private:
     [[noreturn]] void fail(const std::string& why);
+    std::string makeScratch(const std::string& folder, RemovedOnSignal& keep);
     void flush();
     std::string path_;
     int channels_;
     int copyTo_ = -1;  // the FIFO or standard output that gets the finished file
+    // Before the files they watch, so that they outlive them.
+    std::unique_ptr<RemovedOnSignal> keepTarget_, keepScratch_;
     std::unique_ptr<Sys::Os::FileReplacement> target_;
     std::string scratch_;  // the temporary that a copy reads, else empty
-    std::unique_ptr<RemovedOnSignal> keepTarget_, keepScratch_;
     void* file_ = nullptr;
     std::vector<float> inter_;  // interleaved frames not yet written
     int held_ = 0;              // how many

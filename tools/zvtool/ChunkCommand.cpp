@@ -69,19 +69,20 @@ int chunk(const std::vector<std::string>& args) {
         // device or a FIFO, which get the finished bytes (so that a device's
         // refusal is told as the system tells it); read back to go into a
         // bank or program file.
+        vsthost::RemovedOnSignal keep;
         std::unique_ptr<Sys::Os::FileReplacement> target;
         bool viaScratch = out == "-";
         if (!viaScratch) {
-            target = std::make_unique<Sys::Os::FileReplacement>(out);
+            target = std::make_unique<Sys::Os::FileReplacement>(out, keep.namer());
             viaScratch = target->direct();
         }
         if (viaScratch) {
             const char* tmp = std::getenv("TMPDIR");
-            target = std::make_unique<Sys::Os::FileReplacement>(std::string(tmp && *tmp ? tmp : "/tmp") +
-                                                                "/zvtool-chunk-" + std::to_string(::getpid()));
+            target = std::make_unique<Sys::Os::FileReplacement>(
+                std::string(tmp && *tmp ? tmp : "/tmp") + "/zvtool-chunk-" + std::to_string(::getpid()),
+                keep.namer());
         }
         {
-            const vsthost::RemovedOnSignal keep(target->direct() ? std::string() : target->path());
             MvLib::IO::FileWriter w{MvLib::FS::FileInfo(MvLib::FS::fromNative(target->path()))};
             // No host path: the waves travel inside the chunk.
             if (!z->saveChunk(w, u"", kind == 'p')) throw std::runtime_error("The sampler wrote no state");
