@@ -33,7 +33,8 @@ std::string followLinks(std::string path) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& given, const std::function<void(const std::string&)>& naming) {
+FileReplacement::FileReplacement(const std::string& given,
+                                 const std::function<void(const std::string&)>& naming) {
     target_ = followLinks(absolutePath(given));
     struct ::stat st;
     if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {

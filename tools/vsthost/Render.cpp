@@ -101,7 +101,8 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     RemovedOnSignal keep;
     Sys::Os::FileReplacement out(path, keep.namer());
     const int fd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Could not write to file: " + path + ": " + Sys::Os::reasonText(errno));
+    if (fd < 0)
+        throw std::runtime_error("Could not write to file: " + path + ": " + Sys::Os::reasonText(errno));
     const bool ok = writeAll(fd, bytes.data(), bytes.size());
     int err = ok ? 0 : errno ? errno : ENOSPC;
     if (::close(fd) != 0 && ok) err = errno;
@@ -136,9 +137,13 @@ class AudioInput {
             const std::size_t at = line.find_first_not_of(' ');
             if (at == std::string::npos || line.find("(should be ") == std::string::npos) continue;
             if (line.compare(at, 5, "data ") != 0 && line.compare(at, 5, "SSND ") != 0) continue;
-            std::fprintf(stderr, "%s: warning: %s is cut short: its audio data should be %s bytes, the file holds %s\n",
-                         toolName(), path.c_str(), line.substr(line.find(':') + 2, line.find(" (") - line.find(':') - 2).c_str(),
-                         line.substr(line.find("should be ") + 10, line.rfind(')') - line.find("should be ") - 10).c_str());
+            std::fprintf(
+                stderr,
+                "%s: warning: %s is cut short: its audio data should be %s bytes, the file holds %s\n",
+                toolName(), path.c_str(),
+                line.substr(line.find(':') + 2, line.find(" (") - line.find(':') - 2).c_str(),
+                line.substr(line.find("should be ") + 10, line.rfind(')') - line.find("should be ") - 10)
+                    .c_str());
             break;
         }
     }
@@ -290,7 +295,8 @@ std::vector<std::vector<float>> readAudio(const std::string& path, double* rate)
         const int n = int(std::min<long long>(step, in.frames() - pos));
         const auto& inter = in.next(n);
         for (int c = 0; c < in.channels(); ++c)
-            for (int i = 0; i < n; ++i) ch[std::size_t(c)].push_back(inter[std::size_t(i * in.channels() + c)]);
+            for (int i = 0; i < n; ++i)
+                ch[std::size_t(c)].push_back(inter[std::size_t(i * in.channels() + c)]);
     }
     if (rate) *rate = in.rate();
     return ch;
@@ -326,20 +332,23 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     if (input && input->rate() != o.rate) {
         if (o.rateGiven) {
             char text[512];
-            std::snprintf(text, sizeof text,
-                          "the input %s is at %g Hz, --rate asks for %g Hz: give its rate, or resample it first "
-                          "(sox %s -r %g OUT.wav)",
-                          o.inWav.c_str(), input->rate(), o.rate, o.inWav.c_str(), o.rate);
+            std::snprintf(
+                text, sizeof text,
+                "the input %s is at %g Hz, --rate asks for %g Hz: give its rate, or resample it first "
+                "(sox %s -r %g OUT.wav)",
+                o.inWav.c_str(), input->rate(), o.rate, o.inWav.c_str(), o.rate);
             throw std::runtime_error(text);
         }
         rate = input->rate();
     }
-    if (input && (rate < 1000 || rate > 768000)) input->fail("its rate of " + std::to_string(int(rate)) + " Hz is not one to render at");
+    if (input && (rate < 1000 || rate > 768000))
+        input->fail("its rate of " + std::to_string(int(rate)) + " Hz is not one to render at");
     MidiFile midi;
     bool haveMidi = !o.midi.empty();
     if (haveMidi) midi = readMidiFile(o.midi);
     if (haveMidi && midi.lengthSeconds > kMaxRenderSeconds)
-        throw std::runtime_error("Could not load MIDI file " + o.midi + ": its last event is more than a day in, "
+        throw std::runtime_error("Could not load MIDI file " + o.midi +
+                                 ": its last event is more than a day in, "
                                  "longer than the longest render");
 
     vst2::AEffect* e = p.effect();
@@ -352,14 +361,15 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     if (o.program >= 0) {
         if (o.program >= e->numPrograms)
             throw std::runtime_error("no program " + std::to_string(o.program) + ": the plug-in has " +
-                                     std::to_string(e->numPrograms) + " (0 to " + std::to_string(e->numPrograms - 1) +
-                                     ")");
+                                     std::to_string(e->numPrograms) + " (0 to " +
+                                     std::to_string(e->numPrograms - 1) + ")");
         p.dispatch(vst2::effSetProgram, 0, o.program);
     }
     for (auto& [i, v] : o.params) {
         if (i < 0 || i >= e->numParams)
             throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
-                                     std::to_string(e->numParams) + " (0 to " + std::to_string(e->numParams - 1) + ")");
+                                     std::to_string(e->numParams) + " (0 to " +
+                                     std::to_string(e->numParams - 1) + ")");
         p.setParameter(i, v);
     }
 

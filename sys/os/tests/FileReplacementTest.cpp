@@ -20,7 +20,8 @@ TEST(FileReplacement, TellsEachTemporarysNameBeforeTheFileExists) {
     { std::ofstream(stale) << "x"; }
     std::vector<std::pair<std::string, bool>> heard;
     {
-        Sys::Os::FileReplacement r(target, [&](const std::string& p) { heard.emplace_back(p, fs::exists(p)); });
+        Sys::Os::FileReplacement r(target,
+                                   [&](const std::string& p) { heard.emplace_back(p, fs::exists(p)); });
         ASSERT_EQ(heard.size(), 2u);
         EXPECT_EQ(heard[0], std::make_pair(stale, true));  // taken: the next name is tried
         EXPECT_EQ(heard[1].first, r.path());
