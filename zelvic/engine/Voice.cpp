@@ -151,6 +151,7 @@ void Voice::copyFrom(const Voice& o) {
         rows[std::size_t(i)] = r;
     }
     listHeldRoutes();
+    listWatched();
     insert = shared;
 }
 
@@ -393,6 +394,7 @@ bool Voice::start(Zelvic& plugin, Channel& ch, ProgramSlot& sl, Group& g, std::u
     velocity = std::int8_t(vel);
     // 7. Modulator and controller rows.
     buildRoutingTable(plugin, tkey, vel);
+    listWatched();
     // 8. Restart.
     const MvPlug::Modulation::Context ctx = plugin.modulationContext();
     if (fresh) {

@@ -43,6 +43,9 @@ namespace detail {
 // Off: every settled call takes the general form of the control-rate rows
 // (so that tests can compare the lean one with it).
 inline bool leanRows = true;
+// Off: every lean call routes its first sums afresh rather than taking
+// those its voice's last call ended with.
+inline bool carriedRows = true;
 }  // namespace detail
 
 // Normalized time to signed 44.1 kHz frames (1 for 0).
@@ -200,6 +203,17 @@ class Voice {
     std::array<float*, RowCount> heldZeroes{};
     std::array<RoutingRow*, RowCount> heldAgain{};
     std::uint8_t heldZeroCount = 0, heldAgainCount = 0;
+    // The sums a lean call ended with, while rowsCarried: the next lean call
+    // starts from them in place of routing, if the inputs of the modulator
+    // rows from outside the voice (controllers, parameters, the voice's
+    // copies of pressure and tempo) read as they did then, bit for bit.
+    // The modulators' outputs move only within calls, or where whatever
+    // moves them clears rowsCarried; so do the other forms of the rows.
+    std::array<float, 16> carriedSums{};
+    std::array<const float*, 2 * RowCount> watched{};
+    std::array<std::uint32_t, 2 * RowCount> watchedBits{};
+    std::uint8_t watchCount = 0;
+    bool rowsCarried = false;
     bool ampDriven = false;
     bool longStretches = false;
     std::array<RoutingRow, RowCount> rows;
@@ -231,6 +245,8 @@ class Voice {
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();
     void listHeldRoutes();
+    // The watched inputs of the modulator rows; clears rowsCarried.
+    void listWatched();
     // Bit k of the fifteen sums the control-rate rows gather that d is, 0x8000
     // for another of sums, 0 for none of them (a modulator's input).
     unsigned gatheredSum(const float* d) const;

@@ -325,9 +325,21 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
     ends[0][Sums] = ends[1][Sums] = 0;
     float* a = ends[0];
     float* b = ends[1];
-    smooth();
-    route(false, false);
-    gather(a);
+    // A lean call after a lean one starts where that one ended, unless a
+    // watched input moved: the routes would give the same sums again.
+    auto watchedHold = [this] {
+        std::uint32_t d = 0;
+        for (int k = 0; k < watchCount; ++k)
+            d |= std::bit_cast<std::uint32_t>(*watched[std::size_t(k)]) ^ watchedBits[std::size_t(k)];
+        return d == 0;
+    };
+    if (Lean && rowsCarried && detail::carriedRows && watchedHold()) {
+        std::copy_n(carriedSums.data(), Sums, a);
+    } else {
+        smooth();
+        route(false, false);
+        gather(a);
+    }
     // The sums that cannot move stay the same at both ends.
     std::copy_n(a, Sums + 1, b);
     // Once the controller rows have settled their held values stay for the
@@ -422,6 +434,12 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
         shape.fixedShape = held & 0x6u;
         shape.fixedCutoff = held & 0x1u;
         shape.steadyRatio = ratio;
+        if (Lean) {
+            std::copy_n(a, Sums, carriedSums.data());
+            for (int k = 0; k < watchCount; ++k)
+                watchedBits[std::size_t(k)] = std::bit_cast<std::uint32_t>(*watched[std::size_t(k)]);
+            rowsCarried = true;
+        }
     };
     // The modulators' outputs, all eight: fewer steps than picking out
     // those that feed a row, which alone are compared.
@@ -714,10 +732,28 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
 // instruction cache.
 int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& values, RowShape& shape,
                            unsigned wanted, bool jumped) {
-    if (smoothingCountdown > 0) return controlRateRowsAs<false, 0>(n, scratch, values, shape, wanted, jumped);
-    if (!(liveModulators & ~10u) && !ampDriven && glidePitch == pitch && !jumped && detail::leanRows)
+    if (!(liveModulators & ~10u) && !ampDriven && glidePitch == pitch && !jumped && smoothingCountdown <= 0 &&
+        detail::leanRows)
         return controlRateRowsAs<true, 10>(n, scratch, values, shape, wanted, jumped);
+    // The other forms leave sums and held values that no lean call ended with.
+    rowsCarried = false;
+    if (smoothingCountdown > 0) return controlRateRowsAs<false, 0>(n, scratch, values, shape, wanted, jumped);
     return controlRateRowsAs<true, 0>(n, scratch, values, shape, wanted, jumped);
+}
+
+// The inputs of the modulator rows that are neither the voice's modulators
+// nor the rows' own stores of the note (which hold while it plays).
+void Voice::listWatched() {
+    const float* const outputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
+                                     &lfo2.output, &seq1.output, &seq2.output, &seq3.output};
+    watchCount = 0;
+    for (int r = 0; r < modulatorRows; ++r) {
+        const RoutingRow& row = rows[std::size_t(r)];
+        for (const float* p : {row.source, row.via})
+            if (p != &row.sourceStore && p != &row.viaStore && std::find(outputs, outputs + 8, p) == outputs + 8)
+                watched[watchCount++] = p;
+    }
+    rowsCarried = false;
 }
 
 void Voice::render(Zelvic& plugin, int offset, int frames) {
@@ -755,7 +791,10 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     }
     Group& g = *group;
     // 2.
-    if (!isFinished() && g.changeCount() != groupChange) updateModulators(plugin, false);
+    if (!isFinished() && g.changeCount() != groupChange) {
+        updateModulators(plugin, false);
+        rowsCarried = false;
+    }
     const auto& tr = plugin.transport();
     // 3.
     syncTempo(lfo1, g.lfo1, tr);
@@ -932,6 +971,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         } else {
             n = perSampleRows(scratch, n, live, constantRows);
         }
+        if (!controlRate) rowsCarried = false;
         if (idleCountdown > 0) smoothingCountdown = std::max(0, idleCountdown - n);
         if (!(live & 8)) detail::advanceIdle(lfo1, n);
         if (!(live & 16)) detail::advanceIdle(lfo2, n);

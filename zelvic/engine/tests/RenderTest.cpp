@@ -1079,3 +1079,126 @@ TEST(Render, TheLeanSettledRowsMatchTheGeneralFormBitForBit) {
         EXPECT_EQ(differ, 0u) << c.name;
     }
 }
+
+// A lean call takes the sums its voice's last lean call ended with instead
+// of routing again. Calls cut at events of every kind that can move what
+// the routes read must give the samples of routing every call, bit for
+// bit: controllers, bend, pressures and a host parameter on the inputs of
+// modulator rows, note offs, a group changed under a playing note,
+// controller rows jumping or gliding between lean calls, and blocks in the
+// exact form between them.
+TEST(Render, CarriedRowsMatchRoutingEveryCallBitForBit) {
+    auto wave = sineWave(290, 400000);
+    struct Route {
+        std::uint16_t source, via;
+        std::uint8_t destination;
+        float amount, amountVia;
+    };
+    enum Events { Wheel, Bend, Pressure, KeyPressure, Brightness, Parameter, GroupChange, Others, Exact };
+    struct Case {
+        const char* name;
+        std::vector<Route> routes;
+        Events events;
+    };
+    const std::uint16_t env1 = 2, lfo1 = 4, bend = Modulation::indexOfSource(u"Pitchbend"), wheel = 16,
+                        pressure = 17, keyPressure = 18, brightness = 37 + 74, parameter = 165, velocity = 12;
+    const std::uint8_t cutoff = 16, pitch = 19, volume = 21, pan = 22, env1Depth = 4, resonance = 17;
+    const Case cases[] = {
+        {"the wheel on an LFO's depth to pitch", {{lfo1, wheel, pitch, 0, 40}, {env1, 0, cutoff, 0.5f, 0}}, Wheel},
+        {"the bend on the envelope to the cutoff", {{env1, bend, cutoff, 0.3f, 0.7f}}, Bend},
+        {"channel pressure on the envelope to volume", {{env1, pressure, volume, -0.2f, -0.6f}}, Pressure},
+        {"key pressure through the envelope to the cutoff", {{keyPressure, env1, cutoff, 0.1f, 0.6f}}, KeyPressure},
+        {"a controller through the LFO to pan", {{brightness, lfo1, pan, 0, 0.8f}, {env1, 0, cutoff, 0.4f, 0}},
+         Brightness},
+        {"a host parameter on the envelope to the cutoff", {{env1, parameter, cutoff, 0.2f, 0.7f}}, Parameter},
+        {"the group changed under the note, the wheel on the envelope's depth",
+         {{env1, 0, cutoff, 0.6f, 0}, {wheel, 0, env1Depth, -0.5f, 0}, {wheel, 0, resonance, 0.3f, 0},
+          {velocity, 0, volume, -0.2f, 0}},
+         GroupChange},
+        {"controller rows beside the envelope, events elsewhere",
+         {{env1, 0, cutoff, 0.5f, 0}, {wheel, 0, cutoff, -0.3f, 0}, {bend, 0, pitch, 200, 0}}, Others},
+        {"exact blocks between lean ones", {{lfo1, 0, pitch, 30, 0}, {env1, 0, cutoff, 0.5f, 0}}, Exact},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        for (int carried = 0; carried < 2; ++carried) {
+            detail::carriedRows = carried != 0;
+            Plugin z;
+            Bound s = inForm(*z, *wave, false);
+            Group& g = *s.group;
+            g.interpolation = 2;
+            g.filter.type = 1;
+            g.filter.freq = 0.4f;
+            g.filter.res = 0.3f;
+            g.env1.time1 = 0.3f;
+            g.env1.level1 = 1.0f;
+            g.env1.time2 = 0.3f;
+            g.env1.level2 = 0.3f;
+            g.aeg.release = 0.1f;
+            g.lfo1.rate = 0.9f;
+            for (std::size_t i = 0; i < c.routes.size(); ++i) {
+                const Route& r = c.routes[i];
+                route(g, i, r.source, r.destination, r.amount);
+                g.modulation[i].via = r.via;
+                g.modulation[i].amountVia = r.amountVia;
+            }
+            Render r(256);
+            for (int b = 0; b < 400; ++b) {
+                std::vector<MidiEvent> e;
+                const std::uint8_t at = std::uint8_t((b * 37) % 200 + 20), v = std::uint8_t((b * 53) % 128);
+                if (b == 0) e.push_back(MidiEvent::make(0x90, 55, 90, 3));
+                if (b % 100 == 10) e.push_back(MidiEvent::make(0x90, std::uint8_t(60 + b / 100 * 3), 100, 7));
+                if (b % 100 == 70) e.push_back(MidiEvent::make(0x80, std::uint8_t(60 + b / 100 * 3), 0, 230));
+                // Calls cut where nothing the routes read moves.
+                e.push_back(MidiEvent::make(0xB0, 80, v, std::uint8_t(at / 2)));
+                if (b % 5 == 2) {
+                    switch (c.events) {
+                        case Wheel:
+                        case GroupChange:
+                        case Others:
+                        case Exact:
+                            e.push_back(MidiEvent::make(0xB0, 1, v, at));
+                            break;
+                        case Bend:
+                            e.push_back(MidiEvent::make(0xE0, 0, v, at));
+                            break;
+                        case Pressure:
+                            e.push_back(MidiEvent::make(0xD0, v, 0, at));
+                            break;
+                        case KeyPressure:
+                            e.push_back(MidiEvent::make(0xA0, 55, v, at));
+                            break;
+                        case Brightness:
+                            e.push_back(MidiEvent::make(0xB0, 74, v, at));
+                            break;
+                        case Parameter:
+                            z->setParameter(0, double(v) / 127.0);
+                            break;
+                    }
+                }
+                if (c.events == Others && b % 7 == 3) e.push_back(MidiEvent::make(0xE0, 0, v, at));
+                if (c.events == Exact) z->exactModulation = b % 11 == 6;
+                if (c.events == GroupChange && b % 9 == 4) {
+                    g.lfo1.rate = 0.5f + float(b % 4) * 0.1f;
+                    g.noteChange();
+                }
+                std::stable_sort(e.begin(), e.end(), [](const MidiEvent& x, const MidiEvent& y) {
+                    return x.frameOffset < y.frameOffset;
+                });
+                z->processEvents(e.data(), unsigned(e.size()));
+                r.block(*z, 256);
+                appendBlock(out[carried], r, 256);
+            }
+        }
+        detail::carriedRows = true;
+        ASSERT_EQ(out[0].size(), out[1].size());
+        double signal = 0;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < out[0].size(); ++i) {
+            signal += double(out[1][i]) * out[1][i];
+            differ += std::bit_cast<std::uint32_t>(out[0][i]) != std::bit_cast<std::uint32_t>(out[1][i]);
+        }
+        ASSERT_GT(signal, 1.0) << c.name << ": the notes sound";
+        EXPECT_EQ(differ, 0u) << c.name;
+    }
+}
