@@ -210,8 +210,8 @@ class Voice {
     // The modulators' outputs move only within calls, or where whatever
     // moves them clears rowsCarried; so do the other forms of the rows.
     std::array<float, 16> carriedSums{};
-    std::array<const float*, 2 * RowCount> watched{};
-    std::array<std::uint32_t, 2 * RowCount> watchedBits{};
+    std::array<const float*, RowCount> watched{};
+    std::array<std::uint32_t, RowCount> watchedBits{};
     std::uint8_t watchCount = 0;
     bool rowsCarried = false;
     bool ampDriven = false;

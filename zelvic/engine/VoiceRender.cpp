@@ -742,7 +742,9 @@ int Voice::controlRateRows(int n, Scratch& scratch, std::array<float, 13>& value
 }
 
 // The inputs of the modulator rows that are neither the voice's modulators
-// nor the rows' own stores of the note (which hold while it plays).
+// nor the rows' own stores of the note (which hold while it plays). A
+// modulator row reads a modulator as its source or its via: the other one
+// of the two is its only input to watch.
 void Voice::listWatched() {
     const float* const outputs[8] = {&aeg.output,  &env1.output, &env2.output, &lfo1.output,
                                      &lfo2.output, &seq1.output, &seq2.output, &seq3.output};
@@ -750,8 +752,10 @@ void Voice::listWatched() {
     for (int r = 0; r < modulatorRows; ++r) {
         const RoutingRow& row = rows[std::size_t(r)];
         for (const float* p : {row.source, row.via})
-            if (p != &row.sourceStore && p != &row.viaStore && std::find(outputs, outputs + 8, p) == outputs + 8)
+            if (p != &row.sourceStore && p != &row.viaStore && std::find(outputs, outputs + 8, p) == outputs + 8) {
                 watched[watchCount++] = p;
+                break;
+            }
     }
     rowsCarried = false;
 }
