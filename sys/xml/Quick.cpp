@@ -405,6 +405,25 @@ struct Skeleton {
     std::uint64_t required = 0;  // the type's required attributes, as bits
 };
 
+// An element's last tag read in full, from the end of its name to its '>':
+// the sound sets repeat whole tags (envelopes, sends, the same settings in
+// every group), and a tag the same to the unit is read as that one was, with
+// one compare.
+// Kept as places in the document and in the list of attributes, which
+// last as long as the parse.
+struct Repeat {
+    const char16_t* tail = nullptr;
+    std::size_t size = 0;
+    std::size_t firstAttr = 0, attrCount = 0;
+    View prefix;                // the tag's, bound to ns
+    int ns = -1;                // -1: none kept
+    std::uint64_t present = 0;  // its type's attributes it has, as bits
+    std::uint64_t shape = 0;
+    unsigned long lines = 0;    // line ends in tail
+    std::size_t lineStart = 0;  // after its last line end
+    bool closed = false;        // ends with "/>"
+};
+
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
@@ -421,6 +440,8 @@ struct Scratch {
     // By type, in this document: the attribute names of its last tag read
     // in full, with all the text around them.
     std::vector<Skeleton> skeletons;
+    // By element, in this document.
+    std::vector<Repeat> repeats;
     std::uint64_t shapes = 0;  // skeletons made so far
 };
 
@@ -449,6 +470,7 @@ class Scanner {
           text_(s.text),
           follow_(s.follow),
           skeletons_(s.skeletons),
+          repeats_(s.repeats),
           shapes_(s.shapes) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // Learnt anew in each document, which may come with another grammar.
@@ -462,6 +484,8 @@ class Scanner {
             for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
                 if (attrs[a].required) k.required |= std::uint64_t(1) << a;
         }
+        repeats_.resize(g_.elems.size());
+        for (Repeat& r : repeats_) r.ns = -1;
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -829,6 +853,9 @@ class Scanner {
                 guessNs = *b;
             }
         }
+        if (guess && repeated(repeats_[std::size_t(guessIndex)], q, colon, *guess, guessIndex, guessNs)) return;
+        const char16_t* const tail = at_;
+        const unsigned long tailLine = line_;
         // Writers keep one order of the attributes: the search for the next
         // starts where it ended after the same attribute last time.
         std::uint8_t* hints = nullptr;
@@ -1067,7 +1094,71 @@ class Scanner {
         start.shape = shape;
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
+        // Shaped: every attribute was the guess's, and no declaration came with the tag.
+        if (shape) keep(repeats_[std::size_t(index)], tail, tailLine, first, present, shape, closed, prefix, ns.id);
         if (closed) finish();
+    }
+
+    // The tag, from the end of its name, written as the element's kept one:
+    // its attributes are that one's, moved to this text (a value with
+    // references is the same decoded text), and it is checked as that one
+    // was, but for where it stands.
+    bool repeated(const Repeat& r, View q, std::size_t colon, const Grammar::Type& t, int index,
+                  const Binding& ns) {
+        const std::size_t n = r.size;
+        if (r.ns != ns.id || std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) ||
+            !sameUnits(at_, r.tail, n))
+            return false;
+        const char16_t* const s = at_;
+        const std::size_t first = attrs_.size();
+        attrs_.resize(first + r.attrCount);
+        for (std::size_t i = 0; i < r.attrCount; ++i) {
+            RawAttr& a = attrs_[first + i];
+            a = attrs_[r.firstAttr + i];
+            a.name = s + (a.name - r.tail);
+            a.value = s + (a.value - r.tail);
+            a.uriData = ns.uri.data();
+        }
+        if (r.lines) {
+            line_ += r.lines;
+            lineStart_ = s + r.lineStart;
+        }
+        at_ = s + n;
+        const Grammar::Elem& e = g_.elems[std::size_t(index)];
+        if (!stack_.empty()) step(stack_.back(), e.name);
+        const std::uint64_t required = skeletons_[std::size_t(&t - g_.types.data())].required;
+        if ((r.present & required) != required) throw Aside{};
+        const View local = q.substr(colon + 1);
+        Event& start = events_.emplace_back();
+        start.kind = Event::Start;
+        start.at = where();
+        start.names[0] = ns.uri;
+        start.names[1] = local;
+        start.names[2] = q;
+        start.firstAttr = first;
+        start.attrCount = r.attrCount;
+        start.firstBinding = kept_.size();
+        start.bindingCount = 0;
+        start.shape = r.shape;
+        stack_.push_back({q.data(), q.size(), index, 0, 0, kept_.size(), local, ns.uri});
+        if (r.closed) finish();
+        return true;
+    }
+
+    // Keeps the tag just read, from tail on, as its element's last.
+    void keep(Repeat& r, const char16_t* tail, unsigned long tailLine, std::size_t first, std::uint64_t present,
+              std::uint64_t shape, bool closed, View prefix, int ns) {
+        r.tail = tail;
+        r.size = std::size_t(at_ - tail);
+        r.firstAttr = first;
+        r.attrCount = attrs_.size() - first;
+        r.lines = line_ - tailLine;
+        r.lineStart = r.lines ? std::size_t(lineStart_ - tail) : 0;
+        r.prefix = prefix;
+        r.ns = ns;
+        r.present = present;
+        r.shape = shape;
+        r.closed = closed;
     }
 
     // Keeps a tag's names, read in full and found valid, as its type's skeleton.
@@ -1174,6 +1265,7 @@ class Scanner {
     std::u16string& text_;
     std::vector<std::vector<std::uint8_t>>& follow_;
     std::vector<Skeleton>& skeletons_;
+    std::vector<Repeat>& repeats_;
     std::uint64_t& shapes_;
 };
 

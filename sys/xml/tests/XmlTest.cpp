@@ -1059,6 +1059,91 @@ TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
     }
 }
 
+// Two elements of one type, as a program's envelopes are.
+const std::string pairsXsd =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:q' "
+    "xmlns:q='urn:q' elementFormDefault='qualified' attributeFormDefault='qualified'>"
+    "<xs:simpleType name='text'><xs:restriction base='xs:string'/></xs:simpleType>"
+    "<xs:complexType name='pair'><xs:sequence>"
+    "<xs:element name='item' minOccurs='0' maxOccurs='2'><xs:complexType>"
+    "<xs:attribute name='v' type='q:text' use='required'/></xs:complexType></xs:element></xs:sequence>"
+    "<xs:attribute name='x' type='q:text' use='required'/><xs:attribute name='y' type='q:text'/>"
+    "</xs:complexType>"
+    "<xs:element name='set'><xs:complexType><xs:choice minOccurs='0' maxOccurs='unbounded'>"
+    "<xs:element name='a' type='q:pair'/><xs:element name='b' type='q:pair'/></xs:choice>"
+    "<xs:attribute name='name' type='q:text'/></xs:complexType></xs:element>"
+    "</xs:schema>";
+
+// A tag written to the unit as the last one of its element is read as that
+// one was: each must still read as the library reads it, where it stands
+// (its line and column, its place among its siblings, the prefixes in scope).
+TEST(SysXmlQuickScan, TagsRepeatedToTheUnitReadAsTheLibraryReadsThem) {
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    MapResolver res;
+    ASSERT_TRUE(cache->add(u"urn:q", utf8(pairsXsd), &res, nullptr));
+    cache->lock();
+    const std::u16string open =
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:set xmlns:q=\"urn:q\" xmlns:p=\"urn:q\">\n";
+    const std::u16string a = u"\t<q:a q:x=\"1\" q:y=\"2\"/>\n";
+    const std::u16string item = u"<q:item q:v=\"1\"/>";
+    struct Case {
+        std::u16string body;
+        bool quick;
+    };
+    const std::vector<Case> cases = {
+        {a + a + a + u"\t<q:b q:x=\"1\" q:y=\"2\"/>\n" + a, true},
+        // The other element of the type names its attributes otherwise in between.
+        {a + u"\t<q:b q:y=\"2\" q:x=\"1\"/>\n" + a + a + u"\t<q:b q:y=\"2\" q:x=\"1\"/>\n", true},
+        {u"\t<q:a\n\t\tq:x=\"1\"\n\t\tq:y=\"2\"\n\t\t/>\n\t<q:a\n\t\tq:x=\"1\"\n\t\tq:y=\"2\"\n\t\t/><q:b "
+         u"q:x=\"3\"/>\n",
+         true},
+        {u"\t<q:a q:x=\"1\">" + item + item + u"</q:a>\n\t<q:a q:x=\"1\">" + item + item + u"</q:a>\n", true},
+        {u"\t<q:a q:x=\"&amp;1\" q:y=\"&lt;2&#x41;\"/>\n\t<q:a q:x=\"&amp;1\" q:y=\"&lt;2&#x41;\"/>\n", true},
+        {u"\t<q:a q:x=\"1\"/>\n\t<q:a q:x=\"1\"></q:a>\n\t<q:a q:x=\"1\" />\n\t<q:a q:x=\"1\" />\n", true},
+        {u"\t<q:a q:x=\"1\"/>\n\t<p:a q:x=\"1\"/>\n\t<p:a q:x=\"1\"/>\n\t<p:a p:x=\"1\"/>\n\t<p:a "
+         u"p:x=\"1\"/>\n",
+         true},
+        // One child too many, though written as the one before.
+        {u"\t<q:a q:x=\"1\">" + item + item + item + u"</q:a>\n", false},
+        // The same text under a prefix bound elsewhere.
+        {u"\t<q:a q:x=\"1\">" + item + u"</q:a>\n\t<p:a xmlns:q=\"urn:other\" p:x=\"2\"><p:item q:v=\"1\"/>"
+         u"</p:a>\n",
+         false},
+        {a + u"\t<q:a q:x=\"1\" q:y=\"2\"", false},
+    };
+    for (const bool prefixes : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(narrow(c.body));
+            const TwoReads two = readBothWays(cache, utf16(open + c.body + u"</q:set>\n"), prefixes);
+            EXPECT_EQ(two.quick, c.quick ? 1u : 0u);
+            EXPECT_EQ(two.ok[1], two.ok[0]);
+            EXPECT_EQ(two.lines[1], two.lines[0]);
+        }
+    }
+    // What one document kept is not the next one's: its places are gone.
+    const std::vector<std::string> docs = {
+        utf16(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:set xmlns:q=\"urn:q\">" + a + u"</q:set>"),
+        utf16(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:set xmlns:q=\"urn:q\" q:name=\"n\">" + a +
+              u"</q:set>"),
+    };
+    std::vector<std::string> lines[2];
+    for (int on = 0; on < 2; ++on) {
+        sysxml::Reader r(cache);
+        r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+        r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+        const std::size_t before = sysxml::Reader::quickParses();
+        for (const std::string& d : docs) {
+            Transcript t(r);
+            r.setContentHandler(&t);
+            r.setErrorHandler(&t);
+            EXPECT_TRUE(r.parse(d.data(), d.size(), u"doc"));
+            lines[on].insert(lines[on].end(), t.lines.begin(), t.lines.end());
+        }
+        EXPECT_EQ(sysxml::Reader::quickParses() - before, on == 1 ? 2u : 0u);
+    }
+    EXPECT_EQ(lines[1], lines[0]);
+}
+
 namespace {
 
 // One reader's documents one after the other: what the scanner learnt of
