@@ -370,6 +370,7 @@ struct Level {
     std::size_t firstBinding;  // in kept_
     View local, uri;
     std::size_t child = 0;  // in its type's alphabet: where the last child's name was
+    std::uint32_t children = 0;
 };
 
 struct Event {
@@ -405,18 +406,21 @@ struct Skeleton {
     std::uint64_t required = 0;  // the type's required attributes, as bits
 };
 
-// An element's last tag read in full, from the end of its name to its '>':
-// the sound sets repeat whole tags (envelopes, sends, the same settings in
-// every group), and a tag the same to the unit is read as that one was, with
-// one compare.
+// The last tag of an element at one place among its siblings, read in full,
+// from the end of its name to its '>': the sound sets repeat whole tags (the
+// same envelopes and modulation entries in every group), and a tag the same
+// to the unit is read as that one was, with one compare.
 // Kept as places in the document and in the list of attributes, which
 // last as long as the parse.
 struct Repeat {
+    std::uint64_t document = 0;  // the scratch's count: none kept of another
+    int elem = -1;
+    std::uint32_t place = 0;
     const char16_t* tail = nullptr;
     std::size_t size = 0;
     std::size_t firstAttr = 0, attrCount = 0;
     View prefix;                // the tag's, bound to ns
-    int ns = -1;                // -1: none kept
+    int ns = -1;
     std::uint64_t present = 0;  // its type's attributes it has, as bits
     std::uint64_t shape = 0;
     unsigned long lines = 0;    // line ends in tail
@@ -440,8 +444,9 @@ struct Scratch {
     // By type, in this document: the attribute names of its last tag read
     // in full, with all the text around them.
     std::vector<Skeleton> skeletons;
-    // By element, in this document.
+    // By element and place, a slot each.
     std::vector<Repeat> repeats;
+    std::uint64_t documents = 0;
     std::uint64_t shapes = 0;  // skeletons made so far
 };
 
@@ -471,6 +476,7 @@ class Scanner {
           follow_(s.follow),
           skeletons_(s.skeletons),
           repeats_(s.repeats),
+          document_(++s.documents),
           shapes_(s.shapes) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // Learnt anew in each document, which may come with another grammar.
@@ -484,8 +490,7 @@ class Scanner {
             for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
                 if (attrs[a].required) k.required |= std::uint64_t(1) << a;
         }
-        repeats_.resize(g_.elems.size());
-        for (Repeat& r : repeats_) r.ns = -1;
+        repeats_.resize(kRepeats);
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -853,7 +858,9 @@ class Scanner {
                 guessNs = *b;
             }
         }
-        if (guess && repeated(repeats_[std::size_t(guessIndex)], q, colon, *guess, guessIndex, guessNs)) return;
+        // Children past the first few share their element's last slot.
+        const std::uint32_t place = stack_.empty() ? 0 : std::min(stack_.back().children++, 63u);
+        if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs)) return;
         const char16_t* const tail = at_;
         const unsigned long tailLine = line_;
         // Writers keep one order of the attributes: the search for the next
@@ -1095,7 +1102,7 @@ class Scanner {
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         // Shaped: every attribute was the guess's, and no declaration came with the tag.
-        if (shape) keep(repeats_[std::size_t(index)], tail, tailLine, first, present, shape, closed, prefix, ns.id);
+        if (shape) keep(repeat(index, place), index, place, tail, tailLine, first, present, shape, closed, prefix, ns.id);
         if (closed) finish();
     }
 
@@ -1103,10 +1110,15 @@ class Scanner {
     // its attributes are that one's, moved to this text (a value with
     // references is the same decoded text), and it is checked as that one
     // was, but for where it stands.
-    bool repeated(const Repeat& r, View q, std::size_t colon, const Grammar::Type& t, int index,
-                  const Binding& ns) {
+    static constexpr std::size_t kRepeats = 1024;
+    Repeat& repeat(int elem, std::uint32_t place) {
+        return repeats_[(std::size_t(elem) * 61 + place) % kRepeats];
+    }
+
+    bool repeated(const Repeat& r, std::uint32_t place, View q, std::size_t colon, const Grammar::Type& t,
+                  int index, const Binding& ns) {
         const std::size_t n = r.size;
-        if (r.ns != ns.id || std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) ||
+        if (r.document != document_ || r.elem != index || r.place != place || r.ns != ns.id || std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) ||
             !sameUnits(at_, r.tail, n))
             return false;
         const char16_t* const s = at_;
@@ -1146,8 +1158,11 @@ class Scanner {
     }
 
     // Keeps the tag just read, from tail on, as its element's last.
-    void keep(Repeat& r, const char16_t* tail, unsigned long tailLine, std::size_t first, std::uint64_t present,
-              std::uint64_t shape, bool closed, View prefix, int ns) {
+    void keep(Repeat& r, int elem, std::uint32_t place, const char16_t* tail, unsigned long tailLine,
+              std::size_t first, std::uint64_t present, std::uint64_t shape, bool closed, View prefix, int ns) {
+        r.document = document_;
+        r.elem = elem;
+        r.place = place;
         r.tail = tail;
         r.size = std::size_t(at_ - tail);
         r.firstAttr = first;
@@ -1266,6 +1281,7 @@ class Scanner {
     std::vector<std::vector<std::uint8_t>>& follow_;
     std::vector<Skeleton>& skeletons_;
     std::vector<Repeat>& repeats_;
+    const std::uint64_t document_;
     std::uint64_t& shapes_;
 };
 
