@@ -217,9 +217,11 @@ struct RawAttr {
 // the scanner's text for values with references.
 class QuickAttributes final : public Attributes {
   public:
-    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text, std::uint64_t shape)
-        : a_(a), n_(n), text_(text), shape_(shape) {}
+    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text, std::uint64_t shape,
+                    std::uint64_t written)
+        : a_(a), n_(n), text_(text), shape_(shape), written_(written) {}
     std::uint64_t shape() const override { return shape_; }
+    std::uint64_t text() const override { return written_; }
     int getLength() const override { return int(n_); }
     View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
     View getLocalName(int i) const override { return ok(i) ? a_[i].local() : u""; }
@@ -286,6 +288,7 @@ class QuickAttributes final : public Attributes {
     std::size_t n_;
     const std::u16string& text_;
     std::uint64_t shape_;
+    std::uint64_t written_;
 };
 
 // What each ASCII unit may be, as bits.
@@ -381,6 +384,7 @@ struct Event {
     std::size_t firstAttr = 0, attrCount = 0;
     std::size_t firstBinding = 0, bindingCount = 0;
     std::uint64_t shape = 0;  // its skeleton's, when its names are all there is of it
+    std::uint64_t text = 0;   // its kept tag's number, when it was kept or is one's repeat
 };
 
 }  // namespace
@@ -423,6 +427,7 @@ struct Repeat {
     int ns = -1;
     std::uint64_t present = 0;  // its type's attributes it has, as bits
     std::uint64_t shape = 0;
+    std::uint64_t text = 0;     // the scratch's number for it
     unsigned long lines = 0;    // line ends in tail
     std::size_t lineStart = 0;  // after its last line end
     bool closed = false;        // ends with "/>"
@@ -447,6 +452,7 @@ struct Scratch {
     // By element and place, a slot each.
     std::vector<Repeat> repeats;
     std::uint64_t documents = 0;
+    std::uint64_t texts = 0;   // tags kept so far
     std::uint64_t shapes = 0;  // skeletons made so far
 };
 
@@ -477,6 +483,7 @@ class Scanner {
           skeletons_(s.skeletons),
           repeats_(s.repeats),
           document_(++s.documents),
+          texts_(s.texts),
           shapes_(s.shapes) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // Learnt anew in each document, which may come with another grammar.
@@ -555,7 +562,7 @@ class Scanner {
                         const Binding& b = kept_[e.firstBinding + i];
                         c.startPrefixMapping(b.prefix, b.uri);
                     }
-                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape);
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape, e.text);
                     c.startElement(e.names[0], e.names[1], e.names[2], list);
                     break;
                 }
@@ -1102,7 +1109,9 @@ class Scanner {
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         // Shaped: every attribute was the guess's, and no declaration came with the tag.
-        if (shape) keep(repeat(index, place), index, place, tail, tailLine, first, present, shape, closed, prefix, ns.id);
+        if (shape)
+            start.text = keep(repeat(index, place), index, place, tail, tailLine, first, present, shape, closed,
+                              prefix, ns.id);
         if (closed) finish();
     }
 
@@ -1152,13 +1161,14 @@ class Scanner {
         start.firstBinding = kept_.size();
         start.bindingCount = 0;
         start.shape = r.shape;
+        start.text = r.text;
         stack_.push_back({q.data(), q.size(), index, 0, 0, kept_.size(), local, ns.uri});
         if (r.closed) finish();
         return true;
     }
 
-    // Keeps the tag just read, from tail on, as its element's last.
-    void keep(Repeat& r, int elem, std::uint32_t place, const char16_t* tail, unsigned long tailLine,
+    // Keeps the tag just read, from tail on, as its element's last; its number.
+    std::uint64_t keep(Repeat& r, int elem, std::uint32_t place, const char16_t* tail, unsigned long tailLine,
               std::size_t first, std::uint64_t present, std::uint64_t shape, bool closed, View prefix, int ns) {
         r.document = document_;
         r.elem = elem;
@@ -1174,6 +1184,7 @@ class Scanner {
         r.present = present;
         r.shape = shape;
         r.closed = closed;
+        return r.text = ++texts_;
     }
 
     // Keeps a tag's names, read in full and found valid, as its type's skeleton.
@@ -1282,6 +1293,7 @@ class Scanner {
     std::vector<Skeleton>& skeletons_;
     std::vector<Repeat>& repeats_;
     const std::uint64_t document_;
+    std::uint64_t& texts_;
     std::uint64_t& shapes_;
 };
 

@@ -348,11 +348,17 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         }
         case ElEnv1:
         case ElEnv2: {
+            EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
+            Kept<EnvelopeParams>& kept = envelopes_[id == ElEnv1 ? 0 : 1];
+            const std::uint64_t text = a.text();
+            if (text && text == kept.text) {
+                e = kept.read;
+                return;
+            }
             static constexpr std::u16string_view names[] = {u"level0"sv, u"level1"sv, u"level2"sv,
                                                             u"level3"sv, u"time1"sv,  u"time2"sv,
                                                             u"time3"sv,  u"amp"sv};
             const auto [level0, level1, level2, level3, time1, time2, time3, amp] = attrs(a, id, names);
-            EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
             e.level0 = Doc::pan(level0);
             e.level1 = Doc::pan(level1);
             e.level2 = Doc::pan(level2);
@@ -361,6 +367,7 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             e.time2 = Doc::time(time2);
             e.time3 = Doc::time(time3);
             e.amp = Doc::vol(amp);
+            kept = {text, e};
             return;
         }
         case ElLfo1:
@@ -447,27 +454,48 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
     }
 }
 
-void ProgHandler::readEntry(const Attrs& a) {
-    ModulationSlot m = modulationCursor_ < GroupSoundParams::SlotCount ? group_->modulation[modulationCursor_]
-                                                                       : ModulationSlot();
+ProgHandler::EntryRead ProgHandler::entryOf(const Attrs& a) const {
     static constexpr std::u16string_view names[] = {u"source"sv,     u"via"sv,     u"destination"sv, u"amount"sv,
                                                     u"amount_via"sv, u"enabled"sv, u"frozen"sv};
     const auto [sourceText, via, dest, amountText, amountVia, enabled, frozen] = attrs(a, ElEntry, names);
+    EntryRead r;
     int source = Modulation::indexOfSource(sourceText);
     if (compat < 2101 && source >= ParamSourceBase) source += 64;
     // A raised source beyond the list names nothing.
-    m.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
-    if (!via.empty()) m.via = Modulation::indexOfSource(via);
-    m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
+    r.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
+    r.hasVia = !via.empty();
+    if (r.hasVia) r.via = Modulation::indexOfSource(via);
+    r.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
                                                     : Modulation::indexOfDestination(dest);
-    if (!Modulation::parseAmount(m.destination, amountText, m.amount)) throw MvPlug::Unparsable(amountText);
-    if (!amountVia.empty() && !Modulation::parseAmount(m.destination, amountVia, m.amountVia))
+    if (!Modulation::parseAmount(r.destination, amountText, r.amount)) throw MvPlug::Unparsable(amountText);
+    r.hasAmountVia = !amountVia.empty();
+    if (r.hasAmountVia && !Modulation::parseAmount(r.destination, amountVia, r.amountVia))
         throw MvPlug::Unparsable(amountVia);
-    m.enabled = boolAttr(enabled, true);
-    m.frozen = boolAttr(frozen, false);
+    r.enabled = boolAttr(enabled, true);
+    r.frozen = boolAttr(frozen, false);
+    return r;
+}
+
+void ProgHandler::readEntry(const Attrs& a) {
     // Entries past the sixteenth slot have no place and are dropped.
-    if (modulationCursor_ < GroupSoundParams::SlotCount) group_->modulation[modulationCursor_] = m;
-    ++modulationCursor_;
+    const std::size_t at = modulationCursor_++;
+    if (at >= GroupSoundParams::SlotCount) {
+        entryOf(a);
+        return;
+    }
+    Kept<EntryRead>& kept = entries_[at];
+    const std::uint64_t text = a.text();
+    if (!text || text != kept.text) kept = {text, entryOf(a)};
+    const EntryRead& r = kept.read;
+    // The slot keeps what the tag does not say.
+    ModulationSlot& m = group_->modulation[at];
+    m.source = r.source;
+    if (r.hasVia) m.via = r.via;
+    m.destination = r.destination;
+    m.amount = r.amount;
+    if (r.hasAmountVia) m.amountVia = r.amountVia;
+    m.enabled = r.enabled;
+    m.frozen = r.frozen;
 }
 
 void ProgHandler::readSwitcher(const Attrs& a) {

@@ -582,6 +582,13 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
                 names += narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) + " ";
             if (shapes.emplace(shape, names).first->second != names) e += " [a shape of other names]";
         }
+        // Tags of one text are one element with the same attributes.
+        if (const std::uint64_t text = a.text()) {
+            std::string written = narrow(u) + "|" + narrow(l);
+            for (int i = 0; i < a.getLength(); ++i)
+                written += " " + narrow(a.getQName(i)) + "=" + narrow(a.getValue(i));
+            if (texts.emplace(text, written).first->second != written) e += " [a text of other attributes]";
+        }
         // The look-ups by name, present and absent.
         e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
              " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
@@ -605,6 +612,7 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
 
     std::u16string_view stopAt;
     std::map<std::uint64_t, std::string> shapes;  // the names of each shape seen
+    std::map<std::uint64_t, std::string> texts;   // the attributes of each text seen
 
   private:
     void log(const std::string& s) {
