@@ -163,6 +163,21 @@ void readTiming(const ZVHandler& h, const Text* values, Record& r) {
     }
 }
 
+// Whether readTiming set every field it reads, whatever the record held.
+bool fullTiming(const Text* values) {
+    return !values[0].empty() && !values[1].empty() && !values[4].empty() && !values[5].empty();
+}
+
+template <typename Record>
+void copyTiming(const Record& from, Record& to) {
+    to.fadeIn = from.fadeIn;
+    to.mode = from.mode;
+    to.sync = from.sync;
+    to.amp = from.amp;
+    to.pos = from.pos;
+    to.rate = from.rate;
+}
+
 }  // namespace
 
 // ---- program ----
@@ -330,8 +345,14 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         case ElAeg: {
             static constexpr std::u16string_view names[] = {u"attack"sv, u"decay1"sv,  u"level1"sv,
                                                             u"decay2"sv, u"sustain"sv, u"release"sv};
-            const auto [attack, decay1, level1, decay2, sustain, release] = attrs(a, ElAeg, names);
             AmpEnvelopeParams& e = g.aeg;
+            // Older sets' release depends on the group's play mode too.
+            const std::uint64_t text = createdBy < 2200 ? 0 : a.text();
+            if (text && text == aeg_.text) {
+                e = aeg_.read;
+                return;
+            }
+            const auto [attack, decay1, level1, decay2, sustain, release] = attrs(a, ElAeg, names);
             e.attack = Doc::time(attack);
             e.decay1 = Doc::time(decay1);
             e.level1 = Doc::vol(level1);
@@ -344,6 +365,7 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             }
             if (createdBy < 2200 && g.playMode != PlayNormal)
                 e.release = toNormalized(toMs(e.release) + toMs(e.decay2));
+            aeg_ = {text, e};
             return;
         }
         case ElEnv1:
@@ -374,10 +396,18 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         case ElLfo2: {
             static constexpr std::u16string_view names[] = {u"fadein"sv, u"mode"sv, u"sync"sv, u"trig"sv,
                                                             u"amp"sv,    u"pos"sv,  u"rate"sv, u"type"sv};
-            const auto v = attrs(a, id, names);
             LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
+            Kept<LfoParams>& kept = lfos_[id == ElLfo1 ? 0 : 1];
+            const std::uint64_t text = a.text();
+            if (text && text == kept.text) {
+                l.type = kept.read.type;
+                copyTiming(kept.read, l);
+                return;
+            }
+            const auto v = attrs(a, id, names);
             l.type = std::uint8_t(Doc::lfoTypeNames.guarded(v[7]));
             readTiming(*this, v.data(), l);
+            kept = {fullTiming(v.data()) ? text : 0, l};
             return;
         }
         case ElSeq1:
@@ -386,8 +416,17 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             static constexpr std::u16string_view names[] = {
                 u"fadein"sv, u"mode"sv,   u"sync"sv,     u"trig"sv,   u"amp"sv,   u"pos"sv,
                 u"rate"sv,   u"smooth"sv, u"stepsync"sv, u"length"sv, u"values"sv};
-            const auto v = attrs(a, id, names);
             SequencerParams& q = g.sequencer(id - ElSeq1);
+            Kept<SequencerParams>& kept = sequencers_[std::size_t(id - ElSeq1)];
+            const std::uint64_t text = a.text();
+            if (text && text == kept.text) {
+                copyTiming(kept.read, q);
+                q.smooth = kept.read.smooth;
+                q.stepSync = kept.read.stepSync;
+                q.values = kept.read.values;
+                return;
+            }
+            const auto v = attrs(a, id, names);
             readTiming(*this, v.data(), q);
             q.smooth = boolAttr(v[7], false);
             q.stepSync = boolAttr(v[8], false);
@@ -396,6 +435,7 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             // Lengths are small: the schema allows up to 128 steps.
             steps.resize(std::size_t(std::clamp(length, 0, 4096)), 0);
             q.values = std::move(steps);
+            kept = {fullTiming(v.data()) ? text : 0, q};
             return;
         }
         case ElFilter: {

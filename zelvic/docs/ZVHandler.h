@@ -178,7 +178,12 @@ class ProgHandler : public ZVHandler {
         T read{};
     };
     std::array<Kept<EntryRead>, GroupSoundParams::SlotCount> entries_;
+    Kept<AmpEnvelopeParams> aeg_;
     std::array<Kept<EnvelopeParams>, 2> envelopes_;
+    // Kept only when the tag said every field it reads, so that what the
+    // group held before is all overwritten.
+    std::array<Kept<LfoParams>, 2> lfos_;
+    std::array<Kept<SequencerParams>, 3> sequencers_;
 
     std::size_t modulationCursor_ = 0;
     MvLib::SharedRef<Group> group_;
