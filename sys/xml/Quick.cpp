@@ -423,7 +423,7 @@ struct Repeat {
     const char16_t* tail = nullptr;
     std::size_t size = 0;
     std::size_t firstAttr = 0, attrCount = 0;
-    View prefix;                // the tag's, bound to ns
+    View prefix;  // the tag's, bound to ns
     int ns = -1;
     std::uint64_t present = 0;  // its type's attributes it has, as bits
     std::uint64_t shape = 0;
@@ -562,7 +562,8 @@ class Scanner {
                         const Binding& b = kept_[e.firstBinding + i];
                         c.startPrefixMapping(b.prefix, b.uri);
                     }
-                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape, e.text);
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape,
+                                               e.text);
                     c.startElement(e.names[0], e.names[1], e.names[2], list);
                     break;
                 }
@@ -867,7 +868,8 @@ class Scanner {
         }
         // Children past the first few share their element's last slot.
         const std::uint32_t place = stack_.empty() ? 0 : std::min(stack_.back().children++, 63u);
-        if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs)) return;
+        if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs))
+            return;
         const char16_t* const tail = at_;
         const unsigned long tailLine = line_;
         // Writers keep one order of the attributes: the search for the next
@@ -1110,8 +1112,8 @@ class Scanner {
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
         // Shaped: every attribute was the guess's, and no declaration came with the tag.
         if (shape)
-            start.text = keep(repeat(index, place), index, place, tail, tailLine, first, present, shape, closed,
-                              prefix, ns.id);
+            start.text = keep(repeat(index, place), index, place, tail, tailLine, first, present, shape,
+                              closed, prefix, ns.id);
         if (closed) finish();
     }
 
@@ -1127,8 +1129,8 @@ class Scanner {
     bool repeated(const Repeat& r, std::uint32_t place, View q, std::size_t colon, const Grammar::Type& t,
                   int index, const Binding& ns) {
         const std::size_t n = r.size;
-        if (r.document != document_ || r.elem != index || r.place != place || r.ns != ns.id || std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) ||
-            !sameUnits(at_, r.tail, n))
+        if (r.document != document_ || r.elem != index || r.place != place || r.ns != ns.id ||
+            std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) || !sameUnits(at_, r.tail, n))
             return false;
         const char16_t* const s = at_;
         const std::size_t first = attrs_.size();
@@ -1169,7 +1171,8 @@ class Scanner {
 
     // Keeps the tag just read, from tail on, as its element's last; its number.
     std::uint64_t keep(Repeat& r, int elem, std::uint32_t place, const char16_t* tail, unsigned long tailLine,
-              std::size_t first, std::uint64_t present, std::uint64_t shape, bool closed, View prefix, int ns) {
+                       std::size_t first, std::uint64_t present, std::uint64_t shape, bool closed,
+                       View prefix, int ns) {
         r.document = document_;
         r.elem = elem;
         r.place = place;

@@ -1097,7 +1097,9 @@ TEST(SysXmlQuickScan, TagsRepeatedToTheUnitReadAsTheLibraryReadsThem) {
     cache->lock();
     const std::u16string head = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
     const std::u16string open = head + u"<q:set xmlns:q=\"urn:q\" xmlns:p=\"urn:q\">\n";
-    auto g = [](std::u16string_view children) { return u"\t<q:group>" + std::u16string(children) + u"</q:group>\n"; };
+    auto g = [](std::u16string_view children) {
+        return u"\t<q:group>" + std::u16string(children) + u"</q:group>\n";
+    };
     const std::u16string a = u"<q:a q:x=\"1\" q:y=\"2\"/>", b = u"<q:b q:x=\"1\" q:y=\"2\"/>";
     const std::u16string lines = u"\n\t\t<q:a\n\t\t\tq:x=\"1\"\n\t\t\tq:y=\"2\"\n\t\t\t/>\n\t";
     const std::u16string refs = u"<q:a q:x=\"&amp;1\" q:y=\"&lt;2&#x41;\"/>";
@@ -1112,14 +1114,17 @@ TEST(SysXmlQuickScan, TagsRepeatedToTheUnitReadAsTheLibraryReadsThem) {
         {g(a + u"<q:b q:y=\"2\" q:x=\"1\"/>") + g(a + u"<q:b q:y=\"2\" q:x=\"1\"/>"), true},
         {g(lines + b) + g(lines + b) + g(b + lines), true},
         {g(refs) + g(refs), true},
-        {g(u"<q:a q:x=\"1\">" + item + item + u"</q:a>") + g(u"<q:a q:x=\"1\">" + item + item + u"</q:a>"), true},
-        {g(u"<q:a q:x=\"1\"/>") + g(u"<q:a q:x=\"1\"></q:a>") + g(u"<q:a q:x=\"1\" />") + g(u"<q:a q:x=\"1\" />"),
+        {g(u"<q:a q:x=\"1\">" + item + item + u"</q:a>") + g(u"<q:a q:x=\"1\">" + item + item + u"</q:a>"),
+         true},
+        {g(u"<q:a q:x=\"1\"/>") + g(u"<q:a q:x=\"1\"></q:a>") + g(u"<q:a q:x=\"1\" />") +
+             g(u"<q:a q:x=\"1\" />"),
          true},
         {g(u"<q:a q:x=\"1\"/>") + g(u"<p:a q:x=\"1\"/>") + g(u"<p:a q:x=\"1\"/>") + g(u"<p:a p:x=\"1\"/>") +
              g(u"<p:a p:x=\"1\"/>"),
          true},
         // A third child where the one before had its second.
-        {g(u"<q:a q:x=\"1\">" + note + item + item + u"</q:a>") + g(u"<q:a q:x=\"1\">" + item + item + item + u"</q:a>"),
+        {g(u"<q:a q:x=\"1\">" + note + item + item + u"</q:a>") +
+             g(u"<q:a q:x=\"1\">" + item + item + item + u"</q:a>"),
          false},
         // The same text under a prefix bound elsewhere.
         {g(u"<q:a q:x=\"1\">" + item + u"</q:a>") +
