@@ -1118,9 +1118,8 @@ class Scanner {
     }
 
     // The tag, from the end of its name, written as the element's kept one:
-    // its attributes are that one's, moved to this text (a value with
-    // references is the same decoded text), and it is checked as that one
-    // was, but for where it stands.
+    // its attributes are that one's, as read there, and it is checked as
+    // that one was, but for where it stands.
     static constexpr std::size_t kRepeats = 1024;
     Repeat& repeat(int elem, std::uint32_t place) {
         return repeats_[(std::size_t(elem) * 61 + place) % kRepeats];
@@ -1133,15 +1132,6 @@ class Scanner {
             std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) || !sameUnits(at_, r.tail, n))
             return false;
         const char16_t* const s = at_;
-        const std::size_t first = attrs_.size();
-        attrs_.resize(first + r.attrCount);
-        for (std::size_t i = 0; i < r.attrCount; ++i) {
-            RawAttr& a = attrs_[first + i];
-            a = attrs_[r.firstAttr + i];
-            a.name = s + (a.name - r.tail);
-            a.value = s + (a.value - r.tail);
-            a.uriData = ns.uri.data();
-        }
         if (r.lines) {
             line_ += r.lines;
             lineStart_ = s + r.lineStart;
@@ -1158,7 +1148,8 @@ class Scanner {
         start.names[0] = ns.uri;
         start.names[1] = local;
         start.names[2] = q;
-        start.firstAttr = first;
+        // The kept tag's attributes are this one's: their texts are the same.
+        start.firstAttr = r.firstAttr;
         start.attrCount = r.attrCount;
         start.firstBinding = kept_.size();
         start.bindingCount = 0;
