@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,17 @@ class Transcript final : public sysxml::ContentHandler, public sysxml::ErrorHand
         event(u"el", uri, local, qname);
         for (int i = 0; i < a.getLength(); ++i)
             event(u"at", a.getURI(i), a.getLocalName(i), a.getQName(i), a.getType(i), a.getValue(i));
+        // Tags of one text number are one element with the same attributes.
+        if (const std::uint64_t text = a.text()) {
+            std::u16string written = std::u16string(uri) + u'|' + std::u16string(local);
+            for (int i = 0; i < a.getLength(); ++i)
+                written += u'|' + std::u16string(a.getQName(i)) + u'=' + std::u16string(a.getValue(i));
+            const auto [at, fresh] = texts_.emplace(text, written);
+            if (!fresh && at->second != written) {
+                std::fprintf(stderr, "one text number for tags written otherwise\n");
+                std::abort();
+            }
+        }
         // The values by index, last first, with one before the list and one past it.
         const int n = a.getLength();
         if (n >= 127) return;
@@ -76,6 +88,7 @@ class Transcript final : public sysxml::ContentHandler, public sysxml::ErrorHand
         log.append(s.begin(), s.end());
     }
     const sysxml::Reader& r_;
+    std::map<std::uint64_t, std::u16string> texts_;
 };
 
 std::u16string read(const std::uint8_t* data, std::size_t size, bool quick) {

@@ -79,6 +79,7 @@ class AttributesImpl final : public Attributes {
     AttributesImpl(const sysxml::Attributes& a, Memo* memo)
         : a_(a), memo_(memo), shape_(memo ? a.shape() : 0) {}
     int getLength() const override { return a_.getLength(); }
+    std::uint64_t text() const override { return memo_ ? a_.text() : 0; }
     // Handlers ask for many names an element may have: the names are read
     // once into slots by a hash of the local name, and a question looks at
     // its slot alone. Names that share a slot are scanned for, starting

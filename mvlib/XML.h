@@ -56,6 +56,10 @@ class Attributes {
         (void)memo;
         for (std::size_t k = 0; k < count; ++k) out[k] = valueOf(uri, names[k]);
     }
+    // Tags whose texts are the same and not 0 are one element written alike
+    // to the unit: a reader may take what it read of the last one; 0 tells
+    // nothing.
+    virtual std::uint64_t text() const { return 0; }
 
   protected:
     ~Attributes() = default;

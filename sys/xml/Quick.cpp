@@ -217,9 +217,11 @@ struct RawAttr {
 // the scanner's text for values with references.
 class QuickAttributes final : public Attributes {
   public:
-    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text, std::uint64_t shape)
-        : a_(a), n_(n), text_(text), shape_(shape) {}
+    QuickAttributes(const RawAttr* a, std::size_t n, const std::u16string& text, std::uint64_t shape,
+                    std::uint64_t written)
+        : a_(a), n_(n), text_(text), shape_(shape), written_(written) {}
     std::uint64_t shape() const override { return shape_; }
+    std::uint64_t text() const override { return written_; }
     int getLength() const override { return int(n_); }
     View getURI(int i) const override { return ok(i) ? uriOf(a_[i]) : u""; }
     View getLocalName(int i) const override { return ok(i) ? a_[i].local() : u""; }
@@ -286,6 +288,7 @@ class QuickAttributes final : public Attributes {
     std::size_t n_;
     const std::u16string& text_;
     std::uint64_t shape_;
+    std::uint64_t written_;
 };
 
 // What each ASCII unit may be, as bits.
@@ -370,6 +373,7 @@ struct Level {
     std::size_t firstBinding;  // in kept_
     View local, uri;
     std::size_t child = 0;  // in its type's alphabet: where the last child's name was
+    std::uint32_t children = 0;
 };
 
 struct Event {
@@ -380,6 +384,7 @@ struct Event {
     std::size_t firstAttr = 0, attrCount = 0;
     std::size_t firstBinding = 0, bindingCount = 0;
     std::uint64_t shape = 0;  // its skeleton's, when its names are all there is of it
+    std::uint64_t text = 0;   // its kept tag's number, when it was kept or is one's repeat
 };
 
 }  // namespace
@@ -405,6 +410,29 @@ struct Skeleton {
     std::uint64_t required = 0;  // the type's required attributes, as bits
 };
 
+// The last tag of an element at one place among its siblings, read in full,
+// from the end of its name to its '>': the sound sets repeat whole tags (the
+// same envelopes and modulation entries in every group), and a tag the same
+// to the unit is read as that one was, with one compare.
+// Kept as places in the document and in the list of attributes, which
+// last as long as the parse.
+struct Repeat {
+    std::uint64_t document = 0;  // the scratch's count: none kept of another
+    int elem = -1;
+    std::uint32_t place = 0;
+    const char16_t* tail = nullptr;
+    std::size_t size = 0;
+    std::size_t firstAttr = 0, attrCount = 0;
+    View prefix;  // the tag's, bound to ns
+    int ns = -1;
+    std::uint64_t present = 0;  // its type's attributes it has, as bits
+    std::uint64_t shape = 0;
+    std::uint64_t text = 0;     // the scratch's number for it
+    unsigned long lines = 0;    // line ends in tail
+    std::size_t lineStart = 0;  // after its last line end
+    bool closed = false;        // ends with "/>"
+};
+
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
@@ -421,6 +449,10 @@ struct Scratch {
     // By type, in this document: the attribute names of its last tag read
     // in full, with all the text around them.
     std::vector<Skeleton> skeletons;
+    // By element and place, a slot each.
+    std::vector<Repeat> repeats;
+    std::uint64_t documents = 0;
+    std::uint64_t texts = 0;   // tags kept so far
     std::uint64_t shapes = 0;  // skeletons made so far
 };
 
@@ -449,6 +481,9 @@ class Scanner {
           text_(s.text),
           follow_(s.follow),
           skeletons_(s.skeletons),
+          repeats_(s.repeats),
+          document_(++s.documents),
+          texts_(s.texts),
           shapes_(s.shapes) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // Learnt anew in each document, which may come with another grammar.
@@ -462,6 +497,7 @@ class Scanner {
             for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
                 if (attrs[a].required) k.required |= std::uint64_t(1) << a;
         }
+        repeats_.resize(kRepeats);
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -526,7 +562,8 @@ class Scanner {
                         const Binding& b = kept_[e.firstBinding + i];
                         c.startPrefixMapping(b.prefix, b.uri);
                     }
-                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape);
+                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape,
+                                               e.text);
                     c.startElement(e.names[0], e.names[1], e.names[2], list);
                     break;
                 }
@@ -829,6 +866,12 @@ class Scanner {
                 guessNs = *b;
             }
         }
+        // Children past the first few share their element's last slot.
+        const std::uint32_t place = stack_.empty() ? 0 : std::min(stack_.back().children++, 63u);
+        if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs))
+            return;
+        const char16_t* const tail = at_;
+        const unsigned long tailLine = line_;
         // Writers keep one order of the attributes: the search for the next
         // starts where it ended after the same attribute last time.
         std::uint8_t* hints = nullptr;
@@ -1067,7 +1110,75 @@ class Scanner {
         start.shape = shape;
 
         stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
+        // Shaped: every attribute was the guess's, and no declaration came with the tag.
+        if (shape)
+            start.text = keep(repeat(index, place), index, place, tail, tailLine, first, present, shape,
+                              closed, prefix, ns.id);
         if (closed) finish();
+    }
+
+    // The tag, from the end of its name, written as the element's kept one:
+    // its attributes are that one's, as read there, and it is checked as
+    // that one was, but for where it stands.
+    static constexpr std::size_t kRepeats = 1024;
+    Repeat& repeat(int elem, std::uint32_t place) {
+        return repeats_[(std::size_t(elem) * 61 + place) % kRepeats];
+    }
+
+    bool repeated(const Repeat& r, std::uint32_t place, View q, std::size_t colon, const Grammar::Type& t,
+                  int index, const Binding& ns) {
+        const std::size_t n = r.size;
+        if (r.document != document_ || r.elem != index || r.place != place || r.ns != ns.id ||
+            std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) || !sameUnits(at_, r.tail, n))
+            return false;
+        const char16_t* const s = at_;
+        if (r.lines) {
+            line_ += r.lines;
+            lineStart_ = s + r.lineStart;
+        }
+        at_ = s + n;
+        const Grammar::Elem& e = g_.elems[std::size_t(index)];
+        if (!stack_.empty()) step(stack_.back(), e.name);
+        const std::uint64_t required = skeletons_[std::size_t(&t - g_.types.data())].required;
+        if ((r.present & required) != required) throw Aside{};
+        const View local = q.substr(colon + 1);
+        Event& start = events_.emplace_back();
+        start.kind = Event::Start;
+        start.at = where();
+        start.names[0] = ns.uri;
+        start.names[1] = local;
+        start.names[2] = q;
+        // The kept tag's attributes are this one's: their texts are the same.
+        start.firstAttr = r.firstAttr;
+        start.attrCount = r.attrCount;
+        start.firstBinding = kept_.size();
+        start.bindingCount = 0;
+        start.shape = r.shape;
+        start.text = r.text;
+        stack_.push_back({q.data(), q.size(), index, 0, 0, kept_.size(), local, ns.uri});
+        if (r.closed) finish();
+        return true;
+    }
+
+    // Keeps the tag just read, from tail on, as its element's last; its number.
+    std::uint64_t keep(Repeat& r, int elem, std::uint32_t place, const char16_t* tail, unsigned long tailLine,
+                       std::size_t first, std::uint64_t present, std::uint64_t shape, bool closed,
+                       View prefix, int ns) {
+        r.document = document_;
+        r.elem = elem;
+        r.place = place;
+        r.tail = tail;
+        r.size = std::size_t(at_ - tail);
+        r.firstAttr = first;
+        r.attrCount = attrs_.size() - first;
+        r.lines = line_ - tailLine;
+        r.lineStart = r.lines ? std::size_t(lineStart_ - tail) : 0;
+        r.prefix = prefix;
+        r.ns = ns;
+        r.present = present;
+        r.shape = shape;
+        r.closed = closed;
+        return r.text = ++texts_;
     }
 
     // Keeps a tag's names, read in full and found valid, as its type's skeleton.
@@ -1174,6 +1285,9 @@ class Scanner {
     std::u16string& text_;
     std::vector<std::vector<std::uint8_t>>& follow_;
     std::vector<Skeleton>& skeletons_;
+    std::vector<Repeat>& repeats_;
+    const std::uint64_t document_;
+    std::uint64_t& texts_;
     std::uint64_t& shapes_;
 };
 

@@ -125,6 +125,10 @@ class Attributes {
     // attribute names (namespace and local name) in the same order, so that
     // a look-up by name gives the same index for both; 0 tells nothing.
     virtual std::uint64_t shape() const { return 0; }
+    // Tags of one reader whose texts are the same and not 0 are one element
+    // written alike to the unit after its name: the same attributes, values
+    // and all; 0 tells nothing.
+    virtual std::uint64_t text() const { return 0; }
 
   protected:
     ~Attributes() = default;

@@ -163,6 +163,21 @@ void readTiming(const ZVHandler& h, const Text* values, Record& r) {
     }
 }
 
+// Whether readTiming set every field it reads, whatever the record held.
+bool fullTiming(const Text* values) {
+    return !values[0].empty() && !values[1].empty() && !values[4].empty() && !values[5].empty();
+}
+
+template <typename Record>
+void copyTiming(const Record& from, Record& to) {
+    to.fadeIn = from.fadeIn;
+    to.mode = from.mode;
+    to.sync = from.sync;
+    to.amp = from.amp;
+    to.pos = from.pos;
+    to.rate = from.rate;
+}
+
 }  // namespace
 
 // ---- program ----
@@ -330,8 +345,14 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
         case ElAeg: {
             static constexpr std::u16string_view names[] = {u"attack"sv, u"decay1"sv,  u"level1"sv,
                                                             u"decay2"sv, u"sustain"sv, u"release"sv};
-            const auto [attack, decay1, level1, decay2, sustain, release] = attrs(a, ElAeg, names);
             AmpEnvelopeParams& e = g.aeg;
+            // Older sets' release depends on the group's play mode too.
+            const std::uint64_t text = createdBy < 2200 ? 0 : a.text();
+            if (text && text == aeg_.text) {
+                e = aeg_.read;
+                return;
+            }
+            const auto [attack, decay1, level1, decay2, sustain, release] = attrs(a, ElAeg, names);
             e.attack = Doc::time(attack);
             e.decay1 = Doc::time(decay1);
             e.level1 = Doc::vol(level1);
@@ -344,15 +365,22 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             }
             if (createdBy < 2200 && g.playMode != PlayNormal)
                 e.release = toNormalized(toMs(e.release) + toMs(e.decay2));
+            aeg_ = {text, e};
             return;
         }
         case ElEnv1:
         case ElEnv2: {
+            EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
+            Kept<EnvelopeParams>& kept = envelopes_[id == ElEnv1 ? 0 : 1];
+            const std::uint64_t text = a.text();
+            if (text && text == kept.text) {
+                e = kept.read;
+                return;
+            }
             static constexpr std::u16string_view names[] = {u"level0"sv, u"level1"sv, u"level2"sv,
                                                             u"level3"sv, u"time1"sv,  u"time2"sv,
                                                             u"time3"sv,  u"amp"sv};
             const auto [level0, level1, level2, level3, time1, time2, time3, amp] = attrs(a, id, names);
-            EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
             e.level0 = Doc::pan(level0);
             e.level1 = Doc::pan(level1);
             e.level2 = Doc::pan(level2);
@@ -361,16 +389,25 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             e.time2 = Doc::time(time2);
             e.time3 = Doc::time(time3);
             e.amp = Doc::vol(amp);
+            kept = {text, e};
             return;
         }
         case ElLfo1:
         case ElLfo2: {
             static constexpr std::u16string_view names[] = {u"fadein"sv, u"mode"sv, u"sync"sv, u"trig"sv,
                                                             u"amp"sv,    u"pos"sv,  u"rate"sv, u"type"sv};
-            const auto v = attrs(a, id, names);
             LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
+            Kept<LfoParams>& kept = lfos_[id == ElLfo1 ? 0 : 1];
+            const std::uint64_t text = a.text();
+            if (text && text == kept.text) {
+                l.type = kept.read.type;
+                copyTiming(kept.read, l);
+                return;
+            }
+            const auto v = attrs(a, id, names);
             l.type = std::uint8_t(Doc::lfoTypeNames.guarded(v[7]));
             readTiming(*this, v.data(), l);
+            kept = {fullTiming(v.data()) ? text : 0, l};
             return;
         }
         case ElSeq1:
@@ -379,8 +416,17 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             static constexpr std::u16string_view names[] = {
                 u"fadein"sv, u"mode"sv,   u"sync"sv,     u"trig"sv,   u"amp"sv,   u"pos"sv,
                 u"rate"sv,   u"smooth"sv, u"stepsync"sv, u"length"sv, u"values"sv};
-            const auto v = attrs(a, id, names);
             SequencerParams& q = g.sequencer(id - ElSeq1);
+            Kept<SequencerParams>& kept = sequencers_[std::size_t(id - ElSeq1)];
+            const std::uint64_t text = a.text();
+            if (text && text == kept.text) {
+                copyTiming(kept.read, q);
+                q.smooth = kept.read.smooth;
+                q.stepSync = kept.read.stepSync;
+                q.values = kept.read.values;
+                return;
+            }
+            const auto v = attrs(a, id, names);
             readTiming(*this, v.data(), q);
             q.smooth = boolAttr(v[7], false);
             q.stepSync = boolAttr(v[8], false);
@@ -389,6 +435,7 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             // Lengths are small: the schema allows up to 128 steps.
             steps.resize(std::size_t(std::clamp(length, 0, 4096)), 0);
             q.values = std::move(steps);
+            kept = {fullTiming(v.data()) ? text : 0, q};
             return;
         }
         case ElFilter: {
@@ -447,27 +494,48 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
     }
 }
 
-void ProgHandler::readEntry(const Attrs& a) {
-    ModulationSlot m = modulationCursor_ < GroupSoundParams::SlotCount ? group_->modulation[modulationCursor_]
-                                                                       : ModulationSlot();
+ProgHandler::EntryRead ProgHandler::entryOf(const Attrs& a) const {
     static constexpr std::u16string_view names[] = {u"source"sv,     u"via"sv,     u"destination"sv, u"amount"sv,
                                                     u"amount_via"sv, u"enabled"sv, u"frozen"sv};
     const auto [sourceText, via, dest, amountText, amountVia, enabled, frozen] = attrs(a, ElEntry, names);
+    EntryRead r;
     int source = Modulation::indexOfSource(sourceText);
     if (compat < 2101 && source >= ParamSourceBase) source += 64;
     // A raised source beyond the list names nothing.
-    m.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
-    if (!via.empty()) m.via = Modulation::indexOfSource(via);
-    m.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
+    r.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
+    r.hasVia = !via.empty();
+    if (r.hasVia) r.via = Modulation::indexOfSource(via);
+    r.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
                                                     : Modulation::indexOfDestination(dest);
-    if (!Modulation::parseAmount(m.destination, amountText, m.amount)) throw MvPlug::Unparsable(amountText);
-    if (!amountVia.empty() && !Modulation::parseAmount(m.destination, amountVia, m.amountVia))
+    if (!Modulation::parseAmount(r.destination, amountText, r.amount)) throw MvPlug::Unparsable(amountText);
+    r.hasAmountVia = !amountVia.empty();
+    if (r.hasAmountVia && !Modulation::parseAmount(r.destination, amountVia, r.amountVia))
         throw MvPlug::Unparsable(amountVia);
-    m.enabled = boolAttr(enabled, true);
-    m.frozen = boolAttr(frozen, false);
+    r.enabled = boolAttr(enabled, true);
+    r.frozen = boolAttr(frozen, false);
+    return r;
+}
+
+void ProgHandler::readEntry(const Attrs& a) {
     // Entries past the sixteenth slot have no place and are dropped.
-    if (modulationCursor_ < GroupSoundParams::SlotCount) group_->modulation[modulationCursor_] = m;
-    ++modulationCursor_;
+    const std::size_t at = modulationCursor_++;
+    if (at >= GroupSoundParams::SlotCount) {
+        entryOf(a);
+        return;
+    }
+    Kept<EntryRead>& kept = entries_[at];
+    const std::uint64_t text = a.text();
+    if (!text || text != kept.text) kept = {text, entryOf(a)};
+    const EntryRead& r = kept.read;
+    // The slot keeps what the tag does not say.
+    ModulationSlot& m = group_->modulation[at];
+    m.source = r.source;
+    if (r.hasVia) m.via = r.via;
+    m.destination = r.destination;
+    m.amount = r.amount;
+    if (r.hasAmountVia) m.amountVia = r.amountVia;
+    m.enabled = r.enabled;
+    m.frozen = r.frozen;
 }
 
 void ProgHandler::readSwitcher(const Attrs& a) {

@@ -14,6 +14,7 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvlib/XML.h"
+#include "zelvic/model/GroupParams.h"
 
 namespace MvPlug {
 class Wave;
@@ -154,6 +155,35 @@ class ProgHandler : public ZVHandler {
     void readEntry(const MvLib::XML::Attributes& a);
     void readSwitcher(const MvLib::XML::Attributes& a);
     Program& program() const;
+
+    // What an entry's tag says, to be put on the slot it reads into.
+    struct EntryRead {
+        std::uint16_t source = 0;
+        bool hasVia = false;
+        std::uint16_t via = 0;
+        std::uint8_t destination = 0;
+        float amount = 0;
+        bool hasAmountVia = false;
+        float amountVia = 0;
+        bool enabled = true;
+        bool frozen = false;
+    };
+    EntryRead entryOf(const MvLib::XML::Attributes& a) const;
+
+    // What the last tag of an element read, by the tag's text: the groups of
+    // a sound set repeat their envelopes and modulation entries to the unit.
+    template <typename T>
+    struct Kept {
+        std::uint64_t text = 0;
+        T read{};
+    };
+    std::array<Kept<EntryRead>, GroupSoundParams::SlotCount> entries_;
+    Kept<AmpEnvelopeParams> aeg_;
+    std::array<Kept<EnvelopeParams>, 2> envelopes_;
+    // Kept only when the tag said every field it reads, so that what the
+    // group held before is all overwritten.
+    std::array<Kept<LfoParams>, 2> lfos_;
+    std::array<Kept<SequencerParams>, 3> sequencers_;
 
     std::size_t modulationCursor_ = 0;
     MvLib::SharedRef<Group> group_;

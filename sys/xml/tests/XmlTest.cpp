@@ -582,6 +582,13 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
                 names += narrow(a.getURI(i)) + "|" + narrow(a.getLocalName(i)) + " ";
             if (shapes.emplace(shape, names).first->second != names) e += " [a shape of other names]";
         }
+        // Tags of one text are one element with the same attributes.
+        if (const std::uint64_t text = a.text()) {
+            std::string written = narrow(u) + "|" + narrow(l);
+            for (int i = 0; i < a.getLength(); ++i)
+                written += " " + narrow(a.getQName(i)) + "=" + narrow(a.getValue(i));
+            if (texts.emplace(text, written).first->second != written) e += " [a text of other attributes]";
+        }
         // The look-ups by name, present and absent.
         e += " k=" + narrow(a.getValue(u"k")) + std::to_string(a.getIndex(u"k")) +
              " {urn:a}k=" + narrow(a.getValue(u"urn:a", u"k")) + narrow(a.getType(u"urn:a", u"k")) +
@@ -605,6 +612,7 @@ class Transcript : public sysxml::ContentHandler, public sysxml::ErrorHandler {
 
     std::u16string_view stopAt;
     std::map<std::uint64_t, std::string> shapes;  // the names of each shape seen
+    std::map<std::uint64_t, std::string> texts;   // the attributes of each text seen
 
   private:
     void log(const std::string& s) {
@@ -1057,6 +1065,103 @@ TEST(SysXmlQuickScan, TagsWrittenLikeAnEarlierOneReadAsTheLibraryReadsThem) {
             EXPECT_EQ(two.lines[1], two.lines[0]);
         }
     }
+}
+
+// Groups of two elements of one type, as a program's groups and envelopes are.
+const std::string pairsXsd =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:q' "
+    "xmlns:q='urn:q' elementFormDefault='qualified' attributeFormDefault='qualified'>"
+    "<xs:simpleType name='text'><xs:restriction base='xs:string'/></xs:simpleType>"
+    "<xs:complexType name='pair'><xs:sequence>"
+    "<xs:element name='note' minOccurs='0'><xs:complexType/></xs:element>"
+    "<xs:element name='item' minOccurs='0' maxOccurs='2'><xs:complexType>"
+    "<xs:attribute name='v' type='q:text' use='required'/></xs:complexType></xs:element></xs:sequence>"
+    "<xs:attribute name='x' type='q:text' use='required'/><xs:attribute name='y' type='q:text'/>"
+    "</xs:complexType>"
+    "<xs:element name='set'><xs:complexType><xs:sequence>"
+    "<xs:element name='group' maxOccurs='unbounded'><xs:complexType>"
+    "<xs:choice minOccurs='0' maxOccurs='unbounded'>"
+    "<xs:element name='a' type='q:pair'/><xs:element name='b' type='q:pair'/></xs:choice>"
+    "</xs:complexType></xs:element></xs:sequence>"
+    "<xs:attribute name='name' type='q:text'/></xs:complexType></xs:element>"
+    "</xs:schema>";
+
+// A tag written to the unit as the last one of its element at its place
+// among its siblings is read as that one was: each must still read as the
+// library reads it where it stands (its line and column, what its siblings
+// allow, the prefixes in scope).
+TEST(SysXmlQuickScan, TagsRepeatedToTheUnitReadAsTheLibraryReadsThem) {
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    MapResolver res;
+    ASSERT_TRUE(cache->add(u"urn:q", utf8(pairsXsd), &res, nullptr));
+    cache->lock();
+    const std::u16string head = u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
+    const std::u16string open = head + u"<q:set xmlns:q=\"urn:q\" xmlns:p=\"urn:q\">\n";
+    auto g = [](std::u16string_view children) {
+        return u"\t<q:group>" + std::u16string(children) + u"</q:group>\n";
+    };
+    const std::u16string a = u"<q:a q:x=\"1\" q:y=\"2\"/>", b = u"<q:b q:x=\"1\" q:y=\"2\"/>";
+    const std::u16string lines = u"\n\t\t<q:a\n\t\t\tq:x=\"1\"\n\t\t\tq:y=\"2\"\n\t\t\t/>\n\t";
+    const std::u16string refs = u"<q:a q:x=\"&amp;1\" q:y=\"&lt;2&#x41;\"/>";
+    const std::u16string item = u"<q:item q:v=\"1\"/>", note = u"<q:note/>";
+    struct Case {
+        std::u16string body;
+        bool quick;
+    };
+    const std::vector<Case> cases = {
+        {g(a + b) + g(a + b) + g(a + a) + g(a + b), true},
+        // The other element of the type names its attributes otherwise in between.
+        {g(a + u"<q:b q:y=\"2\" q:x=\"1\"/>") + g(a + u"<q:b q:y=\"2\" q:x=\"1\"/>"), true},
+        {g(lines + b) + g(lines + b) + g(b + lines), true},
+        {g(refs) + g(refs), true},
+        {g(u"<q:a q:x=\"1\">" + item + item + u"</q:a>") + g(u"<q:a q:x=\"1\">" + item + item + u"</q:a>"),
+         true},
+        {g(u"<q:a q:x=\"1\"/>") + g(u"<q:a q:x=\"1\"></q:a>") + g(u"<q:a q:x=\"1\" />") +
+             g(u"<q:a q:x=\"1\" />"),
+         true},
+        {g(u"<q:a q:x=\"1\"/>") + g(u"<p:a q:x=\"1\"/>") + g(u"<p:a q:x=\"1\"/>") + g(u"<p:a p:x=\"1\"/>") +
+             g(u"<p:a p:x=\"1\"/>"),
+         true},
+        // A third child where the one before had its second.
+        {g(u"<q:a q:x=\"1\">" + note + item + item + u"</q:a>") +
+             g(u"<q:a q:x=\"1\">" + item + item + item + u"</q:a>"),
+         false},
+        // The same text under a prefix bound elsewhere.
+        {g(u"<q:a q:x=\"1\">" + item + u"</q:a>") +
+             g(u"<p:a xmlns:q=\"urn:other\" p:x=\"2\"><p:item q:v=\"1\"/></p:a>"),
+         false},
+        {g(a) + u"\t<q:group>" + a.substr(0, a.size() - 3), false},
+    };
+    for (const bool prefixes : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(narrow(c.body));
+            const TwoReads two = readBothWays(cache, utf16(open + c.body + u"</q:set>\n"), prefixes);
+            EXPECT_EQ(two.quick, c.quick ? 1u : 0u);
+            EXPECT_EQ(two.ok[1], two.ok[0]);
+            EXPECT_EQ(two.lines[1], two.lines[0]);
+        }
+    }
+    // What one document kept is not the next one's: its places are gone.
+    const std::vector<std::string> docs = {
+        utf16(head + u"<q:set xmlns:q=\"urn:q\">" + g(a) + u"</q:set>"),
+        utf16(head + u"<q:set xmlns:q=\"urn:q\" q:name=\"n\">" + g(a) + u"</q:set>"),
+    };
+    std::vector<std::string> read[2];
+    for (int on = 0; on < 2; ++on) {
+        sysxml::Reader r(cache);
+        r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+        r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+        const std::size_t before = sysxml::Reader::quickParses();
+        for (const std::string& d : docs) {
+            Transcript t(r);
+            r.setContentHandler(&t);
+            r.setErrorHandler(&t);
+            EXPECT_TRUE(r.parse(d.data(), d.size(), u"doc"));
+            read[on].insert(read[on].end(), t.lines.begin(), t.lines.end());
+        }
+        EXPECT_EQ(sysxml::Reader::quickParses() - before, on == 1 ? 2u : 0u);
+    }
+    EXPECT_EQ(read[1], read[0]);
 }
 
 namespace {

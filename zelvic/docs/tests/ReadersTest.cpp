@@ -576,21 +576,29 @@ std::string groupsDoc(const std::vector<std::string>& groups) {
     return doc + "</zv:program>\n";
 }
 
+const std::string env1 =
+    "zv:level0=\"0.00\" zv:time1=\"0ms\" zv:level1=\"1.00\" zv:time2=\"0ms\" zv:level2=\"1.00\" "
+    "zv:time3=\"0ms\" zv:level3=\"0.00\" zv:amp=\"1\"";
+
+const std::string seq1 =
+    "zv:rate=\"0.50 Hz\" zv:sync=\"Key\" zv:mode=\"Normal\" zv:fadein=\"0ms\" zv:pos=\"0.00\" "
+    "zv:amp=\"1.00\" zv:length=\"4\" zv:smooth=\"0\" zv:stepsync=\"0\" zv:values=\"1,2,3,4\"";
+
 std::string group(const std::string& head, const std::string& aeg, const std::string& lfo,
-                  const std::string& entries) {
+                  const std::string& entries, const std::string& env = env1, const std::string& seq = seq1) {
     return "\t<zv:group zv:name=\"g\"\n\t\tzv:coarse=\"0\"\n\t\tzv:fine=\"0\"\n\t\tzv:tuning=\"Normal\"\n" +
            head +
            "\t\t>\n\t\t<zv:range zv:lowkey=\"C-1\" zv:highkey=\"F3\" zv:lowvel=\"0\" zv:highvel=\"64\"/>\n"
            "\t\t<zv:aeg " +
            aeg +
            "/>\n"
-           "\t\t<zv:env1 zv:level0=\"0.00\" zv:time1=\"0ms\" zv:level1=\"1.00\" zv:time2=\"0ms\" "
-           "zv:level2=\"1.00\" "
-           "zv:time3=\"0ms\" zv:level3=\"0.00\" zv:amp=\"1\"/>\n"
+           "\t\t<zv:env1 " +
+           env +
+           "/>\n"
            "\t\t<zv:env2 zv:level0=\"0.00\" zv:time1=\"1.00s\" zv:level1=\"0.00\" zv:time2=\"1.00s\" "
            "zv:level2=\"0.00\" zv:time3=\"1.00s\" zv:level3=\"0.00\" zv:amp=\"1\"/>\n"
            "\t\t<zv:lfo1 " +
-           lfo + "/>\n\t\t<zv:lfo2 " + lfo +
+           lfo + "/>\n\t\t<zv:lfo2 " + lfo + "/>\n\t\t<zv:seq1 " + seq +
            "/>\n"
            "\t\t<zv:filter zv:type=\"Off\" zv:freq=\"20000 Hz\" zv:res=\"0.00\" zv:drive=\"0.00\" "
            "zv:slope=\"24dB\"/>\n"
@@ -601,8 +609,8 @@ std::string group(const std::string& head, const std::string& aeg, const std::st
 
 }  // namespace
 
-// Groups whose tags name the same attributes as the group before, and
-// groups whose tags differ from it in order, quotes, spaces and line ends,
+// Groups whose tags are the group before's to the unit or name the same
+// attributes, and groups whose tags differ from it in order, quotes, spaces and line ends,
 // references and number forms, names left out or added: read from UTF-16,
 // which our scanner takes, each program is the one the library reads from
 // the same text in UTF-8, or both refuse it in the same words.
@@ -672,6 +680,12 @@ TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
                "\t\t\t<zv:entry zv:source=\"Pitchbend\" zv:via=\"Mod Wheel\" zv:destination=\"Pitch\" "
                "zv:amount=\"+200 Ct\" zv:amount_via=\"+100 Ct\" zv:frozen=\"0\" zv:enabled=\"false\"/>\n" +
                    entry)},
+        {"other envelopes",
+         group(head, aeg, lfo, entry + entry2 + entry,
+               "zv:level0=\"0.25\" zv:time1=\"5ms\" zv:level1=\"0.50\" zv:time2=\"0ms\" zv:level2=\"1.00\" "
+               "zv:time3=\"0ms\" zv:level3=\"0.00\" zv:amp=\"1\"",
+               "zv:rate=\"0.50 Hz\" zv:sync=\"Key\" zv:mode=\"Normal\" zv:fadein=\"0ms\" zv:pos=\"0.00\" "
+               "zv:amp=\"1.00\" zv:length=\"3\" zv:smooth=\"1\" zv:stepsync=\"0\" zv:values=\"1,2,5\"")},
         {"a name twice", group(head, aeg + " zv:attack=\"1ms\"", lfo, entry)},
         {"a name not there", group(head, aeg + " zv:attacks=\"1ms\"", lfo, entry)},
         {"a bad number",
