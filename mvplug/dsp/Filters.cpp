@@ -381,38 +381,51 @@ struct CallLine {
 };
 [[gnu::always_inline]] inline bool callLine(const PieceWeights& w, const float* row, float base, double state,
                                             float lc, CallLine& out) {
-    constexpr int groups = kCallPieces / 4;
-    F4 f[groups];
-    for (int g = 0; g < groups; ++g) {
-        const float* const at = row + 4 * g * kPiece;
-        f[g] = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]}, kMinCutoff, kMaxCutoff);
+    // Two groups of four pieces to a vector: the same operations lane by
+    // lane as one group at a time.
+    constexpr int pairs = kCallPieces / 8;
+    F8 f[pairs];
+    for (int h = 0; h < pairs; ++h) {
+        const float* const at = row + 8 * h * kPiece;
+        const F8 x = {at[0],          at[kPiece],     at[2 * kPiece], at[3 * kPiece],
+                      at[4 * kPiece], at[5 * kPiece], at[6 * kPiece], at[7 * kPiece]};
+        const F8 fa = (F8)((I8)(base + x - kMinCutoff) & 0x7FFFFFFF),
+                 fb = (F8)((I8)(base + x - kMaxCutoff) & 0x7FFFFFFF);
+        f[h] = ((fa + kMinCutoff + kMaxCutoff) - fb) * 0.5f;
     }
     const float first = f[0][0], last = clamp(base + row[kCallPieces * kPiece - 1], kMinCutoff, kMaxCutoff);
     // The pieces' first frames on the line, within the tolerance of onLine.
     constexpr float n = kCallPieces * kPiece - 1;
-    I4 on = I4{} - 1;
-    for (int g = 0; g < groups; ++g) {
-        const F4 at = (F4{0, 1, 2, 3} + float(4 * g)) * (kPiece / n);
-        const F4 off = (F4)((I4)(f[g] - (first + (last - first) * at)) & 0x7FFFFFFF);
-        on &= off <= 4e-6f * f[g];
+    I8 on = I8{} - 1;
+    for (int h = 0; h < pairs; ++h) {
+        const F8 at = (F8{0, 1, 2, 3, 4, 5, 6, 7} + float(8 * h)) * (kPiece / n);
+        const F8 off = (F8)((I8)(f[h] - (first + (last - first) * at)) & 0x7FFFFFFF);
+        on &= off <= 4e-6f * f[h];
     }
-    if (!allOf(on)) return false;
+    if (!allOf(__builtin_shufflevector(on, on, 0, 1, 2, 3) & __builtin_shufflevector(on, on, 4, 5, 6, 7)))
+        return false;
     const D4 from = D4{} + state, df = D4{} + double(first), dl = D4{} + double(last);
-    I4 fails{};
-    F4 before = F4{} + lc;  // the targets before each span, in every lane
-    for (int g = 0; g < groups; ++g) {
-        const D4 lo = w.callPower[g] * from + (df * w.callFirst[g] + dl * w.callLast[g]);
-        std::memcpy(out.state + 4 * g, &lo, sizeof lo);
-        const F4 c = __builtin_convertvector(lo, F4);
-        std::memcpy(out.c + 4 * g, &c, sizeof c);
-        // Stretch k holds where its first target is that of k - 1.
-        fails |= f[g] == __builtin_shufflevector(before, c, 0, 4, 5, 6);
-        const F4 ac = (F4)((I4)(c - before) & 0x7FFFFFFF);
+    I8 fails{};
+    float end = lc;  // the target before the pair's first span
+    for (int h = 0; h < pairs; ++h) {
+        const D4 lo = w.callPower[2 * h] * from + (df * w.callFirst[2 * h] + dl * w.callLast[2 * h]);
+        const D4 hi = w.callPower[2 * h + 1] * from + (df * w.callFirst[2 * h + 1] + dl * w.callLast[2 * h + 1]);
+        std::memcpy(out.state + 8 * h, &lo, sizeof lo);
+        std::memcpy(out.state + 8 * h + 4, &hi, sizeof hi);
+        const F8 c = __builtin_shufflevector(__builtin_convertvector(lo, F4), __builtin_convertvector(hi, F4), 0, 1,
+                                             2, 3, 4, 5, 6, 7);
+        std::memcpy(out.c + 8 * h, &c, sizeof c);
+        // Stretch k holds where its first target is that of k - 1; each
+        // span keeps within the bound from the targets before it.
+        const F8 previous = __builtin_shufflevector(F8{} + end, c, 0, 8, 9, 10, 11, 12, 13, 14);
+        fails |= f[h] == previous;
+        const F8 before = __builtin_shufflevector(previous, previous, 0, 0, 0, 0, 4, 4, 4, 4);
+        const F8 ac = (F8)((I8)(c - before) & 0x7FFFFFFF);
         fails |= ~(ac <= kSlowCutoff * before);
-        if (!(before[0] >= kLongFloor)) return false;
-        before = F4{} + c[3];
+        fails |= ~(before >= kLongFloor);
+        end = c[7];
     }
-    return !anyOf(fails);
+    return !anyOf(__builtin_shufflevector(fails, fails, 0, 1, 2, 3) | __builtin_shufflevector(fails, fails, 4, 5, 6, 7));
 }
 
 // The state after frames [k0, k1) of a row, one(i) the target of frame i:
@@ -1157,6 +1170,50 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
     return true;
 }
 
+namespace {
+
+// The rows of a call that callLine took whole: the coefficients for the
+// eight targets at its spans' ends (tc, tr), each span one line from the
+// end of the span before, the stretches starting on it; the operations of
+// the rows of four spans at a time, all eight spans in a vector. Leaves the
+// stage's coefficients at the call's end.
+[[gnu::always_inline]] inline void callRows(FilterStage& st, const float* tc, const float* tr, float rateRatio,
+                                            SteppedPlan& out) {
+    constexpr int spans = kCallPieces / kSpan;
+    static_assert(spans == 8 && kSpan == 4);
+    F4 lo[5], hi[5];
+    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, lo);
+    lowHighPassOf(st.type, st.slope, tc + 4, tr + 4, rateRatio, hi);
+    // Both passes give b2 as b0.
+    out.evenEnds = sameBits(st.b0, st.b2);
+    const float invSpan = 1.0f / float(kSpan * kPiece);
+    const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(kPiece);
+    float* const coefficients[5] = {&st.b0, &st.b1, &st.b2, &st.a1, &st.a2};
+#pragma GCC unroll 1
+    for (int c = 0; c < 5; ++c) {
+        const F8 end = __builtin_shufflevector(lo[c], hi[c], 0, 1, 2, 3, 4, 5, 6, 7);
+        const F8 now = __builtin_shufflevector(F8{} + *coefficients[c], end, 0, 8, 9, 10, 11, 12, 13, 14);
+        const F8 d = (end - now) * invSpan;
+        const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
+                 now23 = __builtin_shufflevector(now, now, 2, 2, 2, 2, 3, 3, 3, 3),
+                 now45 = __builtin_shufflevector(now, now, 4, 4, 4, 4, 5, 5, 5, 5),
+                 now67 = __builtin_shufflevector(now, now, 6, 6, 6, 6, 7, 7, 7, 7),
+                 d01 = __builtin_shufflevector(d, d, 0, 0, 0, 0, 1, 1, 1, 1),
+                 d23 = __builtin_shufflevector(d, d, 2, 2, 2, 2, 3, 3, 3, 3),
+                 d45 = __builtin_shufflevector(d, d, 4, 4, 4, 4, 5, 5, 5, 5),
+                 d67 = __builtin_shufflevector(d, d, 6, 6, 6, 6, 7, 7, 7, 7);
+        const F8 from[4] = {now01 + twoSpanSteps * d01, now23 + twoSpanSteps * d23,
+                            now45 + twoSpanSteps * d45, now67 + twoSpanSteps * d67};
+        const F8 steps[4] = {d01, d23, d45, d67};
+        std::memcpy(out.start[c], from, sizeof from);
+        std::memcpy(out.delta[c], steps, sizeof steps);
+        *coefficients[c] = end[7];
+    }
+    std::fill_n(out.hold, spans * kSpan, false);
+}
+
+}  // namespace
+
 // The stretch loop of runStepped without the filtering, for several stages
 // stretch by stretch, so that their smoothing chains run side by side: the
 // same smoothing, coefficients and steps. Null rows take the job's values
@@ -1182,6 +1239,9 @@ template <bool Wide>
         // coefficients in tc and tr as the spans' test leaves them (up to
         // spansNeeded), and the cutoff target at their end.
         bool spansPacked;
+        // The whole call on one line, every span long (callLine): its eight
+        // targets in tc and tr, nothing else of the rows above written.
+        bool callLong;
         int spansNeeded;
         float spansCutoff;
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
@@ -1279,6 +1339,7 @@ template <bool Wide>
             p.whole = 0;
             p.spansFrom = p.spansTo = 0;
             p.spansPacked = false;
+            p.callLong = false;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -1397,18 +1458,18 @@ template <bool Wide>
                 if (packed && shapeHolds && last == kCallPieces &&
                     callLine(pieces, row, base, cs, lc, call)) {
                     // The loop below in one pass: every span long, each
-                    // needing the targets at its end.
-                    std::fill_n(p.length, kCallPieces, kPiece);
-                    std::fill_n(p.td, kCallPieces, ld);
+                    // needing the targets at its end, which the rows
+                    // below take directly.
                     std::fill_n(p.tr, kCallPieces / kSpan, lr);
-                    for (int q = 0; q < kCallPieces / kSpan; ++q) {
-                        p.longSpan[q] = true;
-                        p.tc[q] = call.c[(q + 1) * kSpan - 1];
-                    }
-                    needed = kCallPieces / kSpan;
-                    filled = j0 = kCallPieces;
-                    cs = call.state[kCallPieces - 1];
-                    lc = call.c[kCallPieces - 1];
+                    for (int q = 0; q < kCallPieces / kSpan; ++q) p.tc[q] = call.c[(q + 1) * kSpan - 1];
+                    p.callLong = true;
+                    p.moving = p.whole = kCallPieces;
+                    st.cutoffSmoothing.state = call.state[kCallPieces - 1];
+                    st.resonanceSmoothing.state = rs;
+                    p.lc = call.c[kCallPieces - 1];
+                    p.lr = lr;
+                    p.ld = ld;
+                    continue;
                 }
                 for (; j0 + kSpan <= last; j0 += kSpan) {
                     const float* const at = row + j0 * kPiece;
@@ -1584,6 +1645,13 @@ template <bool Wide>
                 }
                 std::fill_n(out.hold, stretches, true);
                 out.evenEnds = sameBits(st.b0, st.b2);
+                continue;
+            }
+            if (p.callLong) {
+                callRows(st, p.tc, p.tr, rateRatio, *p.job.out);
+                st.lastCutoff = p.lc;
+                st.lastResonance = p.lr;
+                st.lastDrive = p.ld;
                 continue;
             }
             const int moving = p.moving;
