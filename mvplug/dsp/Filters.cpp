@@ -1212,6 +1212,44 @@ namespace {
     std::fill_n(out.hold, spans * kSpan, false);
 }
 
+// A whole call of the lane planning (kCallPieces pieces at step kPiece,
+// the smoothing's state and targets those of the stage, a resonance that
+// holds at lr and its drive ld) whose row lies on one line and takes long
+// spans throughout (callLine): the smoothing, targets, coefficients and
+// rows of the call, as the planning's loops give them. False, with nothing
+// changed, for any other. Out of line: one copy of its code, called once
+// per call at most.
+[[gnu::always_inline]] inline bool wholeCall(FilterStage& st, const PieceWeights& pieces, const float* row,
+                                             float base, float lr, float ld, float rateRatio, SteppedPlan& out) {
+    CallLine call;
+    if (!callLine(pieces, row, base, st.cutoffSmoothing.state, st.lastCutoff, call)) return false;
+    constexpr int spans = kCallPieces / kSpan;
+    float tc[spans], tr[spans];
+    for (int q = 0; q < spans; ++q) {
+        tc[q] = call.c[(q + 1) * kSpan - 1];
+        tr[q] = lr;
+    }
+    callRows(st, tc, tr, rateRatio, out);
+    st.cutoffSmoothing.state = call.state[kCallPieces - 1];
+    st.lastCutoff = call.c[kCallPieces - 1];
+    st.lastResonance = lr;
+    st.lastDrive = ld;
+    return true;
+}
+
+[[gnu::noinline]] bool wholeCallDefault(FilterStage& st, const PieceWeights& pieces, const float* row, float base,
+                                        float lr, float ld, float rateRatio, SteppedPlan& out) {
+    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
+}
+
+#if MV_FILTER_WIDE
+[[gnu::noinline]] __attribute__((target("avx2"))) bool wholeCallWide(FilterStage& st, const PieceWeights& pieces,
+                                                                     const float* row, float base, float lr,
+                                                                     float ld, float rateRatio, SteppedPlan& out) {
+    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
+}
+#endif
+
 }  // namespace
 
 // The stretch loop of runStepped without the filtering, for several stages
@@ -1239,9 +1277,7 @@ template <bool Wide>
         // coefficients in tc and tr as the spans' test leaves them (up to
         // spansNeeded), and the cutoff target at their end.
         bool spansPacked;
-        // The whole call on one line, every span long (callLine): its eight
-        // targets in tc and tr, nothing else of the rows above written.
-        bool callLong;
+        bool callLong;  // planned whole by wholeCall: stage and plan done
         int spansNeeded;
         float spansCutoff;
         float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
@@ -1454,22 +1490,15 @@ template <bool Wide>
                 int filled = from;  // the stretches whose length, resonance and drive are written
                 const F4 heldR = F4{} + lr, heldD = F4{} + ld;
                 const I4 whole = I4{} + kPiece;
-                CallLine call;
-                if (packed && shapeHolds && last == kCallPieces &&
-                    callLine(pieces, row, base, cs, lc, call)) {
-                    // The loop below in one pass: every span long, each
-                    // needing the targets at its end, which the rows
-                    // below take directly.
-                    std::fill_n(p.tr, kCallPieces / kSpan, lr);
-                    for (int q = 0; q < kCallPieces / kSpan; ++q) p.tc[q] = call.c[(q + 1) * kSpan - 1];
-                    p.callLong = true;
-                    p.moving = p.whole = kCallPieces;
-                    st.cutoffSmoothing.state = call.state[kCallPieces - 1];
-                    st.resonanceSmoothing.state = rs;
-                    p.lc = call.c[kCallPieces - 1];
-                    p.lr = lr;
-                    p.ld = ld;
-                    continue;
+                // The loop below and the rows in one pass where every span is long.
+                if (packed && shapeHolds && last == kCallPieces) {
+#if MV_FILTER_WIDE
+                    if constexpr (Wide)
+                        p.callLong = wholeCallWide(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);
+                    else
+#endif
+                        p.callLong = wholeCallDefault(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);
+                    if (p.callLong) continue;
                 }
                 for (; j0 + kSpan <= last; j0 += kSpan) {
                     const float* const at = row + j0 * kPiece;
@@ -1647,16 +1676,17 @@ template <bool Wide>
                 out.evenEnds = sameBits(st.b0, st.b2);
                 continue;
             }
-            if (p.callLong) {
-                callRows(st, p.tc, p.tr, rateRatio, *p.job.out);
-                st.lastCutoff = p.lc;
-                st.lastResonance = p.lr;
-                st.lastDrive = p.ld;
-                continue;
-            }
+            if (p.callLong) continue;
             const int moving = p.moving;
-            float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
-            float coef[5][SteppedPlan::MaxStretches + 3];
+            // Coefficient rows of the moving stretches with the coefficients
+            // before them in front: the stretch q moves from row[q] to
+            // row[q + 1], and a stretch that holds after q keeps row[q].
+            float coef[5][SteppedPlan::MaxStretches + 4];
+            coef[0][0] = st.b0;
+            coef[1][0] = st.b1;
+            coef[2][0] = st.b2;
+            coef[3][0] = st.a1;
+            coef[4][0] = st.a2;
             // Long spans: four whole moving stretches whose targets stay close
             // to those of the coefficients before them take exact coefficients
             // at their end only, the ends between on the straight line. The
@@ -1746,18 +1776,18 @@ template <bool Wide>
                 for (; done < needed; done += 4) {
                     F4 rows[5];
                     lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
-                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][done], &rows[c], sizeof rows[c]);
+                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
                 }
             }
             // Both passes give b2 as b0.
-            bool even = sameBits(cb0, cb2);
+            bool even = sameBits(coef[0][0], coef[2][0]);
             for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
-                coef[0][done] = st.b0;
-                coef[1][done] = st.b1;
-                coef[2][done] = st.b2;
-                coef[3][done] = st.a1;
-                coef[4][done] = st.a2;
+                coef[0][1 + done] = st.b0;
+                coef[1][1 + done] = st.b1;
+                coef[2][1 + done] = st.b2;
+                coef[3][1 + done] = st.a1;
+                coef[4][1 + done] = st.a2;
                 even = even && sameBits(st.b0, st.b2);
             }
             SteppedPlan& out = *p.job.out;
@@ -1767,10 +1797,11 @@ template <bool Wide>
             const float invSpan = 1.0f / float(kSpan * step);
             const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
             const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(step);
-            // Coefficient rows of the moving stretches with the coefficients
-            // before them in front: the stretch q moves from row[q] to row[q + 1].
-            float cur[5] = {cb0, cb1, cb2, ca1, ca2};
-            for (int j = 0, q = 0; j < stretches;) {
+            // The stretches in order, q the coefficient sets they moved through.
+            int q = 0;
+            for (int j = 0; j < stretches;) {
+                I4 lengths{};
+                if (j + 4 <= stretches) std::memcpy(&lengths, p.length + j, sizeof lengths);
                 if (longAt[j] && j + 4 * kSpan <= stretches && longAt[j + kSpan] && longAt[j + 2 * kSpan] &&
                     longAt[j + 3 * kSpan]) {
                     // Four spans in a row, coefficient by coefficient: lane s
@@ -1781,9 +1812,9 @@ template <bool Wide>
                     // cache lines of five copies.
 #pragma GCC unroll 1
                     for (int c = 0; c < 5; ++c) {
-                        F4 end;
-                        std::memcpy(&end, &coef[c][q], sizeof end);
-                        const F4 now = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        F4 now, end;
+                        std::memcpy(&now, &coef[c][q], sizeof now);
+                        std::memcpy(&end, &coef[c][q + 1], sizeof end);
                         const F4 d = (end - now) * invSpan;
                         const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
                                  now23 = __builtin_shufflevector(now, now, 2, 2, 2, 2, 3, 3, 3, 3),
@@ -1794,7 +1825,6 @@ template <bool Wide>
                         std::memcpy(&out.start[c][j + 2 * kSpan], &from23, sizeof from23);
                         std::memcpy(&out.delta[c][j], &d01, sizeof d01);
                         std::memcpy(&out.delta[c][j + 2 * kSpan], &d23, sizeof d23);
-                        cur[c] = end[3];
                     }
                     std::fill_n(out.hold + j, 4 * kSpan, false);
                     j += 4 * kSpan;
@@ -1805,8 +1835,9 @@ template <bool Wide>
                     // One line over the span, its stretches starting on it:
                     // the five coefficients side by side in one vector, the
                     // same operations lane by lane, then turned into rows.
-                    const F8 now = {cur[0], cur[1], cur[2], cur[3], cur[4], 0, 0, 0};
-                    const F8 end = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
+                    const F8 now = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
+                    const F8 end = {coef[0][q + 1], coef[1][q + 1], coef[2][q + 1], coef[3][q + 1],
+                                    coef[4][q + 1], 0, 0, 0};
                     const F8 d = (end - now) * invSpan;
                     F8 from[kSpan];
                     for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
@@ -1825,35 +1856,31 @@ template <bool Wide>
                         const F4 delta = F4{} + d[c];
                         std::memcpy(&out.start[c][j], &starts, sizeof starts);
                         std::memcpy(&out.delta[c][j], &delta, sizeof delta);
-                        cur[c] = end[c];
                     }
                     for (int k = 0; k < kSpan; ++k) out.hold[j + k] = false;
                     j += kSpan;
                     ++q;
                     continue;
                 }
-                if (j + 4 <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                    p.length[j + 2] == step && p.length[j + 3] == step) {
+                if (allOf(lengths == step)) {
                     // Four moving stretches at once, lane by lane the sums below.
                     for (int c = 0; c < 5; ++c) {
-                        F4 end;
-                        std::memcpy(&end, &coef[c][q], sizeof end);
-                        const F4 from = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        F4 from, end;
+                        std::memcpy(&from, &coef[c][q], sizeof from);
+                        std::memcpy(&end, &coef[c][q + 1], sizeof end);
                         const F4 delta = (end - from) * invStep;
                         std::memcpy(&out.start[c][j], &from, sizeof from);
                         std::memcpy(&out.delta[c][j], &delta, sizeof delta);
-                        cur[c] = end[3];
                     }
                     for (int k = 0; k < 4; ++k) out.hold[j + k] = false;
                     j += 4;
                     q += 4;
                     continue;
                 }
-                if (j + 4 <= stretches && p.length[j] == 0 && p.length[j + 1] == 0 && p.length[j + 2] == 0 &&
-                    p.length[j + 3] == 0) {
+                if (j + 4 <= stretches && allOf(lengths == 0)) {
                     // Four held stretches at once, as below.
                     for (int c = 0; c < 5; ++c) {
-                        const F4 from = F4{} + cur[c], none{};
+                        const F4 from = F4{} + coef[c][q], none{};
                         std::memcpy(&out.start[c][j], &from, sizeof from);
                         std::memcpy(&out.delta[c][j], &none, sizeof none);
                     }
@@ -1863,7 +1890,7 @@ template <bool Wide>
                 }
                 if (p.length[j] == 0) {
                     for (int c = 0; c < 5; ++c) {
-                        out.start[c][j] = cur[c];
+                        out.start[c][j] = coef[c][q];
                         out.delta[c][j] = 0;
                     }
                     out.hold[j++] = true;
@@ -1871,10 +1898,8 @@ template <bool Wide>
                 }
                 const float inv = p.length[j] == step ? invStep : 1.0f / float(p.length[j]);
                 for (int c = 0; c < 5; ++c) {
-                    const float end = coef[c][q];
-                    out.start[c][j] = cur[c];
-                    out.delta[c][j] = (end - cur[c]) * inv;
-                    cur[c] = end;
+                    out.start[c][j] = coef[c][q];
+                    out.delta[c][j] = (coef[c][q + 1] - coef[c][q]) * inv;
                 }
                 out.hold[j++] = false;
                 ++q;
@@ -1882,16 +1907,11 @@ template <bool Wide>
             // runLanes reads the rows four stretches at a time.
             for (int j = stretches; j % 4 != 0; ++j)
                 for (int c = 0; c < 5; ++c) out.start[c][j] = out.delta[c][j] = 0;
-            cb0 = cur[0];
-            cb1 = cur[1];
-            cb2 = cur[2];
-            ca1 = cur[3];
-            ca2 = cur[4];
-            st.b0 = cb0;
-            st.b1 = cb1;
-            st.b2 = cb2;
-            st.a1 = ca1;
-            st.a2 = ca2;
+            st.b0 = coef[0][q];
+            st.b1 = coef[1][q];
+            st.b2 = coef[2][q];
+            st.a1 = coef[3][q];
+            st.a2 = coef[4][q];
             st.lastCutoff = p.lc;
             st.lastResonance = p.lr;
             st.lastDrive = p.ld;
