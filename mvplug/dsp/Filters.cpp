@@ -476,33 +476,46 @@ inline double wholeOf(const PieceWeights& w, float v) {
     return pieceSum(w, F4{} + v, F4{} + v);
 }
 
+// Correctly rounded square roots lane by lane, as std::sqrt.
+[[gnu::always_inline]] inline void sqrtLanes(const F4& x, F4& out) {
+#if defined(__SSE2__)
+    out = (F4)_mm_sqrt_ps((__m128)x);
+#else
+    out = F4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+[[gnu::always_inline]] inline void sqrtLanes(const F8& x, F8& out) {
+    F4 lo, hi;
+    sqrtLanes(__builtin_shufflevector(x, x, 0, 1, 2, 3), lo);
+    sqrtLanes(__builtin_shufflevector(x, x, 4, 5, 6, 7), hi);
+    out = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 // The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
-// for four targets at once, lane by lane the same operations: b0, b1, b2,
-// a1 and a2 in out.
+// for four (V = F4) or eight (F8) targets at once, lane by lane the same
+// operations: b0, b1, b2, a1 and a2 in out.
+template <typename V>
 [[gnu::always_inline]] inline void lowHighPassOf(std::int8_t type, std::int8_t slope, const float* c,
-                                                 const float* r, float rateRatio, F4 (&out)[5]) {
-    F4 vc, vr;
+                                                 const float* r, float rateRatio, V (&out)[5]) {
+    V vc, vr;
     std::memcpy(&vc, c, sizeof vc);
     std::memcpy(&vr, r, sizeof vr);
-    const F4 w = rateRatio * (vc * kPi);
+    const V w = rateRatio * (vc * kPi);
     const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
-    const F4 t = w * w;
-    const F4 sn =
+    const V t = w * w;
+    const V sn =
         w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
              1.0f);
-    const F4 k =
+    const V k =
         ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
-    const F4 tr = T * vr;
-#if defined(__SSE2__)
-    const F4 root = (F4)_mm_sqrt_ps((__m128)tr);  // correctly rounded, as std::sqrt
-#else
-    const F4 root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
-#endif
-    const F4 curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
-    const F4 alpha = sn * (curve * 0.5f);
-    const F4 beta = (1 - alpha) * 0.5f / (alpha + 1);
-    const F4 gamma = (beta + 0.5f) * k;
-    const F4 a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
+    const V tr = T * vr;
+    V root;
+    sqrtLanes(tr, root);
+    const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
+    const V alpha = sn * (curve * 0.5f);
+    const V beta = (1 - alpha) * 0.5f / (alpha + 1);
+    const V gamma = (beta + 0.5f) * k;
+    const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
     out[0] = 2 * a0;
     out[1] = (type == LowPass ? 4.0f : -4.0f) * a0;
     out[2] = out[0];
@@ -1181,9 +1194,8 @@ namespace {
                                             SteppedPlan& out) {
     constexpr int spans = kCallPieces / kSpan;
     static_assert(spans == 8 && kSpan == 4);
-    F4 lo[5], hi[5];
-    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, lo);
-    lowHighPassOf(st.type, st.slope, tc + 4, tr + 4, rateRatio, hi);
+    F8 ends[5];
+    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, ends);
     // Both passes give b2 as b0.
     out.evenEnds = sameBits(st.b0, st.b2);
     const float invSpan = 1.0f / float(kSpan * kPiece);
@@ -1191,7 +1203,7 @@ namespace {
     float* const coefficients[5] = {&st.b0, &st.b1, &st.b2, &st.a1, &st.a2};
 #pragma GCC unroll 1
     for (int c = 0; c < 5; ++c) {
-        const F8 end = __builtin_shufflevector(lo[c], hi[c], 0, 1, 2, 3, 4, 5, 6, 7);
+        const F8 end = ends[c];
         const F8 now = __builtin_shufflevector(F8{} + *coefficients[c], end, 0, 8, 9, 10, 11, 12, 13, 14);
         const F8 d = (end - now) * invSpan;
         const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
@@ -1270,9 +1282,15 @@ template <bool Wide>
         int whole;     // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
         // The spans of four stretches from spansFrom on (up to spansTo) whose
-        // line was decided as their targets came; longSpan[s]: span s's.
+        // line was decided as their targets came, there in longAt.
         int spansFrom, spansTo;
-        bool longSpan[SteppedPlan::MaxStretches / kSpan];
+        // Long spans: four whole moving stretches whose targets stay close
+        // to those of the coefficients before them take exact coefficients
+        // at their end only, the ends between on the straight line. The
+        // error of that line grows with the square of the movement, which
+        // the bound keeps far below that of a fast sweep's stretch.
+        // longAt[j]: whether the span from stretch j is one.
+        bool longAt[SteppedPlan::MaxStretches];
         // Where the spans start at the first stretch: the targets of their
         // coefficients in tc and tr as the spans' test leaves them (up to
         // spansNeeded), and the cutoff target at their end.
@@ -1280,7 +1298,7 @@ template <bool Wide>
         bool callLong;  // planned whole by wholeCall: stage and plan done
         int spansNeeded;
         float spansCutoff;
-        float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
+        float tc[SteppedPlan::MaxStretches + 4], tr[SteppedPlan::MaxStretches + 4],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
         const PieceWeights *cutoffPieces, *resonancePieces;
@@ -1408,6 +1426,7 @@ template <bool Wide>
             Planner& p = planners[v];
             if (p.settled) continue;
             FilterStage& st = *p.st;
+            std::memset(p.longAt, 0, sizeof p.longAt);
             const float base = st.cutoff, res = st.resonance, drv = st.drive;
             double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
             // A still resonance whose sum over a stretch of this length gave
@@ -1549,7 +1568,7 @@ template <bool Wide>
                         const F4 dc = c - lc;
                         const F4 ac = (F4)((I4)dc & 0x7FFFFFFF);
                         const bool slow = lc >= kLongFloor && allOf(ac <= kSlowCutoff * lc);
-                        p.longSpan[j0 / kSpan] = slow;
+                        p.longAt[j0] = slow;
                         if (packed) {
                             // A long span needs the targets at its end, another
                             // those of every stretch (needed <= j0).
@@ -1687,15 +1706,9 @@ template <bool Wide>
             coef[2][0] = st.b2;
             coef[3][0] = st.a1;
             coef[4][0] = st.a2;
-            // Long spans: four whole moving stretches whose targets stay close
-            // to those of the coefficients before them take exact coefficients
-            // at their end only, the ends between on the straight line. The
-            // error of that line grows with the square of the movement, which
-            // the bound keeps far below that of a fast sweep's stretch.
-            bool longAt[SteppedPlan::MaxStretches];
+            bool* const longAt = p.longAt;
             int needed = moving;  // coefficient sets computed exactly
             const bool lowHigh = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
-            std::memset(longAt, 0, sizeof longAt);
             if (lowHigh && moving >= kSpan) {
                 float fc = st.lastCutoff, fr = st.lastResonance;
                 needed = 0;
@@ -1724,7 +1737,7 @@ template <bool Wide>
                 int j = 0, q = 0;
                 if (p.spansPacked) {
                     // The spans from the first stretch, tested as their targets came.
-                    for (; j < p.spansTo; j += kSpan) longAt[j] = p.longSpan[j / kSpan];
+                    j = p.spansTo;
                     q = j;
                     needed = p.spansNeeded;
                     fc = p.spansCutoff;
@@ -1737,8 +1750,7 @@ template <bool Wide>
                     }
                     // Decided as the targets came, as span decides it: the
                     // resonance there is fr throughout.
-                    if (p.longSpan[j / kSpan]) {
-                        longAt[j] = true;
+                    if (longAt[j]) {
                         p.tc[needed] = p.tc[q + 3];
                         p.tr[needed++] = p.tr[q + 3];
                     } else {
@@ -1750,8 +1762,9 @@ template <bool Wide>
                     fr = p.tr[q + 3];
                 }
                 while (j < stretches) {
-                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                    I4 lengths{};
+                    if (j + kSpan <= stretches) std::memcpy(&lengths, p.length + j, sizeof lengths);
+                    if (allOf(lengths == step)) {
                         span(j, q);
                         j += kSpan;
                         q += kSpan;
@@ -1769,14 +1782,20 @@ template <bool Wide>
             int done = 0;
             if (lowHigh && needed > 0) {
                 // The last four padded with the last targets.
-                for (int q = needed; q < needed + 3; ++q) {
-                    p.tc[q] = p.tc[needed - 1];
-                    p.tr[q] = p.tr[needed - 1];
+                const F4 lastC = F4{} + p.tc[needed - 1], lastR = F4{} + p.tr[needed - 1];
+                std::memcpy(p.tc + needed, &lastC, sizeof lastC);
+                std::memcpy(p.tr + needed, &lastR, sizeof lastR);
+                // Eight at a time while more than four are left.
+                for (; needed - done > 4; done += 8) {
+                    F8 rows[5];
+                    lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
+                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
                 }
-                for (; done < needed; done += 4) {
+                if (done < needed) {
                     F4 rows[5];
                     lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
                     for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
+                    done += 4;
                 }
             }
             // Both passes give b2 as b0.
