@@ -476,46 +476,33 @@ inline double wholeOf(const PieceWeights& w, float v) {
     return pieceSum(w, F4{} + v, F4{} + v);
 }
 
-// Correctly rounded square roots lane by lane, as std::sqrt.
-[[gnu::always_inline]] inline void sqrtLanes(const F4& x, F4& out) {
-#if defined(__SSE2__)
-    out = (F4)_mm_sqrt_ps((__m128)x);
-#else
-    out = F4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
-#endif
-}
-[[gnu::always_inline]] inline void sqrtLanes(const F8& x, F8& out) {
-    F4 lo, hi;
-    sqrtLanes(__builtin_shufflevector(x, x, 0, 1, 2, 3), lo);
-    sqrtLanes(__builtin_shufflevector(x, x, 4, 5, 6, 7), hi);
-    out = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
 // The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
-// for four (V = F4) or eight (F8) targets at once, lane by lane the same
-// operations: b0, b1, b2, a1 and a2 in out.
-template <typename V>
+// for four targets at once, lane by lane the same operations: b0, b1, b2,
+// a1 and a2 in out.
 [[gnu::always_inline]] inline void lowHighPassOf(std::int8_t type, std::int8_t slope, const float* c,
-                                                 const float* r, float rateRatio, V (&out)[5]) {
-    V vc, vr;
+                                                 const float* r, float rateRatio, F4 (&out)[5]) {
+    F4 vc, vr;
     std::memcpy(&vc, c, sizeof vc);
     std::memcpy(&vr, r, sizeof vr);
-    const V w = rateRatio * (vc * kPi);
+    const F4 w = rateRatio * (vc * kPi);
     const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
-    const V t = w * w;
-    const V sn =
+    const F4 t = w * w;
+    const F4 sn =
         w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
              1.0f);
-    const V k =
+    const F4 k =
         ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
-    const V tr = T * vr;
-    V root;
-    sqrtLanes(tr, root);
-    const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
-    const V alpha = sn * (curve * 0.5f);
-    const V beta = (1 - alpha) * 0.5f / (alpha + 1);
-    const V gamma = (beta + 0.5f) * k;
-    const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
+    const F4 tr = T * vr;
+#if defined(__SSE2__)
+    const F4 root = (F4)_mm_sqrt_ps((__m128)tr);  // correctly rounded, as std::sqrt
+#else
+    const F4 root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
+#endif
+    const F4 curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
+    const F4 alpha = sn * (curve * 0.5f);
+    const F4 beta = (1 - alpha) * 0.5f / (alpha + 1);
+    const F4 gamma = (beta + 0.5f) * k;
+    const F4 a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
     out[0] = 2 * a0;
     out[1] = (type == LowPass ? 4.0f : -4.0f) * a0;
     out[2] = out[0];
@@ -1194,8 +1181,9 @@ namespace {
                                             SteppedPlan& out) {
     constexpr int spans = kCallPieces / kSpan;
     static_assert(spans == 8 && kSpan == 4);
-    F8 ends[5];
-    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, ends);
+    F4 lo[5], hi[5];
+    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, lo);
+    lowHighPassOf(st.type, st.slope, tc + 4, tr + 4, rateRatio, hi);
     // Both passes give b2 as b0.
     out.evenEnds = sameBits(st.b0, st.b2);
     const float invSpan = 1.0f / float(kSpan * kPiece);
@@ -1203,7 +1191,7 @@ namespace {
     float* const coefficients[5] = {&st.b0, &st.b1, &st.b2, &st.a1, &st.a2};
 #pragma GCC unroll 1
     for (int c = 0; c < 5; ++c) {
-        const F8 end = ends[c];
+        const F8 end = __builtin_shufflevector(lo[c], hi[c], 0, 1, 2, 3, 4, 5, 6, 7);
         const F8 now = __builtin_shufflevector(F8{} + *coefficients[c], end, 0, 8, 9, 10, 11, 12, 13, 14);
         const F8 d = (end - now) * invSpan;
         const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
@@ -1785,17 +1773,10 @@ template <bool Wide>
                 const F4 lastC = F4{} + p.tc[needed - 1], lastR = F4{} + p.tr[needed - 1];
                 std::memcpy(p.tc + needed, &lastC, sizeof lastC);
                 std::memcpy(p.tr + needed, &lastR, sizeof lastR);
-                // Eight at a time while more than four are left.
-                for (; needed - done > 4; done += 8) {
-                    F8 rows[5];
-                    lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
-                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
-                }
-                if (done < needed) {
+                for (; done < needed; done += 4) {
                     F4 rows[5];
                     lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
                     for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
-                    done += 4;
                 }
             }
             // Both passes give b2 as b0.
