@@ -409,11 +409,12 @@ struct CallLine {
     float end = lc;  // the target before the pair's first span
     for (int h = 0; h < pairs; ++h) {
         const D4 lo = w.callPower[2 * h] * from + (df * w.callFirst[2 * h] + dl * w.callLast[2 * h]);
-        const D4 hi = w.callPower[2 * h + 1] * from + (df * w.callFirst[2 * h + 1] + dl * w.callLast[2 * h + 1]);
+        const D4 hi =
+            w.callPower[2 * h + 1] * from + (df * w.callFirst[2 * h + 1] + dl * w.callLast[2 * h + 1]);
         std::memcpy(out.state + 8 * h, &lo, sizeof lo);
         std::memcpy(out.state + 8 * h + 4, &hi, sizeof hi);
-        const F8 c = __builtin_shufflevector(__builtin_convertvector(lo, F4), __builtin_convertvector(hi, F4), 0, 1,
-                                             2, 3, 4, 5, 6, 7);
+        const F8 c = __builtin_shufflevector(__builtin_convertvector(lo, F4), __builtin_convertvector(hi, F4),
+                                             0, 1, 2, 3, 4, 5, 6, 7);
         std::memcpy(out.c + 8 * h, &c, sizeof c);
         // Stretch k holds where its first target is that of k - 1; each
         // span keeps within the bound from the targets before it.
@@ -425,7 +426,8 @@ struct CallLine {
         fails |= ~(before >= kLongFloor);
         end = c[7];
     }
-    return !anyOf(__builtin_shufflevector(fails, fails, 0, 1, 2, 3) | __builtin_shufflevector(fails, fails, 4, 5, 6, 7));
+    return !anyOf(__builtin_shufflevector(fails, fails, 0, 1, 2, 3) |
+                  __builtin_shufflevector(fails, fails, 4, 5, 6, 7));
 }
 
 // The state after frames [k0, k1) of a row, one(i) the target of frame i:
@@ -1177,8 +1179,8 @@ namespace {
 // end of the span before, the stretches starting on it; the operations of
 // the rows of four spans at a time, all eight spans in a vector. Leaves the
 // stage's coefficients at the call's end.
-[[gnu::always_inline]] inline void callRows(FilterStage& st, const float* tc, const float* tr, float rateRatio,
-                                            SteppedPlan& out) {
+[[gnu::always_inline]] inline void callRows(FilterStage& st, const float* tc, const float* tr,
+                                            float rateRatio, SteppedPlan& out) {
     constexpr int spans = kCallPieces / kSpan;
     static_assert(spans == 8 && kSpan == 4);
     F4 lo[5], hi[5];
@@ -1220,7 +1222,8 @@ namespace {
 // changed, for any other. Out of line: one copy of its code, called once
 // per call at most.
 [[gnu::always_inline]] inline bool wholeCall(FilterStage& st, const PieceWeights& pieces, const float* row,
-                                             float base, float lr, float ld, float rateRatio, SteppedPlan& out) {
+                                             float base, float lr, float ld, float rateRatio,
+                                             SteppedPlan& out) {
     CallLine call;
     if (!callLine(pieces, row, base, st.cutoffSmoothing.state, st.lastCutoff, call)) return false;
     constexpr int spans = kCallPieces / kSpan;
@@ -1237,15 +1240,17 @@ namespace {
     return true;
 }
 
-[[gnu::noinline]] bool wholeCallDefault(FilterStage& st, const PieceWeights& pieces, const float* row, float base,
-                                        float lr, float ld, float rateRatio, SteppedPlan& out) {
+[[gnu::noinline]] bool wholeCallDefault(FilterStage& st, const PieceWeights& pieces, const float* row,
+                                        float base, float lr, float ld, float rateRatio, SteppedPlan& out) {
     return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
 }
 
 #if MV_FILTER_WIDE
-[[gnu::noinline]] __attribute__((target("avx2"))) bool wholeCallWide(FilterStage& st, const PieceWeights& pieces,
+[[gnu::noinline]] __attribute__((target("avx2"))) bool wholeCallWide(FilterStage& st,
+                                                                     const PieceWeights& pieces,
                                                                      const float* row, float base, float lr,
-                                                                     float ld, float rateRatio, SteppedPlan& out) {
+                                                                     float ld, float rateRatio,
+                                                                     SteppedPlan& out) {
     return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
 }
 #endif
@@ -1836,8 +1841,14 @@ template <bool Wide>
                     // the five coefficients side by side in one vector, the
                     // same operations lane by lane, then turned into rows.
                     const F8 now = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
-                    const F8 end = {coef[0][q + 1], coef[1][q + 1], coef[2][q + 1], coef[3][q + 1],
-                                    coef[4][q + 1], 0, 0, 0};
+                    const F8 end = {coef[0][q + 1],
+                                    coef[1][q + 1],
+                                    coef[2][q + 1],
+                                    coef[3][q + 1],
+                                    coef[4][q + 1],
+                                    0,
+                                    0,
+                                    0};
                     const F8 d = (end - now) * invSpan;
                     F8 from[kSpan];
                     for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
