@@ -381,38 +381,53 @@ struct CallLine {
 };
 [[gnu::always_inline]] inline bool callLine(const PieceWeights& w, const float* row, float base, double state,
                                             float lc, CallLine& out) {
-    constexpr int groups = kCallPieces / 4;
-    F4 f[groups];
-    for (int g = 0; g < groups; ++g) {
-        const float* const at = row + 4 * g * kPiece;
-        f[g] = clamp4(base + F4{at[0], at[kPiece], at[2 * kPiece], at[3 * kPiece]}, kMinCutoff, kMaxCutoff);
+    // Two groups of four pieces to a vector: the same operations lane by
+    // lane as one group at a time.
+    constexpr int pairs = kCallPieces / 8;
+    F8 f[pairs];
+    for (int h = 0; h < pairs; ++h) {
+        const float* const at = row + 8 * h * kPiece;
+        const F8 x = {at[0],          at[kPiece],     at[2 * kPiece], at[3 * kPiece],
+                      at[4 * kPiece], at[5 * kPiece], at[6 * kPiece], at[7 * kPiece]};
+        const F8 fa = (F8)((I8)(base + x - kMinCutoff) & 0x7FFFFFFF),
+                 fb = (F8)((I8)(base + x - kMaxCutoff) & 0x7FFFFFFF);
+        f[h] = ((fa + kMinCutoff + kMaxCutoff) - fb) * 0.5f;
     }
     const float first = f[0][0], last = clamp(base + row[kCallPieces * kPiece - 1], kMinCutoff, kMaxCutoff);
     // The pieces' first frames on the line, within the tolerance of onLine.
     constexpr float n = kCallPieces * kPiece - 1;
-    I4 on = I4{} - 1;
-    for (int g = 0; g < groups; ++g) {
-        const F4 at = (F4{0, 1, 2, 3} + float(4 * g)) * (kPiece / n);
-        const F4 off = (F4)((I4)(f[g] - (first + (last - first) * at)) & 0x7FFFFFFF);
-        on &= off <= 4e-6f * f[g];
+    I8 on = I8{} - 1;
+    for (int h = 0; h < pairs; ++h) {
+        const F8 at = (F8{0, 1, 2, 3, 4, 5, 6, 7} + float(8 * h)) * (kPiece / n);
+        const F8 off = (F8)((I8)(f[h] - (first + (last - first) * at)) & 0x7FFFFFFF);
+        on &= off <= 4e-6f * f[h];
     }
-    if (!allOf(on)) return false;
+    if (!allOf(__builtin_shufflevector(on, on, 0, 1, 2, 3) & __builtin_shufflevector(on, on, 4, 5, 6, 7)))
+        return false;
     const D4 from = D4{} + state, df = D4{} + double(first), dl = D4{} + double(last);
-    I4 fails{};
-    F4 before = F4{} + lc;  // the targets before each span, in every lane
-    for (int g = 0; g < groups; ++g) {
-        const D4 lo = w.callPower[g] * from + (df * w.callFirst[g] + dl * w.callLast[g]);
-        std::memcpy(out.state + 4 * g, &lo, sizeof lo);
-        const F4 c = __builtin_convertvector(lo, F4);
-        std::memcpy(out.c + 4 * g, &c, sizeof c);
-        // Stretch k holds where its first target is that of k - 1.
-        fails |= f[g] == __builtin_shufflevector(before, c, 0, 4, 5, 6);
-        const F4 ac = (F4)((I4)(c - before) & 0x7FFFFFFF);
+    I8 fails{};
+    float end = lc;  // the target before the pair's first span
+    for (int h = 0; h < pairs; ++h) {
+        const D4 lo = w.callPower[2 * h] * from + (df * w.callFirst[2 * h] + dl * w.callLast[2 * h]);
+        const D4 hi =
+            w.callPower[2 * h + 1] * from + (df * w.callFirst[2 * h + 1] + dl * w.callLast[2 * h + 1]);
+        std::memcpy(out.state + 8 * h, &lo, sizeof lo);
+        std::memcpy(out.state + 8 * h + 4, &hi, sizeof hi);
+        const F8 c = __builtin_shufflevector(__builtin_convertvector(lo, F4), __builtin_convertvector(hi, F4),
+                                             0, 1, 2, 3, 4, 5, 6, 7);
+        std::memcpy(out.c + 8 * h, &c, sizeof c);
+        // Stretch k holds where its first target is that of k - 1; each
+        // span keeps within the bound from the targets before it.
+        const F8 previous = __builtin_shufflevector(F8{} + end, c, 0, 8, 9, 10, 11, 12, 13, 14);
+        fails |= f[h] == previous;
+        const F8 before = __builtin_shufflevector(previous, previous, 0, 0, 0, 0, 4, 4, 4, 4);
+        const F8 ac = (F8)((I8)(c - before) & 0x7FFFFFFF);
         fails |= ~(ac <= kSlowCutoff * before);
-        if (!(before[0] >= kLongFloor)) return false;
-        before = F4{} + c[3];
+        fails |= ~(before >= kLongFloor);
+        end = c[7];
     }
-    return !anyOf(fails);
+    return !anyOf(__builtin_shufflevector(fails, fails, 0, 1, 2, 3) |
+                  __builtin_shufflevector(fails, fails, 4, 5, 6, 7));
 }
 
 // The state after frames [k0, k1) of a row, one(i) the target of frame i:
@@ -1157,6 +1172,91 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
     return true;
 }
 
+namespace {
+
+// The rows of a call that callLine took whole: the coefficients for the
+// eight targets at its spans' ends (tc, tr), each span one line from the
+// end of the span before, the stretches starting on it; the operations of
+// the rows of four spans at a time, all eight spans in a vector. Leaves the
+// stage's coefficients at the call's end.
+[[gnu::always_inline]] inline void callRows(FilterStage& st, const float* tc, const float* tr,
+                                            float rateRatio, SteppedPlan& out) {
+    constexpr int spans = kCallPieces / kSpan;
+    static_assert(spans == 8 && kSpan == 4);
+    F4 lo[5], hi[5];
+    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, lo);
+    lowHighPassOf(st.type, st.slope, tc + 4, tr + 4, rateRatio, hi);
+    // Both passes give b2 as b0.
+    out.evenEnds = sameBits(st.b0, st.b2);
+    const float invSpan = 1.0f / float(kSpan * kPiece);
+    const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(kPiece);
+    float* const coefficients[5] = {&st.b0, &st.b1, &st.b2, &st.a1, &st.a2};
+#pragma GCC unroll 1
+    for (int c = 0; c < 5; ++c) {
+        const F8 end = __builtin_shufflevector(lo[c], hi[c], 0, 1, 2, 3, 4, 5, 6, 7);
+        const F8 now = __builtin_shufflevector(F8{} + *coefficients[c], end, 0, 8, 9, 10, 11, 12, 13, 14);
+        const F8 d = (end - now) * invSpan;
+        const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
+                 now23 = __builtin_shufflevector(now, now, 2, 2, 2, 2, 3, 3, 3, 3),
+                 now45 = __builtin_shufflevector(now, now, 4, 4, 4, 4, 5, 5, 5, 5),
+                 now67 = __builtin_shufflevector(now, now, 6, 6, 6, 6, 7, 7, 7, 7),
+                 d01 = __builtin_shufflevector(d, d, 0, 0, 0, 0, 1, 1, 1, 1),
+                 d23 = __builtin_shufflevector(d, d, 2, 2, 2, 2, 3, 3, 3, 3),
+                 d45 = __builtin_shufflevector(d, d, 4, 4, 4, 4, 5, 5, 5, 5),
+                 d67 = __builtin_shufflevector(d, d, 6, 6, 6, 6, 7, 7, 7, 7);
+        const F8 from[4] = {now01 + twoSpanSteps * d01, now23 + twoSpanSteps * d23,
+                            now45 + twoSpanSteps * d45, now67 + twoSpanSteps * d67};
+        const F8 steps[4] = {d01, d23, d45, d67};
+        std::memcpy(out.start[c], from, sizeof from);
+        std::memcpy(out.delta[c], steps, sizeof steps);
+        *coefficients[c] = end[7];
+    }
+    std::fill_n(out.hold, spans * kSpan, false);
+}
+
+// A whole call of the lane planning (kCallPieces pieces at step kPiece,
+// the smoothing's state and targets those of the stage, a resonance that
+// holds at lr and its drive ld) whose row lies on one line and takes long
+// spans throughout (callLine): the smoothing, targets, coefficients and
+// rows of the call, as the planning's loops give them. False, with nothing
+// changed, for any other. Out of line: one copy of its code, called once
+// per call at most.
+[[gnu::always_inline]] inline bool wholeCall(FilterStage& st, const PieceWeights& pieces, const float* row,
+                                             float base, float lr, float ld, float rateRatio,
+                                             SteppedPlan& out) {
+    CallLine call;
+    if (!callLine(pieces, row, base, st.cutoffSmoothing.state, st.lastCutoff, call)) return false;
+    constexpr int spans = kCallPieces / kSpan;
+    float tc[spans], tr[spans];
+    for (int q = 0; q < spans; ++q) {
+        tc[q] = call.c[(q + 1) * kSpan - 1];
+        tr[q] = lr;
+    }
+    callRows(st, tc, tr, rateRatio, out);
+    st.cutoffSmoothing.state = call.state[kCallPieces - 1];
+    st.lastCutoff = call.c[kCallPieces - 1];
+    st.lastResonance = lr;
+    st.lastDrive = ld;
+    return true;
+}
+
+[[gnu::noinline]] bool wholeCallDefault(FilterStage& st, const PieceWeights& pieces, const float* row,
+                                        float base, float lr, float ld, float rateRatio, SteppedPlan& out) {
+    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
+}
+
+#if MV_FILTER_WIDE
+[[gnu::noinline]] __attribute__((target("avx2"))) bool wholeCallWide(FilterStage& st,
+                                                                     const PieceWeights& pieces,
+                                                                     const float* row, float base, float lr,
+                                                                     float ld, float rateRatio,
+                                                                     SteppedPlan& out) {
+    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
+}
+#endif
+
+}  // namespace
+
 // The stretch loop of runStepped without the filtering, for several stages
 // stretch by stretch, so that their smoothing chains run side by side: the
 // same smoothing, coefficients and steps. Null rows take the job's values
@@ -1175,16 +1275,23 @@ template <bool Wide>
         int whole;     // the stretches from the first that all move over step frames
         bool settled;  // values only, which the smoothing has reached: every stretch holds
         // The spans of four stretches from spansFrom on (up to spansTo) whose
-        // line was decided as their targets came; longSpan[s]: span s's.
+        // line was decided as their targets came, there in longAt.
         int spansFrom, spansTo;
-        bool longSpan[SteppedPlan::MaxStretches / kSpan];
+        // Long spans: four whole moving stretches whose targets stay close
+        // to those of the coefficients before them take exact coefficients
+        // at their end only, the ends between on the straight line. The
+        // error of that line grows with the square of the movement, which
+        // the bound keeps far below that of a fast sweep's stretch.
+        // longAt[j]: whether the span from stretch j is one.
+        bool longAt[SteppedPlan::MaxStretches];
         // Where the spans start at the first stretch: the targets of their
         // coefficients in tc and tr as the spans' test leaves them (up to
         // spansNeeded), and the cutoff target at their end.
         bool spansPacked;
+        bool callLong;  // planned whole by wholeCall: stage and plan done
         int spansNeeded;
         float spansCutoff;
-        float tc[SteppedPlan::MaxStretches + 3], tr[SteppedPlan::MaxStretches + 3],
+        float tc[SteppedPlan::MaxStretches + 4], tr[SteppedPlan::MaxStretches + 4],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
         const PieceWeights *cutoffPieces, *resonancePieces;
@@ -1279,6 +1386,7 @@ template <bool Wide>
             p.whole = 0;
             p.spansFrom = p.spansTo = 0;
             p.spansPacked = false;
+            p.callLong = false;
             {
                 // firstMove's test of the first frame, which without a cutoff
                 // row stands for all of them.
@@ -1311,6 +1419,7 @@ template <bool Wide>
             Planner& p = planners[v];
             if (p.settled) continue;
             FilterStage& st = *p.st;
+            std::memset(p.longAt, 0, sizeof p.longAt);
             const float base = st.cutoff, res = st.resonance, drv = st.drive;
             double cs = st.cutoffSmoothing.state, rs = st.resonanceSmoothing.state;
             // A still resonance whose sum over a stretch of this length gave
@@ -1393,22 +1502,15 @@ template <bool Wide>
                 int filled = from;  // the stretches whose length, resonance and drive are written
                 const F4 heldR = F4{} + lr, heldD = F4{} + ld;
                 const I4 whole = I4{} + kPiece;
-                CallLine call;
-                if (packed && shapeHolds && last == kCallPieces &&
-                    callLine(pieces, row, base, cs, lc, call)) {
-                    // The loop below in one pass: every span long, each
-                    // needing the targets at its end.
-                    std::fill_n(p.length, kCallPieces, kPiece);
-                    std::fill_n(p.td, kCallPieces, ld);
-                    std::fill_n(p.tr, kCallPieces / kSpan, lr);
-                    for (int q = 0; q < kCallPieces / kSpan; ++q) {
-                        p.longSpan[q] = true;
-                        p.tc[q] = call.c[(q + 1) * kSpan - 1];
-                    }
-                    needed = kCallPieces / kSpan;
-                    filled = j0 = kCallPieces;
-                    cs = call.state[kCallPieces - 1];
-                    lc = call.c[kCallPieces - 1];
+                // The loop below and the rows in one pass where every span is long.
+                if (packed && shapeHolds && last == kCallPieces) {
+#if MV_FILTER_WIDE
+                    if constexpr (Wide)
+                        p.callLong = wholeCallWide(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);
+                    else
+#endif
+                        p.callLong = wholeCallDefault(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);
+                    if (p.callLong) continue;
                 }
                 for (; j0 + kSpan <= last; j0 += kSpan) {
                     const float* const at = row + j0 * kPiece;
@@ -1459,7 +1561,7 @@ template <bool Wide>
                         const F4 dc = c - lc;
                         const F4 ac = (F4)((I4)dc & 0x7FFFFFFF);
                         const bool slow = lc >= kLongFloor && allOf(ac <= kSlowCutoff * lc);
-                        p.longSpan[j0 / kSpan] = slow;
+                        p.longAt[j0] = slow;
                         if (packed) {
                             // A long span needs the targets at its end, another
                             // those of every stretch (needed <= j0).
@@ -1586,18 +1688,20 @@ template <bool Wide>
                 out.evenEnds = sameBits(st.b0, st.b2);
                 continue;
             }
+            if (p.callLong) continue;
             const int moving = p.moving;
-            float cb0 = st.b0, cb1 = st.b1, cb2 = st.b2, ca1 = st.a1, ca2 = st.a2;
-            float coef[5][SteppedPlan::MaxStretches + 3];
-            // Long spans: four whole moving stretches whose targets stay close
-            // to those of the coefficients before them take exact coefficients
-            // at their end only, the ends between on the straight line. The
-            // error of that line grows with the square of the movement, which
-            // the bound keeps far below that of a fast sweep's stretch.
-            bool longAt[SteppedPlan::MaxStretches];
+            // Coefficient rows of the moving stretches with the coefficients
+            // before them in front: the stretch q moves from row[q] to
+            // row[q + 1], and a stretch that holds after q keeps row[q].
+            float coef[5][SteppedPlan::MaxStretches + 4];
+            coef[0][0] = st.b0;
+            coef[1][0] = st.b1;
+            coef[2][0] = st.b2;
+            coef[3][0] = st.a1;
+            coef[4][0] = st.a2;
+            bool* const longAt = p.longAt;
             int needed = moving;  // coefficient sets computed exactly
             const bool lowHigh = (st.type == LowPass || st.type == HighPass) && st.slope != Slope6dB;
-            std::memset(longAt, 0, sizeof longAt);
             if (lowHigh && moving >= kSpan) {
                 float fc = st.lastCutoff, fr = st.lastResonance;
                 needed = 0;
@@ -1626,7 +1730,7 @@ template <bool Wide>
                 int j = 0, q = 0;
                 if (p.spansPacked) {
                     // The spans from the first stretch, tested as their targets came.
-                    for (; j < p.spansTo; j += kSpan) longAt[j] = p.longSpan[j / kSpan];
+                    j = p.spansTo;
                     q = j;
                     needed = p.spansNeeded;
                     fc = p.spansCutoff;
@@ -1639,8 +1743,7 @@ template <bool Wide>
                     }
                     // Decided as the targets came, as span decides it: the
                     // resonance there is fr throughout.
-                    if (p.longSpan[j / kSpan]) {
-                        longAt[j] = true;
+                    if (longAt[j]) {
                         p.tc[needed] = p.tc[q + 3];
                         p.tr[needed++] = p.tr[q + 3];
                     } else {
@@ -1652,8 +1755,9 @@ template <bool Wide>
                     fr = p.tr[q + 3];
                 }
                 while (j < stretches) {
-                    if (j + kSpan <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                        p.length[j + 2] == step && p.length[j + 3] == step) {
+                    I4 lengths{};
+                    if (j + kSpan <= stretches) std::memcpy(&lengths, p.length + j, sizeof lengths);
+                    if (allOf(lengths == step)) {
                         span(j, q);
                         j += kSpan;
                         q += kSpan;
@@ -1671,25 +1775,24 @@ template <bool Wide>
             int done = 0;
             if (lowHigh && needed > 0) {
                 // The last four padded with the last targets.
-                for (int q = needed; q < needed + 3; ++q) {
-                    p.tc[q] = p.tc[needed - 1];
-                    p.tr[q] = p.tr[needed - 1];
-                }
+                const F4 lastC = F4{} + p.tc[needed - 1], lastR = F4{} + p.tr[needed - 1];
+                std::memcpy(p.tc + needed, &lastC, sizeof lastC);
+                std::memcpy(p.tr + needed, &lastR, sizeof lastR);
                 for (; done < needed; done += 4) {
                     F4 rows[5];
                     lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
-                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][done], &rows[c], sizeof rows[c]);
+                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
                 }
             }
             // Both passes give b2 as b0.
-            bool even = sameBits(cb0, cb2);
+            bool even = sameBits(coef[0][0], coef[2][0]);
             for (; done < needed; ++done) {
                 st.computeCoefficients(p.tc[done], p.tr[done], p.td[done], rateRatio);
-                coef[0][done] = st.b0;
-                coef[1][done] = st.b1;
-                coef[2][done] = st.b2;
-                coef[3][done] = st.a1;
-                coef[4][done] = st.a2;
+                coef[0][1 + done] = st.b0;
+                coef[1][1 + done] = st.b1;
+                coef[2][1 + done] = st.b2;
+                coef[3][1 + done] = st.a1;
+                coef[4][1 + done] = st.a2;
                 even = even && sameBits(st.b0, st.b2);
             }
             SteppedPlan& out = *p.job.out;
@@ -1699,10 +1802,11 @@ template <bool Wide>
             const float invSpan = 1.0f / float(kSpan * step);
             const F4 spanSteps = F4{0, 1, 2, 3} * float(step);
             const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(step);
-            // Coefficient rows of the moving stretches with the coefficients
-            // before them in front: the stretch q moves from row[q] to row[q + 1].
-            float cur[5] = {cb0, cb1, cb2, ca1, ca2};
-            for (int j = 0, q = 0; j < stretches;) {
+            // The stretches in order, q the coefficient sets they moved through.
+            int q = 0;
+            for (int j = 0; j < stretches;) {
+                I4 lengths{};
+                if (j + 4 <= stretches) std::memcpy(&lengths, p.length + j, sizeof lengths);
                 if (longAt[j] && j + 4 * kSpan <= stretches && longAt[j + kSpan] && longAt[j + 2 * kSpan] &&
                     longAt[j + 3 * kSpan]) {
                     // Four spans in a row, coefficient by coefficient: lane s
@@ -1713,9 +1817,9 @@ template <bool Wide>
                     // cache lines of five copies.
 #pragma GCC unroll 1
                     for (int c = 0; c < 5; ++c) {
-                        F4 end;
-                        std::memcpy(&end, &coef[c][q], sizeof end);
-                        const F4 now = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        F4 now, end;
+                        std::memcpy(&now, &coef[c][q], sizeof now);
+                        std::memcpy(&end, &coef[c][q + 1], sizeof end);
                         const F4 d = (end - now) * invSpan;
                         const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
                                  now23 = __builtin_shufflevector(now, now, 2, 2, 2, 2, 3, 3, 3, 3),
@@ -1726,7 +1830,6 @@ template <bool Wide>
                         std::memcpy(&out.start[c][j + 2 * kSpan], &from23, sizeof from23);
                         std::memcpy(&out.delta[c][j], &d01, sizeof d01);
                         std::memcpy(&out.delta[c][j + 2 * kSpan], &d23, sizeof d23);
-                        cur[c] = end[3];
                     }
                     std::fill_n(out.hold + j, 4 * kSpan, false);
                     j += 4 * kSpan;
@@ -1737,8 +1840,15 @@ template <bool Wide>
                     // One line over the span, its stretches starting on it:
                     // the five coefficients side by side in one vector, the
                     // same operations lane by lane, then turned into rows.
-                    const F8 now = {cur[0], cur[1], cur[2], cur[3], cur[4], 0, 0, 0};
-                    const F8 end = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
+                    const F8 now = {coef[0][q], coef[1][q], coef[2][q], coef[3][q], coef[4][q], 0, 0, 0};
+                    const F8 end = {coef[0][q + 1],
+                                    coef[1][q + 1],
+                                    coef[2][q + 1],
+                                    coef[3][q + 1],
+                                    coef[4][q + 1],
+                                    0,
+                                    0,
+                                    0};
                     const F8 d = (end - now) * invSpan;
                     F8 from[kSpan];
                     for (int k = 0; k < kSpan; ++k) from[k] = now + spanSteps[k] * d;
@@ -1757,35 +1867,31 @@ template <bool Wide>
                         const F4 delta = F4{} + d[c];
                         std::memcpy(&out.start[c][j], &starts, sizeof starts);
                         std::memcpy(&out.delta[c][j], &delta, sizeof delta);
-                        cur[c] = end[c];
                     }
                     for (int k = 0; k < kSpan; ++k) out.hold[j + k] = false;
                     j += kSpan;
                     ++q;
                     continue;
                 }
-                if (j + 4 <= stretches && p.length[j] == step && p.length[j + 1] == step &&
-                    p.length[j + 2] == step && p.length[j + 3] == step) {
+                if (allOf(lengths == step)) {
                     // Four moving stretches at once, lane by lane the sums below.
                     for (int c = 0; c < 5; ++c) {
-                        F4 end;
-                        std::memcpy(&end, &coef[c][q], sizeof end);
-                        const F4 from = __builtin_shufflevector(F4{} + cur[c], end, 0, 4, 5, 6);
+                        F4 from, end;
+                        std::memcpy(&from, &coef[c][q], sizeof from);
+                        std::memcpy(&end, &coef[c][q + 1], sizeof end);
                         const F4 delta = (end - from) * invStep;
                         std::memcpy(&out.start[c][j], &from, sizeof from);
                         std::memcpy(&out.delta[c][j], &delta, sizeof delta);
-                        cur[c] = end[3];
                     }
                     for (int k = 0; k < 4; ++k) out.hold[j + k] = false;
                     j += 4;
                     q += 4;
                     continue;
                 }
-                if (j + 4 <= stretches && p.length[j] == 0 && p.length[j + 1] == 0 && p.length[j + 2] == 0 &&
-                    p.length[j + 3] == 0) {
+                if (j + 4 <= stretches && allOf(lengths == 0)) {
                     // Four held stretches at once, as below.
                     for (int c = 0; c < 5; ++c) {
-                        const F4 from = F4{} + cur[c], none{};
+                        const F4 from = F4{} + coef[c][q], none{};
                         std::memcpy(&out.start[c][j], &from, sizeof from);
                         std::memcpy(&out.delta[c][j], &none, sizeof none);
                     }
@@ -1795,7 +1901,7 @@ template <bool Wide>
                 }
                 if (p.length[j] == 0) {
                     for (int c = 0; c < 5; ++c) {
-                        out.start[c][j] = cur[c];
+                        out.start[c][j] = coef[c][q];
                         out.delta[c][j] = 0;
                     }
                     out.hold[j++] = true;
@@ -1803,10 +1909,8 @@ template <bool Wide>
                 }
                 const float inv = p.length[j] == step ? invStep : 1.0f / float(p.length[j]);
                 for (int c = 0; c < 5; ++c) {
-                    const float end = coef[c][q];
-                    out.start[c][j] = cur[c];
-                    out.delta[c][j] = (end - cur[c]) * inv;
-                    cur[c] = end;
+                    out.start[c][j] = coef[c][q];
+                    out.delta[c][j] = (coef[c][q + 1] - coef[c][q]) * inv;
                 }
                 out.hold[j++] = false;
                 ++q;
@@ -1814,16 +1918,11 @@ template <bool Wide>
             // runLanes reads the rows four stretches at a time.
             for (int j = stretches; j % 4 != 0; ++j)
                 for (int c = 0; c < 5; ++c) out.start[c][j] = out.delta[c][j] = 0;
-            cb0 = cur[0];
-            cb1 = cur[1];
-            cb2 = cur[2];
-            ca1 = cur[3];
-            ca2 = cur[4];
-            st.b0 = cb0;
-            st.b1 = cb1;
-            st.b2 = cb2;
-            st.a1 = ca1;
-            st.a2 = ca2;
+            st.b0 = coef[0][q];
+            st.b1 = coef[1][q];
+            st.b2 = coef[2][q];
+            st.a1 = coef[3][q];
+            st.a2 = coef[4][q];
             st.lastCutoff = p.lc;
             st.lastResonance = p.lr;
             st.lastDrive = p.ld;

@@ -1357,6 +1357,13 @@ TEST(FilterStage, SlowLinesOverWholeCallsSmoothAsTheExactForm) {
          true},
         {"holds, then moves",
          [](float v, float c, int k) { return k < 100 ? v : v + 5e-6f * c * float(k - 99); }, true},
+        // Off the line in the third quarter only, slowly enough for long spans.
+        {"bump in the third quarter",
+         [](float v, float c, int k) {
+             const float bump = k > 128 && k < 192 ? float(std::min(k - 128, 192 - k)) : 0.0f;
+             return v + 4e-6f * c * float(k + 1) + 6e-7f * c * bump;
+         },
+         true},
         {"fast line", [](float v, float c, int k) { return v + 2e-4f * c * float(k + 1); }, false},
         {"low line", [](float v, float c, int k) { return v + 4e-6f * c * float(k + 1); }, false, 0.15f, -80},
     };
