@@ -341,6 +341,31 @@ void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const f
     else
         run(std::false_type{});
 }
+
+// playLoop's first stretch where it takes the whole call: the same clamps
+// of the position, the same bound and the same run.
+int steadyHermite(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n) {
+    double pos = st.position;
+    if (pos < 0) pos = 0;
+    if (src.length > 0 && pos >= double(src.length)) pos = (pos - std::floor(pos)) + double(src.length - 1);
+    const float ratio = rows.ratio[0];
+    if (n <= 0 || !(ratio > 0) || !(rows.direction[0] + st.direction >= 0) || !(r.end < 2147483647.0)) return 0;
+    const double step = double(ratio) * r.baseIncrement;
+    if (!(step > 0)) return 0;
+    double bound = r.end;
+    if (r.mode >= Forward && r.mode <= PinnedSlice) {
+        double ls;
+        loopLimits(r, rows.loopStart[0], rows.loopEnd[0], ls, bound);
+    }
+    if ((bound - pos) / step - 1 < double(n)) return 0;
+    double d = 0;
+    if (sameStepRun(pos, step, n, d) != n) return 0;
+    const bool stereo = src.channels > 1;
+    hermiteRun8(src.channel[0], stereo ? src.channel[1] : nullptr, out[0], stereo ? out[1] : nullptr,
+                rows.amplitude, n, pos, d);
+    st.position = pos + double(n) * d;
+    return n;
+}
 #endif
 
 double sincReference(const float* s, std::int64_t n, double t, double increment, int N, int lo, int hi) {
@@ -474,11 +499,70 @@ void panMixHeld(float* d0, float* d1, int dc, const float* l, const float* r, in
 
 #if ZV_PLAYBACK_WIDE
 // The same loops eight lanes wide: each sample's products as they stand.
-template <bool UnitGain, bool UnitBalance>
+// The last few samples take one masked group, not a narrower loop and a
+// scalar one after it. A balance of 1 multiplies exactly, so it needs no
+// form of its own (nor the branch choosing it).
+// One group of eight from i; with Part only the lanes of mask are read and written.
+template <bool UnitGain, int Dc, int Sc, bool Part>
+__attribute__((target("avx2"), always_inline)) inline void panMixGroup8(float* d0, float* d1, const float* l,
+                                                                        const float* r, int i, __m256 vl,
+                                                                        __m256 vr, __m256 vv, __m256 vg,
+                                                                        __m256i mask) {
+    const auto load = [mask](const float* p) __attribute__((target("avx2"))) {
+        return Part ? _mm256_maskload_ps(p, mask) : _mm256_loadu_ps(p);
+    };
+    const auto store = [mask](float* p, __m256 x) __attribute__((target("avx2"))) {
+        if constexpr (Part)
+            _mm256_maskstore_ps(p, mask, x);
+        else
+            _mm256_storeu_ps(p, x);
+    };
+    const auto gain = [vg](__m256 x) __attribute__((target("avx2"))) {
+        return UnitGain ? x : _mm256_mul_ps(vg, x);
+    };
+    const __m256 x = load(l + i);
+    if constexpr (Dc == 1) {
+        __m256 m = x;
+        if constexpr (Sc == 2)
+            m = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(vr, load(r + i)), _mm256_mul_ps(vl, x)),
+                              _mm256_set1_ps(0.5f));
+        store(d0 + i, _mm256_add_ps(load(d0 + i), gain(_mm256_mul_ps(m, vv))));
+        return;
+    }
+    const __m256 y = Sc == 1 ? x : load(r + i);
+    store(d0 + i, _mm256_add_ps(load(d0 + i), gain(_mm256_mul_ps(_mm256_mul_ps(x, vl), vv))));
+    store(d1 + i, _mm256_add_ps(load(d1 + i), gain(_mm256_mul_ps(_mm256_mul_ps(y, vr), vv))));
+}
+
+template <bool UnitGain, int Dc, int Sc>
+__attribute__((target("avx2"), always_inline)) inline void panMixRun8(float* d0, float* d1, const float* l,
+                                                                      const float* r, int n, __m256 vl,
+                                                                      __m256 vr, __m256 vv, __m256 vg) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        panMixGroup8<UnitGain, Dc, Sc, false>(d0, d1, l, r, i, vl, vr, vv, vg, _mm256_setzero_si256());
+    if (i < n)
+        panMixGroup8<UnitGain, Dc, Sc, true>(
+            d0, d1, l, r, i, vl, vr, vv, vg,
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+template <bool UnitGain>
 __attribute__((target("avx2"))) void panMixHeldWide(float* d0, float* d1, int dc, const float* l,
                                                     const float* r, int sc, int n, float gl, float gr,
                                                     float v, float g) {
-    panMixHeldBody<UnitGain, UnitBalance>(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
+    const __m256 vl = _mm256_set1_ps(gl), vr = _mm256_set1_ps(gr), vv = _mm256_set1_ps(v),
+                 vg = _mm256_set1_ps(g);
+    if (dc == 1) {
+        if (sc == 1)
+            panMixRun8<UnitGain, 1, 1>(d0, d1, l, r, n, vl, vr, vv, vg);
+        else
+            panMixRun8<UnitGain, 1, 2>(d0, d1, l, r, n, vl, vr, vv, vg);
+    } else if (sc == 1) {
+        panMixRun8<UnitGain, 2, 1>(d0, d1, l, r, n, vl, vr, vv, vg);
+    } else {
+        panMixRun8<UnitGain, 2, 2>(d0, d1, l, r, n, vl, vr, vv, vg);
+    }
 }
 #endif
 
@@ -493,18 +577,13 @@ void panMixConstant(float* const* d, int dc, float* const* b, int sc, int offset
     float* d1 = dc > 1 ? d[1] + offset : d0;
     const float p = clampBipolar(pan);
     const float gl = clamp01(1 - p), gr = clamp01(1 + p);
-    const bool unitBalance = gl == 1 && gr == 1;
 #if ZV_PLAYBACK_WIDE
     if (wideLanes) {
-        if (g == 1)
-            (unitBalance ? panMixHeldWide<true, true> : panMixHeldWide<true, false>)(d0, d1, dc, l, r, sc, n,
-                                                                                     gl, gr, v, g);
-        else
-            (unitBalance ? panMixHeldWide<false, true> : panMixHeldWide<false, false>)(d0, d1, dc, l, r, sc,
-                                                                                       n, gl, gr, v, g);
+        (g == 1 ? panMixHeldWide<true> : panMixHeldWide<false>)(d0, d1, dc, l, r, sc, n, gl, gr, v, g);
         return;
     }
 #endif
+    const bool unitBalance = gl == 1 && gr == 1;
     if (g == 1)
         (unitBalance ? panMixHeld<true, true> : panMixHeld<true, false>)(d0, d1, dc, l, r, sc, n, gl, gr, v,
                                                                          g);

@@ -103,6 +103,12 @@ double hermiteLooped8(const float* s0, const float* s1, float* o0, float* o1, co
 // Raises rmax to the largest of r[0..n) (a NaN passed over); whether every
 // one equals r[0].
 bool scanRatios8(const float* r, int n, float& rmax);
+// The common call of a Hermite voice whose rows hold still (fixedLoop and
+// steadyRatio), not silent, on 256-bit lanes: when the whole call moves
+// forward in one run of one binade short of the loop's end (or the
+// range's), all n samples as playLoop gives them, and returns n; else 0
+// and nothing is written. It saves playLoop's many branches on most calls.
+int steadyHermite(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n);
 #endif
 
 // Where a forward loop [ls, le) takes a position pos >= le back to:
@@ -222,6 +228,21 @@ struct Sinc {
 double sincReference(const float* s, std::int64_t n, double t, double increment, int halfWidth, int lo,
                      int hi);
 
+// The active loop [ls, le) from the range's loop and the rows' offsets,
+// kept inside the play range and at least a frame long.
+inline void loopLimits(const Range& r, float startRow, float endRow, double& ls, double& le) {
+    ls = r.loopStart + double(startRow);
+    if (ls >= r.end - 2)
+        ls = r.end - 2;
+    else if (ls <= r.start)
+        ls = r.start;
+    le = r.loopEnd + double(endRow);
+    if (le >= r.end - 1)
+        le = r.end - 1;
+    else if (le <= ls + 1)
+        le = ls + 1;
+}
+
 namespace detail {
 
 template <typename Interp, typename = void>
@@ -247,16 +268,7 @@ int playLoop(State& st, const Source& src, const Rows& rows, const Range& r, flo
     if (pos < 0) pos = 0;
     if (src.length > 0 && pos >= double(src.length)) pos = (pos - std::floor(pos)) + double(src.length - 1);
     auto limits = [&r](float startRow, float endRow, double& ls, double& le) {
-        ls = r.loopStart + double(startRow);
-        if (ls >= r.end - 2)
-            ls = r.end - 2;
-        else if (ls <= r.start)
-            ls = r.start;
-        le = r.loopEnd + double(endRow);
-        if (le >= r.end - 1)
-            le = r.end - 1;
-        else if (le <= ls + 1)
-            le = ls + 1;
+        loopLimits(r, startRow, endRow, ls, le);
     };
     double ls = 0, le = 0;
     if (Fixed) limits(rows.loopStart[0], rows.loopEnd[0], ls, le);
@@ -557,6 +569,12 @@ template <typename Interp>
 int play(State& st, const Source& src, const Rows& rows, const Range& r, float* const* out, int n,
          bool& ended, Interp interp, bool silent = false) {
     ended = false;
+#if ZV_PLAYBACK_WIDE
+    if constexpr (std::is_same_v<Interp, Hermite>) {
+        if (rows.fixedLoop && rows.steadyRatio && !silent && wideLanes)
+            if (const int done = steadyHermite(st, src, rows, r, out, n)) return done;
+    }
+#endif
     if (src.channels > 1)
         return rows.fixedLoop ? detail::playLoop<2, true>(st, src, rows, r, out, n, ended, interp, silent)
                               : detail::playLoop<2, false>(st, src, rows, r, out, n, ended, interp, silent);

@@ -396,6 +396,7 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
     Voice* waitingVoice[LaneSlots];
     int count = 0, lanes = 0, planned = 0;
     int plannedSlot[LaneSlots];    // the slots of the planned voices not yet filtered
+    unsigned plannedSlots = 0;     // the same slots as bits
     bool waitingSections = false;  // whether the planned filters have two sections
     unsigned used = 0;
     bool more = false;
@@ -422,7 +423,8 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
             for (int ch = 0; ch < t.channels; ++ch) l[c++] = {t.audio[ch], stages[p]->history[ch], &t.plan};
         }
         FilterStage::runLanes(l, c);
-        for (int p = 0; p < planned; ++p) pending &= ~(1u << plannedSlot[p]);
+        pending &= ~plannedSlots;
+        plannedSlots = 0;
         planned = lanes = 0;
     };
     auto runExact = [&](int g) {
@@ -488,6 +490,7 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
                 }
                 waitingSections = sections;
                 plannedSlot[planned] = slot;
+                plannedSlots |= 1u << slot;
                 pending |= 1u << slot;
                 stages[planned++] = &v->filter;
                 lanes += t.channels;

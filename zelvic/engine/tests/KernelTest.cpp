@@ -405,11 +405,13 @@ TEST(Kernels, FixedLoopRowsMatchPerSampleRows) {
 }
 
 // Pan, volume and the mix in one pass give the very samples of the three
-// passes they stand for, for every channel layout.
+// passes they stand for, for every channel layout, and leave the samples
+// past the call alone: calls of whole groups of eight, of groups and a
+// few, and of a few alone.
 TEST(Kernels, OnePassMixMatchesPanVolumeAndMix) {
-    const int n = 203, offset = 5;
-    std::vector<float> left(n), right(n);
-    for (int i = 0; i < n; ++i) {
+    const int most = 203, offset = 5, guard = 9;
+    std::vector<float> left(most), right(most);
+    for (int i = 0; i < most; ++i) {
         left[std::size_t(i)] = std::sin(0.07f * float(i)) * 0.9f;
         right[std::size_t(i)] = std::cos(0.031f * float(i)) * 0.6f;
     }
@@ -419,29 +421,32 @@ TEST(Kernels, OnePassMixMatchesPanVolumeAndMix) {
     } cases[] = {{1, 1, 0.3f}, {1, 2, 0.0f}, {1, 2, -0.45f}, {2, 1, 0.7f},
                  {2, 1, 0.0f}, {2, 2, 0.2f}, {2, 2, 0.0f},   {2, 2, -1.3f}};
     // A gain of 1 and the centre take shorter loops.
-    for (const float g : {0.61f, 1.0f})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.sc << " to " << c.dc << " pan " << c.pan << " gain " << g);
-            const float volume = 0.83f;
-            std::vector<float> d0(n + offset, 0.125f), d1(n + offset, -0.25f), e0 = d0, e1 = d1;
-            // The three passes on a copy.
-            std::vector<float> l = left, r = right;
-            float* buf[2] = {l.data(), r.data()};
-            panConstant(buf, c.sc, c.dc, n, c.pan);
-            for (int ch = 0; ch < c.dc; ++ch)
-                for (int i = 0; i < n; ++i) buf[ch][i] *= volume;
-            float* expected[2] = {d0.data(), d1.data()};
-            mixConstant(expected, c.dc, buf, c.dc, offset, n, g);
-            // One pass, leaving the voice's buffers alone.
-            std::vector<float> l2 = left, r2 = right;
-            float* buf2[2] = {l2.data(), r2.data()};
-            float* got[2] = {e0.data(), e1.data()};
-            panMixConstant(got, c.dc, buf2, c.sc, offset, n, c.pan, volume, g);
-            EXPECT_EQ(e0, d0);
-            EXPECT_EQ(e1, d1);
-            EXPECT_EQ(l2, left);
-            EXPECT_EQ(r2, right);
-        }
+    for (const int n : {most, 16, 5})
+        for (const float g : {0.61f, 1.0f})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.sc << " to " << c.dc << " pan " << c.pan << " gain " << g << " n " << n);
+                const float volume = 0.83f;
+                const std::size_t size = std::size_t(n + offset + guard);
+                std::vector<float> d0(size, 0.125f), d1(size, -0.25f), e0 = d0, e1 = d1;
+                // The three passes on a copy.
+                std::vector<float> l = left, r = right;
+                float* buf[2] = {l.data(), r.data()};
+                panConstant(buf, c.sc, c.dc, n, c.pan);
+                for (int ch = 0; ch < c.dc; ++ch)
+                    for (int i = 0; i < n; ++i) buf[ch][i] *= volume;
+                float* expected[2] = {d0.data(), d1.data()};
+                mixConstant(expected, c.dc, buf, c.dc, offset, n, g);
+                // One pass, leaving the voice's buffers alone.
+                std::vector<float> l2 = left, r2 = right;
+                float* buf2[2] = {l2.data(), r2.data()};
+                float* got[2] = {e0.data(), e1.data()};
+                panMixConstant(got, c.dc, buf2, c.sc, offset, n, c.pan, volume, g);
+                EXPECT_EQ(e0, d0);
+                EXPECT_EQ(e1, d1);
+                EXPECT_EQ(l2, left);
+                EXPECT_EQ(r2, right);
+            }
 }
 
 // Moving pan and volume in one pass give the samples of panVarying, the
@@ -523,6 +528,9 @@ TEST(Kernels, SteadyRatioRunsKeepTheOneByOneSteps) {
         {"fast", None, 5000.125, 1.97, 4.0f, 256},
         {"slow", None, 3000.7, 0.01, 1.0f, 129},
         {"forward loop wraps", Forward, 101.7, 1.37, 1.0f, 256, 100, 137},
+        {"a forward loop the call does not reach", Forward, 260.3, 1.37, 1.0f, 64, 100, 600},
+        {"a forward loop reached at the call's last step", Forward, 313.1, 1.37, 1.0f, 64, 300, 400},
+        {"a slice the call does not reach", PinnedSlice, 140.1, 1.5, 1.0f, 64, 100, 300},
         {"bidirectional", Bidirectional, 101.7, 1.37, 1.0f, 256, 100, 163},
         {"slice ends", Slice, 120.1, 1.5, 1.0f, 256, 100, 300},
         {"end inside", None, 2900.5, 1.0717, 1.0f, 256, 0, 0, 3100},

@@ -63,6 +63,29 @@ TEST(Process, SilentBlocksAreExactlyZeroAndNothingAllocates) {
         for (int i = 0; i < 256; ++i) ASSERT_EQ(c[std::size_t(i)], 0.0f);
 }
 
+// A host may give one buffer to several outputs, and those it leaves out
+// share the plug-in's own: every buffer still starts each block silent,
+// whichever outputs held it the block before.
+TEST(Process, OutputsThatShareABufferStartEachBlockSilent) {
+    Plugin z;
+    z->setSampleRate(44100);
+    z->setBlockSize(64);
+    std::vector<std::vector<float>> buffers(4, std::vector<float>(64));
+    float* layouts[2][16] = {};
+    for (int c = 0; c < 16; ++c) {
+        layouts[0][c] = c % 3 == 2 ? nullptr : buffers[std::size_t(c == 15 ? 0 : 1 + c % 2)].data();
+        layouts[1][c] = c < 2 ? buffers[std::size_t(c)].data() : c == 15 ? buffers[3].data() : nullptr;
+    }
+    for (float** out : layouts) {
+        for (auto& b : buffers) std::fill(b.begin(), b.end(), 1.0f);
+        z->process(nullptr, out, 64);
+        for (const auto& b : buffers)
+            if (std::find(out, out + 16, b.data()) != out + 16) {
+                EXPECT_EQ(b, std::vector<float>(64, 0.0f));
+            }
+    }
+}
+
 TEST(Process, AWaveFromSoxPlaysAtThePitchOfItsKey) {
     MvTest::TempDir d;
     const auto path = d / "a440.wav";
