@@ -511,7 +511,7 @@ __attribute__((target("avx2"), always_inline)) inline void panMixGroup8(float* d
     const auto load = [mask](const float* p) __attribute__((target("avx2"))) {
         return Part ? _mm256_maskload_ps(p, mask) : _mm256_loadu_ps(p);
     };
-    const auto store = [mask](float* p, __m256 x) __attribute__((target("avx2"))) {
+    const auto store = [=](float* p, __m256 x) __attribute__((target("avx2"))) {
         if constexpr (Part)
             _mm256_maskstore_ps(p, mask, x);
         else
