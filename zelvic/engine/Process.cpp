@@ -248,6 +248,14 @@ void Zelvic::dispatch(const MvPlug::MidiEvent& e, int& segmentEnd) {
 
 // ---- The block -------------------------------------------------------------------------------
 
+// process clears the 16 buses it renders into as each piece begins, so only
+// outputs past those need clearing here.
+void Zelvic::processBlock(float** inputs, float** outputs, int frames) {
+    for (std::size_t c = 16; c < outputPins().size(); ++c)
+        if (outputs && outputs[c] && frames > 0) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+    process(inputs, outputs, frames);
+}
+
 void Zelvic::process(float** inputs, float** outs, int frames) {
     MvPlug::CurrentPlugin::Scope current(this);
     snapshotParameters();

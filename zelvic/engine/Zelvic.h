@@ -113,6 +113,7 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void publishAutomationOffsets();
     double getParameter(int index) override;
     void process(float** inputs, float** outputs, int frames) override;
+    void processBlock(float** inputs, float** outputs, int frames) override;
     void midiEvent(const MvPlug::MidiEvent* events, unsigned count) override;
     void processEvents(const MvPlug::MidiEvent* events, unsigned count) { midiEvent(events, count); }
     bool midiKeyName(int slot, uint8_t key, std::u16string& name) override;

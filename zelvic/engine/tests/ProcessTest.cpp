@@ -76,14 +76,18 @@ TEST(Process, OutputsThatShareABufferStartEachBlockSilent) {
         layouts[0][c] = c % 3 == 2 ? nullptr : buffers[std::size_t(c == 15 ? 0 : 1 + c % 2)].data();
         layouts[1][c] = c < 2 ? buffers[std::size_t(c)].data() : c == 15 ? buffers[3].data() : nullptr;
     }
-    for (float** out : layouts) {
-        for (auto& b : buffers) std::fill(b.begin(), b.end(), 1.0f);
-        z->process(nullptr, out, 64);
-        for (const auto& b : buffers)
-            if (std::find(out, out + 16, b.data()) != out + 16) {
-                EXPECT_EQ(b, std::vector<float>(64, 0.0f));
-            }
-    }
+    for (const bool replacing : {false, true})
+        for (float** out : layouts) {
+            for (auto& b : buffers) std::fill(b.begin(), b.end(), 1.0f);
+            if (replacing)
+                z->processBlock(nullptr, out, 64);
+            else
+                z->process(nullptr, out, 64);
+            for (const auto& b : buffers)
+                if (std::find(out, out + 16, b.data()) != out + 16) {
+                    EXPECT_EQ(b, std::vector<float>(64, 0.0f)) << replacing;
+                }
+        }
 }
 
 TEST(Process, AWaveFromSoxPlaysAtThePitchOfItsKey) {
