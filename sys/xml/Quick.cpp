@@ -527,10 +527,12 @@ class Scanner {
             if (at_ != s) {
                 if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
                     throw Aside{};
-                Event& e = events_.emplace_back();
-                e.kind = Event::Space;
-                e.at = where();
-                e.names[0] = View(s, std::size_t(at_ - s));
+                if (p_.spaces) {
+                    Event& e = events_.emplace_back();
+                    e.kind = Event::Space;
+                    e.at = where();
+                    e.names[0] = View(s, std::size_t(at_ - s));
+                }
             }
             if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
             if (at_[1] == u'/') {
