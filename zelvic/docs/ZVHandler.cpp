@@ -6,6 +6,7 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/xml/Xml.h"
 #include "zelvic/docs/ValueForms.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
@@ -80,7 +81,7 @@ int ZVHandler::elementId(std::u16string_view name) {
     if (name.empty()) return ElNone;
     for (int i = table.heads[nameHash(name)]; i >= 0; i = table.next[std::size_t(i)]) {
         const std::u16string_view n = table.names[std::size_t(i)];
-        if (n.size() == name.size() && std::memcmp(n.data(), name.data(), 2 * n.size()) == 0) return i + 1;
+        if (sysxml::equalText(n, name)) return i + 1;
     }
     return ElNone;
 }
