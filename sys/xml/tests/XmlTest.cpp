@@ -865,6 +865,28 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:up/><q:up/><q:down/><q:up/><q:down/><q:down/></q:pick>\n</q:program>",
          true},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:down/><q:up/><q:down/></q:pick>\n</q:program>", true},
+        // A child's name against the one last read at its place: the same, another, one longer.
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loop q:start='1'/><q:note/></q:wave>\n"
+             u"\t<q:wave q:id=\"3\"><q:note q:text='n'/></q:wave>\n\t<q:wave q:id=\"4\"><q:note/></q:wave>\n</q:program>",
+         true},
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n\t<q:wave q:id=\"2\"><q:loops q:start='1'/></q:wave>\n"
+             u"</q:program>",
+         false},
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n\t<q:wave q:id=\"2\"><q:loop:x q:start='1'/></q:wave>\n"
+             u"</q:program>",
+         false},
+        // The same name at the same place, in another namespace.
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:note/></q:wave>\n\t<p:wave xmlns:p='urn:q' "
+             u"xmlns:q='http://www.w3.org/2001/XMLSchema-instance' p:id='2'><q:note/></p:wave>\n"
+             u"</q:program>",
+         false},
+        {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:down/><q:wave q:id=\"2\"/></q:pick>\n</q:program>",
+         false},
         // Valid, but left to the library.
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:range q:low=\"3\"/>\n</q:program>", false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:tag/>\n</q:program>", false},
