@@ -131,6 +131,7 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
   private:
     std::vector<std::int32_t> stack_;
     std::u16string uri_;
+    const char16_t* seenUri_ = nullptr;  // the parser's text last found equal to uri_
     mutable std::array<MvLib::XML::AskedNames, ElFade + 1> asked_{};
 };
 
