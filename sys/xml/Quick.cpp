@@ -1169,8 +1169,9 @@ class Scanner {
         ChildName& c = childNames_[(std::size_t(parent) * 61 + place) % kRepeats];
         slot = &c;
         const std::size_t n = c.size;
-        if (c.document == document_ && c.parent == parent && c.place == place && std::size_t(end_ - at_) > n &&
-            same(View(at_, n), View(c.name, n)) && !nameUnit(at_[n]) && at_[n] != u':') {
+        if (c.document == document_ && c.parent == parent && c.place == place &&
+            std::size_t(end_ - at_) > n && same(View(at_, n), View(c.name, n)) && !nameUnit(at_[n]) &&
+            at_[n] != u':') {
             colon = c.colon == ~std::uint32_t(0) ? View::npos : std::size_t(c.colon);
             const View q(at_, n);
             at_ += n;

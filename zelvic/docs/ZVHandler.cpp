@@ -126,7 +126,8 @@ void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view lo
     // The parser's texts stay put and unchanged for a document, so that one
     // found equal once is not compared again.
     if (uri.data() != seenUri_ || uri.size() != uri_.size()) {
-        if (uri_.size() != uri.size() || std::memcmp(uri_.data(), uri.data(), 2 * uri.size()) != 0) uri_ = uri;
+        if (uri_.size() != uri.size() || std::memcmp(uri_.data(), uri.data(), 2 * uri.size()) != 0)
+            uri_ = uri;
         seenUri_ = uri.data();
     }
     if (parent == 0) {

@@ -326,12 +326,15 @@ TEST(XMLParser, ParserWithChosenFeatures) {
 TEST(XMLParser, WhitespaceOnlyForHandlersThatTakeIt) {
     struct Spaces : Recorder {
         explicit Spaces(bool takes) : takes_(takes) {}
-        void ignorableWhitespace(const std::u16string& t) override { events.push_back("space " + std::to_string(t.size())); }
+        void ignorableWhitespace(const std::u16string& t) override {
+            events.push_back("space " + std::to_string(t.size()));
+        }
         bool takesWhitespace() const override { return takes_; }
         bool takes_;
     };
     const std::string ns = currentNs("bank");
-    const std::string doc = document(ns, "bank", "\n <zv:program zv:path='a.zvprog'/>\n\t<zv:program zv:path='b'/>\n", "");
+    const std::string doc =
+        document(ns, "bank", "\n <zv:program zv:path='a.zvprog'/>\n\t<zv:program zv:path='b'/>\n", "");
     const SAXParser::ReuseScope scope;  // one parser for the three
     std::vector<std::string> others[3];
     std::size_t run = 0;
@@ -339,8 +342,7 @@ TEST(XMLParser, WhitespaceOnlyForHandlersThatTakeIt) {
         Spaces h(takes);
         parseValidated(&h, doc);
         std::vector<std::string> spaces;
-        for (const std::string& e : h.events)
-            (e.rfind("space ", 0) == 0 ? spaces : others[run]).push_back(e);
+        for (const std::string& e : h.events) (e.rfind("space ", 0) == 0 ? spaces : others[run]).push_back(e);
         const std::vector<std::string> want =
             takes ? std::vector<std::string>{"space 2", "space 2", "space 1"} : std::vector<std::string>{};
         EXPECT_EQ(spaces, want) << takes;

@@ -113,7 +113,8 @@ TEST(NoteNames, ParseAnswersAsTheScan) {
         names.push_back(std::string{a} + "4");
         for (const char b : units) names.push_back(std::string{a, b} + "4");
     }
-    for (const std::string& t : names) EXPECT_EQ(noteFromName(u16(t.c_str()), 0), scanned(u16(t.c_str()))) << t;
+    for (const std::string& t : names)
+        EXPECT_EQ(noteFromName(u16(t.c_str()), 0), scanned(u16(t.c_str()))) << t;
 }
 
 TEST(NoteNames, DocumentForms) {

@@ -869,15 +869,16 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open +
              u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/></q:wave>\n"
              u"\t<q:wave q:id=\"2\"><q:loop q:start='1'/><q:note/></q:wave>\n"
-             u"\t<q:wave q:id=\"3\"><q:note q:text='n'/></q:wave>\n\t<q:wave q:id=\"4\"><q:note/></q:wave>\n</q:program>",
+             u"\t<q:wave q:id=\"3\"><q:note q:text='n'/></q:wave>\n"
+             u"\t<q:wave q:id=\"4\"><q:note/></q:wave>\n</q:program>",
          true},
         {head + open +
-             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n\t<q:wave q:id=\"2\"><q:loops q:start='1'/></q:wave>\n"
-             u"</q:program>",
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loops q:start='1'/></q:wave>\n</q:program>",
          false},
         {head + open +
-             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n\t<q:wave q:id=\"2\"><q:loop:x q:start='1'/></q:wave>\n"
-             u"</q:program>",
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loop:x q:start='1'/></q:wave>\n</q:program>",
          false},
         // The same name at the same place, in another namespace.
         {head + open +
