@@ -5,8 +5,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mvlib/Text.h"
@@ -223,9 +223,9 @@ TEST(ValueForms, NamesFoundOneAfterAnother) {
     static const char16_t* const names[] = {u"A", u"B", u"A", u"AB", u"Slice", u"PinnedSlice"};
     const Doc::NameTable table(names);
     const std::pair<const char16_t*, int> asked[] = {
-        {u"A", 0},  {u"AB", 3},     {u"A", 0},           {u"B", 1},     {u"", -1},
-        {u"A", 0},  {u"Slice", 4},  {u"PinnedSlice", 5}, {u"Slic", -1}, {u"Slices", -1},
-        {u"AB", 3}, {u"ABC", -1},   {u"B", 1},           {u"A", 0},
+        {u"A", 0},  {u"AB", 3},    {u"A", 0},           {u"B", 1},     {u"", -1},
+        {u"A", 0},  {u"Slice", 4}, {u"PinnedSlice", 5}, {u"Slic", -1}, {u"Slices", -1},
+        {u"AB", 3}, {u"ABC", -1},  {u"B", 1},           {u"A", 0},
     };
     for (const auto& [text, index] : asked) EXPECT_EQ(table.find(text), index) << MvLib::toUtf8(text);
 }
