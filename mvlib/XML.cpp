@@ -366,6 +366,11 @@ class SAXParser::Impl {
         if (!memo) memo = std::make_unique<Memo>();
         memo->begin();
         SAXContentHandler content(handler ? *handler : stand_in, reader, error, memo.get());
+        const bool spaces = handler && handler->takesWhitespace();
+        if (spaces != takesSpaces) {
+            reader.setFeature(sysxml::Reader::Feature::Whitespace, spaces);
+            takesSpaces = spaces;
+        }
         EHandler errors(error);
         reader.setContentHandler(&content);
         reader.setErrorHandler(&errors);
@@ -395,6 +400,7 @@ class SAXParser::Impl {
     std::shared_ptr<Schemas::Impl> schemas;
     XML::ContentHandler* handler = nullptr;
     sysxml::Reader reader;
+    bool takesSpaces = true;  // the reader's whitespace feature
     std::unique_ptr<Memo> memo;
 };
 

@@ -98,6 +98,9 @@ class ContentHandler {
     virtual void ignorableWhitespaceView(std::u16string_view text) {
         ignorableWhitespace(std::u16string(text));
     }
+    // False for a handler that does nothing with ignorable whitespace: the
+    // parser then keeps none of it and makes neither call.
+    virtual bool takesWhitespace() const { return true; }
 
   protected:
     ~ContentHandler() = default;

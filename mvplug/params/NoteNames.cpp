@@ -18,11 +18,23 @@ char16_t lower(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
 }
 
-bool sameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+// The place in the octave of a name of one or two units of the note
+// letters and '#', as the sharp and flat names spell them in either case;
+// -1 for any other.
+// Of 'a' to 'g': the naturals' places, and which have a sharp and a flat.
+constexpr int naturals[7] = {9, 11, 0, 2, 4, 5, 7};
+constexpr bool sharps[7] = {true, false, true, true, false, true, true};
+constexpr bool flats[7] = {true, true, false, true, true, false, true};
+int namePlace(std::u16string_view n) {
+    if (n.empty()) return -1;
+    const char16_t l = lower(n[0]);
+    if (l < u'a' || l > u'g') return -1;
+    const int k = l - u'a';
+    if (n.size() == 1) return naturals[k];
+    const char16_t m = lower(n[1]);
+    if (m == u'#' && sharps[k]) return naturals[k] + 1;
+    if (m == u'b' && flats[k]) return naturals[k] - 1;
+    return -1;
 }
 
 bool isNoteLetter(char16_t c) {
@@ -47,11 +59,8 @@ std::uint8_t noteFromName(std::u16string_view text, int octaveBase) {
     std::size_t pos = run;
     int octave = 0;
     if (MvLib::scanWhole(text, pos, octave)) {
-        const std::u16string_view n = text.substr(0, std::min<std::size_t>(run, 2));
-        for (int i = 0; i < 12; ++i) {
-            if (sameName(n, sharpNoteNames[i]) || sameName(n, flatNoteNames[i]))
-                return limitNote(i + (static_cast<long long>(octave) - octaveBase + 1) * 12);
-        }
+        if (const int i = namePlace(text.substr(0, std::min<std::size_t>(run, 2))); i >= 0)
+            return limitNote(i + (static_cast<long long>(octave) - octaveBase + 1) * 12);
     }
     int number = 0;
     if (std::size_t from = 0; MvLib::scanWhole(text, from, number)) return limitNote(number);

@@ -191,6 +191,15 @@ constexpr int kXsiNamespace = 1;
     return equalText(a, b);
 }
 
+// A qualified name's parts around a colon it has: without substr's check,
+// which costs a call.
+[[gnu::always_inline]] inline View before(View q, std::size_t colon) {
+    return View(q.data(), colon);
+}
+[[gnu::always_inline]] inline View after(View q, std::size_t colon) {
+    return View(q.data() + colon + 1, q.size() - colon - 1);
+}
+
 // An attribute as read: the documents hold hundreds of thousands, so it
 // keeps places and sizes, and its names are cut from the qualified one.
 struct RawAttr {
@@ -433,6 +442,22 @@ struct Repeat {
     bool closed = false;        // ends with "/>"
 };
 
+// The name of the last child read at one place of an element: the children
+// of the program's elements come in one order, so that the next tag's name
+// is most often that one, matched with one compare in place of a read.
+struct ChildName {
+    std::uint64_t document = 0;  // the scratch's count: none kept of another
+    int parent = -1;
+    std::uint32_t place = 0;
+    const char16_t* name = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t colon = 0;  // View::npos as ~0
+    // What the name's look-up in this namespace found (-1: none), for the
+    // same name at the same place; -2 before one.
+    int uri = -2;
+    int index = -1;
+};
+
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
@@ -451,6 +476,8 @@ struct Scratch {
     std::vector<Skeleton> skeletons;
     // By element and place, a slot each.
     std::vector<Repeat> repeats;
+    // By parent element and place, a slot each.
+    std::vector<ChildName> childNames;
     std::uint64_t documents = 0;
     std::uint64_t texts = 0;   // tags kept so far
     std::uint64_t shapes = 0;  // skeletons made so far
@@ -482,6 +509,7 @@ class Scanner {
           follow_(s.follow),
           skeletons_(s.skeletons),
           repeats_(s.repeats),
+          childNames_(s.childNames),
           document_(++s.documents),
           texts_(s.texts),
           shapes_(s.shapes) {
@@ -498,6 +526,7 @@ class Scanner {
                 if (attrs[a].required) k.required |= std::uint64_t(1) << a;
         }
         repeats_.resize(kRepeats);
+        childNames_.resize(kRepeats);
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -527,10 +556,12 @@ class Scanner {
             if (at_ != s) {
                 if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
                     throw Aside{};
-                Event& e = events_.emplace_back();
-                e.kind = Event::Space;
-                e.at = where();
-                e.names[0] = View(s, std::size_t(at_ - s));
+                if (p_.spaces) {
+                    Event& e = events_.emplace_back();
+                    e.kind = Event::Space;
+                    e.at = where();
+                    e.names[0] = View(s, std::size_t(at_ - s));
+                }
             }
             if (end_ - at_ < 2 || *at_ != u'<') throw Aside{};
             if (at_[1] == u'/') {
@@ -843,8 +874,11 @@ class Scanner {
 
     void element() {
         ++at_;  // '<'
+        // Children past the first few share their element's last slot.
+        const std::uint32_t place = stack_.empty() ? 0 : std::min(stack_.back().children++, 63u);
         std::size_t colon;
-        const View q = qname(colon);
+        ChildName* named = nullptr;
+        const View q = stack_.empty() ? qname(colon) : childName(stack_.back().elem, place, colon, named);
         const std::size_t first = attrs_.size();
         const std::size_t outerBindings = bindings_.size();
         bool closed = false;
@@ -856,18 +890,29 @@ class Scanner {
         const Grammar::Elem* guessElem = nullptr;
         int guessIndex = -1;
         Binding guessNs{};  // a copy: the tag's own declarations may move the list
-        const View guessPrefix = colon == View::npos ? View() : q.substr(0, colon);
+        const View guessPrefix = colon == View::npos ? View() : before(q, colon);
         if (!guessPrefix.empty() && !same(guessPrefix, u"xml"sv) && !same(guessPrefix, u"xmlns"sv)) {
             const Binding* b = bound(guessPrefix);
-            if (const Grammar::Elem* e = b && b->id >= 0 ? lookUp(b->id, q.substr(colon + 1), guessIndex) : nullptr;
-                e && e->type >= 0 && g_.types[std::size_t(e->type)].ok) {
+            const Grammar::Elem* e = nullptr;
+            if (b && b->id >= 0) {
+                // The same name in the same namespace under the same parent finds the same.
+                if (named && named->uri == b->id) {
+                    guessIndex = named->index;
+                    e = guessIndex >= 0 ? &g_.elems[std::size_t(guessIndex)] : nullptr;
+                } else {
+                    e = lookUp(b->id, after(q, colon), guessIndex);
+                    if (named) {
+                        named->uri = b->id;
+                        named->index = e ? guessIndex : -1;
+                    }
+                }
+            }
+            if (e && e->type >= 0 && g_.types[std::size_t(e->type)].ok) {
                 guess = &g_.types[std::size_t(e->type)];
                 guessElem = e;
                 guessNs = *b;
             }
         }
-        // Children past the first few share their element's last slot.
-        const std::uint32_t place = stack_.empty() ? 0 : std::min(stack_.back().children++, 63u);
         if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs))
             return;
         const char16_t* const tail = at_;
@@ -999,8 +1044,8 @@ class Scanner {
             }
         }
 
-        const View prefix = colon == View::npos ? View() : q.substr(0, colon);
-        const View local = colon == View::npos ? q : q.substr(colon + 1);
+        const View prefix = colon == View::npos ? View() : before(q, colon);
+        const View local = colon == View::npos ? q : after(q, colon);
         const Binding& ns = resolve(prefix);
         const bool guessed = guess && bindings_.size() == outerBindings;
         const bool allGuessed = guessed && guessMatched == attrs_.size() - first && guessNs.id != kXsiNamespace;
@@ -1117,6 +1162,32 @@ class Scanner {
         if (closed) finish();
     }
 
+    // A child's name: the one last read at its place when it is written
+    // there again, and ends where it did (the next unit neither a name's nor
+    // a colon, so that qname would stop there too); read anew otherwise.
+    View childName(int parent, std::uint32_t place, std::size_t& colon, ChildName*& slot) {
+        ChildName& c = childNames_[(std::size_t(parent) * 61 + place) % kRepeats];
+        slot = &c;
+        const std::size_t n = c.size;
+        if (c.document == document_ && c.parent == parent && c.place == place &&
+            std::size_t(end_ - at_) > n && same(View(at_, n), View(c.name, n)) && !nameUnit(at_[n]) &&
+            at_[n] != u':') {
+            colon = c.colon == ~std::uint32_t(0) ? View::npos : std::size_t(c.colon);
+            const View q(at_, n);
+            at_ += n;
+            return q;
+        }
+        const View q = qname(colon);
+        c.document = document_;
+        c.parent = parent;
+        c.place = place;
+        c.name = q.data();
+        c.size = std::uint32_t(q.size());
+        c.colon = colon == View::npos ? ~std::uint32_t(0) : std::uint32_t(colon);
+        c.uri = -2;
+        return q;
+    }
+
     // The tag, from the end of its name, written as the element's kept one:
     // its attributes are that one's, as read there, and it is checked as
     // that one was, but for where it stands.
@@ -1129,7 +1200,7 @@ class Scanner {
                   int index, const Binding& ns) {
         const std::size_t n = r.size;
         if (r.document != document_ || r.elem != index || r.place != place || r.ns != ns.id ||
-            std::size_t(end_ - at_) < n || !same(r.prefix, q.substr(0, colon)) || !sameUnits(at_, r.tail, n))
+            std::size_t(end_ - at_) < n || !same(r.prefix, before(q, colon)) || !sameUnits(at_, r.tail, n))
             return false;
         const char16_t* const s = at_;
         if (r.lines) {
@@ -1141,7 +1212,7 @@ class Scanner {
         if (!stack_.empty()) step(stack_.back(), e.name);
         const std::uint64_t required = skeletons_[std::size_t(&t - g_.types.data())].required;
         if ((r.present & required) != required) throw Aside{};
-        const View local = q.substr(colon + 1);
+        const View local = after(q, colon);
         Event& start = events_.emplace_back();
         start.kind = Event::Start;
         start.at = where();
@@ -1286,6 +1357,7 @@ class Scanner {
     std::vector<std::vector<std::uint8_t>>& follow_;
     std::vector<Skeleton>& skeletons_;
     std::vector<Repeat>& repeats_;
+    std::vector<ChildName>& childNames_;
     const std::uint64_t document_;
     std::uint64_t& texts_;
     std::uint64_t& shapes_;

@@ -86,6 +86,7 @@ struct Position {
 struct Parse {
     const Grammar* grammar = nullptr;
     bool prefixes = false;  // namespace declarations reported as attributes
+    bool spaces = true;     // ignorable whitespace reported
     ContentHandler* content = nullptr;
     Position* at = nullptr;  // where the events are, while they are sent
     Scratch* scratch = nullptr;

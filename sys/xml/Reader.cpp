@@ -69,6 +69,7 @@ struct Reader::Impl final : xercesc::ContentHandler, xercesc::LexicalHandler, Er
     bool prefixes = false;
     bool validating = false;
     bool quickScan = true;
+    bool spaces = true;
     // Where the quick scanner is, while it sends events.
     quick::Position quickAt;
     bool quickRunning = false;
@@ -102,7 +103,7 @@ struct Reader::Impl final : xercesc::ContentHandler, xercesc::LexicalHandler, Er
         if (content) content->characters(view(chars, length));
     }
     void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
-        if (content) content->ignorableWhitespace(view(chars, length));
+        if (content && spaces) content->ignorableWhitespace(view(chars, length));
     }
     void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
         if (content) content->processingInstruction(view(target), view(data));
@@ -186,6 +187,9 @@ void Reader::setFeature(Feature feature, bool on) {
         case Feature::QuickScan:
             impl_->quickScan = on;
             break;
+        case Feature::Whitespace:
+            impl_->spaces = on;
+            break;
         case Feature::SchemaValidation:
             // Always, not "when a grammar is found": a document whose
             // namespace has no schema must fail.
@@ -215,6 +219,7 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
         quick::Parse q;
         q.grammar = d.schemas->impl_->quick.get();
         q.prefixes = d.prefixes;
+        q.spaces = d.spaces;
         q.content = d.content;
         q.at = &d.quickAt;
         if (!d.quickRoom) d.quickRoom = quick::makeScratch();

@@ -223,7 +223,9 @@ class Reader {
     // QuickScan (on by default): a validated document that our own scanner
     // can tell the library would accept is read by it, with the same events
     // and positions; everything else, and every failure, is the library's.
-    enum class Feature { Namespaces, NamespacePrefixes, SchemaValidation, QuickScan };
+    // Whitespace (on by default): ignorable whitespace is reported; off, the
+    // handler's ignorableWhitespace is never called, and no reader keeps it.
+    enum class Feature { Namespaces, NamespacePrefixes, SchemaValidation, QuickScan, Whitespace };
 
     // Namespaces on, prefixes and validation off until switched on. With a
     // cache, validation uses only its grammars: a document in a namespace the

@@ -18,14 +18,27 @@
 
 namespace ZV::Doc {
 
+namespace {
+
+// One pass over the name, which mostly ends at its first unit: no length of
+// the name is taken first.
+bool isName(const char16_t* n, Text text) {
+    std::size_t k = 0;
+    while (k < text.size() && n[k] != 0 && n[k] == text[k]) ++k;
+    return k == text.size() && n[k] == 0;
+}
+
+}  // namespace
+
 int NameTable::find(Text text) const {
-    // One pass over each name, which mostly ends at its first unit: no
-    // length of the name is taken first.
+    // The last one found is the first of its text, and so this text's too.
+    const int last = last_.load(std::memory_order_relaxed);
+    if (std::size_t(last) < count_ && isName(names_[last], text)) return last;
     for (std::size_t i = 0; i < count_; ++i) {
-        const char16_t* n = names_[i];
-        std::size_t k = 0;
-        while (k < text.size() && n[k] != 0 && n[k] == text[k]) ++k;
-        if (k == text.size() && n[k] == 0) return int(i);
+        if (isName(names_[i], text)) {
+            last_.store(int(i), std::memory_order_relaxed);
+            return int(i);
+        }
     }
     return -1;
 }

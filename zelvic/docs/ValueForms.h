@@ -4,6 +4,7 @@
 // the name tables that readers and writers share. A model value is written as
 // the name at its index and a name reads back as its index.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,9 @@ class NameTable {
   private:
     const char16_t* const* names_;
     std::size_t count_;
+    // The last name found: the documents repeat their values from group to
+    // group. Only where a look starts; the readers of several threads share it.
+    mutable std::atomic<int> last_{0};
 };
 
 // Tables of the documents. Those of the model's enumerations live with the

@@ -6,6 +6,7 @@
 
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
+#include "sys/xml/Xml.h"
 #include "zelvic/docs/ValueForms.h"
 #include "zelvic/docs/ZVLoad.h"
 #include "zelvic/model/Bank.h"
@@ -80,7 +81,7 @@ int ZVHandler::elementId(std::u16string_view name) {
     if (name.empty()) return ElNone;
     for (int i = table.heads[nameHash(name)]; i >= 0; i = table.next[std::size_t(i)]) {
         const std::u16string_view n = table.names[std::size_t(i)];
-        if (n.size() == name.size() && std::memcmp(n.data(), name.data(), 2 * n.size()) == 0) return i + 1;
+        if (sysxml::equalText(n, name)) return i + 1;
     }
     return ElNone;
 }
@@ -99,6 +100,7 @@ bool ZVHandler::boolAttr(std::u16string_view text, bool byDefault) {
 
 void ZVHandler::startDocument() {
     stack_.assign(1, 0);
+    seenUri_ = nullptr;
 }
 
 void ZVHandler::endDocument() {
@@ -107,6 +109,7 @@ void ZVHandler::endDocument() {
 
 void ZVHandler::startElement(const std::u16string& uri, const std::u16string& localName,
                              const std::u16string& qName, const MvLib::XML::Attributes& attributes) {
+    seenUri_ = nullptr;  // a caller's string may be another at the same place
     startElementView(uri, localName, qName, attributes);
 }
 
@@ -120,7 +123,13 @@ void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view lo
     const int id = elementId(localName);
     const int parent = stack_.empty() ? 0 : stack_.back();
     // One namespace for the whole document, as a rule: copied when it changes.
-    if (uri_.size() != uri.size() || std::memcmp(uri_.data(), uri.data(), 2 * uri.size()) != 0) uri_ = uri;
+    // The parser's texts stay put and unchanged for a document, so that one
+    // found equal once is not compared again.
+    if (uri.data() != seenUri_ || uri.size() != uri_.size()) {
+        if (uri_.size() != uri.size() || std::memcmp(uri_.data(), uri.data(), 2 * uri.size()) != 0)
+            uri_ = uri;
+        seenUri_ = uri.data();
+    }
     if (parent == 0) {
         createdBy = intAttr(attributes.valueOf(uri_, u"created-by"sv));
         compat = intAttr(attributes.valueOf(uri_, u"compat"sv));

@@ -90,6 +90,7 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
     void endElementView(std::u16string_view uri, std::u16string_view localName,
                         std::u16string_view qName) override;
     void ignorableWhitespaceView(std::u16string_view) override {}
+    bool takesWhitespace() const override { return false; }
 
     virtual void handleStart(int id, int parent, const std::u16string& uri,
                              const MvLib::XML::Attributes& attributes) = 0;
@@ -130,6 +131,7 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
   private:
     std::vector<std::int32_t> stack_;
     std::u16string uri_;
+    const char16_t* seenUri_ = nullptr;  // the parser's text last found equal to uri_
     mutable std::array<MvLib::XML::AskedNames, ElFade + 1> asked_{};
 };
 

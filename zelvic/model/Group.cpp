@@ -234,7 +234,9 @@ void Group::addSplit(const Split& in) {
         }
     }
     splits_.push_back(s);
-    std::stable_sort(splits_.begin(), splits_.end(), &Split::lessByKey);
+    // Most often added in order: a sort would cost its buffer for nothing.
+    if (!std::is_sorted(splits_.begin(), splits_.end(), &Split::lessByKey))
+        std::stable_sort(splits_.begin(), splits_.end(), &Split::lessByKey);
     splits_[0].key = range.lowKey;
 }
 

@@ -321,6 +321,38 @@ TEST(XMLParser, ParserWithChosenFeatures) {
     p.parse(bytes(bank));
 }
 
+// A handler that takes no whitespace gets no call for it; the next handler
+// of the same parser that takes it gets every call again.
+TEST(XMLParser, WhitespaceOnlyForHandlersThatTakeIt) {
+    struct Spaces : Recorder {
+        explicit Spaces(bool takes) : takes_(takes) {}
+        void ignorableWhitespace(const std::u16string& t) override {
+            events.push_back("space " + std::to_string(t.size()));
+        }
+        bool takesWhitespace() const override { return takes_; }
+        bool takes_;
+    };
+    const std::string ns = currentNs("bank");
+    const std::string doc =
+        document(ns, "bank", "\n <zv:program zv:path='a.zvprog'/>\n\t<zv:program zv:path='b'/>\n", "");
+    const SAXParser::ReuseScope scope;  // one parser for the three
+    std::vector<std::string> others[3];
+    std::size_t run = 0;
+    for (const bool takes : {true, false, true}) {
+        Spaces h(takes);
+        parseValidated(&h, doc);
+        std::vector<std::string> spaces;
+        for (const std::string& e : h.events) (e.rfind("space ", 0) == 0 ? spaces : others[run]).push_back(e);
+        const std::vector<std::string> want =
+            takes ? std::vector<std::string>{"space 2", "space 2", "space 1"} : std::vector<std::string>{};
+        EXPECT_EQ(spaces, want) << takes;
+        // The rest of the parse is the same either way.
+        EXPECT_FALSE(others[run].empty());
+        EXPECT_EQ(others[run], others[0]) << takes;
+        ++run;
+    }
+}
+
 // Every namespace of every kind validates a document of that kind, and the
 // kinds do not leak into each other.
 TEST(XMLParser, EveryRegisteredNamespaceValidatesItsKind) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "mvlib/Text.h"
 #include "tests/support/Fixtures.h"
@@ -105,6 +106,15 @@ TEST(NoteNames, ParseAnswersAsTheScan) {
          {"C4",          "C 4",  " C4", "C#4", "abc5", "#4", "C#",   "C#4x", "Cb-1", "F#-3", "G#99999999999",
           "C2147483648", "  12", "+12", "-0",  "E",    "",   "A#+2", "D-",   "d\t7"})
         EXPECT_EQ(noteFromName(u16(t), 0), scanned(u16(t))) << t;
+    // Every name of one and two units the scan takes, in either case.
+    const std::string units = "abcdefgABCDEFG#";
+    std::vector<std::string> names;
+    for (const char a : units) {
+        names.push_back(std::string{a} + "4");
+        for (const char b : units) names.push_back(std::string{a, b} + "4");
+    }
+    for (const std::string& t : names)
+        EXPECT_EQ(noteFromName(u16(t.c_str()), 0), scanned(u16(t.c_str()))) << t;
 }
 
 TEST(NoteNames, DocumentForms) {

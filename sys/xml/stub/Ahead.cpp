@@ -275,7 +275,7 @@ Kept* recordingFor(const void* data, std::size_t size, std::u16string_view name)
 
 // ---- replaying ----
 
-bool replay(const Kept& k, ContentHandler* content, ErrorHandler* errors, Position& at) {
+bool replay(const Kept& k, ContentHandler* content, ErrorHandler* errors, Position& at, bool spaces) {
     for (const Entry& e : k.entries) {
         at = e.at;
         const std::size_t f = e.first;
@@ -305,7 +305,7 @@ bool replay(const Kept& k, ContentHandler* content, ErrorHandler* errors, Positi
                 if (content) content->characters(k.text(f));
                 break;
             case Call::Ignorable:
-                if (content) content->ignorableWhitespace(k.text(f));
+                if (content && spaces) content->ignorableWhitespace(k.text(f));
                 break;
             case Call::Instruction:
                 if (content) content->processingInstruction(k.text(f), k.text(f + 1));

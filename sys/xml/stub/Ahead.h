@@ -28,7 +28,8 @@ KeptPtr take(const void* data, std::size_t size, std::u16string_view name);
 
 // Makes the calls of a kept parse, setting the position before each; returns
 // what the parse returned. Handler exceptions pass through.
-bool replay(const Kept& kept, ContentHandler* content, ErrorHandler* errors, Position& at);
+bool replay(const Kept& kept, ContentHandler* content, ErrorHandler* errors, Position& at,
+            bool spaces = true);
 
 // Takes a worker's parse: the reader sets it as both handlers, and it asks
 // the reader where the parse is at each call.

@@ -169,6 +169,7 @@ struct Reader::Impl {
     bool prefixes = false;
     bool validating = false;
     bool quickScan = true;
+    bool spaces = true;
     const ahead::Position* replaying = nullptr;  // where a replay is, while it runs
     // Where the quick scanner is, while it sends events.
     quick::Position quickAt;
@@ -189,6 +190,7 @@ struct Reader::Impl {
         a.readerSetFeature(r, Feature::SchemaValidation, validating);
         // With a prepared grammar this side has read what the scanner can.
         a.readerSetFeature(r, Feature::QuickScan, quickScan && !prepared());
+        a.readerSetFeature(r, Feature::Whitespace, spaces);
         a.readerSetContentHandler(r, content);
         a.readerSetErrorHandler(r, errors);
         a.readerSetEntityResolver(r, entities);
@@ -210,6 +212,7 @@ struct Reader::Impl {
             quick::Parse q;
             q.grammar = prepared();
             q.prefixes = prefixes;
+            q.spaces = spaces;
             q.content = content;
             q.at = &quickAt;
             if (!quickRoom) quickRoom = quick::makeScratch();
@@ -251,6 +254,9 @@ void Reader::setFeature(Feature feature, bool on) {
             d.quickScan = on;
             if (d.prepared()) on = false;
             break;
+        case Feature::Whitespace:
+            d.spaces = on;
+            break;
     }
     if (d.reader) api().readerSetFeature(d.reader, feature, on);
 }
@@ -277,7 +283,7 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
             ~Clear() { d.replaying = nullptr; }
         } clear{d};
         d.replaying = &at;
-        return ahead::replay(*kept, d.content, d.errors, at);
+        return ahead::replay(*kept, d.content, d.errors, at, d.spaces);
     }
     if (ahead::Kept* kept = ahead::recordingFor(data, size, name)) {
         ahead::Recorder recorder(
@@ -287,12 +293,18 @@ bool Reader::parse(const void* data, std::size_t size, std::u16string_view name)
                 return ahead::Position{reader.line(), reader.column()};
             },
             this, size);
+        // Kept whole: the reader that replays it may want the whitespace.
         struct Restore {
-            Impl& d;
+            Reader& r;
             ContentHandler* content;
             ErrorHandler* errors;
-            ~Restore() { d.handlers(content, errors); }
-        } restore{d, d.content, d.errors};
+            bool spaces;
+            ~Restore() {
+                r.impl_->handlers(content, errors);
+                r.setFeature(Feature::Whitespace, spaces);
+            }
+        } restore{*this, d.content, d.errors, d.spaces};
+        setFeature(Feature::Whitespace, true);
         d.handlers(&recorder, &recorder);
         const bool ok = d.run(data, size, name);
         recorder.finish(ok);

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -661,15 +662,17 @@ struct AheadFixture {
     }
     // A batch over the documents whose workers have all started: every
     // block is then replayed, none parsed by the reader.
-    std::unique_ptr<sysxml::ParseAhead> batch(const std::vector<std::string>& docs,
-                                              std::atomic<int>& started) const {
+    // The workers' readers report whitespace as workerSpaces says.
+    std::unique_ptr<sysxml::ParseAhead> batch(const std::vector<std::string>& docs, std::atomic<int>& started,
+                                              bool workerSpaces = true) const {
         std::vector<sysxml::ParseAhead::Block> blocks;
         for (const std::string& d : docs) blocks.push_back({d.data(), d.size(), u"doc"});
         auto b = std::make_unique<sysxml::ParseAhead>(
             std::move(blocks),
-            [this, &started](const sysxml::ParseAhead::Block& block) {
+            [this, &started, workerSpaces](const sysxml::ParseAhead::Block& block) {
                 ++started;
                 auto r = reader();
+                r->setFeature(sysxml::Reader::Feature::Whitespace, workerSpaces);
                 struct Ignored : Recorder {
                 } ignored;
                 r->setContentHandler(&ignored);
@@ -705,16 +708,27 @@ TEST(SysXmlParseAhead, ReplayIsTheParse) {
     ASSERT_FALSE(want[1].ok);
     ASSERT_TRUE(want[6].ok);
 
-    std::atomic<int> started{0};
-    auto batch = f.batch(aheadDocs, started);
-    auto r = f.reader();
-    for (std::size_t i = 0; i < aheadDocs.size(); ++i) {
-        const AheadFixture::Outcome got = f.parse(*r, aheadDocs[i]);
-        EXPECT_EQ(got.ok, want[i].ok) << i;
-        EXPECT_EQ(got.lines, want[i].lines) << i;
-        EXPECT_EQ(r->line(), 0u);
+    // What a worker keeps serves a reader of either whitespace feature.
+    for (const bool spaces : {true, false}) {
+        SCOPED_TRACE(spaces ? "whitespace" : "no whitespace");
+        std::atomic<int> started{0};
+        auto batch = f.batch(aheadDocs, started, !spaces);
+        auto r = f.reader();
+        r->setFeature(sysxml::Reader::Feature::Whitespace, spaces);
+        for (std::size_t i = 0; i < aheadDocs.size(); ++i) {
+            std::vector<std::string> lines;
+            for (const std::string& l : want[i].lines)
+                if (spaces || l.find(" space ") == std::string::npos) lines.push_back(l);
+            const AheadFixture::Outcome got = f.parse(*r, aheadDocs[i]);
+            EXPECT_EQ(got.ok, want[i].ok) << i;
+            EXPECT_EQ(got.lines, lines) << i;
+            EXPECT_EQ(r->line(), 0u);
+        }
+        EXPECT_EQ(batch->replayed(), aheadDocs.size());
     }
-    EXPECT_EQ(batch->replayed(), aheadDocs.size());
+    ASSERT_NE(std::count_if(want[0].lines.begin(), want[0].lines.end(),
+                            [](const std::string& l) { return l.find(" space ") != std::string::npos; }),
+              0);
 }
 
 // A handler's exception ends a replay where it ends the parse; a block
@@ -851,6 +865,27 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:up/><q:up/><q:down/><q:up/><q:down/><q:down/></q:pick>\n</q:program>",
          true},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:down/><q:up/><q:down/></q:pick>\n</q:program>", true},
+        // A child's name against the one last read at its place: the same, another, one longer.
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/><q:loop q:start='2'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loop q:start='1'/><q:note/></q:wave>\n"
+             u"\t<q:wave q:id=\"3\"><q:note q:text='n'/></q:wave>\n"
+             u"\t<q:wave q:id=\"4\"><q:note/></q:wave>\n</q:program>",
+         true},
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loops q:start='1'/></q:wave>\n</q:program>",
+         false},
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:loop q:start='1'/></q:wave>\n"
+             u"\t<q:wave q:id=\"2\"><q:loop:x q:start='1'/></q:wave>\n</q:program>",
+         false},
+        // The same name at the same place, in another namespace.
+        {head + open +
+             u"\t<q:wave q:id=\"1\"><q:note/></q:wave>\n\t<p:wave xmlns:p='urn:q' "
+             u"xmlns:q='http://www.w3.org/2001/XMLSchema-instance' p:id='2'><q:note/></p:wave>\n"
+             u"</q:program>",
+         false},
         {head + open + u"\t<q:wave q:id=\"1\"/>\n\t<q:pick><q:down/><q:wave q:id=\"2\"/></q:pick>\n</q:program>",
          false},
         // Valid, but left to the library.
@@ -928,36 +963,50 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
             const std::string doc = utf16(c.text, c.mark);
             SCOPED_TRACE(narrow(c.text));
             for (const std::u16string_view stopAt : {u"", u"wave", u"loop"}) {
-                std::vector<std::string> lines[2];
-                bool ok[2];
-                std::string thrown[2];
+                // By scanner (on) and whitespace feature (spaces).
+                std::vector<std::string> lines[2][2];
+                bool ok[2][2];
+                std::string thrown[2][2];
                 std::size_t quick = 0;
-                for (int on = 0; on < 2; ++on) {
-                    sysxml::Reader r(cache);
-                    r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
-                    r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
-                    r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
-                    Transcript t(r);
-                    t.stopAt = stopAt;
-                    r.setContentHandler(&t);
-                    r.setErrorHandler(&t);
-                    const std::size_t before = sysxml::Reader::quickParses();
-                    ok[on] = false;
-                    try {
-                        ok[on] = r.parse(doc.data(), doc.size(), u"doc");
-                    } catch (const std::runtime_error& e) {
-                        thrown[on] = e.what();
+                for (int spaces = 0; spaces < 2; ++spaces) {
+                    for (int on = 0; on < 2; ++on) {
+                        sysxml::Reader r(cache);
+                        r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+                        r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+                        r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+                        if (!spaces) r.setFeature(sysxml::Reader::Feature::Whitespace, false);
+                        Transcript t(r);
+                        t.stopAt = stopAt;
+                        r.setContentHandler(&t);
+                        r.setErrorHandler(&t);
+                        const std::size_t before = sysxml::Reader::quickParses();
+                        ok[spaces][on] = false;
+                        try {
+                            ok[spaces][on] = r.parse(doc.data(), doc.size(), u"doc");
+                        } catch (const std::runtime_error& e) {
+                            thrown[spaces][on] = e.what();
+                        }
+                        quick = sysxml::Reader::quickParses() - before;
+                        lines[spaces][on] = t.lines;
+                        if (on == 0) {
+                            EXPECT_EQ(quick, 0u);
+                        }
                     }
-                    quick = sysxml::Reader::quickParses() - before;
-                    lines[on] = t.lines;
-                    if (on == 0) {
-                        EXPECT_EQ(quick, 0u);
-                    }
+                    EXPECT_EQ(quick, c.quick ? 1u : 0u);
                 }
-                EXPECT_EQ(quick, c.quick ? 1u : 0u);
-                EXPECT_EQ(ok[1], ok[0]);
-                EXPECT_EQ(thrown[1], thrown[0]);
-                EXPECT_EQ(lines[1], lines[0]);
+                // Without whitespace: the same parse, less its whitespace calls.
+                std::vector<std::string> unspaced;
+                for (const std::string& l : lines[1][0])
+                    if (l.find(" space ") == std::string::npos) unspaced.push_back(l);
+                for (int on = 0; on < 2; ++on) {
+                    SCOPED_TRACE(on ? "quick scan" : "library");
+                    EXPECT_EQ(ok[1][on], ok[1][0]);
+                    EXPECT_EQ(thrown[1][on], thrown[1][0]);
+                    EXPECT_EQ(lines[1][on], lines[1][0]);
+                    EXPECT_EQ(ok[0][on], ok[1][0]);
+                    EXPECT_EQ(thrown[0][on], thrown[1][0]);
+                    EXPECT_EQ(lines[0][on], unspaced);
+                }
             }
         }
     }

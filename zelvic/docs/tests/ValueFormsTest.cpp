@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mvlib/Text.h"
@@ -214,6 +215,19 @@ TEST(ValueForms, Enumerations) {
     EXPECT_EQ(errorOf([] { Doc::tuningNames.direct(u"normal"); }), "Illegal value");
     EXPECT_THROW(Doc::tuningNames.direct(u""), std::invalid_argument);
     EXPECT_THROW(Doc::syncTypeNames.guarded(u"Tempo"), MvPlug::Unparsable);
+}
+
+// A look-up after another: the name found before is no answer for its
+// beginning, a longer text or a later copy of it.
+TEST(ValueForms, NamesFoundOneAfterAnother) {
+    static const char16_t* const names[] = {u"A", u"B", u"A", u"AB", u"Slice", u"PinnedSlice"};
+    const Doc::NameTable table(names);
+    const std::pair<const char16_t*, int> asked[] = {
+        {u"A", 0},  {u"AB", 3},    {u"A", 0},           {u"B", 1},     {u"", -1},
+        {u"A", 0},  {u"Slice", 4}, {u"PinnedSlice", 5}, {u"Slic", -1}, {u"Slices", -1},
+        {u"AB", 3}, {u"ABC", -1},  {u"B", 1},           {u"A", 0},
+    };
+    for (const auto& [text, index] : asked) EXPECT_EQ(table.find(text), index) << MvLib::toUtf8(text);
 }
 
 TEST(ValueForms, FailuresInTheSystemsOwnWords) {

@@ -106,6 +106,19 @@ TEST(Group, SplitList) {
     EXPECT_EQ(h.setSplitKey(h.splits()[0], 5), 20);
     EXPECT_EQ(h.waves().size(), 2u);
     EXPECT_FALSE(h.hasNoWave());
+
+    // Splits added out of key order take their places among the others.
+    Group k;
+    k.addWaveSplit(*a, 0);
+    k.addWaveSplit(*c, 80);
+    k.addWaveSplit(*b, 60);
+    k.addWaveSplit(*a, 70);
+    ASSERT_EQ(k.splits().size(), 4u);
+    const std::pair<int, MvPlug::Wave*> want[] = {{0, a.get()}, {60, b.get()}, {70, a.get()}, {80, c.get()}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(k.splits()[i].key, want[i].first) << i;
+        EXPECT_EQ(&k.splits()[i].wave(), want[i].second) << i;
+    }
 }
 
 TEST(Group, Fades) {
