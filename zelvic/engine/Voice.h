@@ -126,7 +126,11 @@ class Voice {
         int offset = 0, frames = 0, done = 0;
     };
     bool beginCall(Zelvic& plugin, int offset, int frames, Call& call);
-    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split);
+    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split) {
+        if (split) return stepCall(plugin, call, scratch, *split, true);
+        Tail local;
+        return stepCall(plugin, call, scratch, local, false);
+    }
     // Whether the filter of a waiting tail takes a plan (FilterStage::planLanes,
     // then runLanes run it); job then describes the plan, else the call the
     // voice's own filter would take (for FilterStage::exactRows).
@@ -222,6 +226,7 @@ class Voice {
   private:
     void renderCall(Zelvic& plugin, int offset, int frames, Scratch& scratch);
     Step advance(Call& call, int m, int n);
+    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail& t, bool split);
     void filterTail(const Zelvic& plugin, Tail& t);
     void mixTail(Zelvic& plugin, Tail& t);
     // stepCall's rare paths, out of line.

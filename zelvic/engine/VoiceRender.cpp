@@ -767,7 +767,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
 void Voice::renderCall(Zelvic& plugin, int offset, int frames, Scratch& scratch) {
     Call c;
     if (!beginCall(plugin, offset, frames, c)) return;
-    while (stepCall(plugin, c, scratch, nullptr) == Step::More) {
+    Tail t;
+    while (stepCall(plugin, c, scratch, t, false) == Step::More) {
     }
 }
 
@@ -879,9 +880,9 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     return frames > 0;
 }
 
-// One sub-block of a call. With split, the stages from the filter on wait
-// there (Waiting) for finishStep.
-Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split) {
+// One sub-block of a call, its rows' values written straight into t. With
+// split, the stages from the filter on wait there (Waiting) for finishStep.
+Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail& t, bool split) {
     const Playback::Range& range = call.range;
     const Playback::Source& src = call.src;
     const float declickLength = call.declickLength;
@@ -924,7 +925,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                        filter.pendingCutoff};
         bool &fixedLoop = shape.fixedLoop, &fixedPan = shape.fixedPan, &fixedVolume = shape.fixedVolume,
              &fixedShape = shape.fixedShape, &fixedCutoff = shape.fixedCutoff;
-        std::array<float, 13> values{};
+        std::array<float, 13>& values = t.values;
         bool& steadyRatio = shape.steadyRatio;  // row 1 holds one value over the sub-block
         const float& leastCutoff = shape.leastCutoff;  // the cutoff row's least value
         if (constantRows) {
@@ -973,6 +974,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         } else if (controlRate) {
             n = controlRateRows(n, scratch, values, shape, wantedRows, done == 0 && call.heldJumped);
         } else {
+            values = {};
             n = perSampleRows(scratch, n, live, constantRows);
         }
         if (!controlRate) rowsCarried = false;
@@ -1016,8 +1018,6 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 }
             // With split, the rest waits there for the filters of the voices
             // beside this one.
-            Tail local;
-            Tail& t = split ? *split : local;
             t.planned = false;
             t.requested = n;
             t.scratch = &scratch;
@@ -1032,7 +1032,6 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             t.fixedCutoff = fixedCutoff;
             t.fixedPan = fixedPan;
             t.fixedVolume = fixedVolume;
-            t.values = values;
             t.leastCutoff = constantRows ? values[0] : leastCutoff;
             if (split) return Step::Waiting;
             filterTail(plugin, t);
