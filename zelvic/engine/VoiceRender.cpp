@@ -783,14 +783,14 @@ void Voice::chooseIdleClocks() {
     // rate that a row drives may move within the call.
     const float* const rates[5] = {&lfo1.rateSum, &lfo2.rateSum, &seq1.rateSum, &seq2.rateSum, &seq3.rateSum};
     const float fades[5] = {lfo1.fadeStep, lfo2.fadeStep, seq1.fadeStep, seq2.fadeStep, seq3.fadeStep};
-    const std::uint32_t steps[5] = {detail::phaseStep(lfo1.rateSum, lfo1.increment),
-                                    detail::phaseStep(lfo2.rateSum, lfo2.increment),
-                                    detail::phaseStep(seq1.rateSum, seq1.increment),
-                                    detail::phaseStep(seq2.rateSum, seq2.increment),
-                                    detail::phaseStep(seq3.rateSum, seq3.increment)};
+    const std::uint32_t steps[5] = {
+        detail::phaseStep(lfo1.rateSum, lfo1.increment), detail::phaseStep(lfo2.rateSum, lfo2.increment),
+        detail::phaseStep(seq1.rateSum, seq1.increment), detail::phaseStep(seq2.rateSum, seq2.increment),
+        detail::phaseStep(seq3.rateSum, seq3.increment)};
     for (int k = 0; k < 5; ++k) {
         bool eager = fades[k] > 0;
-        for (int r = 0; r < controllerRows && !eager; ++r) eager = rows[std::size_t(r)].destination == rates[k];
+        for (int r = 0; r < controllerRows && !eager; ++r)
+            eager = rows[std::size_t(r)].destination == rates[k];
         if (eager) lazy &= ~(8u << k);
         idleSteps[std::size_t(k)] = lazy >> (3 + k) & 1u ? steps[k] : 0u;
     }
