@@ -54,9 +54,9 @@ void DisplayRecords::writeVoice(int index, const Voice& v) noexcept {
         s.key.store(v.key, publish);
         s.velocity.store(v.velocity, publish);
         s.position.store(v.position, publish);
-        s.sequencerPhases[0].store(v.seq1.phase, publish);
-        s.sequencerPhases[1].store(v.seq2.phase, publish);
-        s.sequencerPhases[2].store(v.seq3.phase, publish);
+        s.sequencerPhases[0].store(v.sequencerPhase(0), publish);
+        s.sequencerPhases[1].store(v.sequencerPhase(1), publish);
+        s.sequencerPhases[2].store(v.sequencerPhase(2), publish);
         s.channel.store(v.channel ? v.channel->index : 0, publish);
     });
 }

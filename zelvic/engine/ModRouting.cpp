@@ -386,6 +386,7 @@ void Voice::freezeRows(Zelvic& plugin, int tkey) {
 }
 
 void Voice::freezeModulators() {
+    catchUpIdle();
     aeg.freeze();
     env1.freeze();
     env2.freeze();
@@ -398,6 +399,7 @@ void Voice::freezeModulators() {
 }
 
 void Voice::updateModulators(Zelvic& plugin, bool atStart) {
+    catchUpIdle();
     const Group& g = *group;
     const MvPlug::Modulation::Context ctx = plugin.modulationContext();
     aeg.setup(ctx, g.aeg);
@@ -435,6 +437,7 @@ void Voice::updateModulators(Zelvic& plugin, bool atStart) {
             *rows[std::size_t(i)].destination += rows[std::size_t(i)].held;
         freezeModulators();
     }
+    chooseIdleClocks();
 }
 
 }  // namespace ZV

@@ -135,6 +135,10 @@ void Voice::copyFrom(const Voice& o) {
     heldRetake = o.heldRetake;
     ampDriven = o.ampDriven;
     longStretches = o.longStretches;
+    idleLazy = o.idleLazy;
+    idleEager = o.idleEager;
+    idleBehind = o.idleBehind;
+    idleSteps = o.idleSteps;
     // Pointers into the other voice move to the same field of this one.
     const char* lo = reinterpret_cast<const char*>(&o);
     const char* hi = lo + sizeof(Voice);
@@ -344,6 +348,8 @@ bool Voice::start(Zelvic& plugin, Channel& ch, ProgramSlot& sl, Group& g, std::u
             }
         }
     }
+    // The clocks run on from where their owed steps take them.
+    catchUpIdle();
     MvPlug::Wave* const oldWave = wave;
     const double oldPosition = position;
     const std::int32_t oldLoop = loopIndex;
@@ -401,16 +407,18 @@ bool Voice::start(Zelvic& plugin, Channel& ch, ProgramSlot& sl, Group& g, std::u
         aeg.trigger();
         env1.trigger();
         env2.trigger();
-        const Voice* partnerGroup = nullptr;
-        const Voice* partnerProgram = nullptr;
+        Voice* partnerGroup = nullptr;
+        Voice* partnerProgram = nullptr;
         for (Voice* v = plugin.voicesBegin(); v != plugin.activeVoiceEnd(); ++v) {
             if (v == this || !v->isActive()) continue;
             if (!partnerGroup && v->group == group) partnerGroup = v;
             if (!partnerProgram && v->program == program) partnerProgram = v;
         }
         auto partner = [&](std::uint8_t sync, auto member) -> const MvPlug::Modulation::LFO* {
-            const Voice* p = sync == 2 ? partnerGroup : sync == 3 ? partnerProgram : nullptr;
-            return p ? &(p->*member) : nullptr;
+            Voice* p = sync == 2 ? partnerGroup : sync == 3 ? partnerProgram : nullptr;
+            if (!p) return nullptr;
+            p->catchUpIdle();
+            return &(p->*member);
         };
         lfo1.restart(ctx, g.lfo1, g.lfo1.sync, partner(g.lfo1.sync, &Voice::lfo1));
         lfo2.restart(ctx, g.lfo2, g.lfo2.sync, partner(g.lfo2.sync, &Voice::lfo2));
@@ -420,6 +428,7 @@ bool Voice::start(Zelvic& plugin, Channel& ch, ProgramSlot& sl, Group& g, std::u
     }
     // 9. Note-fixed rows, bound after the restart, frozen into the voice.
     freezeRows(plugin, tkey);
+    chooseIdleClocks();
     // 10.
     if (testOnly) {
         float store = 0;

@@ -46,6 +46,8 @@ inline bool leanRows = true;
 // Off: every lean call routes its first sums afresh rather than taking
 // those its voice's last call ended with.
 inline bool carriedRows = true;
+// Off: every idle clock takes its steps every sub-block (see idleLazy).
+inline bool lazyIdleClocks = true;
 }  // namespace detail
 
 // Normalized time to signed 44.1 kHz frames (1 for 0).
@@ -126,7 +128,11 @@ class Voice {
         int offset = 0, frames = 0, done = 0;
     };
     bool beginCall(Zelvic& plugin, int offset, int frames, Call& call);
-    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split);
+    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split) {
+        if (split) return stepCall(plugin, call, scratch, *split, true);
+        Tail local;
+        return stepCall(plugin, call, scratch, local, false);
+    }
     // Whether the filter of a waiting tail takes a plan (FilterStage::planLanes,
     // then runLanes run it); job then describes the plan, else the call the
     // voice's own filter would take (for FilterStage::exactRows).
@@ -142,6 +148,16 @@ class Voice {
     static bool isBipolarSource(const Zelvic& plugin, int source);
     void updateModulators(Zelvic& plugin, bool atStart);
     void refreshParameterRows() { smoothingCountdown = SubBlock; }
+    // The steps the lazy idle clocks owe, taken now: before anything reads
+    // their phases or changes their steps.
+    void catchUpIdle();
+    // idleLazy, idleEager and idleSteps afresh, from clocks that owe no steps.
+    void chooseIdleClocks();
+    // A sequencer's phase (k of 0 to 2) as if its owed steps were taken.
+    std::uint32_t sequencerPhase(int k) const {
+        const VoiceSequencer& s = k == 0 ? seq1 : k == 1 ? seq2 : seq3;
+        return s.phase + idleSteps[std::size_t(2 + k)] * idleBehind;
+    }
 
     bool isActive() const { return aeg.stage != AmpEnvelope::Free; }
     bool isFree() const { return aeg.stage == AmpEnvelope::Free; }
@@ -214,6 +230,15 @@ class Voice {
     std::array<std::uint32_t, RowCount> watchedBits{};
     std::uint8_t watchCount = 0;
     bool rowsCarried = false;
+    // Idle clocks (bits of liveModulators) whose step nothing changes within
+    // a call: no fade, no row on the rate. Their steps add up in idleBehind
+    // (exact: the phase wraps at 32 bits) until catchUpIdle takes them, as
+    // every place that reads or retunes one does first. idleSteps: their
+    // steps, 0 for the others (LFOs, then sequencers). idleEager: the other
+    // idle clocks, stepped every sub-block.
+    std::uint8_t idleLazy = 0, idleEager = 0xF8;
+    std::uint32_t idleBehind = 0;
+    std::array<std::uint32_t, 5> idleSteps{};
     bool ampDriven = false;
     bool longStretches = false;
     std::array<RoutingRow, RowCount> rows;
@@ -222,6 +247,7 @@ class Voice {
   private:
     void renderCall(Zelvic& plugin, int offset, int frames, Scratch& scratch);
     Step advance(Call& call, int m, int n);
+    Step stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail& t, bool split);
     void filterTail(const Zelvic& plugin, Tail& t);
     void mixTail(Zelvic& plugin, Tail& t);
     // stepCall's rare paths, out of line.
@@ -244,6 +270,8 @@ class Voice {
     void copyFrom(const Voice& o);
     void buildRoutingTable(Zelvic& plugin, int tkey, int velocity);
     void bindShape();
+    // The eager idle clocks' n steps.
+    void advanceEager(int n);
     void listHeldRoutes();
     // The watched inputs of the modulator rows; clears rowsCarried.
     void listWatched();

@@ -173,15 +173,20 @@ __attribute__((noinline)) void stretchRow(float* row, int len, float a, float b,
         slopeRow(row, len, a, (b - a) / float(len));
 }
 
+// A new increment first takes the steps the voice's lazy clocks owe.
 template <typename L, typename P>
-void syncTempo(L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
+void syncTempo(Voice& voice, L& l, const P& p, const MvPlug::AudioPlugin::TransportInfo& t) {
     if (p.mode != 1) return;
     const int idx = int(p.rate * 23.0f + 0.5f);
     const int row = idx < 0 ? 0 : idx > 23 ? 23 : idx;
     const double v = t.tempo * double(MvPlug::SyncDivision::table[row].factor) * double(l.rateMultiplier) *
                      t.samplePeriod * 4294967296.0;
     const double w = std::fmod(std::trunc(std::isfinite(v) ? v : 0.0), 4294967296.0);
-    l.increment = std::int32_t(std::uint32_t(std::int64_t(w < 0 ? w + 4294967296.0 : w)));
+    const auto increment = std::int32_t(std::uint32_t(std::int64_t(w < 0 ? w + 4294967296.0 : w)));
+    if (increment == l.increment) return;
+    voice.catchUpIdle();
+    l.increment = increment;
+    voice.chooseIdleClocks();
 }
 
 }  // namespace
@@ -760,6 +765,56 @@ void Voice::listWatched() {
     rowsCarried = false;
 }
 
+void Voice::catchUpIdle() {
+    const std::uint32_t n = idleBehind;
+    idleBehind = 0;
+    // n single steps of one step each come to n of its products, modulo 2^32.
+    lfo1.phase += idleSteps[0] * n;
+    lfo2.phase += idleSteps[1] * n;
+    seq1.phase += idleSteps[2] * n;
+    seq2.phase += idleSteps[3] * n;
+    seq3.phase += idleSteps[4] * n;
+}
+
+void Voice::chooseIdleClocks() {
+    const unsigned idle = ~unsigned(liveModulators) & 0xF8u;
+    unsigned lazy = detail::lazyIdleClocks ? idle : 0u;
+    // A fade moves in float sums, which the steps must take one by one; a
+    // rate that a row drives may move within the call.
+    const float* const rates[5] = {&lfo1.rateSum, &lfo2.rateSum, &seq1.rateSum, &seq2.rateSum, &seq3.rateSum};
+    const float fades[5] = {lfo1.fadeStep, lfo2.fadeStep, seq1.fadeStep, seq2.fadeStep, seq3.fadeStep};
+    const std::uint32_t steps[5] = {
+        detail::phaseStep(lfo1.rateSum, lfo1.increment), detail::phaseStep(lfo2.rateSum, lfo2.increment),
+        detail::phaseStep(seq1.rateSum, seq1.increment), detail::phaseStep(seq2.rateSum, seq2.increment),
+        detail::phaseStep(seq3.rateSum, seq3.increment)};
+    for (int k = 0; k < 5; ++k) {
+        bool eager = fades[k] > 0;
+        for (int r = 0; r < controllerRows && !eager; ++r)
+            eager = rows[std::size_t(r)].destination == rates[k];
+        if (eager) lazy &= ~(8u << k);
+        idleSteps[std::size_t(k)] = lazy >> (3 + k) & 1u ? steps[k] : 0u;
+    }
+    idleLazy = std::uint8_t(lazy);
+    idleEager = std::uint8_t(idle & ~lazy);
+}
+
+[[gnu::noinline]] void Voice::advanceEager(int n) {
+    const unsigned eager = idleEager & ~unsigned(liveModulators);
+    if (eager & 8) detail::advanceIdle(lfo1, n);
+    if (eager & 16) detail::advanceIdle(lfo2, n);
+    if (eager & 32) detail::advanceIdle(seq1, n);
+    if (eager & 64) detail::advanceIdle(seq2, n);
+    if (eager & 128) detail::advanceIdle(seq3, n);
+    // A fade that ended leaves a clock that may wait too.
+    const float fades[5] = {lfo1.fadeStep, lfo2.fadeStep, seq1.fadeStep, seq2.fadeStep, seq3.fadeStep};
+    bool ended = false;
+    for (int k = 0; k < 5; ++k) ended = ended || (eager >> (3 + k) & 1u && !(fades[k] > 0));
+    if (ended && detail::lazyIdleClocks) {
+        catchUpIdle();
+        chooseIdleClocks();
+    }
+}
+
 void Voice::render(Zelvic& plugin, int offset, int frames) {
     renderCall(plugin, offset, frames, plugin.voiceScratch());
 }
@@ -767,7 +822,8 @@ void Voice::render(Zelvic& plugin, int offset, int frames) {
 void Voice::renderCall(Zelvic& plugin, int offset, int frames, Scratch& scratch) {
     Call c;
     if (!beginCall(plugin, offset, frames, c)) return;
-    while (stepCall(plugin, c, scratch, nullptr) == Step::More) {
+    Tail t;
+    while (stepCall(plugin, c, scratch, t, false) == Step::More) {
     }
 }
 
@@ -801,11 +857,11 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     }
     const auto& tr = plugin.transport();
     // 3.
-    syncTempo(lfo1, g.lfo1, tr);
-    syncTempo(lfo2, g.lfo2, tr);
-    syncTempo(seq1, g.seq1, tr);
-    syncTempo(seq2, g.seq2, tr);
-    syncTempo(seq3, g.seq3, tr);
+    syncTempo(*this, lfo1, g.lfo1, tr);
+    syncTempo(*this, lfo2, g.lfo2, tr);
+    syncTempo(*this, seq1, g.seq1, tr);
+    syncTempo(*this, seq2, g.seq2, tr);
+    syncTempo(*this, seq3, g.seq3, tr);
     // 4.
     Playback::Range range;
     range.start = double(wave->start);
@@ -879,9 +935,9 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     return frames > 0;
 }
 
-// One sub-block of a call. With split, the stages from the filter on wait
-// there (Waiting) for finishStep.
-Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* split) {
+// One sub-block of a call, its rows' values written straight into t. With
+// split, the stages from the filter on wait there (Waiting) for finishStep.
+Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail& t, bool split) {
     const Playback::Range& range = call.range;
     const Playback::Source& src = call.src;
     const float declickLength = call.declickLength;
@@ -924,7 +980,7 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                        filter.pendingCutoff};
         bool &fixedLoop = shape.fixedLoop, &fixedPan = shape.fixedPan, &fixedVolume = shape.fixedVolume,
              &fixedShape = shape.fixedShape, &fixedCutoff = shape.fixedCutoff;
-        std::array<float, 13> values{};
+        std::array<float, 13>& values = t.values;
         bool& steadyRatio = shape.steadyRatio;  // row 1 holds one value over the sub-block
         const float& leastCutoff = shape.leastCutoff;  // the cutoff row's least value
         if (constantRows) {
@@ -973,15 +1029,15 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
         } else if (controlRate) {
             n = controlRateRows(n, scratch, values, shape, wantedRows, done == 0 && call.heldJumped);
         } else {
+            values = {};
             n = perSampleRows(scratch, n, live, constantRows);
         }
         if (!controlRate) rowsCarried = false;
         if (idleCountdown > 0) smoothingCountdown = std::max(0, idleCountdown - n);
-        if (!(live & 8)) detail::advanceIdle(lfo1, n);
-        if (!(live & 16)) detail::advanceIdle(lfo2, n);
-        if (!(live & 32)) detail::advanceIdle(seq1, n);
-        if (!(live & 64)) detail::advanceIdle(seq2, n);
-        if (!(live & 128)) detail::advanceIdle(seq3, n);
+        // The lazy clocks' steps wait; the eager ones take theirs.
+        idleBehind += std::uint32_t(n);
+        if (idleEager & ~live) [[unlikely]]
+            advanceEager(n);
         // 2. Playback.
         float* audio[2] = {scratch[15].data(), scratch[16].data()};
         const Playback::Rows pr =
@@ -1016,8 +1072,6 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
                 }
             // With split, the rest waits there for the filters of the voices
             // beside this one.
-            Tail local;
-            Tail& t = split ? *split : local;
             t.planned = false;
             t.requested = n;
             t.scratch = &scratch;
@@ -1032,7 +1086,6 @@ Voice::Step Voice::stepCall(Zelvic& plugin, Call& call, Scratch& scratch, Tail* 
             t.fixedCutoff = fixedCutoff;
             t.fixedPan = fixedPan;
             t.fixedVolume = fixedVolume;
-            t.values = values;
             t.leastCutoff = constantRows ? values[0] : leastCutoff;
             if (split) return Step::Waiting;
             filterTail(plugin, t);

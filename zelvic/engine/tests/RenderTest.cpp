@@ -1202,3 +1202,114 @@ TEST(Render, CarriedRowsMatchRoutingEveryCallBitForBit) {
         EXPECT_EQ(differ, 0u) << c.name;
     }
 }
+
+// Idle clocks take their steps only where something reads or retunes them:
+// after calls of any length they must read as clocks stepped every
+// sub-block, bit for bit: their phases and fades (caught up), the
+// sequencers' phases shown, the phase a voice of the program synced to one
+// takes, the sound. Clocks with a fade-in, a row on their rate, a tempo
+// that moves, a group changed under them.
+TEST(Render, IdleClocksThatWaitReadAsClocksSteppedEverySubBlock) {
+    auto wave = sineWave(290, 400000);
+    enum Events { None, Fade, RateRow, Tempo, GroupChange };
+    struct Case {
+        const char* name;
+        Events events;
+    };
+    const Case cases[] = {
+        {"idle clocks running free over reused voices", None},
+        {"a fade-in on the idle LFOs", Fade},
+        {"the wheel on an idle LFO's and sequencer's rates", RateRow},
+        {"tempo-synced idle clocks while the tempo moves", Tempo},
+        {"the group's rates changed under the notes", GroupChange},
+    };
+    const std::uint16_t env1 = 2, lfo1 = 4, wheel = 16;
+    const std::uint8_t cutoff = 16, pan = 22, lfo2Rate = 8, seq2Rate = 12;
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        // Per block, every voice's clocks and shown phases, as the eager run left them.
+        std::vector<std::array<std::uint32_t, 13>> eagerClocks;
+        int waited = 0, mismatches = 0;
+        for (int lazy = 0; lazy < 2; ++lazy) {
+            detail::lazyIdleClocks = lazy != 0;
+            Plugin z;
+            Bound s = inForm(*z, *wave, false, 640);
+            Group& g = *s.group;
+            // A second group of the program reads the first one's idle LFO
+            // where its own voices start.
+            Group& h = addGroup(s, *wave);
+            for (Group* q : {&g, &h}) {
+                q->interpolation = 2;
+                q->aeg.release = 0.1f;
+                q->lfo1.rate = 0.7f;
+                q->lfo1.sync = 3;
+                q->lfo2.rate = 0.6f;
+                q->lfo2.sync = 0;
+                q->seq1.rate = 0.5f;
+                q->seq1.sync = 0;
+                q->seq2.rate = 0.8f;
+                q->seq2.sync = 3;
+                if (c.events == Fade) q->lfo1.fadeIn = q->lfo2.fadeIn = 0.4f;
+                if (c.events == Tempo) q->lfo2.mode = q->seq1.mode = 1;
+            }
+            route(g, 0, env1, cutoff, 0.5f);
+            route(h, 0, lfo1, pan, 0.6f);
+            if (c.events == RateRow) {
+                route(g, 1, wheel, lfo2Rate, 0.7f);
+                route(g, 2, wheel, seq2Rate, -0.4f);
+            }
+            Render r(640);
+            for (int b = 0; b < 300; ++b) {
+                const int n = 32 + (b * 97) % 600;
+                std::vector<MidiEvent> e;
+                const std::uint8_t at = std::uint8_t((b * 37) % 30), v = std::uint8_t((b * 53) % 128);
+                // A held note: its voices are the partners of the later ones.
+                if (b == 0) e.push_back(MidiEvent::make(0x90, 40, 100, 5));
+                if (b % 20 == 3) e.push_back(MidiEvent::make(0x90, std::uint8_t(50 + b % 17), 100, at));
+                if (b % 20 == 15) e.push_back(MidiEvent::make(0x80, std::uint8_t(50 + (b - 12) % 17), 0, at));
+                if (c.events == RateRow && b % 3 == 1) e.push_back(MidiEvent::make(0xB0, 1, v, at));
+                if (c.events == Tempo && b % 7 == 2) z->transport().tempo = 90 + (b * 13) % 70;
+                if (c.events == GroupChange && b % 9 == 4) {
+                    g.lfo2.rate = g.seq1.rate = 0.4f + float(b % 4) * 0.1f;
+                    g.noteChange();
+                }
+                z->processEvents(e.data(), unsigned(e.size()));
+                r.block(*z, n);
+                appendBlock(out[lazy], r, n);
+                for (Voice* p = z->voicesBegin(); p != z->voicesBegin() + 8; ++p) {
+                    Voice v2 = *p;
+                    waited += v2.idleBehind != 0 && v2.idleLazy != 0;
+                    v2.catchUpIdle();
+                    ZV::VoiceState shown;
+                    ASSERT_TRUE(z->displayRecords().readVoice(int(p - z->voicesBegin()), shown));
+                    std::array<std::uint32_t, 13> k{};
+                    k[0] = v2.lfo1.phase, k[1] = v2.lfo2.phase, k[2] = v2.seq1.phase, k[3] = v2.seq2.phase;
+                    k[4] = v2.seq3.phase;
+                    k[5] = std::bit_cast<std::uint32_t>(v2.lfo1.fadeLevel);
+                    k[6] = std::bit_cast<std::uint32_t>(v2.lfo2.fadeLevel);
+                    k[7] = std::bit_cast<std::uint32_t>(v2.seq1.fadeLevel);
+                    k[8] = std::bit_cast<std::uint32_t>(v2.seq2.fadeLevel);
+                    k[9] = shown.sequencerPhases[0], k[10] = shown.sequencerPhases[1];
+                    k[11] = shown.sequencerPhases[2];
+                    k[12] = v2.isActive();
+                    if (!lazy)
+                        eagerClocks.push_back(k);
+                    else
+                        mismatches += k != eagerClocks[std::size_t(b * 8 + (p - z->voicesBegin()))];
+                }
+            }
+        }
+        detail::lazyIdleClocks = true;
+        EXPECT_GT(waited, 0) << c.name << ": some clocks waited";
+        EXPECT_EQ(mismatches, 0) << c.name;
+        ASSERT_EQ(out[0].size(), out[1].size());
+        double signal = 0;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < out[0].size(); ++i) {
+            signal += double(out[1][i]) * out[1][i];
+            differ += std::bit_cast<std::uint32_t>(out[0][i]) != std::bit_cast<std::uint32_t>(out[1][i]);
+        }
+        ASSERT_GT(signal, 1.0) << c.name << ": the notes sound";
+        EXPECT_EQ(differ, 0u) << c.name;
+    }
+}
