@@ -63,7 +63,11 @@ UiProcess::LoadSaveScreen* UiProcess::threadScreen() {
 }
 
 UiProcess::UiProcess(PluginUi* editor, bool isSave)
-    : editor_(editor), start_(now()), isSave_(isSave ? 1 : 0), canShow_(canAskUser(editor)) {}
+    : editor_(editor), start_(0), isSave_(isSave ? 1 : 0), canShow_(canAskUser(editor)) {
+    // Only a process that may show reads the clock: the window layer's, which
+    // a load without an open editor must not bring in.
+    if (canShow_) start_ = now();
+}
 
 UiProcess::~UiProcess() {
     if (screen_ && --screen_->holders_ == 0) screen_->shutDown();

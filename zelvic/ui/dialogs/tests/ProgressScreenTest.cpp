@@ -1,5 +1,6 @@
 // The progress screen on the headless window layer and a scripted clock:
 // when it shows, what it shows, who shares it, and how an abort arrives.
+#include <atomic>
 #include <thread>
 #include <type_traits>
 
@@ -135,7 +136,18 @@ TEST_F(ProgressScreen, TheAbortButtonOrTheWindowsEndThrowsAtTheNextReport) {
     }
 }
 
+// The fake clock, counting its readings.
+std::atomic<int> clockReadings{0};
+std::int64_t countedClock() {
+    ++clockReadings;
+    return fakeClock();
+}
+
 TEST_F(ProgressScreen, AnotherThreadOrAClosedEditorShowsNothing) {
+    // Nor reads the clock: the default one is the window layer's, which a
+    // host's restore without an open editor must not load.
+    UiProcess::setClock(&countedClock);
+    clockReadings = 0;
     bool shown = true, could = true;
     std::thread other([&] {
         clockMs() = 0;
@@ -157,6 +169,7 @@ TEST_F(ProgressScreen, AnotherThreadOrAClosedEditorShowsNothing) {
     UiProcess none(nullptr, true);
     none.progress(u"no editor");
     EXPECT_EQ(none.screen(), nullptr);
+    EXPECT_EQ(clockReadings, 0);
 }
 
 }  // namespace
