@@ -3,6 +3,8 @@
 #include <optional>
 #include <regex>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mvlib/DirIterator.h"
@@ -151,6 +153,43 @@ std::optional<std::u16string> lookUp(const std::u16string& text, std::u16string_
     return found;
 }
 
+// A section and key as the index holds them: lower case, a line end (which
+// neither holds) between them.
+std::u16string folded(std::u16string_view section, std::u16string_view key) {
+    std::u16string k;
+    k.reserve(section.size() + 1 + key.size());
+    for (char16_t c : section) k.push_back(lower(c));
+    k.push_back(u'\n');
+    for (char16_t c : key) k.push_back(lower(c));
+    return k;
+}
+
+// What lookUp finds for every section and key of the text, at once: the
+// first section of a name holds its keys, and its first line of a key the
+// value.
+std::unordered_map<std::u16string, std::u16string> indexOf(const std::u16string& text) {
+    std::unordered_map<std::u16string, std::u16string> values;
+    std::unordered_set<std::u16string> sections;
+    std::u16string_view section;
+    bool in = false;
+    eachLine(text, [&](std::u16string_view line) {
+        if (auto s = sectionOf(line)) {
+            section = *s;
+            in = sections.insert(folded(section, {})).second;
+            return false;
+        }
+        if (!in) return false;
+        if (auto kv = keyOf(line)) {
+            std::u16string_view v = kv->second;
+            if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            values.emplace(folded(section, kv->first), std::u16string(v));
+        }
+        return false;
+    });
+    return values;
+}
+
 // The key names of the first section of that name, in file order.
 std::vector<std::u16string> keysOf(const std::u16string& text, std::u16string_view section) {
     std::vector<std::u16string> keys;
@@ -217,26 +256,44 @@ void Settings::open(std::u16string_view path) {
     }
 }
 
-std::u16string Settings::text() const {
+bool Settings::refresh() const {
     const auto native = FS::toNative(file_.path);
     Sys::Os::FileStat st;
-    std::lock_guard<std::mutex> lock(cacheLock_);
     if (!native || !Sys::Os::stat(*native, st) || !st.isRegular) {
         cache_.valid = false;
-        return readText(file_);
+        return false;
     }
     if (!cache_.valid || cache_.device != st.device || cache_.inode != st.inode || cache_.size != st.size ||
         cache_.mtimeNs != st.mtimeNs || cache_.ctimeNs != st.ctimeNs) {
         // Stat first: a file changing during the read is read again next time.
         cache_.text = readText(file_);
         cache_.valid = true;
+        cache_.indexed = false;
         cache_.device = st.device;
         cache_.inode = st.inode;
         cache_.size = st.size;
         cache_.mtimeNs = st.mtimeNs;
         cache_.ctimeNs = st.ctimeNs;
     }
+    return true;
+}
+
+std::u16string Settings::text() const {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    if (!refresh()) return readText(file_);
     return cache_.text;
+}
+
+std::optional<std::u16string> Settings::lookUp(std::u16string_view section, std::u16string_view key) const {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    if (!refresh()) return MvLib::lookUp(readText(file_), section, key);
+    if (!cache_.indexed) {
+        cache_.values = indexOf(cache_.text);
+        cache_.indexed = true;
+    }
+    const auto it = cache_.values.find(folded(section, key));
+    if (it == cache_.values.end()) return std::nullopt;
+    return it->second;
 }
 
 void Settings::forget() const {
@@ -245,14 +302,14 @@ void Settings::forget() const {
 }
 
 bool Settings::getString(std::u16string& out, std::u16string_view section, std::u16string_view key) const {
-    auto v = lookUp(text(), section, key);
+    auto v = lookUp(section, key);
     if (!v || v->empty()) return false;
     out = v->substr(0, kMaxValue);
     return true;
 }
 
 int Settings::getInt(std::u16string_view section, std::u16string_view key, int def) const {
-    auto v = lookUp(text(), section, key);
+    auto v = lookUp(section, key);
     if (!v) return def;
     long long n = 0;
     std::size_t i = 0;

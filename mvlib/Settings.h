@@ -4,8 +4,10 @@
 // the file at once. Also the look-up of the install and data folders.
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "mvlib/FileInfo.h"
@@ -66,8 +68,16 @@ class Settings {
         std::uint64_t device = 0, inode = 0, size = 0;
         std::int64_t mtimeNs = 0, ctimeNs = 0;
         std::u16string text;
+        // The values a look-up finds, by section and key folded to lower
+        // case, made at the first look-up of the text.
+        bool indexed = false;
+        std::unordered_map<std::u16string, std::u16string> values;
     };
     std::u16string text() const;
+    // Whether the cache holds the file as it is now, read again if not; the
+    // caller holds the lock.
+    bool refresh() const;
+    std::optional<std::u16string> lookUp(std::u16string_view section, std::u16string_view key) const;
     void forget() const;
 
     FS::FileInfo file_;

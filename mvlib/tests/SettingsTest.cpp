@@ -297,6 +297,9 @@ TEST(Settings, LookUpsReadTheFirstSectionOfANameToItsEnd) {
         {u"[A]\nx=1\n[B]\nk=2", u"A", u"k", -1},
         {u"k=9\n[A]\r\n\r\nk=4\r", u"A", u"k", 4},
         {u"[A]\n[B]\nk=2\n", u"B", u"k", 2},
+        {u"[A]\nk=1\nK=2\n", u"A", u"k", 1},
+        {u"[a]\nk=1\n[B]\n[A]\nj=2\n", u"A", u"j", -1},
+        {u"[A]\nk=\"8\"\n[C]\n", u"A", u"K", 8},
     };
     int n = 0;
     for (const auto& c : cases) {
