@@ -79,17 +79,13 @@ bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-// Sign and digits after leading blanks, as the C conversions take them.
-struct Digits {
-    bool negative = false;
-    std::string digits;
-};
-bool leadingDigits(Text t, Digits& d) {
+// Where the digits start after leading blanks and a sign, as the C
+// conversions take them; the end when no digit follows.
+std::size_t leadingDigits(Text t, bool& negative) {
     std::size_t p = 0;
     while (p < t.size() && isBlank(t[p])) ++p;
-    if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) d.negative = t[p++] == u'-';
-    while (p < t.size() && isDigit(t[p])) d.digits += char(t[p++]);
-    return !d.digits.empty();
+    if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) negative = t[p++] == u'-';
+    return p < t.size() && isDigit(t[p]) ? p : t.size();
 }
 
 // A signed decimal after blanks, as a stream extracts it; saturates far
@@ -139,28 +135,30 @@ const NameTable effectKindNames(effectKinds);
 const NameTable insertKindNames(insertKinds);
 
 int stoi(Text text) {
-    Digits d;
-    if (!leadingDigits(text, d)) throw std::invalid_argument("invalid stoi argument");
+    bool negative = false;
+    std::size_t p = leadingDigits(text, negative);
+    if (p == text.size()) throw std::invalid_argument("invalid stoi argument");
     long long v = 0;
-    for (char c : d.digits) {
-        v = v * 10 + (c - '0');
+    for (; p < text.size() && isDigit(text[p]); ++p) {
+        v = v * 10 + (text[p] - u'0');
         if (v > 2147483648LL) throw std::out_of_range("stoi argument out of range");
     }
-    if (d.negative) v = -v;
+    if (negative) v = -v;
     if (v > INT_MAX || v < INT_MIN) throw std::out_of_range("stoi argument out of range");
     return int(v);
 }
 
 unsigned long long stoull(Text text) {
-    Digits d;
-    if (!leadingDigits(text, d)) throw std::invalid_argument("invalid stoull argument");
+    bool negative = false;
+    std::size_t p = leadingDigits(text, negative);
+    if (p == text.size()) throw std::invalid_argument("invalid stoull argument");
     unsigned long long v = 0;
-    for (char c : d.digits) {
-        const unsigned digit = unsigned(c - '0');
+    for (; p < text.size() && isDigit(text[p]); ++p) {
+        const unsigned digit = unsigned(text[p] - u'0');
         if (v > (ULLONG_MAX - digit) / 10) throw std::out_of_range("stoull argument out of range");
         v = v * 10 + digit;
     }
-    return d.negative ? 0 - v : v;
+    return negative ? 0 - v : v;
 }
 
 double stod(Text text) {

@@ -248,7 +248,9 @@ TEST(ValueForms, FailuresInTheSystemsOwnWords) {
         {[] { Doc::stoi(u""); }, "invalid stoi argument"},
         {[] { Doc::stoi(u"2147483648"); }, "stoi argument out of range"},
         {[] { Doc::stoi(u"-99999999999999999999"); }, "stoi argument out of range"},
+        {[] { Doc::stoi(u" -x1"); }, "invalid stoi argument"},
         {[] { Doc::stoull(u"x"); }, "invalid stoull argument"},
+        {[] { Doc::stoull(u" +"); }, "invalid stoull argument"},
         {[] { Doc::stoull(u"99999999999999999999"); }, "stoull argument out of range"},
         {[] { Doc::stod(u"x"); }, "invalid stod argument"},
         {[] { Doc::stod(u"1e999"); }, "stod argument out of range"},
@@ -265,6 +267,9 @@ TEST(ValueForms, PlainIntegersAsTheStandardConversionsReadThem) {
     EXPECT_EQ(Doc::stoi(u"-2147483648"), -2147483647 - 1);
     EXPECT_EQ(Doc::stoull(u"-1"), 0xffffffffffffffffULL);
     EXPECT_EQ(Doc::stoull(u" 2"), 2u);
+    // Leading zeros count for nothing, however many.
+    EXPECT_EQ(Doc::stoi(u"-000000000000000000000000042"), -42);
+    EXPECT_EQ(Doc::stoull(u"000000000000000000000000018446744073709551615"), 0xffffffffffffffffULL);
     EXPECT_DOUBLE_EQ(Doc::stod(u" 0.25x"), 0.25);
     EXPECT_DOUBLE_EQ(Doc::stod(u"+3"), 3.0);
     EXPECT_DOUBLE_EQ(Doc::stod(u"-1e-3"), -0.001);
