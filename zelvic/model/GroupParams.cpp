@@ -10,9 +10,16 @@
 namespace ZV {
 
 namespace {
-// 0.5 Hz on the LFO rate curve.
+// 0.5 Hz on the LFO rate curve. Every group starts three modulators there
+// and a state builds thousands of groups: worked out once.
 float defaultRate() {
-    return MvPlug::Modulation::LFO::_Params::_RateTraits::fromHz(0.5f);
+    static const float rate = MvPlug::Modulation::LFO::_Params::_RateTraits::fromHz(0.5f);
+    return rate;
+}
+// An envelope's times start at a second.
+float defaultEnvelopeTime() {
+    static const float time = normalizedTimeFromMs(1000);
+    return time;
 }
 }  // namespace
 
@@ -45,7 +52,7 @@ void ModulationSlot::setAmountViaNormalized(float v) {
 }
 
 EnvelopeParams::EnvelopeParams() {
-    time1 = time2 = time3 = normalizedTimeFromMs(1000);
+    time1 = time2 = time3 = defaultEnvelopeTime();
 }
 
 LfoParamsBase::LfoParamsBase() : rate(defaultRate()) {}
