@@ -189,9 +189,16 @@ std::map<std::u16string, std::unique_ptr<NamespaceEntry>, std::less<>> namespace
 }  // namespace
 
 std::shared_ptr<Schemas::Impl> Schemas::namespaceSet(std::u16string_view ns) {
-    if (!isProgramNamespace(ns)) return nullptr;
-    NamespaceEntry* entry;
+    NamespaceEntry* entry = nullptr;
     {
+        // Only a program namespace has an entry: one found needs no check,
+        // which spells out every namespace of the program (each document asks).
+        std::lock_guard lock(namespaceGuard);
+        auto it = namespaceSets.find(ns);
+        if (it != namespaceSets.end()) entry = it->second.get();
+    }
+    if (!entry) {
+        if (!isProgramNamespace(ns)) return nullptr;
         std::lock_guard lock(namespaceGuard);
         auto it = namespaceSets.find(ns);
         if (it == namespaceSets.end())

@@ -241,6 +241,20 @@ namespace {
 
 // The root's namespace, read from its first tag as the parse would bind it;
 // empty wherever plain reading cannot tell, so that the whole set decides.
+// A namespace's set is made once and found again; a text that is none of
+// the program's namespaces, however near one, has none, before or after.
+TEST(XMLSchemas, NamespaceSetsOnlyForTheProgramsNamespaces) {
+    const std::u16string ns =
+        Schemas::namespaceOf(Schemas::namespaceBases[0], Schemas::generations - 1, Schemas::kinds[0].name);
+    const std::u16string near[] = {ns + u"x", ns.substr(0, ns.size() - 1), std::u16string(Schemas::namespaceBases[0]),
+                                   u""};
+    for (const auto& n : near) EXPECT_EQ(Schemas::namespaceSet(n), nullptr);
+    const auto set = Schemas::namespaceSet(ns);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Schemas::namespaceSet(ns), set);
+    for (const auto& n : near) EXPECT_EQ(Schemas::namespaceSet(n), nullptr);
+}
+
 TEST(XMLSchemas, RootNamespaceFromTheFirstTag) {
     struct Case {
         std::string text, want;
