@@ -1317,11 +1317,11 @@ class Scanner {
         finish();
     }
 
+    // The level goes last: read in place, not copied out first.
     void finish() {
-        const Level top = stack_.back();
+        const Level& top = stack_.back();
         const Grammar::Type& t = g_.types[std::size_t(g_.elems[std::size_t(top.elem)].type)];
         if (!t.empty && !t.accept[std::size_t(top.state)]) throw Aside{};
-        stack_.pop_back();
         Event& end = events_.emplace_back();
         end.kind = Event::End;
         end.at = where();
@@ -1331,6 +1331,7 @@ class Scanner {
         end.firstBinding = top.firstBinding;
         end.bindingCount = top.bindings;
         bindings_.resize(bindings_.size() - top.bindings);
+        stack_.pop_back();
     }
 
     // A look-up's answer, by its parent and the name's length and ends.
