@@ -246,8 +246,8 @@ namespace {
 TEST(XMLSchemas, NamespaceSetsOnlyForTheProgramsNamespaces) {
     const std::u16string ns =
         Schemas::namespaceOf(Schemas::namespaceBases[0], Schemas::generations - 1, Schemas::kinds[0].name);
-    const std::u16string near[] = {ns + u"x", ns.substr(0, ns.size() - 1), std::u16string(Schemas::namespaceBases[0]),
-                                   u""};
+    const std::u16string near[] = {ns + u"x", ns.substr(0, ns.size() - 1),
+                                   std::u16string(Schemas::namespaceBases[0]), u""};
     for (const auto& n : near) EXPECT_EQ(Schemas::namespaceSet(n), nullptr);
     const auto set = Schemas::namespaceSet(ns);
     ASSERT_NE(set, nullptr);
