@@ -1204,11 +1204,17 @@ namespace {
                  d23 = __builtin_shufflevector(d, d, 2, 2, 2, 2, 3, 3, 3, 3),
                  d45 = __builtin_shufflevector(d, d, 4, 4, 4, 4, 5, 5, 5, 5),
                  d67 = __builtin_shufflevector(d, d, 6, 6, 6, 6, 7, 7, 7, 7);
-        const F8 from[4] = {now01 + twoSpanSteps * d01, now23 + twoSpanSteps * d23,
-                            now45 + twoSpanSteps * d45, now67 + twoSpanSteps * d67};
-        const F8 steps[4] = {d01, d23, d45, d67};
-        std::memcpy(out.start[c], from, sizeof from);
-        std::memcpy(out.delta[c], steps, sizeof steps);
+        // One store a vector: a copy of arrays of them goes through the stack.
+        const F8 from01 = now01 + twoSpanSteps * d01, from23 = now23 + twoSpanSteps * d23,
+                 from45 = now45 + twoSpanSteps * d45, from67 = now67 + twoSpanSteps * d67;
+        std::memcpy(out.start[c], &from01, sizeof from01);
+        std::memcpy(out.start[c] + 8, &from23, sizeof from23);
+        std::memcpy(out.start[c] + 16, &from45, sizeof from45);
+        std::memcpy(out.start[c] + 24, &from67, sizeof from67);
+        std::memcpy(out.delta[c], &d01, sizeof d01);
+        std::memcpy(out.delta[c] + 8, &d23, sizeof d23);
+        std::memcpy(out.delta[c] + 16, &d45, sizeof d45);
+        std::memcpy(out.delta[c] + 24, &d67, sizeof d67);
         *coefficients[c] = end[7];
     }
     std::fill_n(out.hold, spans * kSpan, false);
