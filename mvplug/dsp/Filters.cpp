@@ -1697,11 +1697,19 @@ template <bool Wide>
                 // rows' padding zero, as below); the stage stays as it is.
                 SteppedPlan& out = *p.job.out;
                 const float held[5] = {st.b0, st.b1, st.b2, st.a1, st.a2};
-                const int rows = (stretches + 3) & ~3;
+                // Four stretches a store; the last four's lanes past the
+                // stretches zero.
+                const I4 tail = I4{0, 1, 2, 3} < (stretches & 3 ? stretches & 3 : 4);
                 for (int c = 0; c < 5; ++c) {
-                    std::fill_n(out.start[c], stretches, held[c]);
-                    std::fill_n(out.start[c] + stretches, rows - stretches, 0.0f);
-                    std::fill_n(out.delta[c], rows, 0.0f);
+                    const F4 h = F4{} + held[c], none{};
+                    int j = 0;
+                    for (; j + 4 < stretches; j += 4) {
+                        std::memcpy(&out.start[c][j], &h, sizeof h);
+                        std::memcpy(&out.delta[c][j], &none, sizeof none);
+                    }
+                    const F4 last = (F4)((I4)h & tail);
+                    std::memcpy(&out.start[c][j], &last, sizeof last);
+                    std::memcpy(&out.delta[c][j], &none, sizeof none);
                 }
                 std::fill_n(out.hold, stretches, true);
                 out.evenEnds = sameBits(st.b0, st.b2);
