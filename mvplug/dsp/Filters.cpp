@@ -478,33 +478,47 @@ inline double wholeOf(const PieceWeights& w, float v) {
     return pieceSum(w, F4{} + v, F4{} + v);
 }
 
+// Lane by lane std::sqrt in place, correctly rounded (through references:
+// 256-bit vectors passed by value change the calls' ABI).
+[[gnu::always_inline]] inline void sqrtIn(F4& x) {
+#if defined(__SSE2__)
+    x = (F4)_mm_sqrt_ps((__m128)x);
+#else
+    x = F4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+[[gnu::always_inline]] inline void sqrtIn(F8& x) {
+    F4 lo = __builtin_shufflevector(x, x, 0, 1, 2, 3), hi = __builtin_shufflevector(x, x, 4, 5, 6, 7);
+    sqrtIn(lo);
+    sqrtIn(hi);
+    x = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 // The low- and high-pass (12 and 24 dB) coefficients of computeCoefficients
-// for four targets at once, lane by lane the same operations: b0, b1, b2,
-// a1 and a2 in out.
+// for four or eight targets at once (V: F4 or F8), lane by lane the same
+// operations: b0, b1, b2, a1 and a2 in out.
+template <typename V>
 [[gnu::always_inline]] inline void lowHighPassOf(std::int8_t type, std::int8_t slope, const float* c,
-                                                 const float* r, float rateRatio, F4 (&out)[5]) {
-    F4 vc, vr;
+                                                 const float* r, float rateRatio, V (&out)[5]) {
+    V vc, vr;
     std::memcpy(&vc, c, sizeof vc);
     std::memcpy(&vr, r, sizeof vr);
-    const F4 w = rateRatio * (vc * kPi);
+    const V w = rateRatio * (vc * kPi);
     const float T = kSlopeQ[slope == Slope24dB ? 0 : 1];
-    const F4 t = w * w;
-    const F4 sn =
+    const V t = w * w;
+    const V sn =
         w * (((((t * -2.39e-8f + 2.7526e-6f) * t - 0.000198409f) * t + 0.008333332f) * t - 0.16666667f) * t +
              1.0f);
-    const F4 k =
+    const V k =
         ((((t * -2.605e-7f + 2.47609e-5f) * t - 0.0013888397f) * t + 0.04166664f) * t - 0.5f) * t + 1.0f;
-    const F4 tr = T * vr;
-#if defined(__SSE2__)
-    const F4 root = (F4)_mm_sqrt_ps((__m128)tr);  // correctly rounded, as std::sqrt
-#else
-    const F4 root = {std::sqrt(tr[0]), std::sqrt(tr[1]), std::sqrt(tr[2]), std::sqrt(tr[3])};
-#endif
-    const F4 curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
-    const F4 alpha = sn * (curve * 0.5f);
-    const F4 beta = (1 - alpha) * 0.5f / (alpha + 1);
-    const F4 gamma = (beta + 0.5f) * k;
-    const F4 a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
+    V root = T * vr;
+    sqrtIn(root);
+    const V curve = Startup::kSqrt2 - root * (Startup::kSqrt2 - Startup::kOneThird);
+    const V alpha = sn * (curve * 0.5f);
+    const V beta = (1 - alpha) * 0.5f / (alpha + 1);
+    const V gamma = (beta + 0.5f) * k;
+    const V a0 = (type == LowPass ? (beta + 0.5f) - gamma : (beta + 0.5f) + gamma) * 0.25f;
     out[0] = 2 * a0;
     out[1] = (type == LowPass ? 4.0f : -4.0f) * a0;
     out[2] = out[0];
@@ -1183,9 +1197,8 @@ namespace {
                                             float rateRatio, SteppedPlan& out) {
     constexpr int spans = kCallPieces / kSpan;
     static_assert(spans == 8 && kSpan == 4);
-    F4 lo[5], hi[5];
-    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, lo);
-    lowHighPassOf(st.type, st.slope, tc + 4, tr + 4, rateRatio, hi);
+    F8 ends[5];
+    lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, ends);
     // Both passes give b2 as b0.
     out.evenEnds = sameBits(st.b0, st.b2);
     const float invSpan = 1.0f / float(kSpan * kPiece);
@@ -1193,7 +1206,7 @@ namespace {
     float* const coefficients[5] = {&st.b0, &st.b1, &st.b2, &st.a1, &st.a2};
 #pragma GCC unroll 1
     for (int c = 0; c < 5; ++c) {
-        const F8 end = __builtin_shufflevector(lo[c], hi[c], 0, 1, 2, 3, 4, 5, 6, 7);
+        const F8 end = ends[c];
         const F8 now = __builtin_shufflevector(F8{} + *coefficients[c], end, 0, 8, 9, 10, 11, 12, 13, 14);
         const F8 d = (end - now) * invSpan;
         const F8 now01 = __builtin_shufflevector(now, now, 0, 0, 0, 0, 1, 1, 1, 1),
@@ -1204,11 +1217,17 @@ namespace {
                  d23 = __builtin_shufflevector(d, d, 2, 2, 2, 2, 3, 3, 3, 3),
                  d45 = __builtin_shufflevector(d, d, 4, 4, 4, 4, 5, 5, 5, 5),
                  d67 = __builtin_shufflevector(d, d, 6, 6, 6, 6, 7, 7, 7, 7);
-        const F8 from[4] = {now01 + twoSpanSteps * d01, now23 + twoSpanSteps * d23,
-                            now45 + twoSpanSteps * d45, now67 + twoSpanSteps * d67};
-        const F8 steps[4] = {d01, d23, d45, d67};
-        std::memcpy(out.start[c], from, sizeof from);
-        std::memcpy(out.delta[c], steps, sizeof steps);
+        // One store a vector: a copy of arrays of them goes through the stack.
+        const F8 from01 = now01 + twoSpanSteps * d01, from23 = now23 + twoSpanSteps * d23,
+                 from45 = now45 + twoSpanSteps * d45, from67 = now67 + twoSpanSteps * d67;
+        std::memcpy(out.start[c], &from01, sizeof from01);
+        std::memcpy(out.start[c] + 8, &from23, sizeof from23);
+        std::memcpy(out.start[c] + 16, &from45, sizeof from45);
+        std::memcpy(out.start[c] + 24, &from67, sizeof from67);
+        std::memcpy(out.delta[c], &d01, sizeof d01);
+        std::memcpy(out.delta[c] + 8, &d23, sizeof d23);
+        std::memcpy(out.delta[c] + 16, &d45, sizeof d45);
+        std::memcpy(out.delta[c] + 24, &d67, sizeof d67);
         *coefficients[c] = end[7];
     }
     std::fill_n(out.hold, spans * kSpan, false);
@@ -1678,11 +1697,19 @@ template <bool Wide>
                 // rows' padding zero, as below); the stage stays as it is.
                 SteppedPlan& out = *p.job.out;
                 const float held[5] = {st.b0, st.b1, st.b2, st.a1, st.a2};
-                const int rows = (stretches + 3) & ~3;
+                // Four stretches a store; the last four's lanes past the
+                // stretches zero.
+                const I4 tail = I4{0, 1, 2, 3} < (stretches & 3 ? stretches & 3 : 4);
                 for (int c = 0; c < 5; ++c) {
-                    std::fill_n(out.start[c], stretches, held[c]);
-                    std::fill_n(out.start[c] + stretches, rows - stretches, 0.0f);
-                    std::fill_n(out.delta[c], rows, 0.0f);
+                    const F4 h = F4{} + held[c], none{};
+                    int j = 0;
+                    for (; j + 4 < stretches; j += 4) {
+                        std::memcpy(&out.start[c][j], &h, sizeof h);
+                        std::memcpy(&out.delta[c][j], &none, sizeof none);
+                    }
+                    const F4 last = (F4)((I4)h & tail);
+                    std::memcpy(&out.start[c][j], &last, sizeof last);
+                    std::memcpy(&out.delta[c][j], &none, sizeof none);
                 }
                 std::fill_n(out.hold, stretches, true);
                 out.evenEnds = sameBits(st.b0, st.b2);

@@ -920,11 +920,9 @@ TEST(FilterStage, SettledStagesPlanAsTheyFilterAlone) {
     struct Case {
         int type, slope, channels, frames;
         float drive;
-    } cases[] = {{LowPass, 0, 1, 256, 0.0f},
-                 {HighPass, 1, 2, 200, 0.3f},
-                 {Peak, 1, 1, 256, 0.2f},
-                 {BandPass, 2, 2, 61, 0.0f},
-                 {AllPass, 0, 1, 100, 0.1f}};
+    } cases[] = {{LowPass, 0, 1, 256, 0.0f}, {HighPass, 1, 2, 200, 0.3f}, {Peak, 1, 1, 256, 0.2f},
+                 {BandPass, 2, 2, 61, 0.0f}, {AllPass, 0, 1, 100, 0.1f},  {LowPass, 1, 1, 80, 0.0f},
+                 {HighPass, 0, 1, 120, 0.0f}};
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "type " << t.type << " slope " << t.slope << " channels "
                                         << t.channels << " frames " << t.frames);
@@ -959,6 +957,20 @@ TEST(FilterStage, SettledStagesPlanAsTheyFilterAlone) {
         const int together = t.channels == 2 ? 2 : 3;
         FilterStage::planLanes(ctx, stages, jobs, together, n, 8);
         if (together == 2) FilterStage::planLanes(ctx, stages + 2, jobs + 2, 1, n, 8);
+        // The settled plan: the coefficients in use held over every stretch,
+        // the rows' padding to four stretches zero.
+        const int stretches = (n + 7) / 8;
+        const float held[5] = {lanes[0].b0, lanes[0].b1, lanes[0].b2, lanes[0].a1, lanes[0].a2};
+        for (int j = 0; j < ((stretches + 3) & ~3); ++j) {
+            for (int c = 0; c < 5; ++c) {
+                EXPECT_EQ(plans[0].start[c][j], j < stretches ? held[c] : 0.0f)
+                    << "stretch " << j << " c " << c;
+                EXPECT_EQ(plans[0].delta[c][j], 0.0f) << "stretch " << j << " c " << c;
+            }
+            if (j < stretches) {
+                EXPECT_TRUE(plans[0].hold[j]) << "stretch " << j;
+            }
+        }
         std::vector<float> io[3][2], ref[3][2];
         for (int v = 0; v < 3; ++v)
             for (int c = 0; c < 2; ++c)
