@@ -55,6 +55,19 @@ void appendBlock(std::vector<float>& out, const Render& r, int n) {
         out.insert(out.end(), r.channels[c].begin(), r.channels[c].begin() + n);
 }
 
+// Two renders of one case, the same bit for bit; the second one sounds.
+void expectSameBits(const std::vector<float>& a, const std::vector<float>& b, const std::string& name) {
+    ASSERT_EQ(a.size(), b.size()) << name;
+    double signal = 0;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        signal += double(b[i]) * b[i];
+        differ += std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]);
+    }
+    ASSERT_GT(signal, 1.0) << name << ": the notes sound";
+    EXPECT_EQ(differ, 0u) << name;
+}
+
 // The energy of the reference, and of a render's difference from it.
 struct Difference {
     double signal = 0, difference = 0;
@@ -1068,15 +1081,7 @@ TEST(Render, TheLeanSettledRowsMatchTheGeneralFormBitForBit) {
             }
         }
         detail::leanRows = true;
-        ASSERT_EQ(out[0].size(), out[1].size());
-        double signal = 0;
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < out[0].size(); ++i) {
-            signal += double(out[1][i]) * out[1][i];
-            differ += std::bit_cast<std::uint32_t>(out[0][i]) != std::bit_cast<std::uint32_t>(out[1][i]);
-        }
-        ASSERT_GT(signal, 1.0) << c.name << ": the notes sound";
-        EXPECT_EQ(differ, 0u) << c.name;
+        expectSameBits(out[0], out[1], c.name);
     }
 }
 
@@ -1191,15 +1196,7 @@ TEST(Render, CarriedRowsMatchRoutingEveryCallBitForBit) {
             }
         }
         detail::carriedRows = true;
-        ASSERT_EQ(out[0].size(), out[1].size());
-        double signal = 0;
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < out[0].size(); ++i) {
-            signal += double(out[1][i]) * out[1][i];
-            differ += std::bit_cast<std::uint32_t>(out[0][i]) != std::bit_cast<std::uint32_t>(out[1][i]);
-        }
-        ASSERT_GT(signal, 1.0) << c.name << ": the notes sound";
-        EXPECT_EQ(differ, 0u) << c.name;
+        expectSameBits(out[0], out[1], c.name);
     }
 }
 
@@ -1302,14 +1299,6 @@ TEST(Render, IdleClocksThatWaitReadAsClocksSteppedEverySubBlock) {
         detail::lazyIdleClocks = true;
         EXPECT_GT(waited, 0) << c.name << ": some clocks waited";
         EXPECT_EQ(mismatches, 0) << c.name;
-        ASSERT_EQ(out[0].size(), out[1].size());
-        double signal = 0;
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < out[0].size(); ++i) {
-            signal += double(out[1][i]) * out[1][i];
-            differ += std::bit_cast<std::uint32_t>(out[0][i]) != std::bit_cast<std::uint32_t>(out[1][i]);
-        }
-        ASSERT_GT(signal, 1.0) << c.name << ": the notes sound";
-        EXPECT_EQ(differ, 0u) << c.name;
+        expectSameBits(out[0], out[1], c.name);
     }
 }
