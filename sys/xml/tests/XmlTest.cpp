@@ -1041,6 +1041,36 @@ TwoReads readBothWays(const std::shared_ptr<sysxml::SchemaCache>& cache, const s
     return two;
 }
 
+// A series of documents through one reader, with the scanner off, then on:
+// what each parse returned, the events of all, and how many the scanner read.
+struct SeriesReads {
+    std::vector<std::string> lines[2];
+    std::vector<bool> ok[2];
+    std::size_t quick[2] = {};
+};
+
+SeriesReads readSeriesBothWays(const std::shared_ptr<sysxml::SchemaCache>& cache,
+                               const std::vector<std::string>& docs, bool prefixes) {
+    SeriesReads two;
+    for (int on = 0; on < 2; ++on) {
+        sysxml::Reader r(cache);
+        r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+        r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+        r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
+        const std::size_t before = sysxml::Reader::quickParses();
+        for (const std::string& d : docs) {
+            Transcript t(r);
+            r.setContentHandler(&t);
+            r.setErrorHandler(&t);
+            two.ok[on].push_back(r.parse(d.data(), d.size(), u"doc"));
+            two.lines[on].insert(two.lines[on].end(), t.lines.begin(), t.lines.end());
+        }
+        two.quick[on] = sysxml::Reader::quickParses() - before;
+    }
+    return two;
+}
+
+
 }  // namespace
 
 // A tag written name for name as an earlier one of its type is matched
@@ -1195,22 +1225,12 @@ TEST(SysXmlQuickScan, TagsRepeatedToTheUnitReadAsTheLibraryReadsThem) {
         utf16(head + u"<q:set xmlns:q=\"urn:q\">" + g(a) + u"</q:set>"),
         utf16(head + u"<q:set xmlns:q=\"urn:q\" q:name=\"n\">" + g(a) + u"</q:set>"),
     };
-    std::vector<std::string> read[2];
+    const SeriesReads two = readSeriesBothWays(cache, docs, false);
     for (int on = 0; on < 2; ++on) {
-        sysxml::Reader r(cache);
-        r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
-        r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
-        const std::size_t before = sysxml::Reader::quickParses();
-        for (const std::string& d : docs) {
-            Transcript t(r);
-            r.setContentHandler(&t);
-            r.setErrorHandler(&t);
-            EXPECT_TRUE(r.parse(d.data(), d.size(), u"doc"));
-            read[on].insert(read[on].end(), t.lines.begin(), t.lines.end());
-        }
-        EXPECT_EQ(sysxml::Reader::quickParses() - before, on == 1 ? 2u : 0u);
+        EXPECT_EQ(two.ok[on], std::vector<bool>(docs.size(), true)) << on;
+        EXPECT_EQ(two.quick[on], on == 1 ? 2u : 0u);
     }
-    EXPECT_EQ(read[1], read[0]);
+    EXPECT_EQ(two.lines[1], two.lines[0]);
 }
 
 namespace {
@@ -1236,28 +1256,11 @@ TEST(SysXmlQuickScan, AReaderKeepsNoVerdictPastItsDocument) {
         doc(u"<q:wave q:id='1'/>"),
     };
     for (const bool prefixes : {true, false}) {
-        std::vector<std::string> lines[2];
-        std::vector<bool> ok[2];
-        std::size_t quick = 0;
-        for (int on = 0; on < 2; ++on) {
-            sysxml::Reader r(cache);
-            r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
-            r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
-            r.setFeature(sysxml::Reader::Feature::QuickScan, on == 1);
-            const std::size_t before = sysxml::Reader::quickParses();
-            for (const std::string& d : docs) {
-                Transcript t(r);
-                r.setContentHandler(&t);
-                r.setErrorHandler(&t);
-                ok[on].push_back(r.parse(d.data(), d.size(), u"doc"));
-                lines[on].insert(lines[on].end(), t.lines.begin(), t.lines.end());
-            }
-            quick = sysxml::Reader::quickParses() - before;
-        }
-        EXPECT_EQ(ok[0], (std::vector<bool>{false, true, false, true, false, true}));
-        EXPECT_EQ(ok[1], ok[0]);
-        EXPECT_EQ(lines[1], lines[0]);
-        EXPECT_EQ(quick, 3u);
+        const SeriesReads two = readSeriesBothWays(cache, docs, prefixes);
+        EXPECT_EQ(two.ok[0], (std::vector<bool>{false, true, false, true, false, true}));
+        EXPECT_EQ(two.ok[1], two.ok[0]);
+        EXPECT_EQ(two.lines[1], two.lines[0]);
+        EXPECT_EQ(two.quick[1], 3u);
     }
 }
 
