@@ -1070,7 +1070,6 @@ SeriesReads readSeriesBothWays(const std::shared_ptr<sysxml::SchemaCache>& cache
     return two;
 }
 
-
 }  // namespace
 
 // A tag written name for name as an earlier one of its type is matched
