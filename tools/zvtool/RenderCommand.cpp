@@ -113,6 +113,8 @@ int render(const std::vector<std::string>& args) {
             new ZV::Zelvic, [](ZV::Zelvic* p) { static_cast<MvPlug::AudioPlugin*>(p)->release(); });
         z->setSampleRate(o.rate);
         z->setBlockSize(o.block);
+        // No editor reads the panes' records here.
+        z->keepDisplayRecords(false);
         setUp(*z, in, o.choice);
         z->randomState() = o.seed;
         // The override lasts one block (the plug-in clears it): it is set before each.

@@ -38,6 +38,30 @@ void Zelvic::setEditorFactory(EditorFactory factory) {
 
 void Zelvic::makeEditorObject() {
     if (editorFactory()) editorObject_ = editorFactory()(*this);
+    // Its panes read the display records while its window is open.
+    if (editorObject_) keepDisplayRecords(false);
+}
+
+void Zelvic::keepDisplayRecords(bool keep) {
+    if (!keep) {
+        displayKept_.store(false, std::memory_order_relaxed);
+        return;
+    }
+    if (displayKept_.load(std::memory_order_relaxed)) return;
+    // In a gap between blocks: the voices are as the audio thread left them.
+    ShortLock lock(*this, ShortLock::AtOnce{});
+    for (const Voice& v : voices_) displayRecords_.writeVoice(int(&v - voices_.data()), v);
+    for (const Channel& c : channels_) displayRecords_.writeChannel(int(&c - channels_.data()), c, true);
+    displayChanges_.fill(0);
+    displayKept_.store(true, std::memory_order_relaxed);
+}
+
+void Zelvic::editorOpened() {
+    if (++openEditors_ == 1) keepDisplayRecords(true);
+}
+
+void Zelvic::editorClosed() {
+    if (openEditors_ > 0 && --openEditors_ == 0 && editorObject_) keepDisplayRecords(false);
 }
 
 void Zelvic::addSoundSetListener(SoundSetListener* l) {

@@ -367,22 +367,27 @@ void Zelvic::renderVoices(int offset, int frames) {
     } else {
         renderVoicesInLanes(offset, frames, parametersChanged);
     }
-    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
-        displayRecords_.writeVoice(int(v - voices_.data()), *v);
+    // Unread, the records wait: keepDisplayRecords writes them all anew.
+    const bool kept = displayKept_.load(std::memory_order_relaxed);
+    if (kept)
+        for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+            displayRecords_.writeVoice(int(v - voices_.data()), *v);
     TransportInfo& t = transport();
     t.samplePosition += frames;
     t.ppqPosition += double(frames) * t.samplePeriod * t.tempo / 60.0;
     // The channel records are copied once per engine sub-block: scanning
     // the held keys of every channel costs more than all voice records.
     displayFrames_ += frames;
-    const bool writeChannels = displayFrames_ >= Voice::SubBlock;
+    const bool writeChannels = kept && displayFrames_ >= Voice::SubBlock;
     if (writeChannels) displayFrames_ = 0;
     for (Channel& c : channels_) {
-        const std::size_t i = std::size_t(&c - channels_.data());
-        displayChanges_[i] |= c.changes;
-        if (writeChannels) {
-            displayRecords_.writeChannel(int(i), c, displayChanges_[i] != 0);
-            displayChanges_[i] = 0;
+        if (kept) {
+            const std::size_t i = std::size_t(&c - channels_.data());
+            displayChanges_[i] |= c.changes;
+            if (writeChannels) {
+                displayRecords_.writeChannel(int(i), c, displayChanges_[i] != 0);
+                displayChanges_[i] = 0;
+            }
         }
         c.changes = 0;
     }

@@ -236,6 +236,14 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // audio thread writes it.
     const DisplayRecords& displayRecords() const { return displayRecords_; }
     DisplayRecords& displayRecords() { return displayRecords_; }
+    // The audio thread copies voices and channels into the records only
+    // while something may read them: always for the engine alone (tests,
+    // tools), and once an editor object exists while one of its windows is
+    // open. Turning the copies on writes every record at once, so that no
+    // pane reads one left from before.
+    void keepDisplayRecords(bool keep);
+    void editorOpened() override;
+    void editorClosed() override;
     float*& busPointer(std::size_t i) { return busPointers_.at(i); }
     float* sendBus(int k, int side) { return busPointers_.at(16 + 2 * std::size_t(k) + std::size_t(side)); }
     const std::vector<MvPlug::MidiEvent>& eventQueue() const { return eventQueue_; }
@@ -400,6 +408,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::unique_ptr<float[]> discard_;  // stands in for output channels the host gives none
     std::vector<MvLib::SharedRef<FX::Insert::Processor>> insertPool_;
     DisplayRecords displayRecords_;
+    std::atomic<bool> displayKept_{true};
+    int openEditors_ = 0;
     int displayFrames_ = 0;
     std::array<std::uint32_t, ChannelCount> displayChanges_{};
     int pendingProgram_ = -1;

@@ -51,6 +51,11 @@ PluginUi::~PluginUi() {
     if (plugin_ && plugin_->editor() == static_cast<MvPlug::PluginEditor*>(this)) plugin_->setEditor(nullptr);
 }
 
+void PluginUi::openUi(void* parent, int flag) {
+    engine().keepDisplayRecords(true);
+    PluginEditorUi::openUi(parent, flag);
+}
+
 const std::vector<PluginUi*>& PluginUi::editors() {
     return editorList();
 }

@@ -116,6 +116,8 @@ class PluginUi : public Editor,
     // minimum at every query, so a changed setting is seen at once.
     bool getSize(int& width, int& height) override;
     MvLib::SharedRef<MvUi::Frame> createFrame() override;
+    // The engine's display records are made current before any view reads them.
+    void openUi(void* parent, int flag) override;
     void frameClosed() override;
     void onIdle() override;
     void hostKnobModeChanged() override;
