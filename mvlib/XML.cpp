@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -27,7 +28,7 @@ struct Stop {};
 // keeps of one round is never taken for another parser's.
 std::atomic<std::uint64_t> s_rounds{0};
 
-// What readers asked of one parse's tags, by the tags' shape: a tag whose
+// What readers asked of one parser's tags, by the tags' shape: a tag whose
 // names are another's, one after the other, gives the same answers, so
 // that a question is asked of the names once a shape, not once a tag.
 // Only while every question comes in one namespace text, the one kept.
@@ -39,11 +40,11 @@ class Memo {
         const char16_t* name;
         const char16_t* uri;
         std::uint32_t nameSize, uriSize;
-        std::uint32_t round;  // the parse it is from
+        std::uint32_t round;  // the round it is from
         int index;
         std::array<char16_t, kName> text;  // the name, in case its place is reused
     };
-    // Each parse starts with nothing kept: shapes are numbered by document.
+    // A round starts with nothing kept.
     void begin() {
         id_ = s_rounds.fetch_add(1, std::memory_order_relaxed) + 1;
         if (++round_ == 0) {
@@ -73,6 +74,38 @@ class Memo {
     std::uint64_t id_ = 0;
     std::u16string uri_;
 };
+
+// Memos outlive their parsers: a restore makes parsers anew, and a memo's
+// table, a page or twenty, would be cleared and touched again each time.
+// Never destroyed, so that a parser that goes after it at exit still can.
+struct IdleMemos {
+    std::mutex guard;
+    std::array<Memo*, 8> kept{};
+    std::size_t count = 0;
+};
+constinit IdleMemos s_idleMemos;
+
+struct MemoDeleter {
+    void operator()(Memo* m) const {
+        {
+            std::lock_guard lock(s_idleMemos.guard);
+            if (s_idleMemos.count < s_idleMemos.kept.size()) {
+                s_idleMemos.kept[s_idleMemos.count++] = m;
+                return;
+            }
+        }
+        delete m;
+    }
+};
+using MemoPtr = std::unique_ptr<Memo, MemoDeleter>;
+
+MemoPtr takeMemo() {
+    {
+        std::lock_guard lock(s_idleMemos.guard);
+        if (s_idleMemos.count) return MemoPtr(s_idleMemos.kept[--s_idleMemos.count]);
+    }
+    return MemoPtr(new Memo);
+}
 
 class AttributesImpl final : public Attributes {
   public:
@@ -363,8 +396,12 @@ class SAXParser::Impl {
     void parse(const void* data, std::size_t size, std::u16string_view name) {
         DefaultHandler stand_in;  // the document is still read and validated
         std::string error;
-        if (!memo) memo = std::make_unique<Memo>();
-        memo->begin();
+        // A reader numbers the shapes of all its documents as one: what the
+        // memo learnt of one holds for the next, but not for another's.
+        if (!memo) {
+            memo = takeMemo();
+            memo->begin();
+        }
         SAXContentHandler content(handler ? *handler : stand_in, reader, error, memo.get());
         const bool spaces = handler && handler->takesWhitespace();
         if (spaces != takesSpaces) {
@@ -401,7 +438,7 @@ class SAXParser::Impl {
     XML::ContentHandler* handler = nullptr;
     sysxml::Reader reader;
     bool takesSpaces = true;  // the reader's whitespace feature
-    std::unique_ptr<Memo> memo;
+    MemoPtr memo;
 };
 
 SAXParser::SAXParser() : impl_(std::make_unique<Impl>(Schemas::global())) {}

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -27,9 +28,19 @@ std::atomic<std::size_t> t_parses{0};
 // Not one we read: the library takes the document.
 struct Aside {};
 
+// Grammars ended so far: a scratch's skeletons, read with one grammar, hold
+// for the next document only while no grammar has ended since, so that none
+// made in its place at its address is taken for it.
+std::atomic<std::uint64_t> t_grammarsGone{0};
+
+// Skeletons made so far, by every scanner on this side of the module
+// boundary: a shape's number is its names' for as long as the process runs.
+std::atomic<std::uint64_t> t_shapes{0};
+
 }  // namespace
 
 void GrammarDeleter::operator()(Grammar* g) const {
+    t_grammarsGone.fetch_add(1, std::memory_order_relaxed);
     delete g;
 }
 
@@ -415,7 +426,7 @@ struct Skeleton {
     std::vector<Part> parts;  // empty: none read yet
     std::u16string prefix;    // the tag's, bound to ns
     int ns = -1;
-    std::uint64_t shape = 0;     // this reader's number for these names
+    std::uint64_t shape = 0;     // no other skeleton's number, ever
     std::uint64_t required = 0;  // the type's required attributes, as bits
 };
 
@@ -471,23 +482,49 @@ struct Scratch {
     // search starts, so a stale hint, even one of another grammar, changes
     // nothing but its cost.
     std::vector<std::vector<std::uint8_t>> follow;
-    // By type, in this document: the attribute names of its last tag read
-    // in full, with all the text around them.
+    // By type: the attribute names of its last tag read in full, with all
+    // the text around them, in the documents of the grammar named below.
     std::vector<Skeleton> skeletons;
+    const Grammar* grammar = nullptr;
+    std::uint64_t grammarsGone = 0;
     // By element and place, a slot each.
     std::vector<Repeat> repeats;
     // By parent element and place, a slot each.
     std::vector<ChildName> childNames;
     std::uint64_t documents = 0;
-    std::uint64_t texts = 0;   // tags kept so far
-    std::uint64_t shapes = 0;  // skeletons made so far
+    std::uint64_t texts = 0;  // tags kept so far
 };
 
+namespace {
+
+// Scratches outlive their readers: a restore makes readers anew, and their
+// lists, grown to its documents, would be allocated and touched again.
+// Never destroyed, so that a reader that goes after it at exit still can.
+struct Idle {
+    std::mutex guard;
+    std::array<Scratch*, 4> kept{};
+    std::size_t count = 0;
+};
+constinit Idle t_idle;
+
+}  // namespace
+
 void ScratchDeleter::operator()(Scratch* s) const {
+    {
+        std::lock_guard lock(t_idle.guard);
+        if (t_idle.count < t_idle.kept.size()) {
+            t_idle.kept[t_idle.count++] = s;
+            return;
+        }
+    }
     delete s;
 }
 
 ScratchPtr makeScratch() {
+    {
+        std::lock_guard lock(t_idle.guard);
+        if (t_idle.count) return ScratchPtr(t_idle.kept[--t_idle.count]);
+    }
     return ScratchPtr(new Scratch);
 }
 
@@ -511,19 +548,24 @@ class Scanner {
           repeats_(s.repeats),
           childNames_(s.childNames),
           document_(++s.documents),
-          texts_(s.texts),
-          shapes_(s.shapes) {
+          texts_(s.texts) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
-        // Learnt anew in each document, which may come with another grammar.
-        skeletons_.resize(g_.types.size());
-        for (std::size_t i = 0; i < skeletons_.size(); ++i) {
-            Skeleton& k = skeletons_[i];
-            k.parts.clear();
-            k.required = 0;
-            const auto& attrs = g_.types[i].attrs;
-            // Types of more than 64 are never read here.
-            for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
-                if (attrs[a].required) k.required |= std::uint64_t(1) << a;
+        // The documents of one grammar write their tags alike: what the last
+        // one's taught holds for the next, and is learnt anew with another.
+        const std::uint64_t gone = t_grammarsGone.load(std::memory_order_relaxed);
+        if (s.grammar != p.grammar || s.grammarsGone != gone) {
+            s.grammar = p.grammar;
+            s.grammarsGone = gone;
+            skeletons_.resize(g_.types.size());
+            for (std::size_t i = 0; i < skeletons_.size(); ++i) {
+                Skeleton& k = skeletons_[i];
+                k.parts.clear();
+                k.required = 0;
+                const auto& attrs = g_.types[i].attrs;
+                // Types of more than 64 are never read here.
+                for (std::size_t a = 0; a < attrs.size() && a < 64; ++a)
+                    if (attrs[a].required) k.required |= std::uint64_t(1) << a;
+            }
         }
         repeats_.resize(kRepeats);
         childNames_.resize(kRepeats);
@@ -1126,7 +1168,7 @@ class Scanner {
         if (allGuessed && attrCount && attrCount <= parts.size()) {
             if (!(sameSkeleton && attrCount == skeleton->parts.size())) {
                 learn(*skeleton, parts.data(), attrs_.data() + first, attrCount, guessPrefix, guessNs.id);
-                skeleton->shape = ++shapes_;
+                skeleton->shape = t_shapes.fetch_add(1, std::memory_order_relaxed) + 1;
             }
             shape = skeleton->shape;
         }
@@ -1361,7 +1403,6 @@ class Scanner {
     std::vector<ChildName>& childNames_;
     const std::uint64_t document_;
     std::uint64_t& texts_;
-    std::uint64_t& shapes_;
 };
 
 }  // namespace

@@ -411,11 +411,11 @@ void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads,
     }
 }
 
-// A validating parse costs many times what the loading thread does with it:
-// with fewer workers the loading thread waits for them. Past four, measured
-// on GM sound sets, a restore took no less time but more CPU, and each
+// The loading thread reads beside its workers. Past two, measured on GM
+// sound sets, a restore took little less time but more CPU: readers beside
+// each other each run slower (they share the memory's bandwidth), and each
 // worker's arena kept more memory between restores.
-constexpr unsigned kMaxThreads = 4;
+constexpr unsigned kMaxThreads = 2;
 
 // Reads a stretch of program documents on worker threads; the loading
 // thread takes them in order and puts them in place.
@@ -464,7 +464,22 @@ class ProgramsAhead {
             readProgramAhead(*slot.doc, heads_, slot.result);
             return &slot.result;
         }
+        // While a worker has it, the loading thread reads the next document
+        // no worker has started: it is one of the readers, not their waiter.
         std::unique_lock lock(guard_);
+        while (!slot.done) {
+            lock.unlock();
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= slots_.size()) {
+                lock.lock();
+                break;
+            }
+            Slot& other = slots_[i];
+            const bool mine = claim(other);
+            if (mine) readProgramAhead(*other.doc, heads_, other.result);
+            lock.lock();
+            if (mine) other.done = true;
+        }
         done_.wait(lock, [&] { return slot.done; });
         return &slot.result;
     }

@@ -71,23 +71,30 @@ class Recorder : public MvLib::XML::DefaultHandler {
 };
 
 // Asks a list of names at once of every tag of one local name, with one memo
-// across tags and documents, in the tag's namespace, another and none: each
-// answer must be what the name asked alone gives.
+// across tags and documents, in the tag's namespace, another and none (or in
+// the tag's alone, as readers ask): each answer must be what the name asked
+// alone gives, and what the list by index holds.
 class ListAsker : public MvLib::XML::DefaultHandler {
   public:
-    ListAsker(std::u16string local, std::vector<std::u16string_view> names)
-        : local_(std::move(local)), names_(std::move(names)) {}
+    ListAsker(std::u16string local, std::vector<std::u16string_view> names, bool ownNamespaceOnly = false)
+        : local_(std::move(local)), names_(std::move(names)), ownOnly_(ownNamespaceOnly) {}
     int seen = 0;
 
     void startElement(const std::u16string& uri, const std::u16string& local, const std::u16string&,
                       const MvLib::XML::Attributes& a) override {
         if (local != local_) return;
         ++seen;
-        for (const std::u16string& asked : {uri, uri + u"x", std::u16string()}) {
+        const std::u16string others[] = {uri + u"x", std::u16string()};
+        for (std::size_t u = 0; u < (ownOnly_ ? 1 : 3); ++u) {
+            const std::u16string& asked = u == 0 ? uri : others[u - 1];
             std::vector<std::u16string_view> got(names_.size());
             a.valuesOf(asked, names_.data(), names_.size(), memo_, got.data());
             for (std::size_t k = 0; k < names_.size(); ++k) {
                 SCOPED_TRACE(MvLib::toUtf8(asked + u"}" + std::u16string(names_[k])));
+                std::u16string listed;
+                for (int i = 0; i < a.getLength(); ++i)
+                    if (a.getURI(i) == asked && a.getLocalName(i) == names_[k]) listed = a.getValue(i);
+                EXPECT_EQ(got[k], listed);
                 EXPECT_EQ(got[k], a.valueOf(asked, names_[k]));
                 EXPECT_EQ(got[k], a.getValue(asked, std::u16string(names_[k])));
             }
@@ -97,6 +104,7 @@ class ListAsker : public MvLib::XML::DefaultHandler {
   private:
     const std::u16string local_;
     const std::vector<std::u16string_view> names_;
+    const bool ownOnly_;
     MvLib::XML::AskedNames memo_;
 };
 

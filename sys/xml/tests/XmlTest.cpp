@@ -1263,6 +1263,56 @@ TEST(SysXmlQuickScan, AReaderKeepsNoVerdictPastItsDocument) {
     }
 }
 
+// The room a reader keeps goes on to the next reader made, which may read
+// with another grammar, or with one made where the last one was: what the
+// last reader learnt of its documents (tags kept, names, hints by type) must
+// count for nothing there.
+TEST(SysXmlQuickScan, AReaderMadeAfterAnotherReadsAsTheLibraryReads) {
+    MapResolver res;
+    // The same elements, but a loop has no mode.
+    std::string otherXsd = quickXsd;
+    const std::string mode = "<xs:attribute name='mode' type='xs:string'/>";
+    otherXsd.erase(otherXsd.find(mode), mode.size());
+    auto made = [&](int which) {
+        auto cache = std::make_shared<sysxml::SchemaCache>();
+        EXPECT_TRUE(cache->add(u"urn:q", utf8(which ? otherXsd : quickXsd), &res, nullptr));
+        cache->lock();
+        return cache;
+    };
+    const std::shared_ptr<sysxml::SchemaCache> caches[2] = {made(0), made(1)};
+    auto doc = [](std::u16string_view waves) {
+        return utf16(u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:program xmlns:q=\"urn:q\">" +
+                     std::u16string(waves) + u"</q:program>");
+    };
+    const std::vector<std::string> docs = {
+        doc(u"<q:wave q:id='1'><q:loop q:start='1' q:mode='a'/><q:loop q:start='1' q:mode='a'/></q:wave>"),
+        doc(u"<q:wave q:id='1'><q:loop q:start='1' q:mode='a'/><q:loop q:start='1' q:mode='a'/></q:wave>"),
+        doc(u"<q:wave q:id='1'><q:loop q:start='1'/><q:loop q:start='2'/></q:wave>"),
+        doc(u"<q:wave q:id='2'><q:loop q:start='1' q:mode='a'/></q:wave><q:wave q:id='1'/>"),
+        doc(u"<q:wave q:id='1'><q:loop q:start='1' q:mode='a'/><q:loop q:start='1' q:mode='a'/></q:wave>"),
+    };
+    // Each document through readers of its own, the grammars taking turns,
+    // the caches kept or each made for its document: the scanner's reading
+    // against the library's.
+    for (const bool fresh : {false, true})
+        for (const bool prefixes : {true, false})
+            for (int first = 0; first < 2; ++first) {
+                std::vector<std::string> quick, library;
+                std::size_t read = 0;
+                for (std::size_t i = 0; i < docs.size(); ++i) {
+                    const int which = int(i + std::size_t(first)) % 2;
+                    const SeriesReads own =
+                        readSeriesBothWays(fresh ? made(which) : caches[which], {docs[i]}, prefixes);
+                    EXPECT_EQ(own.ok[1], own.ok[0]) << i;
+                    quick.insert(quick.end(), own.lines[1].begin(), own.lines[1].end());
+                    library.insert(library.end(), own.lines[0].begin(), own.lines[0].end());
+                    read += own.quick[1];
+                }
+                EXPECT_EQ(quick, library);
+                EXPECT_EQ(read, 3u);  // the documents the grammar in turn takes
+            }
+}
+
 }  // namespace
 
 namespace {

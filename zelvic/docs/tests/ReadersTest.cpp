@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -738,11 +739,12 @@ TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
 }
 
 // A list of names asked at once gives what each name asked alone gives, with
-// one memo across documents that parsers of their own read: each numbers its
-// tags' shapes from the start, so that one number stands for other names in
-// the next document. Names in other orders, references, other spacing.
+// one memo across documents, read by parsers of their own or by one parser
+// for all: a parser's memo keeps what it learnt of a shape for the next
+// document, whose tags may have the names in other orders, references,
+// other spacing. Asked in three namespaces, and in the tag's alone as
+// readers ask.
 TEST(Loading, ListsOfNamesAnswerAsEachNameAlone) {
-    MvTest::Xml::ListAsker h(u"range", {u"highvel", u"lowkey", u"absent", u"highkey", u"lowvel", u"lowkez"});
     const char* const ranges[] = {
         "zv:lowkey=\"C-1\" zv:highkey=\"G9\" zv:lowvel=\"0\" zv:highvel=\"127\"",
         "zv:highvel=\"100\" zv:lowvel=\"1\" zv:highkey=\"G8\" zv:lowkey=\"C0\"",
@@ -750,20 +752,30 @@ TEST(Loading, ListsOfNamesAnswerAsEachNameAlone) {
         "zv:lowvel=\"2\" zv:lowkey=\"C&#49;\" zv:highvel=\"99\" zv:highkey=\"G7\"",
         "zv:lowkey='D1'\n\t\tzv:highkey=\"E5\"  zv:lowvel=\"3\" zv:highvel=\"98\"",
     };
-    int want = 0;
-    for (const char* range : ranges) {
-        SCOPED_TRACE(range);
-        const std::u16string text = MvLib::fromUtf8(
-            "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:program\n\txmlns:zv=\"" +
-            utf8(BW::namespaceOf(u"program")) +
-            "\"\n\tzv:created-by=\"20401\"\n\tzv:compat=\"2400\"\n\tzv:name=\"p\"\n\t>\n\t<zv:range " + range +
-            "/>\n</zv:program>\n");
-        std::string bytes = "\xff\xfe";
-        for (char16_t c : text) bytes += char(c & 0xff), bytes += char(c >> 8);
-        MvLib::InputData data(u"p", bytes.data(), std::uint32_t(bytes.size()));
-        const std::size_t before = sysxml::Reader::quickParses();
-        MvLib::XML::SAXParser::parseValidated(&h, MvLib::FS::FileInfo(), &data);
-        EXPECT_GT(sysxml::Reader::quickParses(), before);
-        EXPECT_EQ(h.seen, ++want);
-    }
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<zv:program\n\txmlns:zv=\"" +
+        utf8(BW::namespaceOf(u"program")) +
+        "\"\n\tzv:created-by=\"20401\"\n\tzv:compat=\"2400\"\n\tzv:name=\"p\"\n\t>\n\t<zv:range ";
+    for (const bool oneParser : {false, true})
+        for (const bool ownNamespaceOnly : {false, true}) {
+            SCOPED_TRACE(std::string(oneParser ? "one parser" : "a parser each") +
+                         (ownNamespaceOnly ? ", the tag's namespace" : ", three namespaces"));
+            std::optional<MvLib::XML::SAXParser::ReuseScope> scope;
+            if (oneParser) scope.emplace();
+            MvTest::Xml::ListAsker h(u"range",
+                                     {u"highvel", u"lowkey", u"absent", u"highkey", u"lowvel", u"lowkez"},
+                                     ownNamespaceOnly);
+            int want = 0;
+            for (const char* range : ranges) {
+                SCOPED_TRACE(range);
+                const std::u16string text = MvLib::fromUtf8(head + range + "/>\n</zv:program>\n");
+                std::string bytes = "\xff\xfe";
+                for (char16_t c : text) bytes += char(c & 0xff), bytes += char(c >> 8);
+                MvLib::InputData data(u"p", bytes.data(), std::uint32_t(bytes.size()));
+                const std::size_t before = sysxml::Reader::quickParses();
+                MvLib::XML::SAXParser::parseValidated(&h, MvLib::FS::FileInfo(), &data);
+                EXPECT_GT(sysxml::Reader::quickParses(), before);
+                EXPECT_EQ(h.seen, ++want);
+            }
+        }
 }

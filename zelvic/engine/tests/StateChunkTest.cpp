@@ -1009,6 +1009,51 @@ TEST_F(StateChunkTest, ARestoreHeldToOneCoreReadsOnItsOwnThread) {
     EXPECT_EQ(describe(*b), describe(*a));
 }
 
+// On two or three cores the loading thread reads program documents beside
+// its workers while it waits for theirs: each document is read once and put
+// in its place, and a broken one in the middle is reported once.
+TEST_F(StateChunkTest, TheLoadingThreadReadsBesideItsWorkers) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    int seen = 0;
+    const Bytes edited = editPrograms(state, [&](std::string& doc) {
+        if (++seen != 60) return;
+        const std::size_t at = doc.find("<zv:split ");
+        ASSERT_NE(at, std::string::npos);
+        doc.insert(at + 10, "zv:bogus=\"1\" ");
+    });
+    ASSERT_GT(seen, 60);
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "fewer than three cores to hold the restore to";
+    for (const int cores : {2, 3}) {
+        SCOPED_TRACE(cores);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; ++c)
+            if (CPU_ISSET(c, &all)) CPU_SET(c, &some), ++n;
+        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+        EngineTest::Plugin b, c;
+        const bool whole = load(*b, state);
+        const std::size_t cleanReports = reported().size();
+        const bool rest = load(*c, edited);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_TRUE(whole && rest);
+        EXPECT_EQ(cleanReports, 0u);
+        EXPECT_EQ(describe(*b), describe(*a));
+        ASSERT_EQ(reported().size(), 1u);
+        EXPECT_NE(MvLib::toUtf8(reported()[0]).find("bogus"), std::string::npos)
+            << MvLib::toUtf8(reported()[0]);
+        // The programs in the chunk's order, the broken one as far as it read.
+        std::vector<std::u16string> expected, got;
+        for (const auto& p : a->programs()) expected.push_back(p->name);
+        for (const auto& p : c->programs()) got.push_back(p->name);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // The save copies what it needs under the engine mutex and writes with the
 // mutex free: the audio thread's try-lock gets in during the writing.
 TEST_F(StateChunkTest, SaveWritesWithTheEngineMutexFree) {
