@@ -338,7 +338,8 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
             d |= std::bit_cast<std::uint32_t>(*watched[std::size_t(k)]) ^ watchedBits[std::size_t(k)];
         return d == 0;
     };
-    if (Lean && rowsCarried && detail::carriedRows && watchedHold()) {
+    const bool carried = Lean && rowsCarried && detail::carriedRows && watchedHold();
+    if (carried) {
         std::copy_n(carriedSums.data(), Sums, a);
     } else {
         smooth();
@@ -471,7 +472,12 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
                (!(live & 16) || lfo2.still()) && (!(live & 32) || seq1.still()) &&
                (!(live & 64) || seq2.still()) && (!(live & 128) || seq3.still());
     };
-    bool resting = false;
+    // Carried sums were routed from the outputs as they are: where those
+    // stay and the sums compare as equal, the first stretch would find the
+    // call at rest.
+    bool resting = carried && stayStill() && a[13] - a[13] == 0 && a[14] - a[14] == 0;
+    for (unsigned bits = resting ? movable : 0u; bits; bits &= bits - 1)
+        resting = resting && a[__builtin_ctz(bits)] == a[__builtin_ctz(bits)];
     // An amplitude envelope that no route reads or drives takes the whole
     // call in one run; the call ends where it frees the voice.
     const bool ahead = Lean || (!(live & 1) && !ampDriven);
@@ -555,6 +561,7 @@ int Voice::controlRateRowsAs(int n, Scratch& scratch, std::array<float, 13>& val
                 std::fill_n(scratch[std::size_t(2 + r)].data() + i0, len, a[r] + 0.0f);
             }
             updatePitchRatio(glidePitch + a[13] + a[14], lastExponent, pitchRatio);
+            if (i0 == 0) rat[0] = pitchRatio;
             if (!(heldRatio && pitchRatio == rat[0])) {
                 spell(i0);
                 std::fill_n(rat + i0, len, pitchRatio);
