@@ -202,16 +202,6 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s);
     return &mine;
 }
 
-// The weights of a smoothing: those of the stages' default, worked out once,
-// or its own in mine.
-[[gnu::always_inline]] inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s,
-                                                            PieceWeights& mine) {
-    constexpr FilterStage::Smoothing standard = FilterStage{}.cutoffSmoothing;
-    static const PieceWeights standardPieces = piecesOf(standard);
-    if (s.a == standard.a && s.b == standard.b) return &standardPieces;
-    return ownPieces(s, mine);
-}
-
 inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
     PieceWeights w;
     w.weight[0] = s.b;
@@ -271,6 +261,18 @@ inline PieceWeights piecesOf(const FilterStage::Smoothing& s) {
         w.callLast[k / 4][k % 4] = l;
     }
     return w;
+}
+
+// The weights of the stages' default smoothing, worked out at load: no
+// first-use test on the audio path.
+constexpr FilterStage::Smoothing standardSmoothing = FilterStage{}.cutoffSmoothing;
+const PieceWeights standardPieces = piecesOf(standardSmoothing);
+
+// The weights of a smoothing: those of the stages' default, or its own in mine.
+[[gnu::always_inline]] inline const PieceWeights* piecesFor(const FilterStage::Smoothing& s,
+                                                            PieceWeights& mine) {
+    if (s.a == standardSmoothing.a && s.b == standardSmoothing.b) return &standardPieces;
+    return ownPieces(s, mine);
 }
 
 // Whether every lane of a comparison holds.
@@ -1310,7 +1312,7 @@ template <bool Wide>
         bool callLong;  // planned whole by wholeCall: stage and plan done
         int spansNeeded;
         float spansCutoff;
-        float tc[SteppedPlan::MaxStretches + 4], tr[SteppedPlan::MaxStretches + 4],
+        float tc[SteppedPlan::MaxStretches + 8], tr[SteppedPlan::MaxStretches + 8],
             td[SteppedPlan::MaxStretches];
         int length[SteppedPlan::MaxStretches];
         const PieceWeights *cutoffPieces, *resonancePieces;
@@ -1703,6 +1705,13 @@ template <bool Wide>
                 for (int c = 0; c < 5; ++c) {
                     const F4 h = F4{} + held[c], none{};
                     int j = 0;
+                    if constexpr (Wide) {
+                        const F8 h8 = F8{} + held[c], none8{};
+                        for (; j + 8 < stretches; j += 8) {
+                            std::memcpy(&out.start[c][j], &h8, sizeof h8);
+                            std::memcpy(&out.delta[c][j], &none8, sizeof none8);
+                        }
+                    }
                     for (; j + 4 < stretches; j += 4) {
                         std::memcpy(&out.start[c][j], &h, sizeof h);
                         std::memcpy(&out.delta[c][j], &none, sizeof none);
@@ -1805,10 +1814,27 @@ template <bool Wide>
                 const F4 lastC = F4{} + p.tc[needed - 1], lastR = F4{} + p.tr[needed - 1];
                 std::memcpy(p.tc + needed, &lastC, sizeof lastC);
                 std::memcpy(p.tr + needed, &lastR, sizeof lastR);
-                for (; done < needed; done += 4) {
-                    F4 rows[5];
-                    lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
-                    for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
+                // Eight at a time where the lanes are 256 bits wide: the
+                // lanes past needed fill rows that nothing reads.
+                if constexpr (Wide) {
+                    std::memcpy(p.tc + needed + 4, &lastC, sizeof lastC);
+                    std::memcpy(p.tr + needed + 4, &lastR, sizeof lastR);
+                    for (; done < needed; done += 8) {
+                        F8 rows[5];
+                        lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
+                        // One store a row: a loop over them copies through the stack.
+                        std::memcpy(&coef[0][1 + done], &rows[0], sizeof rows[0]);
+                        std::memcpy(&coef[1][1 + done], &rows[1], sizeof rows[1]);
+                        std::memcpy(&coef[2][1 + done], &rows[2], sizeof rows[2]);
+                        std::memcpy(&coef[3][1 + done], &rows[3], sizeof rows[3]);
+                        std::memcpy(&coef[4][1 + done], &rows[4], sizeof rows[4]);
+                    }
+                } else {
+                    for (; done < needed; done += 4) {
+                        F4 rows[5];
+                        lowHighPassOf(st.type, st.slope, p.tc + done, p.tr + done, rateRatio, rows);
+                        for (int c = 0; c < 5; ++c) std::memcpy(&coef[c][1 + done], &rows[c], sizeof rows[c]);
+                    }
                 }
             }
             // Both passes give b2 as b0.
@@ -1899,6 +1925,26 @@ template <bool Wide>
                     j += kSpan;
                     ++q;
                     continue;
+                }
+                if constexpr (Wide) {
+                    I4 next{};
+                    if (j + 8 <= stretches && !longAt[j + 4])
+                        std::memcpy(&next, p.length + j + 4, sizeof next);
+                    if (allOf((lengths == step) & (next == step))) {
+                        // Eight moving stretches, as four and four.
+                        for (int c = 0; c < 5; ++c) {
+                            F8 from, end;
+                            std::memcpy(&from, &coef[c][q], sizeof from);
+                            std::memcpy(&end, &coef[c][q + 1], sizeof end);
+                            const F8 delta = (end - from) * invStep;
+                            std::memcpy(&out.start[c][j], &from, sizeof from);
+                            std::memcpy(&out.delta[c][j], &delta, sizeof delta);
+                        }
+                        std::memset(out.hold + j, 0, 8);
+                        j += 8;
+                        q += 8;
+                        continue;
+                    }
                 }
                 if (allOf(lengths == step)) {
                     // Four moving stretches at once, lane by lane the sums below.
