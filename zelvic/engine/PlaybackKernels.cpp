@@ -121,10 +121,20 @@ __attribute__((target("avx2"))) void run8(const float* s0, const float* s1, floa
     __m256d a = _mm256_setr_pd(pos, pos + d, pos + 2 * d, pos + 3 * d);
     __m256d b = _mm256_setr_pd(pos + 4 * d, pos + 5 * d, pos + 6 * d, pos + 7 * d);
     int j = 0;
-    for (; j + 8 <= count; j += 8) {
+    // Two groups a turn: the loop's own steps are a tenth of a group's work.
+    for (; j + 16 <= count; j += 16) {
         group8<Stereo, Near, false>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, a, b);
         a = _mm256_add_pd(a, step);
         b = _mm256_add_pd(b, step);
+        group8<Stereo, Near, false>(s0, s1, o0 + j + 8, Stereo ? o1 + j + 8 : o1, amp + j + 8, a, b);
+        a = _mm256_add_pd(a, step);
+        b = _mm256_add_pd(b, step);
+    }
+    if (j + 8 <= count) {
+        group8<Stereo, Near, false>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, a, b);
+        a = _mm256_add_pd(a, step);
+        b = _mm256_add_pd(b, step);
+        j += 8;
     }
     // The last few: the lanes past them take the last one's position.
     if (j < count) {
@@ -227,9 +237,8 @@ ZV_WIDE __m128 later(__m128 r) {
 // keep within a few units in the last place of the additions one by one.
 // ea sums the ratios before each of the first four; eb adds the four before
 // each of the last four, loaded from the row at an offset in place of
-// shuffles across the vectors' halves.
-ZV_WIDE void summed8(const float* ratio, double step, double& pos, __m256d& a, __m256d& b) {
-    const __m256d base = _mm256_set1_pd(step);
+// shuffles across the vectors' halves. p holds pos in every lane.
+ZV_WIDE void summed8(const float* ratio, __m256d base, __m256d& p, __m256d& a, __m256d& b) {
     const __m128 r = _mm_loadu_ps(ratio);
     const __m256d ea =
         _mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(later<4>(r)), _mm256_cvtps_pd(later<8>(r))),
@@ -238,11 +247,13 @@ ZV_WIDE void summed8(const float* ratio, double step, double& pos, __m256d& a, _
         _mm256_add_pd(_mm256_cvtps_pd(r), _mm256_cvtps_pd(_mm_loadu_ps(ratio + 1))),
         _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(ratio + 2)), _mm256_cvtps_pd(_mm_loadu_ps(ratio + 3))));
     const __m256d eb = _mm256_add_pd(ea, four);
-    const __m256d p = _mm256_set1_pd(pos);
     a = _mm256_add_pd(p, _mm256_mul_pd(ea, base));
     b = _mm256_add_pd(p, _mm256_mul_pd(eb, base));
-    const __m128d hi = _mm256_extractf128_pd(eb, 1);
-    pos += (_mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)) + double(ratio[7])) * step;
+    // Lane 3 past the last ratio is the next group's start: spread to every
+    // lane, it takes no way through a scalar and back.
+    const __m256d end =
+        _mm256_add_pd(p, _mm256_mul_pd(_mm256_add_pd(eb, _mm256_cvtps_pd(_mm_loadu_ps(ratio + 4))), base));
+    p = _mm256_permute4x64_pd(end, 0xFF);
 }
 
 // chained8 for a ratio row without wraps, the positions by summed8: each
@@ -251,15 +262,21 @@ template <bool Stereo, bool Near>
 __attribute__((target("avx2"))) double summedRun8(const float* s0, const float* s1, float* o0, float* o1,
                                                   const float* amp, const float* ratio, int count, double pos,
                                                   double base) {
-    __m256d a, b;
-    summed8(ratio, base, pos, a, b);
-    for (int j = 0; j < count; j += 8) {
+    const __m256d step = _mm256_set1_pd(base);
+    __m256d p = _mm256_set1_pd(pos), a, b;
+    summed8(ratio, step, p, a, b);
+    // Every group but the last makes the next one's positions: the test
+    // for a next group once a turn, with the loop's own.
+    int j = 0;
+    for (; j + 8 < count; j += 8) {
         const __m128i ia = _mm256_cvttpd_epi32(a), ib = _mm256_cvttpd_epi32(b);
         const __m256 t = fractions8(a, b);
-        if (j + 8 < count) summed8(ratio + j + 8, base, pos, a, b);
+        summed8(ratio + j + 8, step, p, a, b);
         checkedGroup8<Stereo, Near>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, ia, ib, t);
     }
-    return pos;
+    checkedGroup8<Stereo, Near>(s0, s1, o0 + j, Stereo ? o1 + j : o1, amp + j, _mm256_cvttpd_epi32(a),
+                                _mm256_cvttpd_epi32(b), fractions8(a, b));
+    return _mm256_cvtsd_f64(p);
 }
 
 #undef ZV_WIDE

@@ -87,7 +87,7 @@ extern const bool wideLanes;
 // amp no further than count.
 void hermiteRun8(const float* s0, const float* s1, float* o0, float* o1, const float* amp, int count,
                  double pos, double d);
-// The same for count (a multiple of 8) positions from pos, each the last
+// The same for count (a multiple of 8, not 0) positions from pos, each the last
 // plus ratio[j] x base (step where ratio is null), added one by one as the
 // four-lane loop adds them; positions stay in [0, 2^31). With a ratio row
 // the steps of a group of eight are summed among themselves first: the
