@@ -57,6 +57,40 @@ TEST(Split, LoopsRootAndFine) {
     EXPECT_EQ(Split(*plain, 0), Split(*plain, 0));
 }
 
+// Splits count the waves and matrices they play, through copies, assignment
+// (to itself too) and a change of source.
+TEST(Split, HoldsItsSource) {
+    auto w = makeWave(u"w");
+    auto v = makeWave(u"v");
+    auto m = MvLib::makeRef<WaveMatrix>(u"m");
+    {
+        Split empty;
+        Split a(*w, 0);
+        Split copy(a);
+        Split ofEmpty(empty);
+        EXPECT_EQ(w->refCount(), 3);
+        a = a;  // its own source: kept
+        EXPECT_EQ(w->refCount(), 3);
+        ofEmpty = copy;
+        copy.setWave(*v);
+        EXPECT_EQ(w->refCount(), 3);
+        EXPECT_EQ(v->refCount(), 2);
+        copy.setWaveMatrix(*m);
+        EXPECT_EQ(v->refCount(), 1);
+        EXPECT_EQ(m->refCount(), 2);
+        Split ofMatrix(*m, 0);
+        copy = empty;
+        EXPECT_EQ(m->refCount(), 2);
+        EXPECT_EQ(&copy.source(), &MvPlug::Wave::none());
+        a.setWave(MvPlug::Wave::none());
+        EXPECT_EQ(w->refCount(), 2);
+        EXPECT_FALSE(a.hasSound());
+    }
+    EXPECT_EQ(w->refCount(), 1);
+    EXPECT_EQ(v->refCount(), 1);
+    EXPECT_EQ(m->refCount(), 1);
+}
+
 TEST(Split, DisplayName) {
     auto w = makeWave(u"Kick", {Loop::Forward, Loop::Slice});
     Split s(*w, 0, 1, 1);
