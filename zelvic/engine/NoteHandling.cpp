@@ -168,6 +168,12 @@ Voice* Zelvic::allocateVoice(Program& program, Group& group, ProgramSlot& slot) 
     const int mode = group.polyMode;
     const std::uint8_t choke = group.chokeGroup;
     const std::uint32_t limit = slot.polyphony;
+    // The voices left behind by earlier events come up to this one's frame
+    // where they may be taken: all of them, or those before the first free one.
+    if (choke == 0 && limit == 0 && mode == Poly)
+        catchUpBeforeFirstFree();
+    else
+        catchUpAll(pieceFrame());
     Voice* oldest = nullptr;
     std::uint32_t count = 0, lastSerial = 0;
     Voice* reuse = nullptr;
@@ -196,6 +202,7 @@ Voice* Zelvic::allocateVoice(Program& program, Group& group, ProgramSlot& slot) 
 }
 
 Voice* Zelvic::findFreeVoice() {
+    catchUpBeforeFirstFree();
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
         if (v->isFree()) return v;
     if (activeVoiceEnd_ != voices_.data() + VoiceCount) return activeVoiceEnd_++;

@@ -288,6 +288,14 @@ void Zelvic::process(float** inputs, float** outs, int frames) {
 void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPiece) {
     beginBlock(outs, frames);
     pendingProgram_ = -1;
+    {
+        const TransportInfo& t = transport();
+        marks_.clear();
+        marks_.push_back({0, t.samplePosition, t.ppqPosition});
+        pieceFrame_ = 0;
+        inPiece_ = true;
+        for (std::size_t i = 0; i < VoiceCount; ++i) voices_[i].renderedTo = 0;
+    }
     int pos = 0;
     std::size_t taken = 0;
     while (pos < frames) {
@@ -312,22 +320,161 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
             }
             if (at < pos) at = pos;
             if (at >= segmentEnd) break;
-            if (at > pos) renderVoices(pos, at - pos);
+            if (at > pos) advanceTo(at);
             pos = at;
             MvPlug::MidiEvent copy = e;
             copy.frameOffset = at;
             ++taken;
+            catchUpFor(copy, at);
             dispatch(copy, segmentEnd);
         }
         if (pos < segmentEnd) {
-            renderVoices(pos, segmentEnd - pos);
+            advanceTo(segmentEnd);
             pos = segmentEnd;
         }
+        catchUpAll(pos);
+        settleVoices(false);
         runSendEffects(segmentStart, pos);
     }
+    inPiece_ = false;
     eventQueue_.erase(eventQueue_.begin(), eventQueue_.begin() + std::ptrdiff_t(taken));
     meterOutputs(frames);
     for (SampleListener* l : sampleListeners_) l->processBlock(*this, inputs, outs, frames);
+}
+
+// ---- Voices behind the events ------------------------------------------------------------------------------
+
+void Zelvic::advanceTo(int to) {
+    const int frames = to - pieceFrame_;
+    if (frames <= 0) return;
+    TransportInfo& t = transport();
+    // Out of room for the frames voices may stand at: every voice comes up
+    // to the current frame, which leaves one.
+    if (marks_.size() == marks_.capacity()) {
+        catchUpAll(pieceFrame_);
+        marks_.clear();
+        marks_.push_back({pieceFrame_, t.samplePosition, t.ppqPosition});
+    }
+    const bool parametersChanged = firstRender_ && blockChanges_ > 0;
+    firstRender_ = false;
+    for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
+        if (v->isFree()) continue;
+        if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
+        // What the events at this frame changed, for the voice's next call.
+        if (v->channel) v->channelChanges |= v->channel->changes;
+    }
+    t.samplePosition += frames;
+    t.ppqPosition += double(frames) * t.samplePeriod * t.tempo / 60.0;
+    pieceFrame_ = to;
+    marks_.push_back({to, t.samplePosition, t.ppqPosition});
+    // The channel records are copied once per engine sub-block: scanning
+    // the held keys of every channel costs more than all voice records.
+    const bool kept = displayKept_.load(std::memory_order_relaxed);
+    displayFrames_ += frames;
+    const bool writeChannels = kept && displayFrames_ >= Voice::SubBlock;
+    if (writeChannels) displayFrames_ = 0;
+    for (Channel& c : channels_) {
+        if (kept) {
+            const std::size_t i = std::size_t(&c - channels_.data());
+            displayChanges_[i] |= c.changes;
+            if (writeChannels) {
+                displayRecords_.writeChannel(int(i), c, displayChanges_[i] != 0);
+                displayChanges_[i] = 0;
+            }
+        }
+        c.changes = 0;
+    }
+}
+
+template <typename Pick>
+void Zelvic::catchUp(int to, Pick pick) {
+    if (!inPiece_) return;
+    for (;;) {
+        // The voices furthest behind first, all of them up to the frame.
+        int from = to;
+        for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+            if (v->renderedTo < from && !v->isFree() && pick(*v)) from = v->renderedTo;
+        if (from == to) return;
+        Voice* const end = activeVoiceEnd_;
+        for (Voice* v = voices_.data(); v != end; ++v)
+            v->due = v->renderedTo == from && !v->isFree() && pick(*v);
+        TransportInfo& t = transport();
+        const double samplePosition = t.samplePosition, ppqPosition = t.ppqPosition;
+        auto m = marks_.end();
+        while (m != marks_.begin() && (m - 1)->frame > from) --m;
+        if (m != marks_.begin() && (m - 1)->frame == from) {
+            t.samplePosition = (m - 1)->samplePosition;
+            t.ppqPosition = (m - 1)->ppqPosition;
+        }
+        renderVoices(from, to - from);
+        t.samplePosition = samplePosition;
+        t.ppqPosition = ppqPosition;
+        for (Voice* v = voices_.data(); v != end; ++v)
+            if (v->due) {
+                v->renderedTo = to;
+                v->due = false;
+            }
+    }
+}
+
+void Zelvic::catchUpAll(int to) {
+    catchUp(to, [](const Voice&) { return true; });
+}
+
+bool Zelvic::slotsStandAlone(int c) const {
+    auto partnered = [](const auto& m) { return m.sync == 2 || m.sync == 3; };
+    for (const auto& s : currentPerformance->slots()) {
+        if (s->channel != ProgramSlot::AllChannels && s->channel != c) continue;
+        if (s->polyphony != 0) return false;
+        const Program* p = s->program();
+        if (!p) continue;
+        for (const auto& g : p->groups())
+            if (g->polyMode != Poly || g->chokeGroup != 0 || g->playMode == PlayToggle || partnered(g->lfo1) ||
+                partnered(g->lfo2) || partnered(g->seq1) || partnered(g->seq2) || partnered(g->seq3))
+                return false;
+    }
+    return true;
+}
+
+void Zelvic::catchUpFor(const MvPlug::MidiEvent& e, int at) {
+    const std::uint8_t c = e.status & 15;
+    bool channelOnly = false;
+    switch (e.status & 0xF0) {
+        case 0x80:
+        case 0x90:
+            // Releases and starts touch the channel's voices; a start takes
+            // the lowest free voice (allocateVoice catches up those before it).
+            channelOnly = slotsStandAlone(c);
+            break;
+        case 0xA0:
+        case 0xD0:
+        case 0xE0:
+            channelOnly = true;
+            break;
+        case 0xB0:
+            // The pedals release the voices of every channel.
+            if (e.data1 == 64 || e.data1 == 66) break;
+            channelOnly = (e.data1 != 120 && e.data1 != 123) || slotsStandAlone(c);
+            break;
+        default:
+            break;  // program changes and the rest: every voice
+    }
+    if (channelOnly)
+        catchUp(at, [c](const Voice& v) { return v.channel && v.channel->matchesChannel(c); });
+    else
+        catchUpAll(at);
+}
+
+void Zelvic::catchUpBeforeFirstFree() {
+    if (!inPiece_) return;
+    for (;;) {
+        Voice* first = voices_.data();
+        while (first != activeVoiceEnd_ && !first->isFree()) ++first;
+        bool behind = false;
+        for (Voice* v = voices_.data(); v != first && !behind; ++v) behind = v->renderedTo < pieceFrame_;
+        if (!behind) return;
+        catchUp(pieceFrame_, [first](const Voice& v) { return &v < first; });
+    }
 }
 
 void Zelvic::meterOutputs(int frames) {
@@ -351,46 +498,26 @@ void Zelvic::meterOutputs(int frames) {
 
 void Zelvic::renderVoices(int offset, int frames) {
     if (frames <= 0) return;
-    const bool parametersChanged = firstRender_ && blockChanges_ > 0;
-    firstRender_ = false;
     // A voice that starts within the call takes sub-blocks of its own: then
     // each voice takes the call alone, which keeps the sums in voice order.
     bool delayed = false;
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
-        delayed = delayed || (!v->isFree() && v->delay > 1.0);
+        delayed = delayed || (v->due && !v->isFree() && v->delay > 1.0);
     if (exactModulation || delayed) {
-        for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
-            if (v->isFree()) continue;
-            if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
-            v->render(*this, offset, frames);
-        }
-    } else {
-        renderVoicesInLanes(offset, frames, parametersChanged);
-    }
-    // Unread, the records wait: keepDisplayRecords writes them all anew.
-    const bool kept = displayKept_.load(std::memory_order_relaxed);
-    if (kept)
         for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
-            displayRecords_.writeVoice(int(v - voices_.data()), *v);
-    TransportInfo& t = transport();
-    t.samplePosition += frames;
-    t.ppqPosition += double(frames) * t.samplePeriod * t.tempo / 60.0;
-    // The channel records are copied once per engine sub-block: scanning
-    // the held keys of every channel costs more than all voice records.
-    displayFrames_ += frames;
-    const bool writeChannels = kept && displayFrames_ >= Voice::SubBlock;
-    if (writeChannels) displayFrames_ = 0;
-    for (Channel& c : channels_) {
-        if (kept) {
-            const std::size_t i = std::size_t(&c - channels_.data());
-            displayChanges_[i] |= c.changes;
-            if (writeChannels) {
-                displayRecords_.writeChannel(int(i), c, displayChanges_[i] != 0);
-                displayChanges_[i] = 0;
-            }
-        }
-        c.changes = 0;
+            if (v->due && !v->isFree()) v->render(*this, offset, frames);
+    } else {
+        renderVoicesInLanes(offset, frames);
     }
+    settleVoices(true);
+}
+
+void Zelvic::settleVoices(bool dueOnly) {
+    // Unread, the records wait: keepDisplayRecords writes them all anew.
+    // Those of voices that end are written before the active range shrinks past them.
+    if (displayKept_.load(std::memory_order_relaxed))
+        for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
+            if (!dueOnly || v->due) displayRecords_.writeVoice(int(v - voices_.data()), *v);
     while (activeVoiceEnd_ != voices_.data() && activeVoiceEnd_[-1].isFree()) --activeVoiceEnd_;
     if (activeVoiceEnd_ == voices_.data()) voiceSerial_ = 0;
 }
@@ -403,7 +530,7 @@ void Zelvic::renderVoices(int offset, int frames) {
 // so that every output frame sums the voices in their order, as one voice
 // after the other would. Voices with filters of their own wait among them,
 // so that they do not cut the lanes short.
-void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged) {
+void Zelvic::renderVoicesInLanes(int offset, int frames) {
     using MvPlug::Filters::FilterStage;
     int waiting[LaneSlots];
     Voice* waitingVoice[LaneSlots];
@@ -471,8 +598,7 @@ void Zelvic::renderVoicesInLanes(int offset, int frames, bool parametersChanged)
     };
     for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v) {
         v->call.frames = 0;
-        if (v->isFree()) continue;
-        if (parametersChanged && v->parameterRows > 0) v->refreshParameterRows();
+        if (!v->due || v->isFree()) continue;
         if (!v->beginCall(*this, offset, frames, v->call)) v->call.frames = 0;
     }
     do {

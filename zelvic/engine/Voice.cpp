@@ -121,6 +121,8 @@ void Voice::copyFrom(const Voice& o) {
     releaseLoopIndex = o.releaseLoopIndex;
     direction = o.direction;
     serial = o.serial;
+    renderedTo = o.renderedTo;
+    channelChanges = o.channelChanges;
     smoothingCountdown = o.smoothingCountdown;
     declickCountdown = o.declickCountdown;
     cellColumn = o.cellColumn;
@@ -322,6 +324,8 @@ int Voice::axisIndex(Zelvic& plugin, int source, bool invert, std::uint32_t rrSo
 
 bool Voice::start(Zelvic& plugin, Channel& ch, ProgramSlot& sl, Group& g, std::uint8_t key_, std::uint8_t vel,
                   std::int8_t detune, std::uint32_t serial_, bool testOnly) {
+    // A voice (re)starts at the frame of the event that starts it.
+    if (!testOnly) renderedTo = plugin.pieceFrame();
     const int transpose = int(sl.transpose.value);
     const int tkey = std::uint8_t(key_ + transpose) & 0xFF;
     const Switcher* sw = g.switcher();

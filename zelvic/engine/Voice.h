@@ -140,6 +140,7 @@ class Voice {
     // The filter (unless planned: run by then) and the stages after it.
     Step finishStep(Zelvic& plugin, Call& call, Tail& tail);
     Call call;  // the one renderVoices is in
+    bool due = false;  // chosen for the renderVoices call being made
 
     // Routing (binding at start, the modulators' refresh from the group).
     bool routeModulation(Zelvic& plugin, RoutingRow& row, const ModulationSlot& slot, int key, int velocity);
@@ -202,6 +203,12 @@ class Voice {
     std::int32_t releaseLoopIndex = -1;
     float direction = 0;
     std::uint32_t serial = 0;
+    // The frame of the engine's current piece up to which the voice has
+    // played: events that do not concern it leave it behind (see catchUp).
+    std::int32_t renderedTo = 0;
+    // The channel's changes since the voice's last call, kept for it as the
+    // engine moves on: the channel's own record is cleared at each event's frame.
+    std::uint32_t channelChanges = 0;
     std::int32_t smoothingCountdown = 0;
     std::uint32_t declickCountdown = 0;
     std::uint8_t cellColumn = 0, cellRow = 0;

@@ -50,6 +50,7 @@ Zelvic::Zelvic()
     makeInstanceId();
     InstanceIds::add(instanceId_);
     eventQueue_.reserve(EventReserve);
+    marks_.reserve(EventReserve + 2);
     outputs = settings_.outputs;
     publishOutputBuses();
     newBank();

@@ -190,8 +190,31 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void beginBlock(float** outputs, int frames);
     // The block's sums of squares into the output meters.
     void meterOutputs(int frames);
+    // Renders the voices marked due, each from offset, which is where each stands.
     void renderVoices(int offset, int frames);
-    void renderVoicesInLanes(int offset, int frames, bool parametersChanged);
+    void renderVoicesInLanes(int offset, int frames);
+    // The frame of the piece the engine's events have reached.
+    int pieceFrame() const { return inPiece_ ? pieceFrame_ : 0; }
+    // Voices play on past events that do not concern them and are caught
+    // up where one does: catchUp brings the voices pick chooses (those
+    // behind to only) up to frame to of the piece, each from where it stands.
+    template <typename Pick>
+    void catchUp(int to, Pick pick);
+    void catchUpAll(int to);
+    // The voices an event may touch, brought up to its frame before it is dispatched.
+    void catchUpFor(const MvPlug::MidiEvent& e, int at);
+    // Whether the voices the slots of channel c would start stand apart
+    // from every other voice: polyphonic, no choke group, no polyphony
+    // limit, no toggle and no modulator synced to a partner voice.
+    bool slotsStandAlone(int c) const;
+    // The lowest free voice at the current frame: the voices behind before it are caught up first.
+    void catchUpBeforeFirstFree();
+    // The engine moves to frame to of the piece: the transport and the
+    // channels' changes, with the voices left where they stand.
+    void advanceTo(int to);
+    // After a call (the voices it rendered, dueOnly) or a segment (all): the
+    // voices' display records, and the active range cut back past the voices that ended.
+    void settleVoices(bool dueOnly);
     int outputChannelCount(int destination) const;
     int outputChannelCountAt(int descriptor) const { return outputs[std::size_t(descriptor)].channels; }
     // Two consecutive bus pointers (left, right), or null for no destination.
@@ -414,6 +437,15 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::array<std::uint32_t, ChannelCount> displayChanges_{};
     int pendingProgram_ = -1;
     bool firstRender_ = false;
+    // Where the transport stood at each frame of the piece that a voice
+    // may stand at (see catchUp).
+    struct PositionMark {
+        int frame;
+        double samplePosition, ppqPosition;
+    };
+    std::vector<PositionMark> marks_;
+    int pieceFrame_ = 0;
+    bool inPiece_ = false;
     std::uint32_t voiceSerial_ = 0;
     std::atomic<std::uint32_t> parameterChanges_{0};
     std::uint32_t blockChanges_ = 0;

@@ -12,6 +12,7 @@
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/model/Modulation.h"
 
 using namespace ZV;
 using namespace EngineTest;
@@ -969,4 +970,89 @@ TEST(Process, TheBuiltPluginRendersAMidiFileInTheHostTool) {
     const auto stat = MvTest::run({"sox", wav, "-n", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.err;
     EXPECT_NE(stat.err.find("Maximum amplitude:     0.000000"), std::string::npos) << stat.err;
+}
+
+// A voice plays on past events that do not concern it: a stream of bends
+// and pressure on a channel nothing plays leaves a note whose envelope,
+// filter and pan move every frame sounding exactly as alone, while a bend
+// on its own channel still reaches it at its frame.
+TEST(Process, EventsOfOtherChannelsLeaveAVoiceAsItWas) {
+    auto wave = sineWave(440, 400000);
+    enum Other { None, Elsewhere, Own };
+    std::vector<float> out[3];
+    for (int k = None; k <= Own; ++k) {
+        Plugin z;
+        z->setBlockSize(256);
+        Bound s = install(*z, *wave);
+        Group& g = *s.group;
+        g.aeg.attack = 0.3f;
+        g.filter.type = 1;
+        g.filter.freq = 0.4f;
+        g.env1.time1 = 0.55f;
+        g.env1.level1 = 1.0f;
+        g.env1.time2 = 0.6f;
+        g.env1.level2 = 0.3f;
+        const std::uint8_t to[3] = {Modulation::indexOfDestination(u"Filter Freq"),
+                                    Modulation::indexOfDestination(u"Pan"),
+                                    Modulation::indexOfDestination(u"Pitch")};
+        const float amounts[3] = {0.3f, 0.8f, 0};
+        for (int i = 0; i < 3; ++i) {
+            ModulationSlot& m = g.modulation[std::size_t(i)];
+            m.source = Modulation::indexOfSource(i < 2 ? u"ENV1" : u"Pitchbend");
+            m.destination = to[i];
+            m.amount = i < 2 ? amounts[i] : 200;
+            m.enabled = true;
+        }
+        Render r(256);
+        send(*z, 0x90, 60, 100, 3);
+        for (int b = 0; b < 40; ++b) {
+            if (k != None)
+                for (int f = 5; f < 256; f += 37) {
+                    // Channel 5 has no slot; the bend on the note's own channel stays where it was.
+                    const std::uint8_t ch = k == Own && f == 42 ? 0 : 5;
+                    send(*z, std::uint8_t(0xE0 | ch), 0, std::uint8_t(k == Own && ch == 0 ? 64 : 90), f);
+                    send(*z, 0xD5, 70, 0, f);
+                }
+            r.block(*z, 256);
+        }
+        out[k] = r.left;
+    }
+    EXPECT_TRUE(out[Elsewhere] == out[None]) << "events on another channel changed the voice";
+    // A bend to the centre on the note's own channel changes nothing of its
+    // pitch, only where its calls are cut: within rounding of the alone.
+    double d = 0, e = 0;
+    for (std::size_t i = 0; i < out[None].size(); ++i) {
+        d += double(out[Own][i] - out[None][i]) * (out[Own][i] - out[None][i]);
+        e += double(out[None][i]) * out[None][i];
+    }
+    ASSERT_GT(e, 0.0);
+    EXPECT_LT(10 * std::log10(d / e + 1e-30), -80.0);
+}
+
+// A note takes the lowest voice free at its frame even where the voices
+// before it were left behind by the events since: voice 0 ends early in
+// the block after its release, and a note on another channel later in the
+// block takes it, not the next voice up.
+TEST(Process, ANoteTakesTheLowestVoiceFreeAtItsFrame) {
+    auto wave = waveOf(std::vector<float>(200000, 0.25f));
+    Plugin z;
+    z->setBlockSize(256);
+    Bound s = install(*z, *wave);
+    auto other = MvLib::makeRef<ProgramSlot>(std::uint8_t(1), s.program.get(), std::uint8_t(0));
+    s.performance->addSlot(other.get());
+    Render r(256);
+    send(*z, 0x90, 60, 100, 0);
+    send(*z, 0x90, 62, 100, 0);
+    r.block(*z, 256);
+    ASSERT_EQ(activeVoices(*z), 2);
+    send(*z, 0x80, 60, 0, 0);
+    send(*z, 0x91, 67, 100, 200);
+    r.block(*z, 256);
+    const Voice* v = z->voicesBegin();
+    EXPECT_EQ(activeVoices(*z), 2);
+    EXPECT_EQ(v[0].key, 67);
+    ASSERT_TRUE(v[0].channel);
+    EXPECT_TRUE(v[0].channel->matchesChannel(1) && !v[0].channel->matchesChannel(0));
+    EXPECT_EQ(v[1].key, 62);
+    EXPECT_EQ(z->activeVoiceEnd() - z->voicesBegin(), 2);
 }
