@@ -298,6 +298,7 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
     }
     int pos = 0;
     std::size_t taken = 0;
+    int caught = -1;  // the frame whose events' voices are caught up
     while (pos < frames) {
         const int segmentStart = pos;
         int segmentEnd = frames;
@@ -321,11 +322,12 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
             if (at < pos) at = pos;
             if (at >= segmentEnd) break;
             if (at > pos) advanceTo(at);
+            if (caught != at) catchUpForFrame(taken, at, frames, lastPiece);
+            caught = at;
             pos = at;
             MvPlug::MidiEvent copy = e;
             copy.frameOffset = at;
             ++taken;
-            catchUpFor(copy, at);
             dispatch(copy, segmentEnd);
         }
         if (pos < segmentEnd) {
@@ -436,33 +438,53 @@ bool Zelvic::slotsStandAlone(int c) const {
     return true;
 }
 
-void Zelvic::catchUpFor(const MvPlug::MidiEvent& e, int at) {
+int Zelvic::eventReach(const MvPlug::MidiEvent& e) const {
     const std::uint8_t c = e.status & 15;
-    bool channelOnly = false;
     switch (e.status & 0xF0) {
         case 0x80:
         case 0x90:
             // Releases and starts touch the channel's voices; a start takes
             // the lowest free voice (allocateVoice catches up those before it).
-            channelOnly = slotsStandAlone(c);
-            break;
+            return slotsStandAlone(c) ? c : -1;
         case 0xA0:
         case 0xD0:
         case 0xE0:
-            channelOnly = true;
-            break;
+            return c;
         case 0xB0:
             // The pedals release the voices of every channel.
-            if (e.data1 == 64 || e.data1 == 66) break;
-            channelOnly = (e.data1 != 120 && e.data1 != 123) || slotsStandAlone(c);
-            break;
+            if (e.data1 == 64 || e.data1 == 66) return -1;
+            return (e.data1 != 120 && e.data1 != 123) || slotsStandAlone(c) ? c : -1;
         default:
-            break;  // program changes and the rest: every voice
+            return -1;  // program changes and the rest: every voice
     }
-    if (channelOnly)
-        catchUp(at, [c](const Voice& v) { return v.channel && v.channel->matchesChannel(c); });
-    else
-        catchUpAll(at);
+}
+
+void Zelvic::catchUpForFrame(std::size_t first, int at, int frames, bool lastPiece) {
+    // The events of one frame come in turn: the voices any of them may touch
+    // are brought up together, which keeps them in the same calls.
+    std::uint32_t channels = 0;
+    for (std::size_t i = first; i < eventQueue_.size(); ++i) {
+        const MvPlug::MidiEvent& e = eventQueue_[i];
+        int f = e.frameOffset < at ? at : e.frameOffset;
+        if (f >= frames) {
+            if (!lastPiece) break;
+            f = frames - 1;
+        }
+        if (f != at) break;
+        const int reach = eventReach(e);
+        if (reach < 0) {
+            catchUpAll(at);
+            return;
+        }
+        channels |= 1u << reach;
+    }
+    if (channels == 0) return;
+    catchUp(at, [channels](const Voice& v) {
+        if (!v.channel) return false;
+        for (std::uint32_t m = channels; m; m &= m - 1)
+            if (v.channel->matchesChannel(std::uint8_t(std::countr_zero(m)))) return true;
+        return false;
+    });
 }
 
 void Zelvic::catchUpBeforeFirstFree() {

@@ -201,8 +201,11 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     template <typename Pick>
     void catchUp(int to, Pick pick);
     void catchUpAll(int to);
-    // The voices an event may touch, brought up to its frame before it is dispatched.
-    void catchUpFor(const MvPlug::MidiEvent& e, int at);
+    // The channel of the voices an event may touch, or -1 for every voice.
+    int eventReach(const MvPlug::MidiEvent& e) const;
+    // The voices the events from first on at frame at may touch, brought up
+    // to it before the first of them is dispatched.
+    void catchUpForFrame(std::size_t first, int at, int frames, bool lastPiece);
     // Whether the voices the slots of channel c would start stand apart
     // from every other voice: polyphonic, no choke group, no polyphony
     // limit, no toggle and no modulator synced to a partner voice.
