@@ -391,32 +391,42 @@ void Zelvic::advanceTo(int to) {
 template <typename Pick>
 void Zelvic::catchUp(int to, Pick pick) {
     if (!inPiece_) return;
+    TransportInfo& t = transport();
+    const double samplePosition = t.samplePosition, ppqPosition = t.ppqPosition;
     for (;;) {
-        // The voices furthest behind first, all of them up to the frame.
+        // The voices furthest behind first, all of them up to the frame, but
+        // those whose rows will snap only up to the next event's frame.
         int from = to;
         for (Voice* v = voices_.data(); v != activeVoiceEnd_; ++v)
             if (v->renderedTo < from && !v->isFree() && pick(*v)) from = v->renderedTo;
-        if (from == to) return;
-        Voice* const end = activeVoiceEnd_;
-        for (Voice* v = voices_.data(); v != end; ++v)
-            v->due = v->renderedTo == from && !v->isFree() && pick(*v);
-        TransportInfo& t = transport();
-        const double samplePosition = t.samplePosition, ppqPosition = t.ppqPosition;
-        auto m = marks_.end();
-        while (m != marks_.begin() && (m - 1)->frame > from) --m;
-        if (m != marks_.begin() && (m - 1)->frame == from) {
-            t.samplePosition = (m - 1)->samplePosition;
-            t.ppqPosition = (m - 1)->ppqPosition;
+        if (from == to) break;
+        auto m = marks_.begin();
+        while (m != marks_.end() && m->frame < from) ++m;
+        if (m != marks_.end() && m->frame == from) {
+            t.samplePosition = m->samplePosition;
+            t.ppqPosition = m->ppqPosition;
+            ++m;
         }
-        renderVoices(from, to - from);
-        t.samplePosition = samplePosition;
-        t.ppqPosition = ppqPosition;
-        for (Voice* v = voices_.data(); v != end; ++v)
-            if (v->due) {
-                v->renderedTo = to;
-                v->due = false;
+        const int next = m != marks_.end() && m->frame < to ? m->frame : to;
+        for (int snapping = 0; snapping < 2; ++snapping) {
+            const int end = snapping ? next : to;
+            Voice* const last = activeVoiceEnd_;
+            bool any = false;
+            for (Voice* v = voices_.data(); v != last; ++v) {
+                v->due = v->renderedTo == from && !v->isFree() && pick(*v) && v->smoothsNextCall() == (snapping != 0);
+                any = any || v->due;
             }
+            if (!any) continue;
+            renderVoices(from, end - from);
+            for (Voice* v = voices_.data(); v != last; ++v)
+                if (v->due) {
+                    v->renderedTo = end;
+                    v->due = false;
+                }
+        }
     }
+    t.samplePosition = samplePosition;
+    t.ppqPosition = ppqPosition;
 }
 
 void Zelvic::catchUpAll(int to) {
@@ -492,10 +502,18 @@ void Zelvic::catchUpBeforeFirstFree() {
     for (;;) {
         Voice* first = voices_.data();
         while (first != activeVoiceEnd_ && !first->isFree()) ++first;
-        bool behind = false;
-        for (Voice* v = voices_.data(); v != first && !behind; ++v) behind = v->renderedTo < pieceFrame_;
-        if (!behind) return;
-        catchUp(pieceFrame_, [first](const Voice& v) { return &v < first; });
+        const int at = pieceFrame_;
+        // With no voice free the oldest is taken, wherever it stands: all come up.
+        if (first == voices_.data() + VoiceCount) {
+            catchUpAll(at);
+            return;
+        }
+        // Otherwise only those that may come free by now.
+        auto behind = [at](const Voice& v) { return v.renderedTo < at && v.mayEndWithin(at - v.renderedTo); };
+        bool any = false;
+        for (Voice* v = voices_.data(); v != first && !any; ++v) any = !v->isFree() && behind(*v);
+        if (!any) return;
+        catchUp(at, [first, behind](const Voice& v) { return &v < first && behind(v); });
     }
 }
 

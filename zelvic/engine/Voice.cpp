@@ -189,6 +189,27 @@ void Voice::stop() {
     insert.reset();
 }
 
+bool Voice::mayEndWithin(int n) const {
+    if (aeg.stage != AmpEnvelope::Release || (flags & Finished) || delay > 1.0 || !group || !wave) return true;
+    if (group->playMode != PlayNormal && group->playMode != PlayToggle) return true;
+    if (loopIndex < 0 || std::size_t(loopIndex) >= wave->loops.size()) return true;
+    const int mode = int(wave->loops[std::size_t(loopIndex)].mode);
+    if (mode < Playback::Forward || mode > Playback::Bidirectional) return true;
+    for (int r = 0; r < rowCount; ++r)
+        if (rows[std::size_t(r)].destination == &aeg.pendingDecay) return true;
+    // The release falls by the same step every frame.
+    const double step = detail::timeFactor(aeg.pendingDecay) * aeg.releaseStep;
+    return !(step >= 0 && aeg.level > 2.0 * step * double(n + 64));
+}
+
+bool Voice::smoothsNextCall() const {
+    if (smoothingCountdown <= 0 && !(channelChanges & ~std::uint32_t(MvPlug::Channel::ControllerChanged)))
+        return false;
+    for (int r = modulatorRows; r < controllerRows; ++r)
+        if (rows[std::size_t(r)].value() != rows[std::size_t(r)].held) return true;
+    return false;
+}
+
 void Voice::fastRelease(Zelvic& plugin) {
     flags = std::uint8_t((flags & ~0x07) | Finished);
     if (aeg.stage != AmpEnvelope::Free) aeg.fastRelease(plugin.modulationContext());

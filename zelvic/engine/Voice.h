@@ -164,6 +164,14 @@ class Voice {
     bool isFree() const { return aeg.stage == AmpEnvelope::Free; }
     bool inRelease() const { return aeg.stage == AmpEnvelope::Release; }
     bool isFinished() const { return (flags & Finished) != 0; }
+    // Whether the voice may come free within the next n frames: false only
+    // where it cannot, a release (its time unmodulated) whose level stays
+    // above zero well past them, playing a loop.
+    bool mayEndWithin(int n) const;
+    // Whether the next call smooths controller rows on their way to their
+    // values: they snap to them at the start of the first call after the
+    // countdown, so until then the voice takes a call at every event's frame.
+    bool smoothsNextCall() const;
     int stage() const { return aeg.stage; }
 
     // ---- The record ----------------------------------------------------------

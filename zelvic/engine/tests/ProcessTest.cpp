@@ -1056,3 +1056,92 @@ TEST(Process, ANoteTakesTheLowestVoiceFreeAtItsFrame) {
     EXPECT_EQ(v[1].key, 62);
     EXPECT_EQ(z->activeVoiceEnd() - z->voicesBegin(), 2);
 }
+
+// Controller rows smoothed after a change snap to their values at the start
+// of the first call after the countdown, and a call starts at every event's
+// frame: an event on another channel after the countdown moves the snap of
+// a bent note as one on its own channel that changes nothing does.
+TEST(Process, AHeldRowSnapsAtTheFirstEventAfterItsCountdownOnAnyChannel) {
+    auto wave = sineWave(440, 400000);
+    enum Other { None, Elsewhere, Own };
+    std::vector<float> out[3];
+    for (int k = None; k <= Own; ++k) {
+        Plugin z;
+        z->setBlockSize(512);
+        Bound s = install(*z, *wave);
+        ModulationSlot& m = s.group->modulation[0];
+        m.source = Modulation::indexOfSource(u"Pitchbend");
+        m.destination = Modulation::indexOfDestination(u"Pitch");
+        m.amount = 200;
+        m.enabled = true;
+        Render r(512);
+        send(*z, 0x90, 60, 100, 0);
+        r.block(*z, 512);
+        send(*z, 0xE0, 0, 100, 10);
+        if (k == Elsewhere) send(*z, 0xE5, 0, 90, 300);
+        if (k == Own) send(*z, 0xB0, 3, 1, 300);  // an unused controller
+        for (int b = 0; b < 4; ++b) r.block(*z, 512);
+        out[k] = r.left;
+    }
+    EXPECT_TRUE(out[Elsewhere] == out[Own]);
+    EXPECT_FALSE(out[Elsewhere] == out[None]);
+}
+
+// With every voice taken, a note takes the oldest wherever it stands: the
+// voices left behind by the events before come up to the note's frame
+// first, so that the one taken sounds to that frame as it would have.
+TEST(Process, ANoteOnAnotherChannelTakesTheOldestVoiceWhereItStands) {
+    auto wave = sineWave(300, 400000);
+    // Looped: the released voices cannot end within the block, so the
+    // note on another channel leaves them behind until it takes one.
+    wave->loops.emplace_back("1", 1000u, 1147u, MvPlug::Loop::Forward);
+    std::vector<float> out[2];
+    for (int ownChannel = 0; ownChannel < 2; ++ownChannel) {
+        Plugin z;
+        z->setBlockSize(512);
+        Bound s = install(*z, *wave);
+        s.group->aeg.release = 0.7f;  // long: the released voices stay
+        auto other = MvLib::makeRef<ProgramSlot>(std::uint8_t(1), s.program.get(), std::uint8_t(0));
+        s.performance->addSlot(other.get());
+        Render r(512);
+        for (int k = 0; k < Zelvic::VoiceCount; ++k) send(*z, 0x90, std::uint8_t(k), 100, 0);
+        r.block(*z, 512);
+        ASSERT_EQ(activeVoices(*z), Zelvic::VoiceCount);
+        for (int k = 0; k < Zelvic::VoiceCount; ++k) send(*z, 0x80, std::uint8_t(k), 0, 0);
+        send(*z, std::uint8_t(ownChannel ? 0x90 : 0x91), 60, 100, 300);
+        r.block(*z, 512);
+        EXPECT_EQ(activeVoices(*z), Zelvic::VoiceCount);
+        EXPECT_EQ(z->voicesBegin()[0].key, 60);  // the oldest
+        out[ownChannel] = r.left;
+    }
+    EXPECT_TRUE(out[0] == out[1]);
+}
+
+// A released voice that says it cannot end within n frames is still
+// playing n frames on, and it says so for most of a long release.
+TEST(Process, AReleaseKnowsHowLongItCannotEnd) {
+    auto wave = sineWave(300, 400000);
+    wave->loops.emplace_back("1", 1000u, 1147u, MvPlug::Loop::Forward);
+    for (float release : {0.3f, 0.6f}) {
+        Plugin z;
+        z->setBlockSize(64);
+        Bound s = install(*z, *wave);
+        s.group->aeg.release = release;
+        Render r(64);
+        send(*z, 0x90, 60, 100, 0);
+        for (int b = 0; b < 4; ++b) r.block(*z, 64);
+        send(*z, 0x80, 60, 0, 0);
+        r.block(*z, 64);
+        int sure = 0, blocks = 0;
+        for (; blocks < 100000 && activeVoices(*z) > 0; ++blocks) {
+            const bool may = z->voicesBegin()[0].mayEndWithin(64);
+            r.block(*z, 64);
+            if (!may) {
+                ++sure;
+                ASSERT_EQ(activeVoices(*z), 1) << release << ", block " << blocks;
+            }
+        }
+        EXPECT_EQ(activeVoices(*z), 0) << release;
+        EXPECT_GT(sure, blocks / 2) << release;
+    }
+}
