@@ -408,21 +408,34 @@ void Zelvic::catchUp(int to, Pick pick) {
             ++m;
         }
         const int next = m != marks_.end() && m->frame < to ? m->frame : to;
-        for (int snapping = 0; snapping < 2; ++snapping) {
-            const int end = snapping ? next : to;
-            Voice* const last = activeVoiceEnd_;
-            bool any = false;
-            for (Voice* v = voices_.data(); v != last; ++v) {
-                v->due = v->renderedTo == from && !v->isFree() && pick(*v) && v->smoothsNextCall() == (snapping != 0);
-                any = any || v->due;
-            }
-            if (!any) continue;
-            renderVoices(from, end - from);
+        Voice* const last = activeVoiceEnd_;
+        std::uint8_t later[VoiceCount];
+        int laterCount = 0;
+        bool any = false;
+        for (Voice* v = voices_.data(); v != last; ++v) {
+            v->due = false;
+            if (v->renderedTo != from || v->isFree() || !pick(*v)) continue;
+            // Where no event's frame lies between, both kinds take one call.
+            if (next < to && v->smoothsNextCall())
+                later[laterCount++] = std::uint8_t(v - voices_.data());
+            else
+                v->due = any = true;
+        }
+        if (any) {
+            renderVoices(from, to - from);
             for (Voice* v = voices_.data(); v != last; ++v)
                 if (v->due) {
-                    v->renderedTo = end;
+                    v->renderedTo = to;
                     v->due = false;
                 }
+        }
+        if (laterCount > 0) {
+            for (int i = 0; i < laterCount; ++i) voices_[later[i]].due = true;
+            renderVoices(from, next - from);
+            for (int i = 0; i < laterCount; ++i) {
+                voices_[later[i]].renderedTo = next;
+                voices_[later[i]].due = false;
+            }
         }
     }
     t.samplePosition = samplePosition;
@@ -489,12 +502,9 @@ void Zelvic::catchUpForFrame(std::size_t first, int at, int frames, bool lastPie
         channels |= 1u << reach;
     }
     if (channels == 0) return;
-    catchUp(at, [channels](const Voice& v) {
-        if (!v.channel) return false;
-        for (std::uint32_t m = channels; m; m &= m - 1)
-            if (v.channel->matchesChannel(std::uint8_t(std::countr_zero(m)))) return true;
-        return false;
-    });
+    // The omni channel's voices answer to every channel.
+    channels |= 1u << Channel::Omni;
+    catchUp(at, [channels](const Voice& v) { return v.channel && (channels >> v.channel->index & 1u) != 0; });
 }
 
 void Zelvic::catchUpBeforeFirstFree() {
