@@ -210,7 +210,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // from every other voice: polyphonic, no choke group, no polyphony
     // limit, no toggle and no modulator synced to a partner voice.
     bool slotsStandAlone(int c) const;
-    // The lowest free voice at the current frame: the voices behind before it are caught up first.
+    // So that the first free voice is the lowest free at the current frame:
+    // the voices behind before it that may have ended by now come up (every
+    // voice where none is free, as the oldest is then taken).
     void catchUpBeforeFirstFree();
     // The engine moves to frame to of the piece: the transport and the
     // channels' changes, with the voices left where they stand.
