@@ -1145,3 +1145,53 @@ TEST(Process, AReleaseKnowsHowLongItCannotEnd) {
         EXPECT_GT(sure, blocks / 2) << release;
     }
 }
+
+// A released voice left behind on its channel is still taken by a note on
+// another channel just after its release ends in the block, and not just
+// before: the end of a long release is foreseen no later than it comes.
+TEST(Process, ANoteJustAfterALongReleaseEndsTakesItsVoice) {
+    auto wave = sineWave(300, 400000);
+    wave->loops.emplace_back("1", 1000u, 1147u, MvPlug::Loop::Forward);
+    constexpr int kBlock = 512;
+    for (float release : {0.3f, 0.6f}) {
+        // Voice 0 released at frame off of the second block, voice 1 held,
+        // and, where at >= 0, a note on channel 1 at frame at of the render.
+        auto play = [&](int off, long at, int& taker) {
+            Plugin z;
+            z->setBlockSize(kBlock);
+            Bound s = install(*z, *wave);
+            s.group->aeg.release = release;
+            auto other = MvLib::makeRef<ProgramSlot>(std::uint8_t(1), s.program.get(), std::uint8_t(0));
+            s.performance->addSlot(other.get());
+            Render r(kBlock);
+            send(*z, 0x90, 60, 100, 0);
+            if (at >= 0) send(*z, 0x90, 62, 100, 0);
+            r.block(*z, kBlock);
+            send(*z, 0x80, 60, 0, off);
+            for (long b = 1; b < 2000 && (at >= 0 ? b * kBlock <= at : activeVoices(*z) > 0); ++b) {
+                if (at >= b * kBlock && at < (b + 1) * kBlock) send(*z, 0x91, 67, 100, int(at - b * kBlock));
+                r.block(*z, kBlock);
+            }
+            taker = -1;
+            for (int i = 0; i < 3; ++i)
+                if (z->voicesBegin()[i].isActive() && z->voicesBegin()[i].key == 67) taker = i;
+            return r.left;
+        };
+        // Where voice 0 falls silent alone; then its release moved so that
+        // its end lies well inside a block.
+        int taker = 0;
+        auto lastSound = [](const std::vector<float>& v) {
+            long i = long(v.size()) - 1;
+            while (i >= 0 && v[std::size_t(i)] == 0) --i;
+            return i;
+        };
+        const long end0 = lastSound(play(0, -1, taker));
+        const int off = int(((300 - end0) % kBlock + kBlock) % kBlock);
+        const long end = lastSound(play(off, -1, taker));
+        ASSERT_EQ(end % kBlock, 300) << release;
+        play(off, end + 3, taker);
+        EXPECT_EQ(taker, 0) << release << ": just after the end";
+        play(off, end - 3, taker);
+        EXPECT_EQ(taker, 2) << release << ": just before the end";
+    }
+}
