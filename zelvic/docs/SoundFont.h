@@ -141,6 +141,8 @@ class SoundFont::Impl {
         std::multimap<std::int32_t, MvPlug::Wave*> existing;
         SampleFill::Impl* fill = nullptr;  // reads the samples when set
         MvPlug::SampleArena* arena = nullptr;  // holds the samples when set
+        // The exclusive classes of the program being made, by choke group less one.
+        std::array<std::uint16_t, 8> chokeClasses{};
     };
 
     struct GenValue {
@@ -224,6 +226,7 @@ class SoundFont::Impl {
     void joinSamples();
     void listPresets();
     std::uint32_t findPartner(std::uint32_t i) const;
+    static std::uint8_t chokeGroupOf(std::uint16_t exclusiveClass, LoadContext& context);
     void convertInstrument(std::uint16_t instrument, const GenMap& presetZone, Program& program,
                            LoadContext& context);
 };

@@ -61,6 +61,7 @@ enum Gen : std::uint16_t {
     SampleId = 53,
     SampleModes = 54,
     ScaleTuning = 56,
+    ExclusiveClass = 57,
     RootKey = 58,
     Empty = 59
 };
@@ -140,6 +141,27 @@ bool intersect(Group& g, std::int8_t kl, std::int8_t kh, std::int8_t vl, std::in
     if (kl > g.range.lowKey) g.setLowKey(kl);
     if (vl > g.range.lowVelocity) g.setLowVelocity(vl);
     return true;
+}
+
+// Groups of one choke group take over each other's voices, also those of the
+// same note: a class whose zones sound together on some key and velocity
+// would cut its own layers, and chokes nothing.
+void unchokeLayers(Program& program) {
+    const auto& groups = program.groups();
+    unsigned layered = 0;  // bit k: choke group k
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Group& a = *groups[i];
+        if (!a.chokeGroup) continue;
+        for (std::size_t j = i + 1; j < groups.size(); ++j) {
+            const Group& b = *groups[j];
+            if (b.chokeGroup != a.chokeGroup) continue;
+            if (a.range.lowKey <= b.range.highKey && b.range.lowKey <= a.range.highKey &&
+                a.range.lowVelocity <= b.range.highVelocity && b.range.lowVelocity <= a.range.highVelocity)
+                layered |= 1u << a.chokeGroup;
+        }
+    }
+    for (const auto& g : groups)
+        if (layered >> g->chokeGroup & 1u) g->chokeGroup = 0;
 }
 
 }  // namespace
@@ -385,6 +407,19 @@ void SoundFont::Impl::applyGenerator(std::uint16_t gen, const GenMap& zone, Grou
     }
 }
 
+// A program's exclusive classes, in the order they first come, take the
+// choke groups; past the groups there are, a class chokes nothing.
+std::uint8_t SoundFont::Impl::chokeGroupOf(std::uint16_t exclusiveClass, LoadContext& c) {
+    for (std::size_t i = 0; i < c.chokeClasses.size(); ++i) {
+        if (c.chokeClasses[i] == exclusiveClass) return std::uint8_t(i + 1);
+        if (c.chokeClasses[i] == 0) {
+            c.chokeClasses[i] = exclusiveClass;
+            return std::uint8_t(i + 1);
+        }
+    }
+    return 0;
+}
+
 void SoundFont::Impl::convertInstrument(std::uint16_t instrument, const GenMap& z, Program& program,
                                         LoadContext& c) {
     const RecordTable& inst = tables[Inst];
@@ -421,6 +456,8 @@ void SoundFont::Impl::convertInstrument(std::uint16_t instrument, const GenMap& 
         Group& g = *group;
         initGroup(g);
         zone.forEach([&](std::uint16_t gen, const GenValue&) { applyGenerator(gen, zone, g, c); });
+        if (const GenValue* x = zone.find(ExclusiveClass); x && x->amount)
+            g.chokeGroup = chokeGroupOf(x->amount, c);
         if (!intersect(g, kl, kh, vl, vh)) continue;
         g.normalize();
         program.addGroup(group.get());
@@ -430,6 +467,7 @@ void SoundFont::Impl::convertInstrument(std::uint16_t instrument, const GenMap& 
 
 Program* SoundFont::Impl::makeProgram(const PresetEntry& e, LoadContext& c) {
     auto program = MvLib::makeRef<Program>(e.name);
+    c.chokeClasses.fill(0);
     const RecordTable& phdr = tables[Phdr];
     const auto [bag0, bagEnd] = range(phdr, e.index, 24, tables[Pbag]);
     GenMap global;
@@ -465,6 +503,7 @@ Program* SoundFont::Impl::makeProgram(const PresetEntry& e, LoadContext& c) {
     }
     AutoMapper::mergePanTwins(program->groups());
     AutoMapper::mergeAdjacentGroups(program->groups(), false);
+    unchokeLayers(*program);
     // What a MIDI program change names: the preset number under its bank.
     const std::uint8_t* h = phdr.at(e.index);
     if (const int preset = le16(h + 20), bank = le16(h + 22); preset < 128 && bank <= 128)

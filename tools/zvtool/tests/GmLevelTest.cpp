@@ -1,11 +1,12 @@
 // Channel volume (controller 7), expression (11) and velocity on an imported
-// SoundFont, measured against fluidsynth's render of the same file and
-// SoundFont.
+// SoundFont, and the drum kit's exclusive classes, measured against
+// fluidsynth's render of the same file and SoundFont.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Fixtures.h"
@@ -97,6 +98,71 @@ TEST(GmLevel, VolumeExpressionAndVelocityOnEveryChannelAsFluidsynth) {
         }
         EXPECT_LT(b[std::size_t(c)], -1.0);  // every case but silence lowers the level
         EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1.0);
+    }
+}
+
+// An open hi-hat, a closed one 0.25 s later, and at 2 s the open one alone.
+const char* const kHats =
+    "import struct, sys\n"
+    "def vlq(n):\n"
+    "    b = [n & 0x7f]\n"
+    "    n >>= 7\n"
+    "    while n:\n"
+    "        b.append(0x80 | (n & 0x7f))\n"
+    "        n >>= 7\n"
+    "    return bytes(reversed(b))\n"
+    "ev = [(0, bytes([0x99, 46, 100])), (40, bytes([0x89, 46, 0])), (120, bytes([0x99, 42, 100])),\n"
+    "      (160, bytes([0x89, 42, 0])), (960, bytes([0x99, 46, 100])), (1000, bytes([0x89, 46, 0]))]\n"
+    "trk, now = b'', 0\n"
+    "for t, b in ev:\n"
+    "    trk += vlq(t - now) + b\n"
+    "    now = t\n"
+    "trk += vlq(960) + b'\\xff\\x2f\\x00'\n"
+    "open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 240) + b'MTrk' +\n"
+    "                              struct.pack('>I', len(trk)) + trk)\n";
+
+// How far the open hat has fallen 0.6 to 1.2 s after it starts, in dB of its
+// first 0.2 s: after the closed hat, and alone.
+std::pair<double, double> hatDrops(const std::filesystem::path& wav) {
+    const auto r = MvTest::python(
+        "import numpy as np, scipy.io.wavfile as w, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "rate, d = w.read('" +
+        wav.string() +
+        "')\n"
+        "d = d.astype(float)\n"
+        "def level(a, b):\n"
+        "    s = d[int(a * rate):int(b * rate)]\n"
+        "    return 10 * np.log10(np.mean(s * s) + 1e-30)\n"
+        "print('%.3f %.3f' % (level(0.6, 1.2) - level(0, 0.2), level(2.6, 3.2) - level(2, 2.2)))\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::pair<double, double> d{0, 0};
+    std::istringstream(r.out) >> d.first >> d.second;
+    return d;
+}
+
+// Both fonts' kits put the hats in one exclusive class: the closed hat cuts
+// the open one, which otherwise rings on.
+TEST(GmDrums, AClosedHiHatCutsTheOpenOneAsFluidsynth) {
+    for (const char* font : {kTimGM, "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+        SCOPED_TRACE(font);
+        if (!std::filesystem::exists(font)) continue;
+        MvTest::TempDir dir;
+        const auto mid = dir / "hats.mid", ours = dir / "ours.wav", theirs = dir / "theirs.wav";
+        const auto mk = MvTest::run({"/usr/bin/python3", "-c", kHats, mid.string()});
+        ASSERT_EQ(mk.status, 0) << mk.err;
+        const auto r = MvTest::run({ZVTOOL_EXE, "render", "--import", font, "--midi", mid.string(), "-o",
+                                    ours.string(), "--rate", "44100"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto f = MvTest::run({"fluidsynth", "-ni", "-g", "1", "-R", "0", "-C", "0", "-F",
+                                    theirs.string(), "-r", "44100", font, mid.string()});
+        ASSERT_EQ(f.status, 0) << f.err;
+        for (const auto& [wav, who] : {std::pair{ours, "ours"}, std::pair{theirs, "fluidsynth"}}) {
+            SCOPED_TRACE(who);
+            const auto [cut, alone] = hatDrops(wav);
+            EXPECT_LT(cut, -40);
+            EXPECT_GT(alone, -25);
+        }
     }
 }
 

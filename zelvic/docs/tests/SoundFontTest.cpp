@@ -122,6 +122,36 @@ TEST(SoundFontPreset, AdjacentZonesJoinIntoSplits) {
     EXPECT_EQ(p.groups()[0]->range.highKey, 127);
 }
 
+// Exclusive classes: each class of a preset its own choke group, zones
+// without one none; a class whose zones sound together on one key keeps none,
+// so that a note does not cut its own layers; the preset zone's is ignored.
+TEST(SoundFontPreset, ExclusiveClassesBecomeChokeGroups) {
+    MvTest::TempDir dir;
+    writeSf2(dir / "x.sf2",
+             "[dict(name='Closed'), dict(name='Open'), dict(name='Pedal'), dict(name='Cuica'), "
+             "dict(name='Snare')], "
+             "[('Kit', [[(57, 7)], [(43, (42, 42)), (53, 0)], [(43, (46, 46)), (53, 1)], "
+             "[(43, (44, 44)), (53, 2), (57, 0)], [(43, (78, 78)), (53, 3), (57, 300)], "
+             "[(43, (79, 79)), (53, 3), (57, 300)], [(43, (38, 38)), (53, 4), (57, 9)], "
+             "[(43, (38, 38)), (53, 4), (57, 9), (52, 7)]])], "
+             "[('Drums', 0, 128, [[(57, 5), (41, 0)]])]");
+    Loaded l(dir / "x.sf2");
+    ZV::Program& p = l.preset(0);
+    std::map<int, std::vector<int>> chokes;  // key -> choke groups of the groups there
+    for (const auto& g : p.groups())
+        for (int k = g->range.lowKey; k <= g->range.highKey; ++k) chokes[k].push_back(g->chokeGroup);
+    ASSERT_EQ(chokes.size(), 6u);
+    // Closed and open hats share the global zone's class 7; the pedal hat's own 0 is none.
+    EXPECT_EQ(chokes[42], std::vector<int>{1});
+    EXPECT_EQ(chokes[46], std::vector<int>{1});
+    EXPECT_EQ(chokes[44], std::vector<int>{0});
+    // A second class, of more than one key, a choke group of its own.
+    EXPECT_EQ(chokes[78], std::vector<int>{2});
+    EXPECT_EQ(chokes[79], std::vector<int>{2});
+    // Two zones of class 9 on the snare's key: none.
+    EXPECT_EQ(chokes[38], (std::vector<int>{0, 0}));
+}
+
 TEST(SoundFontPreset, PresetWithoutZonesLastFails) {
     MvTest::TempDir dir;
     writeSf2(dir / "e.sf2",
