@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -125,6 +127,52 @@ BENCHMARK_CAPTURE(BM_Restore, TimGM6mb_all_threads, kTim)
 BENCHMARK_CAPTURE(BM_Restore, FluidR3_GM_all_threads, kFluid)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+// Import and restore taken in turns in one process, so that both meet the
+// same machine: the medians of each and their ratios (CPU of every thread
+// and wall time). The restore goes into a plug-in that holds the state.
+double processCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+void BM_RestoreOverImport(benchmark::State& state, const char* file) {
+    const auto& bytes = stateOf(file);
+    PluginRef z;
+    if (!restore(*z.z, bytes)) state.SkipWithError("restore failed");
+    std::vector<double> importCpu, importWall, restoreCpu, restoreWall;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        double c0 = processCpuMs();
+        {
+            Bank bank;
+            importFont(bank, file);
+            benchmark::DoNotOptimize(bank.programs().size());
+        }
+        auto t1 = Clock::now();
+        double c1 = processCpuMs();
+        if (!restore(*z.z, bytes)) state.SkipWithError("restore failed");
+        auto t2 = Clock::now();
+        double c2 = processCpuMs();
+        importCpu.push_back(c1 - c0);
+        restoreCpu.push_back(c2 - c1);
+        importWall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        restoreWall.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double ic = median(importCpu), iw = median(importWall);
+    const double rc = median(restoreCpu), rw = median(restoreWall);
+    state.counters["import_ms"] = iw;
+    state.counters["restore_ms"] = rw;
+    state.counters["restore_cpu_ms"] = rc;
+    state.counters["cpu_ratio"] = ic > 0 ? rc / ic : 0;
+    state.counters["wall_ratio"] = iw > 0 ? rw / iw : 0;
+}
+BENCHMARK_CAPTURE(BM_RestoreOverImport, TimGM6mb, kTim)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK_CAPTURE(BM_RestoreOverImport, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same state mapped from its file and read in, as vsthost hands it over:
 // its pages leave as the restore reads them, and the samples are read after
