@@ -143,27 +143,6 @@ bool intersect(Group& g, std::int8_t kl, std::int8_t kh, std::int8_t vl, std::in
     return true;
 }
 
-// Groups of one choke group take over each other's voices, also those of the
-// same note: a class whose zones sound together on some key and velocity
-// would cut its own layers, and chokes nothing.
-void unchokeLayers(Program& program) {
-    const auto& groups = program.groups();
-    unsigned layered = 0;  // bit k: choke group k
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const Group& a = *groups[i];
-        if (!a.chokeGroup) continue;
-        for (std::size_t j = i + 1; j < groups.size(); ++j) {
-            const Group& b = *groups[j];
-            if (b.chokeGroup != a.chokeGroup) continue;
-            if (a.range.lowKey <= b.range.highKey && b.range.lowKey <= a.range.highKey &&
-                a.range.lowVelocity <= b.range.highVelocity && b.range.lowVelocity <= a.range.highVelocity)
-                layered |= 1u << a.chokeGroup;
-        }
-    }
-    for (const auto& g : groups)
-        if (layered >> g->chokeGroup & 1u) g->chokeGroup = 0;
-}
-
 }  // namespace
 
 std::int16_t SoundFont::Impl::defaultAmount(std::uint16_t g) {
@@ -503,7 +482,6 @@ Program* SoundFont::Impl::makeProgram(const PresetEntry& e, LoadContext& c) {
     }
     AutoMapper::mergePanTwins(program->groups());
     AutoMapper::mergeAdjacentGroups(program->groups(), false);
-    unchokeLayers(*program);
     // What a MIDI program change names: the preset number under its bank.
     const std::uint8_t* h = phdr.at(e.index);
     if (const int preset = le16(h + 20), bank = le16(h + 22); preset < 128 && bank <= 128)

@@ -36,6 +36,8 @@ bool Zelvic::triggerSlot(ProgramSlot& slot, const MvPlug::MidiEvent& e, bool rel
     if (!release) program->advanceRoundRobin();
     Channel& ch = channels_[slot.channel < 16 ? slot.channel : Channel::Omni];
     bool started = false;
+    // The note's own voices come after this serial: its layers do not choke each other.
+    const std::uint32_t before = voiceSerial_;
     for (auto& gr : program->groups()) {
         Group& g = *gr;
         if (g.muteValue() != 0) continue;
@@ -55,7 +57,7 @@ bool Zelvic::triggerSlot(ProgramSlot& slot, const MvPlug::MidiEvent& e, bool rel
                 }
             if (toggled) continue;
         }
-        Voice* v = allocateVoice(*program, g, slot);
+        Voice* v = allocateVoice(*program, g, slot, before);
         const std::uint32_t serial = ++voiceSerial_;
         if (v->start(*this, ch, slot, g, e.data1, e.data2, e.detune, serial, false)) started = true;
     }
@@ -164,7 +166,7 @@ void Zelvic::resetRoundRobins() {
 
 // ---- Allocation ------------------------------------------------------------------------------
 
-Voice* Zelvic::allocateVoice(Program& program, Group& group, ProgramSlot& slot) {
+Voice* Zelvic::allocateVoice(Program& program, Group& group, ProgramSlot& slot, std::uint32_t noteSerial) {
     const int mode = group.polyMode;
     const std::uint8_t choke = group.chokeGroup;
     const std::uint32_t limit = slot.polyphony;
@@ -183,8 +185,8 @@ Voice* Zelvic::allocateVoice(Program& program, Group& group, ProgramSlot& slot) 
         if ((!oldest || v->serial < oldest->serial) && (limit == 0 || bound)) oldest = v;
         if (bound) ++count;
         const bool line = mode != Poly && v->serial >= lastSerial && bound && v->group == &group;
-        const bool chokeMatch =
-            v->program == &program && choke != 0 && v->group && v->group->chokeGroup == choke;
+        const bool chokeMatch = v->program == &program && choke != 0 && v->group &&
+                                v->group->chokeGroup == choke && v->serial <= noteSerial;
         if (line || chokeMatch) {
             if (mode == Poly || mode == Mono) {
                 if (v->isActive() && !v->isFinished()) return v;

@@ -235,7 +235,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void allNotesOff(std::uint8_t channel);
     void resetRoundRobinsOnChannel(std::uint8_t channel);
     void resetRoundRobins();
-    Voice* allocateVoice(Program& program, Group& group, ProgramSlot& slot);
+    // noteSerial: the serial before the note's first voice; its own voices
+    // are no choke match.
+    Voice* allocateVoice(Program& program, Group& group, ProgramSlot& slot, std::uint32_t noteSerial);
     Voice* findFreeVoice();
     Voice* noVoice() { return voices_.data() + VoiceCount; }
     std::uint32_t& voiceSerial() { return voiceSerial_; }

@@ -122,9 +122,8 @@ TEST(SoundFontPreset, AdjacentZonesJoinIntoSplits) {
     EXPECT_EQ(p.groups()[0]->range.highKey, 127);
 }
 
-// Exclusive classes: each class of a preset its own choke group, zones
-// without one none; a class whose zones sound together on one key keeps none,
-// so that a note does not cut its own layers; the preset zone's is ignored.
+// Exclusive classes: each class of a preset its own choke group, in the order
+// they come, zones without one none; the preset zone's is ignored.
 TEST(SoundFontPreset, ExclusiveClassesBecomeChokeGroups) {
     MvTest::TempDir dir;
     writeSf2(dir / "x.sf2",
@@ -148,8 +147,8 @@ TEST(SoundFontPreset, ExclusiveClassesBecomeChokeGroups) {
     // A second class, of more than one key, a choke group of its own.
     EXPECT_EQ(chokes[78], std::vector<int>{2});
     EXPECT_EQ(chokes[79], std::vector<int>{2});
-    // Two zones of class 9 on the snare's key: none.
-    EXPECT_EQ(chokes[38], (std::vector<int>{0, 0}));
+    // Two zones of class 9 on the snare's key, layers of one note: the third.
+    EXPECT_EQ(chokes[38], (std::vector<int>{3, 3}));
 }
 
 TEST(SoundFontPreset, PresetWithoutZonesLastFails) {

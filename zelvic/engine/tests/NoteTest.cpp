@@ -365,6 +365,32 @@ TEST(Allocation, ChokeGroupsCutEachOtherWithinAProgram) {
     EXPECT_EQ(t.count(t.s.group.get()) + int(t.voices().size()) >= 1, true);
 }
 
+// Two layers of one key in one choke group: a note sounds both, and the next
+// note cuts both of the earlier one.
+TEST(Allocation, ANotesOwnLayersDoNotChokeEachOther) {
+    Rig t;
+    Group& layer = addGroup(t.s, *t.wave);
+    t.s.group->chokeGroup = 2;
+    layer.chokeGroup = 2;
+    t.on(60);
+    const auto first = t.voices();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(t.count(t.s.group.get()), 1);
+    EXPECT_EQ(t.count(&layer), 1);
+    t.r.block(*t.z, 64);
+    t.on(60);
+    // Each layer of the new note took over a voice of the old one, whose
+    // sound fades out on another voice.
+    int fresh = 0;
+    for (Voice* v : t.voices())
+        if (!v->inRelease() && !v->isFinished()) ++fresh;
+    EXPECT_EQ(fresh, 2);
+    for (int b = 0; b < 10; ++b) t.r.block(*t.z, 64);
+    EXPECT_EQ(t.voices().size(), 2u);
+    EXPECT_EQ(t.count(t.s.group.get()), 1);
+    EXPECT_EQ(t.count(&layer), 1);
+}
+
 TEST(Allocation, SlotPolyphonyStealsTheSlotsOldestVoice) {
     Rig t;
     t.s.slot->polyphony = 2;
