@@ -2,18 +2,9 @@
 """Writes a dense eight-channel General MIDI piece: gm-dense.py OUT.mid [BARS]
 Piano, organ, guitar, bass, strings, brass, flute and drums playing at once
 in sixteenths and held chords at 140 bpm, with a wheel and bend that move."""
-import struct
 import sys
 
-
-def vlq(v):
-    b = [v & 0x7f]
-    v >>= 7
-    while v:
-        b.append(0x80 | (v & 0x7f))
-        v >>= 7
-    return bytes(reversed(b))
-
+import smf
 
 Q = 480
 bars = int(sys.argv[2]) if len(sys.argv) > 2 else 32
@@ -48,12 +39,4 @@ for bar in range(bars):
             bend = 8192 + int(1024 * (k / 15.0))
             events.append((t, bytes([0xE5, bend & 0x7f, bend >> 7])))
         events += [(t0 + 4 * Q - 1, bytes([0xB4, 1, 0])), (t0 + 4 * Q - 1, bytes([0xE5, 0, 64]))]
-events.sort(key=lambda e: e[0])
-trk = vlq(0) + bytes([0xff, 0x51, 3]) + (60000000 // 140).to_bytes(3, "big")
-now = 0
-for t, b in events:
-    trk += vlq(t - now) + b
-    now = t
-trk += vlq(Q) + bytes([0xff, 0x2f, 0])
-with open(sys.argv[1], "wb") as f:
-    f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, Q) + b"MTrk" + struct.pack(">I", len(trk)) + trk)
+smf.write(sys.argv[1], events, Q, tail=Q, tempo=60000000 // 140)

@@ -6,21 +6,13 @@ wheel, channel pressure and key pressure moving under held notes), pedal
 kit on channel 10 with fills), short (many short notes on eight channels).
 The same arguments give the same file."""
 import random
-import struct
 import sys
+
+import smf
 
 Q = 480
 TEMPO = 120  # a quarter is half a second
 KINDS = ("bend", "wheel", "pedal", "drums", "short")
-
-
-def vlq(v):
-    b = [v & 0x7f]
-    v >>= 7
-    while v:
-        b.append(0x80 | (v & 0x7f))
-        v >>= 7
-    return bytes(reversed(b))
 
 
 def note(ev, t, length, ch, key, vel):
@@ -124,14 +116,7 @@ def main():
     globals()[kind + "_piece" if kind != "drums" else "drum_piece"](ev, rnd, ticks)
     # Stable order: at one tick, note-offs before note-ons, then as made.
     ev = sorted(enumerate(ev), key=lambda e: (e[1][0], (e[1][1][0] & 0xf0) != 0x80, e[0]))
-    trk = vlq(0) + bytes([0xff, 0x51, 3]) + (60000000 // TEMPO).to_bytes(3, "big")
-    now = 0
-    for _, (t, b) in ev:
-        trk += vlq(t - now) + b
-        now = t
-    trk += vlq(Q) + bytes([0xff, 0x2f, 0])
-    with open(out, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, Q) + b"MTrk" + struct.pack(">I", len(trk)) + trk)
+    smf.write(out, [e for _, e in ev], Q, tail=Q, tempo=60000000 // TEMPO)
 
 
 main()

@@ -1,18 +1,9 @@
 #!/usr/bin/python3
 """Writes a short General MIDI phrase: gm-phrase.py OUT.mid [REPEATS]
 Piano chords, a bass line, strings and drums, two bars at 120 bpm."""
-import struct
 import sys
 
-
-def vlq(v):
-    b = [v & 0x7f]
-    v >>= 7
-    while v:
-        b.append(0x80 | (v & 0x7f))
-        v >>= 7
-    return bytes(reversed(b))
-
+import smf
 
 Q = 480
 events = []  # (tick, bytes)
@@ -34,12 +25,4 @@ for r in range(repeats):
                 events += [(hit, bytes([0x99, 36, 110])), (hit + 60, bytes([0x89, 36, 0]))]
             if i % 4 == 2:
                 events += [(hit, bytes([0x99, 38, 100])), (hit + 60, bytes([0x89, 38, 0]))]
-events.sort(key=lambda e: e[0])
-trk = vlq(0) + bytes([0xff, 0x51, 3, 0x07, 0xa1, 0x20])
-now = 0
-for t, b in events:
-    trk += vlq(t - now) + b
-    now = t
-trk += vlq(Q) + bytes([0xff, 0x2f, 0])
-with open(sys.argv[1], "wb") as f:
-    f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, Q) + b"MTrk" + struct.pack(">I", len(trk)) + trk)
+smf.write(sys.argv[1], events, Q, tail=Q, tempo=500000)

@@ -3,13 +3,9 @@
 # with a program change (channel 10 a drum kit) and plays its own line.
 # velisa-phrase.py OUT.mid [--dense] [--bars N] [--channel C]; 120 bpm, 480
 # ticks a quarter; --channel keeps channel C (1 to 16) alone.
-import struct, sys
+import sys
 
-def vlq(v):
-    b = [v & 0x7f]; v >>= 7
-    while v:
-        b.append(0x80 | (v & 0x7f)); v >>= 7
-    return bytes(reversed(b))
+import smf
 
 out = sys.argv[1]
 dense = "--dense" in sys.argv
@@ -35,10 +31,4 @@ for c in range(16):
             key = 48 + (c * 3 + (0, 4, 7, 12)[i // 4 % 4]) % 36
         events.append((t, bytes([0x90 | c, key, 90])))
         events.append((t + step - 10, bytes([0x80 | c, key, 0])))
-events.sort(key=lambda e: e[0])
-trk, t = vlq(0) + bytes([0xff, 0x51, 3, 0x07, 0xa1, 0x20]), 0
-for at, msg in events:
-    trk += vlq(at - t) + msg
-    t = at
-trk += vlq(0) + bytes([0xff, 0x2f, 0])
-open(out, "wb").write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(trk)) + trk)
+smf.write(out, events, 480, tempo=500000)

@@ -86,7 +86,10 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
 }
 
 RunResult python(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/python3", "-c", script};
+    // The scripts folder first, for the modules the scripts and tests share.
+    std::string path = "PYTHONPATH=" MV_SOURCE_DIR "/scripts";
+    if (const char* own = std::getenv("PYTHONPATH"); own && *own) path += std::string(":") + own;
+    std::vector<std::string> argv{"/usr/bin/env", path, "/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv);
 }

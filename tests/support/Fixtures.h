@@ -18,7 +18,8 @@ struct RunResult {
 // Runs a program with arguments (no shell involved); optional stdin text.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
 
-// Runs a Python script text under /usr/bin/python3 (the build with numpy).
+// Runs a Python script text under /usr/bin/python3 (the build with numpy),
+// with scripts/ on its path (smf: MIDI files).
 RunResult python(const std::string& script, const std::vector<std::string>& args = {});
 
 // sox with the given arguments; fails the test when sox fails.

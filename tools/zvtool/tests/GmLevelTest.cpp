@@ -15,41 +15,23 @@ namespace {
 
 const char* const kTimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-// Writes the MIDI file named by the first argument from a list of (tick,
-// message bytes): write(events, ticks per quarter, ticks of the end's delay).
-const char* const kMidiWriter =
-    "import struct, sys\n"
-    "def vlq(n):\n"
-    "    b = [n & 0x7f]\n"
-    "    n >>= 7\n"
-    "    while n:\n"
-    "        b.append(0x80 | (n & 0x7f))\n"
-    "        n >>= 7\n"
-    "    return bytes(reversed(b))\n"
-    "def write(ev, division, tail):\n"
-    "    ev.sort(key=lambda x: x[0])\n"
-    "    trk, now = b'', 0\n"
-    "    for t, b in ev:\n"
-    "        trk += vlq(t - now) + b\n"
-    "        now = t\n"
-    "    trk += vlq(tail) + b'\\xff\\x2f\\x00'\n"
-    "    open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, division) + b'MTrk' +\n"
-    "                                  struct.pack('>I', len(trk)) + trk)\n";
-
 // Every channel in its own three seconds: a note at full volume and
 // expression, then the channel's controller values and a second note (of
 // another velocity on two channels). The last channel's expression falls
 // while its second note sounds. Channel 10 plays a snare of the drum kit,
 // the others an organ.
-const std::string kWrite = std::string(kMidiWriter) +
-    "cases = [(100, 127, 100), (64, 127, 100), (127, 64, 100), (90, 90, 100), (40, 110, 100), (127, 30, 100),\n"
-    "         (110, 50, 100), (80, 127, 70), (127, 100, 100), (64, 100, 100), (20, 127, 100), (64, 64, 100),\n"
-    "         (0, 127, 100), (50, 127, 100), (127, 127, 50), (127, 127, 100)]\n"
+const char* const kWrite =
+    "import smf, sys\n"
+    "cases = [(100, 127, 100), (64, 127, 100), (127, 64, 100), (90, 90, 100), (40, 110, 100),\n"
+    "         (127, 30, 100), (110, 50, 100), (80, 127, 70), (127, 100, 100), (64, 100, 100),\n"
+    "         (20, 127, 100), (64, 64, 100), (0, 127, 100), (50, 127, 100), (127, 127, 50),\n"
+    "         (127, 127, 100)]\n"
     "ev = []\n"
     "for c, (v, e, vel) in enumerate(cases):\n"
     "    t, key = c * 2880, 38 if c == 9 else 60\n"
-    "    ev += [(t, bytes([0xC0 | c, 19])), (t, bytes([0xB0 | c, 7, 127])), (t, bytes([0xB0 | c, 11, 127])),\n"
-    "           (t + 1, bytes([0x90 | c, key, 100])), (t + 960, bytes([0x80 | c, key, 0]))]\n"
+    "    ev += [(t, bytes([0xC0 | c, 19])), (t, bytes([0xB0 | c, 7, 127])),\n"
+    "           (t, bytes([0xB0 | c, 11, 127])), (t + 1, bytes([0x90 | c, key, 100])),\n"
+    "           (t + 960, bytes([0x80 | c, key, 0]))]\n"
     "    u = t + 1440\n"
     "    if c == 15:\n"
     "        ev += [(u + 1, bytes([0x90 | c, key, 100])), (u + 400, bytes([0xB0 | c, 11, 40])),\n"
@@ -57,7 +39,7 @@ const std::string kWrite = std::string(kMidiWriter) +
     "    else:\n"
     "        ev += [(u, bytes([0xB0 | c, 7, v])), (u, bytes([0xB0 | c, 11, e])),\n"
     "               (u + 1, bytes([0x90 | c, key, vel])), (u + 960, bytes([0x80 | c, key, 0]))]\n"
-    "write(ev, 480, 480)\n";
+    "smf.write(sys.argv[1], ev, 480, tail=480)\n";
 
 // Per channel: the second note's level over the first's, in dB, over the
 // notes' steady part (the snare's first 0.2 s), by numpy.
@@ -85,7 +67,7 @@ TEST(GmLevel, VolumeExpressionAndVelocityOnEveryChannelAsFluidsynth) {
     if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
     MvTest::TempDir dir;
     const auto mid = dir / "levels.mid", ours = dir / "ours.wav", theirs = dir / "theirs.wav";
-    const auto mk = MvTest::run({"/usr/bin/python3", "-c", kWrite, mid.string()});
+    const auto mk = MvTest::python(kWrite, {mid.string()});
     ASSERT_EQ(mk.status, 0) << mk.err;
     const auto r = MvTest::run({ZVTOOL_EXE, "render", "--import", kTimGM, "--midi", mid.string(), "-o",
                                 ours.string(), "--rate", "44100"});
@@ -108,10 +90,11 @@ TEST(GmLevel, VolumeExpressionAndVelocityOnEveryChannelAsFluidsynth) {
 }
 
 // An open hi-hat, a closed one 0.25 s later, and at 2 s the open one alone.
-const std::string kHats = std::string(kMidiWriter) +
+const char* const kHats =
+    "import smf, sys\n"
     "ev = [(0, bytes([0x99, 46, 100])), (40, bytes([0x89, 46, 0])), (120, bytes([0x99, 42, 100])),\n"
     "      (160, bytes([0x89, 42, 0])), (960, bytes([0x99, 46, 100])), (1000, bytes([0x89, 46, 0]))]\n"
-    "write(ev, 240, 960)\n";
+    "smf.write(sys.argv[1], ev, 240, tail=960)\n";
 
 // How far the open hat has fallen 0.6 to 1.2 s after it starts, in dB of its
 // first 0.2 s: after the closed hat, and alone.
@@ -141,7 +124,7 @@ TEST(GmDrums, AClosedHiHatCutsTheOpenOneAsFluidsynth) {
         if (!std::filesystem::exists(font)) continue;
         MvTest::TempDir dir;
         const auto mid = dir / "hats.mid", ours = dir / "ours.wav", theirs = dir / "theirs.wav";
-        const auto mk = MvTest::run({"/usr/bin/python3", "-c", kHats, mid.string()});
+        const auto mk = MvTest::python(kHats, {mid.string()});
         ASSERT_EQ(mk.status, 0) << mk.err;
         const auto r = MvTest::run({ZVTOOL_EXE, "render", "--import", font, "--midi", mid.string(), "-o",
                                     ours.string(), "--rate", "44100"});

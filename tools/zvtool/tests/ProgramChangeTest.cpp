@@ -23,11 +23,7 @@ const char* const kTimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // (now the TR 808 kit) play again. A second argument leaves out every
 // program change and bank select.
 const char* const kMakeMidi = R"(
-import struct, sys
-def vlq(v):
-    b = [v & 0x7f]; v >>= 7
-    while v: b.append(0x80 | (v & 0x7f)); v >>= 7
-    return bytes(reversed(b))
+import smf, sys
 Q = 480  # 120 bpm: 960 ticks a second
 progs = [5, 24, 11, 32, 13, 46, 105, 12, 8, None, 114, 25, 0, 9, 15, 107]
 ev = []
@@ -49,12 +45,7 @@ if changes:
     ev += [(t, bytes([0xC0, 0])), (t, bytes([0xC9, 25]))]
 for i, c in enumerate([1, 2, 3, 9]):
     note(t + 96 + i * 336, c)
-ev.sort(key=lambda e: e[0])
-trk = vlq(0) + bytes([0xff, 0x51, 3, 0x07, 0xa1, 0x20]); now = 0
-for tt, b in ev:
-    trk += vlq(tt - now) + b; now = tt
-trk += vlq(Q) + bytes([0xff, 0x2f, 0])
-open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, Q) + b'MTrk' + struct.pack('>I', len(trk)) + trk)
+smf.write(sys.argv[1], ev, Q, tail=Q, tempo=500000)
 print(' '.join('%.4f:%d:%d' % w for w in when))
 )";
 

@@ -18,17 +18,12 @@ MvTest::RunResult zvtool(const std::vector<std::string>& args) {
 
 // A one-note MIDI file: program change, then the key for a second.
 void writeNote(const std::filesystem::path& path, int channel, int program, int key) {
+    const std::string c = std::to_string(channel), k = std::to_string(key);
     const auto r = MvTest::python(
-        "import struct\n"
-        "ev = bytes([0, 0xC0 | " +
-        std::to_string(channel) + ", " + std::to_string(program) + ", 0, 0x90 | " + std::to_string(channel) +
-        ", " + std::to_string(key) + ", 100, 0x87, 0x40, 0x80 | " + std::to_string(channel) + ", " +
-        std::to_string(key) +
-        ", 0, 0, 0xff, 0x2f, 0])\n"
-        "open('" +
-        path.string() +
-        "', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + "
-        "struct.pack('>I', len(ev)) + ev)\n");
+        "import smf\n"
+        "smf.write('" +
+        path.string() + "', [(0, [0xC0 | " + c + ", " + std::to_string(program) + "]), (0, [0x90 | " + c +
+        ", " + k + ", 100]), (960, [0x80 | " + c + ", " + k + ", 0])])\n");
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -118,12 +113,9 @@ TEST(ZvToolRender, InterpolationHoldsThroughTheRender) {
     const auto mid = dir / "late.mid";
     // The note starts half a second in: 480 ticks at 120 beats a minute.
     const auto w = MvTest::python(
-        "import struct\n"
-        "ev = bytes([0x83, 0x60, 0x90, 61, 100, 0x83, 0x60, 0x80, 61, 0, 0, 0xff, 0x2f, 0])\n"
-        "open('" +
-        mid.string() +
-        "', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + "
-        "struct.pack('>I', len(ev)) + ev)\n");
+        "import smf\n"
+        "smf.write('" +
+        mid.string() + "', [(480, [0x90, 61, 100]), (960, [0x80, 61, 0])])\n");
     ASSERT_EQ(w.status, 0) << w.err;
     const char* names[2] = {"Draft", "Hermite"};
     for (const char* name : names) {

@@ -42,19 +42,9 @@ struct Installed {
 // Writes a standard MIDI file: argv[1] out, argv[2] the events as
 // "tick status d1 d2;..." (d2 may be absent for program changes).
 const char* kWriteMidi =
-    "import struct, sys\n"
-    "def vlq(v):\n"
-    "    b = [v & 0x7f]; v >>= 7\n"
-    "    while v: b.append(0x80 | (v & 0x7f)); v >>= 7\n"
-    "    return bytes(reversed(b))\n"
-    "ev = sorted([[int(x, 0) for x in e.split()] for e in sys.argv[2].split(';') if e.strip()],\n"
-    "            key=lambda e: e[0])\n"
-    "trk, t = b'', 0\n"
-    "for e in ev:\n"
-    "    trk += vlq(e[0] - t) + bytes(e[1:]); t = e[0]\n"
-    "trk += vlq(0) + bytes([0xff, 0x2f, 0])\n"
-    "open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +\n"
-    "                              struct.pack('>I', len(trk)) + trk)\n";
+    "import smf, sys\n"
+    "ev = [[int(x, 0) for x in e.split()] for e in sys.argv[2].split(';') if e.strip()]\n"
+    "smf.write(sys.argv[1], [(e[0], e[1:]) for e in ev])\n";
 
 TEST(VelisaEndToEnd, AnA4FromTheStartUpPresetIs440Hz) {
     Installed in;

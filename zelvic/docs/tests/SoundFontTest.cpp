@@ -378,27 +378,18 @@ TEST(SoundFontImport, TimGMKeyRangesAgreeWithFluidsynth) {
     std::string presets;
     for (const auto& [b, p] : numbers) presets += "(" + std::to_string(b) + "," + std::to_string(p) + "),";
     const auto mk = MvTest::python(
-        "import struct\n"
-        "def vlq(n):\n"
-        "    b = [n & 0x7f]\n"
-        "    n >>= 7\n"
-        "    while n:\n"
-        "        b.append(0x80 | (n & 0x7f))\n"
-        "        n >>= 7\n"
-        "    return bytes(reversed(b))\n"
-        "ev = b''\n"
+        "import smf\n"
+        "ev, t = [], 0\n"
         "for b, p in [" +
         presets +
         "]:\n"
         "    c = 9 if b == 128 else 0\n"
-        "    ev += vlq(0) + bytes([0xB0 | c, 0, b & 127]) + vlq(0) + bytes([0xC0 | c, p])\n"
+        "    ev += [(t, bytes([0xB0 | c, 0, b & 127])), (t, bytes([0xC0 | c, p]))]\n"
         "    for k in range(128):\n"
-        "        ev += vlq(1) + bytes([0x90 | c, k, 100]) + vlq(1) + bytes([0x80 | c, k, 0])\n"
-        "ev += vlq(0) + b'\\xff\\x2f\\x00'\n"
-        "open('" +
-        (dir / "keys.mid").string() +
-        "', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 960) + "
-        "b'MTrk' + struct.pack('>I', len(ev)) + ev)\n");
+        "        ev += [(t + 1, bytes([0x90 | c, k, 100])), (t + 2, bytes([0x80 | c, k, 0]))]\n"
+        "        t += 2\n"
+        "smf.write('" +
+        (dir / "keys.mid").string() + "', ev, 960)\n");
     ASSERT_EQ(mk.status, 0) << mk.err;
     const auto r = MvTest::run({"fluidsynth", "-ni", "-o", "synth.verbose=1", "-F",
                                 (dir / "keys.wav").string(), kTimGM, (dir / "keys.mid").string()});
