@@ -41,21 +41,27 @@ const char* const kWrite =
     "               (u + 1, bytes([0x90 | c, key, vel])), (u + 960, bytes([0x80 | c, key, 0]))]\n"
     "smf.write(sys.argv[1], ev, 480, tail=480)\n";
 
+// Reads the render into numpy: level(a, b) is its level from a to b seconds, in dB.
+std::string levelsOf(const std::filesystem::path& wav) {
+    return "import numpy as np, scipy.io.wavfile as w, warnings\n"
+           "warnings.simplefilter('ignore')\n"
+           "rate, d = w.read('" +
+           wav.string() +
+           "')\n"
+           "d = d.astype(float)\n"
+           "def level(a, b):\n"
+           "    s = d[int(a * rate):int(b * rate)]\n"
+           "    return 10 * np.log10(np.mean(s * s) + 1e-30)\n";
+}
+
 // Per channel: the second note's level over the first's, in dB, over the
 // notes' steady part (the snare's first 0.2 s), by numpy.
 std::vector<double> dropsOf(const std::filesystem::path& wav) {
-    const auto r = MvTest::python(
-        "import numpy as np, scipy.io.wavfile as w, warnings\n"
-        "warnings.simplefilter('ignore')\n"
-        "rate, d = w.read('" +
-        wav.string() +
-        "')\n"
-        "d = d.astype(float)\n"
-        "def level(t, c):\n"
-        "    a, b = (t + 0.02, t + 0.22) if c == 9 else (t + 0.55, t + 0.95)\n"
-        "    s = d[int(a * rate):int(b * rate)]\n"
-        "    return 10 * np.log10(np.mean(s * s) + 1e-30)\n"
-        "print(' '.join('%.3f' % (level(3 * c + 1.5, c) - level(3 * c, c)) for c in range(16)))\n");
+    const auto r = MvTest::python(levelsOf(wav) +
+                                  "def drop(c):\n"
+                                  "    t, (a, b) = 3 * c, (0.02, 0.22) if c == 9 else (0.55, 0.95)\n"
+                                  "    return level(t + 1.5 + a, t + 1.5 + b) - level(t + a, t + b)\n"
+                                  "print(' '.join('%.3f' % drop(c) for c in range(16)))\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream in(r.out);
     std::vector<double> v;
@@ -100,15 +106,7 @@ const char* const kHats =
 // first 0.2 s: after the closed hat, and alone.
 std::pair<double, double> hatDrops(const std::filesystem::path& wav) {
     const auto r = MvTest::python(
-        "import numpy as np, scipy.io.wavfile as w, warnings\n"
-        "warnings.simplefilter('ignore')\n"
-        "rate, d = w.read('" +
-        wav.string() +
-        "')\n"
-        "d = d.astype(float)\n"
-        "def level(a, b):\n"
-        "    s = d[int(a * rate):int(b * rate)]\n"
-        "    return 10 * np.log10(np.mean(s * s) + 1e-30)\n"
+        levelsOf(wav) +
         "print('%.3f %.3f' % (level(0.6, 1.2) - level(0, 0.2), level(2.6, 3.2) - level(2, 2.2)))\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::pair<double, double> d{0, 0};
