@@ -6,25 +6,15 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+import smf  # noqa: E402
+
 STEP = 24
-
-
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
 
 
 def track(events):
     """events: (tick, bytes) in order; deltas are made from the ticks."""
-    body, now = b"", 0
-    for tick, data in events:
-        body += vlq(tick - now) + bytes(data)
-        now = tick
-    body += vlq(0) + b"\xff\x2f\x00"
+    body = smf.track(events)
     return b"MTrk" + struct.pack(">I", len(body)) + body
 
 
@@ -101,7 +91,7 @@ def main(folder):
     good = track([(STEP, on(0, 60, 127)), (2 * STEP, off(0, 60))])
     write(folder, "pastend.mid", header(1) + good + b"MTrk" + struct.pack(">I", 1000) + b"\x00\x90\x40")
     # An event cut by its chunk's end: the note on lacks its velocity.
-    body = vlq(0) + bytes(on(0, 60, 127)) + vlq(STEP) + bytes([0x90, 62])
+    body = smf.vlq(0) + bytes(on(0, 60, 127)) + smf.vlq(STEP) + bytes([0x90, 62])
     write(folder, "cutevent.mid", header(1) + b"MTrk" + struct.pack(">I", len(body)) + body)
     # A pattern written on a machine of the other byte order.
     values = [(i % 101) / 100.0 for i in range(661)]
