@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -136,6 +137,15 @@ double processCpuMs() {
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+struct Usage {
+    double sysMs = 0;
+    double faults = 0;
+};
+Usage usage() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3, double(u.ru_minflt)};
+}
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -145,8 +155,10 @@ void BM_RestoreOverImport(benchmark::State& state, const char* file) {
     PluginRef z;
     if (!restore(*z.z, bytes)) state.SkipWithError("restore failed");
     std::vector<double> importCpu, importWall, restoreCpu, restoreWall;
+    std::vector<double> importSys, restoreSys, importFaults, restoreFaults;
     for (auto _ : state) {
         auto t0 = Clock::now();
+        const Usage u0 = usage();
         double c0 = processCpuMs();
         {
             Bank bank;
@@ -155,9 +167,17 @@ void BM_RestoreOverImport(benchmark::State& state, const char* file) {
         }
         auto t1 = Clock::now();
         double c1 = processCpuMs();
+        const Usage u1 = usage();
         if (!restore(*z.z, bytes)) state.SkipWithError("restore failed");
         auto t2 = Clock::now();
+        // The old set freed on a worker is the restore's CPU, not the host's wait.
+        z->finishReleases();
         double c2 = processCpuMs();
+        const Usage u2 = usage();
+        importSys.push_back(u1.sysMs - u0.sysMs);
+        restoreSys.push_back(u2.sysMs - u1.sysMs);
+        importFaults.push_back(u1.faults - u0.faults);
+        restoreFaults.push_back(u2.faults - u1.faults);
         importCpu.push_back(c1 - c0);
         restoreCpu.push_back(c2 - c1);
         importWall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -170,6 +190,11 @@ void BM_RestoreOverImport(benchmark::State& state, const char* file) {
     state.counters["restore_cpu_ms"] = rc;
     state.counters["cpu_ratio"] = ic > 0 ? rc / ic : 0;
     state.counters["wall_ratio"] = iw > 0 ? rw / iw : 0;
+    // The kernel's part: system time and the pages each touches afresh.
+    state.counters["import_sys_ms"] = median(importSys);
+    state.counters["restore_sys_ms"] = median(restoreSys);
+    state.counters["import_faults"] = median(importFaults);
+    state.counters["restore_faults"] = median(restoreFaults);
 }
 BENCHMARK_CAPTURE(BM_RestoreOverImport, TimGM6mb, kTim)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK_CAPTURE(BM_RestoreOverImport, FluidR3_GM, kFluid)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -146,14 +146,6 @@ void ZVHandler::endElementView(std::u16string_view, std::u16string_view, std::u1
 }
 
 MvPlug::Wave* ZVHandler::waveRef(std::u16string_view text) {
-    if (job.stateMode() && job.standIns) {
-        // The same answers as the bank's list would give.
-        const unsigned long long n = Doc::stoull(text);
-        if ((n & 0xffffffffULL) == 0xffffffffULL) return &MvPlug::Wave::none();
-        if (n < job.standIns->count()) return job.standIns->at(std::size_t(n));
-        if (createdBy < 906) return &MvPlug::Wave::none();
-        throw std::runtime_error("Wave reference out of range: " + MvLib::toUtf8(text));
-    }
     if (job.stateMode())
         return byPosition(job.bank.waves(), text, MvPlug::Wave::none(),
                           "Wave reference out of range: ", createdBy < 906);

@@ -59,8 +59,7 @@ ZVLoad::ZVLoad(ZVLoad& parent, std::u16string_view storedPath)
       filter(parent.filter),
       missing(parent.missing),
       mode(parent.mode),
-      folderCount(parent.folderCount),
-      standIns(parent.standIns) {
+      folderCount(parent.folderCount) {
     const ResolvedFile r = resolveFilePath(parent.path, storedPath, folders,
                                            [&parent](std::u16string& p) { return parent.locate(p); });
     static_cast<MvLib::FS::FileInfo&>(*this) = r;
@@ -74,8 +73,7 @@ ZVLoad::ZVLoad(ZVLoad& parent, const MvLib::FS::FileInfo& facts)
       filter(parent.filter),
       missing(parent.missing),
       mode(parent.mode),
-      folderCount(parent.folderCount),
-      standIns(parent.standIns) {}
+      folderCount(parent.folderCount) {}
 
 bool ZVLoad::locate(std::u16string& p) {
     pathsChanged = true;

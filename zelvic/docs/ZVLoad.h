@@ -28,18 +28,6 @@ class Performance;
 class WaveMatrix;
 class LoadFilter;
 
-// Waves by their position in the state's list, for a document read apart
-// from the bank: a reader ahead of the load sees stand-ins, never the bank's
-// own waves.
-class WaveStandIns {
-  public:
-    virtual std::size_t count() const = 0;
-    virtual MvPlug::Wave* at(std::size_t position) = 0;
-
-  protected:
-    ~WaveStandIns() = default;
-};
-
 class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
   public:
     enum Mode : std::int32_t { Files = 0, State = 1 };
@@ -78,8 +66,6 @@ class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
     std::int32_t mode;
     std::size_t folderCount;
     bool pathsChanged = false;
-    // When set, state references to waves resolve here instead of the bank.
-    WaveStandIns* standIns = nullptr;
 };
 
 // Path operations: a job for the path, then the kind's load.

@@ -5,16 +5,11 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "mvlib/File.h"
@@ -28,8 +23,6 @@
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
 #include "sys/os/Pages.h"
-#include "sys/os/Workers.h"
-#include "sys/xml/Xml.h"
 #include "zelvic/docs/FileTypes.h"
 #include "zelvic/docs/Icon.h"
 #include "zelvic/docs/SoundFont.h"
@@ -174,7 +167,7 @@ class PendingImports final : public BankImporter {
             const ZVLoad file(job_, source_);
             if (FileTypes::soundFont2.matches(file.path.c_str())) {
                 SoundFont font(file.path, job_.filter);
-                // The samples are read beside the replay of the documents,
+                // The samples are read beside the reading of the documents,
                 // which only point at the waves, unless a wave's samples are
                 // wanted here: a crop done again or a second copy of one.
                 // Read last, they have the cores to themselves.
@@ -260,7 +253,7 @@ class PendingImports final : public BankImporter {
 // its byte-order mark or its declaration is parsed where it lies; a bare
 // element needs the mark put in front, in a copy.
 struct DocumentText {
-    explicit DocumentText(const RiffChunk& c) : body(c.bodyStart()) {
+    explicit DocumentText(const RiffChunk& c) {
         ByteReader b = c.body();
         b.require(18);
         const std::uint8_t* afterPath = afterText16(c.bodyStart() + 16, c.bodyEnd());
@@ -296,8 +289,6 @@ struct DocumentText {
         return t;
     }
 
-    const std::uint8_t* body;  // tells the chunk it came from
-    int run = -1;              // a program read ahead: its stretch of programs
     MvLib::FS::FileInfo file;
     std::u16string name;
     const std::uint8_t* text = nullptr;
@@ -306,346 +297,12 @@ struct DocumentText {
     std::u16string copy;
 };
 
-// What a program document reads of a wave and may change. A stretch of
-// program documents between the chunks that make waves is read ahead
-// against copies of these, taken before it starts.
-struct WaveHead {
-    MvPlug::Wave* wave = nullptr;  // the bank's own
-    std::size_t first = 0;         // the first position of the same wave
-    bool none = false;
-    std::uint8_t rootKey = 255;
-    std::int8_t fineTune = 0;
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    float tempo = 0;
-    MvPlug::LoopList loops;
-
-    void take(const MvPlug::Wave& w) {
-        rootKey = w.rootKey;
-        fineTune = w.fineTune;
-        start = w.start;
-        end = w.end;
-        tempo = w.tempo;
-        loops = w.loops;
-    }
-    bool sameAs(const MvPlug::Wave& w) const {
-        return rootKey == w.rootKey && fineTune == w.fineTune && start == w.start && end == w.end &&
-               std::memcmp(&tempo, &w.tempo, sizeof tempo) == 0 && loops == w.loops;
-    }
-    void giveTo(MvPlug::Wave& w) const {
-        w.rootKey = rootKey;
-        w.fineTune = fineTune;
-        w.start = start;
-        w.end = end;
-        w.tempo = tempo;
-        w.loops = loops;
-    }
-};
-
-std::vector<WaveHead> headsOf(const Bank& bank) {
-    std::vector<WaveHead> heads(bank.waves().size());
-    std::unordered_map<const MvPlug::Wave*, std::size_t> seen;
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-        MvPlug::Wave* w = bank.waves()[i].get();
-        WaveHead& h = heads[i];
-        h.wave = w;
-        h.none = w == &MvPlug::Wave::none();
-        h.first = seen.emplace(w, i).first->second;
-        if (!h.none) h.take(*w);
-    }
-    return heads;
-}
-
-// A worker's stand-ins for one document: one per wave it names, made from
-// the heads, so that what the document does to them stays its own.
-class StandIns final : public WaveStandIns {
-  public:
-    explicit StandIns(const std::vector<WaveHead>& heads) : heads_(heads) {}
-    std::size_t count() const override { return heads_.size(); }
-    MvPlug::Wave* at(std::size_t position) override {
-        const WaveHead& h = heads_[heads_[position].first];
-        if (h.none) return &MvPlug::Wave::none();
-        for (auto& m : made_)
-            if (m.first == h.first) return m.second.get();
-        auto w = MvLib::makeRef<MvPlug::Wave>();
-        h.giveTo(*w);
-        made_.emplace_back(h.first, w);
-        return w.get();
-    }
-    std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> take() { return std::move(made_); }
-
-  private:
-    const std::vector<WaveHead>& heads_;
-    std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> made_;
-};
-
-// A program document read on a worker: the program, playing stand-ins,
-// and the stand-ins by the position of the wave they stand for.
-struct ProgramAhead {
-    bool read = false;  // false: the loading thread reads it itself
-    MvLib::SharedRef<Program> program;
-    std::vector<std::pair<std::size_t, MvLib::SharedRef<MvPlug::Wave>>> standIns;
-};
-
-// On a worker, or on the loading thread when no worker has started it; the
-// parsers come from the thread's reuse scope.
-void readProgramAhead(const DocumentText& d, const std::vector<WaveHead>& heads, ProgramAhead& out) {
-    try {
-        Bank own;
-        MvLib::FS::PathList folders;
-        ZVLoad job(own, u"", folders, FindMissing::findNothing(), LoadFilter::loadedNothing(), ZVLoad::State);
-        StandIns standIns(heads);
-        job.standIns = &standIns;
-        ZVLoad child(job, d.file);
-        ProgHandler handler(child);
-        const MvLib::InputData data(d.name, d.data(), std::uint32_t(d.size()));
-        MvLib::XML::SAXParser::parseValidated(&handler, d.file, &data);
-        if (own.programs().size() != 1) return;
-        out.program = own.programs().front();
-        out.standIns = standIns.take();
-        out.read = true;
-    } catch (...) {
-        // Failures are the loading thread's to report: it reads the
-        // document again, as it always would have.
-        out = ProgramAhead{};
-    }
-}
-
-// The loading thread reads beside its workers. Past two, measured on GM
-// sound sets, a restore took little less time but more CPU: readers beside
-// each other each run slower (they share the memory's bandwidth), and each
-// worker's arena kept more memory between restores.
-constexpr unsigned kMaxThreads = 2;
-
-// Reads a stretch of program documents on worker threads; the loading
-// thread takes them in order and puts them in place.
-class ProgramsAhead {
-  public:
-    // The workers start at once but read nothing before begin: thread
-    // start-up is slow on a busy machine, and the loading thread has the
-    // chunk's first waves to read meanwhile.
-    ProgramsAhead(std::vector<const DocumentText*> docs, unsigned threads) : slots_(docs.size()) {
-        for (std::size_t i = 0; i < docs.size(); ++i) slots_[i].doc = docs[i];
-        // Fewer workers, or none: the loading thread reads the rest.
-        workers_.emplace(unsigned(std::min<std::size_t>(threads, slots_.size())), [this] { work(); });
-    }
-    ~ProgramsAhead() {
-        {
-            std::lock_guard lock(guard_);
-            abandon_ = true;
-        }
-        begun_.notify_all();
-        workers_.reset();
-    }
-
-    // Reads the stretch against these waves.
-    void begin(std::vector<WaveHead> heads) {
-        {
-            std::lock_guard lock(guard_);
-            heads_ = std::move(heads);
-            ready_ = true;
-        }
-        begun_.notify_all();
-        begun = true;
-    }
-    bool begun = false;  // the loading thread's
-    ProgramsAhead(const ProgramsAhead&) = delete;
-    ProgramsAhead& operator=(const ProgramsAhead&) = delete;
-
-    // The reading of this document, waiting for it when a worker has it;
-    // null when it is not one of the stretch.
-    ProgramAhead* take(const DocumentText* d) {
-        while (cursor_ < slots_.size() && slots_[cursor_].doc != d) ++cursor_;
-        if (cursor_ == slots_.size()) return nullptr;
-        Slot& slot = slots_[cursor_++];
-        // Rather than wait for a worker to reach it, the loading thread
-        // reads it itself.
-        if (claim(slot)) {
-            readProgramAhead(*slot.doc, heads_, slot.result);
-            return &slot.result;
-        }
-        // While a worker has it, the loading thread reads the next document
-        // no worker has started: it is one of the readers, not their waiter.
-        std::unique_lock lock(guard_);
-        while (!slot.done) {
-            lock.unlock();
-            const std::size_t i = next_.fetch_add(1);
-            if (i >= slots_.size()) {
-                lock.lock();
-                break;
-            }
-            Slot& other = slots_[i];
-            const bool mine = claim(other);
-            if (mine) readProgramAhead(*other.doc, heads_, other.result);
-            lock.lock();
-            if (mine) other.done = true;
-        }
-        done_.wait(lock, [&] { return slot.done; });
-        return &slot.result;
-    }
-
-    const std::vector<WaveHead>& heads() const { return heads_; }
-
-  private:
-    struct Slot {
-        const DocumentText* doc = nullptr;
-        std::atomic<bool> claimed{false};
-        bool done = false;  // under guard_
-        ProgramAhead result;
-    };
-
-    static bool claim(Slot& s) { return !s.claimed.exchange(true); }
-
-    // Enough for one restore's readers; restores at once beyond that build
-    // their own.
-    static MvLib::XML::SAXParser::ReuseScope::Shelf& programParsers() {
-        static MvLib::XML::SAXParser::ReuseScope::Shelf shelf(kMaxThreads);
-        return shelf;
-    }
-
-    void work() {
-        {
-            std::unique_lock lock(guard_);
-            begun_.wait(lock, [&] { return ready_ || abandon_; });
-        }
-        // The program parsers stay between restores: building them for
-        // every restore left a restore's worth of freed memory in the arenas.
-        // They are borrowed for this stretch only, so that the kept threads
-        // keep no parser of the other documents they read, and the process
-        // holds one restore's readers' worth, not one per kept thread.
-        MvLib::XML::SAXParser::ReuseScope parsers(programParsers());
-        for (;;) {
-            const std::size_t i = next_.fetch_add(1);
-            if (i >= slots_.size() || abandon_) return;
-            Slot& slot = slots_[i];
-            if (!claim(slot)) continue;
-            readProgramAhead(*slot.doc, heads_, slot.result);
-            {
-                std::lock_guard lock(guard_);
-                slot.done = true;
-            }
-            done_.notify_all();
-        }
-    }
-
-    std::vector<WaveHead> heads_;  // set before ready_, then only read
-    std::vector<Slot> slots_;
-    std::size_t cursor_ = 0;  // the loading thread's
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> abandon_{false};
-    std::mutex guard_;
-    std::condition_variable done_;
-    std::condition_variable begun_;
-    bool ready_ = false;                // under guard_
-    // Last: done before the slots go. The process's kept threads, so that a
-    // restore reuses the memory the last one's workers freed.
-    std::optional<Sys::Os::WorkerGroup> workers_;
-};
-
-// The documents of a chunk, on worker threads while the chunk is read:
-// program documents are read into programs, the others validated, so that
-// the loading thread only puts programs in place and replays the rest.
-class DocumentList {
-  public:
-    // Stops at the first chunk that cannot be framed or described: the
-    // reading in order meets it and fails there, as it would have anyway.
-    void collect(ByteReader r) {
-        // Program documents between two chunks that make or change waves
-        // form a stretch, read ahead once the first of them is reached.
-        int run = 0;
-        try {
-            while (!r.atEnd()) {
-                const RiffChunk c(r);
-                if (c.is("mtrx") || c.is("prgm") || c.is("perf") || c.is("bank")) {
-                    docs_.emplace_back(c);
-                    if (c.is("prgm")) docs_.back().run = run;
-                }
-                if (c.is("wref") || c.is("wave") || c.is("bimp") || c.is("mtrx")) ++run;
-            }
-        } catch (const std::exception&) {
-        }
-        if (docs_.size() < 2) {
-            for (DocumentText& d : docs_) d.run = -1;
-            return;
-        }
-        std::vector<std::size_t> programs(std::size_t(run) + 1, 0);
-        for (const DocumentText& d : docs_)
-            if (d.run >= 0) ++programs[std::size_t(d.run)];
-        std::vector<sysxml::ParseAhead::Block> blocks;
-        for (DocumentText& d : docs_) {
-            if (d.run >= 0 && programs[std::size_t(d.run)] < 2) d.run = -1;
-            if (d.run < 0) blocks.push_back({d.data(), d.size(), d.name});
-        }
-        if (!blocks.empty()) ahead_.emplace(std::move(blocks), parseAhead, threads());
-        // The first stretch's workers start now, to be ready when it is reached.
-        for (const DocumentText& d : docs_) {
-            if (d.run < 0) continue;
-            startStretch(d.run);
-            break;
-        }
-    }
-
-    // Starts reading the stretch of this program document ahead, against the
-    // bank's waves as they are now; a stretch before it has been taken.
-    ProgramAhead* takeProgram(const DocumentText& d, const Bank& bank) {
-        if (d.run < 0) return nullptr;
-        if (d.run != programRun_) startStretch(d.run);
-        if (!programs_->begun) programs_->begin(headsOf(bank));
-        return programs_->take(&d);
-    }
-
-    const std::vector<WaveHead>& heads() const { return programs_->heads(); }
-
-  private:
-    void startStretch(int run) {
-        programs_.reset();
-        programRun_ = run;
-        std::vector<const DocumentText*> stretch;
-        for (const DocumentText& o : docs_)
-            if (o.run == run) stretch.push_back(&o);
-        programs_.emplace(std::move(stretch), threads());
-    }
-
-  public:
-    // The text of the document chunk with this body, when it was collected.
-    const DocumentText* take(const std::uint8_t* body) {
-        while (next_ < docs_.size() && docs_[next_].body < body) ++next_;
-        return next_ < docs_.size() && docs_[next_].body == body ? &docs_[next_++] : nullptr;
-    }
-
-  private:
-    // A host that holds its plug-ins to one core gains nothing from
-    // workers, which would only take turns with the loading thread (and
-    // leave their arenas).
-    static unsigned threads() {
-        const unsigned cores = allowedCores();
-        return cores > 1 ? std::min(cores - 1, kMaxThreads) : 0u;
-    }
-
-    // The parse the loading thread will make, without a handler: the same
-    // schemas, features and name. A chunk holds few documents besides its
-    // programs: each gets a parser of its own, which goes with it, so that
-    // the kept threads hold no parser past the restore.
-    static void parseAhead(const sysxml::ParseAhead::Block& b) {
-        const MvLib::InputData data(b.name, b.data, std::uint32_t(b.size));
-        MvLib::XML::SAXParser::parseValidated(nullptr, MvLib::FS::FileInfo{}, &data);
-    }
-
-    std::deque<DocumentText> docs_;
-    std::size_t next_ = 0;
-    int programRun_ = -1;
-    // Last: they stop before the texts go.
-    std::optional<ProgramsAhead> programs_;
-    std::optional<sysxml::ParseAhead> ahead_;
-};
-
 struct Reader {
     Zelvic& plugin;
     Bank& scratch;
     ZVLoad& job;
     FindMissing& missing;
     PendingImports imports;
-    DocumentList documents;
     std::uint32_t version = 0;
     std::string loadedId;
     std::function<void()> applyView;
@@ -726,57 +383,20 @@ struct Reader {
 
     void readDocument(const RiffChunk& c) {
         imports.flush();
-        std::optional<DocumentText> own;
-        const DocumentText* doc = documents.take(c.bodyStart());
-        if (!doc) doc = &own.emplace(c);
+        const DocumentText doc(c);
         try {
-            ProgramAhead* ahead = c.is("prgm") && !own ? documents.takeProgram(*doc, scratch) : nullptr;
-            if (ahead && placeProgram(*doc, *ahead)) return;
-            const MvLib::InputData data(doc->name, doc->data(), std::uint32_t(doc->size()));
+            const MvLib::InputData data(doc.name, doc.data(), std::uint32_t(doc.size()));
             if (c.is("mtrx"))
-                loadWaveMatrixData(job, doc->file, data);
+                loadWaveMatrixData(job, doc.file, data);
             else if (c.is("prgm"))
-                loadProgramData(job, doc->file, data);
+                loadProgramData(job, doc.file, data);
             else if (c.is("perf"))
-                loadPerformanceData(job, doc->file, data);
+                loadPerformanceData(job, doc.file, data);
             else
-                loadBankData(job, doc->file, data);
+                loadBankData(job, doc.file, data);
         } catch (...) {
-            keepFailedText(doc->file, doc->parsedText());
+            keepFailedText(doc.file, doc.parsedText());
         }
-    }
-
-    // A program read ahead goes in as its own reading would have put it:
-    // the waves it named are as the worker found them, else false and the
-    // document is read here. The program's waves take what it did to the
-    // stand-ins, and its splits play the bank's waves.
-    bool placeProgram(const DocumentText& doc, ProgramAhead& ahead) {
-        if (!ahead.read) return false;
-        const std::vector<WaveHead>& heads = documents.heads();
-        for (const auto& [position, standIn] : ahead.standIns)
-            if (!heads[position].sameAs(*heads[position].wave)) return false;
-        job.filter.progress(doc.file.path.empty() ? std::u16string(u"[patch data]") : doc.file.path);
-        struct Finished {
-            LoadFilter& filter;
-            ~Finished() { filter.finished(); }
-        } finished{job.filter};
-        std::unordered_map<const MvPlug::Wave*, MvPlug::Wave*> own;
-        for (const auto& [position, standIn] : ahead.standIns) {
-            MvPlug::Wave& wave = *heads[position].wave;
-            WaveHead changed;
-            changed.take(*standIn);
-            changed.giveTo(wave);
-            own.emplace(standIn.get(), &wave);
-        }
-        Program& program = *ahead.program;
-        if (!own.empty())
-            for (const auto& group : program.groups())
-                for (Split& split : group->splits())
-                    if (auto it = own.find(&split.wave()); it != own.end()) split.rebindWave(*it->second);
-        scratch.addProgram(&program);
-        program.setFileInfo(doc.file);
-        ahead = ProgramAhead{};
-        return true;
     }
 
     // The text the parser got is kept in a temporary file while the failure
@@ -825,7 +445,6 @@ struct Reader {
             if (head.atEnd() || !RiffChunk(head).is("vers"))
                 throw std::runtime_error("Malformed state: it does not begin with a 'vers' chunk");
         }
-        documents.collect(r);
         while (!r.atEnd()) {
             // What lies behind is seldom read again (a view state, a failed
             // document), and then comes back from the file.
@@ -870,9 +489,10 @@ bool Zelvic::loadBank(MvLib::IO::ByteReader& reader, const std::u16string& hostP
 
 bool Zelvic::loadChunk(MvLib::IO::ByteReader& range, const std::u16string& hostPath, bool program) {
     const bool loaded = readChunk(range, hostPath, program);
-    // The load's workers leave what they freed in their own arenas, which
-    // glibc gives back only when asked (a millisecond or two, on this thread).
-    malloc_trim(0);
+    // The sample readers leave what they freed in their own arenas, which
+    // glibc gives back only when asked; the worker that frees a replaced set
+    // asks after it.
+    if (program || !loaded || !releasedAside()) malloc_trim(0);
     return loaded;
 }
 
@@ -905,7 +525,8 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         // not resident together. A state in the host's heap stays whole
         // whatever the reading does: there the samples are read beside it.
         Sys::Os::PagesBehind behind(range.position(), std::size_t(range.remaining()));
-        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()), {}, 0, {}, {}};
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()),
+                      0,     {},      {}};
         reader.read(range, behind);
         // The parser keeps room for the largest document: it goes before
         // the samples take theirs.

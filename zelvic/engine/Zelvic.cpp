@@ -1,5 +1,7 @@
 #include "zelvic/engine/Zelvic.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "mvplug/wave/Rex2.h"
 #include "mvplug/wave/Wave.h"
 #include "mvplug/wave/WaveFormatHandler.h"
+#include "sys/os/Workers.h"
 #include "zelvic/engine/InstanceIds.h"
 #include "zelvic/engine/PeaksContext.h"
 #include "zelvic/engine/SlotParameter.h"
@@ -63,6 +66,7 @@ Zelvic::Zelvic()
 Zelvic::~Zelvic() {
     // The editor's undo steps may hold the last references to items.
     editorObject_.reset();
+    finishReleases();
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
     InstanceIds::remove(instanceId_);
@@ -453,11 +457,14 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
         if (takeOutputs && differ) publishOutputBuses();
         prepareInsertProcessors();
     }
+    Leftovers left(old);
     {
-        Leftovers left(old);
         ShortLock lock(*this);
         releaseInSteps(old, lock, left);
     }
+    // Handing a whole set's pages back took a millisecond or more of the
+    // caller's time, a host's setChunk among them.
+    releaseAside(left);
     // The other performances' units with the mutex free: a program change
     // to one not ready yet plays its sends dry.
     preparePerformances();
@@ -496,6 +503,37 @@ void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock, Leftovers& left) {
         }
         waves.pop_back();
     }
+}
+
+void Zelvic::releaseAside(Leftovers& left) {
+    auto held = std::make_shared<Leftovers>();
+    held->waves.swap(left.waves);
+    held->containers.swap(left.containers);
+    std::lock_guard one(releaseMutex_);
+    // One set's pages at a time.
+    releasing_.reset();
+    if (held->waves.empty() && held->containers.empty()) return;
+    try {
+        releasing_ = std::make_unique<Sys::Os::WorkerGroup>(1u, [held] {
+            held->waves.clear();
+            held->containers.clear();
+            // What the old set and the loading left in the heap and in the
+            // readers' arenas, which glibc gives back only when asked.
+            malloc_trim(0);
+        });
+    } catch (...) {
+        // No worker to be had: they go here, with held.
+    }
+}
+
+bool Zelvic::releasedAside() {
+    std::lock_guard one(releaseMutex_);
+    return releasing_ != nullptr;
+}
+
+void Zelvic::finishReleases() {
+    std::lock_guard one(releaseMutex_);
+    releasing_.reset();
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {

@@ -25,6 +25,9 @@
 namespace MvPlug {
 class WaveFormatHandler;
 }
+namespace Sys::Os {
+class WorkerGroup;
+}
 
 namespace ZV {
 
@@ -134,6 +137,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void newBank();
     void mergeBank(const Bank& loaded);
     void setBank(const Bank& loaded, bool preferOutputs);
+    // Waits until the waves a replacement let go of are freed: a worker
+    // frees them after setBank has returned.
+    void finishReleases();
     bool hasContent() const;
     bool isDefaultPerformanceList() const;
     bool isDefaultProgramList() const;
@@ -312,6 +318,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     };
     void releaseSnapshot(SaveSnapshot& s, ShortLock& lock, Leftovers& left);
     void releaseInSteps(Bank& bank, ShortLock& lock, Leftovers& left);
+    // Frees them on a worker, after the one before, and trims the heap then.
+    void releaseAside(Leftovers& left);
+    // Whether the last replacement's frees went to a worker.
+    bool releasedAside();
     bool loadChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     bool readChunk(MvLib::IO::ByteReader& reader, const std::u16string& hostPath, bool program);
     // hostPath's folder, "Zelvic", hostPath's file name; empty without a folder.
@@ -478,6 +488,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::shared_ptr<MvPlug::WaveFormatHandler> rexRegistration_;
     std::vector<SoundSetListener*> soundSetListeners_;
     std::unique_ptr<EditorObject> editorObject_;
+    std::mutex releaseMutex_;
+    std::unique_ptr<Sys::Os::WorkerGroup> releasing_;  // under releaseMutex_
 };
 
 }  // namespace ZV

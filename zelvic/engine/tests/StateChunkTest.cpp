@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -664,7 +665,7 @@ TEST_F(StateChunkTest, BrokenDocumentIsReportedAndTheRestLoads) {
     EngineTest::Plugin b;
     ASSERT_TRUE(load(*b, chunk));
     ASSERT_EQ(reported().size(), 1u);
-    // The same words and place whether the document was parsed ahead or here.
+    // The parse's words and place.
     EXPECT_EQ(MvLib::toUtf8(reported()[0]),
               "Could not read XML data 1:8 in Broken.zvprog; unexpected end of input");
     ASSERT_EQ(b->waves().size(), 1u);
@@ -716,9 +717,9 @@ void replaceIn(std::string& doc, const std::string& program, const std::string& 
     doc.replace(at, from.size(), to);
 }
 
-// Program documents may be read ahead of the load, but each one sees the
-// waves as the documents before it left them, and failures are reported in
-// the chunk's order with the rest of the set loaded.
+// Each program document sees the waves as the documents before it left
+// them, and failures are reported in the chunk's order with the rest of the
+// set loaded.
 TEST_F(StateChunkTest, ProgramDocumentsReadAsInTheChunksOrder) {
     EngineTest::Plugin a;
     auto wave = EngineTest::sineWave(440, 5000);
@@ -786,8 +787,8 @@ TEST_F(StateChunkTest, ProgramDocumentsReadAsInTheChunksOrder) {
         EXPECT_EQ(b->currentPerformance->name, u"Perf");
     }
 
-    // A malformed wave record before the programs ends the load while their
-    // workers wait for it: they are stopped, and nothing changes.
+    // A malformed wave record before the programs ends the load, and nothing
+    // changes.
     {
         Bytes broken = state;
         std::size_t at = 0;
@@ -919,44 +920,67 @@ std::set<std::string> threadIds() {
     return ids;
 }
 
-unsigned allowedCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 0u;
-}
-
-// A restore reads its documents on threads the process keeps: the next
-// restore reuses them (and the memory they freed) instead of starting new
-// ones whose arenas would each keep more. The pool grows to the most jobs
-// queued at once, which depends on how a restore's groups of readers
-// overlap: on a loaded machine a later restore may add a few, never replace
-// one, and the pool does not grow with the number of restores.
-TEST_F(StateChunkTest, RestoresReadOnTheThreadsTheProcessKeeps) {
-    if (allowedCores() < 2) GTEST_SKIP() << "held to one core, a restore reads on its own thread";
+// A restore leaves no thread of its own behind, and the threads the
+// process keeps (those that free a replaced set) do not grow with the
+// number of restores.
+TEST_F(StateChunkTest, RestoresLeaveNoThreadsBehind) {
     EngineTest::Plugin a;
     importWholeFont(*a);
     const Bytes state = save(*a);
     EngineTest::Plugin b;
     ASSERT_TRUE(load(*b, state));
-    // This thread and the kept ones (made by this restore or an earlier test's).
+    ASSERT_TRUE(load(*b, state));
+    b->finishReleases();
     const std::set<std::string> first = threadIds();
-    EXPECT_GT(first.size(), 1u) << "no reading thread stayed";
     std::set<std::string> now;
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(load(*b, state));
+        b->finishReleases();
         now = threadIds();
         EXPECT_TRUE(std::includes(now.begin(), now.end(), first.begin(), first.end()))
-            << "a kept thread ended after restore " << i + 2;
+            << "a kept thread ended after restore " << i + 3;
     }
-    EXPECT_LE(now.size(), 2 * first.size()) << "threads started for each restore";
+    EXPECT_EQ(now, first) << "threads started for each restore";
     EXPECT_EQ(describe(*b), describe(*a));
 }
 
-// The parsers that stay between restores are those of the program readers,
-// four at most: the kept threads hold none of their own, nor any of the
-// chunk's other documents (bank, performance), whose parsers each keep room
-// for the largest document they read.
-TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
+// Whether the page at p is mapped in this process.
+bool mapped(const void* p) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    unsigned char present = 0;
+    void* at = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(page - 1));
+    return ::mincore(at, std::size_t(page), &present) == 0;
+}
+
+// A replaced set's samples go on a worker after the restore has returned:
+// finishReleases waits for them, and so does a plug-in that goes meanwhile.
+TEST_F(StateChunkTest, AReplacedSetIsFreedBesideTheHost) {
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    for (const bool closeAtOnce : {false, true}) {
+        SCOPED_TRACE(closeAtOnce);
+        std::optional<EngineTest::Plugin> b(std::in_place);
+        ASSERT_TRUE(load(**b, state));
+        std::vector<const float*> old;
+        for (const auto& w : (**b).waves()) old.push_back(w->samples.data);
+        ASSERT_FALSE(old.empty());
+        ASSERT_TRUE(mapped(old.front()) && mapped(old.back()));
+        ASSERT_TRUE(load(**b, state));
+        if (closeAtOnce)
+            b.reset();
+        else
+            (**b).finishReleases();
+        for (const float* p : {old.front(), old[old.size() / 2], old.back()}) EXPECT_FALSE(mapped(p));
+        if (b) {
+            EXPECT_EQ(describe(**b), describe(*a));
+        }
+    }
+}
+
+// No parser stays past a restore: each keeps room for the largest document
+// it read.
+TEST_F(StateChunkTest, RestoresKeepNoParsers) {
     EngineTest::Plugin a;
     importWholeFont(*a);
     const Bytes state = save(*a);
@@ -964,7 +988,7 @@ TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
     EngineTest::Plugin b;
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(load(*b, state));
-        EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4) << "after restore " << i + 1;
+        EXPECT_EQ(MvLib::XML::SAXParser::liveParsers(), before) << "after restore " << i + 1;
     }
     EXPECT_EQ(describe(*b), describe(*a));
     // Nor do restores at once in several instances, as a host opening a project makes them.
@@ -980,7 +1004,7 @@ TEST_F(StateChunkTest, RestoresKeepOnlyTheProgramReadersParsers) {
         });
     for (std::thread& t : hosts) t.join();
     for (std::size_t k = 0; k < others.size(); ++k) EXPECT_TRUE(loaded[k]) << k;
-    EXPECT_LE(MvLib::XML::SAXParser::liveParsers(), before + 4);
+    EXPECT_EQ(MvLib::XML::SAXParser::liveParsers(), before);
 }
 
 // Held to one core, a restore starts no reading thread: workers could only
@@ -1009,10 +1033,9 @@ TEST_F(StateChunkTest, ARestoreHeldToOneCoreReadsOnItsOwnThread) {
     EXPECT_EQ(describe(*b), describe(*a));
 }
 
-// On two or three cores the loading thread reads program documents beside
-// its workers while it waits for theirs: each document is read once and put
-// in its place, and a broken one in the middle is reported once.
-TEST_F(StateChunkTest, TheLoadingThreadReadsBesideItsWorkers) {
+// A broken document among many is reported once, and the programs come in
+// the chunk's order, the broken one as far as it read.
+TEST_F(StateChunkTest, ABrokenProgramAmongManyIsReportedOnce) {
     EngineTest::Plugin a;
     importWholeFont(*a);
     const Bytes state = save(*a);
@@ -1024,34 +1047,17 @@ TEST_F(StateChunkTest, TheLoadingThreadReadsBesideItsWorkers) {
         doc.insert(at + 10, "zv:bogus=\"1\" ");
     });
     ASSERT_GT(seen, 60);
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "fewer than three cores to hold the restore to";
-    for (const int cores : {2, 3}) {
-        SCOPED_TRACE(cores);
-        cpu_set_t some;
-        CPU_ZERO(&some);
-        for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; ++c)
-            if (CPU_ISSET(c, &all)) CPU_SET(c, &some), ++n;
-        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
-        EngineTest::Plugin b, c;
-        const bool whole = load(*b, state);
-        const std::size_t cleanReports = reported().size();
-        const bool rest = load(*c, edited);
-        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-        ASSERT_TRUE(whole && rest);
-        EXPECT_EQ(cleanReports, 0u);
-        EXPECT_EQ(describe(*b), describe(*a));
-        ASSERT_EQ(reported().size(), 1u);
-        EXPECT_NE(MvLib::toUtf8(reported()[0]).find("bogus"), std::string::npos)
-            << MvLib::toUtf8(reported()[0]);
-        // The programs in the chunk's order, the broken one as far as it read.
-        std::vector<std::u16string> expected, got;
-        for (const auto& p : a->programs()) expected.push_back(p->name);
-        for (const auto& p : c->programs()) got.push_back(p->name);
-        EXPECT_EQ(got, expected);
-    }
+    EngineTest::Plugin b, c;
+    ASSERT_TRUE(load(*b, state));
+    EXPECT_EQ(reported().size(), 0u);
+    ASSERT_TRUE(load(*c, edited));
+    EXPECT_EQ(describe(*b), describe(*a));
+    ASSERT_EQ(reported().size(), 1u);
+    EXPECT_NE(MvLib::toUtf8(reported()[0]).find("bogus"), std::string::npos) << MvLib::toUtf8(reported()[0]);
+    std::vector<std::u16string> expected, got;
+    for (const auto& p : a->programs()) expected.push_back(p->name);
+    for (const auto& p : c->programs()) got.push_back(p->name);
+    EXPECT_EQ(got, expected);
 }
 
 // The save copies what it needs under the engine mutex and writes with the

@@ -435,7 +435,8 @@ struct WatchedContainer : MvLib::RefCounted {
 }  // namespace
 
 // Handing a wave's pages back, and the last one's region, took longer than a
-// step of the release: the old set's own waves go once the mutex is free.
+// step of the release: the old set's own waves go on a worker, with the mutex
+// free.
 TEST(Zelvic, ARestoreFreesTheOldSetsOwnWavesWithTheMutexFree) {
     Plugin z;
     int freedUnder = 0, freed = 0;
@@ -456,6 +457,7 @@ TEST(Zelvic, ARestoreFreesTheOldSetsOwnWavesWithTheMutexFree) {
     own = nullptr;  // the sound set holds the last reference; kept stays held here
     Bank second;
     z->setBank(second, false);
+    z->finishReleases();
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(freedUnder, 0);
     kept = nullptr;
