@@ -483,35 +483,12 @@ namespace {
 thread_local SAXParser::ReuseScope::Pool* t_pool = nullptr;
 }
 
-SAXParser::ReuseScope::Shelf::Shelf(std::size_t most) : most_(most) {}
-SAXParser::ReuseScope::Shelf::~Shelf() = default;
-
 SAXParser::ReuseScope::ReuseScope() : pool_(std::make_unique<Pool>()), previous_(t_pool) {
-    t_pool = pool_.get();
-}
-
-SAXParser::ReuseScope::ReuseScope(Shelf& shelf) : previous_(t_pool), shelf_(&shelf) {
-    {
-        std::lock_guard lock(shelf.guard_);
-        if (!shelf.pools_.empty()) {
-            pool_ = std::move(shelf.pools_.back());
-            shelf.pools_.pop_back();
-        } else {
-            // Room for every pool lent, so that putting one back cannot fail.
-            shelf.pools_.reserve(shelf.pools_.size() + shelf.lent_ + 1);
-        }
-        ++shelf.lent_;
-    }
-    if (!pool_) pool_ = std::make_unique<Pool>();
     t_pool = pool_.get();
 }
 
 SAXParser::ReuseScope::~ReuseScope() {
     t_pool = previous_;
-    if (!shelf_) return;
-    std::lock_guard lock(shelf_->guard_);
-    --shelf_->lent_;
-    if (shelf_->pools_.size() < shelf_->most_) shelf_->pools_.push_back(std::move(pool_));
 }
 
 namespace {

@@ -158,30 +158,8 @@ class SAXParser {
     class ReuseScope {
       public:
         struct Pool;
-        // Parsers kept between scopes, for work that recurs on whichever
-        // threads are free: a scope borrows one thread's worth and puts it
-        // back, so the shelf holds as many as ever ran at once (at most
-        // `most`; the others go with their scopes), and the threads
-        // themselves keep none.
-        class Shelf {
-          public:
-            explicit Shelf(std::size_t most);
-            ~Shelf();
-            Shelf(const Shelf&) = delete;
-            Shelf& operator=(const Shelf&) = delete;
-
-          private:
-            friend class ReuseScope;
-            std::mutex guard_;
-            std::vector<std::unique_ptr<Pool>> pools_;
-            std::size_t lent_ = 0;
-            const std::size_t most_;
-        };
-
         // The scope's own parsers, which go with it.
         ReuseScope();
-        // Parsers borrowed from the shelf for the scope's life.
-        explicit ReuseScope(Shelf& shelf);
         ~ReuseScope();
         ReuseScope(const ReuseScope&) = delete;
         ReuseScope& operator=(const ReuseScope&) = delete;
@@ -189,7 +167,6 @@ class SAXParser {
       private:
         std::unique_ptr<Pool> pool_;
         Pool* previous_;
-        Shelf* shelf_ = nullptr;
     };
 
     // How many parsers the process holds (for tests).

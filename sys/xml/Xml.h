@@ -257,40 +257,4 @@ class Reader {
     std::unique_ptr<Impl> impl_;
 };
 
-// Documents parsed ahead on other threads. The batch hands each block of its
-// list to the caller's function on one of its worker threads; that function
-// must parse the block exactly as the later parse will (the same features,
-// cache, resolver and name), and what the parser reports is kept, with its
-// position, instead of reaching the function's handlers. While the batch
-// lives, a reader on the thread that made it, given one of those blocks (the
-// same address, size and name), replays what was kept to its own handlers:
-// the same calls in the same order with the same positions, and a handler's
-// exception ends the replay as it would end the parse. Blocks are taken in
-// the order of the list and once each: taking one drops the ones before it,
-// and a block no worker has started is parsed by the reader itself.
-class ParseAhead {
-  public:
-    struct Block {
-        const void* data = nullptr;
-        std::size_t size = 0;
-        std::u16string name;
-    };
-    using Parse = std::function<void(const Block&)>;
-
-    // threads: how many workers at most; none are started for an empty list.
-    ParseAhead(std::vector<Block> blocks, Parse parse, unsigned threads);
-    // Abandons the parses still running and waits for the workers.
-    ~ParseAhead();
-    ParseAhead(const ParseAhead&) = delete;
-    ParseAhead& operator=(const ParseAhead&) = delete;
-
-    // How many blocks were replayed so far (for tests and benchmarks).
-    std::size_t replayed() const;
-
-    struct Impl;
-
-  private:
-    std::unique_ptr<Impl> impl_;
-};
-
 }  // namespace sysxml

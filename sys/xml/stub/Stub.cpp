@@ -14,7 +14,6 @@
 #include "sys/xml/Quick.h"
 #include "sys/xml/Xml.h"
 #include "sys/xml/module/Api.h"
-#include "sys/xml/stub/Ahead.h"
 
 namespace sysxml {
 
@@ -170,7 +169,6 @@ struct Reader::Impl {
     bool validating = false;
     bool quickScan = true;
     bool spaces = true;
-    const ahead::Position* replaying = nullptr;  // where a replay is, while it runs
     // Where the quick scanner is, while it sends events.
     quick::Position quickAt;
     bool quickRunning = false;
@@ -276,40 +274,6 @@ void Reader::setEntityResolver(EntityResolver* resolver) {
 
 bool Reader::parse(const void* data, std::size_t size, std::u16string_view name) {
     Impl& d = *impl_;
-    if (const ahead::KeptPtr kept = ahead::take(data, size, name)) {
-        ahead::Position at;
-        struct Clear {
-            Impl& d;
-            ~Clear() { d.replaying = nullptr; }
-        } clear{d};
-        d.replaying = &at;
-        return ahead::replay(*kept, d.content, d.errors, at, d.spaces);
-    }
-    if (ahead::Kept* kept = ahead::recordingFor(data, size, name)) {
-        ahead::Recorder recorder(
-            *kept,
-            [](const void* r) {
-                const Reader& reader = *static_cast<const Reader*>(r);
-                return ahead::Position{reader.line(), reader.column()};
-            },
-            this, size);
-        // Kept whole: the reader that replays it may want the whitespace.
-        struct Restore {
-            Reader& r;
-            ContentHandler* content;
-            ErrorHandler* errors;
-            bool spaces;
-            ~Restore() {
-                r.impl_->handlers(content, errors);
-                r.setFeature(Feature::Whitespace, spaces);
-            }
-        } restore{*this, d.content, d.errors, d.spaces};
-        setFeature(Feature::Whitespace, true);
-        d.handlers(&recorder, &recorder);
-        const bool ok = d.run(data, size, name);
-        recorder.finish(ok);
-        return ok;
-    }
     return d.run(data, size, name);
 }
 
@@ -320,14 +284,12 @@ std::size_t Reader::quickParses() {
 
 unsigned long Reader::line() const {
     const Impl& d = *impl_;
-    if (d.replaying) return d.replaying->line;
     if (d.quickRunning) return d.quickAt.line;
     return d.reader ? api().readerLine(d.reader) : 0;
 }
 
 unsigned long Reader::column() const {
     const Impl& d = *impl_;
-    if (d.replaying) return d.replaying->column;
     if (d.quickRunning) return d.quickAt.column;
     return d.reader ? api().readerColumn(d.reader) : 0;
 }
