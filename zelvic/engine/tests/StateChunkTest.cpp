@@ -840,7 +840,7 @@ TEST_F(StateChunkTest, ImportedSoundFontRestoresInAFreshInstanceToTheSameBytes) 
     EXPECT_TRUE(save(*b) == first);
 }
 
-// The font's samples are read on a worker while the documents replay: they
+// The font's samples are read on a worker while the documents are read: they
 // are the font's own once the restore returns, and a restore that fails
 // meanwhile stops the reading and leaves the sound set as it was.
 TEST_F(StateChunkTest, RestoreFillsSamplesBesideTheDocuments) {
@@ -1007,8 +1007,8 @@ TEST_F(StateChunkTest, RestoresKeepNoParsers) {
     EXPECT_EQ(MvLib::XML::SAXParser::liveParsers(), before);
 }
 
-// Held to one core, a restore starts no reading thread: workers could only
-// take turns with it. It reads the same set.
+// Held to one core, a restore reads the same set and leaves no thread of
+// its own behind.
 TEST_F(StateChunkTest, ARestoreHeldToOneCoreReadsOnItsOwnThread) {
     EngineTest::Plugin a;
     importWholeFont(*a);
