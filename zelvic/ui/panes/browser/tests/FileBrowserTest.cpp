@@ -473,7 +473,8 @@ TEST_F(Browser, AStateSavedInsideASoundFontsSamplesRestoresThere) {
 
 // ---- Audition and preview ----------------------------------------------------
 
-// The audio thread: ends the audition voice's releases while the editor waits.
+// The host's audio thread, which skips a block while the mutex is taken:
+// ends the audition voice's releases while the editor waits.
 struct Renderer {
     explicit Renderer(ZV::Zelvic& z) : z(z), thread([this] { run(); }) {}
     ~Renderer() {
@@ -484,7 +485,13 @@ struct Renderer {
         std::vector<std::vector<float>> block(16, std::vector<float>(256));
         float* out[16];
         for (int c = 0; c < 16; ++c) out[c] = block[std::size_t(c)].data();
-        while (!stop) z.process(nullptr, out, 256);
+        while (!stop) {
+            MvPlug::AudioPlugin::TryLock lock(z);
+            if (lock.owns())
+                z.process(nullptr, out, 256);
+            else
+                std::this_thread::yield();
+        }
     }
     ZV::Zelvic& z;
     std::atomic<bool> stop{false};
