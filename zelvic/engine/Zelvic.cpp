@@ -460,32 +460,17 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     Leftovers left(old);
     {
         ShortLock lock(*this);
-        holdPlayed(old, left);
         releaseInSteps(old, lock, left);
-    }
-    {
-        // The played waves are let go of under the mutex, also when the
-        // preparation throws.
-        struct LetGo {
-            Zelvic& z;
-            Leftovers& left;
-            ~LetGo() {
-                if (left.played.empty()) return;
-                ShortLock lock(z);
-                z.takeAside(left.played, lock, left);
-            }
-        } letGo{*this, left};
-        // The other performances' units with the mutex free: a program change
-        // to one not ready yet plays its sends dry. The old performances'
-        // tables go here, and with them the old programs that only they held.
-        preparePerformances();
     }
     // Handing a whole set's pages back took a millisecond or more of the
     // caller's time, a host's setChunk among them.
     releaseAside(left);
+    // The other performances' units with the mutex free: a program change
+    // to one not ready yet plays its sends dry.
+    preparePerformances();
 }
 
-Zelvic::Leftovers::Leftovers(const Bank& from) : room(true) {
+Zelvic::Leftovers::Leftovers(const Bank& from) {
     waves.reserve(from.waves().size());
     containers.reserve(from.waves().size());
 }
@@ -505,38 +490,7 @@ void Zelvic::releaseInSteps(Bank& bank, ShortLock& lock, Leftovers& left) {
     drain(bank.performances());
     drain(bank.programs());
     drain(bank.waveMatrices());
-    takeAside(bank.waves(), lock, left);
-}
-
-void Zelvic::holdPlayed(const Bank& bank, Leftovers& left) {
-    // A restored font's waves are in no list of the set: its programs alone
-    // hold them. Without room for them all they go as before.
-    if (!left.room) return;
-    std::vector<Bank::WaveRef>& played = left.played;
-    try {
-        auto hold = [&played](const Program* p) {
-            if (!p) return;
-            for (const Program::GroupRef& g : p->groups())
-                for (const Split& sp : g->splits())
-                    if (sp.kind() == Split::KindWave && &sp.wave() != &MvPlug::Wave::none())
-                        played.emplace_back(&sp.wave());
-        };
-        for (const Bank::ProgramRef& p : bank.programs()) hold(p.get());
-        for (const Bank::PerformanceRef& perf : bank.performances())
-            for (const Performance::SlotRef& slot : perf->slots()) hold(slot->program());
-        // Sorting moves the references: the counts stay as they are.
-        const auto before = [](const Bank::WaveRef& a, const Bank::WaveRef& b) { return a.get() < b.get(); };
-        const auto same = [](const Bank::WaveRef& a, const Bank::WaveRef& b) { return a.get() == b.get(); };
-        std::sort(played.begin(), played.end(), before);
-        played.erase(std::unique(played.begin(), played.end(), same), played.end());
-        left.waves.reserve(left.waves.size() + played.size());
-        left.containers.reserve(left.containers.size() + played.size());
-    } catch (const std::bad_alloc&) {
-        played.clear();
-    }
-}
-
-void Zelvic::takeAside(std::vector<Bank::WaveRef>& waves, ShortLock& lock, Leftovers& left) {
+    auto& waves = bank.waves();
     while (!waves.empty()) {
         if (lock.due()) lock.yield();
         Bank::WaveRef& w = waves.back();

@@ -314,19 +314,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
         Leftovers() = default;  // no room: every wave goes under the mutex
         explicit Leftovers(const Bank& from);
         std::vector<MvLib::SharedRef<MvLib::RefCounted>> containers;
-        std::vector<Bank::WaveRef> waves;   // declared after the containers: freed before them
-        std::vector<Bank::WaveRef> played;  // see holdPlayed
-        bool room = false;                  // whether waves may go aside at all
+        std::vector<Bank::WaveRef> waves;  // declared last: freed before their containers
     };
     void releaseSnapshot(SaveSnapshot& s, ShortLock& lock, Leftovers& left);
     void releaseInSteps(Bank& bank, ShortLock& lock, Leftovers& left);
-    // Under the mutex: holds in left.played every wave that the bank's
-    // programs play, once each, so that the programs can go (from the lists,
-    // or later with the parameter tables) without freeing a wave that only
-    // they held; takeAside then lets go of them.
-    void holdPlayed(const Bank& bank, Leftovers& left);
-    // Lets go of the waves from the back, putting those held nowhere else to left.
-    void takeAside(std::vector<Bank::WaveRef>& waves, ShortLock& lock, Leftovers& left);
     // Frees them on a worker, after the one before, and trims the heap then.
     void releaseAside(Leftovers& left);
     // Whether the last replacement's frees went to a worker.

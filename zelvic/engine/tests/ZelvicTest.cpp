@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "mvlib/Library.h"
 #include "mvlib/Text.h"
@@ -465,52 +462,4 @@ TEST(Zelvic, ARestoreFreesTheOldSetsOwnWavesWithTheMutexFree) {
     EXPECT_EQ(freedUnder, 0);
     kept = nullptr;
     EXPECT_EQ(freed, 2);
-}
-
-namespace {
-// Records the thread that freed it.
-struct ThreadContainer : MvLib::RefCounted {
-    explicit ThreadContainer(std::atomic<std::thread::id>& on) : on(on) {}
-    ~ThreadContainer() override { on = std::this_thread::get_id(); }
-    std::atomic<std::thread::id>& on;
-};
-}  // namespace
-
-// A restored font's waves are in no list of the set: its programs hold
-// them, and the old performance's parameter table, dropped once the next set
-// is in place, holds the programs last. Those waves go on the worker too.
-TEST(Zelvic, WavesOnlyTheOldProgramsPlayAreFreedBesideTheHost) {
-    Plugin z;
-    std::atomic<std::thread::id> on{};
-    {
-        MvPlug::SampleBuffer samples(4096, 1);
-        samples.clearSamples();
-        auto container = makeRef<ThreadContainer>(on);
-        auto wave = makeRef<MvPlug::Wave>(
-            std::move(samples), 48000u, std::uint8_t(16), MvPlug::Wave::SignedInt, MvPlug::Wave::TagWave,
-            std::uint8_t(60), std::int8_t(0), 0.0f, MvLib::SharedRef<MvLib::RefCounted>(container.get()), 0);
-        auto group = makeRef<Group>(u"Played");
-        group->splits().push_back(Split(*wave, 60));
-        auto program = makeRef<Program>(u"Font preset");
-        program->addGroup(group.get());
-        auto slot = makeRef<ProgramSlot>(std::uint8_t(0), program.get(), std::uint8_t(0));
-        auto perf = makeRef<Performance>(u"Font");
-        perf->addSlot(slot.get());
-        Bank first;
-        first.addProgram(program.get());
-        first.addPerformance(perf.get());
-        first.currentPerformance = perf.get();
-        ASSERT_TRUE(first.waves().empty());
-        z->setBank(first, false);
-    }
-    EXPECT_EQ(on.load(), std::thread::id()) << "freed while the set was in use";
-    Bank second;
-    z->setBank(second, false);
-    // finishReleases would take over a release not started yet: the worker
-    // is given its time first.
-    for (int i = 0; i < 1000 && on.load() == std::thread::id(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    z->finishReleases();
-    EXPECT_NE(on.load(), std::thread::id()) << "not freed";
-    EXPECT_NE(on.load(), std::this_thread::get_id()) << "freed in the host's call";
 }
