@@ -153,6 +153,10 @@ for kind in ['bank', 'program', 'performance', 'wavematrix']:
     put('xml_validated', kind + '.xml', doc.encode('utf-16'))
     put('xml_quick', kind + '.xml', doc.encode('utf-16'))
     put(doc_targets[kind], kind + '.xml', doc.encode('utf-16'))
+    if kind == 'bank':
+        # NEL and LINE SEPARATOR in a value and a comment: the library counts no column for them there.
+        odd = doc.replace('bank.xsd', '\u8585\u0085bank.xsd').replace('><zv:wave', '><!--\u2028--><zv:wave')
+        put('xml_quick', 'bank-nel.xml', odd.encode('utf-16'))
 
 # Standard MIDI files: format 0 and 1, running status, tempo and time signature.
 def track(events):

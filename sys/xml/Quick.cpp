@@ -343,6 +343,13 @@ bool nameUnit(char16_t c) {
     return is(c, kNameUnit);
 }
 
+// NEL and LINE SEPARATOR are plain characters in XML 1.0, but in values and
+// comments the library's reader counts no column for them: its positions
+// past one are its own.
+inline bool uncounted(char16_t c) {
+    return c == 0x85 || c == 0x2028;
+}
+
 // The first unit from p on that is not a plain value unit (printable ASCII
 // other than the quotes, '<' and '&'), or end.
 inline const char16_t* plainValueEnd(const char16_t* p, const char16_t* end) {
@@ -725,7 +732,8 @@ class Scanner {
             if (c == u'\n') {
                 line_++;
                 lineStart_ = at_ + 1;
-            } else if (c != u'\t' && (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)) {
+            } else if (c != u'\t' &&
+                       (c < 0x20 || uncounted(c) || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)) {
                 throw Aside{};
             }
             ++at_;
@@ -781,7 +789,8 @@ class Scanner {
             // surrogates and non-characters are checked there.
             if (c == u'&')
                 a.entities = true;
-            else if (c != u'"' && c != u'\'' && (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE))
+            else if (c != u'"' && c != u'\'' &&
+                     (c < 0x80 || uncounted(c) || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE))
                 throw Aside{};
             ++at_;
         }

@@ -746,6 +746,10 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head +
              u"<q:program xmlns:q='urn:q' q:name='\u00e9t\u00e9 \U0001F3B5'><q:wave q:id='1'/></q:program>",
          false},
+        // NEL and LINE SEPARATOR: in values and comments the library's columns skip them.
+        {head + u"<q:program xmlns:q='urn:q' q:name='a\u0085b'><q:wave q:id='\u2028'/></q:program>", false},
+        {head + open + u"<!-- \u0085 --><q:wave q:id=\"1\"/></q:program>", false},
+        {head + open + u"<!--\u2028--><q:wave q:id=\"1\"/></q:program>", false},
         // Invalid.
         {head + open + u"</q:program>", false},
         {head + open + u"\t<q:wave/>\n</q:program>", false},
