@@ -157,6 +157,8 @@ for kind in ['bank', 'program', 'performance', 'wavematrix']:
         # NEL and LINE SEPARATOR in a value and a comment: the library counts no column for them there.
         odd = doc.replace('bank.xsd', '\u8585\u0085bank.xsd').replace('><zv:wave', '><!--\u2028--><zv:wave')
         put('xml_quick', 'bank-nel.xml', odd.encode('utf-16'))
+        # A line end inside the declaration, which the library counts no line for.
+        put('xml_quick', 'bank-decl.xml', doc.replace('<?xml ', '<?xml\n').encode('utf-16'))
 
 # Standard MIDI files: format 0 and 1, running status, tempo and time signature.
 def track(events):

@@ -715,6 +715,8 @@ class Scanner {
         }
         spaces();
         expect(u"?>"sv);
+        // The library counts no line end inside the declaration.
+        if (line_ != 1) throw Aside{};
     }
 
     // <!-- ... -->: no "--" inside, no "-" at its end; characters the
