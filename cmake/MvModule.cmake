@@ -58,4 +58,9 @@ function(mv_warnings target)
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=array-bounds
                            -Wno-error=stringop-overflow -Wno-error=stringop-overread)
   endif()
+  # At the sanitizers' -O1, GCC 12 sees possible truncations in snprintf
+  # calls that truncate on purpose; the default build still checks them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (MV_SANITIZE OR MV_TSAN))
+    target_compile_options(${target} PRIVATE -Wno-format-truncation)
+  endif()
 endfunction()
