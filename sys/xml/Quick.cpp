@@ -715,7 +715,8 @@ class Scanner {
         }
         spaces();
         expect(u"?>"sv);
-        // The library counts no line end inside the declaration.
+        // The library counts lines inside the declaration its own way (none for
+        // one after "<?xml"): one over lines is its to read.
         if (line_ != 1) throw Aside{};
     }
 

@@ -750,8 +750,9 @@ TEST(SysXmlQuickScan, SameEventsAsTheLibraryAndStepsAsideForTheRest) {
         {head + u"<q:program xmlns:q='urn:q' q:name='a\u0085b'><q:wave q:id='\u2028'/></q:program>", false},
         {head + open + u"<!-- \u0085 --><q:wave q:id=\"1\"/></q:program>", false},
         {head + open + u"<!--\u2028--><q:wave q:id=\"1\"/></q:program>", false},
-        // Line ends inside the declaration: the library counts none there.
-        {u"<?xml\nversion=\"1.0\" encoding=\"utf-16\"?>\n<q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>",
+        // A line end after "<?xml": the library counts no line for it.
+        {u"<?xml\nversion=\"1.0\" encoding=\"utf-16\"?>\n"
+         u"<q:program xmlns:q='urn:q'><q:wave q:id='1'/></q:program>",
          false},
         // Invalid.
         {head + open + u"</q:program>", false},
