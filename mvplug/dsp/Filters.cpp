@@ -133,9 +133,9 @@ constexpr float kLongFloor = 0.05f;
 // and the frames of such a run taken in one pass.
 constexpr float kExactFloor = 0.01f;
 constexpr int kExactRun = 64;
-// The whole pieces of a call that a plan holds, which a row on one line
-// over all of it smooths in closed form.
-constexpr int kCallPieces = SteppedPlan::MaxFrames / kPiece;
+// The whole pieces of a call of 256 frames, which a row on one line over
+// all of it smooths in closed form.
+constexpr int kCallPieces = 256 / kPiece;
 
 // Whether a stretch whose targets run from first to last takes the exact
 // form, after coefficients for the cutoff last.
@@ -1524,7 +1524,7 @@ template <bool Wide>
                 const F4 heldR = F4{} + lr, heldD = F4{} + ld;
                 const I4 whole = I4{} + kPiece;
                 // The loop below and the rows in one pass where every span is long.
-                if (packed && shapeHolds && last == kCallPieces) {
+                if (packed && shapeHolds && last == kCallPieces && frames == kCallPieces * kPiece) {
 #if MV_FILTER_WIDE
                     if constexpr (Wide)
                         p.callLong = wholeCallWide(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);

@@ -47,7 +47,7 @@ float fastCos(float x);
 // step per frame.
 struct SteppedPlan {
     static constexpr int MaxStretches = 64;
-    static constexpr int MaxFrames = 256;
+    static constexpr int MaxFrames = 512;
     // Stretch j: coefficient c (b0, b1, b2, a1, a2) is start[c][j] at the
     // stretch's start and takes delta[c][j] before every frame; hold[j]: the
     // coefficients of the stretch before, no steps. Rows of stretches, so
@@ -69,7 +69,7 @@ struct SteppedPlan {
 // for FilterStage::runExactLanes: the coefficients of every frame, as the
 // exact form filters it (b2 is b0, as in every low- and high-pass).
 struct ExactRows {
-    static constexpr int MaxFrames = 256;
+    static constexpr int MaxFrames = 512;
     // Three past the frames: the coefficients are written four at a time.
     float b0[MaxFrames + 3], b1[MaxFrames + 3], a1[MaxFrames + 3], a2[MaxFrames + 3];
     int frames = 0, sections = 0;

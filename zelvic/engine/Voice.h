@@ -77,7 +77,12 @@ class Voice {
     };
     enum Flag : std::uint8_t { HeldBySustain = 1, HeldBySostenuto = 2, KeyReleased = 4, Finished = 8 };
     static constexpr int RowCount = 16;
-    static constexpr int SubBlock = 256;
+    // The frames of one call's step: its fixed costs (routing set-up, the
+    // filter's plan, the kernels' set-up) are spread over as many frames as
+    // a host's block commonly gives.
+    static constexpr int SubBlock = 512;
+    // Samples over which a controller row's held value closes on a new one.
+    static constexpr int SmoothingSpan = 256;
     // Samples between two evaluations of the modulator routes at control rate
     // (fewer where an envelope moves fast). At 64 the rows lie within a few dB
     // of where 32 put them against the exact form, and the stretches' fixed
@@ -148,7 +153,7 @@ class Voice {
                              bool linearVelocity);
     static bool isBipolarSource(const Zelvic& plugin, int source);
     void updateModulators(Zelvic& plugin, bool atStart);
-    void refreshParameterRows() { smoothingCountdown = SubBlock; }
+    void refreshParameterRows() { smoothingCountdown = SmoothingSpan; }
     // The steps the lazy idle clocks owe, taken now: before anything reads
     // their phases or changes their steps.
     void catchUpIdle();

@@ -897,7 +897,8 @@ bool Voice::beginCall(Zelvic& plugin, int offset, int frames, Call& call) {
     // 7.
     if (key >= 0) aftertouch = float(channel->keys[std::size_t(key)].pressure) * (1.0f / 127.0f);
     // 8.
-    if (channelChanges & ~std::uint32_t(MvPlug::Channel::ControllerChanged)) smoothingCountdown = SubBlock;
+    if (channelChanges & ~std::uint32_t(MvPlug::Channel::ControllerChanged))
+        smoothingCountdown = SmoothingSpan;
     channelChanges = 0;
     // 9. A held value that jumps here reaches a modulator it drives on the
     // call's first sample, as in the exact form: the first stretch is one

@@ -723,7 +723,7 @@ TEST(FilterStage, LanesFilterAsEachStageAlone) {
         << "first frame after set-up";
     fresh.lastCutoff = 0.1f;
     EXPECT_FALSE(fresh.plan(ctx, 64, nullptr, 0.1f, nullptr, 0, nullptr, 0, 1, p)) << "exact form";
-    EXPECT_FALSE(fresh.plan(ctx, 257, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p))
+    EXPECT_FALSE(fresh.plan(ctx, SteppedPlan::MaxFrames + 1, nullptr, 0.1f, nullptr, 0, nullptr, 0, 8, p))
         << "more than a plan holds";
     // A cutoff near the bottom of its range, held, reached by a row, or
     // where the smoothing still is.
@@ -1343,97 +1343,110 @@ TEST(FilterStage, CutoffLinesSmoothAsTheExactForm) {
 // keep the biquad's rounding in check. Planned and alone the
 // stepped form gives the same samples and states bit for bit, the states
 // those of the exact form up to rounding and the samples close to it.
+// Calls of 256 frames, of a few frames more (whose whole pieces number
+// those of 256) and of 512.
 TEST(FilterStage, SlowLinesOverWholeCallsSmoothAsTheExactForm) {
     const Context ctx = contextAt(48000);
-    constexpr int calls = 10, len = 256;
+    constexpr int calls = 10;
     struct Shape {
         const char* name;
-        // The row of a call, from its value before the call (v, against the
-        // stage's cutoff c) at frame k.
-        float (*at)(float v, float c, int k);
+        // The row of a call of n frames, from its value before the call (v,
+        // against the stage's cutoff c) at frame k.
+        float (*at)(float v, float c, int k, int n);
         bool longSpans;  // whether it takes them
         float freq = 0.45f;
         double bound = -90;  // dB against the exact form
     } shapes[] = {
-        {"line", [](float v, float c, int k) { return v + 6e-6f * c * float(k + 1); }, true},
-        {"falling line", [](float v, float c, int k) { return v - 4e-6f * c * float(k + 1); }, true},
+        {"line", [](float v, float c, int k, int) { return v + 6e-6f * c * float(k + 1); }, true},
+        {"falling line", [](float v, float c, int k, int) { return v - 4e-6f * c * float(k + 1); }, true},
         {"there and back",
-         [](float v, float c, int k) { return v + 2.5e-6f * c * float(k < 128 ? k + 1 : 255 - k); }, true},
+         [](float v, float c, int k, int n) {
+             return v + 2.5e-6f * c * float(k < n / 2 ? k + 1 : n - 1 - k);
+         },
+         true},
         {"first stretch turns",
-         [](float v, float c, int k) { return v + 2e-6f * c * (k < 8 ? 40.0f * float(k) : float(k + 320)); },
+         [](float v, float c, int k, int) {
+             return v + 2e-6f * c * (k < 8 ? 40.0f * float(k) : float(k + 320));
+         },
          true},
         {"last stretch turns",
-         [](float v, float c, int k) {
-             return v + 3e-6f * c * (k < 248 ? float(k) : 248 - 60.0f * float(k - 248));
+         [](float v, float c, int k, int n) {
+             const int turn = n / 8 * 8 - 8;  // the last whole stretch's first frame
+             return v + 3e-6f * c * (k < turn ? float(k) : float(turn) - 60.0f * float(k - turn));
          },
          true},
         {"holds, then moves",
-         [](float v, float c, int k) { return k < 100 ? v : v + 5e-6f * c * float(k - 99); }, true},
+         [](float v, float c, int k, int) { return k < 100 ? v : v + 5e-6f * c * float(k - 99); }, true},
         // Off the line in the third quarter only, slowly enough for long spans.
         {"bump in the third quarter",
-         [](float v, float c, int k) {
-             const float bump = k > 128 && k < 192 ? float(std::min(k - 128, 192 - k)) : 0.0f;
+         [](float v, float c, int k, int n) {
+             const int from = n / 2, to = n * 3 / 4;
+             const float bump = k > from && k < to ? float(std::min(k - from, to - k)) : 0.0f;
              return v + 4e-6f * c * float(k + 1) + 6e-7f * c * bump;
          },
          true},
-        {"fast line", [](float v, float c, int k) { return v + 2e-4f * c * float(k + 1); }, false},
-        {"low line", [](float v, float c, int k) { return v + 4e-6f * c * float(k + 1); }, false, 0.15f, -80},
+        {"fast line", [](float v, float c, int k, int) { return v + 2e-4f * c * float(k + 1); }, false},
+        {"low line", [](float v, float c, int k, int) { return v + 4e-6f * c * float(k + 1); }, false, 0.15f,
+         -80},
     };
-    for (int type : {int(LowPass), int(HighPass)})
-        for (const Shape& shape : shapes) {
-            SCOPED_TRACE(testing::Message() << "type " << type << " " << shape.name);
-            FilterStage exact, stepped, planned;
-            exact.setup(settings(type, type == HighPass ? 0 : 1, shape.freq, 0.4f));
-            // Long enough for the resonance's smoothing to settle.
-            for (int b = 0; b < 100; ++b) {
-                std::vector<float> warm = noise(len, std::uint32_t(b));
-                float* w[1] = {warm.data()};
-                exact.process(ctx, w, len, 1, 0.0f, 0.0f, 0.0f);
-            }
-            stepped = planned = exact;
-            const float c = exact.cutoff;
-            std::vector<float> row(len), in = noise(len * calls, 7), a = in, b = in, p = in;
-            float value = 0;
-            int longSpans = 0, shortSpans = 0;
-            for (int call = 0; call < calls; ++call) {
-                for (int k = 0; k < len; ++k) row[std::size_t(k)] = shape.at(value, c, k);
-                value = row[len - 1];
-                const std::size_t at = std::size_t(call * len);
-                float* fa[1] = {a.data() + at};
-                float* fb[1] = {b.data() + at};
-                exact.process(ctx, fa, len, 1, row.data(), 0.0f, 0.0f);
-                stepped.process(ctx, fb, len, 1, row.data(), 0.0f, 0.0f, 8);
-                SteppedPlan plan;
-                ASSERT_TRUE(planAndRun(planned, ctx, len, row.data(), 0.0f, p.data() + at, plan));
-                const double want = exact.cutoffSmoothing.state;
-                EXPECT_NEAR(stepped.cutoffSmoothing.state, want, 1e-6 * want) << "call " << call;
-                ASSERT_EQ(planned.cutoffSmoothing.state, stepped.cutoffSmoothing.state) << "call " << call;
-                ASSERT_EQ(planned.lastCutoff, stepped.lastCutoff) << "call " << call;
-                ASSERT_EQ(planned.b0, stepped.b0) << "call " << call;
-                if (call == 0) continue;  // the move starting
-                for (int j = 0; j < 32; j += 4) {
-                    bool same = true;
-                    for (int k = 0; k < 5; ++k)
-                        for (int i = 1; i < 4; ++i)
-                            same = same && plan.delta[k][j + i] == plan.delta[k][j] &&
-                                   plan.start[k][j + i] == plan.start[k][j] + float(8 * i) * plan.delta[k][j];
-                    (same ? longSpans : shortSpans)++;
+    for (int len : {256, 261, 512})
+        for (int type : {int(LowPass), int(HighPass)})
+            for (const Shape& shape : shapes) {
+                SCOPED_TRACE(testing::Message() << len << " frames, type " << type << " " << shape.name);
+                FilterStage exact, stepped, planned;
+                exact.setup(settings(type, type == HighPass ? 0 : 1, shape.freq, 0.4f));
+                // Long enough for the resonance's smoothing to settle.
+                for (int b = 0; b < 100; ++b) {
+                    std::vector<float> warm = noise(len, std::uint32_t(b));
+                    float* w[1] = {warm.data()};
+                    exact.process(ctx, w, len, 1, 0.0f, 0.0f, 0.0f);
                 }
+                stepped = planned = exact;
+                const float c = exact.cutoff;
+                std::vector<float> row(len), in = noise(len * calls, 7), a = in, b = in, p = in;
+                float value = 0;
+                int longSpans = 0, shortSpans = 0;
+                for (int call = 0; call < calls; ++call) {
+                    for (int k = 0; k < len; ++k) row[std::size_t(k)] = shape.at(value, c, k, len);
+                    value = row[len - 1];
+                    const std::size_t at = std::size_t(call * len);
+                    float* fa[1] = {a.data() + at};
+                    float* fb[1] = {b.data() + at};
+                    exact.process(ctx, fa, len, 1, row.data(), 0.0f, 0.0f);
+                    stepped.process(ctx, fb, len, 1, row.data(), 0.0f, 0.0f, 8);
+                    SteppedPlan plan;
+                    ASSERT_TRUE(planAndRun(planned, ctx, len, row.data(), 0.0f, p.data() + at, plan));
+                    const double want = exact.cutoffSmoothing.state;
+                    EXPECT_NEAR(stepped.cutoffSmoothing.state, want, 1e-6 * want) << "call " << call;
+                    ASSERT_EQ(planned.cutoffSmoothing.state, stepped.cutoffSmoothing.state)
+                        << "call " << call;
+                    ASSERT_EQ(planned.lastCutoff, stepped.lastCutoff) << "call " << call;
+                    ASSERT_EQ(planned.b0, stepped.b0) << "call " << call;
+                    if (call == 0) continue;  // the move starting
+                    for (int j = 0; j < 32; j += 4) {
+                        bool same = true;
+                        for (int k = 0; k < 5; ++k)
+                            for (int i = 1; i < 4; ++i)
+                                same = same && plan.delta[k][j + i] == plan.delta[k][j] &&
+                                       plan.start[k][j + i] ==
+                                           plan.start[k][j] + float(8 * i) * plan.delta[k][j];
+                        (same ? longSpans : shortSpans)++;
+                    }
+                }
+                EXPECT_EQ(p, b);
+                if (shape.longSpans)
+                    EXPECT_GT(longSpans, shortSpans);
+                else
+                    EXPECT_EQ(longSpans, 0);
+                double sig = 0, diff = 0;
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    sig += double(a[i]) * a[i];
+                    diff += std::pow(double(a[i]) - b[i], 2);
+                }
+                EXPECT_LT(10 * std::log10(diff / sig), shape.bound);
+                std::printf("  %d frames, %s: %.1f dB, long spans %d short %d\n", len, shape.name,
+                            10 * std::log10(diff / sig), longSpans, shortSpans);
             }
-            EXPECT_EQ(p, b);
-            if (shape.longSpans)
-                EXPECT_GT(longSpans, shortSpans);
-            else
-                EXPECT_EQ(longSpans, 0);
-            double sig = 0, diff = 0;
-            for (std::size_t i = 0; i < a.size(); ++i) {
-                sig += double(a[i]) * a[i];
-                diff += std::pow(double(a[i]) - b[i], 2);
-            }
-            EXPECT_LT(10 * std::log10(diff / sig), shape.bound);
-            std::printf("  %s: %.1f dB, long spans %d short %d\n", shape.name, 10 * std::log10(diff / sig),
-                        longSpans, shortSpans);
-        }
 }
 
 // Stepped calls whose every stretch comes below 220 Hz, filtered up to eight
@@ -1479,7 +1492,7 @@ TEST(FilterStage, ExactLanesFilterAsEachStageAlone) {
         {"shaped", Warm, 1, [](int i, int) { return 0.001f * float(i % 3); }, 0.2f, false},
     };
     const int mixes[4][8] = {{2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 1, 2, 1, 1}, {1}};
-    const int calls[] = {203, 256, 64};
+    const int calls[] = {203, 256, 64, 512, 300};
     for (const Case& k : cases)
         for (int slope = 0; slope < 2; ++slope)
             for (int mix = 0; mix < 4; ++mix) {

@@ -563,7 +563,7 @@ TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
     auto wave = sineWave(200, 200000);
     auto wave2 = sineWave(330, 200000);
     const std::uint8_t notes[] = {48, 55, 60, 64, 67};
-    for (int block : {128, 512}) {
+    for (int block : {128, 512, 1024}) {
         auto play = [&](int only) {
             Plugin z;
             z->setSampleRate(48000);
