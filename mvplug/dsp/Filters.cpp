@@ -133,9 +133,14 @@ constexpr float kLongFloor = 0.05f;
 // and the frames of such a run taken in one pass.
 constexpr float kExactFloor = 0.01f;
 constexpr int kExactRun = 64;
-// The whole pieces of a call of 256 frames, which a row on one line over
-// all of it smooths in closed form.
+// The whole pieces of a half of a call of 512 frames (or of a call of 256),
+// which a row on one line over all of it smooths in closed form.
 constexpr int kCallPieces = 256 / kPiece;
+constexpr int kCallFrames = kCallPieces * kPiece;
+// The halves of a call that takes the closed form: 0 where it cannot.
+constexpr int callHalves(int frames) {
+    return frames == kCallFrames ? 1 : frames == 2 * kCallFrames ? 2 : 0;
+}
 
 // Whether a stretch whose targets run from first to last takes the exact
 // form, after coefficients for the cutoff last.
@@ -1028,14 +1033,19 @@ template <int Channels, int Sections, bool Wide, typename Mod>
                               resonanceSmoothing.state &&
                           static_cast<float>(resonanceSmoothing.state) == lr;
     auto cutoffAt = [&](int k) { return clamp(base + mod.c(k), kMinCutoff, kMaxCutoff); };
-    // A whole call whose row lies on one line takes the states of callLine
-    // in its spans, as plans take them, where no stretch comes low.
-    CallLine call;
+    // A whole call whose row lies on one line over each half takes the
+    // states of callLine in its spans, as plans take them, where no
+    // stretch comes low.
+    CallLine call[2];
     bool wholeCall = false;
     if constexpr (rowForm) {
-        wholeCall = prefix && resonanceStays && frames == kCallPieces * kPiece &&
-                    callLine(cutoffPieces, mod.cutoff, base, cutoffSmoothing.state, lc, call);
-        for (int j = 0; j < kCallPieces && wholeCall; ++j)
+        const int halves = callHalves(frames);
+        wholeCall = prefix && resonanceStays && halves > 0 &&
+                    callLine(cutoffPieces, mod.cutoff, base, cutoffSmoothing.state, lc, call[0]);
+        if (wholeCall && halves == 2)
+            wholeCall = callLine(cutoffPieces, mod.cutoff + kCallFrames, base, call[0].state[kCallPieces - 1],
+                                 call[0].c[kCallPieces - 1], call[1]);
+        for (int j = 0; j < frames / kPiece && wholeCall; ++j)
             wholeCall =
                 !(cutoffAt(j * kPiece) < kExactFloor) && !(cutoffAt(j * kPiece + kPiece - 1) < kExactFloor);
     }
@@ -1060,7 +1070,7 @@ template <int Channels, int Sections, bool Wide, typename Mod>
                     cutoffAt(k + spanFrames - 1)))) {
             double states[4];
             if (wholeCall)
-                std::memcpy(states, call.state + k / kPiece, sizeof states);
+                std::memcpy(states, call[k / kCallFrames].state + k % kCallFrames / kPiece, sizeof states);
             else
                 spanStates(cutoffPieces, cutoffSmoothing.state, cutoffAt(k), cutoffAt(k + spanFrames - 1),
                            states);
@@ -1190,19 +1200,20 @@ bool FilterStage::plan(const Modulation::Context& context, int frames, const flo
 
 namespace {
 
-// The rows of a call that callLine took whole: the coefficients for the
-// eight targets at its spans' ends (tc, tr), each span one line from the
-// end of the span before, the stretches starting on it; the operations of
-// the rows of four spans at a time, all eight spans in a vector. Leaves the
-// stage's coefficients at the call's end.
+// The rows of a call (or a half of one, its stretches from stretch from on)
+// that callLine took whole: the coefficients for the eight targets at its
+// spans' ends (tc, tr), each span one line from the end of the span before,
+// the stretches starting on it; the operations of the rows of four spans at
+// a time, all eight spans in a vector. Leaves the stage's coefficients at
+// the end.
 [[gnu::always_inline]] inline void callRows(FilterStage& st, const float* tc, const float* tr,
-                                            float rateRatio, SteppedPlan& out) {
+                                            float rateRatio, SteppedPlan& out, int from) {
     constexpr int spans = kCallPieces / kSpan;
     static_assert(spans == 8 && kSpan == 4);
     F8 ends[5];
     lowHighPassOf(st.type, st.slope, tc, tr, rateRatio, ends);
     // Both passes give b2 as b0.
-    out.evenEnds = sameBits(st.b0, st.b2);
+    out.evenEnds = (from == 0 || out.evenEnds) && sameBits(st.b0, st.b2);
     const float invSpan = 1.0f / float(kSpan * kPiece);
     const F8 twoSpanSteps = F8{0, 1, 2, 3, 0, 1, 2, 3} * float(kPiece);
     float* const coefficients[5] = {&st.b0, &st.b1, &st.b2, &st.a1, &st.a2};
@@ -1222,48 +1233,54 @@ namespace {
         // One store a vector: a copy of arrays of them goes through the stack.
         const F8 from01 = now01 + twoSpanSteps * d01, from23 = now23 + twoSpanSteps * d23,
                  from45 = now45 + twoSpanSteps * d45, from67 = now67 + twoSpanSteps * d67;
-        std::memcpy(out.start[c], &from01, sizeof from01);
-        std::memcpy(out.start[c] + 8, &from23, sizeof from23);
-        std::memcpy(out.start[c] + 16, &from45, sizeof from45);
-        std::memcpy(out.start[c] + 24, &from67, sizeof from67);
-        std::memcpy(out.delta[c], &d01, sizeof d01);
-        std::memcpy(out.delta[c] + 8, &d23, sizeof d23);
-        std::memcpy(out.delta[c] + 16, &d45, sizeof d45);
-        std::memcpy(out.delta[c] + 24, &d67, sizeof d67);
+        std::memcpy(out.start[c] + from, &from01, sizeof from01);
+        std::memcpy(out.start[c] + from + 8, &from23, sizeof from23);
+        std::memcpy(out.start[c] + from + 16, &from45, sizeof from45);
+        std::memcpy(out.start[c] + from + 24, &from67, sizeof from67);
+        std::memcpy(out.delta[c] + from, &d01, sizeof d01);
+        std::memcpy(out.delta[c] + from + 8, &d23, sizeof d23);
+        std::memcpy(out.delta[c] + from + 16, &d45, sizeof d45);
+        std::memcpy(out.delta[c] + from + 24, &d67, sizeof d67);
         *coefficients[c] = end[7];
     }
-    std::fill_n(out.hold, spans * kSpan, false);
+    std::fill_n(out.hold + from, spans * kSpan, false);
 }
 
-// A whole call of the lane planning (kCallPieces pieces at step kPiece,
-// the smoothing's state and targets those of the stage, a resonance that
-// holds at lr and its drive ld) whose row lies on one line and takes long
-// spans throughout (callLine): the smoothing, targets, coefficients and
-// rows of the call, as the planning's loops give them. False, with nothing
-// changed, for any other. Out of line: one copy of its code, called once
-// per call at most.
+// A whole call of the lane planning (one or two halves of kCallPieces
+// pieces at step kPiece, the smoothing's state and targets those of the
+// stage, a resonance that holds at lr and its drive ld) whose row lies on
+// one line over each half and takes long spans throughout (callLine): the
+// smoothing, targets, coefficients and rows of the call, as the planning's
+// loops give them. False, with nothing changed, for any other. Out of line:
+// one copy of its code, called once per call at most.
 [[gnu::always_inline]] inline bool wholeCall(FilterStage& st, const PieceWeights& pieces, const float* row,
                                              float base, float lr, float ld, float rateRatio,
-                                             SteppedPlan& out) {
-    CallLine call;
-    if (!callLine(pieces, row, base, st.cutoffSmoothing.state, st.lastCutoff, call)) return false;
+                                             SteppedPlan& out, int halves) {
+    CallLine call[2];
+    if (!callLine(pieces, row, base, st.cutoffSmoothing.state, st.lastCutoff, call[0])) return false;
+    if (halves == 2 && !callLine(pieces, row + kCallFrames, base, call[0].state[kCallPieces - 1],
+                                 call[0].c[kCallPieces - 1], call[1]))
+        return false;
     constexpr int spans = kCallPieces / kSpan;
-    float tc[spans], tr[spans];
-    for (int q = 0; q < spans; ++q) {
-        tc[q] = call.c[(q + 1) * kSpan - 1];
-        tr[q] = lr;
+    for (int h = 0; h < halves; ++h) {
+        float tc[spans], tr[spans];
+        for (int q = 0; q < spans; ++q) {
+            tc[q] = call[h].c[(q + 1) * kSpan - 1];
+            tr[q] = lr;
+        }
+        callRows(st, tc, tr, rateRatio, out, h * kCallPieces);
     }
-    callRows(st, tc, tr, rateRatio, out);
-    st.cutoffSmoothing.state = call.state[kCallPieces - 1];
-    st.lastCutoff = call.c[kCallPieces - 1];
+    st.cutoffSmoothing.state = call[halves - 1].state[kCallPieces - 1];
+    st.lastCutoff = call[halves - 1].c[kCallPieces - 1];
     st.lastResonance = lr;
     st.lastDrive = ld;
     return true;
 }
 
 [[gnu::noinline]] bool wholeCallDefault(FilterStage& st, const PieceWeights& pieces, const float* row,
-                                        float base, float lr, float ld, float rateRatio, SteppedPlan& out) {
-    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
+                                        float base, float lr, float ld, float rateRatio, SteppedPlan& out,
+                                        int halves) {
+    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out, halves);
 }
 
 #if MV_FILTER_WIDE
@@ -1271,8 +1288,8 @@ namespace {
                                                                      const PieceWeights& pieces,
                                                                      const float* row, float base, float lr,
                                                                      float ld, float rateRatio,
-                                                                     SteppedPlan& out) {
-    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out);
+                                                                     SteppedPlan& out, int halves) {
+    return wholeCall(st, pieces, row, base, lr, ld, rateRatio, out, halves);
 }
 #endif
 
@@ -1524,13 +1541,16 @@ template <bool Wide>
                 const F4 heldR = F4{} + lr, heldD = F4{} + ld;
                 const I4 whole = I4{} + kPiece;
                 // The loop below and the rows in one pass where every span is long.
-                if (packed && shapeHolds && last == kCallPieces && frames == kCallPieces * kPiece) {
+                const int halves = callHalves(frames);
+                if (packed && shapeHolds && halves > 0 && last == frames / kPiece) {
 #if MV_FILTER_WIDE
                     if constexpr (Wide)
-                        p.callLong = wholeCallWide(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);
+                        p.callLong =
+                            wholeCallWide(st, pieces, row, base, lr, ld, rateRatio, *p.job.out, halves);
                     else
 #endif
-                        p.callLong = wholeCallDefault(st, pieces, row, base, lr, ld, rateRatio, *p.job.out);
+                        p.callLong =
+                            wholeCallDefault(st, pieces, row, base, lr, ld, rateRatio, *p.job.out, halves);
                     if (p.callLong) continue;
                 }
                 for (; j0 + kSpan <= last; j0 += kSpan) {

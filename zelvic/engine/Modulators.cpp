@@ -21,9 +21,9 @@ const bool wideRamp = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-alignas(32) constinit const std::array<float, 256> counts = [] {
-    std::array<float, 256> t{};
-    for (int j = 0; j < 256; ++j) t[std::size_t(j)] = float(j);
+alignas(32) constinit const std::array<float, 512> counts = [] {
+    std::array<float, 512> t{};
+    for (int j = 0; j < 512; ++j) t[std::size_t(j)] = float(j);
     return t;
 }();
 
@@ -44,7 +44,7 @@ __attribute__((target("avx2"), always_inline)) inline void squaresOf(float* amp,
                                                                     __m256 kv, __m256 top) {
     const float* const c = counts.data();
     int j = 0;
-    const int table = m < 256 ? m : 256;
+    const int table = m < int(counts.size()) ? m : int(counts.size());
     for (; j + 32 <= table; j += 32) {
         _mm256_storeu_ps(amp + j, squares8<Clamp>(_mm256_load_ps(c + j), bv, sv, kv, top));
         _mm256_storeu_ps(amp + j + 8, squares8<Clamp>(_mm256_load_ps(c + j + 8), bv, sv, kv, top));

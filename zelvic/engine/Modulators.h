@@ -282,9 +282,9 @@ namespace detail {
 #define ZV_RAMP_WIDE 1
 // Whether the processor runs 256-bit lanes: squaresRun8 may be called.
 extern const bool wideRamp;
-// The whole numbers 0 to 255 as floats: the counts a stretch's lanes
-// multiply, read in place of a vector of counts stepped along.
-alignas(32) extern const std::array<float, 256> counts;
+// The whole numbers 0 to 511 (a call's frames) as floats: the counts a
+// stretch's lanes multiply, read in place of a vector of counts stepped along.
+alignas(32) extern const std::array<float, 512> counts;
 // amp[j] = min((b + j s)^2 gk, g) for j below m (at least 8), eight at a
 // time, lane by lane the four-lane arithmetic; returns m. Without clamp the
 // caller knows every product to stay below g: the minimum would keep it.

@@ -573,7 +573,7 @@ TEST(Modulators, WideRunsMatchTheOneLaneFormAtEveryLength) {
     } lines[] = {{0.9f, -0.0013f, 0.8f, 0.75f}, {0.01f, 0.0021f, 1.3f, 0.5f}, {0.7f, 1e-7f, 2.0f, 0.9f},
                  {0.02f, 0.003f, 0.9f, 1.0f}};
     for (const Line& l : lines)
-        for (int m = 8; m <= 300; ++m) {
+        for (int m = 8; m <= 600; ++m) {
             std::vector<float> want(std::size_t(m), 0.0f), got(std::size_t(m) + 1, -1.0f), row(std::size_t(m) + 1, -1.0f);
             bool below = true;
             for (int j = 0; j < m; ++j) {
@@ -588,7 +588,7 @@ TEST(Modulators, WideRunsMatchTheOneLaneFormAtEveryLength) {
                     ASSERT_EQ(got[std::size_t(j)], want[std::size_t(j)]) << "squares " << clamp << ", m " << m << " at " << j;
                 ASSERT_EQ(got[std::size_t(m)], -1.0f) << "m " << m;
             }
-            if (m > 256) continue;
+            if (m > int(detail::counts.size())) continue;
             detail::rampRun8(row.data(), m, l.b, l.s, detail::counts.data());
             for (int j = 0; j < m; ++j)
                 ASSERT_EQ(row[std::size_t(j)], l.b + l.s * float(j)) << "line, m " << m << " at " << j;
