@@ -2592,10 +2592,20 @@ void FilterStage::runLanesDefault(const Lane* lanes, int count) {
 bool FilterStage::exactRows(const Modulation::Context& context, int frames, int channelCount,
                             const PlanJob& job, int step, ExactRows& out) {
 #if MV_FILTER_WIDE
-    if (!wideLanes) return false;
+    return wideLanes && exactRowsWide(context, frames, channelCount, job, step, out);
 #else
+    (void)context, (void)frames, (void)channelCount, (void)job, (void)step, (void)out;
     return false;
 #endif
+}
+
+#if MV_FILTER_WIDE
+// The coefficients eight frames at a time: the same operations lane by lane
+// as four at a time, without fused products.
+__attribute__((target("avx2"))) bool FilterStage::exactRowsWide(const Modulation::Context& context,
+                                                                int frames, int channelCount,
+                                                                const PlanJob& job, int step,
+                                                                ExactRows& out) {
     if (!(type == LowPass || type == HighPass) || slope == Slope6dB) return false;
     if (step <= 1 || frames <= 0 || frames > ExactRows::MaxFrames || channelCount < 1 || channelCount > 2)
         return false;
@@ -2615,7 +2625,7 @@ bool FilterStage::exactRows(const Modulation::Context& context, int frames, int 
     // Every frame's cutoff target first, four at a time where it is a row
     // (clamp4 takes clamp's operations); then every frame's smoothed
     // targets in their place: those of the last frame that moved.
-    float tc[ExactRows::MaxFrames + 3], tr[ExactRows::MaxFrames + 3];
+    float tc[ExactRows::MaxFrames + 7], tr[ExactRows::MaxFrames + 7];
     if (const float* const row = job.cutoffRow) {
         int i = 0;
         for (; i + 4 <= frames; i += 4) {
@@ -2663,24 +2673,24 @@ bool FilterStage::exactRows(const Modulation::Context& context, int frames, int 
     if (first < frames) {
         // A frame that holds its targets gets the coefficients of the last
         // that moved: those of its targets.
-        for (int q = frames; q < frames + 3; ++q) {
+        for (int q = frames; q < frames + 7; ++q) {
             tc[q] = tc[frames - 1];
             tr[q] = tr[frames - 1];
         }
         const float rateRatio = static_cast<float>(context.rateRatio);
-        F4 rows[5];
+        F8 rows[5];
         int done = first;
-        for (; done < frames; done += 4) {
+        for (; done < frames; done += 8) {
             lowHighPassOf(type, slope, tc + done, tr + done, rateRatio, rows);
             float* const to[4] = {out.b0 + done, out.b1 + done, out.a1 + done, out.a2 + done};
             const int from[4] = {0, 1, 3, 4};
             for (int c = 0; c < 4; ++c) {
-                const F4 v = rows[from[c]] + 0.0f;
+                const F8 v = rows[from[c]] + 0.0f;
                 std::memcpy(to[c], &v, sizeof v);
             }
         }
         // The last set as it came, for the coefficients in use.
-        const int at = frames - 1 - (done - 4);
+        const int at = frames - 1 - (done - 8);
         b0 = rows[0][at];
         b1 = rows[1][at];
         b2 = rows[2][at];
@@ -2696,6 +2706,7 @@ bool FilterStage::exactRows(const Modulation::Context& context, int frames, int 
     out.sections = slope == Slope24dB ? 2 : 1;
     return true;
 }
+#endif
 
 #if MV_FILTER_WIDE
 namespace {

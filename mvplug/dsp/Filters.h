@@ -70,8 +70,8 @@ struct SteppedPlan {
 // exact form filters it (b2 is b0, as in every low- and high-pass).
 struct ExactRows {
     static constexpr int MaxFrames = 512;
-    // Three past the frames: the coefficients are written four at a time.
-    float b0[MaxFrames + 3], b1[MaxFrames + 3], a1[MaxFrames + 3], a2[MaxFrames + 3];
+    // Seven past the frames: the coefficients are written eight at a time.
+    float b0[MaxFrames + 7], b1[MaxFrames + 7], a1[MaxFrames + 7], a2[MaxFrames + 7];
     int frames = 0, sections = 0;
 };
 
@@ -209,6 +209,10 @@ struct FilterStage {
     __attribute__((target("avx2"))) static void planLanesWide(const Modulation::Context& context,
                                                               FilterStage* const* stages, const PlanJob* jobs,
                                                               int count, int frames, int step);
+    // exactRows' body: the exact lanes run in 256-bit vectors alone.
+    __attribute__((target("avx2"))) bool exactRowsWide(const Modulation::Context& context, int frames,
+                                                       int channelCount, const PlanJob& job, int step,
+                                                       ExactRows& out);
 #endif
     void computeCoefficients(float c, float r, float d, float rateRatio);
     bool track(const Modulation::Context& context, float c, float r, float d);
