@@ -2599,41 +2599,14 @@ bool FilterStage::exactRows(const Modulation::Context& context, int frames, int 
 #endif
 }
 
-void FilterStage::exactRowsPair(const Modulation::Context& context, int frames, int step,
-                                FilterStage* const (&stages)[2], const int (&channelCount)[2],
-                                const PlanJob* const (&jobs)[2], ExactRows* const (&out)[2], bool (&ok)[2]) {
 #if MV_FILTER_WIDE
-    if (wideLanes) {
-        exactRowsPairWide(context, frames, step, stages, channelCount, jobs, out, ok);
-        return;
-    }
-#else
-    (void)context, (void)frames, (void)step, (void)stages, (void)channelCount, (void)jobs, (void)out;
-#endif
-    ok[0] = ok[1] = false;
-}
-
-#if MV_FILTER_WIDE
-namespace {
-
-// One call of the exact lanes' rows under way: the frames' targets, then
-// their smoothed targets in place, and the smoothing.
-struct ExactCall {
-    float tc[ExactRows::MaxFrames + 7], tr[ExactRows::MaxFrames + 7];
-    float heldResonance = 0, d = 0;
-    double heldTerm = 0;
-    ExactSmoothing sm;
-    int first = 0;  // the first frame whose targets moved
-    explicit ExactCall(const FilterStage& st)
-        : sm(st.cutoffSmoothing, st.resonanceSmoothing, st.lastCutoff, st.lastResonance, st.lastDrive) {}
-};
-
-// Whether the stage can take the call in the exact lanes, and its frames'
-// cutoff targets, four at a time where they are a row (clamp4 takes
-// clamp's operations). Nothing of the stage changes.
-__attribute__((target("avx2"))) bool exactBegin(const FilterStage& st, int frames, int channelCount,
-                                                const FilterStage::PlanJob& job, int step, ExactCall& c) {
-    if (!(st.type == LowPass || st.type == HighPass) || st.slope == Slope6dB) return false;
+// The coefficients eight frames at a time: the same operations lane by lane
+// as four at a time, without fused products.
+__attribute__((target("avx2"))) bool FilterStage::exactRowsWide(const Modulation::Context& context,
+                                                                int frames, int channelCount,
+                                                                const PlanJob& job, int step,
+                                                                ExactRows& out) {
+    if (!(type == LowPass || type == HighPass) || slope == Slope6dB) return false;
     if (step <= 1 || frames <= 0 || frames > ExactRows::MaxFrames || channelCount < 1 || channelCount > 2)
         return false;
     // Rows that hold their value are values, as process takes them.
@@ -2645,57 +2618,57 @@ __attribute__((target("avx2"))) bool exactBegin(const FilterStage& st, int frame
         resonanceValue = job.resonanceRow[0];
         driveValue = job.driveRow[0];
     }
-    const float base = st.cutoff;
-    c.d = st.drive + driveValue;
-    if (c.d != 0) return false;  // the shaper
+    const float base = cutoff, d = drive + driveValue;
+    if (d != 0) return false;  // the shaper
     // Frames before the first that moves take the coefficients in use.
-    if (!sameBits(st.b0, st.b2)) return false;
+    if (!sameBits(b0, b2)) return false;
+    // Every frame's cutoff target first, four at a time where it is a row
+    // (clamp4 takes clamp's operations); then every frame's smoothed
+    // targets in their place: those of the last frame that moved.
+    float tc[ExactRows::MaxFrames + 7], tr[ExactRows::MaxFrames + 7];
     if (const float* const row = job.cutoffRow) {
         int i = 0;
         for (; i + 4 <= frames; i += 4) {
             F4 x;
             std::memcpy(&x, row + i, sizeof x);
             x = clamp4(base + x, kMinCutoff, kMaxCutoff);
-            std::memcpy(c.tc + i, &x, sizeof x);
+            std::memcpy(tc + i, &x, sizeof x);
         }
-        for (; i < frames; ++i) c.tc[i] = clamp(base + row[i], kMinCutoff, kMaxCutoff);
+        for (; i < frames; ++i) tc[i] = clamp(base + row[i], kMinCutoff, kMaxCutoff);
     } else {
-        std::fill_n(c.tc, frames, clamp(base + job.cutoffValue, kMinCutoff, kMaxCutoff));
+        std::fill_n(tc, frames, clamp(base + job.cutoffValue, kMinCutoff, kMaxCutoff));
     }
-    c.heldResonance = clamp(st.resonance + resonanceValue, 0.0f, 1.0f);
-    c.heldTerm = c.heldResonance * c.sm.rb;
-    c.first = frames;
-    return true;
-}
-
-// Whether the stretch [k, k1) comes low, as the exact form takes it.
-inline bool exactComesLow(const ExactCall& c, int k, int k1) {
-    return comesLow(c.sm.lc, c.tc[k], c.tc[k1 - 1]);
-}
-
-// Frame i's smoothing: its smoothed targets in place of its targets.
-[[gnu::always_inline]] inline void exactFrame(ExactCall& c, int i) {
-    const bool moved = c.sm.step<true>(c.tc[i], c.heldResonance, c.d, false, c.heldTerm);
-    c.tc[i] = c.sm.lc;
-    c.tr[i] = c.sm.lr;
-    if (moved && c.first > i) c.first = i;
-}
-
-// The coefficients eight frames at a time (the same operations lane by
-// lane as four at a time, without fused products) and the stage's state
-// after the call.
-__attribute__((target("avx2"))) void exactFinish(FilterStage& st, ExactCall& c,
-                                                 const Modulation::Context& context, int frames,
-                                                 ExactRows& out) {
-    const int first = c.first;
-    float* const tc = c.tc;
-    float* const tr = c.tr;
+    const float heldResonance = clamp(resonance + resonanceValue, 0.0f, 1.0f);
+    ExactSmoothing sm(cutoffSmoothing, resonanceSmoothing, lastCutoff, lastResonance, lastDrive);
+    const double heldTerm = heldResonance * sm.rb;
+    int first = frames;
+    for (int k = 0; k < frames;) {
+        const int k1 = frames - k < step ? frames : k + step;
+        if (!comesLow(sm.lc, tc[k], tc[k1 - 1])) return false;
+        int i = k;
+        if (first == frames)
+            for (; i < k1; ++i) {
+                const bool moved = sm.step<true>(tc[i], heldResonance, d, false, heldTerm);
+                tc[i] = sm.lc;
+                tr[i] = sm.lr;
+                if (moved) {
+                    first = i++;
+                    break;
+                }
+            }
+        for (; i < k1; ++i) {
+            sm.step<true>(tc[i], heldResonance, d, false, heldTerm);
+            tc[i] = sm.lc;
+            tr[i] = sm.lr;
+        }
+        k = k1;
+    }
     // Plus 0, as the exact form takes them into vectors.
     for (int i = 0; i < first; ++i) {
-        out.b0[i] = st.b0 + 0.0f;
-        out.b1[i] = st.b1 + 0.0f;
-        out.a1[i] = st.a1 + 0.0f;
-        out.a2[i] = st.a2 + 0.0f;
+        out.b0[i] = b0 + 0.0f;
+        out.b1[i] = b1 + 0.0f;
+        out.a1[i] = a1 + 0.0f;
+        out.a2[i] = a2 + 0.0f;
     }
     if (first < frames) {
         // A frame that holds its targets gets the coefficients of the last
@@ -2708,76 +2681,30 @@ __attribute__((target("avx2"))) void exactFinish(FilterStage& st, ExactCall& c,
         F8 rows[5];
         int done = first;
         for (; done < frames; done += 8) {
-            lowHighPassOf(st.type, st.slope, tc + done, tr + done, rateRatio, rows);
+            lowHighPassOf(type, slope, tc + done, tr + done, rateRatio, rows);
             float* const to[4] = {out.b0 + done, out.b1 + done, out.a1 + done, out.a2 + done};
             const int from[4] = {0, 1, 3, 4};
-            for (int k = 0; k < 4; ++k) {
-                const F8 v = rows[from[k]] + 0.0f;
-                std::memcpy(to[k], &v, sizeof v);
+            for (int c = 0; c < 4; ++c) {
+                const F8 v = rows[from[c]] + 0.0f;
+                std::memcpy(to[c], &v, sizeof v);
             }
         }
         // The last set as it came, for the coefficients in use.
         const int at = frames - 1 - (done - 8);
-        st.b0 = rows[0][at];
-        st.b1 = rows[1][at];
-        st.b2 = rows[2][at];
-        st.a1 = rows[3][at];
-        st.a2 = rows[4][at];
+        b0 = rows[0][at];
+        b1 = rows[1][at];
+        b2 = rows[2][at];
+        a1 = rows[3][at];
+        a2 = rows[4][at];
     }
-    st.cutoffSmoothing.state = c.sm.cs;
-    st.resonanceSmoothing.state = c.sm.rs;
-    st.lastCutoff = c.sm.lc;
-    st.lastResonance = c.sm.lr;
-    st.lastDrive = c.sm.ld;
+    cutoffSmoothing.state = sm.cs;
+    resonanceSmoothing.state = sm.rs;
+    lastCutoff = sm.lc;
+    lastResonance = sm.lr;
+    lastDrive = sm.ld;
     out.frames = frames;
-    out.sections = st.slope == Slope24dB ? 2 : 1;
-}
-
-}  // namespace
-
-__attribute__((target("avx2"))) bool FilterStage::exactRowsWide(const Modulation::Context& context,
-                                                                int frames, int channelCount,
-                                                                const PlanJob& job, int step,
-                                                                ExactRows& out) {
-    ExactCall c(*this);
-    if (!exactBegin(*this, frames, channelCount, job, step, c)) return false;
-    for (int k = 0; k < frames;) {
-        const int k1 = frames - k < step ? frames : k + step;
-        if (!exactComesLow(c, k, k1)) return false;
-        for (int i = k; i < k1; ++i) exactFrame(c, i);
-        k = k1;
-    }
-    exactFinish(*this, c, context, frames, out);
+    out.sections = slope == Slope24dB ? 2 : 1;
     return true;
-}
-
-// Two calls' smoothing side by side: each frame's step waits on the one
-// before it, and the other call's step fills the wait.
-__attribute__((target("avx2"))) void FilterStage::exactRowsPairWide(
-    const Modulation::Context& context, int frames, int step, FilterStage* const (&stages)[2],
-    const int (&channelCount)[2], const PlanJob* const (&jobs)[2], ExactRows* const (&out)[2],
-    bool (&ok)[2]) {
-    ExactCall a(*stages[0]), b(*stages[1]);
-    ok[0] = exactBegin(*stages[0], frames, channelCount[0], *jobs[0], step, a);
-    ok[1] = exactBegin(*stages[1], frames, channelCount[1], *jobs[1], step, b);
-    for (int k = 0; k < frames && (ok[0] || ok[1]);) {
-        const int k1 = frames - k < step ? frames : k + step;
-        ok[0] = ok[0] && exactComesLow(a, k, k1);
-        ok[1] = ok[1] && exactComesLow(b, k, k1);
-        if (ok[0] && ok[1]) {
-            for (int i = k; i < k1; ++i) {
-                exactFrame(a, i);
-                exactFrame(b, i);
-            }
-        } else if (ok[0]) {
-            for (int i = k; i < k1; ++i) exactFrame(a, i);
-        } else if (ok[1]) {
-            for (int i = k; i < k1; ++i) exactFrame(b, i);
-        }
-        k = k1;
-    }
-    if (ok[0]) exactFinish(*stages[0], a, context, frames, *out[0]);
-    if (ok[1]) exactFinish(*stages[1], b, context, frames, *out[1]);
 }
 #endif
 

@@ -179,14 +179,6 @@ struct FilterStage {
     // channels, or no 256-bit vectors.
     bool exactRows(const Modulation::Context& context, int frames, int channelCount, const PlanJob& job,
                    int step, ExactRows& out);
-    // Whether exactRows may take a call of this stage's kind at all.
-    bool exactKind() const { return (type == LowPass || type == HighPass) && slope != Slope6dB; }
-    // exactRows for the calls of two stages (of the same frames and step)
-    // at once, their smoothing side by side: ok[k] tells whether stage k
-    // took its call, which leaves each stage as exactRows alone would.
-    static void exactRowsPair(const Modulation::Context& context, int frames, int step,
-                              FilterStage* const (&stages)[2], const int (&channelCount)[2],
-                              const PlanJob* const (&jobs)[2], ExactRows* const (&out)[2], bool (&ok)[2]);
     // One channel of a call that exactRows took: its frames in place and its history.
     struct ExactLane {
         float* io;
@@ -221,12 +213,6 @@ struct FilterStage {
     __attribute__((target("avx2"))) bool exactRowsWide(const Modulation::Context& context, int frames,
                                                        int channelCount, const PlanJob& job, int step,
                                                        ExactRows& out);
-    __attribute__((target("avx2"))) static void exactRowsPairWide(const Modulation::Context& context,
-                                                                  int frames, int step,
-                                                                  FilterStage* const (&stages)[2],
-                                                                  const int (&channelCount)[2],
-                                                                  const PlanJob* const (&jobs)[2],
-                                                                  ExactRows* const (&out)[2], bool (&ok)[2]);
 #endif
     void computeCoefficients(float c, float r, float d, float rateRatio);
     bool track(const Modulation::Context& context, float c, float r, float d);

@@ -617,44 +617,10 @@ void Zelvic::renderVoicesInLanes(int offset, int frames) {
         plannedSlots = 0;
         planned = lanes = 0;
     };
-    auto runExactLanes = [&](int g) {
+    auto runExact = [&](int g) {
         if (exactLanes[g] > 0) FilterStage::runExactLanes(exact[g], exactLanes[g]);
         for (int k = 0; k < exactCount[g]; ++k) pending &= ~(1u << exactSlot[g][k]);
         exactLanes[g] = exactCount[g] = 0;
-    };
-    // A voice whose exactRows took its call joins the exact lanes.
-    auto takeExact = [&](int g, int slot, FilterStage& f) {
-        Voice::Tail& t = laneTails_[std::size_t(slot)];
-        if (exactLanes[g] > 0 && (exactLanes[g] + t.channels > 8 || exactFrames[g] != t.frames))
-            runExactLanes(g);
-        for (int ch = 0; ch < t.channels; ++ch)
-            exact[g][exactLanes[g]++] = {t.audio[ch], f.history[ch], &exactRows[std::size_t(slot)]};
-        exactFrames[g] = t.frames;
-        exactSlot[g][exactCount[g]++] = slot;
-        pending |= 1u << slot;
-        t.planned = true;
-        if (exactLanes[g] == 8) runExactLanes(g);
-    };
-    // The exact rows of two voices are made side by side: the first of a
-    // pair waits (pending, so that it does not mix) for the second.
-    struct HeldExact {
-        int slot = -1;
-        FilterStage* filter = nullptr;
-        FilterStage::PlanJob job{};
-    } held[2];
-    auto settleHeld = [&](int g) {
-        const int slot = held[g].slot;
-        if (slot < 0) return;
-        held[g].slot = -1;
-        pending &= ~(1u << slot);
-        const Voice::Tail& t = laneTails_[std::size_t(slot)];
-        if (held[g].filter->exactRows(context, t.frames, t.channels, held[g].job, t.filterStep,
-                                      exactRows[std::size_t(slot)]))
-            takeExact(g, slot, *held[g].filter);
-    };
-    auto runExact = [&](int g) {
-        settleHeld(g);
-        runExactLanes(g);
     };
     // Mixes the waiting voices in their order up to the first whose filter
     // still waits in lanes, and frees their slots.
@@ -718,33 +684,22 @@ void Zelvic::renderVoicesInLanes(int offset, int frames) {
                 stages[planned++] = &v->filter;
                 lanes += t.channels;
                 if (lanes == 8) runPlanned();
-            } else if (v->filter.exactKind()) {
+            } else {
                 // Lanes that cannot take the voice filter first: exactRows
-                // moves the stage on, for this voice and the one held
-                // back for it where their calls match.
+                // moves the stage on.
                 const int g = v->filter.slope == MvPlug::Filters::Slope24dB ? 1 : 0;
-                HeldExact& h = held[g];
-                const Voice::Tail* const other = h.slot >= 0 ? &laneTails_[std::size_t(h.slot)] : nullptr;
-                if (other && other->frames == t.frames && other->filterStep == t.filterStep) {
-                    FilterStage* const both[2] = {h.filter, &v->filter};
-                    const int channels[2] = {other->channels, t.channels};
-                    const FilterStage::PlanJob* const pair[2] = {&h.job, &jobs[planned]};
-                    MvPlug::Filters::ExactRows* const rows[2] = {&exactRows[std::size_t(h.slot)],
-                                                                 &exactRows[std::size_t(slot)]};
-                    bool ok[2];
-                    FilterStage::exactRowsPair(context, t.frames, t.filterStep, both, channels, pair, rows,
-                                               ok);
-                    const int first = h.slot;
-                    h.slot = -1;
-                    pending &= ~(1u << first);
-                    if (ok[0]) takeExact(g, first, *both[0]);
-                    if (ok[1]) takeExact(g, slot, v->filter);
-                } else {
-                    settleHeld(g);
-                    h.slot = slot;
-                    h.filter = &v->filter;
-                    h.job = jobs[planned];
+                if (exactLanes[g] > 0 && (exactLanes[g] + t.channels > 8 || exactFrames[g] != t.frames))
+                    runExact(g);
+                if (v->filter.exactRows(context, t.frames, t.channels, jobs[planned], t.filterStep,
+                                        exactRows[std::size_t(slot)])) {
+                    for (int ch = 0; ch < t.channels; ++ch)
+                        exact[g][exactLanes[g]++] = {t.audio[ch], v->filter.history[ch],
+                                                     &exactRows[std::size_t(slot)]};
+                    exactFrames[g] = t.frames;
+                    exactSlot[g][exactCount[g]++] = slot;
                     pending |= 1u << slot;
+                    t.planned = true;
+                    if (exactLanes[g] == 8) runExact(g);
                 }
             }
             waiting[count] = slot;

@@ -1530,44 +1530,24 @@ TEST(FilterStage, ExactLanesFilterAsEachStageAlone) {
                     ExactRows rows[S];
                     FilterStage::ExactLane l[S];
                     int count = 0;
-                    FilterStage::PlanJob jobs[S];
-                    FilterStage before[S];
                     for (int v = 0; v < voices; ++v) {
+                        const int channels = mixes[mix][v];
                         cm[v].resize(std::size_t(n));
                         for (int i = 0; i < n; ++i) cm[v][std::size_t(i)] = k.cutoff(i, v);
                         for (int c = 0; c < 2; ++c) {
                             io[v][c] = noise(std::size_t(n), 100 * std::uint32_t(v) + std::uint32_t(c + n));
                             ref[v][c] = io[v][c];
                         }
-                        jobs[v] = {k.rows ? cm[v].data() : nullptr,
-                                   cm[v][0],
-                                   k.rows == 2 ? rm.data() : nullptr,
-                                   0.0f,
-                                   k.rows == 2 ? dm.data() : nullptr,
-                                   0.0f,
-                                   nullptr};
-                        before[v] = lanes[v];
-                    }
-                    // Alone, or two stages at a time (the last of an odd count alone).
-                    bool took[S] = {};
-                    const bool pairs = (mix + n) % 2 == 1;
-                    for (int v = 0; v < voices; ++v) {
-                        if (pairs && v + 1 < voices) {
-                            FilterStage* const two[2] = {&lanes[v], &lanes[v + 1]};
-                            const int channels[2] = {mixes[mix][v], mixes[mix][v + 1]};
-                            const FilterStage::PlanJob* const pair[2] = {&jobs[v], &jobs[v + 1]};
-                            ExactRows* const out[2] = {&rows[v], &rows[v + 1]};
-                            bool ok[2];
-                            FilterStage::exactRowsPair(ctx, n, 8, two, channels, pair, out, ok);
-                            took[v] = ok[0];
-                            took[++v] = ok[1];
-                        } else {
-                            took[v] = lanes[v].exactRows(ctx, n, mixes[mix][v], jobs[v], 8, rows[v]);
-                        }
-                    }
-                    for (int v = 0; v < voices; ++v) {
-                        const int channels = mixes[mix][v];
-                        ASSERT_EQ(k.taken, took[v]) << "stage " << v << (pairs ? ", in pairs" : "");
+                        const FilterStage::PlanJob job{k.rows ? cm[v].data() : nullptr,
+                                                       cm[v][0],
+                                                       k.rows == 2 ? rm.data() : nullptr,
+                                                       0.0f,
+                                                       k.rows == 2 ? dm.data() : nullptr,
+                                                       0.0f,
+                                                       nullptr};
+                        const FilterStage before = lanes[v];
+                        ASSERT_EQ(k.taken, lanes[v].exactRows(ctx, n, channels, job, 8, rows[v]))
+                            << "stage " << v;
                         auto alike = [&](FilterStage& st, std::vector<float>(&x)[2]) {
                             float* p[2] = {x[0].data(), x[1].data()};
                             if (k.rows == 0)
@@ -1582,7 +1562,7 @@ TEST(FilterStage, ExactLanesFilterAsEachStageAlone) {
                             for (int c = 0; c < channels; ++c)
                                 l[count++] = {io[v][c].data(), lanes[v].history[c], &rows[v]};
                         } else {
-                            ASSERT_TRUE(sameState(before[v], lanes[v])) << "stage " << v << " changed";
+                            ASSERT_TRUE(sameState(before, lanes[v])) << "stage " << v << " changed";
                             alike(lanes[v], io[v]);
                         }
                     }
@@ -1605,30 +1585,4 @@ TEST(FilterStage, ExactLanesFilterAsEachStageAlone) {
     ExactRows rows;
     EXPECT_FALSE(s.exactRows(ctx, 64, 2, {c.data(), 0, r.data(), 0, d.data(), 0, nullptr}, 8, rows));
     EXPECT_TRUE(sameState(before, s));
-    // In a pair beside one that takes its call, either way round, it is
-    // declined as alone and the other takes its call as alone.
-    for (int at = 0; at < 2; ++at) {
-        FilterStage low, lowAlone, moving = before;
-        low.setup(settings(LowPass, 1, 0.05f, 0.3f));
-        std::vector<float> warm = noise(64, 9);
-        float* w[2] = {warm.data(), warm.data()};
-        low.process(ctx, w, 64, 1, 0.001f, 0.0f, 0.0f, 8);
-        lowAlone = low;
-        const FilterStage::PlanJob still{nullptr, 0.001f, nullptr, 0, nullptr, 0, nullptr},
-            rowMoves{c.data(), 0, r.data(), 0, d.data(), 0, nullptr};
-        ExactRows pairRows[2], aloneRows;
-        FilterStage* const two[2] = {at ? &moving : &low, at ? &low : &moving};
-        const int channels[2] = {at ? 2 : 1, at ? 1 : 2};
-        const FilterStage::PlanJob* const jobs[2] = {at ? &rowMoves : &still, at ? &still : &rowMoves};
-        ExactRows* const out[2] = {&pairRows[0], &pairRows[1]};
-        bool ok[2];
-        FilterStage::exactRowsPair(ctx, 64, 8, two, channels, jobs, out, ok);
-        EXPECT_TRUE(ok[at ? 1 : 0]);
-        EXPECT_FALSE(ok[at ? 0 : 1]);
-        EXPECT_TRUE(sameState(before, moving));
-        ASSERT_TRUE(lowAlone.exactRows(ctx, 64, 1, still, 8, aloneRows));
-        EXPECT_TRUE(sameState(lowAlone, low));
-        EXPECT_EQ(0, std::memcmp(aloneRows.b0, pairRows[at ? 1 : 0].b0, sizeof(float) * 64));
-        EXPECT_EQ(0, std::memcmp(aloneRows.a2, pairRows[at ? 1 : 0].a2, sizeof(float) * 64));
-    }
 }

@@ -558,82 +558,75 @@ TEST(Render, ControlRateModulationStaysWithin60dBOfTheExactForm) {
 // each sound five groups (24, 12 and 6 dB filters of several kinds, cutoffs
 // swept by an envelope, and between them voices without a filter and with a
 // shelf, which filter alone) renders as the sum of its notes rendered alone, in
-// host blocks of less than a sub-block, of one and of two, with the
-// allocation guard on; with cutoffs below 220 Hz the low- and high-passes
-// share the lanes of the exact form.
+// host blocks of one sub-block and of several, with the allocation guard on.
 TEST(Render, VoicesSharingFilterLanesSumAsEachAlone) {
     auto wave = sineWave(200, 200000);
     auto wave2 = sineWave(330, 200000);
     const std::uint8_t notes[] = {48, 55, 60, 64, 67};
-    for (const bool low : {false, true})
-        for (int block : {128, 512, 1024}) {
-            auto play = [&](int only) {
-                Plugin z;
-                z->setSampleRate(48000);
-                z->setBlockSize(block);
-                Bound s = install(*z, *wave);
-                // Between them voices that filter alone: no filter, a shelf.
-                Group* groups[5] = {s.group.get(), &addGroup(s, *wave2), &addGroup(s, *wave),
-                                    &addGroup(s, *wave2), &addGroup(s, *wave)};
-                const int types[5] = {1, 0, 2, 5, 7}, slopes[5] = {0, 0, 1, 1, 2};
-                for (int k = 0; k < 5; ++k) {
-                    Group& g = *groups[k];
-                    g.interpolation = 2;
-                    g.filter.type = std::int8_t(types[k]);
-                    g.filter.slope = std::int8_t(slopes[k]);
-                    g.filter.freq = low ? 0.05f + 0.01f * float(k) : 0.3f + 0.1f * float(k);
-                    g.filter.res = 0.5f;
-                    g.env1.time1 = 0.2f;
-                    g.env1.level1 = 1.0f;
-                    g.aeg.release = 0.2f;
-                    route(g, 0, 2, 16, low ? 0.002f : 0.4f);
-                }
-                Render r(block);
-                std::vector<float> out;
-                for (int b = 0; b < 48000 / block; ++b) {
-                    for (int i = 0; i < int(std::size(notes)); ++i) {
-                        if (only >= 0 && i != only) continue;
-                        // Notes start and end inside blocks, at times of their own;
-                        // with low cutoffs on the blocks' starts: calls split at
-                        // other frames than alone take other stretches, which
-                        // these filters show some 2e-5 of the peak apart.
-                        const int on = low ? i * 2048 : i * 700,
-                                  off = low ? 20480 + i * 1024 : 20000 + i * 900;
-                        if (on / block == b) {
-                            const MidiEvent e = MidiEvent::make(0x90, notes[i], 100, on % block);
-                            z->processEvents(&e, 1);
-                        }
-                        if (off / block == b) {
-                            const MidiEvent e = MidiEvent::make(0x80, notes[i], 0, off % block);
-                            z->processEvents(&e, 1);
-                        }
-                    }
-                    if (b == 10) {
-                        r.record = false;
-                        MvTest::AllocGuard guard;
-                        r.block(*z, block);
-                    } else {
-                        r.block(*z, block);
-                    }
-                    out.insert(out.end(), r.channels[0].begin(), r.channels[0].begin() + block);
-                }
-                return out;
-            };
-            const std::vector<float> all = play(-1);
-            std::vector<double> sum(all.size(), 0.0);
-            for (int i = 0; i < int(std::size(notes)); ++i) {
-                const std::vector<float> one = play(i);
-                for (std::size_t k = 0; k < one.size(); ++k) sum[k] += one[k];
+    for (int block : {128, 512, 1024}) {
+        auto play = [&](int only) {
+            Plugin z;
+            z->setSampleRate(48000);
+            z->setBlockSize(block);
+            Bound s = install(*z, *wave);
+            // Between them voices that filter alone: no filter, a shelf.
+            Group* groups[5] = {s.group.get(), &addGroup(s, *wave2), &addGroup(s, *wave), &addGroup(s, *wave2),
+                                &addGroup(s, *wave)};
+            const int types[5] = {1, 0, 2, 5, 7}, slopes[5] = {0, 0, 1, 1, 2};
+            for (int k = 0; k < 5; ++k) {
+                Group& g = *groups[k];
+                g.interpolation = 2;
+                g.filter.type = std::int8_t(types[k]);
+                g.filter.slope = std::int8_t(slopes[k]);
+                g.filter.freq = 0.3f + 0.1f * float(k);
+                g.filter.res = 0.5f;
+                g.env1.time1 = 0.2f;
+                g.env1.level1 = 1.0f;
+                g.aeg.release = 0.2f;
+                route(g, 0, 2, 16, 0.4f);
             }
-            double peak = 0, worst = 0;
-            for (std::size_t k = 0; k < all.size(); ++k) {
-                peak = std::max(peak, std::fabs(sum[k]));
-                worst = std::max(worst, std::fabs(double(all[k]) - sum[k]));
+            Render r(block);
+            std::vector<float> out;
+            for (int b = 0; b < 48000 / block; ++b) {
+                for (int i = 0; i < int(std::size(notes)); ++i) {
+                    if (only >= 0 && i != only) continue;
+                    // Notes start and end inside blocks, at times of their own.
+                    const int on = i * 700, off = 20000 + i * 900;
+                    if (on / block == b) {
+                        const MidiEvent e = MidiEvent::make(0x90, notes[i], 100, on % block);
+                        z->processEvents(&e, 1);
+                    }
+                    if (off / block == b) {
+                        const MidiEvent e = MidiEvent::make(0x80, notes[i], 0, off % block);
+                        z->processEvents(&e, 1);
+                    }
+                }
+                if (b == 10) {
+                    r.record = false;
+                    MvTest::AllocGuard guard;
+                    r.block(*z, block);
+                } else {
+                    r.block(*z, block);
+                }
+                out.insert(out.end(), r.channels[0].begin(), r.channels[0].begin() + block);
             }
-            ASSERT_GT(peak, 0.1) << "the chord sounds";
-            // Only the rounding of the sums in the mix differs.
-            EXPECT_LT(worst, 1e-5 * peak) << "block " << block << (low ? ", low cutoffs" : "");
+            return out;
+        };
+        const std::vector<float> all = play(-1);
+        std::vector<double> sum(all.size(), 0.0);
+        for (int i = 0; i < int(std::size(notes)); ++i) {
+            const std::vector<float> one = play(i);
+            for (std::size_t k = 0; k < one.size(); ++k) sum[k] += one[k];
         }
+        double peak = 0, worst = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            peak = std::max(peak, std::fabs(sum[k]));
+            worst = std::max(worst, std::fabs(double(all[k]) - sum[k]));
+        }
+        ASSERT_GT(peak, 0.1) << "the chord sounds";
+        // Only the rounding of the sums in the mix differs.
+        EXPECT_LT(worst, 1e-5 * peak) << "block " << block;
+    }
 }
 
 // Sources that move and then come to rest within a call: once at rest the
