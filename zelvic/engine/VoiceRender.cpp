@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +19,16 @@
 #endif
 
 namespace ZV {
+
+// A call's step fits what the filter's plans and exact rows hold: a longer
+// one would leave the lanes for the filter alone, however slow.
+static_assert(Voice::SubBlock <= MvPlug::Filters::SteppedPlan::MaxFrames &&
+              Voice::SubBlock <= MvPlug::Filters::ExactRows::MaxFrames);
+#if ZV_RAMP_WIDE
+// Lines as long as a call take the wide ramp from the counts.
+static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(detail::counts)>> >=
+              std::size_t(Voice::SubBlock));
+#endif
 
 namespace {
 
