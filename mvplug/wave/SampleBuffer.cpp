@@ -193,6 +193,20 @@ void SampleArena::populate(unsigned part, unsigned parts) {
     populated_ = end;
 }
 
+const void* SampleArena::populateSpan(const void* from, const void* to) const {
+    if (!populateStep_ || !region_) return to;
+    const auto base = reinterpret_cast<std::uintptr_t>(region_->base);
+    const auto a = std::max(reinterpret_cast<std::uintptr_t>(from), base);
+    const auto b = std::min(reinterpret_cast<std::uintptr_t>(to), base + std::uintptr_t(region_->size));
+    if (b <= a) return to;
+    const std::uintptr_t first = base + (a - base) / populateStep_ * populateStep_;
+    const std::uintptr_t last =
+        std::min(base + roundUp(b - base, populateStep_), base + std::uintptr_t(region_->size));
+    // A failure leaves the span to the writes' faults.
+    ::madvise(reinterpret_cast<void*>(first), std::size_t(last - first), MADV_POPULATE_WRITE);
+    return reinterpret_cast<const void*>(std::max(last, reinterpret_cast<std::uintptr_t>(to)));
+}
+
 bool SampleBuffer::isShared() const {
     return data == sharedEmpty;
 }

@@ -109,6 +109,13 @@ class SampleArena {
     // at the same time); the arena then keeps no count of them.
     void populate(unsigned part = 0, unsigned parts = 1);
 
+    // Sets up the pages that hold the bytes [from, to) of buffers cut from
+    // this arena (whole steps, as a fault would take them), for a producer
+    // just before it writes there: the cleared pages are still in cache when
+    // written. Producers may do this beside each other. Returns where the
+    // pages set up end (to, when nothing is set up here).
+    const void* populateSpan(const void* from, const void* to) const;
+
     // Storage bytes a buffer of this shape takes from the region.
     static std::uint64_t footprint(std::uint32_t frames, std::uint8_t channels);
 

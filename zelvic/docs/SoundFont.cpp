@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -45,7 +46,6 @@ struct SampleFill::Impl {
     // runs forward, and a part of the arena's pages.
     void run(unsigned part) {
         const auto parts = unsigned(bounds.size() - 1);
-        if (arena) arena->populate(part, parts);
         try {
             try {
                 const auto native = MvLib::FS::toNative(path);
@@ -53,9 +53,18 @@ struct SampleFill::Impl {
                 const Sys::Os::Fd in(::open(native->c_str(), O_RDONLY | O_CLOEXEC));
                 if (!in) throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path));
                 std::vector<std::uint8_t> buffer;
+                // Each job's pages are set up just before it writes them: set
+                // up a whole part ahead, the cleared pages had left the cache
+                // before they were written, and clearing took twice as long.
+                const void* ready = nullptr;
                 for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
                     const Job& j = jobs[i];
                     if (stop.load(std::memory_order_relaxed)) return;
+                    constexpr std::uint32_t guard = MvPlug::SampleBuffer::GuardFrames;
+                    const void* start = j.out - guard;
+                    const void* end = j.out + j.frames + guard;
+                    if (arena && std::less<>()(ready, end))
+                        ready = arena->populateSpan(std::max(start, ready, std::less<>()), end);
                     try {
                         SoundFont::Impl::readSamples(in.get(), j.position, j.frames, j.out, buffer);
                     } catch (const std::exception&) {
@@ -69,6 +78,9 @@ struct SampleFill::Impl {
         } catch (...) {
             failures[part] = std::current_exception();
         }
+        // Pages no job wrote, such as guards between two workers' stretches,
+        // are set up all the same, so that no render faults them in.
+        if (arena) arena->populate(part, parts);
     }
 
     void start() {

@@ -376,6 +376,34 @@ TEST(SampleArena, ACutBufferIsResidentBeforeItIsWrittenAndTheRestIsNot) {
     EXPECT_TRUE(stamped(c, 3));
 }
 
+// A producer setting up what it is about to write gets the pages of that
+// span, whole huge pages at most, and none past them.
+TEST(SampleArena, ASpanSetsUpItsOwnPagesAndNoFurther) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    if (!canPopulate()) GTEST_SKIP() << "the kernel cannot populate a mapping in one call";
+    const std::uint32_t frames = 1 << 20;
+    const std::size_t huge = std::size_t(2) << 20;
+    SampleArena arena(3 * SampleArena::footprint(frames, 1), SampleArena::Pages::WhenAsked);
+    SampleBuffer a = arena.make(frames, 1);
+    SampleBuffer b = arena.make(frames, 1);
+    SampleBuffer c = arena.make(frames, 1);
+    const float* from = b.sampleAt(0, 0);
+    const float* to = from + frames;
+    const void* reached = arena.populateSpan(from, to);
+    EXPECT_GE(reached, static_cast<const void*>(to));
+    const auto first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~std::uintptr_t(page - 1);
+    const std::size_t pages = std::size_t(frames) * sizeof(float) / page - 1;
+    EXPECT_EQ(MvTest::presentPages(reinterpret_cast<void*>(first), pages * page), pages);
+    // Past the huge page b ends in, c stays untouched; so does a before the one b starts in.
+    const auto after = (reinterpret_cast<std::uintptr_t>(to) + huge - 1) & ~std::uintptr_t(huge - 1);
+    EXPECT_EQ(MvTest::presentPages(reinterpret_cast<void*>(after), huge), 0u);
+    const auto before = (reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(huge - 1)) - huge;
+    EXPECT_EQ(MvTest::presentPages(reinterpret_cast<void*>(before), huge), 0u);
+    EXPECT_TRUE(guardsZero(b));
+    stamp(b, 2);
+    EXPECT_TRUE(stamped(b, 2));
+}
+
 // An arena whose producer comes later sets up no page as it cuts; asked, it
 // sets up every buffer cut so far, in one call or in parts asked for on
 // threads of their own, and the guards are zero all the same.
