@@ -369,11 +369,11 @@ void Zelvic::advanceTo(int to) {
     t.ppqPosition += double(frames) * t.samplePeriod * t.tempo / 60.0;
     pieceFrame_ = to;
     marks_.push_back({to, t.samplePosition, t.ppqPosition});
-    // The channel records are copied once per 256 frames: scanning the
-    // held keys of every channel costs more than all voice records.
+    // The channel records are copied once per ChannelRecordFrames: scanning
+    // the held keys of every channel costs more than all voice records.
     const bool kept = displayKept_.load(std::memory_order_relaxed);
     displayFrames_ += frames;
-    const bool writeChannels = kept && displayFrames_ >= 256;
+    const bool writeChannels = kept && displayFrames_ >= ChannelRecordFrames;
     if (writeChannels) displayFrames_ = 0;
     for (Channel& c : channels_) {
         if (kept) {

@@ -450,6 +450,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     DisplayRecords displayRecords_;
     std::atomic<bool> displayKept_{true};
     int openEditors_ = 0;
+    // Frames between two copies of the channel records for the editor.
+    static constexpr int ChannelRecordFrames = 256;
     int displayFrames_ = 0;
     std::array<std::uint32_t, ChannelCount> displayChanges_{};
     int pendingProgram_ = -1;
