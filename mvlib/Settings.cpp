@@ -349,6 +349,36 @@ void setLine(Lines& lines, std::u16string_view section, std::u16string_view key,
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), {keyLine, u"\r\n"});
 }
 
+// Where the first section of each name starts and where its first line
+// of each key is, for the keys of many values at once: a plug-in saves
+// some two hundred, and setLine would read the file's lines for each.
+class KeyLines {
+  public:
+    explicit KeyLines(const Lines& lines) {
+        std::unordered_set<std::u16string> sections;
+        std::u16string_view section;
+        bool in = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (auto s = sectionOf(lines[i].first)) {
+                section = *s;
+                in = sections.insert(folded(section, {})).second;
+                continue;
+            }
+            if (!in) continue;
+            if (auto kv = keyOf(lines[i].first)) at_.emplace(folded(section, kv->first), i);
+        }
+    }
+    // The key's line in the first section of that name, as setLine finds it.
+    std::optional<std::size_t> find(std::u16string_view section, std::u16string_view key) const {
+        const auto it = at_.find(folded(section, key));
+        if (it == at_.end()) return std::nullopt;
+        return it->second;
+    }
+
+  private:
+    std::unordered_map<std::u16string, std::size_t> at_;
+};
+
 }  // namespace
 
 void Settings::setString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
@@ -378,7 +408,18 @@ bool Settings::setStrings(const std::vector<Value>& values) {
     const std::u16string text = this->text();
     Lines lines;
     for (const Line& l : splitLines(text)) lines.emplace_back(l.text, l.end);
-    for (const Value& v : values) setLine(lines, v.section, v.key, v.value);
+    // A key found keeps its line (and the spelling it has in the file); a
+    // new one moves the lines after it, and they are found anew.
+    std::optional<KeyLines> index(std::in_place, lines);
+    for (const Value& v : values) {
+        if (const auto at = index->find(v.section, v.key)) {
+            std::u16string& line = lines[*at].first;
+            line = std::u16string(keyOf(line)->first) + u"=" + v.value;
+            continue;
+        }
+        setLine(lines, v.section, v.key, v.value);
+        index.emplace(lines);
+    }
     std::u16string out;
     for (const auto& [t, e] : lines) out.append(t).append(e);
     // Unchanged values leave the file alone: a host scanning plug-ins makes

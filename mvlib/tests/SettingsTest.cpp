@@ -310,3 +310,41 @@ TEST(Settings, LookUpsReadTheFirstSectionOfANameToItsEnd) {
         EXPECT_EQ(s.getInt(c.section, c.key, -1), c.expect) << n;
     }
 }
+
+// Many values in one write land where one at a time would: the first
+// section of a name, its first line of a key (spelled as in the file),
+// new keys after the section's last line, new sections at the end.
+TEST(Settings, ABatchWritesEachValueWhereOneWriteWould) {
+    MvTest::TempDir dir;
+    using V = Settings::Value;
+    const struct {
+        const char16_t* before;
+        std::vector<V> values;
+        const char16_t* after;
+    } cases[] = {
+        {u"[A]\r\nk = 1\r\nK=2\r\n[A]\r\nk=3\r\n",
+         {{u"a", u"K", u"9"}},
+         u"[A]\r\nk=9\r\nK=2\r\n[A]\r\nk=3\r\n"},
+        // A new key moves the lines after it: the next values still find theirs.
+        {u"[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n",
+         {{u"A", u"new", u"n"}, {u"B", u"y", u"5"}, {u"A", u"x", u"7"}, {u"A", u"new", u"m"}},
+         u"[A]\r\nx=7\r\nnew=m\r\n\r\n[B]\r\ny=5\r\n"},
+        {u"[A]\nk=1",
+         {{u"C", u"z", u"1"}, {u"A", u"k", u"2"}, {u"C", u"z", u"3"}},
+         u"[A]\nk=2\r\n[C]\r\nz=3\r\n"},
+        {u"; top\r\n[a]\r\n; k=0\r\n  K = 7  \r\n[b]\r\nk=1\r\n",
+         {{u"A", u"k", u"8"}, {u"B", u"K", u"x=y"}},
+         u"; top\r\n[a]\r\n; k=0\r\nK=8\r\n[b]\r\nk=x=y\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto file = dir / ("batch" + std::to_string(n++) + ".ini");
+        MvTest::writeFile(file, utf16le(c.before));
+        Settings s;
+        s.open(w(file));
+        EXPECT_TRUE(s.setStrings(c.values)) << n;
+        const auto bytes = MvTest::readFile(file);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), utf16le(c.after)) << n;
+        EXPECT_FALSE(s.setStrings(c.values)) << n;  // the file holds them now
+    }
+}
