@@ -211,6 +211,16 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
             wave_ = isNone(w) ? nullptr : w;
             loopsSeen_ = false;
             if (!wave_) return;
+            if (job.waveEdits) {
+                WaveEdit& e = job.waveEdits->emplace_back();
+                e.wave = wave_;
+                if (!root.empty()) e.rootKey = Doc::rootKey(root);
+                if (!fine.empty()) e.fineTune = Doc::fine(fine);
+                if (!start.empty()) e.start = Doc::unsignedWhole(start);
+                if (!end.empty()) e.end = Doc::unsignedWhole(end);
+                if (!tempo.empty()) e.tempo = Doc::waveTempo(tempo);
+                return;
+            }
             if (!root.empty()) wave_->rootKey = Doc::rootKey(root);
             if (!fine.empty()) wave_->fineTune = Doc::fine(fine);
             if (!start.empty()) wave_->start = Doc::unsignedWhole(start);
@@ -220,9 +230,11 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
         }
         case ElLoop: {
             if (!wave_) return;
+            MvPlug::LoopList& loops = job.waveEdits ? job.waveEdits->back().loops : wave_->loops;
             if (!loopsSeen_) {
-                wave_->loops.clear();
+                loops.clear();
                 loopsSeen_ = true;
+                if (job.waveEdits) job.waveEdits->back().setsLoops = true;
             }
             static constexpr std::u16string_view names[] = {u"start"sv, u"end"sv, u"mode"sv, u"name"sv};
             const auto [start, end, mode, name] = attrs(a, ElLoop, names);
@@ -231,7 +243,7 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
             l.end = Doc::unsignedWhole(end);
             l.mode = MvPlug::Loop::Mode(Doc::loopModeNames.guarded(mode));
             if (!name.empty()) MvPlug::copyName10(l.name, MvLib::toUtf8(name));
-            wave_->loops.push_back(l);
+            loops.push_back(l);
             return;
         }
         case ElWaveMatrix: {

@@ -49,6 +49,18 @@ T* byFile(ZVLoad& job, std::u16string_view text, T& none, Load load) {
 
 }  // namespace
 
+bool WaveEdit::leavesAsIs(const MvPlug::Wave& w) const {
+    if (rootKey && *rootKey != w.rootKey) return false;
+    if (fineTune && *fineTune != w.fineTune) return false;
+    if (start && *start != w.start) return false;
+    if (end && *end != w.end) return false;
+    if (tempo && std::memcmp(&*tempo, &w.tempo, sizeof(float)) != 0) return false;
+    if (!setsLoops) return true;
+    return loops.size() == w.loops.size() &&
+           (loops.empty() ||
+            std::memcmp(loops.data(), w.loops.data(), loops.size() * sizeof(MvPlug::Loop)) == 0);
+}
+
 namespace {
 
 // Every start tag asks for its name's id: a hash of the length and three
@@ -147,28 +159,28 @@ void ZVHandler::endElementView(std::u16string_view, std::u16string_view, std::u1
 
 MvPlug::Wave* ZVHandler::waveRef(std::u16string_view text) {
     if (job.stateMode())
-        return byPosition(job.bank.waves(), text, MvPlug::Wave::none(),
+        return byPosition(job.positioned().waves(), text, MvPlug::Wave::none(),
                           "Wave reference out of range: ", createdBy < 906);
     return byFile(job, text, MvPlug::Wave::none(), loadWaveFile);
 }
 
 Program* ZVHandler::programRef(std::u16string_view text) {
     if (job.stateMode())
-        return byPosition(job.bank.programs(), text, Program::none(),
+        return byPosition(job.positioned().programs(), text, Program::none(),
                           "Program reference out of range: ", false);
     return byFile(job, text, Program::none(), loadProgramFile);
 }
 
 Performance* ZVHandler::performanceRef(std::u16string_view text) {
     if (job.stateMode())
-        return byPosition(job.bank.performances(), text, Performance::none(),
+        return byPosition(job.positioned().performances(), text, Performance::none(),
                           "Performance reference out of range: ", false);
     return byFile(job, text, Performance::none(), loadPerformanceFile);
 }
 
 WaveMatrix* ZVHandler::waveMatrixRef(std::u16string_view text) {
     if (job.stateMode())
-        return byPosition(job.bank.waveMatrices(), text, WaveMatrix::none(),
+        return byPosition(job.positioned().waveMatrices(), text, WaveMatrix::none(),
                           "Wave matrix reference out of range: ", false);
     return byFile(job, text, WaveMatrix::none(), loadWaveMatrixFile);
 }

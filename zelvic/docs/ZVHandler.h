@@ -8,12 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mvlib/RefCounted.h"
 #include "mvlib/XML.h"
+#include "mvplug/wave/Loop.h"
 #include "zelvic/model/GroupParams.h"
 
 namespace MvPlug {
@@ -27,6 +29,22 @@ class Program;
 class Performance;
 class WaveMatrix;
 class Group;
+
+// What one <wave> of a program document sets on its wave, kept aside while
+// other documents that may name the wave are read at the same time.
+struct WaveEdit {
+    MvPlug::Wave* wave = nullptr;
+    std::optional<std::uint8_t> rootKey;
+    std::optional<std::int8_t> fineTune;
+    std::optional<std::uint32_t> start;
+    std::optional<std::uint32_t> end;
+    std::optional<float> tempo;
+    bool setsLoops = false;
+    MvPlug::LoopList loops;
+
+    // Whether putting it on the wave would leave every byte as it is.
+    bool leavesAsIs(const MvPlug::Wave& w) const;
+};
 
 enum ElementId : std::int32_t {
     ElNone = 0,

@@ -59,7 +59,9 @@ ZVLoad::ZVLoad(ZVLoad& parent, std::u16string_view storedPath)
       filter(parent.filter),
       missing(parent.missing),
       mode(parent.mode),
-      folderCount(parent.folderCount) {
+      folderCount(parent.folderCount),
+      positions(parent.positions),
+      waveEdits(parent.waveEdits) {
     const ResolvedFile r = resolveFilePath(parent.path, storedPath, folders,
                                            [&parent](std::u16string& p) { return parent.locate(p); });
     static_cast<MvLib::FS::FileInfo&>(*this) = r;
@@ -73,7 +75,21 @@ ZVLoad::ZVLoad(ZVLoad& parent, const MvLib::FS::FileInfo& facts)
       filter(parent.filter),
       missing(parent.missing),
       mode(parent.mode),
-      folderCount(parent.folderCount) {}
+      folderCount(parent.folderCount),
+      positions(parent.positions),
+      waveEdits(parent.waveEdits) {}
+
+ZVLoad::ZVLoad(ZVLoad& parent, Bank& apart, std::vector<WaveEdit>& edits, FindMissing& missing,
+               LoadFilter& filter)
+    : MvLib::FS::FileInfo(parent.facts()),
+      folders(parent.folders),
+      bank(apart),
+      filter(filter),
+      missing(missing),
+      mode(parent.mode),
+      folderCount(parent.folderCount),
+      positions(&parent.positioned()),
+      waveEdits(&edits) {}
 
 bool ZVLoad::locate(std::u16string& p) {
     pathsChanged = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/Path.h"
@@ -27,6 +28,7 @@ class Program;
 class Performance;
 class WaveMatrix;
 class LoadFilter;
+struct WaveEdit;
 
 class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
   public:
@@ -40,6 +42,11 @@ class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
     ZVLoad(ZVLoad& parent, std::u16string_view storedPath);
     // The job for data embedded in the parent's data, described by facts.
     ZVLoad(ZVLoad& parent, const MvLib::FS::FileInfo& facts);
+    // The job for a state's document read beside others: into a bank of its
+    // own, naming the parent's items by position, its waves' settings kept
+    // in edits, and with policies that ask no one.
+    ZVLoad(ZVLoad& parent, Bank& apart, std::vector<WaveEdit>& edits, FindMissing& missing,
+           LoadFilter& filter);
 
     // As the policy of derived jobs: notes that paths changed, then asks ours.
     bool locate(std::u16string& path) override;
@@ -66,6 +73,13 @@ class ZVLoad : public MvLib::FS::FileInfo, public FindMissing {
     std::int32_t mode;
     std::size_t folderCount;
     bool pathsChanged = false;
+    // The bank whose lists a state's documents name by position: the job's
+    // own, unless a document is read apart into a bank of its own.
+    Bank* positions = nullptr;
+    Bank& positioned() const { return positions ? *positions : bank; }
+    // Set while documents are read side by side: the settings a program
+    // gives its waves are kept here, off the waves the others read.
+    std::vector<WaveEdit>* waveEdits = nullptr;
 };
 
 // Path operations: a job for the path, then the kind's load.

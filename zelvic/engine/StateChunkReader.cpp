@@ -5,11 +5,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "mvlib/File.h"
@@ -297,7 +300,35 @@ struct DocumentText {
     std::u16string copy;
 };
 
+// A program document waiting to be read with the others that follow it.
+struct QueuedProgram {
+    explicit QueuedProgram(const RiffChunk& c) : chunk(c), text(c) {}
+    RiffChunk chunk;
+    DocumentText text;
+    // What reading it apart gave.
+    Bank apart;
+    std::vector<WaveEdit> edits;
+    bool failed = false;
+    std::atomic<bool> ready{false};
+};
+
+// Asks no one: a document read apart that would need an answer fails there
+// and is read again in its turn.
+class AskingNoOne final : public FindMissing {
+  public:
+    bool locate(std::u16string&) override { return false; }
+    bool skipFailed(const std::u16string&) override { return false; }
+};
+
 struct Reader {
+    // The program documents of a state follow each other, one per program,
+    // and their reading is most of a restore's: past this many units they
+    // are read side by side.
+    static constexpr std::size_t kApartUnits = std::size_t(1) << 17;
+    // A second reader halves the wait for about a fifth more CPU time; each
+    // one past it takes less off the wait than it adds in CPU time.
+    static constexpr unsigned kMostReaders = 2;
+
     Zelvic& plugin;
     Bank& scratch;
     ZVLoad& job;
@@ -382,8 +413,12 @@ struct Reader {
     }
 
     void readDocument(const RiffChunk& c) {
-        imports.flush();
         const DocumentText doc(c);
+        readDocument(c, doc);
+    }
+
+    void readDocument(const RiffChunk& c, const DocumentText& doc) {
+        imports.flush();
         try {
             const MvLib::InputData data(doc.name, doc.data(), std::uint32_t(doc.size()));
             if (c.is("mtrx"))
@@ -417,6 +452,112 @@ struct Reader {
         }
     }
 
+    std::vector<std::unique_ptr<QueuedProgram>> queued;
+    std::size_t queuedUnits = 0;
+    // On one core the documents are read as they come.
+    unsigned readersAtHand = 1;
+
+    void queueProgram(const RiffChunk& c) {
+        if (queued.empty()) imports.flush();
+        queuedUnits += queued.emplace_back(std::make_unique<QueuedProgram>(c))->text.units;
+    }
+
+    void readQueued() {
+        // Taken out first: a load that ends inside does not read them twice.
+        std::vector<std::unique_ptr<QueuedProgram>> docs = std::move(queued);
+        queued.clear();
+        const bool apart = queuedUnits >= kApartUnits;
+        queuedUnits = 0;
+        const unsigned readers = std::min(readersAtHand, unsigned(docs.size()));
+        if (apart && readers > 1)
+            readApart(docs, readers);
+        else
+            for (auto& q : docs) readDocument(q->chunk, q->text);
+    }
+
+    // Each document is read into a bank of its own, and what a program sets
+    // on its waves is kept aside, for the others read the waves meanwhile.
+    // Then, in the chunk's order, a document's programs join the scratch bank
+    // if its settings leave its waves as they are (a sound set's documents
+    // repeat what the wave records hold); any other is read again in its
+    // turn, once all the reading apart is over, and its waves are then
+    // changed for the documents after it.
+    void readApart(const std::vector<std::unique_ptr<QueuedProgram>>& docs, unsigned readers) {
+        std::atomic<std::size_t> next{0};
+        AskingNoOne noOne;
+        auto readOne = [&](QueuedProgram& q) {
+            try {
+                ZVLoad apart(job, q.apart, q.edits, noOne, LoadFilter::loadedNothing());
+                const MvLib::InputData data(q.text.name, q.text.data(), std::uint32_t(q.text.size()));
+                loadProgramData(apart, q.text.file, data);
+            } catch (...) {
+                q.failed = true;
+            }
+            q.ready.store(true, std::memory_order_release);
+            q.ready.notify_one();
+        };
+        struct Helpers {
+            std::atomic<std::size_t>& next;
+            std::size_t count;
+            std::vector<std::thread> threads;
+            void join() {
+                for (auto& t : threads)
+                    if (t.joinable()) t.join();
+            }
+            ~Helpers() {
+                next.store(count);  // a load that ends early stops them
+                join();
+            }
+        } helpers{next, docs.size(), {}};
+        // A thread refused leaves its share to the others.
+        try {
+            for (unsigned i = 1; i < readers; ++i)
+                helpers.threads.emplace_back([&] {
+                    const MvLib::XML::SAXParser::ReuseScope parsers;
+                    for (std::size_t k; (k = next.fetch_add(1)) < docs.size();) readOne(*docs[k]);
+                });
+        } catch (const std::system_error&) {
+        }
+        std::unordered_set<const MvPlug::Wave*> changed;
+        bool inTurn = false;
+        auto take = [&](QueuedProgram& q) {
+            if (inTurn || q.failed) return false;
+            for (const WaveEdit& e : q.edits)
+                if (changed.count(e.wave) || !e.leavesAsIs(*e.wave)) return false;
+            job.filter.progress(q.text.file.path.empty() ? std::u16string(u"[patch data]")
+                                                         : q.text.file.path);
+            for (const auto& p : q.apart.programs()) scratch.addProgram(p.get());
+            job.filter.finished();
+            q.apart = Bank();
+            return true;
+        };
+        std::size_t taken = 0;
+        while (taken < docs.size()) {
+            QueuedProgram& q = *docs[taken];
+            if (!q.ready.load(std::memory_order_acquire)) {
+                if (const std::size_t k = next.fetch_add(1); k < docs.size()) {
+                    readOne(*docs[k]);
+                    continue;
+                }
+                q.ready.wait(false, std::memory_order_acquire);
+            }
+            if (!take(q)) break;
+            ++taken;
+        }
+        for (std::size_t k; (k = next.fetch_add(1)) < docs.size();) readOne(*docs[k]);
+        helpers.join();
+        for (; taken < docs.size(); ++taken) {
+            QueuedProgram& q = *docs[taken];
+            if (take(q)) continue;
+            // A document whose reading apart failed may have set waves it
+            // did not get to keep aside: those after it are all read in turn.
+            inTurn = inTurn || q.failed;
+            for (const WaveEdit& e : q.edits) changed.insert(e.wave);
+            q.apart = Bank();
+            readDocument(q.chunk, q.text);
+        }
+    }
+
     void readIcon(const RiffChunk& c) {
         ByteReader body = c.body();
         const RiffChunk p(body);
@@ -445,11 +586,37 @@ struct Reader {
             if (head.atEnd() || !RiffChunk(head).is("vers"))
                 throw std::runtime_error("Malformed state: it does not begin with a 'vers' chunk");
         }
+        const std::uint8_t* at = r.position();
+        try {
+            readChunks(r, behind, at);
+        } catch (...) {
+            // What came before a framing error is read, as it would be in turn.
+            try {
+                readQueued();
+                behind.upTo(at);
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    // At: where the chunk being read begins.
+    void readChunks(ByteReader& r, Sys::Os::PagesBehind& behind, const std::uint8_t*& at) {
         while (!r.atEnd()) {
             // What lies behind is seldom read again (a view state, a failed
-            // document), and then comes back from the file.
-            behind.upTo(r.position());
+            // document), and then comes back from the file; queued documents
+            // keep theirs until they are read.
+            at = r.position();
+            if (queued.empty()) behind.upTo(at);
             const RiffChunk c(r);
+            if (c.is("prgm") && readersAtHand > 1) {
+                queueProgram(c);
+                continue;
+            }
+            if (!queued.empty()) {
+                readQueued();
+                behind.upTo(at);
+            }
             ByteReader body = c.body();
             if (c.is("vers")) {
                 version = body.u32le();
@@ -473,6 +640,7 @@ struct Reader {
             }
             // Unknown ids are skipped.
         }
+        readQueued();
         behind.upTo(r.position());
     }
 };
@@ -525,8 +693,8 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         // not resident together. A state in the host's heap stays whole
         // whatever the reading does: there the samples are read beside it.
         Sys::Os::PagesBehind behind(range.position(), std::size_t(range.remaining()));
-        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()),
-                      0,     {},      {}};
+        Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()), 0,
+                      {},    {},      {},  0,       std::min(allowedCores(), Reader::kMostReaders)};
         reader.read(range, behind);
         // The parser keeps room for the largest document: it goes before
         // the samples take theirs.

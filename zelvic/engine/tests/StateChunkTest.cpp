@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -869,6 +871,115 @@ TEST_F(StateChunkTest, RestoreFillsSamplesBesideTheDocuments) {
         EXPECT_EQ(MvLib::toUtf8(reported()[0]), "Address out of bounds");
         EXPECT_EQ(describe(*b), describe(*a));
         sameSamples(*b);
+    }
+}
+
+// The state's documents as narrow text, unit for unit (the documents are
+// UTF-16 at even offsets): a place in it is the place of its unit.
+std::string units(const Bytes& b) {
+    std::string s(b.size() / 2, '\0');
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) s[i / 2] = b[i + 1] ? '\x7f' : char(b[i]);
+    return s;
+}
+
+// The program documents are read side by side where the process has cores
+// for it, and a document that gives a shared wave other settings than the
+// documents before it must come out as if each were read in turn: the
+// programs after it read those settings. A document that cannot be read is
+// reported in its place all the same.
+TEST_F(StateChunkTest, ProgramsReadSideBySideComeOutAsReadInTurn) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core: nothing is read side by side";
+    int one = 0;
+    while (!CPU_ISSET(one, &all)) ++one;
+    EngineTest::Plugin a;
+    importWholeFont(*a);
+    const Bytes state = save(*a);
+    const std::string text = units(state);
+
+    // The wave that most program documents name, and the unit places of its
+    // elements in the state's order.
+    std::vector<std::pair<std::size_t, std::size_t>> programs;  // the program chunks, in units
+    for (std::size_t at = 0; at + 8 <= state.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, &state[at + 4], 4);
+        if (std::memcmp(&state[at], "prgm", 4) == 0) programs.emplace_back(at / 2, (at + 8 + size) / 2);
+        at += 8 + size + (size & 1);
+    }
+    auto inWave = [&](std::size_t at) {
+        return text.compare(text.rfind('<', at), 9, "<zv:wave ") == 0 &&
+               std::any_of(programs.begin(), programs.end(),
+                           [&](const auto& p) { return p.first < at && at < p.second; });
+    };
+    std::map<std::string, std::vector<std::size_t>> named;
+    for (std::size_t at = 0; (at = text.find(" zv:path=\"", at)) != std::string::npos; ++at)
+        if (inWave(at)) named[text.substr(at, text.find('"', at + 10) - at + 1)].push_back(at);
+    const std::vector<std::size_t>& uses =
+        std::max_element(named.begin(), named.end(), [](const auto& x, const auto& y) {
+            return x.second.size() < y.second.size();
+        })->second;
+    ASSERT_GE(uses.size(), 6u);
+
+    // Edits at the n-th document that names the wave (from the end when
+    // negative): its root an octave up, its first loop's start moved by one
+    // frame, or its path attribute misnamed, which the document's schema
+    // refuses. The last document to name a wave leaves it with its settings;
+    // one before leaves them to the programs it reads.
+    enum Kind { Root, LoopStart, Unreadable };
+    auto edit = [&](Bytes& b, Kind kind, int nth) {
+        const std::size_t n = nth < 0 ? uses.size() - std::size_t(-nth) : std::size_t(nth);
+        std::size_t at = uses[n];
+        if (kind == Root) {
+            at = text.find("zv:root=\"", at) + 9;
+            while (!std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+            b[2 * at] = text[at] == '9' ? '8' : char(text[at] + 1);
+        } else if (kind == LoopStart) {
+            at = text.find("<zv:loop ", at);
+            ASSERT_LT(at, text.find("</zv:wave>", uses[n]));
+            at = text.find("zv:start=\"", at) + 10;
+            while (text[at + 1] != '"') ++at;
+            b[2 * at] = char(text[at] ^ 1);
+        } else {
+            b[2 * (at + 4)] = 'q';
+        }
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Kind, int>> edits;
+        std::size_t reports;
+    } cases[] = {
+        {"as saved", {}, 0},
+        {"a root changed in the first", {{Root, 0}}, 0},
+        {"a root changed in the last", {{Root, -1}}, 0},
+        {"a loop changed in the third and in the last", {{LoopStart, 2}, {LoopStart, -1}}, 0},
+        {"the second unreadable", {{Unreadable, 1}}, 1},
+        {"all of them",
+         {{Root, 0}, {Unreadable, 1}, {LoopStart, 2}, {Root, 4}, {Root, -2}, {LoopStart, -1}},
+         1},
+    };
+    EngineTest::Plugin b;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes edited = state;
+        for (const auto& [kind, nth] : c.edits) edit(edited, kind, nth);
+        ASSERT_NE(edited == state, !c.edits.empty());
+        cpu_set_t single;
+        CPU_ZERO(&single);
+        CPU_SET(one, &single);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof single, &single), 0);
+        const bool loadedInTurn = load(*b, edited);
+        ::sched_setaffinity(0, sizeof all, &all);
+        const std::vector<std::u16string> reportedInTurn = reported();
+        const std::string inTurn = describe(*b);
+        const Bytes savedInTurn = save(*b);
+
+        EXPECT_TRUE(load(*b, edited));
+        EXPECT_TRUE(loadedInTurn);
+        EXPECT_EQ(reported(), reportedInTurn);
+        EXPECT_EQ(reported().size(), c.reports);
+        EXPECT_EQ(describe(*b), inTurn);
+        EXPECT_TRUE(save(*b) == savedInTurn);
     }
 }
 
