@@ -325,8 +325,8 @@ struct Reader {
     // and their reading is most of a restore's: past this many units they
     // are read side by side.
     static constexpr std::size_t kApartUnits = std::size_t(1) << 17;
-    // A second reader halves the wait for about a fifth more CPU time; each
-    // one past it takes less off the wait than it adds in CPU time.
+    // A second reader takes a quarter off the restore's wait for a fifth more
+    // CPU time; each one past it adds more CPU time than it takes off.
     static constexpr unsigned kMostReaders = 2;
 
     Zelvic& plugin;
