@@ -513,8 +513,13 @@ struct Reader {
         try {
             for (unsigned i = 1; i < readers; ++i)
                 helpers.threads.emplace_back([&] {
-                    const MvLib::XML::SAXParser::ReuseScope parsers;
-                    for (std::size_t k; (k = next.fetch_add(1)) < docs.size();) readOne(*docs[k]);
+                    // Nothing may leave a thread's body: that would end the host. A
+                    // helper without its parsers claims nothing; the others read it all.
+                    try {
+                        const MvLib::XML::SAXParser::ReuseScope parsers;
+                        for (std::size_t k; (k = next.fetch_add(1)) < docs.size();) readOne(*docs[k]);
+                    } catch (...) {
+                    }
                 });
         } catch (const std::system_error&) {
         }
