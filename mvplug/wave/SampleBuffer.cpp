@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -106,9 +107,77 @@ SampleBuffer::~SampleBuffer() {
     release();
 }
 
+namespace {
+thread_local SampleBuffer::ReleaseBatch* t_batch = nullptr;
+}
+
+struct SampleBuffer::ReleaseBatch::Entry {
+    Region* region;
+    std::uintptr_t begin, end;  // its storage
+};
+
+struct SampleBuffer::ReleaseBatch::Impl {
+    std::vector<Entry> held;
+};
+
+SampleBuffer::ReleaseBatch::ReleaseBatch() noexcept : outer_(t_batch) {
+    t_batch = this;
+}
+
+bool SampleBuffer::ReleaseBatch::hold(Region* region, const float* data, std::uint64_t bytes) noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    try {
+        if (!impl_) impl_ = new Impl;
+        impl_->held.push_back({region, at, at + std::uintptr_t(bytes)});
+    } catch (...) {
+        return false;  // no room to keep it: it goes now, as without a batch
+    }
+    return true;
+}
+
+SampleBuffer::ReleaseBatch::~ReleaseBatch() {
+    t_batch = outer_;
+    if (!impl_) return;
+    std::vector<Entry>& held = impl_->held;
+    std::sort(held.begin(), held.end(), [](const Entry& a, const Entry& b) {
+        return a.region != b.region ? std::less<>()(a.region, b.region) : a.begin < b.begin;
+    });
+    const std::uintptr_t page = pageSize();
+    auto giveBack = [&](std::uintptr_t begin, std::uintptr_t end) {
+        const std::uintptr_t first = roundUp(begin, page), last = roundDown(end, page);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    };
+    for (std::size_t i = 0; i < held.size();) {
+        Region* region = held[i].region;
+        std::size_t end = i;
+        while (end < held.size() && held[end].region == region) ++end;
+        // Only buffers hold a region once its arena is gone, and none is
+        // made from it then: with no holder but these, no other can come.
+        if (region->users.load(std::memory_order_acquire) > end - i) {
+            // Buffers cut one after the other are one run: the bytes between
+            // them only round the next one's start up, and are no one's.
+            std::uintptr_t begin = held[i].begin, last = held[i].end;
+            for (std::size_t k = i + 1; k < end; ++k) {
+                if (held[k].begin > roundUp(last, PieceAlign)) {
+                    giveBack(begin, last);
+                    begin = held[k].begin;
+                }
+                last = std::max(last, held[k].end);
+            }
+            giveBack(begin, last);
+        }
+        for (; i < end; ++i) region->drop();
+    }
+    delete impl_;
+}
+
 void SampleBuffer::release() noexcept {
     if (!region_) {
         if (!isShared()) delete[] data;
+        return;
+    }
+    if (t_batch && t_batch->hold(region_, data, storageSize(frames, channels) * sizeof(float))) {
+        region_ = nullptr;
         return;
     }
     // The pages wholly inside this storage are no other buffer's; the region

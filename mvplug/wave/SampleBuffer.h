@@ -9,6 +9,8 @@ namespace MvPlug {
 class SampleArena;
 
 class SampleBuffer {
+    struct Region;
+
   public:
     static constexpr std::uint32_t GuardFrames = 64;
 
@@ -68,13 +70,35 @@ class SampleBuffer {
     bool operator==(const SampleBuffer& o) const;
     bool operator!=(const SampleBuffer& o) const { return !(*this == o); }
 
+    // While one lives on a thread, the buffers of arenas let go there give
+    // their pages back when it ends, together: a region none of whose
+    // buffers is left is unmapped once, and the pages of the others go in
+    // runs. A call for each buffer would interrupt every core the process
+    // runs on, the audio thread's among them, once a buffer: a sound set
+    // replaced or closed goes in a few calls rather than one a wave.
+    class ReleaseBatch {
+      public:
+        ReleaseBatch() noexcept;
+        ~ReleaseBatch();
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+
+        struct Entry;
+
+      private:
+        friend class SampleBuffer;
+        bool hold(Region* region, const float* data, std::uint64_t bytes) noexcept;
+        struct Impl;
+        Impl* impl_ = nullptr;
+        ReleaseBatch* outer_;
+    };
+
     float* data;
     std::uint32_t frames;
     std::uint8_t channels;
 
   private:
     friend class SampleArena;
-    struct Region;
 
     template <typename Decode>
     void decode(const std::uint8_t* src, std::size_t stride, Decode d);

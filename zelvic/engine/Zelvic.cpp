@@ -18,6 +18,7 @@
 #include "mvplug/fx/AudioSetup.h"
 #include "mvplug/params/ParamAdapters.h"
 #include "mvplug/wave/Rex2.h"
+#include "mvplug/wave/SampleBuffer.h"
 #include "mvplug/wave/Wave.h"
 #include "mvplug/wave/WaveFormatHandler.h"
 #include "sys/os/Workers.h"
@@ -424,6 +425,8 @@ void Zelvic::newBank() {
 }
 
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
+    // What the old set gives up here, performances last, gives its pages back at the end.
+    const MvPlug::SampleBuffer::ReleaseBatch pages;
     notifySoundSetReplacing();
     // The swap between two blocks: the old set sounds up to it.
     // The current performance's units are made ready before the swap.
@@ -515,8 +518,11 @@ void Zelvic::releaseAside(Leftovers& left) {
     if (held->waves.empty() && held->containers.empty()) return;
     try {
         releasing_ = std::make_unique<Sys::Os::WorkerGroup>(1u, [held] {
-            held->waves.clear();
-            held->containers.clear();
+            {
+                const MvPlug::SampleBuffer::ReleaseBatch pages;
+                held->waves.clear();
+                held->containers.clear();
+            }
             // What the old set and the loading left in the heap and in the
             // readers' arenas, which glibc gives back only when asked.
             malloc_trim(0);

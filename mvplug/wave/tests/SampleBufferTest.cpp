@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -315,6 +316,58 @@ TEST(SampleArena, AFreedBufferHandsItsPagesBack) {
     gone = SampleBuffer();
     EXPECT_EQ(resident(), 0u);
     EXPECT_TRUE(stamped(keep, 1));
+}
+
+// Buffers let go in a batch give their pages back when it ends, those
+// between neighbours let go together included, and a region none of whose
+// buffers is left goes whole; the ones still held keep their samples.
+TEST(SampleArena, ABatchGivesPagesBackInRunsAndTheRegionWithTheLast) {
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    // Sizes that end inside pages, so that neighbours share one.
+    const std::uint32_t frames[] = {3000, 5000, 777, 9000, 3000};
+    std::uint64_t room = 0;
+    for (std::uint32_t f : frames) room += SampleArena::footprint(f, 2);
+    std::vector<SampleBuffer> b;
+    {
+        SampleArena arena(room);
+        for (std::uint32_t f : frames) b.push_back(arena.make(f, 2));
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) stamp(b[i], int(i));
+    const auto begin = [](const SampleBuffer& x) { return reinterpret_cast<std::uintptr_t>(x.data); };
+    const auto end = [&](const SampleBuffer& x) {
+        return begin(x) + std::uintptr_t(SampleBuffer::storageSize(x.frames, x.channels) * sizeof(float));
+    };
+    // The pages wholly inside [from, to), and how many of them are resident.
+    const std::uintptr_t from = (begin(b[1]) + page - 1) & ~(page - 1), to = end(b[3]) & ~(page - 1);
+    ASSERT_GT(to, from);
+    const std::size_t pages = (to - from) / page;
+    auto resident = [&] {
+        std::vector<unsigned char> in(pages);
+        EXPECT_EQ(::mincore(reinterpret_cast<void*>(from), pages * page, in.data()), 0);
+        std::size_t n = 0;
+        for (unsigned char c : in) n += c & 1;
+        return n;
+    };
+    ASSERT_EQ(resident(), pages);
+    const std::uintptr_t regionAt = begin(b[0]) & ~(page - 1);
+    {
+        const SampleBuffer::ReleaseBatch batch;
+        b[1] = SampleBuffer();
+        b[2] = SampleBuffer();
+        b[3] = SampleBuffer();
+        // Nothing goes before the batch ends.
+        EXPECT_EQ(resident(), pages);
+    }
+    EXPECT_EQ(resident(), 0u);
+    EXPECT_TRUE(stamped(b[0], 0));
+    EXPECT_TRUE(stamped(b[4], 4));
+    {
+        const SampleBuffer::ReleaseBatch batch;
+        b.clear();
+    }
+    unsigned char in = 0;
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(regionAt), page, &in), -1);
+    EXPECT_EQ(errno, ENOMEM);
 }
 
 namespace {
