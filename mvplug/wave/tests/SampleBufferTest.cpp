@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -368,6 +369,35 @@ TEST(SampleArena, ABatchGivesPagesBackInRunsAndTheRegionWithTheLast) {
     unsigned char in = 0;
     EXPECT_EQ(::mincore(reinterpret_cast<void*>(regionAt), page, &in), -1);
     EXPECT_EQ(errno, ENOMEM);
+}
+
+// Two threads letting go of one region's buffers in batches of their own,
+// at once: each gives its pages back or leaves them to the other, and the
+// region goes once, with the last.
+TEST(SampleArena, BatchesOnTwoThreadsLetARegionGoOnce) {
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    for (int round = 0; round < 20; ++round) {
+        std::vector<SampleBuffer> b;
+        {
+            SampleArena arena(64 * SampleArena::footprint(2000, 1));
+            for (int i = 0; i < 64; ++i) b.push_back(arena.make(2000, 1));
+        }
+        for (std::size_t i = 0; i < b.size(); ++i) stamp(b[i], int(i));
+        const std::uintptr_t regionAt = reinterpret_cast<std::uintptr_t>(b[0].data) & ~(page - 1);
+        std::atomic<int> ready{0};
+        auto letGo = [&](std::size_t parity) {
+            const SampleBuffer::ReleaseBatch batch;
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            for (std::size_t i = parity; i < b.size(); i += 2) b[i] = SampleBuffer();
+        };
+        std::thread other(letGo, 1);
+        letGo(0);
+        other.join();
+        unsigned char in = 0;
+        EXPECT_EQ(::mincore(reinterpret_cast<void*>(regionAt), page, &in), -1) << round;
+    }
 }
 
 namespace {
