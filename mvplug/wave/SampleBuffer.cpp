@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>

@@ -73,9 +73,9 @@ class SampleBuffer {
     // While one lives on a thread, the buffers of arenas let go there give
     // their pages back when it ends, together: a region none of whose
     // buffers is left is unmapped once, and the pages of the others go in
-    // runs. A call for each buffer would interrupt every core the process
-    // runs on, the audio thread's among them, once a buffer: a sound set
-    // replaced or closed goes in a few calls rather than one a wave.
+    // runs. Each call interrupts every core the process runs on, the audio
+    // thread's among them: a replaced sound set goes in a few calls rather
+    // than one a wave.
     class ReleaseBatch {
       public:
         ReleaseBatch() noexcept;
@@ -83,10 +83,9 @@ class SampleBuffer {
         ReleaseBatch(const ReleaseBatch&) = delete;
         ReleaseBatch& operator=(const ReleaseBatch&) = delete;
 
-        struct Entry;
-
       private:
         friend class SampleBuffer;
+        struct Entry;
         bool hold(Region* region, const float* data, std::uint64_t bytes) noexcept;
         struct Impl;
         Impl* impl_ = nullptr;
