@@ -12,6 +12,7 @@
 #include "mvplug/HostParameters.h"
 #include "mvplug/PluginEditor.h"
 #include "mvplug/PluginFactory.h"
+#include "mvplug/wave/SampleBuffer.h"
 #include "sys/gui/Gui.h"
 #include "sys/win/Win.h"
 
@@ -198,6 +199,9 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                     AudioPlugin::Lock lock(p);
                     p.close();
                 }
+                // A sampler's sound set gives its pages back in a few calls
+                // rather than one a wave.
+                const SampleBuffer::ReleaseBatch pages;
                 delete this;
                 return 1;
             }

@@ -11,6 +11,7 @@
 
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvplug/wave/SampleBuffer.h"
 #include "tools/vsthost/Cli.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/vsthost/Render.h"
@@ -102,8 +103,8 @@ int render(const std::vector<std::string>& args) {
     }
     try {
         checkOutputFolder(o.out);
-        Imported in;
-        importInto(in, inputFile(o.import));
+        auto in = std::make_unique<Imported>();
+        importInto(*in, inputFile(o.import));
         const vsthost::MidiFile midi = vsthost::readMidiFile(o.midi);
         if (midi.lengthSeconds > vsthost::kMaxRenderSeconds)
             throw std::runtime_error("Could not load MIDI file " + o.midi +
@@ -115,7 +116,7 @@ int render(const std::vector<std::string>& args) {
         z->setBlockSize(o.block);
         // No editor reads the panes' records here.
         z->keepDisplayRecords(false);
-        setUp(*z, in, o.choice);
+        setUp(*z, *in, o.choice);
         z->randomState() = o.seed;
         // The override lasts one block (the plug-in clears it): it is set before each.
         std::int8_t forced = 0;
@@ -178,6 +179,10 @@ int render(const std::vector<std::string>& args) {
                          "--gain %.1f would bring it to 0 dBFS\n",
                          double(out.peak()), 20 * std::log10(double(out.peak())),
                          o.gainDb - 20 * std::log10(double(out.peak())));
+        // The sound set's pages go back in a few calls rather than one a wave.
+        const MvPlug::SampleBuffer::ReleaseBatch pages;
+        z.reset();
+        in.reset();
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zvtool render: %s\n", errorText(e).c_str());
