@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "tests/support/Fixtures.h"
 #include "tools/vsthost/Host.h"
+#include "tools/vsthost/MidiFile.h"
 
 using namespace vst2;
 
@@ -268,4 +270,57 @@ TEST(ZelvicModule, AProgramChangeInABlockReachesTheMidiProgramAndKeyNamePolls) {
     EXPECT_NE(keyName(0, 60), keyBefore);
     // Another channel kept its program.
     EXPECT_EQ(programOf(1), before);
+}
+
+// A sound set's waves give their pages back together when the plug-in is
+// closed (and when zvtool's render ends), not with one call a wave: each
+// call interrupts every core the process runs on, a host's audio thread's
+// among them. Counted by strace past the output's rename, which comes
+// before the close.
+TEST(ZelvicModule, AClosedSoundSetGivesItsPagesBackInAFewCalls) {
+    MvTest::TempDir dir;
+    const std::string data = "XDG_DATA_HOME=" + (dir / "data").string(),
+                      config = "XDG_CONFIG_HOME=" + (dir / "config").string();
+    const std::string font = "/usr/share/sounds/sf2/TimGM6mb.sf2", state = (dir / "tim.chunk").string(),
+                      midi = (dir / "one.mid").string(), trace = (dir / "trace").string();
+    const auto made = MvTest::run({"env", data, config, ZVTOOL_EXE, "chunk", "--import", font, "-o", state});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto notes = vsthost::writeMidiFile(480, 500000, {{0, {0x90, 60, 100}}, {240, {0x80, 60, 0}}});
+    MvTest::writeFile(dir / "one.mid", notes);
+    const std::string pluginOut = (dir / "p.wav").string(), toolOut = (dir / "z.wav").string();
+    const struct {
+        const char* name;
+        const std::string& out;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"plug-in",
+         pluginOut,
+         {VSTHOST_EXE, "render", ZELVIC_SO, "--chunk", state, "--midi", midi, "-o", pluginOut}},
+        {"zvtool", toolOut, {ZVTOOL_EXE, "render", "--import", font, "--midi", midi, "-o", toolOut}},
+    };
+    // The leak checker of a sanitized build cannot stop a traced process's threads.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {
+            "strace", "-f", "-e", "trace=madvise,rename", "-o", trace, "env", data, config, noLeakCheck};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        const auto r = MvTest::run(argv);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto lines = MvTest::readFile(trace);
+        std::istringstream in(std::string(lines.begin(), lines.end()));
+        bool closing = false;
+        int before = 0, after = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("rename(") != std::string::npos &&
+                line.find(", \"" + c.out + "\"") != std::string::npos)
+                closing = true;
+            if (line.find("MADV_DONTNEED") != std::string::npos) ++(closing ? after : before);
+        }
+        ASSERT_TRUE(closing);
+        // The set has 520 waves; with a call a wave, 363 were made here.
+        EXPECT_LT(after, 20) << before << " before the output's rename";
+    }
 }
