@@ -74,8 +74,8 @@ class SampleBuffer {
     // their pages back when it ends, together: a region none of whose
     // buffers is left is unmapped once, and the pages of the others go in
     // runs. Each call interrupts every core the process runs on, the audio
-    // thread's among them: a replaced sound set goes in a few calls rather
-    // than one a wave.
+    // thread's among them: a replaced or closed sound set goes in a few
+    // calls rather than one a wave.
     class ReleaseBatch {
       public:
         ReleaseBatch() noexcept;
