@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "mvplug/wave/SampleBuffer.h"
 #include "zelvic/ui/core/Editor.h"
 
 namespace ZV::Ui {
@@ -87,6 +88,8 @@ void Editor::eraseActions(Actions& actions, Actions::iterator first, Actions::it
     actions.erase(first, last);
     // A released action may hold the last reference to an item a voice plays.
     sampler->stopVoicesOutsideBank({&previewGroup, &previewSlot});
+    // Deleted waves whose last holder was an action give their pages back together.
+    const MvPlug::SampleBuffer::ReleaseBatch pages;
     doomed.clear();
 }
 

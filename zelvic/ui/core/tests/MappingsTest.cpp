@@ -1,7 +1,11 @@
 // The walkers, the loop and group queries, and the actions that re-point
 // splits and cells, run through the undo queue over the frame's bank.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -12,7 +16,18 @@
 #include "zelvic/docs/SaveContext.h"
 #include "zelvic/docs/tests/DocTestSupport.h"
 #include "zelvic/ui/core/Mappings.h"
+#include "zelvic/ui/tests/EditorTestSupport.h"
 #include "zelvic/ui/tests/UndoFrame.h"
+
+// Every MADV_DONTNEED this binary makes, counted on the way to the kernel:
+// each one interrupts all the cores the process runs on.
+namespace {
+std::atomic<int> g_pagesGivenBack{0};
+}
+extern "C" int madvise(void* addr, size_t length, int advice) {
+    if (advice == MADV_DONTNEED) g_pagesGivenBack.fetch_add(1);
+    return int(::syscall(SYS_madvise, addr, length, advice));
+}
 
 using namespace ZV;
 using namespace ZV::Ui;
@@ -314,6 +329,59 @@ TEST(DeleteWaves, ReplacementWithoutRemovalAndEmptySelections) {
     f.e.perform(none.get());
     EXPECT_EQ(f.e.undoActions().size(), queued) << "nothing recorded, nothing queued";
     EXPECT_EQ(f.z.waves().size(), 4u);
+}
+
+// Deleted waves go when their step leaves the history: their pages then go
+// back in one call, not one a wave, and the wave that stays keeps its own.
+TEST(DeleteWaves, WavesLeavingTheHistoryGiveTheirPagesBackTogether) {
+    UiTest::Fixture f;
+    Zelvic& z = *f.plugin;
+    z.settings().undoQueueSize = 1;
+    constexpr int kWaves = 24;
+    constexpr std::uint32_t kFrames = 3 * 4096;  // whole pages for each
+    std::vector<MvLib::SharedRef<MvPlug::Wave>> waves;
+    {
+        MvPlug::SampleArena arena(kWaves * MvPlug::SampleArena::footprint(kFrames, 1));
+        for (int i = 0; i < kWaves; ++i) {
+            MvPlug::SampleBuffer b = arena.make(kFrames, 1);
+            std::fill(b.data, b.data + kFrames, float(i + 1) / 64);
+            waves.push_back(MvLib::SharedRef<MvPlug::Wave>::adopt(
+                new MvPlug::Wave(std::move(b), 44100, 16, 2, MvPlug::Wave::TagWave, 60, 0, 0, nullptr, -1)));
+        }
+    }
+    {
+        Zelvic::Lock lock(z);
+        for (auto& w : waves) z.waves().push_back(w);
+    }
+    f.editor.waves.clear();
+    for (int i = 1; i < kWaves; ++i) f.editor.waves.selectItem(waves[std::size_t(i)].get(), false);
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first =
+        (reinterpret_cast<std::uintptr_t>(waves[1]->samples.data) + page - 1) & ~(page - 1);
+    const std::uintptr_t last =
+        reinterpret_cast<std::uintptr_t>(waves.back()->samples.data + kFrames) & ~(page - 1);
+    ASSERT_GT(last, first);
+    const MvLib::SharedRef<MvPlug::Wave> kept = waves[0];
+    waves.clear();
+    f.editor.unloadWaves();
+    ASSERT_EQ(z.waves().size(), 1u);
+    ASSERT_EQ(f.editor.undoActions().size(), 1u);
+    f.editor.waves.clear();
+
+    int v = 0;
+    UiTest::Log log;
+    const int before = g_pagesGivenBack.load();
+    f.editor.perform(MvLib::makeRef<UiTest::IntAction>(log, "next", v, 1).get());
+    EXPECT_EQ(f.editor.undoActions().size(), 1u);
+    EXPECT_LE(g_pagesGivenBack.load() - before, 2) << "one call a wave would be " << kWaves - 1;
+
+    // The deleted waves' pages are no longer resident; the kept wave's samples are whole.
+    std::vector<unsigned char> in((last - first) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), in.size() * page, in.data()), 0);
+    std::size_t resident = 0;
+    for (unsigned char c : in) resident += c & 1;
+    EXPECT_EQ(resident, 0u);
+    for (std::uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(kept->samples.data[i], 1.0f / 64) << i;
 }
 
 TEST(DeleteMatrixes, SplitsLoseTheMatrixAndUndoBringsItBack) {
