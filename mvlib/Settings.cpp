@@ -257,6 +257,16 @@ void Settings::open(std::u16string_view path) {
 }
 
 bool Settings::refresh() const {
+    if (cache_.looks > 0 && cache_.looked) return cache_.lookedOk;
+    const bool ok = check();
+    if (cache_.looks > 0) {
+        cache_.looked = true;
+        cache_.lookedOk = ok;
+    }
+    return ok;
+}
+
+bool Settings::check() const {
     const auto native = FS::toNative(file_.path);
     Sys::Os::FileStat st;
     if (!native || !Sys::Os::stat(*native, st) || !st.isRegular) {
@@ -299,6 +309,17 @@ std::optional<std::u16string> Settings::lookUp(std::u16string_view section, std:
 void Settings::forget() const {
     std::lock_guard<std::mutex> lock(cacheLock_);
     cache_.valid = false;
+    cache_.looked = false;
+}
+
+Settings::OneLook::OneLook(const Settings& s) : s_(s) {
+    std::lock_guard<std::mutex> lock(s_.cacheLock_);
+    ++s_.cache_.looks;
+}
+
+Settings::OneLook::~OneLook() {
+    std::lock_guard<std::mutex> lock(s_.cacheLock_);
+    if (--s_.cache_.looks == 0) s_.cache_.looked = false;
 }
 
 bool Settings::getString(std::u16string& out, std::u16string_view section, std::u16string_view key) const {
@@ -405,6 +426,12 @@ bool Settings::setStrings(const std::vector<Value>& values) {
     const auto native = FS::toNative(file_.path);
     if (!native || !FS::isFile(file_.path)) fail();
 
+    {
+        // A write starts from the file as it is now, a look held open or not:
+        // else it would put back what another writer changed since.
+        std::lock_guard<std::mutex> lock(cacheLock_);
+        cache_.looked = false;
+    }
     const std::u16string text = this->text();
     Lines lines;
     for (const Line& l : splitLines(text)) lines.emplace_back(l.text, l.end);

@@ -59,6 +59,20 @@ class Settings {
     static std::u16string scanAppDataFolder(std::u16string_view name, std::u16string_view folder,
                                             std::u16string_view fileName);
 
+    // While one lives, look-ups take the file as the first of them found it:
+    // a reading of many values asks the file system once, not once a value.
+    // The object's own writes are seen at once.
+    class OneLook {
+      public:
+        explicit OneLook(const Settings& s);
+        ~OneLook();
+        OneLook(const OneLook&) = delete;
+        OneLook& operator=(const OneLook&) = delete;
+
+      private:
+        const Settings& s_;
+    };
+
   private:
     // The file's text as last read or written, kept while the file is the
     // same (device, inode, size, times of the last write and change): a
@@ -72,11 +86,16 @@ class Settings {
         // case, made at the first look-up of the text.
         bool indexed = false;
         std::unordered_map<std::u16string, std::u16string> values;
+        // The looks held open, and whether the file was checked in them
+        // (with what result).
+        int looks = 0;
+        bool looked = false, lookedOk = false;
     };
     std::u16string text() const;
     // Whether the cache holds the file as it is now, read again if not; the
     // caller holds the lock.
     bool refresh() const;
+    bool check() const;  // refresh's look at the file
     std::optional<std::u16string> lookUp(std::u16string_view section, std::u16string_view key) const;
     void forget() const;
 

@@ -279,6 +279,31 @@ TEST(Settings, ReadsSeeEveryOtherWritersChange) {
     EXPECT_EQ(b.getInt(u"Main", u"Volume", 7), 7);
 }
 
+// A reading of many values asks the file system once: while a look lives,
+// another writer's change waits for the next look, and one's own writes show.
+TEST(Settings, OneLookTakesTheFileAsItsFirstLookUpFoundIt) {
+    MvTest::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    Settings a, b;
+    a.open(w(file));
+    b.open(w(file));
+    a.setString(u"Main", u"Volume", u"1");
+    {
+        const Settings::OneLook look(b);
+        EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 1);
+        a.setString(u"Main", u"Volume", u"2");
+        EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 1);
+        { const Settings::OneLook inner(b); }
+        EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 1);  // the outer look still holds
+        b.setString(u"Main", u"Pan", u"3");
+        EXPECT_EQ(b.getInt(u"Main", u"Pan", 0), 3);
+        EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 2);  // its write read the file again
+        a.setString(u"Main", u"Volume", u"4");
+        EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 2);
+    }
+    EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 4);
+}
+
 }  // namespace
 
 // Where a look-up stops: the first section of a name holds its keys, a

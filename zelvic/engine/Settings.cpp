@@ -68,6 +68,7 @@ std::vector<std::u16string> Settings::placePaths() const {
 
 void Settings::loadSettings() {
     if (!open_) return;
+    const OneLook look(*this);
     places.clear();
     const int compat = getInt(kGlobal, u"Compat", 0);
     numPaths = std::uint32_t(getInt(kGlobal, u"NumPaths", 0));
