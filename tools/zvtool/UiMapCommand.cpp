@@ -20,6 +20,7 @@
 #include "mvui/skin/StyleNames.h"
 #include "mvui/view/Frame.h"
 #include "mvui/view/ViewContainer.h"
+#include "sys/gui/Gui.h"
 #include "sys/win/Headless.h"
 #include "tools/vsthost/Cli.h"
 #include "tools/vsthost/Render.h"
@@ -110,6 +111,9 @@ int uiMap(const std::vector<std::string>& args) {
         return usageError(e.what());
     }
     try {
+        // The window layer is a module of its own: one that cannot be loaded
+        // is reported here, not by a call that cannot be made.
+        Sys::Gui::require();
         Sys::Win::ScopedHeadless headless;
         // The editor belongs to the plug-in, as in a host: a state's view
         // state (tabs, folds) reaches it.
