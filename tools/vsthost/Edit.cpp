@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -28,6 +29,128 @@
 #include "sys/win/Text.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/vsthost/Render.h"
+
+// The X libraries and cairo load when an editor opens, so that the host's
+// other commands start without them and the thirty libraries under them.
+// clang-format off
+#define VSTHOST_X11(F) \
+    F(XChangeProperty) F(XCloseDisplay) F(XCreateWindow) F(XDestroyWindow) \
+    F(XFetchName) F(XFlush) F(XFree) F(XGetAtomName) \
+    F(XGetErrorText) F(XGetImage) F(XGetInputFocus) F(XGetWindowAttributes) \
+    F(XGetWindowProperty) F(XGrabPointer) F(XInitThreads) F(XInternAtom) \
+    F(XKeysymToKeycode) F(XKeysymToString) F(XMapWindow) F(XNextEvent) \
+    F(XOpenDisplay) F(XPending) F(XQueryTree) F(XResizeWindow) \
+    F(XSendEvent) F(XSetErrorHandler) F(XSetInputFocus) F(XSetSelectionOwner) \
+    F(XSetWMProtocols) F(XStoreName) F(XStringToKeysym) F(XSync) \
+    F(XTranslateCoordinates) F(XUngrabPointer) F(XkbKeycodeToKeysym)
+#define VSTHOST_XTST(F) \
+    F(XTestFakeButtonEvent) F(XTestFakeKeyEvent) \
+    F(XTestFakeMotionEvent) F(XTestQueryExtension)
+#define VSTHOST_CAIRO(F) \
+    F(cairo_image_surface_create) F(cairo_image_surface_get_data) \
+    F(cairo_image_surface_get_stride) F(cairo_surface_destroy) \
+    F(cairo_surface_mark_dirty) F(cairo_surface_write_to_png)
+// clang-format on
+
+namespace vsthost {
+
+namespace {
+
+struct XLibraries {
+#define VSTHOST_SLOT(name) decltype(&::name) name = nullptr;
+    VSTHOST_X11(VSTHOST_SLOT)
+    VSTHOST_XTST(VSTHOST_SLOT)
+    VSTHOST_CAIRO(VSTHOST_SLOT)
+#undef VSTHOST_SLOT
+};
+
+void* openLibrary(const char* soname) {
+    void* h = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* e = ::dlerror();
+        throw std::runtime_error(std::string("cannot load ") + soname + ": " + (e ? e : "unknown error"));
+    }
+    return h;
+}
+
+template <typename T>
+void bind(void* library, const char* soname, const char* name, T& slot) {
+    slot = reinterpret_cast<T>(::dlsym(library, name));
+    if (!slot) throw std::runtime_error(std::string(soname) + " has no " + name);
+}
+
+// Loaded at the first call (edit's, before any thread of its own starts);
+// std::runtime_error when a library or function is missing.
+const XLibraries& xlib() {
+    static const XLibraries libraries = [] {
+        XLibraries l;
+        void* const x11 = openLibrary("libX11.so.6");
+        void* const xtst = openLibrary("libXtst.so.6");
+        void* const cairo = openLibrary("libcairo.so.2");
+#define VSTHOST_BIND_X11(name) bind(x11, "libX11.so.6", #name, l.name);
+#define VSTHOST_BIND_XTST(name) bind(xtst, "libXtst.so.6", #name, l.name);
+#define VSTHOST_BIND_CAIRO(name) bind(cairo, "libcairo.so.2", #name, l.name);
+        VSTHOST_X11(VSTHOST_BIND_X11)
+        VSTHOST_XTST(VSTHOST_BIND_XTST)
+        VSTHOST_CAIRO(VSTHOST_BIND_CAIRO)
+#undef VSTHOST_BIND_X11
+#undef VSTHOST_BIND_XTST
+#undef VSTHOST_BIND_CAIRO
+        return l;
+    }();
+    return libraries;
+}
+
+}  // namespace
+
+}  // namespace vsthost
+
+// From here the names call through the table.
+#define XChangeProperty(...) vsthost::xlib().XChangeProperty(__VA_ARGS__)
+#define XCloseDisplay(...) vsthost::xlib().XCloseDisplay(__VA_ARGS__)
+#define XCreateWindow(...) vsthost::xlib().XCreateWindow(__VA_ARGS__)
+#define XDestroyWindow(...) vsthost::xlib().XDestroyWindow(__VA_ARGS__)
+#define XFetchName(...) vsthost::xlib().XFetchName(__VA_ARGS__)
+#define XFlush(...) vsthost::xlib().XFlush(__VA_ARGS__)
+#define XFree(...) vsthost::xlib().XFree(__VA_ARGS__)
+#define XGetAtomName(...) vsthost::xlib().XGetAtomName(__VA_ARGS__)
+#define XGetErrorText(...) vsthost::xlib().XGetErrorText(__VA_ARGS__)
+#define XGetImage(...) vsthost::xlib().XGetImage(__VA_ARGS__)
+#define XGetInputFocus(...) vsthost::xlib().XGetInputFocus(__VA_ARGS__)
+#define XGetWindowAttributes(...) vsthost::xlib().XGetWindowAttributes(__VA_ARGS__)
+#define XGetWindowProperty(...) vsthost::xlib().XGetWindowProperty(__VA_ARGS__)
+#define XGrabPointer(...) vsthost::xlib().XGrabPointer(__VA_ARGS__)
+#define XInitThreads(...) vsthost::xlib().XInitThreads(__VA_ARGS__)
+#define XInternAtom(...) vsthost::xlib().XInternAtom(__VA_ARGS__)
+#define XKeysymToKeycode(...) vsthost::xlib().XKeysymToKeycode(__VA_ARGS__)
+#define XKeysymToString(...) vsthost::xlib().XKeysymToString(__VA_ARGS__)
+#define XMapWindow(...) vsthost::xlib().XMapWindow(__VA_ARGS__)
+#define XNextEvent(...) vsthost::xlib().XNextEvent(__VA_ARGS__)
+#define XOpenDisplay(...) vsthost::xlib().XOpenDisplay(__VA_ARGS__)
+#define XPending(...) vsthost::xlib().XPending(__VA_ARGS__)
+#define XQueryTree(...) vsthost::xlib().XQueryTree(__VA_ARGS__)
+#define XResizeWindow(...) vsthost::xlib().XResizeWindow(__VA_ARGS__)
+#define XSendEvent(...) vsthost::xlib().XSendEvent(__VA_ARGS__)
+#define XSetErrorHandler(...) vsthost::xlib().XSetErrorHandler(__VA_ARGS__)
+#define XSetInputFocus(...) vsthost::xlib().XSetInputFocus(__VA_ARGS__)
+#define XSetSelectionOwner(...) vsthost::xlib().XSetSelectionOwner(__VA_ARGS__)
+#define XSetWMProtocols(...) vsthost::xlib().XSetWMProtocols(__VA_ARGS__)
+#define XStoreName(...) vsthost::xlib().XStoreName(__VA_ARGS__)
+#define XStringToKeysym(...) vsthost::xlib().XStringToKeysym(__VA_ARGS__)
+#define XSync(...) vsthost::xlib().XSync(__VA_ARGS__)
+#define XTranslateCoordinates(...) vsthost::xlib().XTranslateCoordinates(__VA_ARGS__)
+#define XUngrabPointer(...) vsthost::xlib().XUngrabPointer(__VA_ARGS__)
+#define XkbKeycodeToKeysym(...) vsthost::xlib().XkbKeycodeToKeysym(__VA_ARGS__)
+#define XTestFakeButtonEvent(...) vsthost::xlib().XTestFakeButtonEvent(__VA_ARGS__)
+#define XTestFakeKeyEvent(...) vsthost::xlib().XTestFakeKeyEvent(__VA_ARGS__)
+#define XTestFakeMotionEvent(...) vsthost::xlib().XTestFakeMotionEvent(__VA_ARGS__)
+#define XTestQueryExtension(...) vsthost::xlib().XTestQueryExtension(__VA_ARGS__)
+#define cairo_image_surface_create(...) vsthost::xlib().cairo_image_surface_create(__VA_ARGS__)
+#define cairo_image_surface_get_data(...) vsthost::xlib().cairo_image_surface_get_data(__VA_ARGS__)
+#define cairo_image_surface_get_stride(...) vsthost::xlib().cairo_image_surface_get_stride(__VA_ARGS__)
+#define cairo_surface_destroy(...) vsthost::xlib().cairo_surface_destroy(__VA_ARGS__)
+#define cairo_surface_mark_dirty(...) vsthost::xlib().cairo_surface_mark_dirty(__VA_ARGS__)
+#define cairo_surface_write_to_png(...) vsthost::xlib().cairo_surface_write_to_png(__VA_ARGS__)
 
 namespace vsthost {
 
@@ -867,6 +990,7 @@ int edit(Plugin& p, const EditOptions& o) {
         const auto bytes = readBytes(o.script);
         script = parseScript(std::string(bytes.begin(), bytes.end()), o.script);
     }
+    xlib();  // a library missing is an error here, before anything opens
     // The script and the dialog watchers talk to the server from threads of their own.
     if (!script.empty()) XInitThreads();
     XSetErrorHandler(&onXError);
