@@ -261,14 +261,23 @@ TEST(Settings, DataFolderSearch) {
 
 namespace {
 
-// Reads come from the text last read while the file stays the same; another
-// writer's change is seen, even one of the same size made at once.
-TEST(Settings, ReadsSeeEveryOtherWritersChange) {
+// Two writers of one settings file.
+struct TwoOnOneFile {
     MvTest::TempDir dir;
     const fs::path file = dir / "settings.ini";
     Settings a, b;
-    a.open(w(file));
-    b.open(w(file));
+    TwoOnOneFile() {
+        a.open(w(file));
+        b.open(w(file));
+    }
+};
+
+// Reads come from the text last read while the file stays the same; another
+// writer's change is seen, even one of the same size made at once.
+TEST(Settings, ReadsSeeEveryOtherWritersChange) {
+    TwoOnOneFile t;
+    Settings &a = t.a, &b = t.b;
+    const fs::path& file = t.file;
     a.setString(u"Main", u"Volume", u"1");
     EXPECT_EQ(b.getInt(u"Main", u"Volume", 0), 1);
     a.setString(u"Main", u"Volume", u"2");  // same size, renamed over the file
@@ -282,11 +291,8 @@ TEST(Settings, ReadsSeeEveryOtherWritersChange) {
 // A reading of many values asks the file system once: while a look lives,
 // another writer's change waits for the next look, and one's own writes show.
 TEST(Settings, OneLookTakesTheFileAsItsFirstLookUpFoundIt) {
-    MvTest::TempDir dir;
-    const fs::path file = dir / "settings.ini";
-    Settings a, b;
-    a.open(w(file));
-    b.open(w(file));
+    TwoOnOneFile t;
+    Settings &a = t.a, &b = t.b;
     a.setString(u"Main", u"Volume", u"1");
     {
         const Settings::OneLook look(b);
