@@ -333,6 +333,17 @@ class SAXContentHandler final : public sysxml::ContentHandler {
                     std::u16string_view qName) override {
         guard([&] { target_.endElementView(uri, localName, qName); });
     }
+    void beginRun(std::uint64_t run) override {
+        guard([&] { target_.beginRun(run); });
+    }
+    void endRun(std::uint64_t run) override {
+        guard([&] { target_.endRun(run); });
+    }
+    bool repeatRun(std::uint64_t run) override {
+        bool taken = false;
+        guard([&] { taken = target_.repeatRun(run); });
+        return taken;
+    }
     void characters(std::u16string_view text) override {
         guard([&] { target_.characters(std::u16string(text)); });
     }

@@ -99,6 +99,15 @@ class ContentHandler {
     // False for a handler that does nothing with ignorable whitespace: the
     // parser then keeps none of it and makes neither call.
     virtual bool takesWhitespace() const { return true; }
+    // A run of childless sibling elements that the parser may meet again
+    // written to the unit alike: beginRun(n) before its first element,
+    // endRun(n) after its last. repeatRun(n) stands for a later run written
+    // as run n was, in the same document and under a parent in the same
+    // state: true when the handler took it as it took run n; false, and the
+    // run's elements come one by one.
+    virtual void beginRun(std::uint64_t) {}
+    virtual void endRun(std::uint64_t) {}
+    virtual bool repeatRun(std::uint64_t) { return false; }
 
   protected:
     ~ContentHandler() = default;

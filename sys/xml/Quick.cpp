@@ -401,11 +401,28 @@ struct Level {
     View local, uri;
     std::size_t child = 0;  // in its type's alphabet: where the last child's name was
     std::uint32_t children = 0;
+    // The run its children are making: childless elements, each a repeat
+    // of the tag kept at its place, one after the other.
+    struct Making {
+        std::uint32_t count = 0;  // elements so far; none open
+        std::uint32_t place = 0;
+        const char16_t* from = nullptr;  // the first one's '<'
+        const char16_t* to = nullptr;    // past the last one's '>'
+        std::size_t firstEvent = 0, endEvent = 0;
+        int stateBefore = 0, stateAfter = 0;
+        std::size_t childAfter = 0;
+        Position at;              // of the first '<'
+        unsigned long lines = 0;  // line ends from there to the last '>'
+        std::size_t lineStart = 0;
+        View prefix;
+        int ns = -1;
+    } run;
 };
 
 struct Event {
     Event() {}  // each kind sets the names it sends
-    enum Kind : std::uint8_t { Start, End, Space } kind;
+    // Run: a run of elements written as a kept one; firstAttr is its replay's.
+    enum Kind : std::uint8_t { Start, End, Space, Run } kind;
     Position at;
     View names[3];  // URI, local and qualified name; a space's text
     std::size_t firstAttr = 0, attrCount = 0;
@@ -476,6 +493,43 @@ struct ChildName {
     int index = -1;
 };
 
+// The last run of childless elements kept at one place among the children
+// of an element: the groups of a sound set repeat their envelopes, sends and
+// modulation entries to the unit, and a run of them the same to the unit is
+// checked as that one was, with one compare, and sent as its events were.
+// Kept as places in the document and in the list of events.
+struct KeptRun {
+    std::uint64_t document = 0;  // the scratch's count: none kept of another
+    int parent = -1;
+    std::uint32_t place = 0;
+    std::uint32_t count = 0;
+    const char16_t* text = nullptr;
+    std::size_t size = 0;
+    std::size_t firstEvent = 0, events = 0;
+    int stateBefore = 0, stateAfter = 0;  // the parent's content model
+    std::size_t childAfter = 0;
+    Position at;
+    unsigned long lines = 0;
+    std::size_t lineStart = 0;
+    View prefix;  // every tag's, bound to ns
+    int ns = -1;
+    std::uint64_t number = 0;
+};
+
+// A Run event's: the kept run's events, and where the kept one started, so
+// that its events' places can be moved to where the repeat is.
+struct Replay {
+    std::uint64_t number;
+    std::size_t firstEvent, events;
+    Position was;
+};
+
+// A kept run's first and last event, for the handler's beginRun and endRun.
+struct RunMark {
+    std::size_t first, last;
+    std::uint64_t number;
+};
+
 // What a reader's parses keep between documents: the lists keep their room.
 struct Scratch {
     std::vector<Level> stack;
@@ -498,8 +552,13 @@ struct Scratch {
     std::vector<Repeat> repeats;
     // By parent element and place, a slot each.
     std::vector<ChildName> childNames;
+    // By parent element and the place of the first, a slot each.
+    std::vector<KeptRun> runs;
+    std::vector<Replay> replays;  // of this document's Run events
+    std::vector<RunMark> marks;   // this document's kept runs, by their events
     std::uint64_t documents = 0;
     std::uint64_t texts = 0;  // tags kept so far
+    std::uint64_t runsKept = 0;
 };
 
 namespace {
@@ -554,8 +613,12 @@ class Scanner {
           skeletons_(s.skeletons),
           repeats_(s.repeats),
           childNames_(s.childNames),
+          runs_(s.runs),
+          replays_(s.replays),
+          marks_(s.marks),
           document_(++s.documents),
-          texts_(s.texts) {
+          texts_(s.texts),
+          runsKept_(s.runsKept) {
         if (follow_.size() != g_.types.size()) follow_.assign(g_.types.size(), {});
         // The documents of one grammar write their tags alike: what the last
         // one's taught holds for the next, and is learnt anew with another.
@@ -576,6 +639,9 @@ class Scanner {
         }
         repeats_.resize(kRepeats);
         childNames_.resize(kRepeats);
+        runs_.resize(kRepeats);
+        replays_.clear();
+        marks_.clear();
         stack_.clear();
         bindings_.clear();
         kept_.clear();
@@ -619,6 +685,7 @@ class Scanner {
                 // The library reports no comment: only the text around it.
                 if (g_.types[std::size_t(g_.elems[std::size_t(stack_.back().elem)].type)].empty)
                     throw Aside{};
+                closeRun(stack_.back());
                 comment();
             } else {
                 element();
@@ -634,34 +701,61 @@ class Scanner {
         ContentHandler& c = *p_.content;
         place({1, 1});
         c.startDocument();
-        for (const Event& e : events_) {
-            place(e.at);
-            switch (e.kind) {
-                case Event::Start: {
-                    for (std::size_t i = 0; i < e.bindingCount; ++i) {
-                        const Binding& b = kept_[e.firstBinding + i];
-                        c.startPrefixMapping(b.prefix, b.uri);
+        // Kept runs end in the order they start: none holds another.
+        std::size_t mark = 0;
+        for (std::size_t i = 0; i < events_.size(); ++i) {
+            const Event& e = events_[i];
+            if (mark < marks_.size() && marks_[mark].first == i) c.beginRun(marks_[mark].number);
+            if (e.kind == Event::Run) {
+                place(e.at);
+                const Replay& r = replays_[e.firstAttr];
+                if (!c.repeatRun(r.number)) {
+                    for (std::size_t k = r.firstEvent; k < r.firstEvent + r.events; ++k) {
+                        const Event& x = events_[k];
+                        // The same text from the run's first '<' on: lines
+                        // move by as many, and columns on its first line
+                        // by as many as its start.
+                        Position at{x.at.line - r.was.line + e.at.line, x.at.column};
+                        if (x.at.line == r.was.line) at.column = x.at.column - r.was.column + e.at.column;
+                        deliver(x, at);
                     }
-                    const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape,
-                                               e.text);
-                    c.startElement(e.names[0], e.names[1], e.names[2], list);
-                    break;
                 }
-                case Event::End:
-                    c.endElement(e.names[0], e.names[1], e.names[2]);
-                    for (std::size_t i = e.bindingCount; i-- > 0;)
-                        c.endPrefixMapping(kept_[e.firstBinding + i].prefix);
-                    break;
-                case Event::Space:
-                    c.ignorableWhitespace(e.names[0]);
-                    break;
+            } else {
+                deliver(e, e.at);
             }
+            if (mark < marks_.size() && marks_[mark].last == i) c.endRun(marks_[mark++].number);
         }
         place(end_at_);
         c.endDocument();
     }
 
   private:
+    void deliver(const Event& e, Position at) {
+        ContentHandler& c = *p_.content;
+        place(at);
+        switch (e.kind) {
+            case Event::Start: {
+                for (std::size_t i = 0; i < e.bindingCount; ++i) {
+                    const Binding& b = kept_[e.firstBinding + i];
+                    c.startPrefixMapping(b.prefix, b.uri);
+                }
+                const QuickAttributes list(attrs_.data() + e.firstAttr, e.attrCount, text_, e.shape, e.text);
+                c.startElement(e.names[0], e.names[1], e.names[2], list);
+                break;
+            }
+            case Event::End:
+                c.endElement(e.names[0], e.names[1], e.names[2]);
+                for (std::size_t i = e.bindingCount; i-- > 0;)
+                    c.endPrefixMapping(kept_[e.firstBinding + i].prefix);
+                break;
+            case Event::Space:
+                c.ignorableWhitespace(e.names[0]);
+                break;
+            case Event::Run:
+                break;  // never kept in a run
+        }
+    }
+
     Position where() const { return {line_, static_cast<unsigned long>(at_ - lineStart_) + 1}; }
     void place(Position at) {
         if (p_.at) *p_.at = at;
@@ -927,6 +1021,8 @@ class Scanner {
     }
 
     void element() {
+        if (!stack_.empty() && repeatedRun(stack_.back())) return;
+        const char16_t* const lt = at_;
         ++at_;  // '<'
         // Children past the first few share their element's last slot.
         const std::uint32_t place = stack_.empty() ? 0 : std::min(stack_.back().children++, 63u);
@@ -967,8 +1063,9 @@ class Scanner {
                 guessNs = *b;
             }
         }
-        if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs))
+        if (guess && repeated(repeat(guessIndex, place), place, q, colon, *guess, guessIndex, guessNs, lt))
             return;
+        if (!stack_.empty()) closeRun(stack_.back());
         const char16_t* const tail = at_;
         const unsigned long tailLine = line_;
         // Writers keep one order of the attributes: the search for the next
@@ -1208,9 +1305,10 @@ class Scanner {
         start.bindingCount = declared;
         start.shape = shape;
 
-        stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri});
-        // Shaped: every attribute was the guess's, and no declaration came with the tag.
-        if (shape)
+        stack_.push_back({q.data(), q.size(), index, 0, declared, firstBinding, local, ns.uri, 0, 0, {}});
+        // Shaped: every attribute was the guess's, and no declaration came
+        // with the tag; or it has none, and none came with it.
+        if (shape || (allGuessed && !attrCount))
             start.text = keep(repeat(index, place), index, place, tail, tailLine, first, present, shape,
                               closed, prefix, ns.id);
         if (closed) finish();
@@ -1251,19 +1349,23 @@ class Scanner {
     }
 
     bool repeated(const Repeat& r, std::uint32_t place, View q, std::size_t colon, const Grammar::Type& t,
-                  int index, const Binding& ns) {
+                  int index, const Binding& ns, const char16_t* lt) {
         const std::size_t n = r.size;
         if (r.document != document_ || r.elem != index || r.place != place || r.ns != ns.id ||
             std::size_t(end_ - at_) < n || !same(r.prefix, before(q, colon)) || !sameUnits(at_, r.tail, n))
             return false;
         const char16_t* const s = at_;
+        // The name holds no line end: the '<' is on the line the tail starts on.
+        const Position from{line_, static_cast<unsigned long>(lt - lineStart_) + 1};
         if (r.lines) {
             line_ += r.lines;
             lineStart_ = s + r.lineStart;
         }
         at_ = s + n;
         const Grammar::Elem& e = g_.elems[std::size_t(index)];
-        if (!stack_.empty()) step(stack_.back(), e.name);
+        const bool parent = !stack_.empty();
+        const int stateBefore = parent ? stack_.back().state : 0;
+        if (parent) step(stack_.back(), e.name);
         const std::uint64_t required = skeletons_[std::size_t(&t - g_.types.data())].required;
         if ((r.present & required) != required) throw Aside{};
         const View local = after(q, colon);
@@ -1280,8 +1382,92 @@ class Scanner {
         start.bindingCount = 0;
         start.shape = r.shape;
         start.text = r.text;
-        stack_.push_back({q.data(), q.size(), index, 0, 0, kept_.size(), local, ns.uri});
-        if (r.closed) finish();
+        const std::size_t firstEvent = events_.size() - 1;
+        stack_.push_back({q.data(), q.size(), index, 0, 0, kept_.size(), local, ns.uri, 0, 0, {}});
+        if (!r.closed) {
+            if (parent) closeRun(stack_[stack_.size() - 2]);
+            return true;
+        }
+        finish();
+        if (parent) extendRun(stack_.back(), lt, firstEvent, stateBefore, from, r.prefix, ns.id);
+        return true;
+    }
+
+    std::size_t runSlot(int parent, std::uint32_t place) const {
+        return (std::size_t(parent) * 61 + place) % kRepeats;
+    }
+
+    // A childless element just read as a repeat: the run its parent's
+    // children make goes on with it, or starts there.
+    void extendRun(Level& parent, const char16_t* lt, std::size_t firstEvent, int stateBefore, Position from,
+                   View prefix, int ns) {
+        Level::Making& m = parent.run;
+        if (m.count && (m.ns != ns || !same(m.prefix, prefix))) closeRun(parent);
+        if (!m.count) {
+            m.place = parent.children - 1;
+            m.from = lt;
+            m.firstEvent = firstEvent;
+            m.stateBefore = stateBefore;
+            m.at = from;
+            m.prefix = prefix;
+            m.ns = ns;
+        }
+        ++m.count;
+        m.to = at_;
+        m.endEvent = events_.size();
+        m.stateAfter = parent.state;
+        m.childAfter = parent.child;
+        m.lines = line_ - m.at.line;
+        m.lineStart = m.lines ? std::size_t(lineStart_ - m.from) : 0;
+    }
+
+    // Anything but a repeat among its children ends the run they made; one
+    // of two elements or more is kept at the place of its first.
+    void closeRun(Level& parent) {
+        Level::Making& m = parent.run;
+        if (m.count >= 2) {
+            KeptRun& k = runs_[runSlot(parent.elem, m.place)];
+            k = {document_,     parent.elem,
+                 m.place,       m.count,
+                 m.from,        std::size_t(m.to - m.from),
+                 m.firstEvent,  m.endEvent - m.firstEvent,
+                 m.stateBefore, m.stateAfter,
+                 m.childAfter,  m.at,
+                 m.lines,       m.lineStart,
+                 m.prefix,      m.ns,
+                 ++runsKept_};
+            marks_.push_back({m.firstEvent, m.endEvent - 1, k.number});
+        }
+        m.count = 0;
+    }
+
+    // The children from here on written as the run kept at this place, with
+    // the parent where it was then: checked as that one was, and sent as its
+    // events, moved to where they are now.
+    bool repeatedRun(Level& parent) {
+        const std::uint32_t place = parent.children;
+        const KeptRun& slot = runs_[runSlot(parent.elem, place)];
+        const std::size_t n = slot.size;
+        if (slot.document != document_ || slot.parent != parent.elem || slot.place != place ||
+            slot.stateBefore != parent.state || std::size_t(end_ - at_) < n || !sameUnits(at_, slot.text, n))
+            return false;
+        const Binding* b = bound(slot.prefix);
+        if (!b || b->id != slot.ns) return false;
+        const KeptRun k = slot;  // closing the run being made may keep another in its slot
+        closeRun(parent);
+        Event& e = events_.emplace_back();
+        e.kind = Event::Run;
+        e.at = where();
+        e.firstAttr = replays_.size();
+        replays_.push_back({k.number, k.firstEvent, k.events, k.at});
+        if (k.lines) {
+            line_ += k.lines;
+            lineStart_ = at_ + k.lineStart;
+        }
+        at_ += n;
+        parent.state = k.stateAfter;
+        parent.child = k.childAfter;
+        parent.children += k.count;
         return true;
     }
 
@@ -1360,6 +1546,7 @@ class Scanner {
     // Whatever else is written there (a longer name, a second colon) leaves
     // no '>' where it must be.
     void endTag() {
+        closeRun(stack_.back());
         at_ += 2;  // "</"
         const Level& top = stack_.back();
         if (std::size_t(end_ - at_) < top.qsize || !same(View(at_, top.qsize), View(top.qname, top.qsize)))
@@ -1413,8 +1600,12 @@ class Scanner {
     std::vector<Skeleton>& skeletons_;
     std::vector<Repeat>& repeats_;
     std::vector<ChildName>& childNames_;
+    std::vector<KeptRun>& runs_;
+    std::vector<Replay>& replays_;
+    std::vector<RunMark>& marks_;
     const std::uint64_t document_;
     std::uint64_t& texts_;
+    std::uint64_t& runsKept_;
 };
 
 }  // namespace

@@ -151,6 +151,17 @@ class ContentHandler {
     virtual void processingInstruction(std::u16string_view target, std::u16string_view data) = 0;
     virtual void skippedEntity(std::u16string_view name) = 0;
 
+    // Runs: the quick scanner may find a run of sibling elements without
+    // children, with the text between them, written again to the unit later
+    // in the document. beginRun(n) comes before the first event of run n and
+    // endRun(n) after its last; repeatRun(n) stands for a later run written
+    // as run n was, under a parent in the same state. A handler that returns
+    // true has taken it as run n's events; false has those events sent, as
+    // they would be read there. The library makes no runs.
+    virtual void beginRun(std::uint64_t) {}
+    virtual void endRun(std::uint64_t) {}
+    virtual bool repeatRun(std::uint64_t) { return false; }
+
   protected:
     ~ContentHandler() = default;
 };

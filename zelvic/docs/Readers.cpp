@@ -1,5 +1,6 @@
 // The readers of the four document kinds on the reading frame.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -188,7 +189,25 @@ Program& ProgHandler::program() const {
     return *list.back();
 }
 
+void ProgHandler::startDocument() {
+    ZVHandler::startDocument();
+    steps_.clear();
+    runs_.clear();
+    taking_ = false;
+}
+
 void ProgHandler::handleStart(int id, int parent, const std::u16string&, const Attrs& a) {
+    if (taking_) {
+        TakenRun& r = runs_.back();
+        const std::uint64_t text = a.text();
+        steps_.push_back({id, text});
+        ++r.count;
+        // What a repeat can take: a kept read of a group's element.
+        const bool kept = id == ElRange || id == ElFade || id == ElAeg || id == ElEnv1 || id == ElEnv2 ||
+                          id == ElLfo1 || id == ElLfo2 || id == ElSeq1 || id == ElSeq2 || id == ElSeq3 ||
+                          id == ElFilter || id == ElSend || id == ElModulation || id == ElEntry;
+        if (!kept || (!text && id != ElModulation)) r.repeatable = false;
+    }
     switch (id) {
         case ElProgram: {
             auto p = MvLib::makeRef<Program>();
@@ -258,19 +277,16 @@ void ProgHandler::handleStart(int id, int parent, const std::u16string&, const A
         case ElFade: {
             static constexpr std::u16string_view names[] = {u"highvel"sv, u"lowvel"sv, u"highkey"sv,
                                                             u"lowkey"sv};
+            Counters at{sends_, modulationCursor_};
+            if (keptRead(id, parent, a.text(), at, true)) return;
             const auto [highvel, lowvel, highkey, lowkey] = attrs(a, id, names);
             KeyRange r;
             r.highVelocity = Doc::midiValueBare(highvel);
             r.lowVelocity = Doc::midiValueBare(lowvel);
             r.highKey = std::int8_t(Doc::key(highkey));
             r.lowKey = std::int8_t(Doc::key(lowkey));
-            if (id == ElFade) {
-                if (group_) group_->fade = r;
-            } else if (parent == ElProgram) {
-                program().range = r;
-            } else if (group_) {
-                group_->range = r;
-            }
+            putRange(id, parent, r);
+            range_ = {a.text(), r};
             return;
         }
         case ElSplit:
@@ -351,19 +367,157 @@ void ProgHandler::readSplit(const Attrs& a) {
     group_->addSplit(s);
 }
 
+void ProgHandler::putRange(int id, int parent, const KeyRange& r) {
+    if (id == ElFade) {
+        if (group_) group_->fade = r;
+    } else if (parent == ElProgram) {
+        program().range = r;
+    } else if (group_) {
+        group_->range = r;
+    }
+}
+
+bool ProgHandler::keptRead(int id, int parent, std::uint64_t text, Counters& at, bool put) {
+    if (id == ElRange || id == ElFade) {
+        if (!text || text != range_.text) return false;
+        if (put) putRange(id, parent, range_.read);
+        return true;
+    }
+    if (!group_) return false;
+    Group& g = *group_;
+    switch (id) {
+        case ElAeg:
+            // Older sets' release depends on the group's play mode too.
+            if (createdBy < 2200 || !text || text != aeg_.text) return false;
+            if (put) g.aeg = aeg_.read;
+            return true;
+        case ElEnv1:
+        case ElEnv2: {
+            const Kept<EnvelopeParams>& kept = envelopes_[id == ElEnv1 ? 0 : 1];
+            if (!text || text != kept.text) return false;
+            if (put) (id == ElEnv1 ? g.env1 : g.env2) = kept.read;
+            return true;
+        }
+        case ElLfo1:
+        case ElLfo2: {
+            const Kept<LfoParams>& kept = lfos_[id == ElLfo1 ? 0 : 1];
+            if (!text || text != kept.text) return false;
+            if (put) {
+                LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
+                l.type = kept.read.type;
+                copyTiming(kept.read, l);
+            }
+            return true;
+        }
+        case ElSeq1:
+        case ElSeq2:
+        case ElSeq3: {
+            const Kept<SequencerParams>& kept = sequencers_[std::size_t(id - ElSeq1)];
+            if (!text || text != kept.text) return false;
+            if (put) {
+                SequencerParams& q = g.sequencer(id - ElSeq1);
+                copyTiming(kept.read, q);
+                q.smooth = kept.read.smooth;
+                q.stepSync = kept.read.stepSync;
+                q.values = kept.read.values;
+            }
+            return true;
+        }
+        case ElFilter:
+            if (!text || text != filter_.text) return false;
+            if (put) putFilter(filter_.read, g.filter);
+            return true;
+        case ElSend: {
+            // Sends past the third have no place: only counted.
+            const std::int32_t n = at.sends;
+            if (n < 3 && (!text || text != sendsKept_[std::size_t(n)].text)) return false;
+            ++at.sends;
+            if (put && n < 3) putSend(sendsKept_[std::size_t(n)].read, g.sends[std::size_t(n)]);
+            return true;
+        }
+        case ElModulation:
+            at.entries = 0;
+            return true;
+        case ElEntry: {
+            const std::size_t n = at.entries;
+            if (n >= GroupSoundParams::SlotCount || !text || text != entries_[n].text) return false;
+            ++at.entries;
+            if (put) putEntry(n, entries_[n].read);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void ProgHandler::putFilter(const FilterRead& r, FilterParams& f) const {
+    if (r.setsType) f.type = r.type;
+    f.freq = r.freq;
+    f.res = r.res;
+    f.drive = r.drive;
+    if (r.hasSlope) f.slope = r.slope;
+    if (compat < 2400 && (f.type == 5 || f.type == 6)) f.res = 1.0f;
+}
+
+void ProgHandler::putSend(const SendRead& r, SendParams& s) {
+    if (r.hasLevel) s.level = r.level;
+    if (r.hasDest) s.dest = r.dest;
+    s.preFader = r.preFader;
+}
+
+namespace {
+std::atomic<std::size_t> s_runsTaken{0};
+}  // namespace
+
+std::size_t ProgHandler::runsTaken() {
+    return s_runsTaken.load(std::memory_order_relaxed);
+}
+
+void ProgHandler::beginRun(std::uint64_t run) {
+    taking_ = true;
+    TakenRun& r = runs_.emplace_back();
+    r.number = run;
+    r.parent = openElement();
+    r.first = steps_.size();
+    r.repeatable = group_ != nullptr;
+}
+
+void ProgHandler::endRun(std::uint64_t) {
+    taking_ = false;
+}
+
+bool ProgHandler::repeatRun(std::uint64_t run) {
+    const auto r = std::lower_bound(runs_.begin(), runs_.end(), run,
+                                    [](const TakenRun& t, std::uint64_t n) { return t.number < n; });
+    if (r == runs_.end() || r->number != run || !r->repeatable || !group_ || openElement() != r->parent)
+        return false;
+    // All or nothing: every element must find its kept read where its tag would.
+    Counters at{sends_, modulationCursor_};
+    for (std::size_t k = r->first; k < r->first + r->count; ++k)
+        if (!keptRead(steps_[k].id, r->parent, steps_[k].text, at, false)) return false;
+    at = {sends_, modulationCursor_};
+    for (std::size_t k = r->first; k < r->first + r->count; ++k)
+        keptRead(steps_[k].id, r->parent, steps_[k].text, at, true);
+    sends_ = at.sends;
+    modulationCursor_ = at.entries;
+    s_runsTaken.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 void ProgHandler::readSoundElement(int id, const Attrs& a) {
     Group& g = *group_;
+    Counters at{sends_, modulationCursor_};
+    if (keptRead(id, openElement(), a.text(), at, true)) {
+        sends_ = at.sends;
+        modulationCursor_ = at.entries;
+        return;
+    }
     switch (id) {
         case ElAeg: {
             static constexpr std::u16string_view names[] = {u"attack"sv, u"decay1"sv,  u"level1"sv,
                                                             u"decay2"sv, u"sustain"sv, u"release"sv};
             AmpEnvelopeParams& e = g.aeg;
-            // Older sets' release depends on the group's play mode too.
             const std::uint64_t text = createdBy < 2200 ? 0 : a.text();
-            if (text && text == aeg_.text) {
-                e = aeg_.read;
-                return;
-            }
             const auto [attack, decay1, level1, decay2, sustain, release] = attrs(a, ElAeg, names);
             e.attack = Doc::time(attack);
             e.decay1 = Doc::time(decay1);
@@ -385,10 +539,6 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             EnvelopeParams& e = id == ElEnv1 ? g.env1 : g.env2;
             Kept<EnvelopeParams>& kept = envelopes_[id == ElEnv1 ? 0 : 1];
             const std::uint64_t text = a.text();
-            if (text && text == kept.text) {
-                e = kept.read;
-                return;
-            }
             static constexpr std::u16string_view names[] = {u"level0"sv, u"level1"sv, u"level2"sv,
                                                             u"level3"sv, u"time1"sv,  u"time2"sv,
                                                             u"time3"sv,  u"amp"sv};
@@ -411,11 +561,6 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             LfoParams& l = id == ElLfo1 ? g.lfo1 : g.lfo2;
             Kept<LfoParams>& kept = lfos_[id == ElLfo1 ? 0 : 1];
             const std::uint64_t text = a.text();
-            if (text && text == kept.text) {
-                l.type = kept.read.type;
-                copyTiming(kept.read, l);
-                return;
-            }
             const auto v = attrs(a, id, names);
             l.type = std::uint8_t(Doc::lfoTypeNames.guarded(v[7]));
             readTiming(*this, v.data(), l);
@@ -431,13 +576,6 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             SequencerParams& q = g.sequencer(id - ElSeq1);
             Kept<SequencerParams>& kept = sequencers_[std::size_t(id - ElSeq1)];
             const std::uint64_t text = a.text();
-            if (text && text == kept.text) {
-                copyTiming(kept.read, q);
-                q.smooth = kept.read.smooth;
-                q.stepSync = kept.read.stepSync;
-                q.values = kept.read.values;
-                return;
-            }
             const auto v = attrs(a, id, names);
             readTiming(*this, v.data(), q);
             q.smooth = boolAttr(v[7], false);
@@ -454,14 +592,16 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             static constexpr std::u16string_view names[] = {u"type"sv, u"freq"sv, u"res"sv, u"drive"sv,
                                                             u"slope"sv};
             const auto [type, freq, res, drive, slope] = attrs(a, ElFilter, names);
-            FilterParams& f = g.filter;
-            if (!(createdBy < 2100 && type == u"AllPass"))
-                f.type = std::uint8_t(Doc::filterTypeNames.guarded(type));
-            f.freq = Doc::filterFreq(freq);
-            f.res = Doc::vol(res);
-            f.drive = Doc::pan(drive);
-            if (!slope.empty()) f.slope = std::uint8_t(Doc::filterSlopeNames.guarded(slope));
-            if (compat < 2400 && (f.type == 5 || f.type == 6)) f.res = 1.0f;
+            FilterRead r;
+            r.setsType = !(createdBy < 2100 && type == u"AllPass");
+            if (r.setsType) r.type = std::uint8_t(Doc::filterTypeNames.guarded(type));
+            r.freq = Doc::filterFreq(freq);
+            r.res = Doc::vol(res);
+            r.drive = Doc::pan(drive);
+            r.hasSlope = !slope.empty();
+            if (r.hasSlope) r.slope = std::uint8_t(Doc::filterSlopeNames.guarded(slope));
+            putFilter(r, g.filter);
+            filter_ = {a.text(), r};
             return;
         }
         case ElInsert: {
@@ -486,15 +626,16 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
             if (n >= 3) return;
             static constexpr std::u16string_view names[] = {u"level"sv, u"dest"sv, u"pre-fader"sv};
             const auto [level, dest, preFader] = attrs(a, ElSend, names);
-            SendParams& s = g.sends[std::size_t(n)];
-            if (!level.empty()) s.level = Doc::vol(level);
-            if (!dest.empty()) s.dest = std::uint8_t(Doc::sendDestinationNames.guarded(dest));
-            s.preFader = boolAttr(preFader, false);
+            SendRead r;
+            r.hasLevel = !level.empty();
+            if (r.hasLevel) r.level = Doc::vol(level);
+            r.hasDest = !dest.empty();
+            if (r.hasDest) r.dest = std::uint8_t(Doc::sendDestinationNames.guarded(dest));
+            r.preFader = boolAttr(preFader, false);
+            putSend(r, g.sends[std::size_t(n)]);
+            sendsKept_[std::size_t(n)] = {a.text(), r};
             return;
         }
-        case ElModulation:
-            modulationCursor_ = 0;
-            return;
         case ElEntry:
             readEntry(a);
             return;
@@ -536,9 +677,11 @@ void ProgHandler::readEntry(const Attrs& a) {
         return;
     }
     Kept<EntryRead>& kept = entries_[at];
-    const std::uint64_t text = a.text();
-    if (!text || text != kept.text) kept = {text, entryOf(a)};
-    const EntryRead& r = kept.read;
+    kept = {a.text(), entryOf(a)};
+    putEntry(at, kept.read);
+}
+
+void ProgHandler::putEntry(std::size_t at, const EntryRead& r) {
     // The slot keeps what the tag does not say.
     ModulationSlot& m = group_->modulation[at];
     m.source = r.source;

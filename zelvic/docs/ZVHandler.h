@@ -116,6 +116,8 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
 
     // The id of an exact name; 0 for any other name.
     static int elementId(std::u16string_view localName);
+    // The id of the element open, 0 outside the root.
+    int openElement() const { return stack_.empty() ? 0 : stack_.back(); }
 
     static int intAttr(std::u16string_view text);
     static bool isTrue(std::u16string_view text);
@@ -165,8 +167,14 @@ class BankHandler : public ZVHandler {
 class ProgHandler : public ZVHandler {
   public:
     using ZVHandler::ZVHandler;
+    void startDocument() override;
     void handleStart(int id, int parent, const std::u16string& uri, const MvLib::XML::Attributes& a) override;
     void handleEnd(int id) override;
+    void beginRun(std::uint64_t run) override;
+    void endRun(std::uint64_t run) override;
+    bool repeatRun(std::uint64_t run) override;
+    // How many runs the program readers of this process took whole (for tests).
+    static std::size_t runsTaken();
 
   private:
     void readGroup(const MvLib::XML::Attributes& a);
@@ -189,6 +197,35 @@ class ProgHandler : public ZVHandler {
         bool frozen = false;
     };
     EntryRead entryOf(const MvLib::XML::Attributes& a) const;
+    void putEntry(std::size_t at, const EntryRead& r);
+
+    struct FilterRead {
+        bool setsType = false;
+        std::uint8_t type = 0;
+        float freq = 0, res = 0, drive = 0;
+        bool hasSlope = false;
+        std::uint8_t slope = 0;
+    };
+    void putFilter(const FilterRead& r, FilterParams& f) const;
+    struct SendRead {
+        bool hasLevel = false;
+        float level = 0;
+        bool hasDest = false;
+        std::uint8_t dest = 0;
+        bool preFader = false;
+    };
+    static void putSend(const SendRead& r, SendParams& s);
+
+    // Where the next send and modulation entry of the group go.
+    struct Counters {
+        std::int32_t sends;
+        std::size_t entries;
+    };
+    // Whether a tag of the element written to the unit as text is the one
+    // its kind kept last, at the place the counters give (which move on as
+    // the tag's would); with put, what that one read goes on the group.
+    bool keptRead(int id, int parent, std::uint64_t text, Counters& at, bool put);
+    void putRange(int id, int parent, const KeyRange& r);
 
     // What the last tag of an element read, by the tag's text: the groups of
     // a sound set repeat their envelopes and modulation entries to the unit.
@@ -204,6 +241,25 @@ class ProgHandler : public ZVHandler {
     // group held before is all overwritten.
     std::array<Kept<LfoParams>, 2> lfos_;
     std::array<Kept<SequencerParams>, 3> sequencers_;
+    Kept<KeyRange> range_;
+    Kept<FilterRead> filter_;
+    std::array<Kept<SendRead>, 3> sendsKept_;
+
+    // The runs of a group's elements taken in this document: each element's
+    // id and text, so that a run written again takes what each one kept.
+    struct Step {
+        int id;
+        std::uint64_t text;
+    };
+    struct TakenRun {
+        std::uint64_t number = 0;
+        int parent = 0;
+        std::size_t first = 0, count = 0;  // in steps_
+        bool repeatable = false;
+    };
+    std::vector<Step> steps_;
+    std::vector<TakenRun> runs_;  // by number
+    bool taking_ = false;
 
     std::size_t modulationCursor_ = 0;
     MvLib::SharedRef<Group> group_;

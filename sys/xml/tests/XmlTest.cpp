@@ -1083,6 +1083,117 @@ TEST(SysXmlQuickScan, TagsRepeatedToTheUnitReadAsTheLibraryReadsThem) {
 
 namespace {
 
+// Takes every run the scanner offers: the events it logged for a kept run
+// stand for each run written as that one was.
+class RunTaker : public Transcript {
+  public:
+    using Transcript::Transcript;
+    std::size_t begun = 0, taken = 0;
+    void beginRun(std::uint64_t n) override {
+        ++begun;
+        open_ = n;
+        from_ = lines.size();
+    }
+    void endRun(std::uint64_t n) override {
+        EXPECT_EQ(n, open_);
+        kept_[n].assign(lines.begin() + std::ptrdiff_t(from_), lines.end());
+    }
+    bool repeatRun(std::uint64_t n) override {
+        const auto k = kept_.find(n);
+        if (k == kept_.end()) {
+            lines.push_back("0:0 a run never kept");
+            return false;
+        }
+        ++taken;
+        lines.insert(lines.end(), k->second.begin(), k->second.end());
+        return true;
+    }
+
+  private:
+    std::uint64_t open_ = 0;
+    std::size_t from_ = 0;
+    std::map<std::uint64_t, std::vector<std::string>> kept_;
+};
+
+// The lines without the places they were logged at.
+std::vector<std::string> unplaced(std::vector<std::string> lines) {
+    for (std::string& l : lines) l.erase(0, l.find(' ') + 1);
+    return lines;
+}
+
+}  // namespace
+
+// Runs of childless siblings written again to the unit, one after the
+// other: sent one by one, each reads as the library reads it where it
+// stands (line and column, what the parent's content model allows there,
+// the prefixes in scope); taken whole, the kept run's events are the
+// library's events of the repeat, but for their places.
+TEST(SysXmlQuickScan, RunsWrittenAgainReadAsTheLibraryReadsThem) {
+    auto cache = std::make_shared<sysxml::SchemaCache>();
+    MapResolver res;
+    ASSERT_TRUE(cache->add(u"urn:q", utf8(pairsXsd), &res, nullptr));
+    cache->lock();
+    const std::u16string open =
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<q:set xmlns:q=\"urn:q\" xmlns:p=\"urn:q\">\n";
+    auto g = [](std::u16string_view children) {
+        return u"\t<q:group>" + std::u16string(children) + u"</q:group>\n";
+    };
+    auto pair = [](std::u16string_view children) {
+        return u"<q:a q:x=\"1\">" + std::u16string(children) + u"</q:a>";
+    };
+    const std::u16string a = u"<q:a q:x=\"1\" q:y=\"2\"/>", b = u"<q:b q:x=\"1\" q:y=\"2\"/>";
+    const std::u16string pa = u"<p:a p:x=\"1\"/>", pb = u"<p:b p:x=\"1\"/>";
+    const std::u16string item = u"<q:item q:v=\"1\"/>", note = u"<q:note/>";
+    const std::u16string lines = u"\n\t\t" + a + u"\n\t\t" + b + u"\n\t\t" + a + u"\n\t";
+    struct Case {
+        std::u16string body;
+        bool quick;
+        bool runs;  // a run is written again
+    };
+    const std::vector<Case> cases = {
+        {g(lines) + g(lines) + g(lines) + g(a + lines), true, true},
+        // On one line: the repeats start at other columns.
+        {u"\t<q:group>" + a + b + u"</q:group><q:group>" + a + b + u"</q:group><q:group>" + a + b +
+             u"</q:group>\n",
+         true, true},
+        {g(a + b + a) + g(a + b + a) + g(a + b) + g(a + b + a) + g(b + a + b + a), true, true},
+        {g(pair(item + item)) + g(pair(item + item)) + g(pair(item + item)), true, true},
+        {g(pair(note + item)) + g(pair(note + item)) + g(pair(note + item)), true, true},
+        // A comment between ends a run.
+        {g(a + u"<!-- c -->" + b + a) + g(a + u"<!-- c -->" + b + a) + g(a + u"<!-- c -->" + b + a), true,
+         true},
+        // Two items kept after a note, written again after an item: a third one.
+        {g(pair(note + item + item)) + g(pair(u"<q:note />" + item + item)) + g(pair(item + item + item)),
+         false, false},
+        // The same text with its prefix bound elsewhere.
+        {g(pa + pb) + g(pa + pb) + u"\t<q:group xmlns:p=\"urn:other\">" + pa + pb + u"</q:group>\n", false,
+         false},
+        {g(a + b) + g(a + b) + u"\t<q:group>" + a + b.substr(0, b.size() - 3), false, false},
+    };
+    for (const bool prefixes : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(narrow(c.body));
+            const std::string doc = utf16(open + c.body + u"</q:set>\n");
+            const TwoReads two = readBothWays(cache, doc, prefixes);
+            EXPECT_EQ(two.quick, c.quick ? 1u : 0u);
+            EXPECT_EQ(two.ok[1], two.ok[0]);
+            EXPECT_EQ(two.lines[1], two.lines[0]);
+            sysxml::Reader r(cache);
+            r.setFeature(sysxml::Reader::Feature::NamespacePrefixes, prefixes);
+            r.setFeature(sysxml::Reader::Feature::SchemaValidation, true);
+            RunTaker t(r);
+            r.setContentHandler(&t);
+            r.setErrorHandler(&t);
+            EXPECT_EQ(r.parse(doc.data(), doc.size(), u"doc"), two.ok[0]);
+            EXPECT_EQ(unplaced(t.lines), unplaced(two.lines[0]));
+            EXPECT_EQ(t.taken > 0, c.runs);
+            EXPECT_EQ(t.begun > 0, c.runs);
+        }
+    }
+}
+
+namespace {
+
 // One reader's documents one after the other: what the scanner learnt of
 // one document's elements does not let a later one's wrong children pass.
 TEST(SysXmlQuickScan, AReaderKeepsNoVerdictPastItsDocument) {

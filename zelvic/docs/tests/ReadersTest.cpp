@@ -717,12 +717,17 @@ TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
         }
     };
     const std::vector<std::string_view> refused = {"a name twice", "a name not there", "a bad number"};
+    const std::size_t runsBefore = ProgHandler::runsTaken();
     for (const auto& [what, variant] : variants) {
         SCOPED_TRACE(what);
         const bool bad = std::find(refused.begin(), refused.end(), what) != refused.end();
+        // The third and fifth plain group: runs of the second one's tags
+        // written again, the first after a group that read other envelopes
+        // and entries.
         for (const std::vector<std::string>& groups :
              {std::vector<std::string>{plain, plain, variant, variant, plain},
-              std::vector<std::string>{variant, plain, variant}}) {
+              std::vector<std::string>{variant, plain, variant},
+              std::vector<std::string>{plain, plain, variant, plain, plain}}) {
             const std::string doc = groupsDoc(groups);
             const std::size_t before = sysxml::Reader::quickParses();
             const std::string quick = read(doc, true);
@@ -732,6 +737,7 @@ TEST(Loading, TagsWrittenAlikeReadAsTheLibraryReadsThem) {
             EXPECT_TRUE(scanned || bad);
         }
     }
+    EXPECT_GT(ProgHandler::runsTaken(), runsBefore);
     // Not a table that reads nothing: the plain groups are read whole.
     const std::string plainRead = read(groupsDoc({plain, plain}), true);
     EXPECT_NE(plainRead.find("Pitchbend"), std::string::npos);
