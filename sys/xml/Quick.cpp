@@ -373,10 +373,11 @@ inline const char16_t* plainValueEnd(const char16_t* p, const char16_t* end) {
 }
 
 // Whether n units at p and q are the same: the parts of a skeleton are a few
-// dozen units, where a call costs about what the compare does.
+// dozen units, where a call costs about what the compare does; the library's
+// compare takes the long tags and runs in wider steps.
 inline bool sameUnits(const char16_t* p, const char16_t* q, std::size_t n) {
 #if defined(__SSE2__)
-    if (n >= 8) {
+    if (n >= 8 && n <= 64) {
         auto differ = [&](std::size_t i) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
