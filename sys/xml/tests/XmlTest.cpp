@@ -1145,6 +1145,7 @@ TEST(SysXmlQuickScan, RunsWrittenAgainReadAsTheLibraryReadsThem) {
     const std::u16string pa = u"<p:a p:x=\"1\"/>", pb = u"<p:b p:x=\"1\"/>";
     const std::u16string item = u"<q:item q:v=\"1\"/>", note = u"<q:note/>";
     const std::u16string lines = u"\n\t\t" + a + u"\n\t\t" + b + u"\n\t\t" + a + u"\n\t";
+    const std::u16string tall = u"\n\t\t<q:a\n\t\t\tq:x=\"1\"\n\t\t\tq:y=\"2\"\n\t\t\t/>" + b + u"\n\t";
     struct Case {
         std::u16string body;
         bool quick;
@@ -1152,6 +1153,7 @@ TEST(SysXmlQuickScan, RunsWrittenAgainReadAsTheLibraryReadsThem) {
     };
     const std::vector<Case> cases = {
         {g(lines) + g(lines) + g(lines) + g(a + lines), true, true},
+        {g(tall) + g(tall) + g(tall), true, true},
         // On one line: the repeats start at other columns.
         {u"\t<q:group>" + a + b + u"</q:group><q:group>" + a + b + u"</q:group><q:group>" + a + b +
              u"</q:group>\n",
