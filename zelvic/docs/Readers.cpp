@@ -198,15 +198,8 @@ void ProgHandler::startDocument() {
 
 void ProgHandler::handleStart(int id, int parent, const std::u16string&, const Attrs& a) {
     if (taking_) {
-        TakenRun& r = runs_.back();
-        const std::uint64_t text = a.text();
-        steps_.push_back({id, text});
-        ++r.count;
-        // What a repeat can take: a kept read of a group's element.
-        const bool kept = id == ElRange || id == ElFade || id == ElAeg || id == ElEnv1 || id == ElEnv2 ||
-                          id == ElLfo1 || id == ElLfo2 || id == ElSeq1 || id == ElSeq2 || id == ElSeq3 ||
-                          id == ElFilter || id == ElSend || id == ElModulation || id == ElEntry;
-        if (!kept || (!text && id != ElModulation)) r.repeatable = false;
+        steps_.push_back({id, a.text()});
+        ++runs_.back().count;
     }
     switch (id) {
         case ElProgram: {
@@ -477,9 +470,7 @@ void ProgHandler::beginRun(std::uint64_t run) {
     taking_ = true;
     TakenRun& r = runs_.emplace_back();
     r.number = run;
-    r.parent = openElement();
     r.first = steps_.size();
-    r.repeatable = group_ != nullptr;
 }
 
 void ProgHandler::endRun(std::uint64_t) {
@@ -489,15 +480,17 @@ void ProgHandler::endRun(std::uint64_t) {
 bool ProgHandler::repeatRun(std::uint64_t run) {
     const auto r = std::lower_bound(runs_.begin(), runs_.end(), run,
                                     [](const TakenRun& t, std::uint64_t n) { return t.number < n; });
-    if (r == runs_.end() || r->number != run || !r->repeatable || !group_ || openElement() != r->parent)
-        return false;
-    // All or nothing: every element must find its kept read where its tag would.
+    if (r == runs_.end() || r->number != run) return false;
+    // All or nothing: every element must find its kept read where its tag
+    // would now, which is all its tag would do (an element of another kind
+    // finds none).
+    const int parent = openElement();
     Counters at{sends_, modulationCursor_};
     for (std::size_t k = r->first; k < r->first + r->count; ++k)
-        if (!keptRead(steps_[k].id, r->parent, steps_[k].text, at, false)) return false;
+        if (!keptRead(steps_[k].id, parent, steps_[k].text, at, false)) return false;
     at = {sends_, modulationCursor_};
     for (std::size_t k = r->first; k < r->first + r->count; ++k)
-        keptRead(steps_[k].id, r->parent, steps_[k].text, at, true);
+        keptRead(steps_[k].id, parent, steps_[k].text, at, true);
     sends_ = at.sends;
     modulationCursor_ = at.entries;
     s_runsTaken.fetch_add(1, std::memory_order_relaxed);

@@ -253,9 +253,7 @@ class ProgHandler : public ZVHandler {
     };
     struct TakenRun {
         std::uint64_t number = 0;
-        int parent = 0;
         std::size_t first = 0, count = 0;  // in steps_
-        bool repeatable = false;
     };
     std::vector<Step> steps_;
     std::vector<TakenRun> runs_;  // by number
