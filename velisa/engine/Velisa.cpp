@@ -20,8 +20,8 @@
 #include "podo/fx/CIFXTables.h"
 #include "sys/os/File.h"
 #include "sys/os/Module.h"
-#include "sys/vstsdk/AEffGUIEditor.h"
 #include "sys/os/System.h"
+#include "sys/vstsdk/AEffGUIEditor.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaFileIo.h"
@@ -766,6 +766,13 @@ void Velisa::loadGMDefault() {
     storeGlobals(-1, false);
     curProgram = -1;
     setProgram(0);
+    // Melody parts get patch 0 of the first patch category, part 10 patch 0
+    // of the second (the kits); without such categories the parts stay reset.
+    const VelisaPatchLibrary& lib = velisaPatches();
+    for (int p = 0; p < kParts; ++p) {
+        const int category = p == 9 ? 1 : 0;
+        if (category < lib.patchCategoryCount) loadPatch(p, category, 0);
+    }
     setProgramName("GM Default", -1, -1);
 }
 
@@ -904,9 +911,8 @@ void Velisa::handOver(bool preset) {
     };
     if (!podoOnAudioThread()) {
         // The next block takes it; a host that stopped calling gets it applied here.
-        for (int i = 0; i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady &&
-                        audioActive();
-             ++i)
+        for (int i = 0;
+             i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady && audioActive(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (claim()) {
