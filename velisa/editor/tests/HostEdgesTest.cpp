@@ -6,9 +6,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -162,6 +162,8 @@ TEST_F(HostEdges, EveryAssignableControlOpensTheAssignmentMenu) {
         {"system chorus knob", kP + 416 + 12, 329 + 12},
         {"chorus level slider", kP + 480, 311 + 4},
         {"master volume slider", 200, 446 + 52},
+        {"part 1 button", 31 + 8, 26 + 6},
+        {"part 16 button", 31 + 8, 26 * 16 + 6},
     };
     for (const Place& p : places) {
         const CControl* c = control(p.x, p.y);
@@ -171,15 +173,26 @@ TEST_F(HostEdges, EveryAssignableControlOpensTheAssignmentMenu) {
         EXPECT_FALSE(rightClick(p.x, p.y).empty()) << p.what;
         EXPECT_EQ(c->getValue(), before) << p.what;
     }
-    // The part button reports its right click too; its parameter has no
-    // assignment entry, so nothing opens and the part stays on.
-    CControl* partButton = control(31 + 8, 26 + 6);
-    ASSERT_NE(partButton, nullptr);
-    const float on = partButton->getValue();
+    // The part stays as it was, and its switch offers a controller.
+    EXPECT_EQ(synth->getParameterValue(18), control(31 + 8, 26 + 6)->getValue());
+    std::vector<std::string> shown;
+    for (const podoMenuRow& r : rightClick(31 + 8, 26 * 3 + 6)) shown.push_back(r.text);
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"MIDI", "", "&Assign", "&Learn", "Automation", "", "A&ssign"}));
+    // Link and the mode's sequencer switch change a part's structure: no
+    // menu, so the script's step waits for the part button's.
+    ui.platform.step([this] { ui.platform.key(*ui.platform.grabbing(), XK_Escape); });
+    for (W::Point p : {W::Point{46 + 4, 26 + 15 + 4}, W::Point{57 + 4, 26 + 29 + 4}}) {
+        const CControl* c = control(p.x, p.y);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getTag(), p.x < 57 ? 19 + 1789 : 17 + 1789);
+        ui.platform.click(*win, p, W::Button::Right);
+        pump();
+    }
+    EXPECT_EQ(ui.platform.scriptLeft(), 1u) << "no menu was tracked";
     ui.platform.click(*win, {31 + 8, 26 + 6}, W::Button::Right);
     pump();
-    EXPECT_EQ(partButton->getValue(), on);
-    EXPECT_EQ(synth->getParameterValue(18), on);
+    EXPECT_EQ(ui.platform.scriptLeft(), 0u);
 }
 
 TEST_F(HostEdges, AHeldSliderLeavesEveryCallFreeAndTheHostHearsSlotsOnly) {
@@ -236,13 +249,13 @@ TEST_F(HostEdges, DrawRedrawsAndTheHostsWheelReachesTheControlUnderTheMouse) {
     ui.platform.move(*win, {200, 446 + 52});
     ui.platform.pump();
     const float before = synth->getParameterValue(0);
-    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('W', 'h', 'e', 'e'), nullptr,
-                                    -2.0f),
+    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('W', 'h', 'e', 'e'),
+                                    nullptr, -2.0f),
               1);
     pump();
     EXPECT_LT(synth->getParameterValue(0), before);
-    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('x', 'x', 'x', 'x'), nullptr,
-                                    1.0f),
+    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('x', 'x', 'x', 'x'),
+                                    nullptr, 1.0f),
               0);
 }
 
@@ -283,7 +296,7 @@ TEST_F(HostEdges, AMelodyKeyLightsFromMidiAndGoesDarkOnItsNoteOff) {
     render(1);
     editor->idle();
     auto* c4 = control(149 + 11 * 23 + 2, 446 + 125);  // white key 23 from A0: note 60
-    auto* a0 = control(149 + 2, 446 + 125);             // note 21, the lowest key
+    auto* a0 = control(149 + 2, 446 + 125);            // note 21, the lowest key
     ASSERT_NE(c4, nullptr);
     ASSERT_NE(a0, nullptr);
     ASSERT_EQ(c4->getTag(), 28937 + 39);
@@ -324,7 +337,8 @@ TEST_F(HostEdges, WithoutTheLibraryTheStatusLineSaysSo) {
         editor->idle();
         editor->getFrame()->setRecorder(nullptr);
         bool said = false;
-        for (const std::string& l : log) said = said || l.find("\"Sound library missing:\"") != std::string::npos;
+        for (const std::string& l : log)
+            said = said || l.find("\"Sound library missing:\"") != std::string::npos;
         EXPECT_TRUE(said) << page;
         EXPECT_STREQ(value->getText(), "samples, waves, patches") << page;
     }
@@ -337,16 +351,16 @@ TEST_F(HostEdges, WithoutTheLibraryTheStatusLineSaysSo) {
 TEST(HostEdgesOnX11, HeldButtonsLeaveTheHostFreeAndTheVolumeFollowsTheDrag) {
     MvTest::TempDir tmp;
     const std::string dir = tmp.path().string();
-    std::ofstream(tmp.path() / "drag.txt") << "drag 230 498 170 498\n"          // master volume to the left
+    std::ofstream(tmp.path() / "drag.txt") << "drag 230 498 170 498\n"         // master volume to the left
                                               "key e\ndrag 322 204 330 190\n"  // the filter cutoff knob
                                               "press 400 560\nwait 300\nrelease 400 560\n"  // a key held
                                               "press 25 496\nwait 200\nmove 100 400\nrelease 100 400\n";
-    const MvTest::RunResult r = MvTest::run(
-        {"sh", "-c",
-         "cd '" + dir + "' && XDG_DATA_HOME='" + dir + "/data' XDG_CONFIG_HOME='" + dir +
-             "/config' timeout 60 xvfb-run -a -n " + std::to_string(5800 + getpid() % 150) +
-             " -s '-screen 0 1024x768x24' " + VSTHOST_EXE + " edit " + VELISA_SO +
-             " --script drag.txt --save-chunk out.chunk 2>&1"});
+    const MvTest::RunResult r =
+        MvTest::run({"sh", "-c",
+                     "cd '" + dir + "' && XDG_DATA_HOME='" + dir + "/data' XDG_CONFIG_HOME='" + dir +
+                         "/config' timeout 60 xvfb-run -a -n " + std::to_string(5800 + getpid() % 150) +
+                         " -s '-screen 0 1024x768x24' " + VSTHOST_EXE + " edit " + VELISA_SO +
+                         " --script drag.txt --save-chunk out.chunk 2>&1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // The master volume (internal parameter 0) lies at byte 29 of the program data.
     const MvTest::RunResult v = MvTest::python(
