@@ -1,12 +1,15 @@
 #include "velisa/engine/Velisa.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -285,6 +288,29 @@ void Velisa::reportMissingLibrary() {
     std::snprintf(g_libraryProblem, sizeof g_libraryProblem, "Library not found. - No %s in %s or %s",
                   missing.c_str(), appPath_, userPath_);
     logMessage(5, "%s", g_libraryProblem);
+    // The debugger output is silent on this system: the line also goes to the
+    // log file in the user folder, once a process for the places named, as a
+    // host's scan makes and closes many instances.
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> g(toldLock);
+        if (!told.insert(g_libraryProblem).second) return;
+    }
+    podoStr folder(userPath_);
+    podoMakeDirectory(folder);
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char line[sizeof g_libraryProblem + 48];
+    const int n =
+        std::snprintf(line, sizeof line, "[%04d/%02d/%02d %02d:%02d:%02d] <ERROR> %s\n", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, g_libraryProblem);
+    Sys::Os::Fd fd = Sys::Os::open(std::string(userPath_) + kProduct + ".log", Sys::Os::Access::Write,
+                                   Sys::Os::Create::IfMissing);
+    std::uint64_t size = 0;
+    if (fd && n > 0 && Sys::Os::fileSize(fd.get(), size) && Sys::Os::seek(fd.get(), size))
+        Sys::Os::writeAll(fd.get(), line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
 }
 
 const char* Velisa::libraryProblem() {
