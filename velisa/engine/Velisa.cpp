@@ -23,8 +23,8 @@
 #include "podo/fx/CIFXTables.h"
 #include "sys/os/File.h"
 #include "sys/os/Module.h"
-#include "sys/os/System.h"
 #include "sys/vstsdk/AEffGUIEditor.h"
+#include "sys/os/System.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaFileIo.h"
@@ -937,8 +937,9 @@ void Velisa::handOver(bool preset) {
     };
     if (!podoOnAudioThread()) {
         // The next block takes it; a host that stopped calling gets it applied here.
-        for (int i = 0;
-             i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady && audioActive(); ++i)
+        for (int i = 0; i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady &&
+                        audioActive();
+             ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (claim()) {

@@ -6,9 +6,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -249,13 +249,13 @@ TEST_F(HostEdges, DrawRedrawsAndTheHostsWheelReachesTheControlUnderTheMouse) {
     ui.platform.move(*win, {200, 446 + 52});
     ui.platform.pump();
     const float before = synth->getParameterValue(0);
-    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('W', 'h', 'e', 'e'),
-                                    nullptr, -2.0f),
+    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('W', 'h', 'e', 'e'), nullptr,
+                                    -2.0f),
               1);
     pump();
     EXPECT_LT(synth->getParameterValue(0), before);
-    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('x', 'x', 'x', 'x'),
-                                    nullptr, 1.0f),
+    EXPECT_EQ(synth->vendorSpecific(vst2::fourCC('s', 't', 'C', 'A'), vst2::fourCC('x', 'x', 'x', 'x'), nullptr,
+                                    1.0f),
               0);
 }
 
@@ -296,7 +296,7 @@ TEST_F(HostEdges, AMelodyKeyLightsFromMidiAndGoesDarkOnItsNoteOff) {
     render(1);
     editor->idle();
     auto* c4 = control(149 + 11 * 23 + 2, 446 + 125);  // white key 23 from A0: note 60
-    auto* a0 = control(149 + 2, 446 + 125);            // note 21, the lowest key
+    auto* a0 = control(149 + 2, 446 + 125);             // note 21, the lowest key
     ASSERT_NE(c4, nullptr);
     ASSERT_NE(a0, nullptr);
     ASSERT_EQ(c4->getTag(), 28937 + 39);
@@ -337,8 +337,7 @@ TEST_F(HostEdges, WithoutTheLibraryTheStatusLineSaysSo) {
         editor->idle();
         editor->getFrame()->setRecorder(nullptr);
         bool said = false;
-        for (const std::string& l : log)
-            said = said || l.find("\"Sound library missing:\"") != std::string::npos;
+        for (const std::string& l : log) said = said || l.find("\"Sound library missing:\"") != std::string::npos;
         EXPECT_TRUE(said) << page;
         EXPECT_STREQ(value->getText(), "samples, waves, patches") << page;
     }
@@ -351,16 +350,16 @@ TEST_F(HostEdges, WithoutTheLibraryTheStatusLineSaysSo) {
 TEST(HostEdgesOnX11, HeldButtonsLeaveTheHostFreeAndTheVolumeFollowsTheDrag) {
     MvTest::TempDir tmp;
     const std::string dir = tmp.path().string();
-    std::ofstream(tmp.path() / "drag.txt") << "drag 230 498 170 498\n"         // master volume to the left
+    std::ofstream(tmp.path() / "drag.txt") << "drag 230 498 170 498\n"          // master volume to the left
                                               "key e\ndrag 322 204 330 190\n"  // the filter cutoff knob
                                               "press 400 560\nwait 300\nrelease 400 560\n"  // a key held
                                               "press 25 496\nwait 200\nmove 100 400\nrelease 100 400\n";
-    const MvTest::RunResult r =
-        MvTest::run({"sh", "-c",
-                     "cd '" + dir + "' && XDG_DATA_HOME='" + dir + "/data' XDG_CONFIG_HOME='" + dir +
-                         "/config' timeout 60 xvfb-run -a -n " + std::to_string(5800 + getpid() % 150) +
-                         " -s '-screen 0 1024x768x24' " + VSTHOST_EXE + " edit " + VELISA_SO +
-                         " --script drag.txt --save-chunk out.chunk 2>&1"});
+    const MvTest::RunResult r = MvTest::run(
+        {"sh", "-c",
+         "cd '" + dir + "' && XDG_DATA_HOME='" + dir + "/data' XDG_CONFIG_HOME='" + dir +
+             "/config' timeout 60 xvfb-run -a -n " + std::to_string(5800 + getpid() % 150) +
+             " -s '-screen 0 1024x768x24' " + VSTHOST_EXE + " edit " + VELISA_SO +
+             " --script drag.txt --save-chunk out.chunk 2>&1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // The master volume (internal parameter 0) lies at byte 29 of the program data.
     const MvTest::RunResult v = MvTest::python(

@@ -108,17 +108,17 @@ TEST(VelisaEndToEnd, EveryKeyOfTheDefaultKitIsHeardWhereItIsMapped) {
     std::string ev = "0 0xC9 0;";
     // Keys the kit cannot hold, all in the first second.
     for (int k = 0; k < 128; ++k)
-        if (k < 24 || k > 88)
-            ev += std::to_string(10 + 7 * (k < 24 ? k : k - 65)) + " 0x99 " + std::to_string(k) + " 110;";
+        if (k < 24 || k > 88) ev += std::to_string(10 + 7 * (k < 24 ? k : k - 65)) + " 0x99 " +
+                                    std::to_string(k) + " 110;";
     // Then one key every 2 s (1920 ticks at 120 bpm), from 1 s on.
     for (int k = 24; k <= 88; ++k) {
         const int t = 960 + 1920 * (k - 24);
-        ev += std::to_string(t) + " 0x99 " + std::to_string(k) + " 110;" + std::to_string(t + 400) +
-              " 0x89 " + std::to_string(k) + " 0;";
+        ev += std::to_string(t) + " 0x99 " + std::to_string(k) + " 110;" + std::to_string(t + 400) + " 0x89 " +
+              std::to_string(k) + " 0;";
     }
     const int bank = 960 + 1920 * 65;
-    ev += std::to_string(bank) + " 0xB0 0 127;" + std::to_string(bank) + " 0xB0 32 1;" +
-          std::to_string(bank) + " 0xC0 0;";
+    ev += std::to_string(bank) + " 0xB0 0 127;" + std::to_string(bank) + " 0xB0 32 1;" + std::to_string(bank) +
+          " 0xC0 0;";
     ev += std::to_string(bank + 480) + " 0x90 36 110;" + std::to_string(bank + 1440) + " 0x90 38 110;";
     in.python(kWriteMidi, {in.path("kit.mid"), ev});
     const auto r = in.host({"render", in.plugin, "--midi", in.path("kit.mid"), "--outputs", "2", "--seconds",
@@ -151,8 +151,7 @@ TEST(VelisaEndToEnd, AScanRewritesNoSettingsAndTheySitInTheirFolders) {
     Installed in;
     auto r = in.host({"info", in.plugin});
     ASSERT_EQ(r.status, 0) << r.err;
-    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa",
-                   data = in.dir / "data" / "Quorvin" / "Velisa";
+    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa", data = in.dir / "data" / "Quorvin" / "Velisa";
     EXPECT_TRUE(fs::exists(config / "Velisa.con"));
     EXPECT_TRUE(fs::exists(data / "Velisa.atm"));
     EXPECT_TRUE(fs::exists(data / "Velisa.plc"));
@@ -170,8 +169,7 @@ TEST(VelisaEndToEnd, AScanRewritesNoSettingsAndTheySitInTheirFolders) {
 // once and moved: a velocity curve set by the user survives.
 TEST(VelisaEndToEnd, SettingsOfTheFormerPlaceAreReadAndMoved) {
     Installed in;
-    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa",
-                   data = in.dir / "data" / "Quorvin" / "Velisa";
+    const fs::path config = in.dir / "config" / "Quorvin" / "Velisa", data = in.dir / "data" / "Quorvin" / "Velisa";
     // The file a first start writes, with the velocity curve (the block's
     // first field) set to 1 from its default 3, put where settings were.
     auto r = in.host({"info", in.plugin});
@@ -208,8 +206,8 @@ TEST(VelisaEndToEnd, CopiedAloneItSaysOnceWhereItLookedForItsLibrary) {
                                 (dir / "alone" / "velisa.so").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string told = "<ERROR> Library not found. - No *.smp, *.wvt, *.pth in " +
-                             (dir / "alone").string() + "/ or " +
-                             (dir / "data" / "Quorvin" / "Velisa").string() + "/";
+                             (dir / "alone").string() + "/ or " + (dir / "data" / "Quorvin" / "Velisa").string() +
+                             "/";
     const auto at = r.err.find(told);
     EXPECT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << r.err;

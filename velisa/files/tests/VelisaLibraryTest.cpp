@@ -237,7 +237,8 @@ TEST(VelisaLibrary, BrokenWavetableFiles) {
     const Case cases[] = {
         {"wvt('010 Bad.wvt', 0, [], head=b'Quorvin -Velisa    -Samples          \\x1a\\x00')",
          "Wavetables file ID is not correct.", "<ERROR> 001 Bad\n"},
-        {"wvt('010 Bad.wvt', 0, [], version=0)", "Wavetables file version is not supported.", "<ERROR> 001 Bad\n"},
+        {"wvt('010 Bad.wvt', 0, [], version=0)", "Wavetables file version is not supported.",
+         "<ERROR> 001 Bad\n"},
         {"wvt('010 Bad.wvt', 0, [], count=129)", "Too many wavetables in a category.", "<ERROR> 001 Bad\n"},
         {"wvt('010 Bad.wvt', 0, [('Strings', 1, [(0, 0, 60, 127)] * 17)])", "Too many waves in a wavetables.",
          "<ERROR> 001 Bad - 000 Strings\n"},
@@ -245,7 +246,8 @@ TEST(VelisaLibrary, BrokenWavetableFiles) {
          "Too many waves in a wavetables.", "<ERROR> 001 Bad - 001 Strings\n"},
         {"wvt('010 Bad.wvt', 0, [('A', 1, []), ('Strings', 1, [(0, 0, 60, 127)], 3)])",
          "Memory allocation for waves is failed.", "<ERROR> 001 Bad - 001 Strings\n"},
-        {"wvt('010 Bad.wvt', 0, [], count=4)", "Memory allocation for waves is failed.", "<ERROR> 001 Bad - 000\n"},
+        {"wvt('010 Bad.wvt', 0, [], count=4)", "Memory allocation for waves is failed.",
+         "<ERROR> 001 Bad - 000\n"},
     };
     for (const Case& c : cases) {
         MvTest::TempDir dir;
