@@ -103,6 +103,37 @@ TEST(VelisaFromMidi, ArpeggioNotesEndWithTheirKeysInEveryVoiceMode) {
     }
 }
 
+// With latch on the arpeggio plays on after the keys are released; a key
+// pressed alone then starts a new list.
+TEST(VelisaFromMidi, ALatchedArpeggioPlaysOnUntilANewKeyAlone) {
+    Player r;
+    r.set(0, 22, 8 / 64.0f);
+    r.set(0, 737, 1.0f);
+    r.set(0, 740, 1.0f);        // latch
+    r.set(0, 742, 10 / 17.0f);  // "1/16"
+    r.send({{0x90, C, 100}, {0x90, E, 100}});
+    r.send({{0x80, C, 0}, {0x80, E, 0}});
+    std::vector<int> keys;
+    int lastStamp = -1;
+    auto listen = [&](int blocks) {
+        keys.clear();
+        for (int b = 0; b < blocks; ++b) {
+            r.play(1);
+            const VelisaPartVoices& v = r.pv(0);
+            if (v.count > 0 && v.voice[v.count - 1].stamp != lastStamp) {
+                lastStamp = v.voice[v.count - 1].stamp;
+                keys.push_back(v.voice[v.count - 1].key);
+            }
+        }
+    };
+    listen(4 * 21);
+    EXPECT_EQ(keys, (std::vector<int>{C, E, C, E}));
+    r.send({{0x90, G, 100}});
+    listen(3 * 22);
+    ASSERT_FALSE(keys.empty());
+    for (int k : keys) EXPECT_EQ(k, G);
+}
+
 // Channel messages from the host's event list, each judged by the sound or
 // the program it leaves.
 TEST(VelisaFromMidi, ControllersOfTheChannel) {
@@ -162,6 +193,18 @@ TEST(VelisaFromMidi, ControllersOfTheChannel) {
         r.send({{0xB0, 121, 0}});
         r.play(Player::blocksOf(0.1));
         EXPECT_NEAR(r.frequency(Player::blocksOf(0.3)), 440.0, 2.0);
+    }
+    {
+        SCOPED_TRACE("the event codes: note-on velocity, note-off velocity, pressure");
+        Player r;
+        ASSERT_TRUE(r.v->assignChannel(128, 21, 0.0f, 1.0f, false));  // pan
+        ASSERT_TRUE(r.v->assignChannel(129, 25, 0.0f, 1.0f, false));  // chorus send
+        ASSERT_TRUE(r.v->assignChannel(131, 26, 0.2f, 0.6f, false));  // reverb send
+        r.send({{0x90, 69, 100}});
+        EXPECT_FLOAT_EQ(r.value(0, 21), 100 / 127.0f);
+        r.send({{0x80, 69, 64}, {0xD0, 127}});
+        EXPECT_FLOAT_EQ(r.value(0, 25), 64 / 127.0f);
+        EXPECT_FLOAT_EQ(r.value(0, 26), 0.6f);
     }
     {
         SCOPED_TRACE("NRPN 0x0120 sets the cutoff");
