@@ -198,7 +198,7 @@ std::vector<std::string> wrapText(const std::string& text, double width) {
         while (i <= para.size()) {
             std::size_t sp = para.find(' ', i);
             if (sp == std::string::npos) sp = para.size();
-            const std::string word = para.substr(i, sp - i);
+            std::string word = para.substr(i, sp - i);
             i = sp + 1;
             const std::string tryLine = line.empty() ? word : line + " " + word;
             if (!line.empty() && textWidth(cr, tryLine) > width) {
@@ -206,6 +206,17 @@ std::vector<std::string> wrapText(const std::string& text, double width) {
                 line = word;
             } else {
                 line = tryLine;
+            }
+            // A path wider than the box breaks after a separator, so that
+            // the file it names stays on screen.
+            while (textWidth(cr, line) > width) {
+                std::size_t cut = std::string::npos;
+                for (std::size_t k = line.find('/'); k != std::string::npos && k + 1 < line.size();
+                     k = line.find('/', k + 1))
+                    if (k > 0 && textWidth(cr, line.substr(0, k + 1)) <= width) cut = k + 1;
+                if (cut == std::string::npos) break;
+                lines.push_back(line.substr(0, cut));
+                line = line.substr(cut);
             }
         }
         lines.push_back(line);

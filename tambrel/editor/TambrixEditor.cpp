@@ -11,6 +11,7 @@
 #include "podo/Log.h"
 #include "podo/Registry.h"
 #include "podo/fx/CIFXTypes.h"
+#include "sys/os/File.h"
 #include "sys/win/Text.h"
 #include "sys/win/Win.h"
 #include "tambrel/Tambrix.h"
@@ -762,7 +763,14 @@ void Tambrix_Editor::showManual() {
     podoStr path;
     path.assign(*plugin->getInstallPath(), 1024);
     path.append("Tambrel.pdf");
-    podoShellOpen(path);  // a missing manual is not an error to show
+    // Without a manual, or a desktop that opens it, the key would do nothing
+    // visible: the box says where it was looked for.
+    Sys::Os::FileStat st;
+    const bool there = Sys::Os::stat(podoOsPath(path.c_str()), st) && st.isRegular;
+    if (there && podoShellOpen(path)) return;
+    podoStr first(there ? "The manual could not be opened:" : "No manual found at"), second(path.c_str()),
+        title(kTitle);
+    showMessageBox(&first, &second, &title, window, kPodoMbOk | kPodoMbIconInformation);
 }
 
 void Tambrix_Editor::factoryResetMidiAssign() {
@@ -781,7 +789,13 @@ void Tambrix_Editor::clearMidiAssign() {
 
 void Tambrix_Editor::reportMidiAssign() {
     const int32_t r = plugin->writeMidiReport();
-    if (r == 0) return;
+    if (r == 0) {
+        // The desktop may open it or not: the box says where it is.
+        podoStr first("MIDI Assign Report written to"), second(*plugin->getApplicationPath()), title(kTitle);
+        second.append("Tambrel-MIDI.txt");
+        showMessageBox(&first, &second, &title, window, kPodoMbOk | kPodoMbIconInformation);
+        return;
+    }
     podoStr detail("MIDI Assign Report"), error(podoFileErrorText(r)), title(kTitle);
     showFileError(&detail, &error, &title);
 }

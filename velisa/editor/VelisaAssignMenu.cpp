@@ -61,7 +61,6 @@ MidiAssignEntry* VelisaEditor::menuEntry(int32_t index, int& table) const {
         table = kChannelAssign;
         switch (local) {
             case 17:
-            case 18:
             case 19:
             case 22:
             case 24:

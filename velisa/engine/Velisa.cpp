@@ -1,12 +1,15 @@
 #include "velisa/engine/Velisa.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -285,6 +288,29 @@ void Velisa::reportMissingLibrary() {
     std::snprintf(g_libraryProblem, sizeof g_libraryProblem, "Library not found. - No %s in %s or %s",
                   missing.c_str(), appPath_, userPath_);
     logMessage(5, "%s", g_libraryProblem);
+    // The debugger output is silent on this system: the line also goes to the
+    // log file in the user folder, once a process for the places named, as a
+    // host's scan makes and closes many instances.
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> g(toldLock);
+        if (!told.insert(g_libraryProblem).second) return;
+    }
+    podoStr folder(userPath_);
+    podoMakeDirectory(folder);
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char line[sizeof g_libraryProblem + 48];
+    const int n =
+        std::snprintf(line, sizeof line, "[%04d/%02d/%02d %02d:%02d:%02d] <ERROR> %s\n", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, g_libraryProblem);
+    Sys::Os::Fd fd = Sys::Os::open(std::string(userPath_) + kProduct + ".log", Sys::Os::Access::Write,
+                                   Sys::Os::Create::IfMissing);
+    std::uint64_t size = 0;
+    if (fd && n > 0 && Sys::Os::fileSize(fd.get(), size) && Sys::Os::seek(fd.get(), size))
+        Sys::Os::writeAll(fd.get(), line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
 }
 
 const char* Velisa::libraryProblem() {
@@ -766,6 +792,13 @@ void Velisa::loadGMDefault() {
     storeGlobals(-1, false);
     curProgram = -1;
     setProgram(0);
+    // Melody parts get patch 0 of the first patch category, part 10 patch 0
+    // of the second (the kits); without such categories the parts stay reset.
+    const VelisaPatchLibrary& lib = velisaPatches();
+    for (int p = 0; p < kParts; ++p) {
+        const int category = p == 9 ? 1 : 0;
+        if (category < lib.patchCategoryCount) loadPatch(p, category, 0);
+    }
     setProgramName("GM Default", -1, -1);
 }
 

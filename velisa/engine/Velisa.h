@@ -408,6 +408,7 @@ class Velisa : public AudioEffectX {
     void killVoice(VelisaVoice& v);
     void collectArpNote(int part, int key, int velocity);
     void releaseArpNote(int part, int key);
+    void releasePartGates(int part);
     bool anyArpOrSequenceRunning() const;
     void runInsert(int part, int slot, float* left, float* right, int frames);
     std::unique_ptr<VelisaVoiceEngine> voices_;

@@ -102,7 +102,16 @@ void Velisa::releaseArpNote(int part, int key) {
     if (a.length > 0)
         a.current = wrap(
             static_cast<int>(std::fmod(std::floor(beatPosition_ / stepBeats(m.arpRate)), 1 << 30)), a.length);
+    // The clock plays nothing for an empty list and so releases nothing:
+    // the note still holding its gate ends with the last key.
+    if (a.count == 0) releasePartGates(part);
     updateVoiceActivity();
+}
+
+void Velisa::releasePartGates(int part) {
+    VelisaPartVoices& pv = voices_->part[part];
+    for (int i = 0; i < pv.count; ++i)
+        if (!pv.voice[i].killed()) pv.voice[i].flags &= static_cast<uint8_t>(~kVoiceGate);
 }
 
 void Velisa::buildArpeggio(int part, int frames) {
@@ -175,5 +184,8 @@ void Velisa::buildArpeggio(int part, int frames) {
     int h = clampRange(m.arpPattern, 0, 7) == 7 ? voices_->random.next() % a.length : a.current;
     if (m.arpKeySync) h = wrap(h - a.startOffset, a.length);
     const int e = a.order[h];
+    // A polyphonic part would keep every step's note gated when the gate
+    // time never passes: a step ends the one before it at the latest.
+    if (target_->part[part].voiceLimit >= 2) releasePartGates(part);
     noteOn(part, part, a.expandedKey[e], a.expandedVelocity[e], true, false, 0, -1);
 }

@@ -75,9 +75,12 @@ const char* parseSampleBank(const uint8_t* data, std::size_t size, SampleBank& b
 }
 
 const char* parseWavetableBank(const uint8_t* data, std::size_t size, WavetableBank& bank, int& failedItem,
-                               bool& swapped) {
+                               bool& swapped, char* failedName) {
     failedItem = -1;
     swapped = false;
+    char unused[24];
+    char* name = failedName ? failedName : unused;
+    name[0] = 0;
     if (size < 40 || std::memcmp(data, kVelisaWavetablesHeader, 39) != 0)
         return "Wavetables file ID is not correct.";
     swapped = data[39] != kThisMarker;
@@ -95,6 +98,7 @@ const char* parseWavetableBank(const uint8_t* data, std::size_t size, WavetableB
         if (!r.has(27)) return "Memory allocation for waves is failed.";
         std::memcpy(w.name, r.p, 24);
         w.name[23] = 0;
+        std::memcpy(name, w.name, 24);
         r.p += 24;
         r.left -= 24;
         w.keyFollow = r.raw(1) != 0 ? 1 : 0;
@@ -184,10 +188,13 @@ bool readBanks(const std::vector<Found>& names, const char* ext, const char* ope
         }
         int item = -1;
         bool swapped = false;
-        const char* text = parse(bytes.data(), bytes.size(), bank, item, swapped);
+        char itemName[24] = {};
+        const char* text = parse(bytes.data(), bytes.size(), bank, item, swapped, itemName);
         if (swapped) logMessage(5, "[%03d %s] %s endian doesn't matched.", i, bank.name, kind);
         if (text) {
-            if (item >= 0)
+            if (item >= 0 && itemName[0])
+                logMessage(5, "%03d %s - %03d %s", i, bank.name, item, itemName);
+            else if (item >= 0)
                 logMessage(5, "%03d %s - %03d", i, bank.name, item);
             else
                 logMessage(5, "%03d %s", i, bank.name);
@@ -215,7 +222,10 @@ bool VelisaLibrary::loadSampleLibrary(const char* userFolder, const char* appFol
     }
     int looped = 0, oneShot = 0, total = 0;
     const bool ok = readBanks<SampleBank>(
-        names, "smp", "Samples file open error.", "Sample", error, parseSampleBank,
+        names, "smp", "Samples file open error.", "Sample", error,
+        [](const uint8_t* data, std::size_t size, SampleBank& bank, int& item, bool& swapped, char*) {
+            return parseSampleBank(data, size, bank, item, swapped);
+        },
         [&](int i, SampleBank&& bank) {
             for (int32_t k = 0; k < bank.count; ++k)
                 (bank.samples[static_cast<std::size_t>(k)].loopStart ? looped : oneShot)++;

@@ -96,9 +96,11 @@ VelisaLibrary& velisaLibrary();
 // One bank file's bytes. Null on success, else the error text; failedItem
 // gets the sample or wave index of a per-item error (else -1), swapped
 // whether the marker was foreign. The bank is filled only on success.
+// failedName, when given, gets the failed wave's name (24 bytes; empty when
+// the error came before it was read).
 const char* parseSampleBank(const uint8_t* data, std::size_t size, SampleBank& bank, int& failedItem,
                             bool& swapped);
 const char* parseWavetableBank(const uint8_t* data, std::size_t size, WavetableBank& bank, int& failedItem,
-                               bool& swapped);
+                               bool& swapped, char* failedName = nullptr);
 std::vector<uint8_t> writeSampleBank(const SampleBank& bank);
 std::vector<uint8_t> writeWavetableBank(const WavetableBank& bank);

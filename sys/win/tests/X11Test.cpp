@@ -914,6 +914,14 @@ TEST(MessageDialog, TextWrapsAtWordsAndNewlines) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) joined += (i ? " " : "") + lines[i];
     EXPECT_EQ(joined, "one two three four five six seven eight nine ten eleven twelve");
     EXPECT_EQ(Sys::Win::wrapText("averyveryverylongwordthatcannotbreak", 20).size(), 1u);
+    // A long path breaks after its separators, every piece within the width.
+    const std::string path = "/tmp/w139/home/data/Quorvin/Tambrel/Tambrel-MIDI.txt";
+    const auto parts = Sys::Win::wrapText("written to " + path, 150);
+    ASSERT_GE(parts.size(), 3u);
+    std::string back;
+    for (std::size_t i = 1; i < parts.size(); ++i) back += parts[i];
+    EXPECT_EQ(parts[0] + back, "written to" + path) << ::testing::PrintToString(parts);
+    EXPECT_EQ(parts.back(), "Tambrel-MIDI.txt");
 }
 
 class VstHost : public ::testing::Test {

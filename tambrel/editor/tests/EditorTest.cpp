@@ -635,23 +635,82 @@ TEST_F(TambrelEditor, TheAssignmentCommandsOfTheMainMenuAskFirstAndReportFailure
         << W::utf16ToUtf8(ui.platform.asked.back().text);
 }
 
-TEST_F(TambrelEditor, TheManualOpensFromTheInstallFolder) {
-    // The desktop's opener, replaced by a recording fake first on PATH.
-    const fs::path fake = dir_ / "xdg-open";
-    {
-        std::ofstream f(fake);
-        f << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened").string() << "'\n";
-    }
-    fs::permissions(fake, fs::perms::owner_all);
+// F1 and the menu's item open the manual from the install folder; without
+// one, or when the desktop cannot open it, a box says where it was looked for.
+TEST_F(TambrelEditor, TheManualOpensFromTheInstallFolderOrABoxSaysWhereItLooked) {
+    const fs::path manual = dir_ / "install" / "Tambrel.pdf";
+    struct Case {
+        const char* what;
+        bool installed;
+        int opener;       // the fake opener's exit status
+        const char* box;  // nullptr: none
+    } cases[] = {
+        {"installed", true, 0, nullptr},
+        {"missing", false, 0, "No manual found at\n\n"},
+        {"the desktop cannot open it", true, 3, "The manual could not be opened:\n\n"},
+    };
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     ::setenv("PATH", (dir_.path().string() + ":" + oldPath).c_str(), 1);
     open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The desktop's opener, replaced by a recording fake first on PATH.
+        const fs::path fake = dir_ / "xdg-open";
+        {
+            std::ofstream f(fake);
+            f << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened").string() << "'\nexit "
+              << c.opener << "\n";
+        }
+        fs::permissions(fake, fs::perms::owner_all);
+        fs::remove(dir_ / "opened");
+        if (c.installed)
+            std::ofstream(manual) << "%PDF-1.4\n";
+        else
+            fs::remove(manual);
+        const std::size_t asked = ui.platform.asked.size();
+        if (c.box) answerMessage(0);
+        vst2::VstKeyCode f1 = key(VKEY_F1);
+        EXPECT_TRUE(ed->onKeyDown(f1));
+        std::ifstream in(dir_ / "opened");
+        const std::string opened{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(opened, c.installed ? manual.string() + "\n" : "");
+        if (!c.box) {
+            EXPECT_EQ(ui.platform.asked.size(), asked);
+            continue;
+        }
+        ASSERT_EQ(ui.platform.asked.size(), asked + 1);
+        EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().title), "Quorvin Tambrel");
+        EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().text), c.box + manual.string());
+    }
+    // The menu's item is the same command.
+    fs::remove(manual);
     choose({"Show &Manual\tF1"});
+    answerMessage(0);
+    const std::size_t asked = ui.platform.asked.size();
     ed->showMainMenu();
     ::setenv("PATH", oldPath.c_str(), 1);
-    std::ifstream in(dir_ / "opened");
-    const std::string opened{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(opened, (dir_ / "install" / "Tambrel.pdf").string() + "\n");
+    ASSERT_EQ(ui.platform.asked.size(), asked + 1);
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().text), "No manual found at\n\n" + manual.string());
+}
+
+// M writes the report and a box says where, whether the desktop opens it or not.
+TEST_F(TambrelEditor, TheReportSaysWhereItWasWritten) {
+    const fs::path report = dir_ / "data" / "Quorvin" / "Tambrel" / "Tambrel-MIDI.txt";
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", dir_.path().string().c_str(), 1);  // no desktop opener at all
+    open();
+    setGlobal(6, 74);
+    answerMessage(0);
+    const std::size_t asked = ui.platform.asked.size();
+    vst2::VstKeyCode m = key(0, 'm');
+    EXPECT_TRUE(ed->onKeyDown(m));
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(ui.platform.asked.size(), asked + 1);
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().title), "Quorvin Tambrel");
+    EXPECT_EQ(W::utf16ToUtf8(ui.platform.asked.back().text),
+              "MIDI Assign Report written to\n\n" + report.string());
+    const auto bytes = MvTest::readFile(report);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(" 74 "), std::string::npos);
 }
 
 TEST_F(TambrelEditor, TheTempoDialogReadsDigitsAndAPoint) {

@@ -76,4 +76,43 @@ TEST(TambrelDialogsOnX11, ExportTempoReplaceAndImportThroughTheDialogs) {
     EXPECT_EQ(v.out, "True 90.0 Dlg1\n") << v.err << MvTest::slurp(dir / "log.txt");
 }
 
+// F1 without an installed manual and M without a desktop opener each put a
+// box on the screen naming the file; the screenshots taken while they are
+// open show the box's light face over the panel.
+TEST(TambrelDialogsOnX11, ManualAndReportShowWhereTheyLookedAndWrote) {
+    MvTest::TempDir tmp;
+    const fs::path dir = fs::canonical(tmp.path());
+    for (const char* d : {"home", "data", "config"}) fs::create_directories(dir / d);
+    std::ofstream(dir / "keys.txt") << "dialog Quorvin Tambrel\n"
+                                       "click 180 60\n"
+                                       "key F1\n"
+                                       "wait 300\n"
+                                       "shot manual.png screen\n"
+                                       "key Return\n"
+                                       "key m\n"
+                                       "wait 300\n"
+                                       "shot report.png screen\n"
+                                       "key Return\n";
+    std::ofstream(dir / "run.sh") << "\"$1\" edit \"$2\" --script keys.txt > log.txt 2>&1\n";
+    const MvTest::RunResult r =
+        MvTest::run({"sh", "-c",
+                     "cd '" + dir.string() +
+                         "' && env PATH=/usr/bin:/bin HOME=\"$PWD/home\" XDG_DATA_HOME=\"$PWD/data\" "
+                         "XDG_CONFIG_HOME=\"$PWD/config\" timeout 60 " MV_SOURCE_DIR
+                         "/tests/support/bin/xvfb-run -a -n " +
+                         std::to_string(5500 + getpid() % 240) + " -s '-screen 0 1024x768x24' sh run.sh " +
+                         VSTHOST_EXE + " " + TAMBREL_SO + " 2>&1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
+    EXPECT_TRUE(fs::exists(dir / "data" / "Quorvin" / "Tambrel" / "Tambrel-MIDI.txt"));
+    // The box's face is (240, 240, 240); the panel has none of it.
+    const MvTest::RunResult v = MvTest::python(
+        "import sys\n"
+        "from PIL import Image\n"
+        "for f in sys.argv[1:]:\n"
+        "    im = Image.open(f).convert('RGB')\n"
+        "    print(sum(1 for p in im.getdata() if p == (240, 240, 240)) > 20000)\n",
+        {(dir / "manual.png").string(), (dir / "report.png").string()});
+    EXPECT_EQ(v.out, "True\nTrue\n") << v.err << MvTest::slurp(dir / "log.txt");
+}
+
 }  // namespace

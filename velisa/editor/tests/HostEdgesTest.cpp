@@ -162,6 +162,8 @@ TEST_F(HostEdges, EveryAssignableControlOpensTheAssignmentMenu) {
         {"system chorus knob", kP + 416 + 12, 329 + 12},
         {"chorus level slider", kP + 480, 311 + 4},
         {"master volume slider", 200, 446 + 52},
+        {"part 1 button", 31 + 8, 26 + 6},
+        {"part 16 button", 31 + 8, 26 * 16 + 6},
     };
     for (const Place& p : places) {
         const CControl* c = control(p.x, p.y);
@@ -171,15 +173,26 @@ TEST_F(HostEdges, EveryAssignableControlOpensTheAssignmentMenu) {
         EXPECT_FALSE(rightClick(p.x, p.y).empty()) << p.what;
         EXPECT_EQ(c->getValue(), before) << p.what;
     }
-    // The part button reports its right click too; its parameter has no
-    // assignment entry, so nothing opens and the part stays on.
-    CControl* partButton = control(31 + 8, 26 + 6);
-    ASSERT_NE(partButton, nullptr);
-    const float on = partButton->getValue();
+    // The part stays as it was, and its switch offers a controller.
+    EXPECT_EQ(synth->getParameterValue(18), control(31 + 8, 26 + 6)->getValue());
+    std::vector<std::string> shown;
+    for (const podoMenuRow& r : rightClick(31 + 8, 26 * 3 + 6)) shown.push_back(r.text);
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"MIDI", "", "&Assign", "&Learn", "Automation", "", "A&ssign"}));
+    // Link and the mode's sequencer switch change a part's structure: no
+    // menu, so the script's step waits for the part button's.
+    ui.platform.step([this] { ui.platform.key(*ui.platform.grabbing(), XK_Escape); });
+    for (W::Point p : {W::Point{46 + 4, 26 + 15 + 4}, W::Point{57 + 4, 26 + 29 + 4}}) {
+        const CControl* c = control(p.x, p.y);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getTag(), p.x < 57 ? 19 + 1789 : 17 + 1789);
+        ui.platform.click(*win, p, W::Button::Right);
+        pump();
+    }
+    EXPECT_EQ(ui.platform.scriptLeft(), 1u) << "no menu was tracked";
     ui.platform.click(*win, {31 + 8, 26 + 6}, W::Button::Right);
     pump();
-    EXPECT_EQ(partButton->getValue(), on);
-    EXPECT_EQ(synth->getParameterValue(18), on);
+    EXPECT_EQ(ui.platform.scriptLeft(), 0u);
 }
 
 TEST_F(HostEdges, AHeldSliderLeavesEveryCallFreeAndTheHostHearsSlotsOnly) {

@@ -211,6 +211,18 @@ TEST(VelisaEndToEnd, CopiedAloneItSaysOnceWhereItLookedForItsLibrary) {
     const auto at = r.err.find(told);
     EXPECT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(told, at + 1), std::string::npos) << r.err;
+    // Without the debugger output the log file in the user folder says it.
+    const auto quiet = MvTest::run({"env", "XDG_DATA_HOME=" + (dir / "data").string(),
+                                    "XDG_CONFIG_HOME=" + (dir / "config").string(), VSTHOST_EXE, "info",
+                                    (dir / "alone" / "velisa.so").string()});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    const auto bytes = MvTest::readFile(dir / "data" / "Quorvin" / "Velisa" / "Velisa.log");
+    const std::string log(bytes.begin(), bytes.end());
+    // One line from each of the two runs, stamped.
+    std::size_t lines = 0;
+    for (std::size_t p = log.find(told); p != std::string::npos; p = log.find(told, p + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_EQ(log.rfind("[20", 0), 0u) << log;
 }
 
 TEST(VelisaEndToEnd, APartOnTheSubPairSoundsOnOutputs3And4Only) {

@@ -2,6 +2,7 @@
 // the chunk and its older layouts, vendor-specific requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -137,6 +138,12 @@ TEST_F(VelisaLife, FirstInstanceBuildsTheSharedStateAndTheLastFreesIt) {
     EXPECT_TRUE(c.resumed());
     c.suspend();
     EXPECT_FALSE(c.resumed());
+    // The two builds of the shared state wrote one log line: a scan's
+    // many instances tell the same places once.
+    const auto bytes = MvTest::readFile(std::string(c.userPath()) + "Velisa.log");
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("<ERROR> " + problem + "\n"), std::string::npos) << log;
 }
 
 TEST_F(VelisaLife, FactoryRefusesWithoutHostAndShowsWhy) {

@@ -227,29 +227,40 @@ TEST(VelisaLibrary, BrokenFilesStopTheLoadAndKeepEarlierBanks) {
 }
 
 TEST(VelisaLibrary, BrokenWavetableFiles) {
+    // The log names the bank, and for a wave that fails its index and name
+    // (of a wave whose name was not read yet, the index alone).
     struct Case {
         const char* file;
         const char* text;
+        const char* log;
     };
     const Case cases[] = {
         {"wvt('010 Bad.wvt', 0, [], head=b'Quorvin -Velisa    -Samples          \\x1a\\x00')",
-         "Wavetables file ID is not correct."},
-        {"wvt('010 Bad.wvt', 0, [], version=0)", "Wavetables file version is not supported."},
-        {"wvt('010 Bad.wvt', 0, [], count=129)", "Too many wavetables in a category."},
-        {"wvt('010 Bad.wvt', 0, [('W', 1, [(0, 0, 60, 127)] * 17)])", "Too many waves in a wavetables."},
-        {"wvt('010 Bad.wvt', 0, [('W', 1, [(0, 0, 60, 127)], -2)])", "Too many waves in a wavetables."},
-        {"wvt('010 Bad.wvt', 0, [('W', 1, [(0, 0, 60, 127)], 3)])", "Memory allocation for waves is failed."},
-        {"wvt('010 Bad.wvt', 0, [], count=4)", "Memory allocation for waves is failed."},
+         "Wavetables file ID is not correct.", "<ERROR> 001 Bad\n"},
+        {"wvt('010 Bad.wvt', 0, [], version=0)", "Wavetables file version is not supported.",
+         "<ERROR> 001 Bad\n"},
+        {"wvt('010 Bad.wvt', 0, [], count=129)", "Too many wavetables in a category.", "<ERROR> 001 Bad\n"},
+        {"wvt('010 Bad.wvt', 0, [('Strings', 1, [(0, 0, 60, 127)] * 17)])", "Too many waves in a wavetables.",
+         "<ERROR> 001 Bad - 000 Strings\n"},
+        {"wvt('010 Bad.wvt', 0, [('A', 1, []), ('Strings', 1, [(0, 0, 60, 127)], -2)])",
+         "Too many waves in a wavetables.", "<ERROR> 001 Bad - 001 Strings\n"},
+        {"wvt('010 Bad.wvt', 0, [('A', 1, []), ('Strings', 1, [(0, 0, 60, 127)], 3)])",
+         "Memory allocation for waves is failed.", "<ERROR> 001 Bad - 001 Strings\n"},
+        {"wvt('010 Bad.wvt', 0, [], count=4)", "Memory allocation for waves is failed.",
+         "<ERROR> 001 Bad - 000\n"},
     };
     for (const Case& c : cases) {
         MvTest::TempDir dir;
         pack(dir, std::string("wvt('003 Good.wvt', 0, [('A', 1, [])])\n") + c.file + "\n");
+        openLogFile("lib", true, folder(dir).c_str());
         VelisaLibrary lib;
         Errors e;
         EXPECT_FALSE(lib.loadWavetableLibrary(folder(dir).c_str(), nullptr, e.sink())) << c.file;
+        const std::string log = logOf(dir);
         ASSERT_EQ(e.texts.size(), 1u) << c.file;
         EXPECT_EQ(e.texts[0], c.text) << c.file;
         EXPECT_EQ(e.details[0], folder(dir) + "010 Bad.wvt");
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.file << "\n" << log;
         ASSERT_EQ(lib.wavetableBanks.size(), 1u);
         EXPECT_EQ(lib.wavetableBankIndex[10], 0);
     }
