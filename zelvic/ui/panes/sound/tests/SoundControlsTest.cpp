@@ -774,6 +774,8 @@ TEST(AssignMenu, FillsTheFirstEmptySlotOfEverySelectedGroup) {
 // spot of it, sent through the frame, opens the menu once and nothing else:
 // no other menu, and no view under the page takes the press.
 TEST(AssignMenu, ARightClickThroughTheFrameOpensOneMenuOnly) {
+    // The layout measures text: a recording back end for the fonts.
+    MvUiTest::ScopedTestSupport support;
     Panel f(1);
     MvUiTest::ScopedFakeMenus menus;
     auto* lfo1 = sourcePaneOf(f.c(19));
