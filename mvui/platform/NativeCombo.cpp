@@ -182,9 +182,27 @@ void NativeComboBox::chooseHighlighted() {
     selected();
 }
 
+Sys::Win::Rect NativeComboBox::scrollBarRect() const {
+    Sys::Win::Window* w = list_.window();
+    if (!w || int(entries.size()) <= kMaxVisibleItems) return {};
+    // The system's vertical scroll bar width, inside the list's border.
+    const int width = std::max(1, int(PlatformComboBox::arrowWidth()));
+    return Sys::Win::Rect{w->width() - 1 - width, 1, width, std::max(0, w->height() - 2)};
+}
+
+Sys::Win::Rect NativeComboBox::thumbRect() const {
+    const Sys::Win::Rect bar = scrollBarRect();
+    if (bar.empty()) return {};
+    const int n = int(entries.size()), rows = visibleRows();
+    const int length = std::max(bar.width, bar.height * rows / n);
+    const int top = bar.y + (bar.height - length) * firstVisible / std::max(1, n - rows);
+    return Sys::Win::Rect{bar.x, top, bar.width, length};
+}
+
 int NativeComboBox::rowAt(Sys::Win::Point p) const {
     Sys::Win::Window* w = list_.window();
     if (!w || p.x < 0 || p.y < 1 || p.x >= w->width() || p.y >= w->height() - 1 || itemHeight <= 0) return -1;
+    if (const Sys::Win::Rect bar = scrollBarRect(); !bar.empty() && p.x >= bar.x) return -1;
     const int row = firstVisible + int((p.y - 1) / itemHeight);
     return row < int(entries.size()) ? row : -1;
 }
@@ -193,7 +211,8 @@ intptr_t NativeComboBox::listMessage(const WindowMessage& m) {
     MvLib::SharedRef<NativeComboBox> keep(this);
     Sys::Win::Window* w = list_.window();
     if (!w) return 0;
-    const int rows = std::min<int>(int(entries.size()), kMaxVisibleItems);
+    const int rows = visibleRows();
+    const int lastFirst = std::max(0, int(entries.size()) - rows);
     const auto show = [&](int row) {
         highlighted = std::clamp(row, 0, std::max(0, int(entries.size()) - 1));
         if (highlighted < firstVisible) firstVisible = highlighted;
@@ -205,24 +224,53 @@ intptr_t NativeComboBox::listMessage(const WindowMessage& m) {
             paintList(m.backBuffer);
             return 0;
         case WindowMessage::MouseMove:
+            if (thumbGrab_ >= 0) {
+                // The thumb follows the pointer where it was taken.
+                const Sys::Win::Rect bar = scrollBarRect(), thumb = thumbRect();
+                const int travel = bar.height - thumb.height;
+                const int top = m.mouse->pos.y - thumbGrab_ - bar.y;
+                const int first = travel > 0 ? (top * lastFirst + travel / 2) / travel : 0;
+                if (std::clamp(first, 0, lastFirst) != firstVisible) {
+                    firstVisible = std::clamp(first, 0, lastFirst);
+                    w->invalidateAll();
+                }
+                return 0;
+            }
             if (const int row = rowAt(m.mouse->pos); row >= 0 && row != highlighted) show(row);
             return 0;
-        case WindowMessage::MouseDown:
+        case WindowMessage::MouseDown: {
             if (!Sys::Win::Rect{0, 0, w->width(), w->height()}.contains(m.mouse->pos)) {
                 // A click elsewhere ends the selection cancelled.
                 closeList(false);
                 if (owner_) owner_->endEdit(false);
+                return 0;
             }
+            const Sys::Win::Rect bar = scrollBarRect();
+            if (bar.empty() || !bar.contains(m.mouse->pos) || m.mouse->button != Sys::Win::Button::Left)
+                return 0;
+            const Sys::Win::Rect thumb = thumbRect();
+            if (m.mouse->pos.y < thumb.y) {
+                firstVisible = std::max(0, firstVisible - rows);
+            } else if (m.mouse->pos.y >= thumb.y + thumb.height) {
+                firstVisible = std::min(lastFirst, firstVisible + rows);
+            } else {
+                thumbGrab_ = m.mouse->pos.y - thumb.y;
+            }
+            w->invalidateAll();
             return 0;
+        }
         case WindowMessage::MouseUp:
+            if (thumbGrab_ >= 0) {
+                thumbGrab_ = -1;
+                return 0;
+            }
             if (const int row = rowAt(m.mouse->pos); row >= 0) {
                 highlighted = row;
                 chooseHighlighted();
             }
             return 0;
         case WindowMessage::Wheel:
-            firstVisible =
-                std::clamp(firstVisible - m.wheel->notches, 0, std::max(0, int(entries.size()) - rows));
+            firstVisible = std::clamp(firstVisible - m.wheel->notches, 0, lastFirst);
             w->invalidateAll();
             return 0;
         case WindowMessage::KeyDown:
@@ -283,11 +331,13 @@ void NativeComboBox::paintList(cairo_surface_t* backBuffer) {
     context->setLineWidth(1);
     context->drawRect(r, kDrawStroked);
     context->setFont(font.get());
-    const int rows = std::min<int>(int(entries.size()), kMaxVisibleItems);
+    const int rows = visibleRows();
+    const Sys::Win::Rect bar = scrollBarRect();
+    const double rowRight = bar.empty() ? r.right - 1 : bar.x;
     for (int i = 0; i < rows; ++i) {
         const int index = firstVisible + i;
         if (index >= int(entries.size())) break;
-        const Rect row(1, 1 + i * itemHeight, r.right - 1, 1 + (i + 1) * itemHeight);
+        const Rect row(1, 1 + i * itemHeight, rowRight, 1 + (i + 1) * itemHeight);
         Color text = owner_->listColors[2];
         if (index == highlighted) {
             // The highlight swaps the list's two colours.
@@ -299,6 +349,17 @@ void NativeComboBox::paintList(cairo_surface_t* backBuffer) {
         context->drawString(entries[std::size_t(index)],
                             Rect(row.left + owner_->textInsets.x, row.top, row.right, row.bottom), kLeftText,
                             true);
+    }
+    if (!bar.empty()) {
+        // A track in the list's frame colour, faint, the thumb in its text colour.
+        const Sys::Win::Rect t = thumbRect();
+        const double inset = std::max(1.0, std::floor(bar.width / 4.0));
+        const Rect track(bar.x, bar.y, bar.x + bar.width, bar.y + bar.height);
+        context->setFillColor(Color(owner_->listColors[0], 96));
+        context->drawRect(track, kDrawFilled);
+        context->setFillColor(owner_->listColors[2]);
+        context->drawRect(Rect(t.x + inset, t.y + inset, t.x + t.width - inset, t.y + t.height - inset),
+                          kDrawFilled);
     }
     context->endDraw();
 }

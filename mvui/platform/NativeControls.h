@@ -4,6 +4,7 @@
 // frame's window, the combo's list and the popup menus in override-redirect
 // windows that grab the pointer and the keyboard. They look like the skin
 // because what they show behind their text is the frame's own drawing.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -215,6 +216,10 @@ class NativeComboBox : public PlatformComboBox, public TextBrushes, public WndPr
     ComboEdit* edit() const { return edit_.get(); }
     Sys::Win::Window* faceWindow() const { return face_.window(); }
     Sys::Win::Window* listWindow() const { return list_.window(); }
+    // The list's scroll bar, in list-window pixels; empty while all rows fit.
+    Sys::Win::Rect scrollBarRect() const;
+    Sys::Win::Rect thumbRect() const;
+    int visibleRows() const { return std::min<int>(int(entries.size()), kMaxVisibleItems); }
 
   private:
     void paintFace(cairo_surface_t* backBuffer);
@@ -227,6 +232,7 @@ class NativeComboBox : public PlatformComboBox, public TextBrushes, public WndPr
     Rect frameRect_;
     std::u16string text_;
     bool listOpen_ = false;
+    int thumbGrab_ = -1;  // while the thumb is dragged: the pointer's offset into it
     WindowBinding<true> face_;
     std::unique_ptr<Sys::Win::Window> editWindow_;  // a child of the face
     std::unique_ptr<ComboEdit> edit_;

@@ -241,6 +241,7 @@ void Bubble::place() {
 }
 
 void Bubble::hide() {
+    closePressed_ = false;
     if (followTimer_) followTimer_->stop();
     text_.clear();
     if (window_) window_->show(false);
@@ -315,10 +316,21 @@ void Bubble::onDraw(cairo_surface_t* backBuffer, const cairo_region_t*) {
     g.flush();
 }
 
-void Bubble::onMouseDown(const Sys::Win::MouseEvent& e) {
+bool Bubble::inCloseBox(Sys::Win::Point p) const {
     const Rect& c = layout_.closeRect;
-    if (layout_.closeBox && e.pos.x >= c.left && e.pos.x < c.right && e.pos.y >= c.top && e.pos.y < c.bottom)
-        hide();
+    return layout_.closeBox && p.x >= c.left && p.x < c.right && p.y >= c.top && p.y < c.bottom;
+}
+
+// The bubble closes on the release: hidden at the press, it would leave the
+// rest of the click to whatever window lies under it.
+void Bubble::onMouseDown(const Sys::Win::MouseEvent& e) {
+    closePressed_ = e.button == Sys::Win::Button::Left && inCloseBox(e.pos);
+}
+
+void Bubble::onMouseUp(const Sys::Win::MouseEvent& e) {
+    const bool close = closePressed_ && e.button == Sys::Win::Button::Left && inCloseBox(e.pos);
+    closePressed_ = false;
+    if (close) hide();
 }
 
 }  // namespace MvUi

@@ -71,12 +71,15 @@ class PlatformFrame::Win32Tooltips : public Tooltips, private Sys::Win::WindowLi
     void place();
     void onDraw(cairo_surface_t* backBuffer, const cairo_region_t* dirty) override;
     void onMouseDown(const Sys::Win::MouseEvent& e) override;
+    void onMouseUp(const Sys::Win::MouseEvent& e) override;
+    bool inCloseBox(Sys::Win::Point p) const;
 
     uint32_t toolId_;
     bool tracking_;
     bool closeButton_;
     bool failed_ = false;
-    uintptr_t owner_ = 0;  // the frame's window when the tool was added
+    bool closePressed_ = false;  // a left press began on the close box
+    uintptr_t owner_ = 0;        // the frame's window when the tool was added
     std::unique_ptr<Sys::Win::Window> window_;
     MvLib::SharedRef<GUITimer> followTimer_;
     Point anchor_;       // screen

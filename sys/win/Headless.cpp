@@ -28,6 +28,10 @@ class HeadlessWindow : public WindowBase {
     }
     bool grab() override {
         if (!alive_ || !visible_) return false;
+        // A popup's grab stays with it: the click that opened it may ask for a capture.
+        if (Window* g = headless_.grabbing();
+            g && g != this && g->kind() == WindowKind::Popup && kind_ != WindowKind::Popup)
+            return false;
         headless_.grab_ = id_;
         return true;
     }

@@ -140,6 +140,9 @@ class X11Platform : public Platform {
     void added(X11Window* w);
     void removed(X11Window* w);
     ::Window topLevelOf(::Window w) const;
+    // The popup that holds the grab: a capture of a click that opened it
+    // (a combo box's list) must not take the grab away from it.
+    ::Window popupGrab = 0;
 
   protected:
     void waitForEvents(uint32_t ms) override;
@@ -221,6 +224,7 @@ class X11Window : public WindowBase {
         if (ic_) XDestroyIC(ic_);
         XFreeGC(x_.display(), gc_);
         cairo_region_destroy(exposed_);
+        if (x_.popupGrab == id_) x_.popupGrab = 0;
         // Gone when the editor's close returns: the host may destroy its
         // own window next.
         if (!destroyed_) XDestroyWindow(x_.display(), id_);
@@ -262,6 +266,7 @@ class X11Window : public WindowBase {
     }
     bool grab() override {
         if (!alive_ || !visible_) return false;
+        if (kind_ != WindowKind::Popup && x_.popupGrab && x_.popupGrab != id_) return false;
         const unsigned mask =
             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
         if (XGrabPointer(x_.display(), id_, False, mask, GrabModeAsync, GrabModeAsync, kXNone, kXNone,
@@ -269,11 +274,13 @@ class X11Window : public WindowBase {
             return false;
         XGrabKeyboard(x_.display(), id_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
         grabbed_ = true;
+        if (kind_ == WindowKind::Popup) x_.popupGrab = id_;
         return true;
     }
     void releaseGrab() override {
         if (!grabbed_) return;
         grabbed_ = false;
+        if (x_.popupGrab == id_) x_.popupGrab = 0;
         XUngrabPointer(x_.display(), CurrentTime);
         XUngrabKeyboard(x_.display(), CurrentTime);
         XFlush(x_.display());

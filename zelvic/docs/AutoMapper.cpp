@@ -4,8 +4,8 @@
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 #endif
 
-#include "zelvic/docs/PatternClasses.h"
 #include "zelvic/docs/AutoMapper.h"
+#include "zelvic/docs/PatternClasses.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,7 +26,9 @@ const char16_t* const AutoMapper::roleNames[8] = {
 
 namespace {
 
-bool isSpace(char16_t c) { return isPatternSpace(c); }
+bool isSpace(char16_t c) {
+    return isPatternSpace(c);
+}
 bool isSeparator(char16_t c) {
     return c == u'_' || c == u'-' || isSpace(c);
 }
@@ -151,6 +153,9 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
     for (const GroupRef& ref : r) {
         Group& g = *ref;
         Split& s = g.splits().front();
+        // Where the split lay: a wave that neither a token nor its own root
+        // places stays there, not on key 0 (no root reads as 255).
+        const std::int8_t lowBefore = g.range.lowKey, highBefore = g.range.highKey;
         g.range = KeyRange{};
         g.fade = KeyRange{};
         s.key = 0;
@@ -201,8 +206,9 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
             sp.setRoot(std::uint8_t(sp.key));
             sp.updateRootMode();
         }
-        if (!hasLow) g.setLowKey(std::int8_t(g.splits().front().root()));
-        if (!hasHigh) g.setHighKey(std::int8_t(g.splits().front().root()));
+        const Split& placed = g.splits().front();
+        if (!hasLow) g.setLowKey(placed.hasRoot() ? std::int8_t(placed.root()) : lowBefore);
+        if (!hasHigh) g.setHighKey(placed.hasRoot() ? std::int8_t(placed.root()) : highBefore);
     }
 
     std::sort(r.begin(), r.end(), lessByRange);

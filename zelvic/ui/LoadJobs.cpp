@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "mvplug/import/ImportBank.h"
 #include "mvui/dialogs/MessageBox.h"
+#include "zelvic/docs/FileTypes.h"
 #include "zelvic/engine/Zelvic.h"
 #include "zelvic/ui/PluginUi.h"
 
@@ -85,11 +87,41 @@ Program* UiLoadFilter::findExistingProgram(const MvLib::FS::FileInfo& file) {
         &UiLoadFilter::useFound);
 }
 
+namespace {
+
+// A SoundFont imported into the bank counts as loaded: its waves keep the
+// file as their import bank. What stands for it is the performance the
+// import made (named after the file), else the current one.
+Performance* importedPerformance(Bank& b, const MvLib::FS::FileInfo& f) {
+    if (!FileTypes::soundFont2.matches(f.path.c_str())) return nullptr;
+    bool imported = false;
+    for (const auto& w : b.waves()) {
+        const auto* from = dynamic_cast<const MvPlug::ImportBank*>(w->container.get());
+        if (from && from->kind == MvPlug::ImportBank::KindSoundFont && Bank::samePath(from->path, f.path)) {
+            imported = true;
+            break;
+        }
+    }
+    if (!imported || b.performances().empty()) return nullptr;
+    const std::size_t slash = f.path.find_last_of(u"\\/");
+    std::u16string stem = f.path.substr(slash == std::u16string::npos ? 0 : slash + 1);
+    if (const std::size_t dot = stem.rfind(u'.'); dot != std::u16string::npos && dot > 0) stem.resize(dot);
+    for (const auto& p : b.performances())
+        if (p->name == stem) return p.get();
+    return b.containsPerformance(b.currentPerformance) ? b.currentPerformance
+                                                       : b.performances().front().get();
+}
+
+}  // namespace
+
 Performance* UiLoadFilter::findExistingPerformance(const MvLib::FS::FileInfo& file) {
     if (!editor) return nullptr;
     return lookUp<Performance>(
         *this, editor->engine().settings().loadExistingPerformances, file,
-        [](Bank& b, const MvLib::FS::FileInfo& f) { return b.findExistingPerformance(f); },
+        [](Bank& b, const MvLib::FS::FileInfo& f) {
+            if (Performance* p = b.findExistingPerformance(f)) return p;
+            return importedPerformance(b, f);
+        },
         &UiLoadFilter::useFound);
 }
 
@@ -222,8 +254,22 @@ std::vector<MvLib::SharedRef<MvPlug::Wave>> PluginUi::loadWaveFiles(
 }
 
 void PluginUi::mergeLoaded(Bank& loaded) {
+    // The summary counts what the sampler did not hold: items a load reused
+    // ("No" to "already loaded") were added by nobody.
+    Bank fresh;
+    {
+        Zelvic::Lock lock(*sampler);
+        for (const auto& w : loaded.waves())
+            if (!sampler->containsWave(w.get())) fresh.addWave(w.get());
+        for (const auto& m : loaded.waveMatrices())
+            if (!sampler->containsWaveMatrix(m.get())) fresh.addWaveMatrix(m.get());
+        for (const auto& p : loaded.programs())
+            if (!sampler->containsProgram(p.get())) fresh.addProgram(p.get());
+        for (const auto& p : loaded.performances())
+            if (!sampler->containsPerformance(p.get())) fresh.addPerformance(p.get());
+    }
     sampler->mergeBank(loaded);
-    showLoadSummary(loaded, false);
+    showLoadSummary(fresh, false);
     clearAll();
 }
 

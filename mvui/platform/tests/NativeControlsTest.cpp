@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mvlib/Text.h"
 #include "mvui/platform/NativeControls.h"
 #include "mvui/platform/WindowFrame.h"
 #include "mvui/view/Frame.h"
@@ -438,6 +439,97 @@ TEST(NativeComboBox, TheFaceIsTheBoxsOwnDrawingWithItsTextHiddenUnlessListOnly) 
         x.key(*n->listWindow(), XK_Escape);
         EXPECT_EQ(x.combo->nativeCombo, nullptr);
     }
+}
+
+// A row that captures the mouse when its child leaves a press unhandled, as
+// the editor's item rows do around their combo boxes.
+struct CapturingRow : ViewContainer {
+    void layout() override {}
+    int onMouseDown(const Point& where, const ButtonState& buttons) override {
+        ViewContainer::onMouseDown(where, buttons);
+        return kMouseHandledCapture;
+    }
+};
+
+TEST(NativeComboBox, ALongListOpenedFromACapturingRowTakesTheNavigationKeysAndScrolls) {
+    NativeFixture x;
+    Entries entries;
+    entries.items.clear();
+    for (int i = 0; i < 136; ++i) entries.items.push_back(MvLib::fromUtf8("Program " + std::to_string(i)));
+    auto row = MvLib::makeRef<CapturingRow>();
+    x.holder->addView(row.get());
+    row->setViewSize(Rect(0, 0, 300, 60));
+    auto combo = MvLib::makeRef<ComboBox>(&entries, &x.listener, 3, 0, uint32_t(ParamDisplay::kComboBit));
+    row->addView(combo.get());
+    combo->setViewSize(Rect(20, 20, 140, 44));
+    combo->textInsets = Point(4, 3);
+    combo->setSelectedIndex(0);
+    x.h.platform.pump();
+    // A press on the arrow opens the list; the row's capture must not take its grab.
+    x.h.platform.click(*x.window->window(), {136, 30});
+    x.h.platform.pump();
+    auto* n = dynamic_cast<NativeComboBox*>(combo->nativeCombo.get());
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(n->isListOpen());
+    Sys::Win::Window& list = *n->listWindow();
+    EXPECT_EQ(x.h.platform.grabbing(), &list);
+    const int rows = NativeComboBox::kMaxVisibleItems;
+    // Keys sent to the frame's window reach the list through its grab.
+    Sys::Win::Window& frameWindow = *x.window->window();
+    const struct {
+        uint32_t key;
+        int highlighted, first;
+    } steps[] = {{XK_End, 135, 136 - rows},
+                 {XK_Prior, 135 - rows, 135 - rows},
+                 {XK_Up, 134 - rows, 134 - rows},
+                 {XK_Next, 134, 135 - rows},
+                 {XK_Home, 0, 0},
+                 {XK_Down, 1, 0}};
+    for (const auto& s : steps) {
+        x.key(frameWindow, s.key);
+        EXPECT_EQ(n->highlighted, s.highlighted) << s.key;
+        EXPECT_EQ(n->firstVisible, s.first) << s.key;
+    }
+    // The scroll bar: a press below the thumb pages, a drag of the thumb to
+    // the end shows the last rows, and neither chooses an entry.
+    const Sys::Win::Rect bar = n->scrollBarRect();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.x + bar.width, list.width() - 1);
+    Sys::Win::Rect thumb = n->thumbRect();
+    EXPECT_EQ(thumb.y, bar.y);
+    EXPECT_NEAR(thumb.height, bar.height * rows / 136, 1);
+    x.h.platform.click(list, {bar.x + 2, thumb.y + thumb.height + 5});
+    x.h.platform.pump();
+    EXPECT_EQ(n->firstVisible, rows);
+    EXPECT_TRUE(n->isListOpen());
+    thumb = n->thumbRect();
+    x.h.platform.press(list, {bar.x + 2, thumb.y + 2});
+    x.h.platform.move(list, {bar.x + 2, bar.y + bar.height + 40}, Sys::Win::kLeftButton);
+    x.h.platform.release(list, {bar.x + 2, bar.y + bar.height + 40});
+    x.h.platform.pump();
+    EXPECT_EQ(n->firstVisible, 136 - rows);
+    EXPECT_EQ(n->thumbRect().y + n->thumbRect().height, bar.y + bar.height);
+    EXPECT_TRUE(n->isListOpen());
+    EXPECT_EQ(combo->selectedIndex, 0);
+    // A row is still chosen by a click beside the bar.
+    x.h.platform.click(list, {10, 1 + int(n->itemHeight) / 2});
+    x.h.platform.pump();
+    EXPECT_EQ(combo->selectedIndex, 136 - rows);
+    x.frame->setFocusView(nullptr);
+}
+
+TEST(NativeComboBox, AShortListHasNoScrollBar) {
+    ComboFixture x;
+    x.frame->setFocusView(x.combo.get());
+    NativeComboBox* n = x.native();
+    ASSERT_NE(n, nullptr);
+    n->openList();
+    x.h.platform.pump();
+    EXPECT_TRUE(n->scrollBarRect().empty());
+    // The rows take the whole width.
+    x.h.platform.click(*n->listWindow(), {n->listWindow()->width() - 3, 3});
+    x.h.platform.pump();
+    EXPECT_EQ(x.combo->selectedIndex, 0);
 }
 
 // ---------------------------------------------------------------- menu

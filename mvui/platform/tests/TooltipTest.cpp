@@ -194,6 +194,47 @@ TEST_F(BubbleFixture, TheCloseBoxHidesATrackingBubble) {
     EXPECT_FALSE(bubble(t).isShown());
 }
 
+namespace {
+struct ClickLog : View {
+    int downs = 0, ups = 0;
+    int onMouseDown(const Point&, const ButtonState&) override { return ++downs, kMouseHandledCapture; }
+    int onMouseUp(const Point&, const ButtonState&) override { return ++ups, kMouseHandled; }
+};
+}  // namespace
+
+// The click that closes a bubble is the bubble's whole: it closes on the
+// release of a press on its close box, and the view under it gets nothing.
+TEST_F(BubbleFixture, AClickOnTheCloseBoxClosesTheBubbleAndNothingElse) {
+    auto under = MvLib::makeRef<ClickLog>();
+    frame->addView(under.get());
+    under->setViewSize(Rect(0, 0, 200, 100));
+    auto t = make(true, true);
+    t->show(Rect(0, 0, 5, 5), u"Added 1 waves", kTooltipInfo, u"Modified content");
+    Sys::Win::Window& w = *bubble(t).window();
+    const Rect c = bubble(t).layout().closeRect;
+    const Sys::Win::Point box{int(c.left) + 2, int(c.top) + 2};
+    // Pressed and let go outside the box: still shown.
+    h.platform.press(w, box);
+    h.platform.release(w, {box.x, int(c.bottom) + 4});
+    h.platform.pump();
+    EXPECT_TRUE(bubble(t).isShown());
+    h.platform.press(w, box);
+    h.platform.pump();
+    EXPECT_TRUE(bubble(t).isShown());  // the release still comes here
+    h.platform.release(w, box);
+    h.platform.pump();
+    EXPECT_FALSE(bubble(t).isShown());
+    // What the pointer does next over the frame is no click either.
+    const Sys::Win::Point onFrame{w.toScreen(box).x - window->window()->toScreen({0, 0}).x,
+                                  w.toScreen(box).y - window->window()->toScreen({0, 0}).y};
+    h.platform.move(*window->window(), onFrame, Sys::Win::kLeftButton);
+    h.platform.release(*window->window(), onFrame);
+    h.platform.pump();
+    EXPECT_EQ(under->downs, 0);
+    EXPECT_EQ(under->ups, 0);
+    frame->removeAll();
+}
+
 TEST_F(BubbleFixture, ABubbleWhoseFrameIsGoneDoesNothing) {
     auto t = make(true);
     t->show(Rect(0, 0, 5, 5), u"x", 0, u"");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "mvlib/Path.h"
 #include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
@@ -116,6 +118,23 @@ TEST_F(AutoMapWaves, LowAndHighKeyRolesAndNames) {
     EXPECT_EQ(out[0]->splits().front().root(), 24);
 }
 
+// A wave that neither a token nor its own root places (the default roles
+// after a drop) keeps the keys it had; with a root token it goes there.
+TEST_F(AutoMapWaves, AWaveWithoutAnyRootKeepsItsKeys) {
+    for (auto [role, low, high] : {std::tuple{0, 40, 45}, {1, 67, 67}}) {
+        auto in = groupsOf({"Flute_G4"});
+        in[0]->setHighKey(45);
+        in[0]->setLowKey(40);
+        AutoMapper::Options o = roles({0, std::uint8_t(role)});
+        o.useWaveRoot = true;
+        const auto out = AutoMapper::map(o, in);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]->range.lowKey, low) << role;
+        EXPECT_EQ(out[0]->range.highKey, high) << role;
+        EXPECT_EQ(out[0]->splits().front().key, low) << role;
+    }
+}
+
 TEST_F(AutoMapWaves, VelocityWithoutNumberFails) {
     const auto in = groupsOf({"Snare_abc"});
     try {
@@ -185,7 +204,7 @@ TEST(AutoMapperMerge, PanTwinsAmongLookalikesAndChains) {
     }
     const AutoMapper::Groups all = gs;
     AutoMapper::mergePanTwins(gs);
-    const std::pair<std::size_t, float> expected[] = {{2, 0.0f},  {3, 0.0f},  {6, 0.0f},  {7, 0.3f},
+    const std::pair<std::size_t, float> expected[] = {{2, 0.0f},  {3, 0.0f},   {6, 0.0f},  {7, 0.3f},
                                                       {8, -0.3f}, {9, -0.25f}, {10, 0.25f}};
     ASSERT_EQ(gs.size(), std::size(expected));
     for (std::size_t i = 0; i < gs.size(); ++i) {

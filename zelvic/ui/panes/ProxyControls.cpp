@@ -124,7 +124,7 @@ void ProxyAwareSlidingTextEdit::draw(MvUi::DrawContext& context) {
 
 ProxyAwareComboBox::ProxyAwareComboBox(MvUi::ListModel<MvUi::ComboBox>* model,
                                        MvUi::ControlListener* listener, int tag, int widthInChars)
-    : MvUi::ComboBox(model, listener, tag, widthInChars, kComboBit) {}
+    : MvUi::ComboBox(model, listener, tag, widthInChars, 0) {}
 
 void ProxyAwareComboBox::draw(MvUi::DrawContext& context) {
     MvUi::ComboBox::draw(context);

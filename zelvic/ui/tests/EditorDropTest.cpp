@@ -3,7 +3,9 @@
 // clock.
 #include <sys/stat.h>
 
+#include "mvlib/ByteReader.h"
 #include "mvlib/Logger.h"
+#include "mvui/platform/Tooltip.h"
 #include "zelvic/ui/EditorDrop.h"
 #include "zelvic/ui/panes/EditorViews.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
@@ -377,6 +379,52 @@ TEST_F(Drops, TheSameSoundFontLoadedTwiceAsksOnceForItsPerformance) {
     EXPECT_EQ(asked[0].title, u"Item already loaded");
     EXPECT_EQ(plugin->performances().size(), performances);
     EXPECT_EQ(plugin->waves().size(), waves);
+}
+
+// A state made from the SoundFont (zvtool's import, restored as a host
+// does) holds its performance under a name of its own, but its waves keep
+// the file as their import bank: the file counts as loaded. Loading it again
+// asks; "N&o to All" adds nothing, and the summary says so; "&Yes" loads it.
+TEST_F(Drops, TheSoundFontAStateWasImportedFromCountsAsLoaded) {
+    const fs::path sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    const fs::path zvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
+    if (!fs::exists(sf2) || !fs::exists(zvtool)) GTEST_SKIP() << "no TimGM6mb.sf2 or zvtool";
+    const fs::path state = tmp.path() / "state.bin";
+    const MvTest::RunResult made =
+        MvTest::run({zvtool.string(), "chunk", "--import", sf2.string(), "-o", state.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto bytes = MvTest::readFile(state);
+    {
+        MvLib::IO::ByteReader r(bytes.data(), bytes.size());
+        ASSERT_TRUE(plugin->loadChunk(r, u"", false));
+    }
+    settings.loadExistingPerformances = ZV::Settings::Ask;
+    settings.showNotifications = true;
+    const std::size_t waves = plugin->waves().size(), programs = plugin->programs().size(),
+                      performances = plugin->performances().size();
+    ASSERT_GT(waves, 100u);
+    for (int answer : {3, 0}) {  // "N&o to All", then "&Yes"
+        SCOPED_TRACE(answer);
+        asked.clear();
+        MvUi::MessageReply r;
+        r.button = answer;
+        replies.push_back(r);
+        ui->loadFiles({u16(sf2)});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, u"Item already loaded");
+        EXPECT_EQ(asked[0].text.substr(0, u16(sf2).size()), u16(sf2));
+        auto* bubble = dynamic_cast<MvUi::PlatformFrame::Win32Tooltips*>(ui->statusBubble());
+        ASSERT_NE(bubble, nullptr);
+        if (answer == 3) {
+            EXPECT_EQ(plugin->waves().size(), waves);
+            EXPECT_EQ(plugin->programs().size(), programs);
+            EXPECT_EQ(plugin->performances().size(), performances);
+            EXPECT_EQ(bubble->text(), u"Added 0 waves, 0 matrices, 0 programs and 0 performances.");
+        } else {
+            EXPECT_EQ(plugin->waves().size(), 2 * waves);
+            EXPECT_EQ(plugin->performances().size(), performances + 1);
+        }
+    }
 }
 
 // Undo and redo from the keyboard reach the editor whichever view of the

@@ -114,7 +114,43 @@ void MapView::onSizeChanged() {
     keyWidth = zoomX == 0 ? w / 128 : zoomX * 10;
     velocityHeight = viewRect.getHeight() - kStripHeight;
     if (keyboardCache && keyboardCache->surfaceRect.getWidth() != w) keyboardCache = nullptr;
+    if (const ZoomRecord* r = zoomRecord();
+        r && r->anchor.x == 0 && r->anchor.y == 0 && keepSelectionInView(*r))
+        return;
     updateZoomedSize();
+}
+
+bool MapView::keepSelectionInView(const ZoomRecord& record) {
+    MvUi::ViewContainer* parent = getParent();
+    if (!parent || record.oldSize.x <= 0) return false;
+    MvUi::Rect now;
+    parent->getVisibleRect(now, viewRect);
+    const MvUi::Rect& o = record.oldVisible;
+    // The keys of the selected split (up to the next split), else of the group.
+    const Group* g = editor.groups.empty() ? nullptr : editor.groups.currentElement();
+    const Program* program = editor.currentProgram;
+    bool inProgram = false;
+    if (g && program)
+        for (const auto& each : program->groups()) inProgram |= each.get() == g;
+    double low = -1, high = -1;
+    if (inProgram && g->muteValue() == 0) {
+        low = g->range.lowKey;
+        high = g->range.highKey;
+        const int i = editor.splits.empty() ? -1 : editor.splits.current;
+        if (i >= 0 && std::size_t(i) < g->splits().size()) {
+            low = std::max<int>(g->splits()[std::size_t(i)].key, g->range.lowKey);
+            if (std::size_t(i) + 1 < g->splits().size())
+                high = std::min<int>(g->splits()[std::size_t(i) + 1].key - 1, g->range.highKey);
+        }
+    }
+    const double oldKey = record.oldSize.x / 128;
+    double centreKey = (o.left + o.getWidth() / 2) / oldKey;
+    // Only a selection that showed before the step pulls the view to it.
+    if (low >= 0 && (high + 1) * oldKey > o.left && low * oldKey < o.right) centreKey = (low + high + 1) / 2;
+    const MvUi::Point middle = zoomedPoint(MvUi::Point(0, o.top + o.getHeight() / 2), record.oldSize);
+    const double left = centreKey * keyWidth - now.getWidth() / 2, top = middle.y - now.getHeight() / 2;
+    makeRectVisible(MvUi::Rect(left, top, left + now.getWidth(), top + now.getHeight()));
+    return true;
 }
 
 void MapView::attached(MvUi::ViewContainer* parent) {

@@ -216,6 +216,9 @@ class MapView : public ZoomedView, public MvUi::ControlListener {
     void publish(Group& live) const;
     MvUi::Point local(const MvUi::Point& p) const;
     int acceptedKind(MvUi::DragContainer* data) const;
+    // A zoom step without an anchor (the pane's buttons) keeps the selected
+    // split or group in view when it showed, else the middle of the view.
+    bool keepSelectionInView(const ZoomRecord& record);
 
     ProgramSelection::Subscription programs_;
     GroupSelection::Subscription groups_;

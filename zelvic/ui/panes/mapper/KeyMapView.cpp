@@ -404,17 +404,28 @@ void MapView::placeLabels(MvUi::DrawContext& context, const Program& P) {
     const double thickness = std::ceil(1.2 * fs);
     auto place = [&](Label l, double room) {
         if ((l.vertical ? l.box.getWidth() : l.box.getHeight()) < thickness) return;
-        l.text = fitted(context, l.text, room);
-        if (l.text.empty()) return;
-        const double w = context.getStringWidth(l.text, false);
-        if (l.vertical)
-            l.ink = Rect(l.box.left, l.box.top, l.box.right, l.box.top + w);
-        else if (l.align == MvUi::kCenterText)
-            l.ink = Rect(l.box.getCenter().x - w / 2, l.box.top, l.box.getCenter().x + w / 2, l.box.bottom);
-        else
-            l.ink = Rect(l.box.left, l.box.top, l.box.left + w, l.box.bottom);
-        for (const Label& other : labels)
-            if (overlaps(other.ink, l.ink)) return;
+        const std::u16string whole = l.text;
+        // A name that runs into one placed before ends short of it, while
+        // what is left still says something.
+        for (;;) {
+            l.text = fitted(context, whole, room);
+            if (l.text.empty()) return;
+            const double w = context.getStringWidth(l.text, false);
+            if (l.vertical)
+                l.ink = Rect(l.box.left, l.box.top, l.box.right, l.box.top + w);
+            else if (l.align == MvUi::kCenterText)
+                l.ink =
+                    Rect(l.box.getCenter().x - w / 2, l.box.top, l.box.getCenter().x + w / 2, l.box.bottom);
+            else
+                l.ink = Rect(l.box.left, l.box.top, l.box.left + w, l.box.bottom);
+            const Label* hit = nullptr;
+            for (const Label& other : labels)
+                if (overlaps(other.ink, l.ink)) hit = &other;
+            if (!hit) break;
+            const double before = l.vertical ? hit->ink.top - l.box.top : hit->ink.left - l.box.left;
+            if (l.align == MvUi::kCenterText || before - 2 >= w || before - 2 <= 0) return;
+            room = before - 2;
+        }
         labels.push_back(std::move(l));
     };
     auto placeGroup = [&](const Group& g) {

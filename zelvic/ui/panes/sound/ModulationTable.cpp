@@ -39,7 +39,7 @@ double limit(double v, double lo, double hi) {
 }  // namespace
 
 SoundControls::ModSourceView::ModSourceView(SoundControls& panel, std::uint16_t src, MvUi::Layout* layout)
-    : MvUi::ViewPane(layout, 0), owner(&panel), source(src) {
+    : MvUi::ViewPane(layout, 2), owner(&panel), source(src) {
     setStyleClass("control-panel");
 }
 
@@ -50,7 +50,8 @@ int SoundControls::ModSourceView::onMouseDown(const MvUi::Point& where, const Mv
     Point inFrame;
     localToFrame(inFrame, where);
     owner->popupAssignMenu(this, source, inFrame);
-    return MvUi::kMouseHandled;
+    // Still "not handled": the menu ran to its end inside the press.
+    return r;
 }
 
 void SoundControls::buildModulationTable(MvUi::ViewContainer* column) {

@@ -133,5 +133,95 @@ TEST(KeyMapHostScreen, ThreeRootedWavesDroppedAndTwoHeldNotesLit) {
     expectAsReviewed(heldMap, "key_map_held.png");
 }
 
+// A wave named after a note but without a root key, one with a "smpl"
+// root key of 30, and one-note MIDI files.
+const char* const kDropFixtures = R"(
+import struct, subprocess, sys
+out = sys.argv[1]
+def tone(path, hz, root=None):
+    subprocess.run(['sox', '-n', '-r', '44100', '-b', '16', '-c', '1', path, 'synth', '0.5', 'sine', str(hz)],
+                   check=True)
+    if root is None:
+        return
+    data = bytearray(open(path, 'rb').read())
+    smpl = struct.pack('<9I', 0, 0, 22676, root, 0, 0, 0, 0, 0)
+    data += b'smpl' + struct.pack('<I', len(smpl)) + smpl
+    data[4:8] = struct.pack('<I', len(data) - 8)
+    open(path, 'wb').write(data)
+tone(out + '/Flute_G4.wav', 392)
+tone(out + '/horn.wav', 300, 30)
+def vlq(n):
+    b = [n & 0x7F]
+    n >>= 7
+    while n:
+        b.insert(0, 0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(b)
+for key in (0, 10, 20, 30):
+    track = vlq(0) + bytes([0x90, key, 100]) + vlq(240) + bytes([0x80, key, 0]) + vlq(0) + b'\xff\x2f\x00'
+    open(out + '/note%d.mid' % key, 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +
+                                              struct.pack('>I', len(track)) + track)
+)";
+
+// The RMS of a render's first two channels.
+const char* const kRms = R"(
+import sys, numpy
+from scipy.io import wavfile
+rate, x = wavfile.read(sys.argv[1])
+print('%.6f' % numpy.sqrt(numpy.mean(numpy.square(x[:, :2].astype(numpy.float64)))))
+)";
+
+// With the remap toggle on as a first start has it, each drop opens the
+// token dialog, which the script answers with Return (Ok, every token
+// "Ignore"). A wave without a root key stays on the key it was dropped on,
+// one with a root key goes to its root; a note there sounds, key 0 stays silent.
+TEST(KeyMapHostScreen, AWaveDroppedThroughTheRemapDialogSoundsWhereItsPartsPlaceIt) {
+    const fs::path zvtool = fs::path(MV_BINARY_DIR) / "tools/zvtool/zvtool";
+    if (!fs::exists(zvtool)) GTEST_SKIP() << "no " << zvtool;
+    const struct {
+        const char* file;
+        int dropKey, soundingKey;
+        const char* group;
+    } cases[] = {{"Flute_G4.wav", 20, 20, "Flute_G4 G#0 G#0 G#0"}, {"horn.wav", 10, 30, "horn F#1 F#1 F#1"}};
+    int base = 7600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        MvTest::TempDir tmp;
+        const fs::path dir = tmp.path();
+        makeFolders(dir);
+        const MvTest::RunResult imported = importToneSet(dir);
+        ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+        const auto made = MvTest::python(kDropFixtures, {dir.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        // Key 0 lies at x 367 at this size, a key about 4.94 pixels wide.
+        const int x = 367 + int(c.dropKey * 4.94 + 2.5);
+        std::ofstream(dir / "s.txt") << "wait 300\nanswer Return Auto mapping options\ndrop " << x << " 180 "
+                                     << (dir / c.file).string() << "\nwait 600\n";
+        const MvTest::RunResult r = edit(dir, "set.bin", base, dir / "drop.png");
+        base += 300;
+        ASSERT_EQ(r.status, 0) << r.out << r.err << MvTest::slurp(dir / "log.txt");
+        EXPECT_NE(MvTest::slurp(dir / "log.txt").find("answered \"Auto mapping options\""), std::string::npos)
+            << MvTest::slurp(dir / "log.txt");
+
+        const MvTest::RunResult read = readState(dir, kReader);
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_NE(read.out.find(std::string(c.group) + "\n"), std::string::npos) << read.out;
+
+        auto rms = [&](int key) {
+            const fs::path out = dir / ("note" + std::to_string(key) + ".wav");
+            const MvTest::RunResult played =
+                MvTest::run({VSTHOST_EXE, "render", ZELVIC_SO, "--chunk", (dir / "saved.bin").string(),
+                             "--midi", (dir / ("note" + std::to_string(key) + ".mid")).string(), "--seconds",
+                             "0.5", "-o", out.string()});
+            EXPECT_EQ(played.status, 0) << played.err;
+            const auto level = MvTest::python(kRms, {out.string()});
+            EXPECT_EQ(level.status, 0) << level.err;
+            return level.status == 0 ? std::stod(level.out) : -1.0;
+        };
+        EXPECT_GT(rms(c.soundingKey), 0.01);
+        EXPECT_EQ(rms(0), 0.0);
+    }
+}
+
 }  // namespace
 #endif

@@ -11,6 +11,7 @@
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/testing/Recording.h"
 #include "tests/support/Fixtures.h"
+#include "zelvic/ui/panes/ZoomPane.h"
 #include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 #include "zelvic/ui/tests/EditorTestSupport.h"
 
@@ -767,54 +768,125 @@ TEST(KeyMapView, EveryNameStaysInsideItsSplitAndMeetsNoOtherAtAnyZoom) {
             g.addWaveSplit(*waves.back(), std::int8_t(k));
         }
     }
-    for (const int zoom : {0, 2, 5}) {
-        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
-        m.view->changeZoom(zoom - m.view->zoomX, 0);
-        const double width = zoom == 0 ? 640 : 1280 * zoom;
-        m.view->setViewSize(Rect(0, 0, width, 282));
-        MvUiTest::RecordingContext c(Rect(0, 0, width, 282));
-        m.view->drawRect(c, Rect(0, 0, width, 282));
-        std::vector<Rect> inks;
-        int splitNames = 0;
-        for (const auto& call : c.of("drawString")) {
-            // The grid's labels are numbers and note names.
-            if (call.text.empty() || (call.text[0] != u'G' && call.text[0] != u'S')) continue;
-            std::u16string shown = call.text;
-            const bool shortened = !shown.empty() && shown.back() == u'\u2026';
-            if (shortened) shown.pop_back();
-            std::vector<std::size_t> of;
-            for (const auto& [n, g] : owner)
-                if (shortened ? n.rfind(shown, 0) == 0 : n == shown) of.push_back(g);
-            ASSERT_EQ(of.size(), 1u) << "not one name's text: " << std::string(shown.begin(), shown.end());
-            if (call.text[0] == u'S') ++splitNames;
-            const double fs = call.fontSize, tw = 0.6 * fs * double(call.text.size());
-            const Point p = call.points.at(0);
-            // Along its line the text lies inside the clip: nothing is cut.
-            EXPECT_GE(p.x, call.clip.left - 1e-9);
-            EXPECT_LE(p.x + tw, call.clip.right + 1e-9);
-            Rect ink(p.x, p.y - 0.8 * fs, p.x + tw, p.y + 0.2 * fs);
-            if (call.rotation == 90) {
-                // A quarter turn clockwise about the centre.
-                const Point o = call.rotationCentre;
-                ink = Rect(o.x - (ink.bottom - o.y), o.y + (ink.left - o.x), o.x - (ink.top - o.y),
-                           o.y + (ink.right - o.x));
+    // As tall as the test's frame, and as low as the editor's map at its size,
+    // where a downward name must end above its group's name.
+    for (const double height : {282.0, 110.0})
+        for (const int zoom : {0, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << " height " << height);
+            m.view->changeZoom(zoom - m.view->zoomX, 0);
+            const double width = zoom == 0 ? 640 : 1280 * zoom;
+            m.view->setViewSize(Rect(0, 0, width, height));
+            MvUiTest::RecordingContext c(Rect(0, 0, width, height));
+            m.view->drawRect(c, Rect(0, 0, width, height));
+            std::vector<Rect> inks;
+            int splitNames = 0;
+            for (const auto& call : c.of("drawString")) {
+                // The grid's labels are numbers and note names.
+                if (call.text.empty() || (call.text[0] != u'G' && call.text[0] != u'S')) continue;
+                std::u16string shown = call.text;
+                const bool shortened = !shown.empty() && shown.back() == u'\u2026';
+                if (shortened) shown.pop_back();
+                std::vector<std::size_t> of;
+                for (const auto& [n, g] : owner)
+                    if (shortened ? n.rfind(shown, 0) == 0 : n == shown) of.push_back(g);
+                ASSERT_EQ(of.size(), 1u)
+                    << "not one name's text: " << std::string(shown.begin(), shown.end());
+                if (call.text[0] == u'S') ++splitNames;
+                const double fs = call.fontSize, tw = 0.6 * fs * double(call.text.size());
+                const Point p = call.points.at(0);
+                // Along its line the text lies inside the clip: nothing is cut.
+                EXPECT_GE(p.x, call.clip.left - 1e-9);
+                EXPECT_LE(p.x + tw, call.clip.right + 1e-9);
+                Rect ink(p.x, p.y - 0.8 * fs, p.x + tw, p.y + 0.2 * fs);
+                if (call.rotation == 90) {
+                    // A quarter turn clockwise about the centre.
+                    const Point o = call.rotationCentre;
+                    ink = Rect(o.x - (ink.bottom - o.y), o.y + (ink.left - o.x), o.x - (ink.top - o.y),
+                               o.y + (ink.right - o.x));
+                }
+                const Rect r = m.view->groupRect(m.group(of[0]));
+                EXPECT_GE(ink.left, r.left);
+                EXPECT_LE(ink.right, r.right);
+                EXPECT_GE(ink.top, r.top - 0.2 * fs);  // a descender may reach the frame
+                EXPECT_LE(ink.bottom, r.bottom + 0.2 * fs);
+                for (const Rect& other : inks)
+                    EXPECT_FALSE(ink.left < other.right && other.left < ink.right && ink.top < other.bottom &&
+                                 other.top < ink.bottom)
+                        << std::string(call.text.begin(), call.text.end());
+                inks.push_back(ink);
             }
-            const Rect r = m.view->groupRect(m.group(of[0]));
-            EXPECT_GE(ink.left, r.left);
-            EXPECT_LE(ink.right, r.right);
-            EXPECT_GE(ink.top, r.top - 0.2 * fs);  // a descender may reach the frame
-            EXPECT_LE(ink.bottom, r.bottom + 0.2 * fs);
-            for (const Rect& other : inks)
-                EXPECT_FALSE(ink.left < other.right && other.left < ink.right && ink.top < other.bottom &&
-                             other.top < ink.bottom)
-                    << std::string(call.text.begin(), call.text.end());
-            inks.push_back(ink);
+            // Five pixels a key carry no name; twenty and fifty carry every
+            // split's but the one under its stacked twin's.
+            if (zoom == 0)
+                EXPECT_EQ(splitNames, 0);
+            else
+                EXPECT_EQ(splitNames, kLast - kFirst + 1 + 3);
         }
-        // Five pixels a key carry no name; twenty and fifty carry every
-        // split's but the one under its stacked twin's.
-        if (zoom == 0)
-            EXPECT_EQ(splitNames, 0);
-        else
-            EXPECT_EQ(splitNames, kLast - kFirst + 1 + 3);
+}
+
+// A kit of one-key groups on 35..81 in the editor's zoom pane, as low as the
+// editor shows it. The pane's buttons keep the selected group in view when
+// it showed, else the middle; the wheel keeps the key under the pointer.
+namespace {
+// Paints inside each zoom step, as the window's repaint at once does on screen.
+struct PaintedMapView : MapView {
+    PaintedMapView(Editor& e, MvUiTest::HeadlessFrame& f) : MapView(e), frame(f) {}
+    void zoom(int dx, int dy) override {
+        MapView::zoom(dx, dy);
+        frame.paint();
+    }
+    MvUiTest::HeadlessFrame& frame;
+};
+}  // namespace
+
+TEST(KeyMapView, ZoomStepsKeepTheSelectionOrThePointersKeyInView) {
+    constexpr int kFirst = 35, kLast = 81;
+    for (const int selected : {-1, 70 - kFirst, 40 - kFirst}) {
+        SCOPED_TRACE(testing::Message() << "selected group " << selected);
+        MvUiTest::ScopedTestSupport support;
+        MvUiTest::HeadlessFrame hf{700, 200};
+        UiTest::Fixture fx;
+        UiTest::CurrentProgram current(*fx.plugin, fx.editor, kLast - kFirst + 1);
+        for (int k = kFirst; k <= kLast; ++k) range(current.group(std::size_t(k - kFirst)), k, k);
+        auto view = MvLib::makeRef<PaintedMapView>(fx.editor, hf);
+        auto pane = MvLib::SharedRef<ZoomScrollPane>::adopt(ZoomScrollPane::create(view.get()));
+        hf->addView(pane.get());
+        pane->setViewSize(Rect(0, 0, 650, 130));
+        hf.paint();
+        fx.editor.groups.clear();
+        if (selected >= 0) fx.editor.groups.selectItem(&current.group(std::size_t(selected)), true);
+        const Rect first = pane->getVisibleArea();
+        // Where the view should stay: the selection, else the middle key.
+        const double keep =
+            selected >= 0 ? kFirst + selected + 0.5 : (first.left + first.getWidth() / 2) / view->keyWidth;
+        for (int step = 1; step <= 5; ++step) {
+            view->notify(nullptr, kMsgZoomInX);
+            hf.paint();
+            ASSERT_EQ(view->zoomX, step);
+            const Rect seen = pane->getVisibleArea();
+            const double x = keep * view->keyWidth;
+            EXPECT_GE(x, seen.left) << step;
+            EXPECT_LE(x, seen.right) << step;
+            // Never scrolled off the kit.
+            EXPECT_LT(seen.left, (kLast + 1) * view->keyWidth) << step;
+            EXPECT_GT(seen.right, kFirst * view->keyWidth) << step;
+        }
+    }
+    // The wheel over key 50: the key stays under the pointer.
+    MvUiTest::ScopedTestSupport support;
+    MvUiTest::HeadlessFrame hf{700, 200};
+    UiTest::Fixture fx;
+    UiTest::CurrentProgram current(*fx.plugin, fx.editor, 1);
+    auto view = MvLib::makeRef<PaintedMapView>(fx.editor, hf);
+    auto pane = MvLib::SharedRef<ZoomScrollPane>::adopt(ZoomScrollPane::create(view.get()));
+    hf->addView(pane.get());
+    pane->setViewSize(Rect(0, 0, 650, 130));
+    hf.paint();
+    for (int notch = 0; notch < 3; ++notch) {
+        const Rect seen = pane->getVisibleArea();
+        const double x = 50.5 * view->keyWidth, offset = x - seen.left;
+        view->onWheel(Point(x, 20), MvUi::kVerticalWheel, 1.0, 0);
+        hf.paint();
+        EXPECT_NEAR(50.5 * view->keyWidth - pane->getVisibleArea().left, offset, 1.0) << notch;
     }
 }

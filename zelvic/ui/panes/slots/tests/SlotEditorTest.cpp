@@ -10,6 +10,7 @@
 #include "mvlib/Text.h"
 #include "mvplug/params/ParamAdapters.h"
 #include "mvui/dialogs/FileSelector.h"
+#include "mvui/testing/FakeComboBox.h"
 #include "mvui/testing/FakeMenu.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "sys/gfx/Image.h"
@@ -403,6 +404,30 @@ TEST(SlotRow, ProgramsOutsideTheBankShowNoEntryAndRenamesStayUnique) {
     // Unique regardless of letter case: "p1" would name P1's file elsewhere.
     r.row(0).renameProgram(p0, u"p1");
     EXPECT_EQ(r.programs[0]->name, u"p1 (1)");
+}
+
+// The program box takes typing, as a rename: a name that names no file is
+// refused as the other renames refuse it, and the box shows the program's
+// name again.
+TEST(SlotRow, ATypedRenameInTheProgramBoxRefusesNamesOfNoFile) {
+    MvUiTest::ScopedFakeComboBoxes fakes;
+    Rack r(1);
+    auto* combo = dynamic_cast<MvUi::ComboBox*>(r.row(0).control(SlotView::kProgram));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->styleFlags & MvUi::ParamDisplay::kComboBit, 0u) << "the box is editable";
+    const std::size_t steps = r.ui.undoActions().size();
+    for (const char16_t* typed : {u"", u".", u"..", u"Lead"}) {
+        SCOPED_TRACE(MvLib::toUtf8(typed));
+        combo->onMouseDown(Point(combo->viewRect.left + 5, combo->viewRect.top + 5), MvUi::kLButton);
+        ASSERT_NE(fakes.last(), nullptr);
+        fakes.last()->replaceAll(typed);
+        fakes.last()->pressReturn();
+        const bool taken = std::u16string(typed) == u"Lead";
+        EXPECT_EQ(r.programs[0]->name, taken ? u"Lead" : u"P0");
+        EXPECT_EQ(r.ui.undoActions().size(), steps + (taken ? 1 : 0));
+        EXPECT_EQ(combo->nativeCombo, nullptr);
+        EXPECT_EQ(combo->getText(), r.programs[0]->name);
+    }
 }
 
 TEST(SlotRow, TheExpandHandleTogglesThePanel) {

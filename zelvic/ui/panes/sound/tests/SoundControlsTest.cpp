@@ -456,7 +456,7 @@ TEST(EnvelopeView, HitTestIsHalfOpenAndTheLowerNumberWins) {
         int grabbed;
     };
     const Case cases[] = {
-        {{21, 6}, 2}, {{17, 2}, 2}, {{24.9, 9.9}, 2}, {{25, 6}, 0},
+        {{21, 6}, 2},  {{17, 2}, 2},  {{24.9, 9.9}, 2}, {{25, 6}, 0},
         {{21, 10}, 0}, {{60, 40}, 0}, {{6, 27}, 1},
     };
     for (const Case& c : cases) {
@@ -725,7 +725,7 @@ TEST(AssignMenu, FillsTheFirstEmptySlotOfEverySelectedGroup) {
     slots[2] = {1, 0, dest(u"Pan"), 0.5f, 0, false, true};
     const std::size_t steps = f.ui.cursor();
     menus.answers = {dest(u"Filter Freq") + 1};
-    EXPECT_EQ(rightClick(*lfo1), MvUi::kMouseHandled);
+    EXPECT_LT(rightClick(*lfo1), MvUi::kMouseHandledCapture) << "a press that opened the menu is not handled";
     ASSERT_EQ(menus.shown.size(), 1u);
     const auto& items = menus.shown[0].items;
     ASSERT_EQ(items.size(), 35u);  // heading, separator, the 33 destinations
@@ -768,6 +768,33 @@ TEST(AssignMenu, FillsTheFirstEmptySlotOfEverySelectedGroup) {
     f.ui.groups.clear();
     rightClick(*lfo1);
     EXPECT_EQ(menus.shown.size(), shown);
+}
+
+// A page's pane takes extra height (expand flags 2). A right click on a free
+// spot of it, sent through the frame, opens the menu once and nothing else:
+// no other menu, and no view under the page takes the press.
+TEST(AssignMenu, ARightClickThroughTheFrameOpensOneMenuOnly) {
+    // The layout measures text: a recording back end for the fonts.
+    MvUiTest::ScopedTestSupport support;
+    Panel f(1);
+    MvUiTest::ScopedFakeMenus menus;
+    auto* lfo1 = sourcePaneOf(f.c(19));
+    ASSERT_TRUE(lfo1);
+    EXPECT_EQ(lfo1->getExpandFlags(), 2);
+    f.hf->setViewSize(MvUi::Rect(0, 0, 1000, 700));
+    f.pane->setViewSize(MvUi::Rect(0, 0, 1000, 700));
+    f.pane->visit([](MvUi::View* v) {
+        if (auto* c = dynamic_cast<MvUi::ViewContainer*>(v)) c->layout();
+        return false;
+    });
+    MvUi::Point at;
+    lfo1->localToFrame(at, MvUi::Point(lfo1->viewRect.left + 1, lfo1->viewRect.top + 1));
+    menus.answers = {-1};
+    f.hf.mouseDown(at.x, at.y, MvUi::kRButton);
+    f.hf.mouseUp(at.x, at.y, MvUi::kRButton);
+    ASSERT_EQ(menus.shown.size(), 1u);
+    EXPECT_EQ(u8(menus.shown[0].items.at(0).text), "Effect to");
+    EXPECT_EQ(f.group(0).modulation[0], ModulationSlot{});
 }
 
 namespace {
