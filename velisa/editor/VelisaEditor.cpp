@@ -124,6 +124,9 @@ void VelisaEditor::openBox(int box, const char* duplicate) {
               : box == kKeyboardBox ? CRect(0, kChannelHeight, kWidth, kHeight)
                                     : CRect(kPanelX, 0, kWidth, kChannelHeight);
     boxes[box] = new CViewContainer(r, frame, bitmap(kBackgrounds[box]));
+    // A control that changed redraws its own place over the background, not
+    // the whole region: a fader's drag touches a few small rectangles.
+    boxes[box]->setMode(CViewContainer::kOnlyDirtyUpdate);
     const std::vector<CView*>& list = box == kChannelBox    ? channelViews
                                       : box == kKeyboardBox ? keyboardViews
                                                             : panelViews[box - kFirstPanelBox];
