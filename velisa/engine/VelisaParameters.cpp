@@ -659,6 +659,8 @@ void Velisa::parseParameterText(int index, const char* text) {
     if (!text || index < 0 || index >= kStored) return;
     const VelisaParamClass c = classifyParameter(index);
     if (c.group == kVelisaSequencer || c.group == kVelisaLanes) return;
+    // The editor's typing: the part's state and the program are the audio thread's too.
+    podoSyncCriticalFunc guard(lock_);
     const VelisaPartState* ps = c.part >= 0 ? &target_->part[c.part] : nullptr;
     const Row r = rowOf(c, ps ? ps->mode : 0);
     if (!r.settable) return;
