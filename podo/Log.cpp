@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "podo/Str.h"
 #include "podo/SyncCritical.h"
@@ -102,7 +103,10 @@ void podoLog(int level, bool toFile, const char* format, ...) {
 
 namespace {
 
+// The host's, the editor's and the restore's threads all log: one line at a
+// time, under the log's own lock.
 struct SynthLog {
+    std::recursive_mutex lock;
     Sys::Os::Fd file;
     char message[4096] = {};
 };
@@ -124,6 +128,7 @@ void synthWrite(const char* text) {
 
 bool openLogFile(const char* name, bool enabled, const char* folder) {
     SynthLog& s = synthLog();
+    std::lock_guard<std::recursive_mutex> g(s.lock);
     s.file.reset();
     if (enabled) {
         char path[1024];
@@ -147,6 +152,7 @@ bool openLogFile(const char* name, bool enabled, const char* folder) {
 
 void logMessage(int level, const char* format, ...) {
     SynthLog& s = synthLog();
+    std::lock_guard<std::recursive_mutex> g(s.lock);
     s.message[0] = 0;
     if (format) {
         va_list args;
@@ -175,6 +181,7 @@ void logMessage(int level, const char* format, ...) {
 void closeLogFile() {
     logMessage(6, "===========================================================");
     SynthLog& s = synthLog();
+    std::lock_guard<std::recursive_mutex> g(s.lock);
     if (s.file) {
         synthWrite("\n\n");
         s.file.reset();

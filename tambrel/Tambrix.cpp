@@ -86,6 +86,7 @@ void Tambrix::clearSlotClipboard() {
 Tambrix::Tambrix(audioMasterCallback master)
     : qrvnVSTEffectAutomated(master, kTambrixPrograms, kTambrixParams) {
     if (podoVST::constructionFailed()) return;
+    tambrixDisplayEffectsReady();
     chunkCopy_.resize(kTambrixLegacyBankSize);
     subBlocks_.reserve(64);
     if (!initialize()) {
@@ -268,13 +269,42 @@ void Tambrix::storeGlobalsInProgram(int32_t index) {
 }
 
 void Tambrix::updateEditorParameters() {
-    if (!editor_) return;
-    for (int i = 0; i < kTambrixParams; ++i) editor_->setParameter(i, getParameter(i));
+    podoSyncCriticalFunc guard(getLock());
+    for (int i = 0; i < kTambrixParams; ++i) publishValue(i, onGetParameter(i));
     programShown();
+    if (editor_ && onEditorThread()) editor_->applyPublished();
 }
 
 void Tambrix::programShown() {
-    if (editor_) editor_->programChanged();
+    if (curProgram >= 0 && curProgram < kTambrixPrograms) {
+        shown_.program.store(curProgram, std::memory_order_relaxed);
+        shown_.setName(programs_[curProgram].name);
+    }
+    publishCodes();
+    shown_.programStamp.fetch_add(1, std::memory_order_release);
+    if (editor_ && !podoOnAudioThread() && onEditorThread()) editor_->programChanged();
+}
+
+void Tambrix::publishCodes() {
+    podoSyncCriticalFunc guard(getLock());
+    bool changed = false;
+    for (int i = 0; i < kTambrixAssignEntries; ++i) {
+        if (shown_.globalCode[i].load(std::memory_order_relaxed) != global_[i].code) {
+            shown_.globalCode[i].store(global_[i].code, std::memory_order_relaxed);
+            changed = true;
+        }
+        if (shown_.programCode[i].load(std::memory_order_relaxed) != liveProgramAssignments_[i].code) {
+            shown_.programCode[i].store(liveProgramAssignments_[i].code, std::memory_order_relaxed);
+            changed = true;
+        }
+    }
+    if (changed) shown_.assignStamp.fetch_add(1, std::memory_order_release);
+}
+
+MidiAssignEntry Tambrix::assignEntry(bool global, int entry) {
+    if (entry < 0 || entry >= kTambrixAssignEntries) return {};
+    podoSyncCriticalFunc guard(getLock());
+    return (global ? global_ : liveProgramAssignments_)[entry];
 }
 
 void Tambrix::writeBackLive() {
@@ -404,8 +434,8 @@ int32_t Tambrix::onSetChunk(void* data, int32_t size, bool isPreset) {
                                                                : 0;
     int at = -1;
     const bool bankSize = size == kTambrixBankSize || size == kTambrixLegacyBankSize;
-    if (const char* why = record && bankSize == !isPreset ? chunkProblem(bytes, size, record, !isPreset, at)
-                                                          : nullptr) {
+    if (const char* why =
+            record && bankSize == !isPreset ? chunkProblem(bytes, size, record, !isPreset, at) : nullptr) {
         // Refused whole: the programs in place stay.
         if (at >= 0)
             std::snprintf(message, sizeof message, "%d bytes: program %d: %s", size, at + 1, why);
@@ -456,12 +486,14 @@ void Tambrix::onGetProgramName(char* text) {
         return;
     }
     // A name typed into the editor's field is the program's from now on.
-    if (editor_ && !podoOnAudioThread()) {
-        char typed[256] = {};
-        editor_->getProgramNameText(typed);
+    char typed[256] = {};
+    int32_t typedFor = -1;
+    if (editor_ && !podoOnAudioThread() && editor_->getProgramNameText(typed, &typedFor) &&
+        typedFor == curProgram) {
         char* name = programs_[curProgram].name;
         std::memset(name, 0, 24);
         copyName(name, typed);
+        programShown();
     }
     copyName(text, programs_[curProgram].name);
 }
@@ -571,10 +603,8 @@ void Tambrix::panic() {
         if (s.effect) s.effect->reset();
     inputLevel_ = 0;
     outputLevel_ = 0;
-    if (editor_) {
-        editor_->setInputLevel(0);
-        editor_->setOutputLevel(0);
-    }
+    shown_.input.store(0, std::memory_order_relaxed);
+    shown_.output.store(0, std::memory_order_relaxed);
 }
 
 bool Tambrix::getOutputProperties(int32_t index, vst2::VstPinProperties* props) {

@@ -6,8 +6,10 @@
 // Audio thread: render, MIDI handling and type changes there never allocate,
 // write files or log. What they would report or save waits in fixed storage
 // until the next host call off the audio thread (or destruction).
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "podo/QrvnVST.h"
@@ -70,6 +72,31 @@ struct EffectSlot {
     int32_t type = 0;
     float params[3] = {};
     std::unique_ptr<CIFX> effect;
+};
+
+// What the editor shows, published by whichever thread changes it (the audio
+// thread too: hosts automate there) and read in the editor's idle. Lock-free
+// throughout; the editor never reads the slots, programs or layers it mirrors.
+struct TambrixShown {
+    std::atomic<float> value[kTambrixParams] = {};
+    // A bit per parameter set since the editor last looked.
+    std::atomic<uint64_t> changed{0};
+    std::atomic<int32_t> type[3] = {};
+    std::atomic<int32_t> program{0};
+    // Counts changes of the program, its name or an assignment layer.
+    std::atomic<uint32_t> programStamp{0}, assignStamp{0};
+    std::atomic<int16_t> globalCode[kTambrixAssignEntries] = {}, programCode[kTambrixAssignEntries] = {};
+    std::atomic<float> input{0}, output{0};
+
+    // The current program's name, a sequence count around its words.
+    void setName(const char* name);
+    void name(char* out) const;  // 25 bytes
+
+    static_assert(kTambrixParams <= 64);
+
+  private:
+    std::atomic<uint32_t> nameSeq_{0};
+    std::atomic<uint64_t> name_[3] = {};
 };
 
 class Tambrix : public qrvnVSTEffectAutomated {
@@ -156,6 +183,20 @@ class Tambrix : public qrvnVSTEffectAutomated {
     static void clearSlotClipboard();
     Tambrix_Editor* tambrixEditor() const { return editor_; }
 
+    // What the editor reads, from any thread.
+    const TambrixShown& shown() const { return shown_; }
+    TambrixShown& shown() { return shown_; }
+    // The text of parameter i at value v, from the published type; any thread.
+    void formatShown(int32_t i, float v, char* text) const;  // kCIFXDisplaySize bytes
+    // A copy of one assignment entry, under the instance lock.
+    MidiAssignEntry assignEntry(bool global, int entry);
+    // The editor names its thread: changes made there show at once, those
+    // of other threads at its next idle.
+    void setEditorThread() { editorThread_.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    bool onEditorThread() const {
+        return editorThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+
   private:
     struct Deferred {
         int kind;
@@ -182,10 +223,15 @@ class Tambrix : public qrvnVSTEffectAutomated {
     int32_t readFxFile(podoStr& path, bool bank);
     podoStr appFile(const char* name);
 
-    // Tells the editor the program changed (at its next idle from the audio thread).
+    // Publishes the program's number and name; the editor follows.
     void programShown();
+    // Publishes the codes of both layers when they changed.
+    void publishCodes();
+    void publishValue(int32_t i, float v);
 
     Tambrix_Editor* editor_ = nullptr;
+    TambrixShown shown_;
+    std::atomic<std::thread::id> editorThread_{};
     MidiAssignEntry liveProgramAssignments_[kTambrixAssignEntries] = {};
     int32_t armedGlobalCount_ = 0;
     int32_t armedProgramCount_ = 0;

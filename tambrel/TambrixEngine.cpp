@@ -1,4 +1,5 @@
 // Parameters and the audio path of the multi-effect.
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,7 @@ void Tambrix::createSlotEffect(int s, int type) {
     EffectSlot& slot = slots_[s];
     const int mapped = mapEffectType(type);
     slot.type = mapped;
+    shown_.type[s].store(mapped, std::memory_order_relaxed);
     if (podoOnAudioThread()) {
         // A ready instance from the pool; none ready: the slot passes its
         // signal until the pool is restocked off the audio thread.
@@ -81,7 +83,80 @@ void Tambrix::onSetParameter(int32_t i, float v) {
     } else if (i == 16) {
         wetOnly_ = asBool ? 1 : 0;
     }
-    if (editor_) editor_->parameterApplied(i, v);
+    publishValue(i, v);
+    // The editor's own thread sees the change at once; others at its idle.
+    if (editor_ && !podoOnAudioThread() && onEditorThread()) editor_->parameterApplied(i);
+}
+
+void Tambrix::publishValue(int32_t i, float v) {
+    if (i < 0 || i >= kTambrixParams) return;
+    shown_.value[i].store(v, std::memory_order_relaxed);
+    shown_.changed.fetch_or(uint64_t(1) << i, std::memory_order_release);
+}
+
+void TambrixShown::setName(const char* name) {
+    // Writers hold the instance lock; all in one order, so a reader that
+    // saw the same even count before and after read one whole name.
+    uint64_t w[3] = {};
+    std::memcpy(w, name, strnlen(name, 24));
+    const uint32_t s = nameSeq_.load();
+    nameSeq_.store(s + 1);
+    for (int k = 0; k < 3; ++k) name_[k].store(w[k]);
+    nameSeq_.store(s + 2);
+}
+
+void TambrixShown::name(char* out) const {
+    uint64_t w[3];
+    uint32_t before, after;
+    do {
+        before = nameSeq_.load();
+        for (int k = 0; k < 3; ++k) w[k] = name_[k].load();
+        after = nameSeq_.load();
+    } while (before != after || (before & 1));
+    std::memcpy(out, w, 24);
+    out[24] = 0;
+}
+
+namespace {
+
+// One prepared instance of every type, made once at the first instance's
+// construction and never changed: the texts of any thread come from these,
+// never from the slots' instances that the audio thread replaces.
+const CIFX* displayEffect(int type) {
+    static const auto table = [] {
+        std::array<std::unique_ptr<CIFX>, kCIFXTypeCount> t;
+        for (int i = 0; i < kCIFXTypeCount; ++i)
+            t[std::size_t(i)] = createCIFX(i, CIFXVariant::MultiEffect, kCIFXMinRate);
+        return t;
+    }();
+    return type >= 0 && type < kCIFXTypeCount ? table[std::size_t(type)].get() : nullptr;
+}
+
+}  // namespace
+
+void tambrixDisplayEffectsReady() {
+    displayEffect(0);
+}
+
+void Tambrix::formatShown(int32_t i, float v, char* buf) const {
+    buf[0] = 0;
+    auto type = [this](int s) { return shown_.type[s].load(std::memory_order_relaxed); };
+    auto value = [this](int k) { return shown_.value[k].load(std::memory_order_relaxed); };
+    if (i >= 0 && i <= 2) {
+        std::snprintf(buf, kCIFXDisplaySize, "%s", value(i) >= 0.5f ? "On" : "off");
+    } else if (i >= 3 && i <= 5) {
+        std::snprintf(buf, kCIFXDisplaySize, "%s", effectTypeName(CIFXVariant::MultiEffect, type(i - 3)));
+    } else if (i >= 6 && i <= 14) {
+        if (const CIFX* fx = displayEffect(type((i - 6) / 3))) fx->getParameterDisplay((i - 6) % 3, v, buf);
+    } else if (i == 15) {
+        const float t = value(15);
+        if (t == 0)
+            std::snprintf(buf, kCIFXDisplaySize, "off");
+        else
+            std::snprintf(buf, 9, "%.3f", static_cast<double>(t));
+    } else if (i == 16) {
+        std::snprintf(buf, kCIFXDisplaySize, "%s", value(16) >= 0.5f ? "Wet Only" : "Dry+Wet");
+    }
 }
 
 void Tambrix::onGetParameterName(int32_t i, char* text) {
@@ -89,15 +164,16 @@ void Tambrix::onGetParameterName(int32_t i, char* text) {
     std::snprintf(text, room, "<unknown>");
     const long n = i <= 2 ? i + 1 : i <= 5 ? i - 2 : (i - 6) / 3 + 1;
     if (i >= 0 && i <= 2) {
-        std::snprintf(text, room, "[%ld] %s On/off", n,
-                      effectTypeName(CIFXVariant::MultiEffect, slots_[i].type));
+        std::snprintf(
+            text, room, "[%ld] %s On/off", n,
+            effectTypeName(CIFXVariant::MultiEffect, shown_.type[i].load(std::memory_order_relaxed)));
     } else if (i <= 5) {
         std::snprintf(text, room, "[%ld] type", n);
     } else if (i <= 14) {
         const int s = (i - 6) / 3, k = (i - 6) % 3;
-        std::snprintf(text, room, "[%ld] %s %ld:%s", n,
-                      effectTypeName(CIFXVariant::MultiEffect, slots_[s].type), static_cast<long>(k + 1),
-                      effectParamName(slots_[s].type, k));
+        const int type = shown_.type[s].load(std::memory_order_relaxed);
+        std::snprintf(text, room, "[%ld] %s %ld:%s", n, effectTypeName(CIFXVariant::MultiEffect, type),
+                      static_cast<long>(k + 1), effectParamName(type, k));
     } else if (i == 15) {
         std::snprintf(text, room, "Override Tempo");
     } else if (i == 16) {
@@ -106,22 +182,9 @@ void Tambrix::onGetParameterName(int32_t i, char* text) {
 }
 
 bool Tambrix::formatParameter(int32_t i, float v, podoStr& text) {
+    // Hosts ask from their own threads: the text comes from what was published.
     char buf[kCIFXDisplaySize] = {};
-    if (i >= 0 && i <= 2) {
-        std::snprintf(buf, sizeof buf, "%s", slots_[i].on ? "On" : "off");
-    } else if (i >= 3 && i <= 5) {
-        std::snprintf(buf, sizeof buf, "%s", effectTypeName(CIFXVariant::MultiEffect, slots_[i - 3].type));
-    } else if (i >= 6 && i <= 14) {
-        const EffectSlot& s = slots_[(i - 6) / 3];
-        if (s.effect) s.effect->getParameterDisplay((i - 6) % 3, v, buf);
-    } else if (i == 15) {
-        if (tempoOverride_ == 0)
-            std::snprintf(buf, sizeof buf, "off");
-        else
-            std::snprintf(buf, 9, "%.3f", static_cast<double>(tempoOverride_));
-    } else if (i == 16) {
-        std::snprintf(buf, sizeof buf, "%s", wetOnly_ ? "Wet Only" : "Dry+Wet");
-    }
+    formatShown(i, v, buf);
     text.assign(buf, 0);
     return buf[0] != 0;
 }
@@ -216,7 +279,7 @@ void Tambrix::render(float* left, float* right, int32_t frames) {
     const float rate = sampleRate > 0 ? sampleRate : 44100.0f;
     const double beatsPerSample = bpm / (60.0 * rate);
     inputLevel_ = meter(inputLevel_, left, right, frames, rate);
-    if (editor_) editor_->setInputLevel(inputLevel_);
+    shown_.input.store(inputLevel_, std::memory_order_relaxed);
 
     int32_t p = 0;
     if (vst2::VstEvents* list = getPendingEvents()) {
@@ -244,5 +307,7 @@ void Tambrix::render(float* left, float* right, int32_t frames) {
     }
     renderRun(left, right, p, frames, beatsPerSample, bpm);
     outputLevel_ = meter(outputLevel_, left, right, frames, rate);
-    if (editor_) editor_->setOutputLevel(outputLevel_);
+    shown_.output.store(outputLevel_, std::memory_order_relaxed);
+    // Learning and the process-wide layer change codes here.
+    publishCodes();
 }

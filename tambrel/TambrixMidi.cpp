@@ -130,6 +130,7 @@ void Tambrix::resetMidiAssignments(bool factory) {
         }
     }
     pushGlobals();
+    publishCodes();
 }
 
 bool Tambrix::learnLayer(MidiAssignEntry* layer, int32_t* useCount, int32_t* armed, int code) {
@@ -238,6 +239,7 @@ void Tambrix::toggleLearn(bool global, int i) {
         ++armed;
     }
     if (global) pushGlobals();
+    publishCodes();
 }
 
 void Tambrix::assignCode(bool global, int i, int code) {
@@ -250,6 +252,7 @@ void Tambrix::assignCode(bool global, int i, int code) {
     layer[i] = MidiAssignEntry{0, static_cast<int16_t>(code), 0.0f, 1.0f, 0};
     ++use[code];
     if (global) editedGlobal();
+    publishCodes();
 }
 
 void Tambrix::forgetEntry(bool global, int i) {
@@ -261,6 +264,7 @@ void Tambrix::forgetEntry(bool global, int i) {
     if (c >= 0 && c < kTambrixCodes && use[c] > 0) --use[c];
     layer[i].code = 0;
     if (global) editedGlobal();
+    publishCodes();
 }
 
 void Tambrix::setEntryMin(bool global, int i) {
@@ -272,6 +276,7 @@ void Tambrix::setEntryMin(bool global, int i) {
     e.min = v > other ? other : v;
     e.max = v > other ? v : other;
     if (global) editedGlobal();
+    publishCodes();
 }
 
 void Tambrix::setEntryMax(bool global, int i) {
@@ -282,6 +287,7 @@ void Tambrix::setEntryMax(bool global, int i) {
     e.max = v < other ? other : v;
     e.min = v < other ? v : other;
     if (global) editedGlobal();
+    publishCodes();
 }
 
 void Tambrix::reverseEntry(bool global, int i) {
@@ -290,6 +296,7 @@ void Tambrix::reverseEntry(bool global, int i) {
     MidiAssignEntry& e = (global ? global_ : liveProgramAssignments_)[i];
     e.reversed = e.reversed ? 0 : 1;
     if (global) editedGlobal();
+    publishCodes();
 }
 
 podoStr Tambrix::appFile(const char* name) {
@@ -373,6 +380,7 @@ int32_t Tambrix::readMidiAssignFile(podoStr& path) {
     // Entries read armed are armed: learning fills them.
     armedGlobalCount_ = armed;
     pushGlobals();
+    publishCodes();
     return 0;
 }
 

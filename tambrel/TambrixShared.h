@@ -22,6 +22,10 @@ enum {
     kDeferUpdateDisplay,
 };
 
+// Makes the process-wide display instances of every effect type; before any
+// audio thread runs (the first construction calls it).
+void tambrixDisplayEffectsReady();
+
 void tambrixMarkConstructionFailed();
 void tambrixClearConstructionFailed();
 bool tambrixConstructionFailed();

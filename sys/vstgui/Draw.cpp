@@ -148,7 +148,15 @@ void CDrawContext::drawString(const char* s, const CRect& r, bool erase, CHoriTx
     // The line's box centred vertically.
     const double y = r.top + (r.height() - (f.ascent() + f.descent())) / 2 + f.ascent();
     gc->save();
-    const Sys::Gfx::Rect clip = toGfx(r);
+    // The string's box within the clip already set (a frame's dirty
+    // rectangle): text never lands where nothing under it was drawn again.
+    Sys::Gfx::Rect clip = toGfx(r);
+    const Sys::Gfx::Rect outer = gc->clip();
+    const Sys::Gfx::Point o = gc->offset();
+    clip.left = std::max(clip.left, outer.left - o.x);
+    clip.top = std::max(clip.top, outer.top - o.y);
+    clip.right = std::max(clip.left, std::min(clip.right, outer.right - o.x));
+    clip.bottom = std::max(clip.top, std::min(clip.bottom, outer.bottom - o.y));
     gc->setClip(clip);
     gc->setTextColor(gfx(fontColor));
     gc->drawText(t, f, {x + off.h, y + off.v}, -1);

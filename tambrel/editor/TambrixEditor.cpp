@@ -44,10 +44,6 @@ bool slotClipboardFilled() {
 }  // namespace
 
 Tambrix_Editor::Tambrix_Editor(Tambrix* p) : podoVSTEditor(p), plugin(p) {
-    for (int i = 0; i < kPending; ++i) {
-        pendingValue[i].store(0, std::memory_order_relaxed);
-        pendingSet[i].store(false, std::memory_order_relaxed);
-    }
     // The panel's size until its bitmap is loaded at the first open.
     rect = {0, 0, kPanelHeight, kPanelWidth};
 }
@@ -88,6 +84,7 @@ void Tambrix_Editor::releaseBitmaps() {
 }
 
 void Tambrix_Editor::onBeforeOpen() {
+    plugin->setEditorThread();
     loadBitmaps();
     if (!menuArea) createControls();
     if (bmpPanel && bmpPanel->isLoaded()) {
@@ -250,8 +247,6 @@ void Tambrix_Editor::attachControls() {
     }
     if (opened) {
         infoEnabled = false;
-        // Values the audio thread left are older than these.
-        for (int i = 0; i < kPending; ++i) pendingSet[i].store(false, std::memory_order_relaxed);
         plugin->updateEditorParameters();
         programNumber->setLineColor(accent, 0);
         programName->setFontColor(accent);
@@ -364,39 +359,45 @@ void Tambrix_Editor::onCommand(int32_t tag, float value) {
     }
 }
 
-void Tambrix_Editor::parameterApplied(int32_t index, float value) {
-    if (podoOnAudioThread()) {
-        if (index < 0 || index >= kPending) return;
-        pendingValue[index].store(value, std::memory_order_relaxed);
-        pendingSet[index].store(true, std::memory_order_release);
-        anyPending.store(true, std::memory_order_release);
-        return;
-    }
-    setParameter(index, value);
+void Tambrix_Editor::parameterApplied(int32_t index) {
+    if (index < 0 || index >= kTambrixParams) return;
+    onParameterChanged(index, plugin->shown().value[index].load(std::memory_order_relaxed));
 }
 
 void Tambrix_Editor::programChanged() {
-    if (podoOnAudioThread()) {
-        programPending.store(true, std::memory_order_release);
-        return;
-    }
-    const int32_t p = plugin->getProgram();
-    showProgramNumber(p);
-    if (p >= 0 && p < kTambrixPrograms) {
-        char name[25] = {};
-        std::memcpy(name, plugin->program(p).name, 24);
-        setProgramNameText(name);
-    }
+    const TambrixShown& shown = plugin->shown();
+    seenProgramStamp = shown.programStamp.load(std::memory_order_acquire);
+    showProgramNumber(shown.program.load(std::memory_order_relaxed));
+    char name[25];
+    shown.name(name);
+    setProgramNameText(name);
     clearParameterInfo();
     refreshAssignOverlays();
 }
 
-void Tambrix_Editor::applyPendingParameters() {
-    if (programPending.exchange(false, std::memory_order_acquire)) programChanged();
-    if (!anyPending.exchange(false, std::memory_order_acquire)) return;
-    for (int i = 0; i < kPending; ++i)
-        if (pendingSet[i].exchange(false, std::memory_order_acquire))
-            setParameter(i, pendingValue[i].load(std::memory_order_relaxed));
+void Tambrix_Editor::applyPublished() {
+    TambrixShown& shown = plugin->shown();
+    if (shown.programStamp.load(std::memory_order_acquire) != seenProgramStamp) programChanged();
+    if (shown.changed.load(std::memory_order_relaxed)) {
+        for (uint64_t bits = shown.changed.exchange(0, std::memory_order_acquire); bits; bits &= bits - 1) {
+            const int i = __builtin_ctzll(bits);
+            onParameterChanged(i, shown.value[i].load(std::memory_order_relaxed));
+        }
+    }
+    if (shown.assignStamp.load(std::memory_order_acquire) != seenAssignStamp) refreshAssignOverlays();
+}
+
+float Tambrix_Editor::getInputLevel() const {
+    return plugin->shown().input.load(std::memory_order_relaxed);
+}
+void Tambrix_Editor::setInputLevel(float level) {
+    plugin->shown().input.store(level, std::memory_order_relaxed);
+}
+float Tambrix_Editor::getOutputLevel() const {
+    return plugin->shown().output.load(std::memory_order_relaxed);
+}
+void Tambrix_Editor::setOutputLevel(float level) {
+    plugin->shown().output.store(level, std::memory_order_relaxed);
 }
 
 void Tambrix_Editor::onParameterChanged(int32_t index, float value) {
@@ -408,7 +409,7 @@ void Tambrix_Editor::onParameterChanged(int32_t index, float value) {
     } else if (index <= 5) {
         const int s = index - 3;
         typeLists[s]->setValue(value);
-        const int type = plugin->slot(s).type;
+        const int type = plugin->shown().type[s].load(std::memory_order_relaxed);
         for (int k = 0; k < 3; ++k) {
             vgcTextLabel* l = knobLabels[3 * s + k];
             const char* text = effectParamShortName(CIFXVariant::MultiEffect, type, k);
@@ -438,13 +439,13 @@ void Tambrix_Editor::clearParameterInfo() {
 void Tambrix_Editor::showParameterInfo(int32_t tag) {
     if (!infoEnabled || tag < 6 || tag > 14 || !info1) return;
     const int s = (tag - 6) / 3, k = (tag - 6) - 3 * s;
-    const int type = plugin->slot(s).type;
+    const int type = plugin->shown().type[s].load(std::memory_order_relaxed);
     if (type <= 0) return;
     char line[128], shown[256] = {};
     std::snprintf(line, sizeof line, "[%ld] %s", static_cast<long>(s + 1),
                   effectTypeName(CIFXVariant::MultiEffect, type));
     info1->setLineText(line, 0);
-    plugin->getParameterDisplay(tag, shown);
+    plugin->formatShown(tag, plugin->shown().value[tag].load(std::memory_order_relaxed), shown);
     std::snprintf(line, sizeof line, "%s = %s", effectParamName(type, k), shown);
     info2->setLineText(line, 0);
 }
@@ -457,15 +458,28 @@ void Tambrix_Editor::showProgramNumber(int32_t program) {
     programNumber->setLineText(text, 0);
 }
 
-void Tambrix_Editor::getProgramNameText(char* text) {
-    // text holds at least 256 bytes, as the field does.
-    const std::string t = cutUtf8(programName ? std::string(programName->getText()) : nameText, 255);
-    std::memcpy(text, t.c_str(), t.size() + 1);
+void Tambrix_Editor::keepTyped() {
+    std::string t = cutUtf8(programName ? std::string(programName->getText()) : nameText, 255);
+    std::lock_guard<std::mutex> g(typedLock);
+    typed = t != nameText;
+    typedName = std::move(t);
+    typedProgram = shownProgram;
+}
+
+bool Tambrix_Editor::getProgramNameText(char* text, int32_t* program) {
+    if (plugin->onEditorThread()) keepTyped();
+    std::lock_guard<std::mutex> g(typedLock);
+    std::memcpy(text, typedName.c_str(), typedName.size() + 1);
+    if (program) *program = typedProgram;
+    return typed;
 }
 
 void Tambrix_Editor::setProgramNameText(const char* text) {
     nameText = cutUtf8(text ? text : "", 23);
     if (programName) programName->setText(nameText.c_str());
+    std::lock_guard<std::mutex> g(typedLock);
+    typedName = nameText;
+    typed = false;
 }
 
 float Tambrix_Editor::ledValue(float level, int i) {
@@ -477,7 +491,10 @@ float Tambrix_Editor::ledValue(float level, int i) {
 }
 
 void Tambrix_Editor::onIdle() {
-    applyPendingParameters();
+    plugin->setEditorThread();
+    applyPublished();
+    // What is typed so far, for the host's name queries.
+    keepTyped();
     if (!inLeds[0]) return;
     const float in = getInputLevel(), out = getOutputLevel();
     for (int i = 0; i < kLeds; ++i) {
@@ -503,12 +520,14 @@ void Tambrix_Editor::updateAssignOverlay(vgcCommon* control) {
     const int32_t tag = control->getControl()->getTag();
     if (tag < 0 || tag >= kAssignableTags) return;
     char a[8], b[8];
-    o->setLineText(codeText(plugin->globalLayer()[tag].code, a, sizeof a), 0);
+    const TambrixShown& shown = plugin->shown();
+    o->setLineText(codeText(shown.globalCode[tag].load(std::memory_order_relaxed), a, sizeof a), 0);
     o->setLineText("", 1);
-    o->setLineText(codeText(plugin->liveAssignments()[tag].code, b, sizeof b), 2);
+    o->setLineText(codeText(shown.programCode[tag].load(std::memory_order_relaxed), b, sizeof b), 2);
 }
 
 void Tambrix_Editor::refreshAssignOverlays() {
+    seenAssignStamp = plugin->shown().assignStamp.load(std::memory_order_acquire);
     if (!openWithFrame()) return;
     updateAssignOverlay(previous);
     updateAssignOverlay(next);
@@ -578,7 +597,8 @@ bool Tambrix_Editor::onKeyPressed(vst2::VstKeyCode key, bool shift, bool alterna
             showSaveProgramMenu();
             return true;
         case 'w':
-            plugin->setParameter(kTagWetOnly, plugin->wetOnlyValue() ? 0.0f : 1.0f);
+            plugin->setParameter(kTagWetOnly,
+                                 plugin->shown().value[kTagWetOnly].load() >= 0.5f ? 0.0f : 1.0f);
             return true;
         case 'z':
             plugin->resetControllers();
@@ -627,7 +647,7 @@ void Tambrix_Editor::showMainMenu() {
         m.append(0, 111, "Pa&nic\tZ");
         m.append(0, 112, "Show &Manual\tF1");
         m.appendSeparator();
-        const float tempo = plugin->tempoOverrideValue();
+        const float tempo = plugin->shown().value[15].load(std::memory_order_relaxed);
         if (tempo != 0)
             std::snprintf(text, sizeof text, "Override &Tempo: %.3f", double(tempo));
         else
@@ -707,10 +727,12 @@ void Tambrix_Editor::programMenuItems(podoMenu& m) {
             flags |= kPodoMenuColumnBreak;
         else if (i % 8 == 0)
             m.appendSeparator();
-        std::snprintf(text, sizeof text, "%03d %.24s", i, plugin->program(i).name);
+        char name[vstsdk::kProgramNameBytes + 1] = {};
+        plugin->getProgramNameIndexed(0, i, name);
+        std::snprintf(text, sizeof text, "%03d %.24s", i, name);
         m.append(flags, i + 1, text);
     }
-    m.checkDefault(plugin->getProgram() + 1);
+    m.checkDefault(plugin->shown().program.load(std::memory_order_relaxed) + 1);
 }
 
 void Tambrix_Editor::showProgramMenu() {
@@ -739,21 +761,21 @@ void Tambrix_Editor::showSaveProgramMenu() {
     }
     if (id <= 0 || id > kTambrixPrograms) return;
     const int32_t target = id - 1;
-    char second[64];
-    std::snprintf(second, sizeof second, "Save This Preset to %03ld %.24s", static_cast<long>(target),
-                  plugin->program(target).name);
+    char second[64], name[vstsdk::kProgramNameBytes + 1] = {};
+    plugin->getProgramNameIndexed(0, target, name);
+    std::snprintf(second, sizeof second, "Save This Preset to %03ld %.24s", static_cast<long>(target), name);
     if (confirm(second) == kPodoIdOk) plugin->copyProgramTo(target);
 }
 
 void Tambrix_Editor::previousProgram() {
-    const int32_t p = plugin->getProgram();
+    const int32_t p = plugin->shown().program.load(std::memory_order_relaxed);
     if (p - 1 < 0 || p - 1 >= kTambrixPrograms) return;
     plugin->setProgram(p - 1);
     plugin->updateDisplay();
 }
 
 void Tambrix_Editor::nextProgram() {
-    const int32_t p = plugin->getProgram();
+    const int32_t p = plugin->shown().program.load(std::memory_order_relaxed);
     if (p + 1 < 0 || p + 1 >= kTambrixPrograms) return;
     plugin->setProgram(p + 1);
     plugin->updateDisplay();
@@ -881,10 +903,10 @@ void Tambrix_Editor::showAssignMenu(int32_t tag, int32_t x, int32_t y) {
             m.append(kTitleItem | checked, global ? 0 : 36, "Individual assign");
             m.append(kTitleItem | checked, global ? 0 : 37, "Only this preset");
         };
-        const MidiAssignEntry w = plugin->globalLayer()[tag];
+        const MidiAssignEntry w = plugin->assignEntry(true, tag);
         section(w, true);
         if (performance) {
-            const MidiAssignEntry p = plugin->liveAssignments()[tag];
+            const MidiAssignEntry p = plugin->assignEntry(false, tag);
             section(p, false);
         }
         id = trackMenu(m, x, y);
@@ -1012,7 +1034,7 @@ float tempoOfText(const std::string& t) {
 }  // namespace
 
 void Tambrix_Editor::showTempoDialog() {
-    float value = plugin->tempoOverrideValue();
+    float value = plugin->shown().value[15].load(std::memory_order_relaxed);
     char shown[64];
     std::snprintf(shown, sizeof shown, "%.3f", double(value));
     std::string typed;

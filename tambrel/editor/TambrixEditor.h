@@ -6,6 +6,7 @@
 // scan must not load the window and drawing layers.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "podo/gui/Controls.h"
@@ -52,14 +53,17 @@ class Tambrix_Editor : public podoVSTEditor {
     virtual void clearParameterInfo();
     virtual void showParameterInfo(int32_t tag);
     virtual void showProgramNumber(int32_t program);
-    // text: at least 256 bytes.
-    virtual void getProgramNameText(char* text);
+    // A name typed into the field and not yet the program's, into text (at
+    // least 256 bytes); false when the field shows the program's own name.
+    // From any thread; program: the number the name was typed for.
+    virtual bool getProgramNameText(char* text, int32_t* program = nullptr);
     virtual void setProgramNameText(const char* text);
     virtual void refreshAssignOverlays();
-    virtual float getInputLevel() const { return inputLevel.load(std::memory_order_relaxed); }
-    virtual void setInputLevel(float level) { inputLevel.store(level, std::memory_order_relaxed); }
-    virtual float getOutputLevel() const { return outputLevel.load(std::memory_order_relaxed); }
-    virtual void setOutputLevel(float level) { outputLevel.store(level, std::memory_order_relaxed); }
+    // The meters' levels as the plug-in published them (the setters for resets).
+    virtual float getInputLevel() const;
+    virtual void setInputLevel(float level);
+    virtual float getOutputLevel() const;
+    virtual void setOutputLevel(float level);
     virtual void getControlRect(VSTGUI::CRect& rect, VSTGUI::CControl* control);
     virtual void createControls();
     virtual void attachControls();
@@ -86,13 +90,14 @@ class Tambrix_Editor : public podoVSTEditor {
     virtual void toggleAssignDisplay();
     virtual podoMenu* buildControllerMenu(podoWnd* owner, int32_t code, int32_t base);
 
-    // A parameter the plug-in applied: shown now on the user-interface
-    // thread, else kept as the latest value and shown at the next idle.
-    void parameterApplied(int32_t index, float value);
-    // Shows the parameters the audio thread left.
-    void applyPendingParameters();
+    // A parameter the plug-in applied on the editor's own thread: shown now.
+    // What other threads change shows at the next idle (applyPublished).
+    void parameterApplied(int32_t index);
+    // Shows what the plug-in published since the last look: values, the
+    // program, its name and the assignment codes.
+    void applyPublished();
     // The program or its name changed: number, name, info and overlays
-    // follow (at the next idle when the audio thread changed it).
+    // follow, from what the plug-in published.
     void programChanged();
 
     // The brightness 0..1 of LED i for a linear level.
@@ -167,15 +172,15 @@ class Tambrix_Editor : public podoVSTEditor {
 
     bool opened = false;
     bool infoEnabled = true;
-    std::atomic<float> inputLevel{0}, outputLevel{0};
     // Kept while the controls do not exist yet.
     std::string nameText;
     int32_t shownProgram = 0;
-
-    // The latest value per parameter applied on the audio thread.
-    static constexpr int kPending = 17;
-    std::atomic<float> pendingValue[kPending];
-    std::atomic<bool> pendingSet[kPending];
-    std::atomic<bool> anyPending{false};
-    std::atomic<bool> programPending{false};
+    uint32_t seenProgramStamp = 0, seenAssignStamp = 0;
+    // The field's text as the editor's thread last saw it, for the host's
+    // name queries from other threads; typed when it is not the program's.
+    mutable std::mutex typedLock;
+    std::string typedName;
+    bool typed = false;
+    int32_t typedProgram = 0;
+    void keepTyped();
 };

@@ -78,7 +78,7 @@ MidiAssignEntry* VelisaEditor::menuEntry(int32_t index, int& table) const {
         if (local >= 48 && (local - 48) % 130 != 128) return nullptr;
         return &a.sequencerAssign[local - 37];
     }
-    const bool drum = plugin && plugin->getParameterValue(kChanMode + kPartStride * p) >= 0.5f;
+    const bool drum = plugin && plugin->shownValue(kChanMode + kPartStride * p) >= 0.5f;
     if (drum) {
         table = kDrumLayerAssign;
         if (local == 1803 || local == 1804) return nullptr;
@@ -183,7 +183,7 @@ void VelisaEditor::runAssignCommand(int32_t tag, int table, int32_t id) {
     MidiAssignEntry* entry = menuEntry(tag, t);
     if (!entry) return;
     AssignCounters& counters = plugin->assignCounters(table);
-    const float v = tag < kFirstFunction ? plugin->getParameterValue(tag) : 0.0f;
+    const float v = tag < kFirstFunction ? plugin->shownValue(tag) : 0.0f;
     bool save = true;
     {
         // The audio thread learns into the same tables.

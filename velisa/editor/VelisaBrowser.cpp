@@ -140,13 +140,15 @@ void VelisaEditor::showSaveMenu() {
         menu.append(kPodoMfDisabled | kPodoMfGrayed, 0, "Save to &Combi");
         menu.append(kPodoMfDisabled | kPodoMfGrayed, 0, "Save to &Patch");
     } else {
-        char programName[kVelisaTextSize] = {};
-        plugin->copyProgramName(programName);
+        const VelisaShownFields f = plugin->display().fields();
+        char programName[25] = {}, partName[25] = {};
+        std::memcpy(programName, f.name, 24);
+        std::memcpy(partName, f.partName[part], 24);
         std::snprintf(text, sizeof text, "Save to &Combi [%03d %.23s] %03d %.59s", cur->number, cur->name,
                       selPatch, programName);
         menu.append(0, 128 * selCategory + selPatch + 1, text);
         std::snprintf(text, sizeof text, "Save to &Patch [%03d %.23s] %03d %.59s", cur->number, cur->name,
-                      selPatch, plugin->getPartName(part));
+                      selPatch, partName);
         menu.append(0, 128 * selCategory + selPatch + 1 + kPatchIds, text);
     }
     menu.appendSeparator();

@@ -161,7 +161,7 @@ void VelisaEditor::valueChanged(CDrawContext*, CControl* control) {
     } else if (v == 2.0f && dynamic_cast<vgcHotSpot*>(control)) {
         const bool insertKnob = k.kind == 2 && k.base >= 31 && k.base <= 36;
         if ((shown == kMixer || shown == kEditMelody || shown == kEditDrum) && !insertKnob && plugin) {
-            showParameter(k.effective, plugin->getParameterValue(k.effective));
+            showParameter(k.effective, plugin->shownValue(k.effective));
             showStatus(k.effective);
             refreshAll(true);
             if (statusValue) {
@@ -242,7 +242,7 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
             if (offset < 128 && offset % 2 == 1) {
                 // A rest's volume brings its note back to the offset 0.
                 const int note = k.effective - 1;
-                if (plugin && std::lround(plugin->getParameterValue(note) * 100.0f) - 48 == 52)
+                if (plugin && std::lround(plugin->shownValue(note) * 100.0f) - 48 == 52)
                     setParam(note, 0.48f);
                 setParam(k.effective, v);
             } else if (offset < 128) {
@@ -375,7 +375,8 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         if (!pressed) return;
         double t = 0;
         if (readNumber(fieldText(control).c_str(), t) && t > 0) plugin->setProgramTempo(t);
-        showTempo(plugin->programTempo());
+        const float shownTempo = plugin->display().fields().tempo;
+        showTempo(std::isfinite(shownTempo) && shownTempo > 0.0f ? shownTempo : 120.0);
     } else if (tag == kCmdFollowTempo) {
         plugin->setFollowHostTempo(v >= 0.5f);
         showTempoFollow(v >= 0.5f);
@@ -430,7 +431,7 @@ void VelisaEditor::dispatch(const TagClass& k, CControl* control, float v) {
         if (readNumber(fieldText(control).c_str(), cents) && cents == std::floor(cents) && cents >= -99 &&
             cents <= 99) {
             const int note = tag - kCmdUserScale;
-            VelisaTables::currentTuning[note] = int32_t(cents);
+            VelisaTables::currentTuning[note].store(int32_t(cents), std::memory_order_relaxed);
             VelisaConfig& c = VelisaShared::config();
             if (c.tuningScale > 7 && c.tuningScale < 16)
                 c.userScales[c.tuningScale - 8][note] = int32_t(cents);
@@ -449,7 +450,7 @@ int32_t VelisaEditor::trackMenu(podoPlainMenu& menu, CControl* at) {
 void VelisaEditor::showValueMenu(MenuKind kind, CControl* at, int index) {
     if (!plugin || !frame) return;
     podoPlainMenu menu(frame->getWindow());
-    const float v = plugin->getParameterValue(index);
+    const float v = plugin->shownValue(index);
     char text[32];
     int32_t checked = 0;
     float scale = 1.0f;
@@ -466,7 +467,7 @@ void VelisaEditor::showValueMenu(MenuKind kind, CControl* at, int index) {
             break;
         case MenuKind::PartVoices:
             // The part whose row was clicked, which need not be the current one.
-            if (plugin->getParameterValue(partTag((index - 17) / kPartStride, kChanMode)) >= 0.5f) {
+            if (plugin->shownValue(partTag((index - 17) / kPartStride, kChanMode)) >= 0.5f) {
                 menu.append(0, 2, "1");
             } else {
                 menu.append(0, 1, "Mono Legato");
@@ -546,7 +547,7 @@ void VelisaEditor::setGlobalDirect(int index, float v) {
 
 void VelisaEditor::stepSemitone(int index, int step) {
     if (!plugin) return;
-    int n = int(std::lround(plugin->getParameterValue(index) * 96.0f)) - 48 + step;
+    int n = int(std::lround(plugin->shownValue(index) * 96.0f)) - 48 + step;
     n = n < -48 ? -48 : n > 48 ? 48 : n;
     setParam(index, float(n + 48) / 96.0f);
 }

@@ -43,10 +43,10 @@ void VelisaEditor::refreshStrips(int only) {
             std::size_t(selPatch) < cats[std::size_t(selCategory)].patches.size())
             combiParts = int(cats[std::size_t(selCategory)].patches[std::size_t(selPatch)].parts.size());
     }
-    const bool single = plugin->getParameterValue(kPriorityMode) >= 0.5f;
+    const bool single = plugin->shownValue(kPriorityMode) >= 0.5f;
     for (int p = only < 0 ? 0 : only; p <= (only < 0 ? 15 : only); ++p) {
-        const bool on = plugin->getParameterValue(partTag(p, kChanOn)) >= 0.5f;
-        const bool drum = plugin->getParameterValue(partTag(p, kChanMode)) >= 0.5f;
+        const bool on = plugin->shownValue(partTag(p, kChanOn)) >= 0.5f;
+        const bool drum = plugin->shownValue(partTag(p, kChanMode)) >= 0.5f;
         CColor text = on ? kPlain : kDimmed, name = text;
         int mode = on ? 1 : 0;
         int32_t field = kNameField;
@@ -69,7 +69,7 @@ void VelisaEditor::refreshStrips(int only) {
             f->setDirty();
         }
         // The sends of a part on the sub outputs do not reach the system effects.
-        const bool sub = plugin->getParameterValue(partTag(p, kChanOutputBus)) >= 0.5f;
+        const bool sub = plugin->shownValue(partTag(p, kChanOutputBus)) >= 0.5f;
         for (int32_t local : {kChanVolume, kChanPan, kChanVoiceLimit, kChanTranspose, kChanOutputBus,
                               kChanChorus, kChanReverb}) {
             const CColor c = sub && (local == kChanChorus || local == kChanReverb) ? kBackground : text;

@@ -2,6 +2,8 @@
 // and the parameter calls that go to the host.
 #include "velisa/editor/VelisaEditor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "podo/File.h"
@@ -92,9 +94,9 @@ bool VelisaEditor::open(void* parent) {
     refreshAll(true);
     redrawPending = true;
     shown = -1;
-    if (plugin) part = plugin->selectedPart();
+    if (plugin) part = shownPart();
     retagChannelRows();
-    showPage(plugin ? plugin->programPage() : wanted);
+    showPage(plugin ? std::clamp(int(std::lround(plugin->shownValue(6) * 4.0f)), 0, 4) : wanted);
     logMessage(6, "open");
     showEverything();
     if (Velisa::libraryMissing()) showLibraryMissing();
@@ -122,6 +124,9 @@ void VelisaEditor::openBox(int box, const char* duplicate) {
               : box == kKeyboardBox ? CRect(0, kChannelHeight, kWidth, kHeight)
                                     : CRect(kPanelX, 0, kWidth, kChannelHeight);
     boxes[box] = new CViewContainer(r, frame, bitmap(kBackgrounds[box]));
+    // A control that changed redraws its own place over the background, not
+    // the whole region: a fader's drag touches a few small rectangles.
+    boxes[box]->setMode(CViewContainer::kOnlyDirtyUpdate);
     const std::vector<CView*>& list = box == kChannelBox    ? channelViews
                                       : box == kKeyboardBox ? keyboardViews
                                                             : panelViews[box - kFirstPanelBox];
@@ -215,7 +220,7 @@ void VelisaEditor::showPanel(int p) {
         if (pageButtons[i]) pageButtons[i]->setValue(i == kPageOf[p] ? 1.0f : 0.0f);
     if (!plugin) return;
     auto pushRange = [this](int first, int last) {
-        for (int i = first; i <= last; ++i) showParameter(i, plugin->getParameterValue(i));
+        for (int i = first; i <= last; ++i) showParameter(i, plugin->shownValue(i));
     };
     const int base = kPartStride * part;
     switch (p) {
@@ -230,7 +235,7 @@ void VelisaEditor::showPanel(int p) {
             selectPatch(-1, false, true);
             break;
         case kSequencer:
-            if (!plugin->bulkApplying()) pushRange(base + 37, base + 697);
+            pushRange(base + 37, base + 697);
             break;
         case kEditMelody:
         case kEditDrum: {
@@ -285,7 +290,7 @@ void VelisaEditor::showSetup() {
     const bool user = c.tuningScale > 7;
     for (int i = 0; i < 12; ++i) {
         char text[16];
-        const int cents = int(VelisaTables::currentTuning[i]);
+        const int cents = int(VelisaTables::currentTuning[i].load(std::memory_order_relaxed));
         if (cents == 0)
             std::snprintf(text, sizeof text, "00");
         else
@@ -302,12 +307,22 @@ void VelisaEditor::setGlobal(int32_t index, float value) {
     if (plugin) plugin->applyParameter(index, value);
 }
 
+int VelisaEditor::shownPart() const {
+    const int p = plugin ? plugin->display().fields().selectedPart : 0;
+    return p >= 0 && p < 16 ? p : 0;
+}
+
+int VelisaEditor::shownDrumNote(int p) const {
+    const int n = plugin ? plugin->display().fields().drumNote[p & 15] : 0;
+    return n >= 0 && n < 65 ? n : 0;
+}
+
 float VelisaEditor::global(int32_t index) const {
-    return plugin ? plugin->getParameterValue(index) : 0.0f;
+    return plugin ? plugin->shownValue(index) : 0.0f;
 }
 
 float VelisaEditor::partValue(int32_t local) const {
-    return plugin ? plugin->getParameterValue(partTag(part, local)) : 0.0f;
+    return plugin ? plugin->shownValue(partTag(part, local)) : 0.0f;
 }
 
 void VelisaEditor::showPage(int page) {

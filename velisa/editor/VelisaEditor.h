@@ -144,6 +144,9 @@ class VelisaEditor : public AEffGUIEditor, public VSTGUI::CControlListener {
     static constexpr int kChannelBox = 0, kKeyboardBox = 1, kFirstPanelBox = 2,
                          kBoxes = kFirstPanelBox + int(kPanels);
     VSTGUI::CBitmap* bitmap(int32_t id);
+    // The part and a part's drum key selected in the program, as published.
+    int shownPart() const;
+    int shownDrumNote(int part) const;
     void setGlobal(int32_t index, float value);
     float global(int32_t index) const;
     float partValue(int32_t local) const;

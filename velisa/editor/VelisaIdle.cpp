@@ -193,8 +193,7 @@ void VelisaEditor::refreshDrumPads(int note) {
     const int first = note < 0 ? 0 : note, last = note < 0 ? 64 : note;
     if (first > 64) return;
     // Running timer, held, the selected key's mute group, off.
-    const float selectedGroup =
-        plugin ? plugin->getParameterValue(partTag(part, 698 + 17 * drumKey + 13)) : 0.0f;
+    const float selectedGroup = plugin ? plugin->shownValue(partTag(part, 698 + 17 * drumKey + 13)) : 0.0f;
     for (int k = first; k <= last; ++k) {
         if (!drumLights[k]) continue;
         float v = 0.0f;
@@ -203,7 +202,7 @@ void VelisaEditor::refreshDrumPads(int note) {
         } else if (drumHeld[part][k] > 0) {
             v = 0.67f;
         } else if (plugin) {
-            const long group = std::lround(plugin->getParameterValue(partTag(part, 698 + 17 * k + 13)) * 2);
+            const long group = std::lround(plugin->shownValue(partTag(part, 698 + 17 * k + 13)) * 2);
             if (group != 0 && group == std::lround(selectedGroup * 2)) v = 0.33f;
         }
         drumLights[k]->setValue(v);

@@ -68,7 +68,7 @@ void VelisaEditor::transposeSteps(int delta) {
     for (int lane = sel.firstLane; lane <= sel.lastLane; ++lane)
         for (int step = sel.firstStep; step <= sel.lastStep; ++step) {
             const int index = stepIndex(lane, step);
-            const int code = int(std::lround(plugin->getParameterValue(index) * 100.0f)) - 48;
+            const int code = int(std::lround(plugin->shownValue(index) * 100.0f)) - 48;
             if (code < -48 || code > 48) continue;
             // A note stops at +48: above it lie the tie and rest codes.
             const int to = std::clamp(code + delta, -48, 48);
@@ -81,7 +81,7 @@ void VelisaEditor::setStepCodes(int code) {
     for (int lane = sel.firstLane; lane <= sel.lastLane; ++lane)
         for (int step = sel.firstStep; step <= sel.lastStep; ++step) {
             const int index = stepIndex(lane, step);
-            const bool wasRest = std::lround(plugin->getParameterValue(index) * 100.0f) == 100;
+            const bool wasRest = std::lround(plugin->shownValue(index) * 100.0f) == 100;
             plugin->applyParameter(index, float(code + 48) / 100.0f);
             if (code == 52)
                 plugin->applyParameter(index + 1, 0.0f);
@@ -214,9 +214,9 @@ bool VelisaEditor::onKeyDown(vst2::VstKeyCode& key) {
                     if (shown != kMixer || !plugin) break;
                     taken();
                     for (int p = 0; p < 16; ++p) {
-                        if (plugin->getParameterValue(partTag(p, kChanOn)) < 0.5f) continue;
-                        float v = plugin->getParameterValue(partTag(p, kChanVolume)) *
-                                  (c == '0' ? 1.0050251f : 0.995f);
+                        if (plugin->shownValue(partTag(p, kChanOn)) < 0.5f) continue;
+                        float v =
+                            plugin->shownValue(partTag(p, kChanVolume)) * (c == '0' ? 1.0050251f : 0.995f);
                         plugin->applyParameter(partTag(p, kChanVolume), v < 0 ? 0 : v > 1 ? 1 : v);
                     }
                     return true;

@@ -54,7 +54,7 @@ int32_t VelisaEditor::waveParameter(int slot) const {
 
 VelisaWaveRef VelisaEditor::slotWave(int slot) const {
     const bool drum = partValue(kChanMode) >= 0.5f;
-    return plugin ? plugin->waveRef(part, drum ? slot : -1, drum ? 0 : slot) : VelisaWaveRef{};
+    return plugin ? plugin->shownWaveRef(part, drum ? slot : -1, drum ? 0 : slot) : VelisaWaveRef{};
 }
 
 void VelisaEditor::showWaveMenu(int slot, CControl* at) {
@@ -139,7 +139,7 @@ void VelisaEditor::showRootPitchMenu(CControl* at, int index) {
     podoPlainMenu menu(frame->getWindow());
     menu.append(0, 129, "OFF");
     appendNoteColumns(menu);
-    menu.check(nearest(plugin->getParameterValue(index), 128) + 1, true);
+    menu.check(nearest(plugin->shownValue(index), 128) + 1, true);
     const int32_t id = trackMenu(menu, at);
     if (id > 0) setParam(index, float(id - 1) / 128.0f);
 }
@@ -153,7 +153,7 @@ void VelisaEditor::showLaneBaseMenu(CControl* at, int index) {
         menu.append(0, 128 + i, text);
     }
     appendNoteColumns(menu);
-    menu.check(nearest(plugin->getParameterValue(index), 132) + 1, true);
+    menu.check(nearest(plugin->shownValue(index), 132) + 1, true);
     const int32_t id = trackMenu(menu, at);
     if (id > 0) setParam(index, float(id - 1) / 132.0f);
 }
@@ -181,7 +181,7 @@ int VelisaEditor::showStepNoteMenu(CControl* at, int index) {
         std::snprintf(text, sizeof text, "%+02d", s);
         menu.append(s % 12 == 1 ? uint32_t(kPodoMfMenuBarBreak) : 0u, s + 49, text);
     }
-    menu.check(nearest(plugin->getParameterValue(index), 100) + 1, true);
+    menu.check(nearest(plugin->shownValue(index), 100) + 1, true);
     const int32_t id = trackMenu(menu, at);
     if (id <= 0) return -49;
     setParam(index, float(id - 1) / 100.0f);
@@ -190,7 +190,7 @@ int VelisaEditor::showStepNoteMenu(CControl* at, int index) {
 
 void VelisaEditor::stepNoteChosen(CControl* at, int index) {
     if (!plugin) return;
-    const int old = nearest(plugin->getParameterValue(index), 100) - 48;
+    const int old = nearest(plugin->shownValue(index), 100) - 48;
     const int code = showStepNoteMenu(at, index);
     if (code < -48) return;
     // The rest is silent; a step leaving it is heard again.

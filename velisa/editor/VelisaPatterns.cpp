@@ -208,8 +208,8 @@ VelisaEditor::StepCell VelisaEditor::cell(int lane, int absStep) const {
     StepCell c;
     if (!plugin) return c;
     const int32_t i = partTag(part, laneLocal(lane, 2 * absStep));
-    c.code = std::clamp(int(std::lround(plugin->getParameterValue(i) * 100.0f)), 0, 100);
-    c.volume = plugin->getParameterValue(i + 1);
+    c.code = std::clamp(int(std::lround(plugin->shownValue(i) * 100.0f)), 0, 100);
+    c.volume = plugin->shownValue(i + 1);
     return c;
 }
 
@@ -377,7 +377,7 @@ std::vector<uint8_t> valueBytes(const Velisa& synth, int32_t first, std::size_t 
     out.reserve(1 + 4 * count);
     out.push_back(VelisaIo::kThisMarker);
     for (std::size_t i = 0; i < count; ++i) {
-        const float v = synth.getParameterValue(first + int32_t(i));
+        const float v = synth.shownValue(first + int32_t(i));
         int32_t bits = 0;
         std::memcpy(&bits, &v, 4);
         VelisaIo::put32(out, bits);

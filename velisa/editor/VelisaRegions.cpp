@@ -33,7 +33,6 @@ CRect sized(CCoord x, CCoord y, CCoord w, CCoord h) {
 }  // namespace
 
 void VelisaEditor::buildControls() {
-    VelisaTables::buildEnvelopeCurve();
     logMessage(6, "init");
     // Every bitmap of the table, so that a missing one shows at once.
     for (int32_t id : {10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008}) bitmap(id);

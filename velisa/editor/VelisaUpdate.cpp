@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "velisa/editor/VelisaEditorLocal.h"
@@ -308,7 +309,7 @@ void VelisaEditor::updateControl(int index, float v) {
                 for (int s = 0; s < 16; ++s)
                     for (int k = 0; k < 2; ++k) {
                         const int i = base + 48 + 130 * lane + 2 * (16 * section + s) + k;
-                        showStep(48 + 130 * lane + 2 * s + k, i, plugin ? plugin->getParameterValue(i) : 0);
+                        showStep(48 + 130 * lane + 2 * s + k, i, plugin ? plugin->shownValue(i) : 0);
                     }
             refreshStepLights(-1, -1);
         } else if (local == 46) {
@@ -447,7 +448,8 @@ void VelisaEditor::showWaveName(const std::multimap<int32_t, CControl*>& map, in
                                 int osc) {
     const char* name = "";
     if (plugin)
-        if (const WaveRecord* w = velisaLibrary().wave(plugin->waveRef(part, drumNote, osc))) name = w->name;
+        if (const WaveRecord* w = velisaLibrary().wave(plugin->shownWaveRef(part, drumNote, osc)))
+            name = w->name;
     char text[32] = {};
     std::snprintf(text, sizeof text, "%.23s", name);
     setTagText(map, tag, text);
@@ -465,7 +467,7 @@ void VelisaEditor::showEverything() {
             const int32_t local = 17 + (i - 17) % kPartStride;
             if (local > kChanReverb) continue;
         }
-        showParameter(i, plugin->getParameterValue(i));
+        showParameter(i, plugin->shownValue(i));
     }
     updatesEnabled = true;
     showNames();
@@ -475,14 +477,19 @@ void VelisaEditor::showEverything() {
 void VelisaEditor::showNames() {
     if (!plugin) return;
     shownGeneration = plugin->display().generation();
-    char name[kVelisaTextSize] = {};
-    plugin->copyProgramName(name);
+    // The fields as the engine published them with the count just read.
+    const VelisaShownFields f = plugin->display().fields();
+    char name[25] = {};
+    std::memcpy(name, f.name, 24);
     showProgramName(name, plugin->programCategory(), plugin->programPatch());
-    for (int p = 0; p < 16; ++p) showPartName(p, plugin->getPartName(p));
-    showTempo(plugin->programTempo());
-    showTempoFollow(plugin->followsHostTempo());
-    if (plugin->selectedPart() != part) setCurrentPart(plugin->selectedPart());
-    if (plugin->selectedDrumNote(part) != drumKey) showDrumKey(plugin->selectedDrumNote(part));
+    for (int p = 0; p < 16; ++p) {
+        std::memcpy(name, f.partName[p], 24);
+        showPartName(p, name);
+    }
+    showTempo(std::isfinite(f.tempo) && f.tempo > 0.0f ? f.tempo : 120.0);
+    showTempoFollow(f.follow != 0);
+    if (shownPart() != part) setCurrentPart(shownPart());
+    if (shownDrumNote(part) != drumKey) showDrumKey(shownDrumNote(part));
 }
 
 void VelisaEditor::showTempo(double tempo) {
@@ -503,19 +510,18 @@ void VelisaEditor::setCurrentPart(int p) {
         // In single-part mode the old part's link group falls silent.
         int first = part, last = part;
         plugin->getLinkRange(part, first, last);
-        for (int q = first; q <= last; ++q)
-            if (plugin->voices().part[q].count > 0) plugin->killPartVoices(q);
+        for (int q = first; q <= last; ++q) plugin->killPartVoices(q);
     }
     part = p;
-    if (plugin && plugin->selectedPart() != p) plugin->selectPart(p);
-    if (plugin) drumKey = plugin->selectedDrumNote(p);
+    if (plugin && shownPart() != p) plugin->selectPart(p);
+    if (plugin) drumKey = shownDrumNote(p);
     retagChannelRows();
     if (!plugin || !built) return;
     // The EditPanel's page follows the new part's mode.
     if (shown == kEditMelody || shown == kEditDrum) showPage(3);
     updatesEnabled = false;
     const int base = kPartStride * p;
-    for (int i = base + 17; i <= base + 1805; ++i) showParameter(i, plugin->getParameterValue(i));
+    for (int i = base + 17; i <= base + 1805; ++i) showParameter(i, plugin->shownValue(i));
     updatesEnabled = true;
     for (CControl* light : drumLights)
         if (light) light->setValue(0);
@@ -530,12 +536,12 @@ void VelisaEditor::setCurrentPart(int p) {
 void VelisaEditor::showDrumKey(int key) {
     if (key < 0 || key > 64) return;
     drumKey = key;
-    if (plugin && plugin->selectedDrumNote(part) != key) plugin->selectDrumNote(part, key);
+    if (plugin && shownDrumNote(part) != key) plugin->selectDrumNote(part, key);
     for (int i = 0; i < 65; ++i)
         if (drumPads[i]) drumPads[i]->setValue(i == key ? 1.0f : 0.0f);
     if (!plugin || !built) return;
     const int base = kPartStride * part + 698 + 17 * key - 17;
-    for (int j = 0; j < 17; ++j) showParameter(base + 17 + j, plugin->getParameterValue(base + 17 + j));
+    for (int j = 0; j < 17; ++j) showParameter(base + 17 + j, plugin->shownValue(base + 17 + j));
 }
 
 void VelisaEditor::showProgramName(const char* name, int category, int /*patch*/) {
@@ -583,7 +589,7 @@ void VelisaEditor::updateAssignCaption(bool midiLine, CControl* control) {
                 entry = &a.channelAssign[local - 17];
             else if (local <= 697)
                 entry = &a.sequencerAssign[local - 37];
-            else if (plugin && plugin->getParameterValue(partTag(p, kChanMode)) >= 0.5f)
+            else if (plugin && plugin->shownValue(partTag(p, kChanMode)) >= 0.5f)
                 entry = &a.drumLayerAssign[local - 698];
             else
                 entry = &a.melodyLayerAssign[local - 698];
@@ -624,7 +630,7 @@ void VelisaEditor::resumed() {
     if (!built) return;
     for (int p = 0; p < 16; ++p)
         for (int32_t local = 17; local <= kChanReverb; ++local)
-            if (plugin) showParameter(partTag(p, local), plugin->getParameterValue(partTag(p, local)));
+            if (plugin) showParameter(partTag(p, local), plugin->shownValue(partTag(p, local)));
     if (pitchWheel) pitchWheel->setValue(wheels[part][0]);
     if (modWheel) modWheel->setValue(wheels[part][1]);
     auto voices = absolute.equal_range(kCmdVoices);

@@ -23,8 +23,8 @@
 #include "podo/fx/CIFXTables.h"
 #include "sys/os/File.h"
 #include "sys/os/Module.h"
-#include "sys/vstsdk/AEffGUIEditor.h"
 #include "sys/os/System.h"
+#include "sys/vstsdk/AEffGUIEditor.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaFileIo.h"
@@ -354,6 +354,8 @@ bool Velisa::initialize(int /*count*/) {
     events_ = nullptr;
     resumed_ = false;
 
+    // The process's tables, once, before this instance can render.
+    VelisaTables::ready();
     {
         // Built by whichever instance finds it missing, so that a second
         // instance made on another thread never sees half of it.
@@ -361,7 +363,6 @@ bool Velisa::initialize(int /*count*/) {
         if (!g_shared) {
             std::unique_ptr<Shared> s(new (std::nothrow) Shared());
             if (!s) return false;
-            VelisaTables::buildAll();
             resetVelisaConfig(g_config);
             moveSettingsFile("Velisa.con");
             const int32_t r = readVelisaConfig(configPath_, g_config);
@@ -441,7 +442,25 @@ bool Velisa::selectWavetable(int part, int drumNote, int osc, int code) {
     // Stopping the part matters only when a wave was sounding.
     if (held && voiceCount.load(std::memory_order_relaxed) > 0) allNotesOff(part);
     ref = next;
+    display_->postWave(part, drumNote >= 0 ? 2 + drumNote : osc,
+                       uint32_t(uint16_t(next.bank)) << 16 | uint16_t(next.wave));
     return found;
+}
+
+void Velisa::touchNames() {
+    {
+        VelisaShownFields f;
+        podoSyncCriticalFunc guard(lock_);
+        std::memcpy(f.name, program_ + kName, sizeof f.name);
+        for (int p = 0; p < kParts; ++p)
+            std::memcpy(f.partName[p], program_ + partRecord(p), sizeof f.partName[p]);
+        f.tempo = getF32(program_, kTempo);
+        f.follow = program_[kFollowTempo];
+        f.selectedPart = getI32(program_, kSelectedPart);
+        for (int p = 0; p < kParts; ++p) f.drumNote[p] = getI32(program_, kDrumNoteSel + 4 * p);
+        display_->setFields(f);
+    }
+    display_->touch();
 }
 
 const KeyZone* Velisa::findKeyZone(VelisaWaveRef ref, int key) {
@@ -568,11 +587,14 @@ void Velisa::setProgram(int32_t program) {
 }
 
 void Velisa::reapplyProgram() {
+    // Whole between two blocks, like a patch's load; the bulk flag is read
+    // under the lock by every thread's applyParameter.
+    podoSyncCriticalFunc guard(lock_);
     const bool previous = bulkApply_;
     bulkApply_ = true;
     for (int i = 0; i < kStored; ++i) applyParameter(i, param(program_, i));
     bulkApply_ = previous;
-    display_->touch();
+    touchNames();
 }
 
 namespace {
@@ -670,6 +692,7 @@ void Velisa::storeGlobals(int /*program*/, bool withSends) {
             setParam(program_, 13 + i, g.reverb[i]);
         }
     }
+    for (int i = 0; i < kGlobals; ++i) display_->post(i, param(program_, i));
 }
 
 void Velisa::setProgramName(const char* name, int category, int number) {
@@ -681,7 +704,7 @@ void Velisa::setProgramName(const char* name, int category, int number) {
     }
     programCategory_.store(category, std::memory_order_relaxed);
     programPatch_.store(number, std::memory_order_relaxed);
-    display_->touch();
+    touchNames();
 }
 
 void Velisa::setPartName(int part, const char* name) {
@@ -692,7 +715,7 @@ void Velisa::setPartName(int part, const char* name) {
         std::strncpy(reinterpret_cast<char*>(program_ + partRecord(part)), name ? name : "", 23);
         touchProgram();
     }
-    display_->touch();
+    touchNames();
 }
 
 void Velisa::copyProgramName(char* text) const {
@@ -719,7 +742,7 @@ void Velisa::setProgramTempo(double tempo) {
         putF32(program_, kTempo, static_cast<float>(tempo));
         touchProgram();
     }
-    display_->touch();
+    touchNames();
 }
 
 void Velisa::setFollowHostTempo(bool on) {
@@ -728,7 +751,7 @@ void Velisa::setFollowHostTempo(bool on) {
         program_[kFollowTempo] = on ? 1 : 0;
         touchProgram();
     }
-    display_->touch();
+    touchNames();
 }
 
 void Velisa::selectPart(int part) {
@@ -738,7 +761,7 @@ void Velisa::selectPart(int part) {
         putI32(program_, kSelectedPart, part);
         touchProgram();
     }
-    display_->touch();
+    touchNames();
 }
 
 void Velisa::selectDrumNote(int part, int note) {
@@ -748,7 +771,7 @@ void Velisa::selectDrumNote(int part, int note) {
         putI32(program_, kDrumNoteSel + 4 * part, note);
         touchProgram();
     }
-    display_->touch();
+    touchNames();
 }
 
 int Velisa::programPage() const {
@@ -775,7 +798,7 @@ void Velisa::clearPartPatch(int part) {
         const int index = kGlobals + kPartParams * part + i;
         display_->post(index, param(program_, index));
     }
-    display_->touch();
+    touchNames();
 }
 
 void Velisa::resetProgramData() {
@@ -937,9 +960,8 @@ void Velisa::handOver(bool preset) {
     };
     if (!podoOnAudioThread()) {
         // The next block takes it; a host that stopped calling gets it applied here.
-        for (int i = 0; i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady &&
-                        audioActive();
-             ++i)
+        for (int i = 0;
+             i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady && audioActive(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (claim()) {

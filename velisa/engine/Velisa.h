@@ -223,6 +223,13 @@ class Velisa : public AudioEffectX {
     bool takeNotice(VelisaNotice& out);
     // What the editor reads in its idle, from any thread.
     VelisaDisplayFeed& display() { return *display_; }
+    // The editor's reads, from what the engine published: the last value
+    // applied to an internal parameter, the wave a slot plays.
+    float shownValue(int index) const { return display_->value(index); }
+    VelisaWaveRef shownWaveRef(int part, int drumNote, int osc) const {
+        const uint32_t w = display_->wave(part, drumNote >= 0 ? 2 + drumNote : osc);
+        return VelisaWaveRef{int16_t(w >> 16), int16_t(w & 0xFFFF)};
+    }
     // The category and patch the program's name came from; -1 when none.
     int programCategory() const { return programCategory_.load(std::memory_order_relaxed); }
     int programPatch() const { return programPatch_.load(std::memory_order_relaxed); }
@@ -342,6 +349,8 @@ class Velisa : public AudioEffectX {
     void formatValueText(int index, char* text);
 
     // ---- the program between threads ----
+    // Publishes the program's own fields and tells the editor to reread them.
+    void touchNames();
     // A change of program_ under the lock; the next block publishes it.
     void touchProgram() { ++programEdits_; }
     void publishProgram();

@@ -6,8 +6,19 @@
 // the audio thread may write it.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "velisa/engine/VelisaProgram.h"
+
+// The program's own fields the editor shows beside the values, as stored.
+struct VelisaShownFields {
+    char name[24] = {};
+    char partName[16][24] = {};
+    float tempo = 120.0f;
+    int32_t follow = 0;
+    int32_t selectedPart = 0;
+    int32_t drumNote[16] = {};
+};
 
 class VelisaDisplayFeed {
   public:
@@ -87,6 +98,42 @@ class VelisaDisplayFeed {
         return activeParts_.exchange(0, std::memory_order_relaxed);
     }
 
+    // The fields, written whole by the holder of the instance lock and read
+    // whole: a count that is odd while the words change and the same before
+    // and after a read that saw one program's fields.
+    void setFields(const VelisaShownFields& f) {
+        uint64_t w[kFieldWords] = {};
+        std::memcpy(w, &f, sizeof f);
+        const uint32_t s = fieldSeq_.load();
+        fieldSeq_.store(s + 1);
+        for (int i = 0; i < kFieldWords; ++i) fieldWords_[i].store(w[i]);
+        fieldSeq_.store(s + 2);
+    }
+    VelisaShownFields fields() const {
+        uint64_t w[kFieldWords];
+        uint32_t before, after;
+        do {
+            before = fieldSeq_.load();
+            for (int i = 0; i < kFieldWords; ++i) w[i] = fieldWords_[i].load();
+            after = fieldSeq_.load();
+        } while (before != after || (before & 1));
+        VelisaShownFields f;
+        std::memcpy(&f, w, sizeof f);
+        return f;
+    }
+
+    // The wave each oscillator (slots 0, 1) and drum note (2 + note) plays,
+    // bank and wave in one word.
+    void postWave(int part, int slot, uint32_t ref) {
+        if (part >= 0 && part < 16 && slot >= 0 && slot < 67)
+            waves_[part][slot].store(ref, std::memory_order_relaxed);
+    }
+    uint32_t wave(int part, int slot) const {
+        return part >= 0 && part < 16 && slot >= 0 && slot < 67
+                   ? waves_[part][slot].load(std::memory_order_relaxed)
+                   : 0u;
+    }
+
     // Render's record, relaxed: each value stands alone.
     std::atomic<float> output[4] = {};
     std::atomic<bool> clipMain{false}, clipSub{false};
@@ -98,6 +145,10 @@ class VelisaDisplayFeed {
     std::atomic<int> playStep[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
   private:
+    static constexpr int kFieldWords = int((sizeof(VelisaShownFields) + 7) / 8);
+    std::atomic<uint32_t> fieldSeq_{0};
+    std::atomic<uint64_t> fieldWords_[kFieldWords] = {};
+    std::atomic<uint32_t> waves_[16][67] = {};
     std::atomic<float> values_[kCount] = {};
     std::atomic<uint64_t> dirty_[kWords] = {};
     std::atomic<uint32_t> generation_{0};

@@ -44,6 +44,7 @@ void Velisa::handleMidiEvent(const vst2::VstMidiEvent& event) {
 }
 
 void Velisa::getLinkRange(int part, int& first, int& last) const {
+    podoSyncCriticalFunc guard(lock_);
     part = clampRange(part, 0, kParts - 1);
     first = part;
     while (first > 0 && target_->part[first].link) --first;

@@ -168,6 +168,8 @@ void Velisa::dropGlobalVoice(int part, int stamp) {
 }
 
 int Velisa::countVoices(bool recount) {
+    // The editor asks too: the voices and states are the audio thread's.
+    podoSyncCriticalFunc guard(lock_);
     VelisaVoiceEngine& e = *voices_;
     int sum = 0, all = 0;
     for (int p = 0; p < kParts; ++p) {

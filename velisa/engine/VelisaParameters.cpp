@@ -440,6 +440,8 @@ void Velisa::formatParameterName(int index, char* text, bool prefix) const {
         std::snprintf(text, kVelisaTextSize, "%s", globalRow(c.local).name);
         return;
     }
+    // The part's mode is the audio thread's; the lock orders the read.
+    podoSyncCriticalFunc guard(lock_);
     const int mode = target_->part[c.part].mode;
     char name[kVelisaTextSize];
     name[0] = 0;
@@ -475,6 +477,7 @@ void Velisa::getParameterUnit(int index, char* text) const {
             std::snprintf(text, kVelisaTextSize, "%%");
         return;
     }
+    podoSyncCriticalFunc guard(lock_);
     const VelisaPartState* ps = c.part >= 0 ? &target_->part[c.part] : nullptr;
     const Row r = rowOf(c, ps ? ps->mode : 0);
     if (r.kind == Kind::LfoRate)
@@ -656,6 +659,8 @@ void Velisa::parseParameterText(int index, const char* text) {
     if (!text || index < 0 || index >= kStored) return;
     const VelisaParamClass c = classifyParameter(index);
     if (c.group == kVelisaSequencer || c.group == kVelisaLanes) return;
+    // The editor's typing: the part's state and the program are the audio thread's too.
+    podoSyncCriticalFunc guard(lock_);
     const VelisaPartState* ps = c.part >= 0 ? &target_->part[c.part] : nullptr;
     const Row r = rowOf(c, ps ? ps->mode : 0);
     if (!r.settable) return;
@@ -770,8 +775,8 @@ void Velisa::applyParameter(int index, float value) {
         // The editor reads the value in its idle and the host in its polls,
         // whatever thread set it.
         display_->post(index, param(program_, index));
+        if (!bulkApply_) display_->touchParameter(index);
     }
-    if (!bulkApply_) display_->touchParameter(index);
 }
 
 void Velisa::applyStored(int index, float v, VelisaParamClass c) {

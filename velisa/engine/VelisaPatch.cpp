@@ -71,6 +71,7 @@ int Velisa::loadPatch(int firstPart, int category, int patch) {
     touchProgram();
     storeGlobals(curProgram, firstPart != 0);
     reapplySends();
+    touchNames();
     return 0;
 }
 

@@ -16,7 +16,7 @@ float sine[257];
 float velocityCurve[7][128];
 float envelopeCurve[259];
 float noise[1024];
-int32_t currentTuning[12];
+std::atomic<int32_t> currentTuning[12];
 
 const int32_t builtInScales[kBuiltInScales][12] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -110,6 +110,11 @@ void buildEnvelopeCurve() {
     envelopeCurve[256] = envelopeCurve[257] = envelopeCurve[258] = 1.0f;
 }
 
+void ready() {
+    static const bool built = (buildAll(), true);
+    (void)built;
+}
+
 void buildAll() {
     buildNoiseTable();
     buildPitchTables();
@@ -134,13 +139,15 @@ int applyScale(VelisaConfig& config, int index) {
     config.tuningScale = index;
     // The block is packed: its scales are copied as bytes, never read
     // through an int pointer.
+    int32_t cents[12];
     if (index < kBuiltInScales)
-        std::memcpy(currentTuning, builtInScales[index], sizeof currentTuning);
+        std::memcpy(cents, builtInScales[index], sizeof cents);
     else
-        std::memcpy(currentTuning,
+        std::memcpy(cents,
                     reinterpret_cast<const uint8_t*>(&config) + offsetof(VelisaConfig, userScales) +
-                        sizeof currentTuning * static_cast<std::size_t>(index - kBuiltInScales),
-                    sizeof currentTuning);
+                        sizeof cents * static_cast<std::size_t>(index - kBuiltInScales),
+                    sizeof cents);
+    for (int i = 0; i < 12; ++i) currentTuning[i].store(cents[i], std::memory_order_relaxed);
     return index;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The tables all instances share: pitch, tuning, velocity and envelope
-// curves, the LFO sine and the anti-denormal noise. Built once by the first
-// instance; read-only afterwards.
+// curves, the LFO sine and the anti-denormal noise. Built once in the
+// process, by the first instance before any of its blocks; read-only
+// afterwards. The tuning in use is the one table that changes: each entry
+// stands alone, so the editor and the audio thread share it as atomics.
+#include <atomic>
 #include <cstdint>
 
 struct VelisaConfig;
@@ -20,7 +23,7 @@ extern float sine[257];            // one cycle and a wrap entry
 extern float velocityCurve[7][128];
 extern float envelopeCurve[259];
 extern float noise[1024];
-extern int32_t currentTuning[12];  // cents per pitch class C .. B
+extern std::atomic<int32_t> currentTuning[12];  // cents per pitch class C .. B
 
 extern const int32_t builtInScales[kBuiltInScales][12];
 const char* scaleName(int index);
@@ -31,6 +34,8 @@ void buildSineTable();
 void buildVelocityCurves();
 void buildEnvelopeCurve();
 void buildAll();
+// Builds the tables the first time only; every instance calls it.
+void ready();
 
 // Frequency of A for a "Master.Tune" value (0.5 is 440 Hz).
 double tuneFrequency(float value);

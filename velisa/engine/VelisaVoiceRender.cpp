@@ -67,7 +67,8 @@ struct FilterRamp {
 
 double tuningFactor(int key) {
     // Scales come from the configuration file: held to the cents table.
-    const int c = Velisa::clampRange(VelisaTables::currentTuning[((key % 12) + 12) % 12], -99, 99);
+    const int c = Velisa::clampRange(
+        VelisaTables::currentTuning[((key % 12) + 12) % 12].load(std::memory_order_relaxed), -99, 99);
     return c >= 0 ? VelisaTables::centsRatio[c] : 1.0 / VelisaTables::centsRatio[-c];
 }
 

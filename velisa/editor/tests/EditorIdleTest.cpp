@@ -3,6 +3,9 @@
 // set on other threads) and the key commands.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "sys/gfx/Surface.h"
 #include "sys/win/Headless.h"
 #include "tests/support/AllocGuard.h"
 #include "velisa/editor/VelisaControls.h"
@@ -343,6 +347,60 @@ TEST_F(EditorIdle, TheEnginesNamesAndTempoReachTheirFields) {
     EXPECT_EQ(tempo->getFontColor(), (CColor{133, 133, 186, 255}));
     editor->showTempoFollow(false);
     EXPECT_EQ(tempo->getFontColor(), (CColor{10, 22, 71, 255}));
+}
+
+// Pixels of the window's back buffer that differ from a whole draw of the frame.
+int differingFromAWholeDraw(CFrame* frame) {
+    cairo_surface_t* back = frame->getWindow()->backBuffer();
+    cairo_surface_flush(back);
+    const Sys::Gfx::Surface whole = frame->drawOffscreen();
+    const unsigned char* data = cairo_image_surface_get_data(back);
+    const int stride = cairo_image_surface_get_stride(back);
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        const auto* b = reinterpret_cast<const uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < whole.width(); ++x) differing += b[x] != whole.row(y)[x];
+    }
+    return differing;
+}
+
+TEST_F(EditorIdle, AFaderDragRedrawsWhatItChangedAndThePictureStaysWhole) {
+    ASSERT_TRUE(editor->open(kParent));
+    editor->showPage(0);
+    CFrame* frame = editor->getFrame();
+    W::Window* win = frame->getWindow();
+    for (int i = 0; i < 3; ++i) editor->idle();
+    std::vector<std::string> drawn;
+    frame->setRecorder(&drawn);
+    drawn.clear();
+    frame->setDirty(true);
+    editor->idle();
+    const std::size_t whole = drawn.size();
+    ASSERT_GT(whole, 100u);
+
+    // Part 6's volume on the Mixer, dragged along its track.
+    auto* fader = control(157 + 12, 29 + 26 * 5 + 3);
+    ASSERT_NE(fader, nullptr);
+    ASSERT_EQ(fader->getTag(), 20 + kPart * 5);
+    ui.platform.press(*win, W::Point{157 + 12, 29 + 26 * 5 + 3});
+    editor->idle();
+    std::size_t most = 0;
+    for (int x = 13; x < 80; x += 3) {
+        ui.platform.move(*win, W::Point{157 + x, 29 + 26 * 5 + 3});
+        drawn.clear();
+        editor->idle();
+        most = std::max(most, drawn.size());
+    }
+    ui.platform.release(*win, W::Point{157 + 80, 29 + 26 * 5 + 3});
+    editor->idle();
+    editor->idle();
+    frame->setRecorder(nullptr);
+    EXPECT_GT(synth->shownValue(20 + kPart * 5), 0.5f);
+    // Each step draws the fader, its value and the status line, never the panel.
+    EXPECT_GT(most, 0u);
+    EXPECT_LT(most * 10, whole) << most << " of " << whole << " draw calls";
+    // What the steps drew adds up to the picture a whole draw makes.
+    EXPECT_EQ(differingFromAWholeDraw(frame), 0);
 }
 
 }  // namespace

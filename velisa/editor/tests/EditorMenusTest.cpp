@@ -58,7 +58,7 @@ class EditorMenus : public VelisaEditorRig::Rig {
     void SetUp() override {
         Rig::SetUp();
         savedConfig = VelisaShared::config();
-        std::memcpy(savedTuning, VelisaTables::currentTuning, sizeof savedTuning);
+        for (int i = 0; i < 12; ++i) savedTuning[i] = VelisaTables::currentTuning[i];
         podoSetPresenter(&answers);
         ASSERT_TRUE(editor->open(kParent));
     }
@@ -68,7 +68,7 @@ class EditorMenus : public VelisaEditorRig::Rig {
         velisaLibrary().freeWavetableLibrary();
         velisaLibrary().freeSampleLibrary();
         VelisaShared::config() = savedConfig;
-        std::memcpy(VelisaTables::currentTuning, savedTuning, sizeof savedTuning);
+        for (int i = 0; i < 12; ++i) VelisaTables::currentTuning[i] = savedTuning[i];
         Rig::TearDown();
     }
     float param(int i) { return synth->getParameterValue(i); }
