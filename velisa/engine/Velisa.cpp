@@ -20,8 +20,8 @@
 #include "podo/fx/CIFXTables.h"
 #include "sys/os/File.h"
 #include "sys/os/Module.h"
-#include "sys/vstsdk/AEffGUIEditor.h"
 #include "sys/os/System.h"
+#include "sys/vstsdk/AEffGUIEditor.h"
 #include "velisa/engine/VelisaTables.h"
 #include "velisa/files/VelisaAssign.h"
 #include "velisa/files/VelisaFileIo.h"
@@ -840,7 +840,15 @@ int32_t Velisa::getChunk(void** data, bool /*isPreset*/) {
 }
 
 int32_t Velisa::refuseChunk(const char* box, const char* why, int value) {
-    if (why) logMessage(5, why, value);
+    if (why) {
+        logMessage(5, why, value);
+        // The synthesizer's own log is off: the error stream tells the host's user.
+        if (!podoOnAudioThread()) {
+            char line[256];
+            podoFormatC(line, sizeof line, why, value);
+            std::fprintf(stderr, "[velisa] <ERROR> The state was refused: %s: %s\n", box, line);
+        }
+    }
     showMessage(nullptr, kTitle, box, "Total recall cannot be proceed.", kPodoMbOk | kPodoMbIconError);
     return 0;
 }
@@ -859,6 +867,22 @@ const char* badMarks(const uint8_t* src, int& value) {
     return nullptr;
 }
 
+// Every program the synthesizer writes holds a tempo above 0 (120 at first;
+// the editor and the patches set only such tempos): a chunk without one is
+// not whole, such as a right header over zero bytes.
+const char* badTempo(const uint8_t* src, int32_t size, bool preset, int& value) {
+    const int at = size == 115188 ? 115105 : (size == 115192 || size == 115195) ? 115109 : kTempo;
+    if (size < at + 4 || (preset && size != kSize)) return nullptr;
+    uint8_t b[4];
+    std::memcpy(b, src + at, 4);
+    if (src[kMarker] == 'B') std::swap(b[0], b[3]), std::swap(b[1], b[2]);
+    float tempo;
+    std::memcpy(&tempo, b, 4);
+    if (std::isfinite(tempo) && tempo > 0.0f) return nullptr;
+    value = std::isfinite(tempo) ? static_cast<int>(tempo) : 0;
+    return "Invalid Chunk Tempo: %d bpm, where a saved program holds one above 0";
+}
+
 }  // namespace
 
 int32_t Velisa::setChunk(void* data, int32_t size, bool isPreset) {
@@ -866,17 +890,20 @@ int32_t Velisa::setChunk(void* data, int32_t size, bool isPreset) {
     const auto* src = static_cast<const uint8_t*>(data);
     if (size < 5) {
         // Too short to hold a version.
-        return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size", 0);
+        return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size: %d bytes", size);
     }
     const int32_t version = readVersion(src);
     if (!isPreset) {
         logMessage(3, "ChunkSize: %d (%+d) / Version: %d", size, size - kSize, version);
         const bool old = version == 1 && (size == 115188 || size == 115192 || size == 115195);
-        if (!old && size != kSize) return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size", 0);
+        if (!old && size != kSize)
+            return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size: %d bytes", size);
     }
     int value = 0;
     // A chunk without the marks is not a program: the current one stays.
     if (const char* why = badMarks(src, value)) return refuseChunk("Invalid Chunk Data", why, value);
+    if (const char* why = badTempo(src, size, isPreset, value))
+        return refuseChunk("Invalid Chunk Data", why, value);
 
     std::lock_guard<std::mutex> host(hostSide_);
     // Built aside from the current program, since the older layouts and a
@@ -904,9 +931,8 @@ void Velisa::handOver(bool preset) {
     };
     if (!podoOnAudioThread()) {
         // The next block takes it; a host that stopped calling gets it applied here.
-        for (int i = 0; i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady &&
-                        audioActive();
-             ++i)
+        for (int i = 0;
+             i < 250 && restoreState_.load(std::memory_order_acquire) == kRestoreReady && audioActive(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (claim()) {
