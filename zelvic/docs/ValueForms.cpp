@@ -51,7 +51,7 @@ int NameTable::guarded(Text text) const {
 
 int NameTable::direct(Text text) const {
     const int i = find(text);
-    if (i < 0) throw std::invalid_argument("Illegal value");
+    if (i < 0) throw std::invalid_argument("Illegal value: " + MvLib::toUtf8(text));
     return i;
 }
 
