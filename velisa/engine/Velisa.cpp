@@ -249,16 +249,14 @@ void Velisa::readInstallPath() {
         logMessage(5, "Install path information not found.");
         std::string so;
         void* base = nullptr;
+        // Made anew rather than assigned over: GCC 12 at -O3 reports the
+        // assignment's copy as overlapping.
+        std::string folder(".");
         if (Sys::Os::moduleOfAddress(reinterpret_cast<const void*>(&VelisaShared::config), so, base)) {
             const auto slash = so.find_last_of('/');
-            if (slash == std::string::npos)
-                so.assign(".");
-            else
-                so.resize(slash);
-        } else {
-            so = ".";
+            if (slash != std::string::npos) folder = so.substr(0, slash);
         }
-        copyText(path, so.c_str(), 259);
+        copyText(path, folder.c_str(), 259);
     }
     std::size_t n = std::strlen(path);
     while (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\')) path[--n] = 0;
