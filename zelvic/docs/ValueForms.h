@@ -15,6 +15,11 @@ namespace ZV::Doc {
 
 using Text = std::u16string_view;
 
+// The text the last conversion of this thread refused (a view of it, as
+// given), so that a reader can tell which attribute it was; forget() clears it.
+Text lastRefused();
+void forgetRefused();
+
 // An ordered list of names; the position is the model value.
 class NameTable {
   public:

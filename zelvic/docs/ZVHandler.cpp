@@ -145,6 +145,7 @@ void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view lo
     }
     askedCount_ = 0;
     lastAlone_ = false;
+    Doc::forgetRefused();
     try {
         if (parent == 0) {
             createdBy = intAttr(attr(attributes, u"created-by"sv));
@@ -160,27 +161,15 @@ void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view lo
 }
 
 const ZVHandler::Asked* ZVHandler::culprit(const std::exception& e) const {
+    // The conversion that refused kept a view of its text: the very attribute's.
+    const Doc::Text refused = Doc::lastRefused();
+    for (std::size_t k = 0; refused.data() && k < askedCount_; ++k)
+        if (askedNow_[k].value.data() == refused.data() && askedNow_[k].value.size() == refused.size())
+            return &askedNow_[k];
     const std::string what = e.what();
-    const auto fails = [&](std::u16string_view v) {
-        try {
-            if (what.find("stoi") != what.npos)
-                Doc::stoi(v);
-            else if (what.find("stoull") != what.npos)
-                Doc::stoull(v);
-            else if (what.find("stod") != what.npos)
-                Doc::stod(v);
-            else
-                return false;
-        } catch (const std::exception&) {
-            return true;
-        }
-        return false;
-    };
     for (std::size_t k = 0; k < askedCount_; ++k) {
         const std::string v = MvLib::toUtf8(askedNow_[k].value);
-        if (what == v || what == "Illegal argument : " + v || what == "Illegal value: " + v ||
-            fails(askedNow_[k].value))
-            return &askedNow_[k];
+        if (what == "Illegal argument : " + v || what == "Illegal value: " + v) return &askedNow_[k];
     }
     // A value refused in words of its own was the one asked last, when asked alone.
     return askedCount_ && lastAlone_ ? &askedNow_[askedCount_ - 1] : nullptr;

@@ -804,7 +804,9 @@ TEST_F(StateChunkTest, ProgramDocumentsReadAsInTheChunksOrder) {
                   "Could not read XML data 44:81 in Q.zvprog; attribute "
                   "'{http://schemas.zelvic.example/2.0/program}bogus' is not declared for element 'split'");
         EXPECT_EQ(MvLib::toUtf8(reported()[1]),
-                  "Could not read XML data 44:67 in R.zvprog; invalid stoi argument");
+                  "Could not read XML data 44:67 in R.zvprog; element zv:split, attribute zv:loop=\"x\": not "
+                  "a whole "
+                  "number");
         EXPECT_EQ(MvLib::toUtf8(reported()[2]), "Could not read XML data 44:68 in S.zvprog; No such wave: 7");
         EXPECT_EQ(&splitOf(*b, u"P").wave(), b->waves()[0].get());
         EXPECT_EQ(b->currentPerformance->name, u"Perf");
