@@ -150,6 +150,10 @@ void forgetRefused() {
     t_refused = Text();
 }
 
+void noteRefused(Text text) {
+    t_refused = text;
+}
+
 int stoi(Text text) {
     refused(text);  // cleared again when it converts
     bool negative = false;

@@ -19,6 +19,8 @@ using Text = std::u16string_view;
 // given), so that a reader can tell which attribute it was; forget() clears it.
 Text lastRefused();
 void forgetRefused();
+// For conversions of other modules: the text given to one about to run.
+void noteRefused(Text text);
 
 // An ordered list of names; the position is the model value.
 class NameTable {

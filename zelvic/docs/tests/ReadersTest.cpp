@@ -513,7 +513,7 @@ TEST(Loading, LegacyRules) {
     EXPECT_FLOAT_EQ(now->filter.res, 0.2f);
     EXPECT_NE(errorOf([&] {
                   group("zv:compat=\"2400\"", "zv:polymode=\"Poly\"", filter + mod);
-              }).find("Illegal value"),
+              }).find("element zv:entry, attribute zv:destination=\"Amp\": not one of the values it takes"),
               std::string::npos);
     EXPECT_NE(errorOf([&] {
                   group("zv:compat=\"2400\"", "zv:polymode=\"Legato/P\"",
