@@ -100,6 +100,9 @@ class FLACReader : public FLAC::Decoder::Stream {
             case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
                 refuse("the checksum of the frame" + near + " does not match its audio");
                 break;
+            case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
+                refuse("a frame" + near + " uses a coding the decoder does not know");
+                break;
             default:
                 refuse(std::string("the decoder cannot read the stream (") +
                        FLAC__StreamDecoderErrorStatusString[status] + ")" + near);
@@ -149,8 +152,12 @@ void Wave::loadFlac(MvLib::IO::ByteReader& r) {
     const bool decoded = reader.process_until_end_of_stream();
     std::string why = reader.problem;
     if (why.empty() && reader.channels == 0) why = "the stream has no stream info";
-    if (why.empty() && !decoded)
-        why = std::string("the decoder stopped (") + reader.get_state().as_cstring() + ")";
+    if (why.empty() && !decoded) {
+        if (reader.get_state() == FLAC__STREAM_DECODER_END_OF_STREAM && reader.written == 0)
+            why = "the file ends before its first audio frame";
+        else if (reader.get_state() != FLAC__STREAM_DECODER_END_OF_STREAM)
+            why = std::string("the decoder stopped (") + reader.get_state().as_cstring() + ")";
+    }
     if (why.empty() && reader.written < reader.declared)
         why = "the stream ends after " + std::to_string(reader.written) + " of the " +
               std::to_string(reader.declared) + " samples its stream info gives";
