@@ -844,7 +844,11 @@ int32_t Velisa::refuseChunk(const char* box, const char* why, int value) {
         if (!podoOnAudioThread()) {
             char line[256];
             podoFormatC(line, sizeof line, why, value);
-            std::fprintf(stderr, "[velisa] <ERROR> The state was refused: %s: %s\n", box, line);
+            // The box's words once: "Invalid Chunk Size: 100 bytes" already holds them.
+            if (std::strncmp(line, box, std::strlen(box)) == 0)
+                std::fprintf(stderr, "[velisa] <ERROR> The state was refused: %s\n", line);
+            else
+                std::fprintf(stderr, "[velisa] <ERROR> The state was refused: %s: %s\n", box, line);
         }
     }
     showMessage(nullptr, kTitle, box, "Total recall cannot be proceed.", kPodoMbOk | kPodoMbIconError);

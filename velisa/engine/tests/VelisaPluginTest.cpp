@@ -145,6 +145,10 @@ TEST(VelisaPlugin, ChunksWithoutTheMarksAreRefusedAndTheProgramStays) {
         testing::internal::GetCapturedStderr(),
         "[velisa] <ERROR> The state was refused: Invalid Chunk Data: Invalid Chunk Tempo: 0 bpm, where a "
         "saved program holds one above 0\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(std::vector<uint8_t>(100, 0)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[velisa] <ERROR> The state was refused: Invalid Chunk Size: 100 bytes\n");
 }
 
 TEST(VelisaPlugin, StartUpLogsInOrder) {
