@@ -719,9 +719,9 @@ struct Reader {
                 const auto own = std::max(StateChunk::NewestReadVersion,
                                           std::uint32_t(MvLib::theVersionInfo().combined()));
                 if (version > own)
-                    throw std::runtime_error("Malformed state: it was written by version " +
-                                             StateChunk::versionText(version) + ", newer than this one (" +
-                                             StateChunk::versionText(own) + ")");
+                    throw std::runtime_error(
+                        "Malformed state: it was written by version " + StateChunk::versionText(version) +
+                        ", newer than the newest this sampler reads (" + StateChunk::versionText(own) + ")");
             } else if (c.is("zvid")) {
                 body.require(1);
                 loadedId = StateChunk::text8(c.bodyStart(), c.bodyEnd());

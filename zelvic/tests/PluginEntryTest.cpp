@@ -252,7 +252,8 @@ TEST(ZelvicModule, AChunkThatIsNotAStateIsRefusedAndTheSoundSetStays) {
     // A version newer than this one's; an older one is read (its layouts are known).
     std::string newer = whole;
     newer[8] = '\x9f', newer[9] = '\x86', newer[10] = '\x01', newer[11] = 0;  // 99999
-    cases.push_back({"version 99999", newer, "it was written by version 9.99.99, newer than this one (2.4.1)"});
+    cases.push_back({"version 99999", newer,
+                     "it was written by version 9.99.99, newer than the newest this sampler reads (2.4.1)"});
     std::string noUist = whole;
     for (const auto& r : records)
         if (r.first == "uist") noUist.replace(r.second, 4, "uisx");
