@@ -124,6 +124,18 @@ src2 = os.path.join(tmp, 'src2.wav')
 run('sox', '-n', '-r', '8000', '-c', '2', '-b', '24', src2, 'synth', '40s', 'sine', '300')
 run('flac', '-s', '-f', '--no-padding', '-o', os.path.join(tmp, 'b.flac'), src2)
 put('wave', 'b.flac', open(os.path.join(tmp, 'b.flac'), 'rb').read())
+# A regression case: a stream info claiming 900 million samples (3.6 GB of
+# floats, within the 8,192 samples a byte a constant frame can pack) over 3 s
+# of noise. The reader once allocated and cleared the claim before decoding
+# a frame.
+noise = os.path.join(tmp, 'noise.wav')
+run('sox', '-n', '-r', '44100', '-c', '1', '-b', '16', noise, 'synth', '3', 'whitenoise')
+run('flac', '-s', '-f', '--no-padding', '-o', os.path.join(tmp, 'noise.flac'), noise)
+claim = bytearray(open(os.path.join(tmp, 'noise.flac'), 'rb').read())
+total = 900000000
+claim[21] = (claim[21] & 0xF0) | (total >> 32)
+claim[22:26] = (total & 0xFFFFFFFF).to_bytes(4, 'big')
+put('wave', 'claim.flac', bytes(claim))
 run('oggenc', '-Q', '-q', '-1', '-o', os.path.join(tmp, 'a.ogg'), src)
 put('wave', 'a.ogg', open(os.path.join(tmp, 'a.ogg'), 'rb').read())
 

@@ -350,7 +350,11 @@ std::size_t podoVFormatWide(char16_t* out, std::size_t size, const char16_t* for
         const char16_t conv = *f ? *f++ : 0;
         std::string numSpec = spec;
         if (width >= 0) numSpec += std::to_string(width);
-        if (precision >= 0) numSpec += "." + std::to_string(precision);
+        if (precision >= 0) {
+            // Appended in two steps: GCC 12 at -O3 takes "." + string for an overlapping copy.
+            numSpec += '.';
+            numSpec += std::to_string(precision);
+        }
         char buf[512];
         buf[0] = 0;
         auto text = [&](std::u16string s) {

@@ -405,16 +405,30 @@ const char* chunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize,
         std::memcpy(&f, r + offset, 4);
         return std::isfinite(f);
     };
+    // The writer holds every value in its range and gives each program its
+    // name as text ("<empty>" when unused): a bank without a single name,
+    // or with a value or a name the writer never makes, is not one of ours.
+    bool anyName = false;
     for (int32_t n = 0; n * recordSize < size; ++n) {
         const uint8_t* r = bytes + n * recordSize;
         record = n;
-        for (int i = 0; i < kTambrixParams; ++i)
+        const std::size_t length = strnlen(reinterpret_cast<const char*>(r), 24);
+        for (std::size_t i = 0; i < length; ++i)
+            if (r[i] < 0x20) return "its name holds a control character";
+        anyName = anyName || length > 0;
+        for (int i = 0; i < kTambrixParams; ++i) {
             if (!finiteAt(r, 24 + 4 * i)) return "a value is not a number";
+            float v;
+            std::memcpy(&v, r + 24 + 4 * i, 4);
+            if (tambrixHoldValue(i, v) != v) return "a value lies outside its range";
+        }
         for (int e = 0; e < kTambrixAssignEntries; ++e) {
             const int at = 148 + e * entryBytes + minAt;
             if (!finiteAt(r, at) || !finiteAt(r, at + 4)) return "an assignment range is not a number";
         }
     }
+    record = -1;
+    if (bank && !anyName) return "no program of the bank has a name";
     return nullptr;
 }
 

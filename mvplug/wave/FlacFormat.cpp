@@ -1,5 +1,5 @@
-// FLAC through the FLAC++ stream decoder, straight into a buffer sized from
-// the stream info.
+// FLAC through the FLAC++ stream decoder, into a buffer that grows with the
+// decoded frames up to the length the stream info gives.
 #include "mvlib/ByteReader.h"
 #include "mvplug/wave/Wave.h"
 
@@ -17,13 +17,17 @@ namespace {
 
 class FLACReader : public FLAC::Decoder::Stream {
   public:
-    FLACReader(const std::uint8_t* data, std::size_t size) : pos_(data), end_(data + size) { init(); }
+    FLACReader(const std::uint8_t* data, std::size_t size) : pos_(data), end_(data + size), size_(size) {
+        init();
+    }
     ~FLACReader() override { finish(); }
 
     SampleBuffer samples;
     std::uint32_t channels = 0, bitsPerSample = 0, sampleRate = 0;
-    bool failed = false;
-    bool mismatch = false;
+    std::uint64_t declared = 0;
+    std::uint32_t written = 0;
+    // Why the stream was refused, in the format's words; empty while it is whole.
+    std::string problem;
 
   protected:
     ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte buffer[], size_t* bytes) override {
@@ -44,52 +48,101 @@ class FLACReader : public FLAC::Decoder::Stream {
         channels = info.channels;
         bitsPerSample = info.bits_per_sample;
         sampleRate = info.sample_rate;
-        const std::uint32_t frames = std::uint32_t(info.total_samples);
-        // A frame of at most 65535 samples takes at least 8 bytes, so a short
-        // input cannot hold more than this: refuse before allocating.
-        const std::uint64_t possible = std::uint64_t(end_ - pos_ + 1) * 8192;
-        if (frames > possible || channels > 255 || bitsPerSample < 4 || bitsPerSample > 32) {
-            failed = true;
-            samples = SampleBuffer();
-            return;
-        }
-        samples = SampleBuffer(frames, std::uint8_t(channels));
-        samples.clearSamples();  // frames the stream never delivers stay silent
-        written_ = 0;
+        declared = info.total_samples;
+        if (declared == 0)
+            refuse("the stream info gives no length (0 samples)");
+        else if (declared > 0xFFFFFFFFull)
+            refuse("the stream info gives " + std::to_string(declared) + " samples, more than a wave holds");
+        else if (bitsPerSample < 4 || bitsPerSample > 32)
+            refuse(std::to_string(bitsPerSample) + " bits per sample in the header");
     }
 
     ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
                                                     const FLAC__int32* const buffer[]) override {
-        const std::uint32_t block = frame->header.blocksize;
-        if (failed || std::uint64_t(written_) + block > samples.frames || channels == 0)
+        if (!problem.empty() || channels == 0) {
+            refuse("the audio frames come before the stream info");
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        const std::uint32_t block = frame->header.blocksize;
+        if (std::uint64_t(written) + block > declared) {
+            refuse("the frames hold more than the " + std::to_string(declared) +
+                   " samples the stream info gives");
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
         // A frame's samples are scaled by its own depth; a stream whose
         // frames disagree with its header is damaged, as the flac tool says.
         const unsigned depth = frame->header.bits_per_sample;
         if (depth != bitsPerSample) {
-            mismatch = true;
+            refuse("the frames' bits per sample differ from the header's");
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
+        if (!makeRoom(std::uint64_t(written) + block)) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         const double scale = std::ldexp(1.0, 1 - int(depth));
         for (std::uint32_t c = 0; c < channels && c < frame->header.channels; ++c) {
-            float* out = samples.sampleAt(std::uint8_t(c), written_);
+            float* out = samples.sampleAt(std::uint8_t(c), written);
             for (std::uint32_t i = 0; i < block; ++i)
                 out[i] = std::clamp(float(buffer[c][i] * scale), -1.0f, 1.0f);
         }
-        written_ += block;
+        written += block;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    void error_callback(::FLAC__StreamDecoderErrorStatus) override {
+    void error_callback(::FLAC__StreamDecoderErrorStatus status) override {
         // Also after the last frame: a damaged stream never loads as a wave.
-        failed = true;
+        const std::string near = " near byte " + std::to_string(consumed());
+        switch (status) {
+            case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
+                refuse("the decoder lost the frames' sync" + near);
+                break;
+            case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
+                refuse("a frame header" + near + " is damaged");
+                break;
+            case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
+                refuse("the checksum of the frame" + near + " does not match its audio");
+                break;
+            case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
+                refuse("a frame" + near + " uses a coding the decoder does not know");
+                break;
+            default:
+                refuse(std::string("the decoder cannot read the stream (") +
+                       FLAC__StreamDecoderErrorStatusString[status] + ")" + near);
+                break;
+        }
         samples = SampleBuffer();
     }
 
   private:
+    // The first reason stays: later ones follow from it.
+    void refuse(std::string why) {
+        if (problem.empty()) problem = std::move(why);
+    }
+    // Bytes handed to the decoder so far: its place in the file, to within
+    // the decoder's read-ahead.
+    std::size_t consumed() const { return size_ - std::size_t(end_ - pos_); }
+
+    // The buffer grows with what was decoded rather than with what the
+    // stream info claims, which a few bytes can make billions of samples;
+    // its last step makes it the declared size, so no copy is left to make.
+    bool makeRoom(std::uint64_t needed) {
+        if (needed <= samples.frames) return true;
+        std::uint64_t room = std::max<std::uint64_t>({needed, std::uint64_t(samples.frames) * 2, 1u << 16});
+        room = std::min(room, declared);
+        try {
+            SampleBuffer bigger{std::uint32_t(room), std::uint8_t(channels)};
+            for (std::uint8_t c = 0; c < channels; ++c)
+                if (written) bigger.copyToChannel(c, samples.sampleAt(c, 0), 0, written);
+            samples = std::move(bigger);
+        } catch (const std::bad_alloc&) {
+            refuse(std::to_string(room) + " frames of " + std::to_string(channels) +
+                   " channels do not fit in memory");
+            return false;
+        }
+        return true;
+    }
+
     const std::uint8_t* pos_;
     const std::uint8_t* end_;
-    std::uint32_t written_ = 0;
+    const std::size_t size_;
 };
 
 }  // namespace
@@ -97,14 +150,18 @@ class FLACReader : public FLAC::Decoder::Stream {
 void Wave::loadFlac(MvLib::IO::ByteReader& r) {
     FLACReader reader(r.position(), std::size_t(r.end() - r.position()));
     const bool decoded = reader.process_until_end_of_stream();
-    if (reader.mismatch)
-        throw std::runtime_error(
-            "Could not decode FLAC: the frames' bits per sample differ from the header's");
-    if (reader.bitsPerSample && (reader.bitsPerSample < 4 || reader.bitsPerSample > 32))
-        throw std::runtime_error("Could not decode FLAC: " + std::to_string(reader.bitsPerSample) +
-                                 " bits per sample in the header");
-    if (!decoded || reader.failed || reader.samples.frames == 0)
-        throw std::runtime_error("Could not decode FLAC");
+    std::string why = reader.problem;
+    if (why.empty() && reader.channels == 0) why = "the stream has no stream info";
+    if (why.empty() && !decoded) {
+        if (reader.get_state() == FLAC__STREAM_DECODER_END_OF_STREAM && reader.written == 0)
+            why = "the file ends before its first audio frame";
+        else if (reader.get_state() != FLAC__STREAM_DECODER_END_OF_STREAM)
+            why = std::string("the decoder stopped (") + reader.get_state().as_cstring() + ")";
+    }
+    if (why.empty() && reader.written < reader.declared)
+        why = "the stream ends after " + std::to_string(reader.written) + " of the " +
+              std::to_string(reader.declared) + " samples its stream info gives";
+    if (!why.empty()) throw std::runtime_error("Could not decode FLAC: " + why);
     samples = std::move(reader.samples);
     setDepthFromBits(reader.bitsPerSample);
     formatTag = TagFlac;

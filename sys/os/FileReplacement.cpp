@@ -41,6 +41,10 @@ FileReplacement::FileReplacement(const std::string& given,
         path_ = target_;
         return;
     }
+    // Told now, in the system's words: a rename over a folder would fail only
+    // after the whole output was written beside it.
+    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw std::runtime_error("Could not create file: " + target_ + ": " + reasonText(EISDIR));
     const std::size_t slash = target_.rfind('/');
     const std::string folder = slash == 0 ? "/" : target_.substr(0, slash);
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -56,10 +60,11 @@ FileReplacement::FileReplacement(const std::string& given,
             return;
         }
         if (errno != EEXIST || n > 1000) {
-            const std::string tried = path_;
+            // The output is what the user named, not the hidden file beside it.
+            const int err = errno;
             path_ = target_;  // nothing to remove
             committed_ = true;
-            throw std::runtime_error("Could not create temp file: " + tried);
+            throw std::runtime_error("Could not create file: " + target_ + ": " + reasonText(err));
         }
     }
 }
@@ -76,7 +81,7 @@ void FileReplacement::commit() {
     struct ::stat st;
     if (::stat(target_.c_str(), &st) == 0) ::chmod(path_.c_str(), st.st_mode & 07777);
     if (::rename(path_.c_str(), target_.c_str()) != 0)
-        throw std::runtime_error("Could not create file: " + target_);
+        throw std::runtime_error("Could not create file: " + target_ + ": " + reasonText(errno));
     committed_ = true;
 }
 

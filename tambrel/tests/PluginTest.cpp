@@ -162,8 +162,14 @@ TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
     p->open();
     const auto before = p->getChunk();
     ASSERT_EQ(before.size(), 98816u);
+    auto with = [&](std::size_t at, std::vector<uint8_t> bytes) {
+        auto c = before;
+        std::copy(bytes.begin(), bytes.end(), c.begin() + std::ptrdiff_t(at));
+        return c;
+    };
     auto nanAt = [&](std::size_t at, std::size_t size) {
-        std::vector<uint8_t> c(before.begin(), before.begin() + std::ptrdiff_t(std::min(size, before.size())));
+        std::vector<uint8_t> c(before.begin(),
+                               before.begin() + std::ptrdiff_t(std::min(size, before.size())));
         c.resize(size);
         const float nan = std::nanf("");
         std::memcpy(c.data() + at, &nan, 4);
@@ -183,6 +189,12 @@ TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
          "program 1: an assignment range is not a number"},
         {"a program whose value is no number", nanAt(24, 772), true, "program 1: a value is not a number"},
         {"a size of neither", std::vector<uint8_t>(1000, 0), false, "Unknown Chunk Size (Bank)"},
+        {"a value past its range", with(24 + 4 * 7, {0, 0, 0, 0x40}), false,
+         "program 1: a value lies outside its range"},
+        {"a negative value", with(772 + 24, {0, 0, 0x80, 0xbf}), false,
+         "program 2: a value lies outside its range"},
+        {"a control character in a name", with(2 * 772 + 1, {7}), false,
+         "program 3: its name holds a control character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +204,24 @@ TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
         EXPECT_FALSE(taken);
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
         EXPECT_EQ(p->getChunk(), before);
+    }
+    // A bank of zeros with one byte set anywhere in a program is refused,
+    // unless that byte starts a name: then it is a bank of a named program.
+    for (std::size_t at = 5 * 772; at < 6 * 772; ++at) {
+        for (const uint8_t value : {uint8_t(1), uint8_t('A'), uint8_t(0xff)}) {
+            std::vector<uint8_t> c(98816, 0);
+            c[at] = value;
+            testing::internal::CaptureStderr();
+            const bool taken = p->setChunk(c);
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(taken, at == 5 * 772 && value >= 0x20) << at << " " << int(value) << "\n" << log;
+            if (taken) {
+                ASSERT_TRUE(p->setChunk(before));
+                continue;
+            }
+            ASSERT_EQ(p->getChunk(), before) << at;
+            ASSERT_NE(log.find("Unknown Chunk Data (Bank)"), std::string::npos) << log;
+        }
     }
     // A program of zeros is a program: every slot off.
     EXPECT_TRUE(p->setChunk(std::vector<uint8_t>(772, 0), true));

@@ -24,9 +24,11 @@ thread_local std::size_t t_allocs = 0;
 thread_local std::size_t t_frees = 0;
 thread_local bool (*t_condition)() = nullptr;
 thread_local std::size_t t_conditional = 0;
+thread_local std::size_t t_largest = 0;
 
-void counted() {
+void counted(std::size_t bytes) {
     ++t_allocs;
+    if (bytes > t_largest) t_largest = bytes;
     if (t_condition && t_condition()) ++t_conditional;
 }
 
@@ -34,8 +36,8 @@ void counted() {
 // goes through malloc, and so do C libraries (a strdup, a codec's buffer).
 #ifdef MV_TEST_SANITIZED
 // The sanitizer owns malloc; it tells of each allocation through its hook.
-void countHook(const volatile void*, std::size_t) {
-    counted();
+void countHook(const volatile void*, std::size_t n) {
+    counted(n);
 }
 void countFree(const volatile void* p) {
     if (p) ++t_frees;
@@ -52,7 +54,7 @@ void* allocate(std::size_t n) {
 }
 
 void* allocateAligned(std::size_t n, std::align_val_t a) {
-    if (!kAlignedCounted) counted();
+    if (!kAlignedCounted) counted(n);
     std::size_t al = static_cast<std::size_t>(a);
     std::size_t size = (n + al - 1) / al * al;
     if (void* p = std::aligned_alloc(al, size ? size : al)) return p;
@@ -70,15 +72,15 @@ void* __libc_realloc(void*, std::size_t);
 void __libc_free(void*);
 
 void* malloc(std::size_t n) {
-    counted();
+    counted(n);
     return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
-    counted();
+    counted(n * size);
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
-    counted();
+    counted(n);
     return __libc_realloc(p, n);
 }
 void free(void* p) {
@@ -144,6 +146,14 @@ namespace MvTest {
 
 std::size_t allocationCount() {
     return t_allocs;
+}
+
+std::size_t largestAllocation() {
+    return t_largest;
+}
+
+void resetLargestAllocation() {
+    t_largest = 0;
 }
 
 std::size_t freeCount() {

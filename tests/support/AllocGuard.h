@@ -8,6 +8,9 @@ namespace MvTest {
 // Allocations (operator new of any form, malloc, calloc, realloc) on this
 // thread since it started.
 std::size_t allocationCount();
+// The largest block asked for on this thread since the last reset (or start).
+std::size_t largestAllocation();
+void resetLargestAllocation();
 // Blocks handed back (free, operator delete) on this thread since it started.
 std::size_t freeCount();
 

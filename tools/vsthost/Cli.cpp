@@ -60,6 +60,10 @@ void installHandlers() {
 
 }  // namespace
 
+void ignoreFileSizeSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 RemovedOnSignal::RemovedOnSignal() {
     installHandlers();
     for (int i = 0; i < kSlots; ++i)

@@ -32,6 +32,11 @@ constexpr double kMaxRenderSeconds = 86400;
 // before the file, and named through namer() while the file is made, so that
 // no moment passes where the file exists unwatched; it should outlive the
 // file's owner.
+// A write past the file-size limit (ulimit -f) then fails with "File too
+// large", which the tool tells, removing its temporary, where the signal
+// would end it at once and leave the temporary behind.
+void ignoreFileSizeSignal();
+
 class RemovedOnSignal {
   public:
     RemovedOnSignal();  // watches nothing yet

@@ -202,12 +202,17 @@ std::vector<uint8_t> writeMidiFile(int division, uint32_t us,
     }
     vlq(0);
     trk.insert(trk.end(), {0xff, 0x2f, 0});
-    std::vector<uint8_t> out{
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division)};
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    uint32_t n = static_cast<uint32_t>(trk.size());
-    out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-    out.insert(out.end(), trk.begin(), trk.end());
+    const uint32_t n = static_cast<uint32_t>(trk.size());
+    // Sized at once and filled in place: GCC 12 at -O3 takes inserts into a
+    // vector made from a list for writes past its end.
+    static constexpr char kHead[] = "MThd\0\0\0\6\0\0\0\1";
+    std::vector<uint8_t> out(22 + trk.size());
+    std::copy(kHead, kHead + 12, out.begin());
+    out[12] = uint8_t(division >> 8);
+    out[13] = uint8_t(division);
+    std::copy_n("MTrk", 4, out.begin() + 14);
+    for (int k = 0; k < 4; ++k) out[std::size_t(18 + k)] = uint8_t(n >> (24 - 8 * k));
+    std::copy(trk.begin(), trk.end(), out.begin() + 22);
     return out;
 }
 

@@ -48,6 +48,7 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vsthost::ignoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (vsthost::isHelp(a)) {

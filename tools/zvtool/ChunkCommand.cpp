@@ -2,8 +2,10 @@
 // sampler, makes its performance current (or one that plays a program on
 // every MIDI channel), and writes the plug-in's state chunk, which a host (or
 // vsthost render --chunk) restores.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "mvlib/FileWriter.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "sys/os/File.h"
 #include "sys/os/FileReplacement.h"
 #include "tools/vsthost/Cli.h"
 #include "tools/vsthost/FxFile.h"
@@ -23,6 +26,22 @@
 #include "zelvic/engine/Zelvic.h"
 
 namespace ZvTool {
+
+namespace {
+
+// Why a file takes no more bytes (its size limit, a full disk), found by one
+// more byte at its end; empty when it does take them.
+std::string writeProblem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return Sys::Os::reasonText(errno);
+    const char zero = 0;
+    const bool wrote = ::write(fd, &zero, 1) == 1;
+    const int err = errno;
+    ::close(fd);
+    return wrote ? std::string() : Sys::Os::reasonText(err);
+}
+
+}  // namespace
 
 int chunk(const std::vector<std::string>& args) {
     std::string import, out;
@@ -85,7 +104,12 @@ int chunk(const std::vector<std::string>& args) {
         {
             MvLib::IO::FileWriter w{MvLib::FS::FileInfo(MvLib::FS::fromNative(target->path()))};
             // No host path: the waves travel inside the chunk.
-            if (!z->saveChunk(w, u"", kind == 'p')) throw std::runtime_error("The sampler wrote no state");
+            if (!z->saveChunk(w, u"", kind == 'p')) {
+                // The sampler told of its file, a temporary; the output is what was named.
+                const std::string why = writeProblem(target->path());
+                throw std::runtime_error(why.empty() ? "The sampler wrote no state"
+                                                     : "Could not write to file: " + out + ": " + why);
+            }
         }
         if (viaScratch || kind) {
             auto bytes = vsthost::readBytes(target->path());

@@ -33,6 +33,7 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    vsthost::ignoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (vsthost::isHelp(a)) {

@@ -252,16 +252,14 @@ void Velisa::readInstallPath() {
         logMessage(5, "Install path information not found.");
         std::string so;
         void* base = nullptr;
+        // Made anew rather than assigned over: GCC 12 at -O3 reports the
+        // assignment's copy as overlapping.
+        std::string folder(".");
         if (Sys::Os::moduleOfAddress(reinterpret_cast<const void*>(&VelisaShared::config), so, base)) {
             const auto slash = so.find_last_of('/');
-            if (slash == std::string::npos)
-                so.assign(".");
-            else
-                so.resize(slash);
-        } else {
-            so = ".";
+            if (slash != std::string::npos) folder = so.substr(0, slash);
         }
-        copyText(path, so.c_str(), 259);
+        copyText(path, folder.c_str(), 259);
     }
     std::size_t n = std::strlen(path);
     while (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\')) path[--n] = 0;
@@ -896,7 +894,19 @@ int32_t Velisa::getChunk(void** data, bool /*isPreset*/) {
 }
 
 int32_t Velisa::refuseChunk(const char* box, const char* why, int value) {
-    if (why) logMessage(5, why, value);
+    if (why) {
+        logMessage(5, why, value);
+        // The synthesizer's own log is off: the error stream tells the host's user.
+        if (!podoOnAudioThread()) {
+            char line[256];
+            podoFormatC(line, sizeof line, why, value);
+            // The box's words once: "Invalid Chunk Size: 100 bytes" already holds them.
+            if (std::strncmp(line, box, std::strlen(box)) == 0)
+                std::fprintf(stderr, "[velisa] <ERROR> The state was refused: %s\n", line);
+            else
+                std::fprintf(stderr, "[velisa] <ERROR> The state was refused: %s: %s\n", box, line);
+        }
+    }
     showMessage(nullptr, kTitle, box, "Total recall cannot be proceed.", kPodoMbOk | kPodoMbIconError);
     return 0;
 }
@@ -915,6 +925,22 @@ const char* badMarks(const uint8_t* src, int& value) {
     return nullptr;
 }
 
+// Every program the synthesizer writes holds a tempo above 0 (120 at first;
+// the editor and the patches set only such tempos): a chunk without one is
+// not whole, such as a right header over zero bytes.
+const char* badTempo(const uint8_t* src, int32_t size, bool preset, int& value) {
+    const int at = size == 115188 ? 115105 : (size == 115192 || size == 115195) ? 115109 : kTempo;
+    if (size < at + 4 || (preset && size != kSize)) return nullptr;
+    uint8_t b[4];
+    std::memcpy(b, src + at, 4);
+    if (src[kMarker] == 'B') std::swap(b[0], b[3]), std::swap(b[1], b[2]);
+    float tempo;
+    std::memcpy(&tempo, b, 4);
+    if (std::isfinite(tempo) && tempo > 0.0f) return nullptr;
+    value = std::isfinite(tempo) ? static_cast<int>(tempo) : 0;
+    return "Invalid Chunk Tempo: %d bpm, where a saved program holds one above 0";
+}
+
 }  // namespace
 
 int32_t Velisa::setChunk(void* data, int32_t size, bool isPreset) {
@@ -922,17 +948,20 @@ int32_t Velisa::setChunk(void* data, int32_t size, bool isPreset) {
     const auto* src = static_cast<const uint8_t*>(data);
     if (size < 5) {
         // Too short to hold a version.
-        return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size", 0);
+        return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size: %d bytes", size);
     }
     const int32_t version = readVersion(src);
     if (!isPreset) {
         logMessage(3, "ChunkSize: %d (%+d) / Version: %d", size, size - kSize, version);
         const bool old = version == 1 && (size == 115188 || size == 115192 || size == 115195);
-        if (!old && size != kSize) return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size", 0);
+        if (!old && size != kSize)
+            return refuseChunk("Invalid Chunk Size", "Invalid Chunk Size: %d bytes", size);
     }
     int value = 0;
     // A chunk without the marks is not a program: the current one stays.
     if (const char* why = badMarks(src, value)) return refuseChunk("Invalid Chunk Data", why, value);
+    if (const char* why = badTempo(src, size, isPreset, value))
+        return refuseChunk("Invalid Chunk Data", why, value);
 
     std::lock_guard<std::mutex> host(hostSide_);
     // Built aside from the current program, since the older layouts and a

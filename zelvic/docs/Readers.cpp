@@ -640,19 +640,35 @@ void ProgHandler::readSoundElement(int id, const Attrs& a) {
     }
 }
 
+namespace {
+
+// A conversion of the model's whose refusal names no text: the text is noted
+// first, so that the refusal is told with its attribute.
+template <typename Convert>
+auto noting(Text text, Convert convert) {
+    Doc::noteRefused(text);
+    const auto v = convert(text);
+    Doc::forgetRefused();
+    return v;
+}
+
+}  // namespace
+
 ProgHandler::EntryRead ProgHandler::entryOf(const Attrs& a) const {
     static constexpr std::u16string_view names[] = {u"source"sv,     u"via"sv,     u"destination"sv, u"amount"sv,
                                                     u"amount_via"sv, u"enabled"sv, u"frozen"sv};
     const auto [sourceText, via, dest, amountText, amountVia, enabled, frozen] = attrs(a, ElEntry, names);
     EntryRead r;
-    int source = Modulation::indexOfSource(sourceText);
+    const auto sourceOf = [](Text t) { return Modulation::indexOfSource(t); };
+    int source = noting(sourceText, sourceOf);
     if (compat < 2101 && source >= ParamSourceBase) source += 64;
     // A raised source beyond the list names nothing.
     r.source = std::uint16_t(std::size_t(source) < Modulation::SourceCount ? source : 0);
     r.hasVia = !via.empty();
-    if (r.hasVia) r.via = Modulation::indexOfSource(via);
-    r.destination = compat < 2230 && dest == u"Amp" ? std::uint8_t(Modulation::DstVolume)
-                                                    : Modulation::indexOfDestination(dest);
+    if (r.hasVia) r.via = noting(via, sourceOf);
+    r.destination = compat < 2230 && dest == u"Amp"
+                        ? std::uint8_t(Modulation::DstVolume)
+                        : noting(dest, [](Text t) { return Modulation::indexOfDestination(t); });
     if (!Modulation::parseAmount(r.destination, amountText, r.amount)) throw MvPlug::Unparsable(amountText);
     r.hasAmountVia = !amountVia.empty();
     if (r.hasAmountVia && !Modulation::parseAmount(r.destination, amountVia, r.amountVia))

@@ -134,7 +134,7 @@ void SaveContext::resolvePath(std::u16string_view name, std::u16string_view curr
         path += subFolder;
         // Names become file names below the document's folder, never above it.
         std::u16string file = containedName(name);
-        if (file.empty()) file = u"_";
+        if (file.empty()) file.push_back(u'_');  // not assigned: GCC 12 at -O3 sees an overlap
         path += file;
         path += extension;
     }

@@ -301,15 +301,23 @@ MvPlug::Wave* SoundFont::Impl::makeWave(const WaveRecord& r, LoadContext& c) {
         c.waves[f] = found;
     } else {
         if (c.progress) c.progress->progress(std::u16string(MvLib::FS::stemOf(path)), r.name);
-        if (f >= sampleHeaderCount()) throw std::out_of_range("Index out of range");
+        if (f >= sampleHeaderCount())
+            throw std::out_of_range("sample " + std::to_string(f) + " lies past " + tables[Shdr].name() +
+                                    " (of " + std::to_string(sampleHeaderCount()) + ")");
         const SampleHeader h = sampleHeader(f);
         try {
             const std::uint32_t n = h.frames();
             // The whole sample must lie in the sample data that are present
             // before anything is allocated for it.
             auto check = [&](const SampleHeader& s) {
-                if (s.end < s.start || (std::uint64_t(s.start) + n) * 2 > sampleBytes)
-                    MvLib::IO::throwOutOfBounds();
+                if (s.end < s.start)
+                    throw std::runtime_error("its sample header ends at frame " + std::to_string(s.end) +
+                                             ", before its start at " + std::to_string(s.start));
+                if ((std::uint64_t(s.start) + n) * 2 > sampleBytes)
+                    throw std::out_of_range("its frames " + std::to_string(s.start) + " to " +
+                                            std::to_string(std::uint64_t(s.start) + n) +
+                                            " lie past the 'smpl' chunk's " +
+                                            std::to_string(sampleBytes / 2));
             };
             check(h);
             const SampleHeader h2 = r.channels == 2 ? sampleHeader(r.second) : h;

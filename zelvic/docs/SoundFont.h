@@ -116,8 +116,13 @@ class SoundFont::Impl {
         const std::uint8_t* data = nullptr;
         std::uint32_t count = 0;
         std::uint32_t recordSize = 0;
-        // Throws std::out_of_range "Index out of range".
+        // The sub-chunk's id, for refusals.
+        std::uint32_t id = 0;
+        // Throws std::out_of_range naming the table and the record.
         const std::uint8_t* at(std::uint32_t i) const;
+        // "record 7 of the 'pbag' table (of 5)"; "the 'pbag' table".
+        std::string recordName(std::uint32_t i) const;
+        std::string name() const;
         explicit operator bool() const { return data != nullptr; }
     };
     enum Table { Phdr, Pbag, Pmod, Pgen, Inst, Ibag, Imod, Igen, Shdr, TableCount };
@@ -139,7 +144,7 @@ class SoundFont::Impl {
         std::vector<std::uint8_t> buffer;
         // The bank's waves of this file when the context was made, by sample header.
         std::multimap<std::int32_t, MvPlug::Wave*> existing;
-        SampleFill::Impl* fill = nullptr;  // reads the samples when set
+        SampleFill::Impl* fill = nullptr;      // reads the samples when set
         MvPlug::SampleArena* arena = nullptr;  // holds the samples when set
         // The exclusive classes of the program being made, by choke group less one.
         std::array<std::uint16_t, 8> chokeClasses{};

@@ -74,9 +74,13 @@ const double kResonanceDb = 20 * std::log10(3.0);
 std::pair<std::uint32_t, std::uint32_t> range(const SoundFont::Impl::RecordTable& owner, std::uint32_t i,
                                               std::size_t offset,
                                               const SoundFont::Impl::RecordTable& target) {
-    if (i + 1 >= owner.count) throw std::out_of_range("Index out of range");
+    if (i + 1 >= owner.count)
+        throw std::out_of_range(owner.recordName(i) + " has no record after it to end its range");
     const std::uint32_t first = le16(owner.at(i) + offset), next = le16(owner.at(i + 1) + offset);
-    if (first + 1 >= target.count || next + 1 > target.count) throw std::out_of_range("Index out of range");
+    if (first + 1 >= target.count || next + 1 > target.count)
+        throw std::out_of_range(owner.recordName(i) + " gives records " + std::to_string(first) + " to " +
+                                std::to_string(next) + " of " + target.name() + ", which holds " +
+                                std::to_string(target.count) + " with its terminal record");
     return {first, next};
 }
 
@@ -358,7 +362,7 @@ void SoundFont::Impl::applyGenerator(std::uint16_t gen, const GenMap& zone, Grou
             g.playMode = PlayNormal;
             const GenValue* s = zone.find(SampleId);
             const std::uint16_t sample = s ? s->amount : 0xFFFF;
-            const SampleHeader h = sampleHeader(sample);  // throws "Index out of range"
+            const SampleHeader h = sampleHeader(sample);  // throws naming the record
             Split& first = g.splits().front();
             const std::int32_t loop = h.type == 2 && first.wave().loops.size() > 1 ? 1 : 0;
             switch (v.amount & 3) {
@@ -402,7 +406,9 @@ std::uint8_t SoundFont::Impl::chokeGroupOf(std::uint16_t exclusiveClass, LoadCon
 void SoundFont::Impl::convertInstrument(std::uint16_t instrument, const GenMap& z, Program& program,
                                         LoadContext& c) {
     const RecordTable& inst = tables[Inst];
-    if (std::uint32_t(instrument) + 1 >= inst.count) throw std::out_of_range("Index out of range");
+    if (std::uint32_t(instrument) + 1 >= inst.count)
+        throw std::out_of_range("a preset zone names instrument " + std::to_string(instrument) + ", past " +
+                                inst.name() + " (of " + std::to_string(inst.count) + ")");
     const std::u16string instName = readName(inst.at(instrument));
     if (c.progress) c.progress->progress(std::u16string(MvLib::FS::stemOf(path)), instName);
 

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <stdexcept>
 
 #include "mvlib/ByteReader.h"
@@ -31,13 +31,23 @@ std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// A file that ends early is a bounds error like any other, not the
-// stream's own wording.
-void readExactly(std::ifstream& f, void* out, std::size_t n) {
+std::string idText(std::uint32_t id) {
+    std::string t(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = char(id >> (8 * i));
+        t[std::size_t(i)] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return "'" + t + "'";
+}
+
+// A file that ends early is told in the format's words, not the stream's.
+void readExactly(std::ifstream& f, void* out, std::size_t n, std::uint64_t at, std::uint64_t fileSize,
+                 const char* what) {
     try {
         f.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
     } catch (const std::ios_base::failure&) {
-        MvLib::IO::throwOutOfBounds();
+        throw std::out_of_range("the file ends inside " + std::string(what) + ", " +
+                                std::to_string(fileSize - std::min(at, fileSize)) + " bytes after its start");
     }
 }
 
@@ -46,8 +56,16 @@ constexpr std::uint16_t TypeMono = 1, TypeRight = 2, TypeLeft = 4;
 }  // namespace
 
 const std::uint8_t* SoundFont::Impl::RecordTable::at(std::uint32_t i) const {
-    if (i >= count) throw std::out_of_range("Index out of range");
+    if (i >= count) throw std::out_of_range(recordName(i) + " lies past its end");
     return data + std::size_t(i) * recordSize;
+}
+
+std::string SoundFont::Impl::RecordTable::recordName(std::uint32_t i) const {
+    return "record " + std::to_string(i) + " of " + name() + " (of " + std::to_string(count) + ")";
+}
+
+std::string SoundFont::Impl::RecordTable::name() const {
+    return "the " + idText(id) + " table";
 }
 
 std::u16string SoundFont::Impl::readName(const std::uint8_t* field) {
@@ -78,7 +96,8 @@ SoundFont::Impl::Impl(const std::u16string& p, ProcessCallbacks& progress) : pat
     file.exceptions(std::ios::failbit | std::ios::badbit);
     const auto native = MvLib::FS::toNative(path);
     const auto cannotOpen = [&](int err) {
-        throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path) + ": " + Sys::Os::reasonText(err));
+        throw std::runtime_error("Cannot open file: " + MvLib::toUtf8(path) + ": " +
+                                 Sys::Os::reasonText(err));
     };
     if (!native) cannotOpen(ENOENT);
     // The samples are read with pread: no stream buffer, no seeks. Opened
@@ -136,7 +155,7 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
     file.seekg(0);
 
     std::uint8_t head[12];
-    readExactly(file, head, 12);
+    readExactly(file, head, 12, 0, fileSize, "its RIFF header");
     if (le32(head) != chunkId("RIFF")) throw std::runtime_error("Not a RIFF file");
     if (le32(head + 8) != chunkId("sfbk")) throw std::runtime_error("Not a Soundfont file");
 
@@ -144,13 +163,19 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
     for (std::uint64_t pos = 12; pos < fileSize;) {
         readingAt = pos;
         file.seekg(static_cast<std::streamoff>(pos));
-        readExactly(file, head, 12);
+        readExactly(file, head, 12, pos, fileSize, "the header of a 'LIST' chunk");
         if (le32(head) != chunkId("LIST")) throw std::runtime_error("Invalid format (missing 'LIST')");
         const std::uint64_t at = pos + 12;
         const std::uint32_t size = le32(head + 4);
         // A list must hold its type and end inside the file; anything else
         // would send the walk backwards or map bytes that are not there.
-        if (size < 4 || at + (size - 4) > fileSize) MvLib::IO::throwOutOfBounds();
+        if (size < 4)
+            throw std::runtime_error("the 'LIST' chunk is " + std::to_string(size) +
+                                     " bytes, too short for its type");
+        if (at + (size - 4) > fileSize)
+            throw std::out_of_range("the " + idText(le32(head + 8)) + " list's " + std::to_string(size) +
+                                    " bytes run past the end of the file at byte " +
+                                    std::to_string(fileSize));
         const std::uint64_t body = size - 4;
         const std::uint32_t type = le32(head + 8);
         if (type == chunkId("pdta")) {
@@ -158,7 +183,7 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
             pdtaSize = body;
         } else if (type == chunkId("sdta")) {
             std::uint8_t sub[8];
-            readExactly(file, sub, 8);
+            readExactly(file, sub, 8, at, fileSize, "the header of the 'smpl' chunk");
             if (le32(sub) != chunkId("smpl")) throw std::runtime_error("Bad sample list");
             samplePosition = at + 8;
             // The sample data that are really there: no read may pass them.
@@ -167,18 +192,29 @@ void SoundFont::Impl::readSkeleton(std::uint64_t& pdtaPos, std::uint64_t& pdtaSi
         pos = at + body + ((at + body) % 2);
     }
     if (samplePosition == 0 || pdtaPos == 0) throw std::runtime_error("Invalid soundfont (missing chunks)");
-    if (pdtaSize == 0 || pdtaSize > 0xFFFFFFFFu) MvLib::IO::throwOutOfBounds();
+    if (pdtaSize == 0) throw std::runtime_error("the 'pdta' list is empty");
+    if (pdtaSize > 0xFFFFFFFFu) throw std::runtime_error("the 'pdta' list is larger than 4 GiB");
 }
 
 void SoundFont::Impl::readTables(std::uint64_t base) {
     MvLib::IO::ByteReader r(presetData.data(), presetData.size());
     while (!r.atEnd()) {
         readingAt = base + std::uint64_t(r.position() - presetData.data());
+        if (r.remaining() < 8)
+            throw std::out_of_range("the 'pdta' list ends inside a chunk header, " +
+                                    std::to_string(r.remaining()) + " bytes before its end");
+        if (!r.has(8 + std::int64_t(le32(r.position() + 4))))
+            throw std::out_of_range("the " + idText(le32(r.position())) + " chunk's " +
+                                    std::to_string(le32(r.position() + 4)) +
+                                    " bytes run past the 'pdta' list");
         MvLib::IO::RiffChunk c(r);
         for (int t = 0; t < TableCount; ++t) {
             if (c.id() != tableIds[t]) continue;
-            if (c.size() < recordSizes[t]) MvLib::IO::throwOutOfBounds();
-            tables[t] = {c.bodyStart(), c.size() / recordSizes[t], recordSizes[t]};
+            if (c.size() < recordSizes[t])
+                throw std::runtime_error("the " + idText(c.id()) + " chunk holds " +
+                                         std::to_string(c.size()) + " bytes, less than one record of " +
+                                         std::to_string(recordSizes[t]));
+            tables[t] = {c.bodyStart(), c.size() / recordSizes[t], recordSizes[t], c.id()};
         }
     }
     for (const auto& t : tables)

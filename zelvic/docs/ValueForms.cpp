@@ -20,6 +20,14 @@ namespace ZV::Doc {
 
 namespace {
 
+thread_local Text t_refused;
+
+// Kept before the conversion throws.
+Text refused(Text text) {
+    t_refused = text;
+    return text;
+}
+
 // One pass over the name, which mostly ends at its first unit: no length of
 // the name is taken first.
 bool isName(const char16_t* n, Text text) {
@@ -45,13 +53,13 @@ int NameTable::find(Text text) const {
 
 int NameTable::guarded(Text text) const {
     const int i = find(text);
-    if (i < 0) throw MvPlug::Unparsable(text);
+    if (i < 0) throw MvPlug::Unparsable(refused(text));
     return i;
 }
 
 int NameTable::direct(Text text) const {
     const int i = find(text);
-    if (i < 0) throw std::invalid_argument("Illegal value");
+    if (i < 0) throw std::invalid_argument("Illegal value: " + MvLib::toUtf8(refused(text)));
     return i;
 }
 
@@ -105,7 +113,7 @@ bool readLong(Text t, std::size_t& pos, long long& out) {
 }
 
 [[noreturn]] void bare(Text text) {
-    throw std::invalid_argument(MvLib::toUtf8(text));
+    throw std::invalid_argument(MvLib::toUtf8(refused(text)));
 }
 
 std::int8_t lowByte(long long v) {
@@ -134,7 +142,20 @@ const NameTable fxBusNames(fxBuses);
 const NameTable effectKindNames(effectKinds);
 const NameTable insertKindNames(insertKinds);
 
+Text lastRefused() {
+    return t_refused;
+}
+
+void forgetRefused() {
+    t_refused = Text();
+}
+
+void noteRefused(Text text) {
+    t_refused = text;
+}
+
 int stoi(Text text) {
+    refused(text);  // cleared again when it converts
     bool negative = false;
     std::size_t p = leadingDigits(text, negative);
     if (p == text.size()) throw std::invalid_argument("invalid stoi argument");
@@ -145,10 +166,12 @@ int stoi(Text text) {
     }
     if (negative) v = -v;
     if (v > INT_MAX || v < INT_MIN) throw std::out_of_range("stoi argument out of range");
+    forgetRefused();
     return int(v);
 }
 
 unsigned long long stoull(Text text) {
+    refused(text);
     bool negative = false;
     std::size_t p = leadingDigits(text, negative);
     if (p == text.size()) throw std::invalid_argument("invalid stoull argument");
@@ -158,10 +181,12 @@ unsigned long long stoull(Text text) {
         if (v > (ULLONG_MAX - digit) / 10) throw std::out_of_range("stoull argument out of range");
         v = v * 10 + digit;
     }
+    forgetRefused();
     return negative ? 0 - v : v;
 }
 
 double stod(Text text) {
+    refused(text);
     std::size_t p = 0;
     while (p < text.size() && isBlank(text[p])) ++p;
     std::string n;
@@ -174,6 +199,7 @@ double stod(Text text) {
     const auto r = std::from_chars(n.data(), n.data() + n.size(), v);
     if (r.ec == std::errc::invalid_argument) throw std::invalid_argument("invalid stod argument");
     if (r.ec == std::errc::result_out_of_range) throw std::out_of_range("stod argument out of range");
+    forgetRefused();
     return v;
 }
 

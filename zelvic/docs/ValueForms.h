@@ -15,6 +15,13 @@ namespace ZV::Doc {
 
 using Text = std::u16string_view;
 
+// The text the last conversion of this thread refused (a view of it, as
+// given), so that a reader can tell which attribute it was; forget() clears it.
+Text lastRefused();
+void forgetRefused();
+// For conversions of other modules: the text given to one about to run.
+void noteRefused(Text text);
+
 // An ordered list of names; the position is the model value.
 class NameTable {
   public:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "mvlib/Text.h"
+#include "mvplug/params/ParamText.h"
 #include "mvplug/wave/Wave.h"
 #include "sys/xml/Xml.h"
 #include "zelvic/docs/ValueForms.h"
@@ -130,8 +131,8 @@ void ZVHandler::endElement(const std::u16string& uri, const std::u16string& loca
     endElementView(uri, localName, qName);
 }
 
-void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view localName, std::u16string_view,
-                                 const MvLib::XML::Attributes& attributes) {
+void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view localName,
+                                 std::u16string_view qName, const MvLib::XML::Attributes& attributes) {
     const int id = elementId(localName);
     const int parent = stack_.empty() ? 0 : stack_.back();
     // One namespace for the whole document, as a rule: copied when it changes.
@@ -142,12 +143,56 @@ void ZVHandler::startElementView(std::u16string_view uri, std::u16string_view lo
             uri_ = uri;
         seenUri_ = uri.data();
     }
-    if (parent == 0) {
-        createdBy = intAttr(attributes.valueOf(uri_, u"created-by"sv));
-        compat = intAttr(attributes.valueOf(uri_, u"compat"sv));
+    askedCount_ = 0;
+    lastAlone_ = false;
+    Doc::forgetRefused();
+    try {
+        if (parent == 0) {
+            createdBy = intAttr(attr(attributes, u"created-by"sv));
+            compat = intAttr(attr(attributes, u"compat"sv));
+        }
+        handleStart(id, parent, uri_, attributes);
+    } catch (const std::logic_error& e) {
+        refuseValue(e, qName);
+    } catch (const MvPlug::Unparsable& e) {
+        refuseValue(e, qName);
     }
-    handleStart(id, parent, uri_, attributes);
     stack_.push_back(id);
+}
+
+const ZVHandler::Asked* ZVHandler::culprit(const std::exception& e) const {
+    // The conversion that refused kept a view of its text: the very attribute's.
+    const Doc::Text refused = Doc::lastRefused();
+    for (std::size_t k = 0; refused.data() && k < askedCount_; ++k)
+        if (askedNow_[k].value.data() == refused.data() && askedNow_[k].value.size() == refused.size())
+            return &askedNow_[k];
+    const std::string what = e.what();
+    for (std::size_t k = 0; k < askedCount_; ++k) {
+        const std::string v = MvLib::toUtf8(askedNow_[k].value);
+        if (what == "Illegal argument : " + v || what == "Illegal value: " + v) return &askedNow_[k];
+    }
+    // A value refused in words of its own was the one asked last, when asked alone.
+    return askedCount_ && lastAlone_ ? &askedNow_[askedCount_ - 1] : nullptr;
+}
+
+void ZVHandler::refuseValue(const std::exception& e, std::u16string_view element) const {
+    const Asked* a = culprit(e);
+    if (!a) throw;
+    const std::string what = e.what(), value = MvLib::toUtf8(a->value);
+    std::string why = what;
+    if (what == "Illegal value" || what == "Illegal value: " + value || what == value ||
+        what == "Illegal argument : " + value)
+        why = "not one of the values it takes";
+    else if (what.starts_with("invalid sto"))
+        why = what.find("stod") != what.npos ? "not a number" : "not a whole number";
+    else if (what.ends_with("argument out of range"))
+        why = "a number out of its range";
+    else if (what.starts_with("Invalid param: "))
+        why = "the unit has no parameter of that name";
+    const std::size_t colon = element.find(u':');
+    const std::string prefix = colon == element.npos ? "" : MvLib::toUtf8(element.substr(0, colon + 1));
+    throw std::invalid_argument("element " + MvLib::toUtf8(element) + ", attribute " + prefix +
+                                MvLib::toUtf8(a->name) + "=\"" + value + "\": " + why);
 }
 
 void ZVHandler::endElementView(std::u16string_view, std::u16string_view, std::u16string_view) {

@@ -135,7 +135,9 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
   protected:
     // An attribute of the element being handled; empty when absent.
     std::u16string_view attr(const MvLib::XML::Attributes& a, std::u16string_view name) const {
-        return a.valueOf(uri_, name);
+        const std::u16string_view v = a.valueOf(uri_, name);
+        noteAsked(name, v, true);
+        return v;
     }
     // The values of a list of names, in its order. A list is asked by one
     // kind of element, whose id keeps what was learnt of its names.
@@ -145,10 +147,30 @@ class ZVHandler : public MvLib::XML::DefaultHandler {
         static_assert(N <= MvLib::XML::AskedNames::kMost);
         std::array<std::u16string_view, N> out;
         a.valuesOf(uri_, names, N, asked_[std::size_t(id)], out.data());
+        for (std::size_t k = 0; k < N; ++k) noteAsked(names[k], out[k], false);
         return out;
     }
 
   private:
+    // The attributes the element's reader asked for, so that a value it
+    // refuses is told with its attribute (the parser's texts outlive the
+    // element's handling).
+    struct Asked {
+        std::u16string_view name, value;
+    };
+    void noteAsked(std::u16string_view name, std::u16string_view value, bool alone) const {
+        if (value.empty()) return;
+        if (askedCount_ < askedNow_.size()) askedNow_[askedCount_++] = {name, value};
+        lastAlone_ = alone;
+    }
+    // The element's attribute that a refusal's text points at, if one does.
+    const Asked* culprit(const std::exception& e) const;
+    // Inside a handler: the refusal again, told with its element, attribute and value.
+    [[noreturn]] void refuseValue(const std::exception& e, std::u16string_view element) const;
+    mutable std::array<Asked, 24> askedNow_{};
+    mutable std::size_t askedCount_ = 0;
+    mutable bool lastAlone_ = false;
+
     std::vector<std::int32_t> stack_;
     std::u16string uri_;
     const char16_t* seenUri_ = nullptr;  // the parser's text last found equal to uri_

@@ -20,6 +20,10 @@ namespace ZV::StateChunk {
 
 // Chunks of this version or later carry the wave-info layout with a tempo.
 constexpr std::uint32_t TempoInfoVersion = 907;
+// The layouts read here are those of version 2.4.1's states, which other
+// builds of this sampler write too: a later writer's may hold what they
+// would misread.
+constexpr std::uint32_t NewestReadVersion = 20401;
 constexpr std::uint32_t OldInfoHead = 32;
 constexpr std::uint32_t InfoHead = 100;
 constexpr std::uint32_t LoopRecord = 24;
@@ -33,6 +37,15 @@ const std::uint8_t* afterText16(const std::uint8_t* begin, const std::uint8_t* e
 
 void writeText16(MvLib::IO::FileWriter& w, std::u16string_view text);
 void writeText8(MvLib::IO::FileWriter& w, std::string_view text);
+
+// A record's name in a refusal: "bank document ('bank')".
+std::string recordName(std::uint32_t id);
+// 20401 as "2.4.1".
+std::string versionText(std::uint32_t version);
+// The next record's header and body; a state that ends inside one is
+// refused with the record's name, where the state ends and where the record
+// would have.
+MvLib::IO::RiffChunk nextRecord(MvLib::IO::ByteReader& r);
 
 // A 40-digit lower-case hex identifier, as the plug-in makes them.
 bool isInstanceId(std::string_view id);

@@ -22,6 +22,7 @@
 #include "mvlib/MappedFile.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
+#include "mvlib/Version.h"
 #include "mvlib/XML.h"
 #include "mvplug/import/ImportBank.h"
 #include "mvplug/wave/Wave.h"
@@ -59,6 +60,49 @@ std::u16string text16(const std::uint8_t* begin, const std::uint8_t* end) {
 std::string text8(const std::uint8_t* begin, const std::uint8_t* end) {
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, std::size_t(end - begin)));
     return std::string(reinterpret_cast<const char*>(begin), std::size_t((zero ? zero : end) - begin));
+}
+
+std::string recordName(std::uint32_t id) {
+    static const struct {
+        const char* id;
+        const char* name;
+    } names[] = {{"vers", "version"},
+                 {"zvid", "instance id"},
+                 {"bimp", "sound bank source"},
+                 {"wref", "wave reference"},
+                 {"wave", "embedded wave"},
+                 {"uist", "view state"},
+                 {"mtrx", "wave matrix document"},
+                 {"prgm", "program document"},
+                 {"perf", "performance document"},
+                 {"bank", "bank document"},
+                 {"icon", "icon"}};
+    std::string tag(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char ch = char((id >> (8 * i)) & 0xFF);
+        tag[std::size_t(i)] = ch >= 0x20 && ch < 0x7F ? ch : '?';
+    }
+    for (const auto& n : names)
+        if (tag == n.id) return std::string(n.name) + " ('" + tag + "')";
+    return "record '" + tag + "'";
+}
+
+std::string versionText(std::uint32_t v) {
+    return std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." + std::to_string(v % 100);
+}
+
+MvLib::IO::RiffChunk nextRecord(MvLib::IO::ByteReader& r) {
+    const std::int64_t at = r.offset(), size = r.size();
+    if (r.remaining() < 8)
+        throw std::runtime_error("Malformed state: it ends inside the header of a record, at byte " +
+                                 std::to_string(size) + " of " + std::to_string(at + 8));
+    const std::uint8_t* h = r.position();
+    const std::uint32_t id = std::uint32_t(h[0] | h[1] << 8 | h[2] << 16 | std::uint32_t(h[3]) << 24);
+    const std::uint32_t body = std::uint32_t(h[4] | h[5] << 8 | h[6] << 16 | std::uint32_t(h[7]) << 24);
+    if (!r.has(8 + std::int64_t(body)))
+        throw std::runtime_error("Malformed state: it ends inside its " + recordName(id) + ", at byte " +
+                                 std::to_string(size) + " of " + std::to_string(at + 8 + std::int64_t(body)));
+    return MvLib::IO::RiffChunk(r);
 }
 
 }  // namespace StateChunk
@@ -165,6 +209,15 @@ class PendingImports final : public BankImporter {
 
     void flush() {
         if (pending_.empty()) return;
+        try {
+            flushPending();
+        } catch (const std::out_of_range&) {
+            // A sound bank's own bounds error is no fault of the state's framing.
+            std::throw_with_nested(std::runtime_error("Could not load " + MvLib::toUtf8(source_)));
+        }
+    }
+
+    void flushPending() {
         Bank imported;
         if (hasSource_) {
             const ZVLoad file(job_, source_);
@@ -583,17 +636,28 @@ struct Reader {
         }
     }
 
-    void read(ByteReader r, Sys::Os::PagesBehind& behind) {
+    // Records our writer puts into every state, and the bank document into
+    // every bank state: a state without one of them was cut short.
+    bool seenZvid = false, seenUist = false, seenBank = false;
+
+    void read(ByteReader r, Sys::Os::PagesBehind& behind, bool program) {
         // Our writer opens every state with its version: bytes without it are
         // not a state of ours, and taking them would empty the sound set.
         {
             ByteReader head = r;
-            if (head.atEnd() || !RiffChunk(head).is("vers"))
+            if (head.remaining() < 4 || std::memcmp(head.position(), "vers", 4) != 0)
                 throw std::runtime_error("Malformed state: it does not begin with a 'vers' chunk");
         }
         const std::uint8_t* at = r.position();
         try {
             readChunks(r, behind, at);
+            const char* lacking = !seenZvid               ? "its instance id ('zvid')"
+                                  : !seenUist             ? "its view state ('uist')"
+                                  : !program && !seenBank ? "its bank document ('bank')"
+                                                          : nullptr;
+            if (lacking)
+                throw std::runtime_error("Malformed state: it ends after " + std::to_string(r.size()) +
+                                         " bytes without " + lacking + ", which every saved state holds");
         } catch (...) {
             // What came before a framing error is read, as it would be in turn.
             try {
@@ -613,21 +677,55 @@ struct Reader {
             // keep theirs until they are read.
             at = r.position();
             if (queued.empty()) behind.upTo(at);
-            const RiffChunk c(r);
+            const RiffChunk c = StateChunk::nextRecord(r);
+            const std::int64_t offset = at - r.begin();
             if (c.is("prgm") && readersAtHand > 1) {
-                queueProgram(c);
+                placed(c, offset, [&] { queueProgram(c); });
                 continue;
             }
             if (!queued.empty()) {
                 readQueued();
                 behind.upTo(at);
             }
+            // Unknown ids are skipped.
+            placed(c, offset, [&] { readRecord(c); });
+        }
+        readQueued();
+        behind.upTo(r.position());
+    }
+
+    // A record's own faults are told with the record and its place.
+    template <typename Read>
+    static void placed(const RiffChunk& c, std::int64_t offset, Read read) {
+        try {
+            read();
+        } catch (const std::out_of_range&) {
+            throw std::runtime_error("Malformed state: its " + StateChunk::recordName(c.id()) + " at byte " +
+                                     std::to_string(offset) + " is too short for what it holds (" +
+                                     std::to_string(c.size()) + " bytes)");
+        } catch (const std::runtime_error& e) {
+            const std::string_view what = e.what();
+            if (!what.starts_with("Malformed ") || what.starts_with("Malformed state")) throw;
+            throw std::runtime_error("Malformed state, in its " + StateChunk::recordName(c.id()) +
+                                     " at byte " + std::to_string(offset) + ": " + std::string(what));
+        }
+    }
+
+    void readRecord(const RiffChunk& c) {
+        {
             ByteReader body = c.body();
             if (c.is("vers")) {
                 version = body.u32le();
+                const auto own = std::max(StateChunk::NewestReadVersion,
+                                          std::uint32_t(MvLib::theVersionInfo().combined()));
+                if (version > own)
+                    throw std::runtime_error(
+                        "Malformed state: it was written by version " + StateChunk::versionText(version) +
+                        ", newer than the newest this sampler reads (" + StateChunk::versionText(own) + ")");
             } else if (c.is("zvid")) {
                 body.require(1);
                 loadedId = StateChunk::text8(c.bodyStart(), c.bodyEnd());
+                seenZvid = true;
             } else if (c.is("bimp")) {
                 body.require(8);
                 imports.setSource(c);
@@ -636,17 +734,16 @@ struct Reader {
             } else if (c.is("wave")) {
                 readWave(c);
             } else if (c.is("mtrx") || c.is("prgm") || c.is("perf") || c.is("bank")) {
+                seenBank = seenBank || c.is("bank");
                 readDocument(c);
             } else if (c.is("icon")) {
                 readIcon(c);
             } else if (c.is("uist")) {
+                seenUist = true;
                 if (EditorObject* e = plugin.editorObject())
                     applyView = e->readViewState(c.bodyStart(), c.bodyEnd());
             }
-            // Unknown ids are skipped.
         }
-        readQueued();
-        behind.upTo(r.position());
     }
 };
 
@@ -700,7 +797,7 @@ bool Zelvic::readChunk(MvLib::IO::ByteReader& range, const std::u16string& hostP
         Sys::Os::PagesBehind behind(range.position(), std::size_t(range.remaining()));
         Reader reader{*this, scratch, job, missing, PendingImports(job, scratch, behind.fromFile()), 0,
                       {},    {},      {},  0,       std::min(allowedCores(), Reader::kMostReaders)};
-        reader.read(range, behind);
+        reader.read(range, behind, program);
         // The parser keeps room for the largest document: it goes before
         // the samples take theirs.
         parsers.reset();

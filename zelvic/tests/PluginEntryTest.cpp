@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -209,18 +210,54 @@ TEST(ZelvicModule, AChunkThatIsNotAStateIsRefusedAndTheSoundSetStays) {
     ASSERT_GT(before.size(), 1000u);
 
     const std::string zvid("zvid\x02\0\0\0ab", 10);
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::string bytes;
-        const char* why;
-    } cases[] = {
+        std::string why;
+    };
+    std::vector<Case> cases = {
         {"zeros", std::string(1000, '\0'), "does not begin with a 'vers' chunk"},
         {"another format", std::string("RIFF\x04\0\0\0WAVE", 12), "does not begin with a 'vers' chunk"},
         {"vers after another chunk", zvid + std::string("vers\x04\0\0\0\x8b\x03\0\0", 12),
          "does not begin with a 'vers' chunk"},
-        {"cut inside vers", std::string("vers\x04\0\0\0\x8b", 9), "Address out of bounds"},
-        {"a state cut short", std::string(state.begin(), state.begin() + 5000), ""},
+        {"cut inside vers", std::string("vers\x04\0\0\0\x8b", 9),
+         "Malformed state: it ends inside its version ('vers'), at byte 9 of 12"},
     };
+    // Cut at each record's end but the last, and inside each record.
+    const std::string whole(state.begin(), state.end());
+    std::vector<std::pair<std::string, std::size_t>> records;  // id, offset
+    for (std::size_t at = 0; at + 8 <= whole.size();) {
+        std::uint32_t size;
+        std::memcpy(&size, whole.data() + at + 4, 4);
+        records.emplace_back(whole.substr(at, 4), at);
+        at += 8 + size + (size & 1);
+    }
+    ASSERT_GE(records.size(), 5u);
+    const char* lacking[] = {"its instance id ('zvid')", "its view state ('uist')",
+                             "its bank document ('bank')"};
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::size_t end = records[i].second;
+        const bool hasZvid = i > 1, hasUist = std::any_of(records.begin(), records.begin() + long(i),
+                                                          [](const auto&r) { return r.first == "uist"; });
+        cases.push_back({"cut before record " + std::to_string(i) + " (" + records[i].first + ")",
+                         whole.substr(0, end),
+                         "it ends after " + std::to_string(end) + " bytes without " +
+                             lacking[!hasZvid   ? 0
+                                     : !hasUist ? 1
+                                                : 2] +
+                             ", which every saved state holds"});
+        cases.push_back({"cut inside record " + std::to_string(i) + " (" + records[i].first + ")",
+                         whole.substr(0, end + 9), "Malformed state: it ends inside "});
+    }
+    // A version newer than this one's; an older one is read (its layouts are known).
+    std::string newer = whole;
+    newer[8] = '\x9f', newer[9] = '\x86', newer[10] = '\x01', newer[11] = 0;  // 99999
+    cases.push_back({"version 99999", newer,
+                     "it was written by version 9.99.99, newer than the newest this sampler reads (2.4.1)"});
+    std::string noUist = whole;
+    for (const auto& r : records)
+        if (r.first == "uist") noUist.replace(r.second, 4, "uisx");
+    cases.push_back({"without its view state", noUist, "without its view state ('uist')"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();

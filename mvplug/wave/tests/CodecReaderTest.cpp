@@ -1,5 +1,6 @@
 #include "WaveFixtures.h"
 #include "mvplug/wave/Wave.h"
+#include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -107,36 +108,36 @@ TEST(FlacReader, DeclaredCountsAndDamage) {
     EXPECT_EQ(loadPath(p).samples, full.samples);
 
     // Total sample count 0 (unknown), or fewer than the stream holds.
-    for (std::uint64_t total : {0ull, 1000ull}) {
+    const std::string failed = "Could not load " + p.string() + " / Could not decode FLAC: ";
+    for (const auto& [total, why] : std::vector<std::pair<std::uint64_t, std::string>>{
+             {0, "the stream info gives no length (0 samples)"},
+             {1000, "the frames hold more than the 1000 samples the stream info gives"}}) {
         Bytes b = good;
         b[21] = std::uint8_t((b[21] & 0xF0) | (total >> 32));
         for (int k = 0; k < 4; ++k) b[22 + k] = std::uint8_t(total >> (24 - 8 * k));
         writeBytes(p, b);
-        EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / Could not decode FLAC") << total;
+        EXPECT_EQ(loadError(p), failed + why) << total;
     }
 
-    // A stream cut short: what was decoded matches, the rest is silence.
+    // A stream cut short is refused: the flac tool calls it an error too.
     const std::size_t audio = flacAudioStart(good);
     for (std::size_t n : {audio, audio + 1, audio + 3000, good.size() / 2, good.size() - 1}) {
         writeBytes(p, Bytes(good.begin(), good.begin() + long(n)));
-        try {
-            Wave w = loadPath(p);
-            ASSERT_EQ(w.frames(), full.frames());
-            std::uint32_t i = w.frames();
-            while (i > 0 && *w.samples.sampleAt(0, i - 1) == 0 && *w.samples.sampleAt(1, i - 1) == 0) --i;
-            for (std::uint32_t k = 0; k < i; ++k)
-                ASSERT_EQ(*w.samples.sampleAt(1, k), *full.samples.sampleAt(1, k));
-            EXPECT_LT(i, full.frames()) << n;
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(errorChain(e), "Could not load " + p.string() + " / Could not decode FLAC") << n;
-        }
+        const std::string error = loadError(p);
+        EXPECT_EQ(error.rfind(failed, 0), 0u) << error;
+        EXPECT_TRUE(error.find(" of the " + std::to_string(full.frames()) +
+                               " samples its stream info gives") != std::string::npos ||
+                    error.find("near byte") != std::string::npos)
+            << n << ": " << error;
     }
     // Damage inside the audio frames is a load failure, never a wave.
     for (std::size_t at : {audio + 10, audio + 2000, good.size() - 5}) {
         Bytes b = good;
         b[at] ^= 0x5A;
         writeBytes(p, b);
-        EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / Could not decode FLAC") << at;
+        const std::string error = loadError(p);
+        EXPECT_EQ(error.rfind(failed, 0), 0u) << error;
+        EXPECT_NE(error.find(" near byte "), std::string::npos) << at << ": " << error;
     }
     // A huge declared length in a few bytes is refused before anything is allocated.
     Bytes tiny(good.begin(), good.begin() + 8 + 34);
@@ -144,7 +145,22 @@ TEST(FlacReader, DeclaredCountsAndDamage) {
     tiny[21] = std::uint8_t(tiny[21] | 0x0F);
     for (int k = 0; k < 4; ++k) tiny[22 + k] = 0xFF;
     writeBytes(p, tiny);
-    EXPECT_EQ(loadError(p), "Could not load " + p.string() + " / Could not decode FLAC");
+    EXPECT_EQ(loadError(p), failed + "the stream info gives 68719476735 samples, more than a wave holds");
+
+    // A length the bytes could hold (8,000 samples a byte, as a silent
+    // stream's frames can) over frames that end far sooner: the reader
+    // allocates by what it decoded, never by the claim, and says so.
+    Bytes claim = good;
+    const std::uint64_t total = std::uint64_t(good.size()) * 8000;
+    claim[21] = std::uint8_t((claim[21] & 0xF0) | (total >> 32));
+    for (int k = 0; k < 4; ++k) claim[22 + k] = std::uint8_t(total >> (24 - 8 * k));
+    writeBytes(p, claim);
+    MvTest::resetLargestAllocation();
+    EXPECT_EQ(loadError(p), failed + "the stream ends after " + std::to_string(full.frames()) + " of the " +
+                                std::to_string(total) + " samples its stream info gives");
+    // The claim's buffer would be 4 bytes a sample of it; the first step's
+    // is 65,536 frames of the two channels, far less.
+    EXPECT_LE(MvTest::largestAllocation(), std::size_t(2 * (65536 + 128) + 64) * 4) << total * 2 * 4;
 }
 
 TEST(OggReader, MatchesOggdec) {

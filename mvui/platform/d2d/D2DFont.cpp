@@ -173,8 +173,9 @@ MvLib::HRESULT DWriteFactory::CreateCustomFontCollection(IDWriteFontCollectionLo
     if (!key || !loader ||
         std::find(collectionLoaders_.begin(), collectionLoaders_.end(), loader) == collectionLoaders_.end())
         return E_INVALIDARG;
-    std::vector<std::uint8_t> k(static_cast<const std::uint8_t*>(key),
-                                static_cast<const std::uint8_t*>(key) + keySize);
+    // The key's bytes as a string: GCC 12 at -O3 reports the comparison of
+    // byte vectors as reading past any object.
+    std::string k(static_cast<const char*>(key), keySize);
     // Adding the same file again would add it to the font set again.
     if (auto it = collections_.find(k); it != collections_.end()) {
         *families = it->second;

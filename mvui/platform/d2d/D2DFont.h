@@ -117,7 +117,7 @@ class DWriteFactory : public MvLib::ComInterfaceBase<MvLib::IUnknown> {
   private:
     std::vector<IDWriteFontFileLoader*> fileLoaders_;
     std::vector<IDWriteFontCollectionLoader*> collectionLoaders_;
-    std::map<std::vector<std::uint8_t>, std::vector<std::string>> collections_;
+    std::map<std::string, std::vector<std::string>> collections_;  // by the key's bytes
 };
 
 // ---- fonts from resources --------------------------------------------------------------

@@ -186,6 +186,82 @@ TEST_F(ToolLimits, BadFilesAreNamedWithTheirReason) {
     }
 }
 
+// An output that is a folder, in a folder that cannot be written, or past
+// the file-size limit: the message names the output and the system's
+// reason, and no temporary stays behind.
+TEST_F(ToolLimits, OutputsThatCannotBeWrittenSayWhy) {
+    MvTest::TempDir d;
+    fs::create_directories(d / "folder.wav");
+    fs::create_directories(d / "closed");
+    fs::create_directories(d / "home");
+    // Another user than the folder's owner, when the tests run as root.
+    fs::permissions(d.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(d / "closed", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                      fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(d / "home", fs::perms::all);
+    const std::string out = d.path().string();
+    const std::vector<Case> folders = {
+        {{"ZV", "render", "--import", "@i.sfz", "--midi", "@ok.mid", "-o", out + "/folder.wav"},
+         1,
+         "zvtool render: Could not create file: " + out + "/folder.wav: Is a directory\n"},
+        {{"ZV", "chunk", "--import", "@i.sfz", "-o", out + "/folder.wav"},
+         1,
+         "Could not create file: " + out + "/folder.wav: Is a directory\n"},
+        {{"ZV", "wave-convert", "@pluck.wav", "-o", out + "/folder.wav"},
+         1,
+         "Could not save pluck as " + out + "/folder.wav: Could not create file: " + out +
+             "/folder.wav: Is a directory\n"},
+        {{"VH", "render", "SO", "--midi", "@ok.mid", "-o", out + "/folder.wav"},
+         1,
+         "vsthost: Could not create file: " + out + "/folder.wav: Is a directory\n"},
+        {{"VH", "chunk", "SO", "-o", out + "/folder.wav"},
+         1,
+         "vsthost: Could not create file: " + out + "/folder.wav: Is a directory\n"},
+    };
+    runCases(folders, dir_->path().string());
+    // The tools as another user (nobody), writing into a folder it may not write.
+    const std::vector<std::string> nobody = {"setpriv",
+                                             "--reuid=65534",
+                                             "--regid=65534",
+                                             "--clear-groups",
+                                             "env",
+                                             "XDG_DATA_HOME=" + out + "/home",
+                                             "XDG_CONFIG_HOME=" + out + "/home"};
+    for (const auto& tool :
+         {std::vector<std::string>{vsthostExe(), "chunk", pluginSo(), "-o"},
+          std::vector<std::string>{vsthostExe(), "render", pluginSo(), "--seconds", "1", "-o"}}) {
+        if (::geteuid() != 0) break;
+        std::vector<std::string> argv = nobody;
+        argv.insert(argv.end(), tool.begin(), tool.end());
+        argv.push_back(out + "/closed/x.bin");
+        const auto r = MvTest::run(argv);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("vsthost: Could not create file: " + out + "/closed/x.bin: Permission denied\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    // Under a file-size limit the write fails in words; the temporary goes.
+    for (const auto& tool :
+         {std::vector<std::string>{vsthostExe(), "render", pluginSo(), "--seconds", "5", "-o"},
+          std::vector<std::string>{ZVTOOL_EXE, "render", "--import", at("i.sfz"), "--midi", at("ok.mid"),
+                                   "--tail", "5", "-o"},
+          std::vector<std::string>{ZVTOOL_EXE, "chunk", "--import", at("i.sfz"), "-o"}}) {
+        std::vector<std::string> argv = {"sh", "-c", "ulimit -f 4 && exec \"$@\"", "sh"};
+        argv.insert(argv.end(), tool.begin(), tool.end());
+        argv.push_back(out + "/limited.bin");
+        SCOPED_TRACE(tool[1]);
+        const auto r = MvTest::run(argv);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Could not write to file: " + out + "/limited.bin: File too large\n"),
+                  std::string::npos)
+            << r.err;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(d.path())) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"closed", "folder.wav", "home"}));
+    }
+}
+
 // Lengths past a day, negative times and indexes the plug-in lacks are
 // refused before anything is written; a WAV cut short is played with a warning.
 TEST_F(ToolLimits, LengthsAndIndexesAreBounded) {

@@ -93,6 +93,12 @@ TEST(VelisaPlugin, ChunksWithoutTheMarksAreRefusedAndTheProgramStays) {
     good[kName] = 'Q';
     ASSERT_TRUE(p->setChunk(good));
     const auto before = p->getChunk();
+    auto header = [](int size, uint8_t marker, uint8_t version) {
+        std::vector<uint8_t> c(static_cast<std::size_t>(size), 0);
+        c[kMarker] = marker;
+        c[marker == 'B' ? kVersion + 3 : kVersion] = version;
+        return c;
+    };
     auto with = [&](int at, std::vector<uint8_t> bytes) {
         auto c = good;
         std::copy(bytes.begin(), bytes.end(), c.begin() + at);
@@ -111,7 +117,16 @@ TEST(VelisaPlugin, ChunksWithoutTheMarksAreRefusedAndTheProgramStays) {
          "Invalid Chunk Version: 33554432"},
         {"a version never written", with(kVersion, {7, 0, 0, 0}), false, "Invalid Chunk Version: 7"},
         {"a preset of zeros", std::vector<uint8_t>(kSize, 0), true, "Invalid Chunk Marker: 0"},
-        {"an old layout of zeros", std::vector<uint8_t>(115192, 0), false, "Invalid Chunk Size"},
+        {"an old layout of zeros", std::vector<uint8_t>(115192, 0), false,
+         "Invalid Chunk Size: 115192 bytes"},
+        // A right header over zero bytes: no program the synthesizer writes lacks a tempo.
+        {"the header over zeros", header(kSize, 'L', 2), false, "Invalid Chunk Tempo: 0 bpm"},
+        {"the header over zeros as a preset", header(kSize, 'L', 2), true, "Invalid Chunk Tempo: 0 bpm"},
+        {"an old layout's header over zeros", header(115192, 'L', 1), false, "Invalid Chunk Tempo: 0 bpm"},
+        {"a big-endian header over zeros", header(kSize, 'B', 2), false, "Invalid Chunk Tempo: 0 bpm"},
+        {"a tempo that is not a number", with(kTempo, {0, 0, 0xc0, 0x7f}), false,
+         "Invalid Chunk Tempo: 0 bpm"},
+        {"a negative tempo", with(kTempo, {0, 0, 0xf0, 0xc2}), false, "Invalid Chunk Tempo: -120 bpm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +138,17 @@ TEST(VelisaPlugin, ChunksWithoutTheMarksAreRefusedAndTheProgramStays) {
         EXPECT_EQ(p->getChunk(), before);
     }
     ::unsetenv("QUORVIN_DEBUG_OUTPUT");
+    // Without the debugger output the refusal still reaches the error stream.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(header(kSize, 'L', 2)));
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[velisa] <ERROR> The state was refused: Invalid Chunk Data: Invalid Chunk Tempo: 0 bpm, where a "
+        "saved program holds one above 0\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(std::vector<uint8_t>(100, 0)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[velisa] <ERROR> The state was refused: Invalid Chunk Size: 100 bytes\n");
 }
 
 TEST(VelisaPlugin, StartUpLogsInOrder) {

@@ -253,7 +253,8 @@ TEST(EffectDocuments, ProgramReaderMakesTheNamedInsertAndSkipsParametersItCannot
             EXPECT_EQ(a->hostIndex, -1);
         }
     }
-    EXPECT_EQ(errorOf([&] { s.programWithInsert("<zv:insert zv:type=\"Wah\"/>"); }), "Illegal value");
+    EXPECT_EQ(errorOf([&] { s.programWithInsert("<zv:insert zv:type=\"Wah\"/>"); }),
+              "element zv:insert, attribute zv:type=\"Wah\": not one of the values it takes");
 }
 
 TEST(EffectDocuments, PerformanceReaderMakesUnitsPerBusAndFailsInTheSystemsWords) {
@@ -288,19 +289,21 @@ TEST(EffectDocuments, PerformanceReaderMakesUnitsPerBusAndFailsInTheSystemsWords
         const char* fx;
         const char* error;
     } failures[] = {
-        {"<zv:fx zv:bus=\"FX1\" zv:type=\"Wah\" zv:output=\"None\"/>", "Illegal value"},
+        {"<zv:fx zv:bus=\"FX1\" zv:type=\"Wah\" zv:output=\"None\"/>",
+         "element zv:fx, attribute zv:type=\"Wah\": not one of the values it takes"},
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"None\"><zv:param zv:name=\"size\" "
          "zv:value=\"1\"/></zv:fx>",
-         "Invalid param: size"},
+         "element zv:param, attribute zv:name=\"size\": the unit has no parameter of that name"},
         // A choice the parameter does not know is no unreadable number: it fails.
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Delay\" zv:output=\"None\"><zv:param zv:name=\"mode\" "
          "zv:value=\"Quad\"/></zv:fx>",
-         "Illegal value"},
+         "element zv:param, attribute zv:value=\"Quad\": not one of the values it takes"},
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"None\" zv:level=\"loud\"/>",
-         "Illegal argument : loud"},
+         "element zv:fx, attribute zv:level=\"loud\": not one of the values it takes"},
         {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"None\" zv:wet=\"most\"/>",
-         "Illegal argument : most"},
-        {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"M 1+2\"/>", "Illegal argument : M 1+2"},
+         "element zv:fx, attribute zv:wet=\"most\": not one of the values it takes"},
+        {"<zv:fx zv:bus=\"FX1\" zv:type=\"Reverb\" zv:output=\"M 1+2\"/>",
+         "element zv:fx, attribute zv:output=\"M 1+2\": not one of the values it takes"},
     };
     for (const auto& f : failures) EXPECT_EQ(errorOf([&] { s.performanceWithFx(f.fx); }), f.error) << f.fx;
 }
@@ -323,7 +326,7 @@ TEST(EffectDocuments, AFailedDocumentLeavesEarlierUnitsAsTheyWere) {
                       "<zv:param zv:name=\"roomsize\" zv:value=\"0.75\"/><zv:param zv:name=\"x\" "
                       "zv:value=\"1\"/></zv:fx>");
               }),
-              "Invalid param: x");
+              "element zv:param, attribute zv:name=\"x\": the unit has no parameter of that name");
     EXPECT_NE(errorOf([&] {
                   s.programWithInsert(
                       "<zv:insert zv:type=\"Saturation\"><zv:param zv:name=\"threshold\" "

@@ -98,9 +98,10 @@ TEST(BankReader, SettingsOutputsAndAutomation) {
 
     StateLoad bad;
     EXPECT_NE(errorOf([&] { bad.bankDoc("", "<zv:midi/>"); }).find("Illegal value"), std::string::npos);
-    EXPECT_NE(
-        errorOf([&] { bad.bankDoc("", "<zv:automation zv:param=\"Param 999\"/>"); }).find("Illegal value"),
-        std::string::npos);
+    EXPECT_NE(errorOf([&] {
+                  bad.bankDoc("", "<zv:automation zv:param=\"Param 999\"/>");
+              }).find("attribute zv:param=\"Param 999\": not one of the values it takes"),
+              std::string::npos);
     EXPECT_NE(errorOf([&] {
                   bad.bankDoc("", "<zv:program zv:path=\"1\"/>");
               }).find("Program reference out of range: 1"),
@@ -194,11 +195,11 @@ TEST(PerformanceReader, SlotsAndSends) {
 
     EXPECT_NE(errorOf([&] {
                   s.perfDoc("<zv:slot zv:program=\"0\" zv:channel=\"1\" zv:mute=\"true\"/>");
-              }).find("invalid stoi argument"),
+              }).find("element zv:slot, attribute zv:mute=\"true\": not a whole number"),
               std::string::npos);
     EXPECT_NE(errorOf([&] {
                   s.perfDoc("<zv:fx zv:bus=\"FX7\" zv:type=\"Reverb\" zv:output=\"None\"/>");
-              }).find("Illegal value"),
+              }).find("element zv:fx, attribute zv:bus=\"FX7\": not one of the values it takes"),
               std::string::npos);
     EXPECT_NE(errorOf([&] {
                   s.perfDoc("<zv:slot zv:program=\"4\" zv:channel=\"1\"/>");

@@ -440,9 +440,12 @@ TEST(Loading, BadDocumentsFailInTheSystemsWordsAndKeepWhatWasLoaded) {
         {good.substr(0, good.size() / 2), "Could not read XML data"},
         {replaced(u"<zv:aeg", u"<zv:bogus"), "Could not read XML data"},
         {u"<?xml version=\"1.0\"?><!DOCTYPE x SYSTEM \"/etc/passwd\"><x/>", "Could not read XML data"},
-        {replaced(u"zv:tuning=\"Normal\"", u"zv:tuning=\"normal\""), "Illegal value"},
-        {replaced(u"zv:amp=\"0.50\"", u"zv:amp=\"abc\""), "Illegal argument : abc"},
-        {replaced(u"zv:created-by=\"", u"zv:created-by=\"abc"), "invalid stoi argument"},
+        {replaced(u"zv:tuning=\"Normal\"", u"zv:tuning=\"normal\""),
+         "element zv:group, attribute zv:tuning=\"normal\": not one of the values it takes"},
+        {replaced(u"zv:amp=\"0.50\"", u"zv:amp=\"abc\""),
+         "attribute zv:amp=\"abc\": not one of the values it takes"},
+        {replaced(u"zv:created-by=\"", u"zv:created-by=\"abc"),
+         "element zv:program, attribute zv:created-by=\"abc"},
         {replaced(u"zv:wave=\"1\"", u"zv:wave=\"7\""), "No such wave: 7"},
     };
     for (const auto& c : cases) {
@@ -510,13 +513,13 @@ TEST(Loading, LegacyRules) {
     EXPECT_FLOAT_EQ(now->filter.res, 0.2f);
     EXPECT_NE(errorOf([&] {
                   group("zv:compat=\"2400\"", "zv:polymode=\"Poly\"", filter + mod);
-              }).find("Illegal value"),
+              }).find("element zv:entry, attribute zv:destination=\"Amp\": not one of the values it takes"),
               std::string::npos);
     EXPECT_NE(errorOf([&] {
                   group("zv:compat=\"2400\"", "zv:polymode=\"Legato/P\"",
                         "<zv:seq1 zv:rate=\"1/4\" zv:sync=\"Tempo\" zv:length=\"0\"/>" + filter +
                             "<zv:modulation/>");
-              }).find("Illegal argument : Tempo"),
+              }).find("element zv:seq1, attribute zv:sync=\"Tempo\": not one of the values it takes"),
               std::string::npos);
 
     // Timing attributes: the older sync words, the trigger, the rate by the mode.
@@ -558,7 +561,7 @@ TEST(Loading, LegacyRules) {
                   group(current, "zv:polymode=\"Poly\"",
                         "<zv:seq1 zv:rate=\"1/4\" zv:sync=\"Key\" zv:mode=\"Normal\" zv:length=\"0\"/>" +
                             filter + "<zv:modulation/>");
-              }).find("Illegal argument : 1/4"),
+              }).find("attribute zv:rate=\"1/4\": not one of the values it takes"),
               std::string::npos);
 }
 

@@ -49,8 +49,9 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
         {"non-LIST chunk", "sf2.build(" + std::string(kOneSample) + ") + b'JUNK' + bytes(8)", true,
          "Invalid format (missing 'LIST')"},
         {"ends in a header", "sf2.build(" + std::string(kOneSample) + ") + b'LIST'", true,
-         "range:Address out of bounds"},
-        {"ends in the file header", "b'RIFF' + bytes(3)", true, "range:Address out of bounds"},
+         "range:the file ends inside the header of a 'LIST' chunk, 4 bytes after its start"},
+        {"ends in the file header", "b'RIFF' + bytes(3)", true,
+         "range:the file ends inside its RIFF header, 7 bytes after its start"},
         {"odd last list without its pad",
          "b'RIFF' + bytes(4) + b'sfbk' + b'LIST' + (5).to_bytes(4, 'little') + b'INFOx'", true,
          "Invalid soundfont (missing chunks)"},
@@ -63,16 +64,16 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
         {"no imod", std::string(kOneSample) + ", skip=('imod',)", false,
          "Invalid Soundfont (missing chunks)"},
         {"shdr of 45 bytes", std::string(kOneSample) + ", sizes={'shdr': 45}", false,
-         "range:Address out of bounds"},
+         "the 'shdr' chunk holds 45 bytes, less than one record of 46"},
         {"LIST size below 4",
          "b'RIFF' + bytes(4) + b'sfbk' + b'LIST' + (2).to_bytes(4, 'little') + b'INFO' + bytes(8)", true,
-         "range:Address out of bounds"},
+         "the 'LIST' chunk is 2 bytes, too short for its type"},
         {"LIST past the end",
          "sf2.build(" + std::string(kOneSample) + ") + b'LIST' + (1000).to_bytes(4,'little') + b'INFO'", true,
-         "range:Address out of bounds"},
+         "range:the 'INFO' list's 1000 bytes run past the end of the file at byte 586"},
         {"sub-chunk past the list",
          std::string(kOneSample) + ", extra_pdta=b'junk' + (99).to_bytes(4,'little')", false,
-         "range:Address out of bounds"},
+         "range:the 'junk' chunk's 99 bytes run past the 'pdta' list"},
     };
     MvTest::TempDir dir;
     for (const auto& c : cases) {
@@ -94,7 +95,8 @@ TEST(SoundFontReader, RefusesBrokenFilesInItsOwnWords) {
     }
     MvTest::writeFile(dir / "short.sf2", std::string("RIFF\0\0\0", 7));
     EXPECT_EQ(openError(dir / "short.sf2"),
-              "range:Address out of bounds in " + (dir / "short.sf2").string() + " at byte 0");
+              "range:the file ends inside its RIFF header, 7 bytes after its start in " +
+                  (dir / "short.sf2").string() + " at byte 0");
     EXPECT_EQ(openError(dir / "missing.sf2"), "Cannot open file: " + (dir / "missing.sf2").string() + ": No such file");
     // Neither a folder nor an empty file is read as a SoundFont cut short.
     std::filesystem::create_directory(dir / "folder.sf2");

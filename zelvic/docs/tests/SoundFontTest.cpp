@@ -158,7 +158,10 @@ TEST(SoundFontPreset, PresetWithoutZonesLastFails) {
     Loaded l(dir / "e.sf2");
     EXPECT_EQ(l.preset(0).groups().size(), 1u);
     const std::string err = errorOf([&] { l.preset(1); });
-    EXPECT_EQ(err, "Could not load " + (dir / "e.sf2").string() + "#Empty <- Index out of range");
+    EXPECT_EQ(err,
+              "Could not load " + (dir / "e.sf2").string() +
+                  "#Empty <- record 1 of the 'phdr' table (of 3) gives records 1 to 1 of the 'pbag' table, "
+                  "which holds 2 with its terminal record");
     EXPECT_EQ(l.bank.programs().size(), 1u);
 }
 

@@ -212,7 +212,7 @@ TEST(ValueForms, Enumerations) {
     EXPECT_EQ(Doc::programChangeModeNames.find(std::u16string_view(u"Off\0", 4)), -1);
     EXPECT_EQ(Doc::programChangeModeNames.find(u""), -1);
     EXPECT_EQ(errorOf([] { Doc::filterTypeNames.guarded(u"Lowpass"); }), "Illegal argument : Lowpass");
-    EXPECT_EQ(errorOf([] { Doc::tuningNames.direct(u"normal"); }), "Illegal value");
+    EXPECT_EQ(errorOf([] { Doc::tuningNames.direct(u"normal"); }), "Illegal value: normal");
     EXPECT_THROW(Doc::tuningNames.direct(u""), std::invalid_argument);
     EXPECT_THROW(Doc::syncTypeNames.guarded(u"Tempo"), MvPlug::Unparsable);
 }

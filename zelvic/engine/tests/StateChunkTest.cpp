@@ -376,9 +376,13 @@ TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
         Bytes bytes;
         std::string error;
     } cases[] = {
-        {"header cut", Bytes(good.begin(), good.begin() + 6), "Address out of bounds"},
-        {"body cut", Bytes(good.begin(), good.begin() + long(good.size()) - 40), "Address out of bounds"},
-        {"size past the end", Build().chunk("vers", vers, 0x7FFFFFF0).b, "Address out of bounds"},
+        {"header cut", Bytes(good.begin(), good.begin() + 6),
+         "it ends inside the header of a record, at byte 6 of 8"},
+        {"body cut", Bytes(good.begin(), good.begin() + long(good.size()) - 40),
+         "it ends inside its bank document ('bank'), at byte " + std::to_string(good.size() - 40) + " of " +
+             std::to_string(good.size())},
+        {"size past the end", Build().chunk("vers", vers, 0x7FFFFFF0).b,
+         "it ends inside its version ('vers'), at byte 12 of"},
         {"vers too short",
          Build()
              .chunk("vers",
@@ -386,10 +390,10 @@ TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
                         c.raw({1, 2});
                     })
              .b,
-         "Address out of bounds"},
+         "its version ('vers') at byte 0 is too short for what it holds (2 bytes)"},
         {"wref without data",
          Build().chunk("vers", vers).chunk("wref", [&](Build& c) { c.chunk("winf", winf(0, 0)); }).b,
-         "Address out of bounds"},
+         "its wave reference ('wref') at byte 12 is too short"},
         {"wref unknown data",
          Build()
              .chunk("vers", vers)
@@ -437,7 +441,10 @@ TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
              .b,
          "Malformed path"},
         {"wave without wfip",
-         Build().chunk("vers", vers).chunk("wave", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"a"); }); }).b,
+         Build()
+             .chunk("vers", vers)
+             .chunk("wave", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"a"); }); })
+             .b,
          "Malformed 'wave' chunk"},
         {"wfip path unterminated",
          Build()
@@ -447,22 +454,26 @@ TEST_F(StateChunkTest, BrokenChunksFailAndLeaveTheSoundSetAlone) {
              .b,
          "Malformed path info"},
         {"document path unterminated",
-         Build().chunk("vers", vers).chunk("prgm", [](Build& c) { c.zeros(16).text16(u"abc", false); }).b, "Malformed path info"},
+         Build().chunk("vers", vers).chunk("prgm", [](Build& c) { c.zeros(16).text16(u"abc", false); }).b,
+         "Malformed path info"},
         {"document too short", Build().chunk("vers", vers).chunk("perf", [](Build& c) { c.zeros(10); }).b,
-         "Address out of bounds"},
-        {"document without text", Build().chunk("vers", vers).chunk("mtrx", [](Build& c) { c.zeros(16).text16(u"m"); }).b,
-         "Address out of bounds"},
+         "its performance document ('perf') at byte 12 is too short"},
+        {"document without text",
+         Build().chunk("vers", vers).chunk("mtrx", [](Build& c) { c.zeros(16).text16(u"m"); }).b,
+         "its wave matrix document ('mtrx') at byte 12 is too short"},
         {"icon path unterminated",
          Build()
              .chunk("vers", vers)
              .chunk("icon", [](Build& c) { c.chunk("path", [](Build& d) { d.text16(u"x.png", false); }); })
              .b,
          "Malformed path"},
-        {"bimp too short", Build().chunk("vers", vers).chunk("bimp", [](Build& c) { c.zeros(6); }).b, "Address out of bounds"},
+        {"bimp too short", Build().chunk("vers", vers).chunk("bimp", [](Build& c) { c.zeros(6); }).b,
+         "its sound bank source ('bimp') at byte 12 is too short"},
         {"no vers", Build().chunk("wave", [](Build& c) { c.zeros(4); }).chunk("vers", vers).b,
          "does not begin with a 'vers' chunk"},
         {"zeros", Bytes(1000, 0), "does not begin with a 'vers' chunk"},
-        {"stray byte", Bytes{good.begin(), good.end()}, "Address out of bounds"},
+        {"stray byte", Bytes{good.begin(), good.end()},
+         "it ends inside the header of a record, at byte " + std::to_string(good.size() + 1)},
     };
     cases[std::size(cases) - 1].bytes.push_back(0);
     for (const auto& c : cases) {
@@ -484,12 +495,20 @@ TEST_F(StateChunkTest, UnknownIdsOnlyGiveAnEmptySoundSet) {
     // After the version: without it the bytes are no state of ours (above).
     const Bytes junk = Build()
                            .chunk("vers", [](Build& c) { c.u32(20401); })
+                           .chunk("zvid",
+                                  [](Build& c) {
+                                      c.raw({'x', 0});
+                                  })
                            .chunk("abcd", [](Build& c) { c.zeros(3); })
                            .chunk("uist", [](Build&) {})
                            .b;
     EXPECT_TRUE(load(*z, junk, true));
     EXPECT_EQ(z->waves().size(), 1u);
-    EXPECT_TRUE(load(*z, junk));
+    // A bank state holds the bank's document, here that of an empty bank.
+    EngineTest::Plugin empty;
+    Bytes state = save(*empty);
+    state.insert(state.begin() + 12, junk.begin() + 12 + 10, junk.begin() + 12 + 10 + 12);
+    EXPECT_TRUE(load(*z, state)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
     EXPECT_TRUE(z->waves().empty());
 }
 
@@ -498,6 +517,7 @@ TEST_F(StateChunkTest, OldWaveInfoLoadsWithoutTempo) {
     MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", file.string(), "synth", "0.05", "sine", "220"});
     const Bytes chunk = Build()
                             .chunk("vers", [](Build& c) { c.u32(906); })
+                            .chunk("zvid", [](Build& c) { c.raw({0}); })
                             .chunk("wref",
                                    [&](Build& c) {
                                        c.chunk("winf", [](Build& d) {
@@ -506,9 +526,10 @@ TEST_F(StateChunkTest, OldWaveInfoLoadsWithoutTempo) {
                                             d.raw({'A', 0}).zeros(10);
                                         }).chunk("path", [&](Build& d) { d.text16(u(file)); });
                                    })
+                            .chunk("uist", [](Build&) {})
                             .b;
     EngineTest::Plugin z;
-    ASSERT_TRUE(load(*z, chunk)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
+    ASSERT_TRUE(load(*z, chunk, true)) << (reported().empty() ? "" : MvLib::toUtf8(reported()[0]));
     ASSERT_EQ(z->waves().size(), 1u);
     const MvPlug::Wave& w = *z->waves()[0];
     EXPECT_EQ(w.rootKey, 62);
@@ -591,11 +612,11 @@ TEST_F(StateChunkTest, SoundFontSamplesAreReferencedAndImportedAgain) {
     EXPECT_EQ(describe(*b), before);
     EXPECT_EQ(save(*b), chunk);
 
-    // A chunk that ends with its waves still imports them.
+    // A program state that ends with its waves and its view still imports them.
     const std::string uist = "uist";
     EngineTest::Plugin d;
-    ASSERT_TRUE(
-        load(*d, Bytes(chunk.begin(), std::search(chunk.begin(), chunk.end(), uist.begin(), uist.end()))));
+    const auto view = std::search(chunk.begin(), chunk.end(), uist.begin(), uist.end());
+    ASSERT_TRUE(load(*d, Bytes(chunk.begin(), view + 8), true));
     ASSERT_EQ(d->waves().size(), 2u);
     EXPECT_TRUE(d->waves()[1]->samples == b->waves()[1]->samples);
 
@@ -783,7 +804,9 @@ TEST_F(StateChunkTest, ProgramDocumentsReadAsInTheChunksOrder) {
                   "Could not read XML data 44:81 in Q.zvprog; attribute "
                   "'{http://schemas.zelvic.example/2.0/program}bogus' is not declared for element 'split'");
         EXPECT_EQ(MvLib::toUtf8(reported()[1]),
-                  "Could not read XML data 44:67 in R.zvprog; invalid stoi argument");
+                  "Could not read XML data 44:67 in R.zvprog; element zv:split, attribute zv:loop=\"x\": not "
+                  "a whole "
+                  "number");
         EXPECT_EQ(MvLib::toUtf8(reported()[2]), "Could not read XML data 44:68 in S.zvprog; No such wave: 7");
         EXPECT_EQ(&splitOf(*b, u"P").wave(), b->waves()[0].get());
         EXPECT_EQ(b->currentPerformance->name, u"Perf");
@@ -868,7 +891,11 @@ TEST_F(StateChunkTest, RestoreFillsSamplesBesideTheDocuments) {
         SCOPED_TRACE(end - state.begin());
         EXPECT_FALSE(load(*b, Bytes(state.begin(), end)));
         ASSERT_EQ(reported().size(), 1u);
-        EXPECT_EQ(MvLib::toUtf8(reported()[0]), "Address out of bounds");
+        EXPECT_NE(MvLib::toUtf8(reported()[0])
+                      .find(end == state.end() - 40 ? "it ends inside its bank document"
+                                                    : "it ends inside its program document"),
+                  std::string::npos)
+            << MvLib::toUtf8(reported()[0]);
         EXPECT_EQ(describe(*b), describe(*a));
         sameSamples(*b);
     }
@@ -1006,7 +1033,8 @@ TEST_F(StateChunkTest, AMappedStateLeavesMemoryAsItIsRead) {
         ASSERT_NE(m, MAP_FAILED);
         const auto* bytes = static_cast<const std::uint8_t*>(m);
         const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        for (std::size_t i = 0; i < size; i += page) (void)*static_cast<const volatile std::uint8_t*>(bytes + i);
+        for (std::size_t i = 0; i < size; i += page)
+            (void)*static_cast<const volatile std::uint8_t*>(bytes + i);
         ASSERT_EQ(MvTest::presentPages(bytes, size), (size + page - 1) / page);
         reported().clear();
         MvLib::IO::ByteReader r(bytes, size);
@@ -1020,14 +1048,16 @@ TEST_F(StateChunkTest, AMappedStateLeavesMemoryAsItIsRead) {
         EXPECT_EQ(describe(*b), describe(*a));
         ASSERT_EQ(b->waves().size(), a->waves().size());
         for (std::size_t i = 0; i < b->waves().size(); ++i)
-            ASSERT_TRUE(b->waves()[i]->samples == a->waves()[i]->samples) << MvLib::toUtf8(b->waves()[i]->name);
+            ASSERT_TRUE(b->waves()[i]->samples == a->waves()[i]->samples)
+                << MvLib::toUtf8(b->waves()[i]->name);
     }
 }
 
 // The process's threads, by id.
 std::set<std::string> threadIds() {
     std::set<std::string> ids;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(e.path().filename());
     return ids;
 }
 
@@ -1213,7 +1243,8 @@ TEST_F(StateChunkTest, SnapshotInStepsStartsAgainWhenTheListsChange) {
         for (int i = 0; i < Count; ++i) {
             auto p = MvLib::makeRef<ZV::Performance>(MvLib::format(u"S%d", i));
             for (int c = 0; c < 16; ++c)
-                p->addSlot(MvLib::makeRef<ZV::ProgramSlot>(std::uint8_t(c), s.program.get(), std::uint8_t(0)).get());
+                p->addSlot(
+                    MvLib::makeRef<ZV::ProgramSlot>(std::uint8_t(c), s.program.get(), std::uint8_t(0)).get());
             a->addPerformance(p.get());
         }
     }

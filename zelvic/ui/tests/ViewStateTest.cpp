@@ -382,7 +382,7 @@ TEST_F(ViewStateTest, UnknownTagsComeBackByteForByteAndNoUistChangesNothing) {
     // The negative tag is written first.
     EXPECT_EQ(again.substr(0, 8), sub(int32_t(0xF0000000u), {}));
 
-    // A state without "uist" leaves the store as it is.
+    // A state without "uist" is no whole state: it is refused, and the store stays as it is.
     ui->close();
     const MvUi::ViewState before = ui->viewState;
     std::string without;
@@ -396,7 +396,7 @@ TEST_F(ViewStateTest, UnknownTagsComeBackByteForByteAndNoUistChangesNothing) {
             at += whole;
         }
     }
-    ASSERT_TRUE(load(z(), without));
+    ASSERT_FALSE(load(z(), without));
     EXPECT_EQ(ui->viewState.values, before.values);
     EXPECT_EQ(ui->viewState.records, before.records);
 }

@@ -146,8 +146,11 @@ void SampleEditor::addRecordedWave() {
             else if (programSelected())
                 base = editor_.currentProgram->name;
         }
-        if (wave->rootKey != MvPlug::kNoNote)
-            base += u" " + MvPlug::noteName(std::clamp<int>(wave->rootKey, 0, 127), s.octaveOffset);
+        if (wave->rootKey != MvPlug::kNoNote) {
+            // Two appends: GCC 12 at -O3 takes u" " + string for an overlapping copy.
+            base += u' ';
+            base += MvPlug::noteName(std::clamp<int>(wave->rootKey, 0, 127), s.octaveOffset);
+        }
         const auto& waves = editor_.engine().waves();
         wave->name = makeUniqueName(base, waves.begin(), waves.end());
         wave->syncPathToName();

@@ -63,7 +63,9 @@ SlotEditor::IconMenu::IconMenu(PluginUi& ui)
                 MvLib::SharedRef<MvUi::MenuItem>::adopt(new MvUi::MenuItem(name, nullptr, tag, picture.get()))
                     .get());
             (void)entry;
-            builtIn_[u"#" + std::u16string(name)] = picture;
+            std::u16string key(u"#");  // appended: GCC 12 at -O3 takes u"#" + string for an overlap
+            key += name;
+            builtIn_[key] = picture;
         } catch (const std::exception& e) {
             report(MvLib::fromUtf8(e.what()));
         }
