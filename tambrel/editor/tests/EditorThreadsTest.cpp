@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -125,7 +126,10 @@ TEST_F(TambrelEditorThreads, AutomationProgramsAndSavesBesideAnEditorThatOpensId
             for (int i = 0; i < 64; ++i) l[std::size_t(i)] = r[std::size_t(i)] = 0.3f * float(i % 8 - 4);
             t->processReplacing(io, io, 64);
             blocks.fetch_add(1);
-            std::this_thread::yield();
+            // A host's audio thread waits for the next period between blocks;
+            // a loop that takes the instance lock again at once starves the
+            // editor under a slow (sanitized) build.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
     std::thread host([&] {

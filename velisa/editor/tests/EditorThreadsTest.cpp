@@ -111,7 +111,10 @@ TEST_F(EditorThreads, AutomationProgramsAndSavesBesideAnEditorThatOpensIdlesIsCl
             synth->processEvents(midi.list());
             synth->processReplacing(nullptr, outs, 64);
             blocks.fetch_add(1);
-            std::this_thread::yield();
+            // A host's audio thread waits for the next period between blocks;
+            // a loop that takes the instance lock again at once starves the
+            // editor under a slow (sanitized) build.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
     std::thread host([&] {
