@@ -520,7 +520,9 @@ AudioPlugin::AudioLock::AudioLock(AudioPlugin& p) : lock_(p.mainMutex_, std::def
         bool got = false;
         if (p.shortHolds_.load(std::memory_order_acquire) > 0) {
             p.audioWaiting_.store(true, std::memory_order_release);
+            const int64_t waitStart = steadyNs();
             got = p.mainMutex_.lockWithin(wait);
+            LockTrace::audioWaited(steadyNs() - waitStart);
             p.audioWaiting_.store(false, std::memory_order_release);
         }
         if (got) {

@@ -302,7 +302,10 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
     while (pos < frames) {
         const int segmentStart = pos;
         int segmentEnd = frames;
-        if (pendingProgram_ >= 0) selectPerformanceInBlock(pendingProgram_);
+        if (pendingProgram_ >= 0) {
+            selectPerformanceInBlock(pendingProgram_);
+            pendingProgram_ = -1;
+        }
         Performance& perf = *currentPerformance;
         for (int k = 0; k < 6; ++k)
             if (perf.effects[std::size_t(k)]) {
@@ -344,7 +347,8 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
     for (SampleListener* l : sampleListeners_) l->processBlock(*this, inputs, outs, frames);
 }
 
-// ---- Voices behind the events ------------------------------------------------------------------------------
+// ---- Voices behind the events
+// ------------------------------------------------------------------------------
 
 void Zelvic::advanceTo(int to) {
     const int frames = to - pieceFrame_;
@@ -454,8 +458,9 @@ bool Zelvic::slotsStandAlone(int c) const {
         const Program* p = s->program();
         if (!p) continue;
         for (const auto& g : p->groups())
-            if (g->polyMode != Poly || g->chokeGroup != 0 || g->playMode == PlayToggle || partnered(g->lfo1) ||
-                partnered(g->lfo2) || partnered(g->seq1) || partnered(g->seq2) || partnered(g->seq3))
+            if (g->polyMode != Poly || g->chokeGroup != 0 || g->playMode == PlayToggle ||
+                partnered(g->lfo1) || partnered(g->lfo2) || partnered(g->seq1) || partnered(g->seq2) ||
+                partnered(g->seq3))
                 return false;
     }
     return true;

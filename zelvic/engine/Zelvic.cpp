@@ -1,12 +1,14 @@
 #include "zelvic/engine/Zelvic.h"
 
 #include <malloc.h>
+#include <semaphore.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 
 #include "mvlib/Library.h"
 #include "mvlib/Logger.h"
@@ -27,6 +29,45 @@
 #include "zelvic/engine/SlotParameter.h"
 
 namespace ZV {
+
+// Woken by a post, which the audio thread may make (no allocation, no lock),
+// it runs the preparations asked for with the engine mutex free.
+class Zelvic::Preparer {
+  public:
+    explicit Preparer(Zelvic& z) {
+        sem_init(&wake_, 0, 0);
+        thread_ = std::thread([this, &z] {
+            while (true) {
+                while (sem_wait(&wake_) != 0) {
+                }
+                if (stop_.load(std::memory_order_acquire)) return;
+                const std::lock_guard running(running_);
+                z.runPreparations();
+            }
+        });
+    }
+    ~Preparer() {
+        stop_.store(true, std::memory_order_release);
+        sem_post(&wake_);
+        thread_.join();
+        sem_destroy(&wake_);
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+    void post() { sem_post(&wake_); }
+    // Returns once what was asked for is done, doing it here if the thread
+    // has not begun it.
+    void finish(Zelvic& z) {
+        const std::lock_guard running(running_);
+        z.runPreparations();
+    }
+
+  private:
+    std::mutex running_;
+    sem_t wake_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Where no install record names a folder, the plug-in's own folder is its
 // install folder: a copy dropped into a host's folder finds its files.
@@ -57,6 +98,7 @@ Zelvic::Zelvic()
     marks_.reserve(EventReserve + 2);
     outputs = settings_.outputs;
     publishOutputBuses();
+    preparer_ = std::make_unique<Preparer>(*this);
     newBank();
     reconfigure();
     peaksContext_ = makePeaksContext(*this);
@@ -65,6 +107,7 @@ Zelvic::Zelvic()
 }
 
 Zelvic::~Zelvic() {
+    preparer_.reset();
     // The editor's undo steps may hold the last references to items.
     editorObject_.reset();
     finishReleases();
@@ -594,18 +637,17 @@ bool Zelvic::isDefaultProgramList() const {
 void Zelvic::setCurrentPerformance(Performance* p) {
     rebuildAssignableParameters(*p);
     if (p == currentPerformance) return;
-    // The units of a performance that a program change can reach are
-    // prepared already; one that is not listed may still need it.
-    prepareSendEffects(*p);
+    // Units are never prepared under the mutex: a caller that holds it gets
+    // them prepared by the preparer (they play dry until then).
+    const bool held = Lock::heldByThisThread();
+    if (!held) prepareSendEffects(*p);
     {
         ShortLock lock(*this, ShortLock::AtOnce{});
         switchPerformance(p, tableOf(p));
     }
-    // The one left is kept ready only where a program change can reach it.
-    // A caller that holds the mutex prepares after letting go of it, so that
-    // a bank's units are never prepared under it.
-    if (Lock::heldByThisThread())
-        preparePending_.store(true, std::memory_order_relaxed);
+    // The old one's units are given up.
+    if (held)
+        requestPreparation();
     else
         preparePerformances();
 }
@@ -622,13 +664,33 @@ void Zelvic::selectPerformanceInBlock(int i) {
     if (i < 0 || std::size_t(i) >= performances().size()) return;
     Performance* p = performances()[std::size_t(i)].get();
     if (p == currentPerformance) return;
-    ParameterTable* table = tableOf(p);
-    // A list changed without preparePerformances: the switch happens all the
-    // same, on the base's parameters and with the units not prepared played
-    // dry, until the host's next idle call makes the performance ready.
-    if (!table || !effectsPrepared(*p)) preparePending_.store(true, std::memory_order_relaxed);
-    switchPerformance(p, table);
+    // The notes after the change are meant for the new performance: it
+    // sounds at once. What it lacks is made on the preparer within
+    // milliseconds: its units play dry until then, and without a table (a
+    // list changed without preparePerformances) the host's parameters bind
+    // nothing of it until then. The old performance's units are given up.
+    switchPerformance(p, tableOf(p));
+    requestPreparation();
     touchEditor();
+}
+
+void Zelvic::requestPreparation() {
+    preparePending_.store(true, std::memory_order_release);
+    if (preparer_) preparer_->post();
+}
+
+void Zelvic::finishPreparations() {
+    if (preparer_) preparer_->finish(*this);
+}
+
+void Zelvic::runPreparations() {
+    while (preparePending_.exchange(false, std::memory_order_acq_rel)) {
+        preparePerformances();
+        // Asked again at once: a unit another thread holds claimed. Its
+        // preparation ends within milliseconds.
+        if (preparePending_.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Zelvic::editIdle() {
@@ -663,7 +725,8 @@ bool Zelvic::effectsPrepared(const Performance& p) const {
 
 void Zelvic::markPrepared(FX::Effect& unit) {
     auto it = std::lower_bound(preparedUnits_.begin(), preparedUnits_.end(), &unit, unitBefore);
-    if (it == preparedUnits_.end() || it->get() != &unit) preparedUnits_.insert(it, MvLib::SharedRef<FX::Effect>(&unit));
+    if (it == preparedUnits_.end() || it->get() != &unit)
+        preparedUnits_.insert(it, MvLib::SharedRef<FX::Effect>(&unit));
 }
 
 void Zelvic::prepareSendEffect(FX::Effect& unit) {
@@ -688,8 +751,8 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
                 if (!u || effectPrepared(u.get())) continue;
                 if (unitClaimed(u.get())) {
                     // Another thread's preparation or release: this one may
-                    // find it given up, so the next idle call looks again.
-                    preparePending_.store(true, std::memory_order_relaxed);
+                    // find it given up, so the preparer looks again.
+                    requestPreparation();
                     continue;
                 }
                 if (std::find(mine.begin(), mine.end(), u) != mine.end()) continue;
@@ -708,7 +771,7 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         }
         if (current) return;
     }
-    preparePending_.store(true, std::memory_order_relaxed);
+    requestPreparation();
 }
 
 std::vector<Performance*> Zelvic::reachedPerformances() const {
@@ -718,11 +781,20 @@ std::vector<Performance*> Zelvic::reachedPerformances() const {
     std::vector<Performance*> reach;
     reach.reserve(performances().size() + 1);
     if (programChangeMode == ProgChangeMode::Performance) {
-        const std::size_t n = useBankSelect ? performances().size() : std::min<std::size_t>(performances().size(), 128);
+        const std::size_t n =
+            useBankSelect ? performances().size() : std::min<std::size_t>(performances().size(), 128);
         for (std::size_t i = 0; i < n; ++i) reach.push_back(performances()[i].get());
     }
-    if (std::find(reach.begin(), reach.end(), currentPerformance) == reach.end()) reach.push_back(currentPerformance);
+    if (std::find(reach.begin(), reach.end(), currentPerformance) == reach.end())
+        reach.push_back(currentPerformance);
     return reach;
+}
+
+std::vector<Performance*> Zelvic::soundingPerformances() const {
+    // A bank of many performances full of delays held every unit prepared
+    // (776 MiB for 128 x 6 at 44.1 kHz); a program change's switch plays
+    // the new units dry for the milliseconds the preparer takes.
+    return {currentPerformance};
 }
 
 void Zelvic::preparePerformances() {
@@ -733,11 +805,11 @@ void Zelvic::preparePerformances() {
     std::vector<MvLib::SharedRef<FX::Effect>> units;
     {
         ShortLock lock(*this, ShortLock::AtOnce{});
-        for (Performance* p : reachedPerformances()) {
+        for (Performance* p : reachedPerformances())
             if (!tableOf(p)) needTables.emplace_back(p);
+        for (Performance* p : soundingPerformances())
             for (const auto& e : p->effects)
                 if (e && !effectPrepared(e.get())) units.push_back(e);
-        }
     }
     for (const auto& p : needTables) {
         std::unique_ptr<ParameterTable> table;
@@ -760,7 +832,7 @@ void Zelvic::preparePerformances() {
         ShortLock lock(*this, ShortLock::AtOnce{});
         std::vector<Performance*> reach = reachedPerformances();
         std::vector<const FX::Effect*> reached;
-        for (Performance* p : reach)
+        for (Performance* p : soundingPerformances())
             for (const auto& e : p->effects)
                 if (e) reached.push_back(e.get());
         std::sort(reached.begin(), reached.end());
@@ -825,13 +897,12 @@ std::unique_ptr<Zelvic::ParameterTable> Zelvic::buildParameterTable(Performance&
     };
     for (const auto& ref : p.slots()) {
         ProgramSlot& s = *ref;
-        add(slotParameter<SlotLevelParam>(s, s.amp, u":volume"), &s.amp.automation);
-        add(slotParameter<SlotPanParam>(s, s.pan, u":pan"), &s.pan.automation);
-        add(slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"), &s.transpose.automation);
-        add(slotParameter<SlotDetuneParam>(s, s.detune, u":detune"), &s.detune.automation);
-        static const char16_t* const sends[] = {u":send0", u":send1", u":send2"};
+        add(slotParameter<SlotLevelParam>(s, s.amp, SlotVolumeSuffix), &s.amp.automation);
+        add(slotParameter<SlotPanParam>(s, s.pan, SlotPanSuffix), &s.pan.automation);
+        add(slotParameter<SlotTransposeParam>(s, s.transpose, SlotTransposeSuffix), &s.transpose.automation);
+        add(slotParameter<SlotDetuneParam>(s, s.detune, SlotDetuneSuffix), &s.detune.automation);
         for (std::size_t k = 0; k < s.sends.size(); ++k)
-            add(slotParameter(s, s.sends[k].level, sends[k]), &s.sends[k].automation);
+            add(slotParameter(s, s.sends[k].level, SlotSendSuffixes[k]), &s.sends[k].automation);
     }
     for (std::size_t k = 0; k < p.effects.size(); ++k) {
         FX::Effect* unit = p.effects[k].get();
@@ -841,7 +912,8 @@ std::unique_ptr<Zelvic::ParameterTable> Zelvic::buildParameterTable(Performance&
             // Most effect parameters have no long name: their key stands in.
             std::u16string name = MvLib::format(u"FX%d:", int(k + 1)) + (v.name() ? v.name() : v.id());
             auto* automation = dynamic_cast<MvPlug::AssignableAutomation*>(&v);
-            add(ParameterRef::adopt(new EffectParameter(*unit, &v, name)), automation ? &automation->hostIndex : nullptr);
+            add(ParameterRef::adopt(new EffectParameter(*unit, &v, name)),
+                automation ? &automation->hostIndex : nullptr);
         }
     }
     return table;
