@@ -479,8 +479,10 @@ TEST(SlotRow, ABindingMadeInTheRowReadsBackTheSameThroughARestore) {
     row.setExpanded(true);
     r.layout();
     // Volume at host parameter 3, then the pan, the first and the last send level.
-    const std::pair<int, int> binds[] = {
-        {SlotView::kVolume, 6}, {SlotView::kPan, 7}, {SlotView::kSendLevel, 8}, {SlotView::kSendLevel + 6, 9}};
+    const std::pair<int, int> binds[] = {{SlotView::kVolume, 6},
+                                         {SlotView::kPan, 7},
+                                         {SlotView::kSendLevel, 8},
+                                         {SlotView::kSendLevel + 6, 9}};
     for (auto [control, answer] : binds) {
         menus.answers.push_back(answer);
         const Point p = r.centre(*row.control(control));
