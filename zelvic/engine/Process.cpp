@@ -347,8 +347,7 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
     for (SampleListener* l : sampleListeners_) l->processBlock(*this, inputs, outs, frames);
 }
 
-// ---- Voices behind the events
-// ------------------------------------------------------------------------------
+// ---- Voices behind the events ------------------------------------------------------------------------------
 
 void Zelvic::advanceTo(int to) {
     const int frames = to - pieceFrame_;
@@ -458,9 +457,8 @@ bool Zelvic::slotsStandAlone(int c) const {
         const Program* p = s->program();
         if (!p) continue;
         for (const auto& g : p->groups())
-            if (g->polyMode != Poly || g->chokeGroup != 0 || g->playMode == PlayToggle ||
-                partnered(g->lfo1) || partnered(g->lfo2) || partnered(g->seq1) || partnered(g->seq2) ||
-                partnered(g->seq3))
+            if (g->polyMode != Poly || g->chokeGroup != 0 || g->playMode == PlayToggle || partnered(g->lfo1) ||
+                partnered(g->lfo2) || partnered(g->seq1) || partnered(g->seq2) || partnered(g->seq3))
                 return false;
     }
     return true;
