@@ -7,7 +7,7 @@
 //
 //   state-soak PLUGIN.so [--state FILE] [--seconds S] [--block N]
 //              [--save-every S] [--poll-hz H] [--restore-every S] [--restores N]
-//              [--program P] [--each] [--edit-hz H] [--editor]
+//              [--program P] [--each] [--edit-hz H] [--editor] [--trace-allocs]
 //
 // --restores N with --restore-every 0 runs N restores back to back. Without
 // --state, restores take the state the plug-in gave at start. --each prints
@@ -24,6 +24,7 @@
 // (an X display is needed: xvfb-run) and idles it at 30 Hz.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
@@ -50,6 +51,21 @@
 namespace {
 thread_local bool t_counting = false;
 std::atomic<long> g_audioAllocs{0}, g_audioFrees{0};
+// With --trace-allocs, the call stacks of the first few (printed at the end).
+bool g_traceAllocs = false;
+constexpr int kTraced = 8, kFrames = 24;
+void* g_stacks[kTraced][kFrames];
+int g_depths[kTraced];
+std::atomic<int> g_traced{0};
+
+void countAlloc() {
+    const long n = g_audioAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (!g_traceAllocs || n >= kTraced) return;
+    t_counting = false;
+    g_depths[n] = backtrace(g_stacks[n], kFrames);
+    g_traced.fetch_add(1);
+    t_counting = true;
+}
 }  // namespace
 
 extern "C" {
@@ -58,15 +74,15 @@ void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void __libc_free(void*);
 void* malloc(std::size_t n) {
-    if (t_counting) g_audioAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (t_counting) countAlloc();
     return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
-    if (t_counting) g_audioAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (t_counting) countAlloc();
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
-    if (t_counting) g_audioAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (t_counting) countAlloc();
     return __libc_realloc(p, n);
 }
 void free(void* p) {
@@ -200,6 +216,8 @@ int main(int argc, char** argv) {
             o.editHz = std::atof(next());
         else if (a == "--editor")
             o.editor = true;
+        else if (a == "--trace-allocs")
+            g_traceAllocs = true;
         else if (o.plugin.empty())
             o.plugin = a;
         else {
@@ -219,6 +237,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "state-soak: cannot read %s\n", o.state.c_str());
             return 1;
         }
+    }
+    if (g_traceAllocs) {
+        // The unwinder is loaded here, not inside the first traced call.
+        void* warm[2];
+        backtrace(warm, 2);
     }
     void* lib = dlopen(o.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
@@ -523,6 +546,11 @@ int main(int argc, char** argv) {
     std::printf("audio thread inside the plug-in: %ld allocations, %ld frees\n", g_audioAllocs.load(),
                 g_audioFrees.load());
     if (o.editHz > 0) std::printf("edits %ld\n", edits.load());
+    for (int i = 0; i < g_traced.load() && i < kTraced; ++i) {
+        std::printf("allocation %d on the audio thread:\n", i + 1);
+        std::fflush(stdout);
+        backtrace_symbols_fd(g_stacks[i], g_depths[i], 1);
+    }
     std::printf("rss MiB (after restores: less the soak's call logs): start %.1f", rssStart);
     if (!rss.empty())
         std::printf("  after restore 1 %.1f  after restore %zu %.1f", rss.front(), rss.size(), rss.back());

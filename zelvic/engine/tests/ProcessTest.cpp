@@ -463,6 +463,54 @@ TEST(Process, AProgramChangeToAPerformanceNotPreparedSoundsAtOnceAndIsMadeReadyA
     z.preparePerformances();
 }
 
+// The switch in the block takes no lock a host thread may hold: with the
+// parameter mutex held elsewhere (a host reading a parameter's name, a table
+// being rebuilt), program changes to a prepared performance and to one added
+// without a table both complete their blocks.
+TEST(Process, AProgramChangeInTheBlockWaitsForNoParameterMutex) {
+    GluedBank g({{2}, {2}});
+    Zelvic& z = *g.z;
+    auto late = MvLib::makeRef<Performance>(u"Late");
+    late->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(2), g.performances[0]->slots()[0]->program(),
+                                              std::uint8_t(0))
+                      .get());
+    {
+        Zelvic::Lock lock(z);
+        z.addPerformance(late.get());
+    }
+    g.block();
+    std::atomic<bool> holding{false}, done{false}, timedOut{false};
+    std::thread holder([&] {
+        Zelvic::ParameterLock lock(z);
+        holding = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timedOut = !done;
+    });
+    while (!holding) std::this_thread::yield();
+    const Midi toPrepared = {{0xC0, 1, 0}, {0x91, 60, 100}}, toLate = {{0xC0, 2, 0}, {0x92, 60, 100}};
+    {
+        MvTest::AllocGuard guard;
+        g.events(toPrepared, 0);
+        g.block();
+        EXPECT_EQ(z.currentPerformance, g.performances[1].get());
+        g.events(toLate, 0);
+        g.block();
+        EXPECT_EQ(z.currentPerformance, late.get());
+        EXPECT_GT(std::fabs(g.out[0][100]), 0.0f);
+    }
+    done = true;
+    holder.join();
+    EXPECT_FALSE(timedOut) << "the blocks waited for the parameter mutex";
+    z.finishPreparations();
+    {
+        Zelvic::Lock lock(z);
+        z.removePerformance(late.get());
+    }
+    z.preparePerformances();
+}
+
 namespace {
 // Energy of channel 0 over n blocks after a program change to performance
 // i and a note on its slot's channel, at a block's pace, so that the
