@@ -251,10 +251,17 @@ void Zelvic::releaseSendEffects(Performance& p) {
 }
 
 void Zelvic::prepareSendEffects(Performance& p) {
+    // Reference counts are plain: the references are taken and dropped under the mutex.
     std::vector<MvLib::SharedRef<FX::Effect>> units;
-    for (auto& e : p.effects)
-        if (e) units.push_back(e);
+    units.reserve(p.effects.size());
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        for (auto& e : p.effects)
+            if (e) units.push_back(e);
+    }
     prepareUnits(units);
+    ShortLock lock(*this, ShortLock::AtOnce{});
+    units.clear();
 }
 
 // ---- Host parameters ----------------------------------------------------------
@@ -645,9 +652,10 @@ void Zelvic::setCurrentPerformance(Performance* p) {
         ShortLock lock(*this, ShortLock::AtOnce{});
         switchPerformance(p, tableOf(p));
     }
-    // The old one's units are given up.
+    // The old one's units are given up: by the caller once it let go of the
+    // mutex (setBank and mergeBank do), else at the next idle call or wake.
     if (held)
-        requestPreparation();
+        preparePending_.store(true, std::memory_order_release);
     else
         preparePerformances();
 }
@@ -685,7 +693,7 @@ void Zelvic::finishPreparations() {
 
 void Zelvic::runPreparations() {
     while (preparePending_.exchange(false, std::memory_order_acq_rel)) {
-        preparePerformances();
+        preparerPass();
         // Asked again at once: a unit another thread holds claimed. Its
         // preparation ends within milliseconds.
         if (preparePending_.load(std::memory_order_acquire))
@@ -769,6 +777,7 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
             // Prepared for a timing that changed meanwhile: prepared again.
             if (current) markPrepared(*u);
         }
+        mine.clear();
         if (current) return;
     }
     requestPreparation();
@@ -820,33 +829,25 @@ void Zelvic::preparePerformances() {
         }
         ShortLock lock(*this, ShortLock::AtOnce{});
         // Another thread may have placed one meanwhile: the first stays.
-        if (!tableOf(p.get())) placeTable(std::move(table));
+        if (!tableOf(p.get()))
+            placeTable(std::move(table));
+        else
+            table.reset();
     }
     prepareUnits(units);
 
-    // What no reached performance holds any more is given up: dropped from
-    // the prepared list under the mutex, released after it.
-    std::vector<MvLib::SharedRef<FX::Effect>> release;
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        needTables.clear();
+        units.clear();
+    }
+    releaseUnsounding();
+
+    // The tables of performances no program change reaches any more go.
     std::vector<std::unique_ptr<ParameterTable>> gone;
     {
         ShortLock lock(*this, ShortLock::AtOnce{});
         std::vector<Performance*> reach = reachedPerformances();
-        std::vector<const FX::Effect*> reached;
-        for (Performance* p : soundingPerformances())
-            for (const auto& e : p->effects)
-                if (e) reached.push_back(e.get());
-        std::sort(reached.begin(), reached.end());
-        std::vector<MvLib::SharedRef<FX::Effect>> kept;
-        kept.reserve(preparedUnits_.size());
-        for (auto& u : preparedUnits_) {
-            if (std::binary_search(reached.begin(), reached.end(), u.get()) || unitClaimed(u.get())) {
-                kept.push_back(std::move(u));
-            } else {
-                claimedUnits_.push_back(u.get());
-                release.push_back(std::move(u));
-            }
-        }
-        preparedUnits_.swap(kept);
         ParameterLock parameterLock(*this);
         std::sort(reach.begin(), reach.end());
         auto keep = std::stable_partition(tables_.begin(), tables_.end(), [&](const auto& t) {
@@ -860,10 +861,60 @@ void Zelvic::preparePerformances() {
         ParameterLock parameterLock(*this);
         gone.clear();
     }
+}
+
+void Zelvic::releaseUnsounding() {
+    // What no sounding performance holds any more is given up: dropped from
+    // the prepared list under the mutex, released after it.
+    std::vector<MvLib::SharedRef<FX::Effect>> release;
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        std::vector<const FX::Effect*> sounding;
+        for (Performance* p : soundingPerformances())
+            for (const auto& e : p->effects)
+                if (e) sounding.push_back(e.get());
+        std::sort(sounding.begin(), sounding.end());
+        std::vector<MvLib::SharedRef<FX::Effect>> kept;
+        kept.reserve(preparedUnits_.size());
+        for (auto& u : preparedUnits_) {
+            if (std::binary_search(sounding.begin(), sounding.end(), u.get()) || unitClaimed(u.get())) {
+                kept.push_back(std::move(u));
+            } else {
+                claimedUnits_.push_back(u.get());
+                release.push_back(std::move(u));
+            }
+        }
+        preparedUnits_.swap(kept);
+    }
     if (release.empty()) return;
     for (const auto& u : release) u->releaseResources();
-    Lock lock(*this);
+    ShortLock lock(*this, ShortLock::AtOnce{});
     for (const auto& u : release) std::erase(claimedUnits_, u.get());
+    release.clear();
+}
+
+void Zelvic::preparerPass() {
+    // Only the current performance: the preparer reads nothing of the set
+    // but under the mutex, since the editor may be changing it meanwhile.
+    std::vector<MvLib::SharedRef<FX::Effect>> units;
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        Performance* p = currentPerformance;
+        // Switched to without a table (a list changed without
+        // preparePerformances): one performance's table, a short build.
+        if (!tableOf(p)) {
+            ParameterLock parameterLock(*this);
+            std::unique_ptr<ParameterTable> old = placeTable(buildParameterTable(*p));
+        }
+        for (const auto& e : p->effects)
+            if (e && !effectPrepared(e.get())) units.push_back(e);
+    }
+    prepareUnits(units);
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        units.clear();
+    }
+    releaseUnsounding();
 }
 
 namespace {

@@ -414,6 +414,10 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // Any thread, the audio thread too: no allocation, no lock.
     void requestPreparation();
     void runPreparations();
+    // The preparer's work: the current performance's table where it has
+    // none and its units; then what no sounding performance holds goes.
+    void preparerPass();
+    void releaseUnsounding();
     void setSendBus(int k, float* base, int frames);
     void setScratchBus(float* base, int frames);
     void makeInstanceId();

@@ -243,13 +243,17 @@ TEST(Process, ProgramChangeSwitchesThePerformanceAtItsFrame) {
     EXPECT_EQ(activeVoices(*z), 1);
 
     // Mode Program: the slots on the channel and the omni slots get the program.
+    // (The switch woke the preparer: the set changes under the mutex.)
     auto other = MvLib::makeRef<Program>(u"Other");
-    z->addProgram(other.get());
     auto omni = MvLib::makeRef<ProgramSlot>(std::uint8_t(16), s.program.get(), std::uint8_t(0));
     auto ch2 = MvLib::makeRef<ProgramSlot>(std::uint8_t(2), s.program.get(), std::uint8_t(0));
-    perf2->addSlot(omni.get());
-    perf2->addSlot(ch2.get());
-    z->programChangeMode = ProgChangeMode::Program;
+    {
+        Zelvic::Lock lock(*z);
+        z->addProgram(other.get());
+        perf2->addSlot(omni.get());
+        perf2->addSlot(ch2.get());
+        z->programChangeMode = ProgChangeMode::Program;
+    }
     send(*z, 0xC1, std::uint8_t(z->programs().size() - 1), 0, 0);
     r.block(*z, 256);
     EXPECT_EQ(slot2->program(), other.get());
