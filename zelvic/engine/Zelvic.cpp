@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -68,6 +69,38 @@ class Zelvic::Preparer {
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+namespace {
+
+// Units' and slots' reference counts are plain integers, counted by host
+// threads under the parameter mutex (the tables) or the engine mutex (the
+// set): the preparer's are counted under both. The engine mutex is a short
+// hold, never kept while the parameter mutex is waited for.
+class CountingLock {
+  public:
+    explicit CountingLock(MvPlug::AudioPlugin& p) {
+        while (true) {
+            engine_.emplace(p, MvPlug::AudioPlugin::ShortLock::AtOnce{});
+            params_.emplace(p, std::try_to_lock);
+            if (params_->owns()) return;
+            params_.reset();
+            engine_.reset();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    ~CountingLock() {
+        params_.reset();
+        engine_.reset();
+    }
+    CountingLock(const CountingLock&) = delete;
+    CountingLock& operator=(const CountingLock&) = delete;
+
+  private:
+    std::optional<MvPlug::AudioPlugin::ShortLock> engine_;
+    std::optional<MvPlug::AudioPlugin::ParameterLock> params_;
+};
+
+}  // namespace
 
 // Where no install record names a folder, the plug-in's own folder is its
 // install folder: a copy dropped into a host's folder finds its files.
@@ -255,12 +288,12 @@ void Zelvic::prepareSendEffects(Performance& p) {
     std::vector<MvLib::SharedRef<FX::Effect>> units;
     units.reserve(p.effects.size());
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         for (auto& e : p.effects)
             if (e) units.push_back(e);
     }
     prepareUnits(units);
-    ShortLock lock(*this, ShortLock::AtOnce{});
+    const CountingLock lock(*this);
     units.clear();
 }
 
@@ -753,7 +786,7 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         std::vector<MvLib::SharedRef<FX::Effect>> mine;
         std::uint64_t serial;
         {
-            ShortLock lock(*this, ShortLock::AtOnce{});
+            const CountingLock lock(*this);
             serial = timingSerial_;
             for (const auto& u : units) {
                 if (!u || effectPrepared(u.get())) continue;
@@ -770,7 +803,7 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         }
         if (mine.empty()) return;
         for (const auto& u : mine) u->prepare(transport());
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         const bool current = serial == timingSerial_;
         for (const auto& u : mine) {
             std::erase(claimedUnits_, u.get());
@@ -813,7 +846,7 @@ void Zelvic::preparePerformances() {
     std::vector<MvLib::SharedRef<Performance>> needTables;
     std::vector<MvLib::SharedRef<FX::Effect>> units;
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         for (Performance* p : reachedPerformances())
             if (!tableOf(p)) needTables.emplace_back(p);
         for (Performance* p : soundingPerformances())
@@ -837,7 +870,7 @@ void Zelvic::preparePerformances() {
     prepareUnits(units);
 
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         needTables.clear();
         units.clear();
     }
@@ -868,7 +901,7 @@ void Zelvic::releaseUnsounding() {
     // the prepared list under the mutex, released after it.
     std::vector<MvLib::SharedRef<FX::Effect>> release;
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         std::vector<const FX::Effect*> sounding;
         for (Performance* p : soundingPerformances())
             for (const auto& e : p->effects)
@@ -888,7 +921,7 @@ void Zelvic::releaseUnsounding() {
     }
     if (release.empty()) return;
     for (const auto& u : release) u->releaseResources();
-    ShortLock lock(*this, ShortLock::AtOnce{});
+    const CountingLock lock(*this);
     for (const auto& u : release) std::erase(claimedUnits_, u.get());
     release.clear();
 }
@@ -898,20 +931,17 @@ void Zelvic::preparerPass() {
     // but under the mutex, since the editor may be changing it meanwhile.
     std::vector<MvLib::SharedRef<FX::Effect>> units;
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         Performance* p = currentPerformance;
         // Switched to without a table (a list changed without
         // preparePerformances): one performance's table, a short build.
-        if (!tableOf(p)) {
-            ParameterLock parameterLock(*this);
-            std::unique_ptr<ParameterTable> old = placeTable(buildParameterTable(*p));
-        }
+        if (!tableOf(p)) std::unique_ptr<ParameterTable> old = placeTable(buildParameterTable(*p));
         for (const auto& e : p->effects)
             if (e && !effectPrepared(e.get())) units.push_back(e);
     }
     prepareUnits(units);
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         units.clear();
     }
     releaseUnsounding();
