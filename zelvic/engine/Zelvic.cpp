@@ -85,7 +85,8 @@ class CountingLock {
             if (params_->owns()) return;
             params_.reset();
             engine_.reset();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // Held by a host's parameter call or a table being built.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~CountingLock() {

@@ -494,11 +494,15 @@ TEST(Process, AProgramChangeInTheBlockWaitsForNoParameterMutex) {
     });
     while (!holding) std::this_thread::yield();
     const Midi toPrepared = {{0xC0, 1, 0}, {0x91, 60, 100}}, toLate = {{0xC0, 2, 0}, {0x92, 60, 100}};
+    // At a block's pace, so that the audio thread waits for a short hold as it would in a host.
+    const auto pace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(4)); };
     {
         MvTest::AllocGuard guard;
+        pace();
         g.events(toPrepared, 0);
         g.block();
         EXPECT_EQ(z.currentPerformance, g.performances[1].get());
+        pace();
         g.events(toLate, 0);
         g.block();
         EXPECT_EQ(z.currentPerformance, late.get());
