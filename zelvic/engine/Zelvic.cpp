@@ -388,11 +388,15 @@ int Zelvic::getProgram() {
 }
 
 void Zelvic::setProgramName(int i, const std::u16string& text) {
-    Lock lock(*this);
-    if (i < 0 || std::size_t(i) >= performances().size()) return;
-    Performance& p = *performances()[std::size_t(i)];
-    p.name = text;
-    p.syncPathToName();
+    // The new name is made, and the old one let go of, with the mutex free.
+    std::u16string name = text;
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        if (i < 0 || std::size_t(i) >= performances().size()) return;
+        Performance& p = *performances()[std::size_t(i)];
+        p.name.swap(name);
+        p.syncPathToName();
+    }
     touchEditor();
 }
 
