@@ -12,6 +12,16 @@ namespace {
 
 using EditorLifetime = LoadSaveTest::OpenEditor;
 
+// Plug-ins made while on get their editor as the plug-in's entry makes it.
+void madeWithEditor(bool on) {
+    if (!on) return ZV::Zelvic::setEditorFactory(nullptr);
+    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
+        auto ui = std::make_unique<ZV::Ui::PluginUi>(z);
+        z.setEditor(ui.get());
+        return std::unique_ptr<ZV::EditorObject>(std::move(ui));
+    });
+}
+
 TEST_F(EditorLifetime, ClosingWhileABalloonShowsFreesTheFrame) {
     for (int round = 0; round < 2; ++round) {
         if (round > 0) ui->open(reinterpret_cast<void*>(uintptr_t(77)));
@@ -31,14 +41,9 @@ TEST_F(EditorLifetime, ClosingWhileABalloonShowsFreesTheFrame) {
 TEST(EditorWindow, TheRecordsFollowTheHostsOpeningAndClosing) {
     Sys::Win::ScopedHeadless h;
     MvUi::WindowFrame::install();
-    // As the plug-in's entry makes its editor.
-    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
-        auto ui = std::make_unique<ZV::Ui::PluginUi>(z);
-        z.setEditor(ui.get());
-        return std::unique_ptr<ZV::EditorObject>(std::move(ui));
-    });
+    madeWithEditor(true);
     EngineTest::Plugin plugin;
-    ZV::Zelvic::setEditorFactory(nullptr);
+    madeWithEditor(false);
     MvPlug::PluginEditor* editor = plugin->editor();
     ASSERT_NE(editor, nullptr);
     auto wave = EngineTest::sineWave(300, 400000);
@@ -83,13 +88,9 @@ TEST(EditorWindow, TheRecordsFollowTheHostsOpeningAndClosing) {
 TEST(EditorWindow, ARestoreWithTheEditorOpenSilencesOneBlockAtMost) {
     Sys::Win::ScopedHeadless h;
     MvUi::WindowFrame::install();
-    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
-        auto ui = std::make_unique<ZV::Ui::PluginUi>(z);
-        z.setEditor(ui.get());
-        return std::unique_ptr<ZV::EditorObject>(std::move(ui));
-    });
+    madeWithEditor(true);
     EngineTest::Plugin plugin;
-    ZV::Zelvic::setEditorFactory(nullptr);
+    madeWithEditor(false);
     ZV::Zelvic& z = *plugin;
     MvPlug::PluginEditor* editor = z.editor();
     ASSERT_NE(editor, nullptr);
