@@ -209,7 +209,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 // Without the mutex, as the state calls: what the change
                 // prepares must not hold up the audio thread.
                 if (value < effect.numPrograms) p.setProgram(int(value));
-                AudioPlugin::Lock lock(p);
+                AudioPlugin::ShortLock lock(p, AudioPlugin::ShortLock::AtOnce{});
                 p.publishProgram(p.getProgram());
                 return 0;
             }

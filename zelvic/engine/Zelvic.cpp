@@ -355,9 +355,11 @@ int Zelvic::numPrograms() {
 }
 
 void Zelvic::setProgram(int i) {
+    // Holds of microseconds, marked short: a plain lock here cost the audio
+    // thread a block now and then. The reference is counted under them.
     PerformanceRef p;
     {
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         if (i < 0 || std::size_t(i) >= performances().size()) return;
         p = performances()[std::size_t(i)];
     }
@@ -368,12 +370,14 @@ void Zelvic::setProgram(int i) {
     prepareSendEffects(*p);
     bool switched = false;
     {
-        Lock lock(*this);
-        if (!containsPerformance(p.get())) return;
-        if (p.get() != currentPerformance) {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        const bool listed = containsPerformance(p.get());
+        if (listed && p.get() != currentPerformance) {
             switchPerformance(p.get(), tableOf(p.get()));
             switched = true;
         }
+        p = nullptr;
+        if (!listed) return;
     }
     // The one left is kept ready only where a program change can reach it.
     if (switched) preparePerformances();
