@@ -28,12 +28,15 @@ function(mv_tsan_tests exe)
 endfunction()
 
 # The sampler from several threads: saves, restores and program changes beside
-# the render, editing and undo beside it, the recorder beside the idle task.
+# the render (its preparer thread readying a performance's units beside the
+# blocks too), editing and undo beside it, the recorder beside the idle task.
 mv_tsan_tests(zelvic_plugin_tests "^ZelvicThreads\\.")
 mv_tsan_tests(zelvic_engine_tests
               "^ZelvicThreads\\."
               "^DisplayRecords\\.ReadsWhileAnotherThread"
-              "^StateChunkTest\\.(SaveWritesWithTheEngineMutexFree|SnapshotInStepsStartsAgain|RestoreFillsSamplesBeside|ProgramsReadSideBySide|ProgramDocumentsReadAsInTheChunksOrder|RestoresKeepNoParsers)")
+              "^StateChunkTest\\.(SaveWritesWithTheEngineMutexFree|SnapshotInStepsStartsAgain|RestoreFillsSamplesBeside|ProgramsReadSideBySide|ProgramDocumentsReadAsInTheChunksOrder|RestoresKeepNoParsers)"
+              "^Process\\.(AProgramChangeInTheBlockWaitsForNoParameterMutex|AProgramChangeToAPerformanceNotPreparedSoundsAtOnceAndIsMadeReadyAside|ProgramChangesFromMidiSoundAtOnceAndTheirDelaysComeInAside)$"
+              "^Zelvic\\.AssignableParametersWrapSlotAndEffectValues$")
 mv_tsan_tests(zelvic_ui_tests
               "^SnapshotThreads\\."
               "^SnapshotVoices\\."
@@ -44,7 +47,8 @@ mv_tsan_tests(zelvic_ui_tests
               "^PreviewThreads\\."
               "^InEditor\\.RecorderThreads"
               "^Setup\\.OutputSwitches"
-              "^Controllers\\.SixteenRows")
+              "^Controllers\\.SixteenRows"
+              "^EditorWindow\\.ARestoreWithTheEditorOpenSilencesOneBlockAtMost$")
 # The plug-in layer's marked holds, names built in steps and sample pages let
 # go on two threads; its editor idle pumping the window layer.
 mv_tsan_tests(mvplug_tests

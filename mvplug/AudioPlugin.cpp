@@ -518,9 +518,19 @@ AudioPlugin::AudioLock::AudioLock(AudioPlugin& p) : lock_(p.mainMutex_, std::def
         const int64_t wait =
             period > 0 ? std::min(ShortLock::kAudioWaitNs, period / 4) : ShortLock::kAudioWaitNs;
         bool got = false;
-        if (p.shortHolds_.load(std::memory_order_acquire) > 0) {
+        // A short hold marks itself a moment after it took the mutex: one
+        // held but not marked yet is looked at again for a few microseconds.
+        bool marked = p.shortHolds_.load(std::memory_order_acquire) > 0;
+        for (int i = 0; !marked && !got && i < 64; ++i) {
+            __builtin_ia32_pause();
+            got = p.mainMutex_.try_lock();
+            marked = p.shortHolds_.load(std::memory_order_acquire) > 0;
+        }
+        if (!got && marked) {
             p.audioWaiting_.store(true, std::memory_order_release);
+            const int64_t waitStart = steadyNs();
             got = p.mainMutex_.lockWithin(wait);
+            LockTrace::audioWaited(steadyNs() - waitStart);
             p.audioWaiting_.store(false, std::memory_order_release);
         }
         if (got) {

@@ -233,6 +233,8 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     class ParameterLock {
       public:
         explicit ParameterLock(AudioPlugin& p) : lock_(p.parameterMutex_) {}
+        ParameterLock(AudioPlugin& p, std::try_to_lock_t) : lock_(p.parameterMutex_, std::try_to_lock) {}
+        bool owns() const { return lock_.owns_lock(); }
 
       private:
         std::unique_lock<std::recursive_mutex> lock_;

@@ -137,7 +137,19 @@ void refused(const void*, int waiters) {
     r.at = now;
 }
 
+std::atomic<long long> longestAudioWait{0};
+std::atomic<long> audioWaits{0};
+
+void audioWaited(long long ns) {
+    audioWaits.fetch_add(1, std::memory_order_relaxed);
+    long long was = longestAudioWait.load(std::memory_order_relaxed);
+    while (ns > was && !longestAudioWait.compare_exchange_weak(was, ns)) {
+    }
+}
+
 void dump() {
+    std::fprintf(stderr, "lock trace: the audio thread waited %ld times for a short hold, longest %.3f ms\n",
+                 audioWaits.load(), double(longestAudioWait.load()) / 1e6);
     std::fprintf(stderr, "lock trace: longest holds by site\n");
     for (const Hold& h : holds)
         if (const char* f = h.file.load())
@@ -160,6 +172,7 @@ void taken(const void*, const char*, unsigned) {}
 void released(const void*) {}
 void waiting(const void*, const char*, unsigned) {}
 void refused(const void*, int) {}
+void audioWaited(long long) {}
 void dump() {}
 #endif
 

@@ -12,6 +12,8 @@ void released(const void* mutex);
 void waiting(const void* mutex, const char* file, unsigned line);
 // The audio thread found the mutex held or waited for.
 void refused(const void* mutex, int waiters);
+// The audio thread waited ns for a short step's hold (got it or not).
+void audioWaited(long long ns);
 void dump();
 
 }  // namespace MvPlug::LockTrace

@@ -209,7 +209,7 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 // Without the mutex, as the state calls: what the change
                 // prepares must not hold up the audio thread.
                 if (value < effect.numPrograms) p.setProgram(int(value));
-                AudioPlugin::Lock lock(p);
+                AudioPlugin::ShortLock lock(p, AudioPlugin::ShortLock::AtOnce{});
                 p.publishProgram(p.getProgram());
                 return 0;
             }
@@ -217,8 +217,12 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 return p.publishedProgram();
             case effSetProgramName: {
                 {
-                    AudioPlugin::Lock lock(p);
-                    p.setProgramName(p.getProgram(), fromHostString(ptr));
+                    // A host's rename is a hold of microseconds, marked so
+                    // that a block starting meanwhile waits for it rather
+                    // than giving up (a plain lock silenced one in 500).
+                    const std::u16string name = fromHostString(ptr);
+                    AudioPlugin::ShortLock lock(p, AudioPlugin::ShortLock::AtOnce{});
+                    p.setProgramName(p.getProgram(), name);
                 }
                 p.publishHostNames();
                 return 0;

@@ -7,7 +7,7 @@
 //
 //   state-soak PLUGIN.so [--state FILE] [--seconds S] [--block N]
 //              [--save-every S] [--poll-hz H] [--restore-every S] [--restores N]
-//              [--program P] [--each]
+//              [--program P] [--each] [--edit-hz H] [--editor] [--trace-allocs]
 //
 // --restores N with --restore-every 0 runs N restores back to back. Without
 // --state, restores take the state the plug-in gave at start. --each prints
@@ -16,8 +16,15 @@
 //
 // Every host call of the other threads is timed; a silent block is shown
 // with the calls in flight while it ran, so that the holder of the engine
-// mutex is named.
+// mutex is named. The plug-in's allocations and frees inside the audio
+// thread's calls are counted (the soak's malloc comes first), and so is the
+// longest of those calls. --edit-hz edits as a host's generic editor does
+// (parameter writes, a program renamed, every tenth time another program
+// chosen); --editor opens the plug-in's editor in a window of the soak's own
+// (an X display is needed: xvfb-run) and idles it at 30 Hz.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
@@ -38,6 +45,51 @@
 #include <vector>
 
 #include "sys/vst2/Vst2.h"
+
+// Allocations made while the calling thread is inside a plug-in call of the
+// audio thread.
+namespace {
+thread_local bool t_counting = false;
+std::atomic<long> g_audioAllocs{0}, g_audioFrees{0};
+// With --trace-allocs, the call stacks of the first few (printed at the end).
+bool g_traceAllocs = false;
+constexpr int kTraced = 8, kFrames = 24;
+void* g_stacks[kTraced][kFrames];
+int g_depths[kTraced];
+std::atomic<int> g_traced{0};
+
+void countAlloc() {
+    const long n = g_audioAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (!g_traceAllocs || n >= kTraced) return;
+    t_counting = false;
+    g_depths[n] = backtrace(g_stacks[n], kFrames);
+    g_traced.fetch_add(1);
+    t_counting = true;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+void* malloc(std::size_t n) {
+    if (t_counting) countAlloc();
+    return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    if (t_counting) countAlloc();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) {
+    if (t_counting) countAlloc();
+    return __libc_realloc(p, n);
+}
+void free(void* p) {
+    if (p && t_counting) g_audioFrees.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(p);
+}
+}
 
 namespace {
 
@@ -73,7 +125,8 @@ struct Options {
     std::string plugin, state;
     double seconds = 60, saveEvery = 0.5, pollHz = 50, restoreEvery = 30;
     int restores = -1, program = 19;
-    bool each = false;
+    double editHz = 0;
+    bool each = false, editor = false;
 };
 
 int64_t nowNs() {
@@ -159,6 +212,12 @@ int main(int argc, char** argv) {
             o.program = std::atoi(next());
         else if (a == "--each")
             o.each = true;
+        else if (a == "--edit-hz")
+            o.editHz = std::atof(next());
+        else if (a == "--editor")
+            o.editor = true;
+        else if (a == "--trace-allocs")
+            g_traceAllocs = true;
         else if (o.plugin.empty())
             o.plugin = a;
         else {
@@ -178,6 +237,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "state-soak: cannot read %s\n", o.state.c_str());
             return 1;
         }
+    }
+    if (g_traceAllocs) {
+        // The unwinder is loaded here, not inside the first traced call.
+        void* warm[2];
+        backtrace(warm, 2);
     }
     void* lib = dlopen(o.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
@@ -217,7 +281,9 @@ int main(int argc, char** argv) {
     std::atomic<long> blocks{0}, silent{0}, late{0}, saves{0}, polls{0};
     std::atomic<int> restoring{0};
     std::mutex stateCalls;
-    std::atomic<long> silentInRestore{0};
+    std::atomic<long> silentInRestore{0}, silentThisRestore{0}, edits{0};
+    std::atomic<int64_t> longestProcessNs{0};
+    long longestSilentRun = 0;
     struct Silent {
         int64_t start, end;
         bool restoring;
@@ -249,10 +315,15 @@ int main(int argc, char** argv) {
         on.list();
         const auto period = std::chrono::duration<double>(g_block / kRate);
         auto next = Clock::now();
-        long phase = 0, count = 0;
+        long phase = 0, count = 0, silentRun = 0;
         const long warmup = long(0.5 * kRate / g_block);
         while (!stop.load(std::memory_order_relaxed)) {
-            if (retrigger.exchange(false)) call(vst2::effProcessEvents, 0, 0, on.list());
+            if (retrigger.exchange(false)) {
+                vst2::VstEvents* list = on.list();
+                t_counting = true;
+                call(vst2::effProcessEvents, 0, 0, list);
+                t_counting = false;
+            }
             for (int c = 0; c < ins; ++c)
                 for (int i = 0; i < g_block; ++i)
                     ib[std::size_t(c)][std::size_t(i)] =
@@ -260,8 +331,12 @@ int main(int argc, char** argv) {
             phase += g_block;
             const auto start = Clock::now();
             const int64_t startNs = nowNs();
+            t_counting = true;
             e->processReplacing(e, ip.data(), op.data(), g_block);
+            t_counting = false;
             const int64_t endNs = nowNs();
+            if (endNs - startNs > longestProcessNs.load(std::memory_order_relaxed))
+                longestProcessNs.store(endNs - startNs, std::memory_order_relaxed);
             if (Clock::now() - start > period) late.fetch_add(1);
             g_time.samplePos += g_block;
             g_time.ppqPos += g_block / kRate * 2.0;
@@ -272,10 +347,13 @@ int main(int argc, char** argv) {
             if (++count > warmup && !any) {
                 silent.fetch_add(1);
                 const bool inRestore = restoring.load() != 0;
-                if (inRestore) silentInRestore.fetch_add(1);
+                if (inRestore) silentInRestore.fetch_add(1), silentThisRestore.fetch_add(1);
+                longestSilentRun = std::max(longestSilentRun, ++silentRun);
                 if (silentBlocks.size() < silentBlocks.capacity())
                     silentBlocks.push_back({startNs, endNs, inRestore});
                 retrigger.store(true);
+            } else {
+                silentRun = 0;
             }
             blocks.fetch_add(1);
             next += std::chrono::duration_cast<Clock::duration>(period);
@@ -328,7 +406,61 @@ int main(int argc, char** argv) {
         }
     });
 
+    // The editor in a window of ours, idled on its own thread as a host's UI thread does.
+    std::thread ui([&] {
+        if (!o.editor) return;
+        XInitThreads();
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) {
+            std::fprintf(stderr, "state-soak: no X display for --editor\n");
+            return;
+        }
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 700, 0, 0, 0);
+        XMapWindow(d, w);
+        XFlush(d);
+        call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(w));
+        auto next = Clock::now();
+        while (!stop.load()) {
+            while (XPending(d)) {
+                XEvent ev;
+                XNextEvent(d, &ev);
+            }
+            call(vst2::effEditIdle);
+            next += std::chrono::milliseconds(33);
+            std::this_thread::sleep_until(next);
+        }
+        call(vst2::effEditClose);
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    });
+    CallLog editLog("editor");
+    std::thread editor([&] {
+        if (o.editHz <= 0) return;
+        auto next = Clock::now();
+        char name[vst2::kVstMaxProgNameLen + 1];
+        for (long i = 0; !stop.load(); ++i) {
+            editLog.timed("effSetParameter", [&] {
+                e->setParameter(e, int32_t(i % 128), float(i % 100) / 100.0f);
+                return intptr_t(0);
+            });
+            const intptr_t program = call(vst2::effGetProgram);
+            std::snprintf(name, sizeof name, "Edited %ld", i % 1000);
+            editLog.timed("effSetProgramName", [&] { return call(vst2::effSetProgramName, 0, 0, name); });
+            if (i % 10 == 9) {
+                const intptr_t n = e->numPrograms;
+                if (n > 1)
+                    editLog.timed("effSetProgram",
+                                  [&] { return call(vst2::effSetProgram, 0, (program + 1) % n); });
+            }
+            edits.fetch_add(1);
+            next +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.editHz));
+            std::this_thread::sleep_until(next);
+        }
+    });
+
     // Restores on this thread: the state read at start, again and again.
+    std::vector<long> silentPerRestore;
     std::vector<double> rss;
     int restores = 0;
     double worstRestore = 0;
@@ -350,6 +482,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
+        silentThisRestore.store(0);
         restoring.store(1);
         const auto t0 = Clock::now();
         intptr_t ok;
@@ -368,6 +501,7 @@ int main(int argc, char** argv) {
         // Blocks the swap and the new notes' start still reach.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         restoring.store(0);
+        silentPerRestore.push_back(silentThisRestore.load());
         if (ok != 1) std::fprintf(stderr, "state-soak: restore %d refused\n", restores + 1);
         worstRestore = std::max(worstRestore, took);
         ++restores;
@@ -388,6 +522,8 @@ int main(int argc, char** argv) {
     audio.join();
     saver.join();
     poller.join();
+    ui.join();
+    editor.join();
     call(vst2::effMainsChanged, 0, 0);
     const double rssEnd = rssMiB();
     call(vst2::effClose);
@@ -399,6 +535,22 @@ int main(int argc, char** argv) {
                 restores, worstRestore * 1000.0);
     std::printf("silent blocks %ld (%ld of them during a restore or the 100 ms after it)\n", silent.load(),
                 silentInRestore.load());
+    if (!silentPerRestore.empty()) {
+        long most = 0, over1 = 0;
+        for (long n : silentPerRestore) most = std::max(most, n), over1 += n > 1;
+        std::printf("silent blocks per restore: most %ld, restores with more than one %ld of %zu\n", most,
+                    over1, silentPerRestore.size());
+    }
+    std::printf("longest run of silent blocks %ld; longest process call %.3f ms (a block is %.3f ms)\n",
+                longestSilentRun, double(longestProcessNs.load()) / 1e6, 1e3 * g_block / kRate);
+    std::printf("audio thread inside the plug-in: %ld allocations, %ld frees\n", g_audioAllocs.load(),
+                g_audioFrees.load());
+    if (o.editHz > 0) std::printf("edits %ld\n", edits.load());
+    for (int i = 0; i < g_traced.load() && i < kTraced; ++i) {
+        std::printf("allocation %d on the audio thread:\n", i + 1);
+        std::fflush(stdout);
+        backtrace_symbols_fd(g_stacks[i], g_depths[i], 1);
+    }
     std::printf("rss MiB (after restores: less the soak's call logs): start %.1f", rssStart);
     if (!rss.empty())
         std::printf("  after restore 1 %.1f  after restore %zu %.1f", rss.front(), rss.size(), rss.back());
@@ -410,7 +562,7 @@ int main(int argc, char** argv) {
     }
     // The calls that were in flight during each silent block outside restores,
     // and the longest of each kind.
-    const CallLog* logs[] = {&saveLog, &pollLog, &restoreLog};
+    const CallLog* logs[] = {&saveLog, &pollLog, &restoreLog, &editLog};
     const int64_t periodNs = int64_t(1e9 * g_block / kRate);
     for (const CallLog* log : logs) {
         struct Longest {

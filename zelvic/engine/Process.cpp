@@ -302,7 +302,10 @@ void Zelvic::processPiece(float** inputs, float** outs, int frames, bool lastPie
     while (pos < frames) {
         const int segmentStart = pos;
         int segmentEnd = frames;
-        if (pendingProgram_ >= 0) selectPerformanceInBlock(pendingProgram_);
+        if (pendingProgram_ >= 0) {
+            selectPerformanceInBlock(pendingProgram_);
+            pendingProgram_ = -1;
+        }
         Performance& perf = *currentPerformance;
         for (int k = 0; k < 6; ++k)
             if (perf.effects[std::size_t(k)]) {

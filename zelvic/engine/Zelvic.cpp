@@ -1,12 +1,15 @@
 #include "zelvic/engine/Zelvic.h"
 
 #include <malloc.h>
+#include <semaphore.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "mvlib/Library.h"
 #include "mvlib/Logger.h"
@@ -27,6 +30,78 @@
 #include "zelvic/engine/SlotParameter.h"
 
 namespace ZV {
+
+// Woken by a post, which the audio thread may make (no allocation, no lock),
+// it runs the preparations asked for with the engine mutex free.
+class Zelvic::Preparer {
+  public:
+    explicit Preparer(Zelvic& z) {
+        sem_init(&wake_, 0, 0);
+        thread_ = std::thread([this, &z] {
+            while (true) {
+                while (sem_wait(&wake_) != 0) {
+                }
+                if (stop_.load(std::memory_order_acquire)) return;
+                const std::lock_guard running(running_);
+                z.runPreparations();
+            }
+        });
+    }
+    ~Preparer() {
+        stop_.store(true, std::memory_order_release);
+        sem_post(&wake_);
+        thread_.join();
+        sem_destroy(&wake_);
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+    void post() { sem_post(&wake_); }
+    // Returns once what was asked for is done, doing it here if the thread
+    // has not begun it.
+    void finish(Zelvic& z) {
+        const std::lock_guard running(running_);
+        z.runPreparations();
+    }
+
+  private:
+    std::mutex running_;
+    sem_t wake_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+namespace {
+
+// Units' and slots' reference counts are plain integers, counted by host
+// threads under the parameter mutex (the tables) or the engine mutex (the
+// set): the preparer's are counted under both. The engine mutex is a short
+// hold, never kept while the parameter mutex is waited for.
+class CountingLock {
+  public:
+    explicit CountingLock(MvPlug::AudioPlugin& p) {
+        while (true) {
+            engine_.emplace(p, MvPlug::AudioPlugin::ShortLock::AtOnce{});
+            params_.emplace(p, std::try_to_lock);
+            if (params_->owns()) return;
+            params_.reset();
+            engine_.reset();
+            // Held by a host's parameter call or a table being built.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~CountingLock() {
+        params_.reset();
+        engine_.reset();
+    }
+    CountingLock(const CountingLock&) = delete;
+    CountingLock& operator=(const CountingLock&) = delete;
+
+  private:
+    std::optional<MvPlug::AudioPlugin::ShortLock> engine_;
+    std::optional<MvPlug::AudioPlugin::ParameterLock> params_;
+};
+
+}  // namespace
 
 // Where no install record names a folder, the plug-in's own folder is its
 // install folder: a copy dropped into a host's folder finds its files.
@@ -57,6 +132,7 @@ Zelvic::Zelvic()
     marks_.reserve(EventReserve + 2);
     outputs = settings_.outputs;
     publishOutputBuses();
+    preparer_ = std::make_unique<Preparer>(*this);
     newBank();
     reconfigure();
     peaksContext_ = makePeaksContext(*this);
@@ -65,6 +141,7 @@ Zelvic::Zelvic()
 }
 
 Zelvic::~Zelvic() {
+    preparer_.reset();
     // The editor's undo steps may hold the last references to items.
     editorObject_.reset();
     finishReleases();
@@ -208,10 +285,17 @@ void Zelvic::releaseSendEffects(Performance& p) {
 }
 
 void Zelvic::prepareSendEffects(Performance& p) {
+    // Reference counts are plain: the references are taken and dropped under the mutex.
     std::vector<MvLib::SharedRef<FX::Effect>> units;
-    for (auto& e : p.effects)
-        if (e) units.push_back(e);
+    units.reserve(p.effects.size());
+    {
+        const CountingLock lock(*this);
+        for (auto& e : p.effects)
+            if (e) units.push_back(e);
+    }
     prepareUnits(units);
+    const CountingLock lock(*this);
+    units.clear();
 }
 
 // ---- Host parameters ----------------------------------------------------------
@@ -271,9 +355,11 @@ int Zelvic::numPrograms() {
 }
 
 void Zelvic::setProgram(int i) {
+    // Holds of microseconds, marked short: a plain lock here cost the audio
+    // thread a block now and then. The reference is counted under them.
     PerformanceRef p;
     {
-        Lock lock(*this);
+        ShortLock lock(*this, ShortLock::AtOnce{});
         if (i < 0 || std::size_t(i) >= performances().size()) return;
         p = performances()[std::size_t(i)];
     }
@@ -284,12 +370,14 @@ void Zelvic::setProgram(int i) {
     prepareSendEffects(*p);
     bool switched = false;
     {
-        Lock lock(*this);
-        if (!containsPerformance(p.get())) return;
-        if (p.get() != currentPerformance) {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        const bool listed = containsPerformance(p.get());
+        if (listed && p.get() != currentPerformance) {
             switchPerformance(p.get(), tableOf(p.get()));
             switched = true;
         }
+        p = nullptr;
+        if (!listed) return;
     }
     // The one left is kept ready only where a program change can reach it.
     if (switched) preparePerformances();
@@ -304,11 +392,15 @@ int Zelvic::getProgram() {
 }
 
 void Zelvic::setProgramName(int i, const std::u16string& text) {
-    Lock lock(*this);
-    if (i < 0 || std::size_t(i) >= performances().size()) return;
-    Performance& p = *performances()[std::size_t(i)];
-    p.name = text;
-    p.syncPathToName();
+    // The new name is made, and the old one let go of, with the mutex free.
+    std::u16string name = text;
+    {
+        ShortLock lock(*this, ShortLock::AtOnce{});
+        if (i < 0 || std::size_t(i) >= performances().size()) return;
+        Performance& p = *performances()[std::size_t(i)];
+        p.name.swap(name);
+        p.syncPathToName();
+    }
     touchEditor();
 }
 
@@ -594,18 +686,18 @@ bool Zelvic::isDefaultProgramList() const {
 void Zelvic::setCurrentPerformance(Performance* p) {
     rebuildAssignableParameters(*p);
     if (p == currentPerformance) return;
-    // The units of a performance that a program change can reach are
-    // prepared already; one that is not listed may still need it.
-    prepareSendEffects(*p);
+    // Units are never prepared under the mutex: a caller that holds it gets
+    // them prepared by the preparer (they play dry until then).
+    const bool held = Lock::heldByThisThread();
+    if (!held) prepareSendEffects(*p);
     {
         ShortLock lock(*this, ShortLock::AtOnce{});
         switchPerformance(p, tableOf(p));
     }
-    // The one left is kept ready only where a program change can reach it.
-    // A caller that holds the mutex prepares after letting go of it, so that
-    // a bank's units are never prepared under it.
-    if (Lock::heldByThisThread())
-        preparePending_.store(true, std::memory_order_relaxed);
+    // The old one's units are given up: by the caller once it let go of the
+    // mutex (setBank and mergeBank do), else at the next idle call or wake.
+    if (held)
+        preparePending_.store(true, std::memory_order_release);
     else
         preparePerformances();
 }
@@ -622,13 +714,33 @@ void Zelvic::selectPerformanceInBlock(int i) {
     if (i < 0 || std::size_t(i) >= performances().size()) return;
     Performance* p = performances()[std::size_t(i)].get();
     if (p == currentPerformance) return;
-    ParameterTable* table = tableOf(p);
-    // A list changed without preparePerformances: the switch happens all the
-    // same, on the base's parameters and with the units not prepared played
-    // dry, until the host's next idle call makes the performance ready.
-    if (!table || !effectsPrepared(*p)) preparePending_.store(true, std::memory_order_relaxed);
-    switchPerformance(p, table);
+    // The notes after the change are meant for the new performance: it
+    // sounds at once. What it lacks is made on the preparer within
+    // milliseconds: its units play dry until then, and without a table (a
+    // list changed without preparePerformances) the host's parameters bind
+    // nothing of it until then. The old performance's units are given up.
+    switchPerformance(p, tableOf(p));
+    requestPreparation();
     touchEditor();
+}
+
+void Zelvic::requestPreparation() {
+    preparePending_.store(true, std::memory_order_release);
+    if (preparer_) preparer_->post();
+}
+
+void Zelvic::finishPreparations() {
+    if (preparer_) preparer_->finish(*this);
+}
+
+void Zelvic::runPreparations() {
+    while (preparePending_.exchange(false, std::memory_order_acq_rel)) {
+        preparerPass();
+        // Asked again at once: a unit another thread holds claimed. Its
+        // preparation ends within milliseconds.
+        if (preparePending_.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Zelvic::editIdle() {
@@ -663,7 +775,8 @@ bool Zelvic::effectsPrepared(const Performance& p) const {
 
 void Zelvic::markPrepared(FX::Effect& unit) {
     auto it = std::lower_bound(preparedUnits_.begin(), preparedUnits_.end(), &unit, unitBefore);
-    if (it == preparedUnits_.end() || it->get() != &unit) preparedUnits_.insert(it, MvLib::SharedRef<FX::Effect>(&unit));
+    if (it == preparedUnits_.end() || it->get() != &unit)
+        preparedUnits_.insert(it, MvLib::SharedRef<FX::Effect>(&unit));
 }
 
 void Zelvic::prepareSendEffect(FX::Effect& unit) {
@@ -682,14 +795,14 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         std::vector<MvLib::SharedRef<FX::Effect>> mine;
         std::uint64_t serial;
         {
-            ShortLock lock(*this, ShortLock::AtOnce{});
+            const CountingLock lock(*this);
             serial = timingSerial_;
             for (const auto& u : units) {
                 if (!u || effectPrepared(u.get())) continue;
                 if (unitClaimed(u.get())) {
                     // Another thread's preparation or release: this one may
-                    // find it given up, so the next idle call looks again.
-                    preparePending_.store(true, std::memory_order_relaxed);
+                    // find it given up, so the preparer looks again.
+                    requestPreparation();
                     continue;
                 }
                 if (std::find(mine.begin(), mine.end(), u) != mine.end()) continue;
@@ -699,16 +812,17 @@ void Zelvic::prepareUnits(const std::vector<MvLib::SharedRef<FX::Effect>>& units
         }
         if (mine.empty()) return;
         for (const auto& u : mine) u->prepare(transport());
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         const bool current = serial == timingSerial_;
         for (const auto& u : mine) {
             std::erase(claimedUnits_, u.get());
             // Prepared for a timing that changed meanwhile: prepared again.
             if (current) markPrepared(*u);
         }
+        mine.clear();
         if (current) return;
     }
-    preparePending_.store(true, std::memory_order_relaxed);
+    requestPreparation();
 }
 
 std::vector<Performance*> Zelvic::reachedPerformances() const {
@@ -718,11 +832,20 @@ std::vector<Performance*> Zelvic::reachedPerformances() const {
     std::vector<Performance*> reach;
     reach.reserve(performances().size() + 1);
     if (programChangeMode == ProgChangeMode::Performance) {
-        const std::size_t n = useBankSelect ? performances().size() : std::min<std::size_t>(performances().size(), 128);
+        const std::size_t n =
+            useBankSelect ? performances().size() : std::min<std::size_t>(performances().size(), 128);
         for (std::size_t i = 0; i < n; ++i) reach.push_back(performances()[i].get());
     }
-    if (std::find(reach.begin(), reach.end(), currentPerformance) == reach.end()) reach.push_back(currentPerformance);
+    if (std::find(reach.begin(), reach.end(), currentPerformance) == reach.end())
+        reach.push_back(currentPerformance);
     return reach;
+}
+
+std::vector<Performance*> Zelvic::soundingPerformances() const {
+    // A bank of many performances full of delays held every unit prepared
+    // (776 MiB for 128 x 6 at 44.1 kHz); a program change's switch plays
+    // the new units dry for the milliseconds the preparer takes.
+    return {currentPerformance};
 }
 
 void Zelvic::preparePerformances() {
@@ -732,12 +855,12 @@ void Zelvic::preparePerformances() {
     std::vector<MvLib::SharedRef<Performance>> needTables;
     std::vector<MvLib::SharedRef<FX::Effect>> units;
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
-        for (Performance* p : reachedPerformances()) {
+        const CountingLock lock(*this);
+        for (Performance* p : reachedPerformances())
             if (!tableOf(p)) needTables.emplace_back(p);
+        for (Performance* p : soundingPerformances())
             for (const auto& e : p->effects)
                 if (e && !effectPrepared(e.get())) units.push_back(e);
-        }
     }
     for (const auto& p : needTables) {
         std::unique_ptr<ParameterTable> table;
@@ -748,33 +871,25 @@ void Zelvic::preparePerformances() {
         }
         ShortLock lock(*this, ShortLock::AtOnce{});
         // Another thread may have placed one meanwhile: the first stays.
-        if (!tableOf(p.get())) placeTable(std::move(table));
+        if (!tableOf(p.get()))
+            placeTable(std::move(table));
+        else
+            table.reset();
     }
     prepareUnits(units);
 
-    // What no reached performance holds any more is given up: dropped from
-    // the prepared list under the mutex, released after it.
-    std::vector<MvLib::SharedRef<FX::Effect>> release;
+    {
+        const CountingLock lock(*this);
+        needTables.clear();
+        units.clear();
+    }
+    releaseUnsounding();
+
+    // The tables of performances no program change reaches any more go.
     std::vector<std::unique_ptr<ParameterTable>> gone;
     {
         ShortLock lock(*this, ShortLock::AtOnce{});
         std::vector<Performance*> reach = reachedPerformances();
-        std::vector<const FX::Effect*> reached;
-        for (Performance* p : reach)
-            for (const auto& e : p->effects)
-                if (e) reached.push_back(e.get());
-        std::sort(reached.begin(), reached.end());
-        std::vector<MvLib::SharedRef<FX::Effect>> kept;
-        kept.reserve(preparedUnits_.size());
-        for (auto& u : preparedUnits_) {
-            if (std::binary_search(reached.begin(), reached.end(), u.get()) || unitClaimed(u.get())) {
-                kept.push_back(std::move(u));
-            } else {
-                claimedUnits_.push_back(u.get());
-                release.push_back(std::move(u));
-            }
-        }
-        preparedUnits_.swap(kept);
         ParameterLock parameterLock(*this);
         std::sort(reach.begin(), reach.end());
         auto keep = std::stable_partition(tables_.begin(), tables_.end(), [&](const auto& t) {
@@ -788,10 +903,57 @@ void Zelvic::preparePerformances() {
         ParameterLock parameterLock(*this);
         gone.clear();
     }
+}
+
+void Zelvic::releaseUnsounding() {
+    // What no sounding performance holds any more is given up: dropped from
+    // the prepared list under the mutex, released after it.
+    std::vector<MvLib::SharedRef<FX::Effect>> release;
+    {
+        const CountingLock lock(*this);
+        std::vector<const FX::Effect*> sounding;
+        for (Performance* p : soundingPerformances())
+            for (const auto& e : p->effects)
+                if (e) sounding.push_back(e.get());
+        std::sort(sounding.begin(), sounding.end());
+        std::vector<MvLib::SharedRef<FX::Effect>> kept;
+        kept.reserve(preparedUnits_.size());
+        for (auto& u : preparedUnits_) {
+            if (std::binary_search(sounding.begin(), sounding.end(), u.get()) || unitClaimed(u.get())) {
+                kept.push_back(std::move(u));
+            } else {
+                claimedUnits_.push_back(u.get());
+                release.push_back(std::move(u));
+            }
+        }
+        preparedUnits_.swap(kept);
+    }
     if (release.empty()) return;
     for (const auto& u : release) u->releaseResources();
-    Lock lock(*this);
+    const CountingLock lock(*this);
     for (const auto& u : release) std::erase(claimedUnits_, u.get());
+    release.clear();
+}
+
+void Zelvic::preparerPass() {
+    // Only the current performance: the preparer reads nothing of the set
+    // but under the mutex, since the editor may be changing it meanwhile.
+    std::vector<MvLib::SharedRef<FX::Effect>> units;
+    {
+        const CountingLock lock(*this);
+        Performance* p = currentPerformance;
+        // Switched to without a table (a list changed without
+        // preparePerformances): one performance's table, a short build.
+        if (!tableOf(p)) std::unique_ptr<ParameterTable> old = placeTable(buildParameterTable(*p));
+        for (const auto& e : p->effects)
+            if (e && !effectPrepared(e.get())) units.push_back(e);
+    }
+    prepareUnits(units);
+    {
+        const CountingLock lock(*this);
+        units.clear();
+    }
+    releaseUnsounding();
 }
 
 namespace {
@@ -825,13 +987,12 @@ std::unique_ptr<Zelvic::ParameterTable> Zelvic::buildParameterTable(Performance&
     };
     for (const auto& ref : p.slots()) {
         ProgramSlot& s = *ref;
-        add(slotParameter<SlotLevelParam>(s, s.amp, u":volume"), &s.amp.automation);
-        add(slotParameter<SlotPanParam>(s, s.pan, u":pan"), &s.pan.automation);
-        add(slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"), &s.transpose.automation);
-        add(slotParameter<SlotDetuneParam>(s, s.detune, u":detune"), &s.detune.automation);
-        static const char16_t* const sends[] = {u":send0", u":send1", u":send2"};
+        add(slotParameter<SlotLevelParam>(s, s.amp, SlotVolumeSuffix), &s.amp.automation);
+        add(slotParameter<SlotPanParam>(s, s.pan, SlotPanSuffix), &s.pan.automation);
+        add(slotParameter<SlotTransposeParam>(s, s.transpose, SlotTransposeSuffix), &s.transpose.automation);
+        add(slotParameter<SlotDetuneParam>(s, s.detune, SlotDetuneSuffix), &s.detune.automation);
         for (std::size_t k = 0; k < s.sends.size(); ++k)
-            add(slotParameter(s, s.sends[k].level, sends[k]), &s.sends[k].automation);
+            add(slotParameter(s, s.sends[k].level, SlotSendSuffixes[k]), &s.sends[k].automation);
     }
     for (std::size_t k = 0; k < p.effects.size(); ++k) {
         FX::Effect* unit = p.effects[k].get();
@@ -841,7 +1002,8 @@ std::unique_ptr<Zelvic::ParameterTable> Zelvic::buildParameterTable(Performance&
             // Most effect parameters have no long name: their key stands in.
             std::u16string name = MvLib::format(u"FX%d:", int(k + 1)) + (v.name() ? v.name() : v.id());
             auto* automation = dynamic_cast<MvPlug::AssignableAutomation*>(&v);
-            add(ParameterRef::adopt(new EffectParameter(*unit, &v, name)), automation ? &automation->hostIndex : nullptr);
+            add(ParameterRef::adopt(new EffectParameter(*unit, &v, name)),
+                automation ? &automation->hostIndex : nullptr);
         }
     }
     return table;

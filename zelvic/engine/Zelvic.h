@@ -149,12 +149,15 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // Builds the performance's parameter table (host-index bindings and the
     // assignable list) and swaps it in; the current one's is published.
     void rebuildAssignableParameters(const Performance& p);
-    // Makes ready, off the audio thread, what a MIDI program change needs of
-    // every listed performance: its parameter table and its prepared send
-    // effects, so that the switch in the block only swaps pointers. What no
-    // listed performance reaches any more is given up. Run it after the
+    // Makes ready, off the audio thread, what a MIDI program change needs:
+    // the parameter table of every performance it can reach, so that the
+    // switch in the block only swaps pointers, and the send effects of the
+    // current performance (and of one a program change waits for). Units no
+    // such performance holds any more are given up. Run it after the
     // performance list or a performance's effects changed.
     void preparePerformances();
+    // Waits until what a program change asked the preparer for is ready.
+    void finishPreparations();
     // Prepares a send-effect unit before it goes into a performance (engine
     // mutex free while it allocates, unless it is prepared already).
     void prepareSendEffect(FX::Effect& unit);
@@ -386,6 +389,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     bool unitClaimed(const FX::Effect* unit) const;
     // The performances a program change can reach, and the current one.
     std::vector<Performance*> reachedPerformances() const;
+    // Those whose send effects are kept prepared: the current one.
+    std::vector<Performance*> soundingPerformances() const;
     void mergeLocked(const Bank& loaded);
     // A performance's host-index bindings and assignable list, built off the
     // audio thread; changed and freed only under both mutexes.
@@ -404,8 +409,15 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     void markPrepared(FX::Effect& unit);
     // The swap alone: no allocation, no lock of its own (the engine mutex is held).
     void switchPerformance(Performance* p, ParameterTable* table);
-    // A program change inside the block.
+    // A program change inside the block: the swap alone.
     void selectPerformanceInBlock(int i);
+    // Any thread, the audio thread too: no allocation, no lock.
+    void requestPreparation();
+    void runPreparations();
+    // The preparer's work: the current performance's table where it has
+    // none and its units; then what no sounding performance holds goes.
+    void preparerPass();
+    void releaseUnsounding();
     void setSendBus(int k, float* base, int frames);
     void setScratchBus(float* base, int frames);
     void makeInstanceId();
@@ -484,6 +496,9 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::uint64_t timingSerial_ = 0;
     // A program change switched to a performance not ready yet.
     std::atomic<bool> preparePending_{false};
+    // A kept thread that makes ready what the audio thread asked for.
+    class Preparer;
+    std::unique_ptr<Preparer> preparer_;
     std::string instanceId_;
     std::mutex saveMutex_;
     std::shared_ptr<ZVPeaksContext> peaksContext_;

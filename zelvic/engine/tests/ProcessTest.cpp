@@ -138,7 +138,7 @@ class MarkUnit : public FX::Effect {
         dryValue_.value = dry;
         levelValue_.value = level;
     }
-    int prepared = 0;
+    std::atomic<int> prepared{0};  // the preparer's thread counts too
 
   private:
     int number_;
@@ -243,13 +243,17 @@ TEST(Process, ProgramChangeSwitchesThePerformanceAtItsFrame) {
     EXPECT_EQ(activeVoices(*z), 1);
 
     // Mode Program: the slots on the channel and the omni slots get the program.
+    // (The switch woke the preparer: the set changes under the mutex.)
     auto other = MvLib::makeRef<Program>(u"Other");
-    z->addProgram(other.get());
     auto omni = MvLib::makeRef<ProgramSlot>(std::uint8_t(16), s.program.get(), std::uint8_t(0));
     auto ch2 = MvLib::makeRef<ProgramSlot>(std::uint8_t(2), s.program.get(), std::uint8_t(0));
-    perf2->addSlot(omni.get());
-    perf2->addSlot(ch2.get());
-    z->programChangeMode = ProgChangeMode::Program;
+    {
+        Zelvic::Lock lock(*z);
+        z->addProgram(other.get());
+        perf2->addSlot(omni.get());
+        perf2->addSlot(ch2.get());
+        z->programChangeMode = ProgChangeMode::Program;
+    }
     send(*z, 0xC1, std::uint8_t(z->programs().size() - 1), 0, 0);
     r.block(*z, 256);
     EXPECT_EQ(slot2->program(), other.get());
@@ -402,13 +406,14 @@ TEST(Process, AProgramChangeInTheBlockOnlySwapsWhatWasPreparedBeforehand) {
 
 // A performance the editor added without preparing it: a MIDI program change
 // to it switches in the block all the same, allocating nothing, and plays its
-// send dry until the host's next idle call makes it ready.
-TEST(Process, AProgramChangeToAPerformanceNotPreparedPlaysItsSendDryUntilIdle) {
+// send dry until the plug-in's preparer has made it ready, with no host call
+// (no idle call: hosts make those only while the editor is open).
+TEST(Process, AProgramChangeToAPerformanceNotPreparedSoundsAtOnceAndIsMadeReadyAside) {
     GluedBank g(std::vector<std::vector<int>>{{}});
     Zelvic& z = *g.z;
     vst2::AEffect* e = g.e;
     std::vector<int> order;
-    order.reserve(4096);
+    order.reserve(1 << 16);
     auto* unit = new MarkUnit(0, &order);
     unit->setLevels(0.5f, 1.0f);
     unit->output = 7;
@@ -426,29 +431,33 @@ TEST(Process, AProgramChangeToAPerformanceNotPreparedPlaysItsSendDryUntilIdle) {
     }
     g.block();
     const Midi change = {{0xC0, 1, 0}, {0x91, 60, 127}};
+    int blocks = 0;
     {
         MvTest::AllocGuard guard;
         g.events(change, 0);
         g.block();
-        g.block();
+        ++blocks;
+        // Sounding from the change on, the unit not run yet (dry).
+        EXPECT_EQ(z.currentPerformance, perf.get());
+        EXPECT_EQ(firstSound(g.out[0]), 0);
+        // A host's audio thread at a block's pace: the unit runs once the
+        // preparer has it, within a few blocks.
+        while (order.empty() && blocks < 400) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            g.block();
+            ++blocks;
+        }
         EXPECT_EQ(guard.allocations(), 0u);
         EXPECT_EQ(guard.frees(), 0u);
     }
-    ASSERT_EQ(z.currentPerformance, perf.get());
-    EXPECT_EQ(unit->prepared, 0);
-    EXPECT_TRUE(order.empty());  // dry: the unit itself never ran
-    EXPECT_GT(std::fabs(g.out[0][100]), 0.0f);
-    // Not bound yet: the host's parameter 5 leaves the new slot alone.
-    e->setParameter(e, 5, 0.25f);
-    EXPECT_FLOAT_EQ(slot->amp.value, 1.0f);
-
-    e->dispatcher(e, vst2::effEditIdle, 0, 0, nullptr, 0);
+    EXPECT_FALSE(order.empty()) << "not prepared after " << blocks << " blocks";
     EXPECT_EQ(unit->prepared, 1);
-    g.block();
-    EXPECT_FALSE(order.empty());
+    EXPECT_GT(std::fabs(g.out[0][100]), 0.0f);
+    // Its table came with it: the host's parameter 5 drives the new slot.
+    z.finishPreparations();
     e->setParameter(e, 5, 0.25f);
     EXPECT_FLOAT_EQ(slot->amp.value, 0.25f);
-    // Ready once: another idle call prepares nothing again.
+    // Ready once: an idle call prepares nothing again.
     e->dispatcher(e, vst2::effEditIdle, 0, 0, nullptr, 0);
     EXPECT_EQ(unit->prepared, 1);
     {
@@ -458,12 +467,66 @@ TEST(Process, AProgramChangeToAPerformanceNotPreparedPlaysItsSendDryUntilIdle) {
     z.preparePerformances();
 }
 
+// The switch in the block takes no lock a host thread may hold: with the
+// parameter mutex held elsewhere (a host reading a parameter's name, a table
+// being rebuilt), program changes to a prepared performance and to one added
+// without a table both complete their blocks.
+TEST(Process, AProgramChangeInTheBlockWaitsForNoParameterMutex) {
+    GluedBank g({{2}, {2}});
+    Zelvic& z = *g.z;
+    auto late = MvLib::makeRef<Performance>(u"Late");
+    late->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(2), g.performances[0]->slots()[0]->program(),
+                                              std::uint8_t(0))
+                      .get());
+    {
+        Zelvic::Lock lock(z);
+        z.addPerformance(late.get());
+    }
+    g.block();
+    std::atomic<bool> holding{false}, done{false}, timedOut{false};
+    std::thread holder([&] {
+        Zelvic::ParameterLock lock(z);
+        holding = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timedOut = !done;
+    });
+    while (!holding) std::this_thread::yield();
+    const Midi toPrepared = {{0xC0, 1, 0}, {0x91, 60, 100}}, toLate = {{0xC0, 2, 0}, {0x92, 60, 100}};
+    // At a block's pace, so that the audio thread waits for a short hold as it would in a host.
+    const auto pace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(4)); };
+    {
+        MvTest::AllocGuard guard;
+        pace();
+        g.events(toPrepared, 0);
+        g.block();
+        EXPECT_EQ(z.currentPerformance, g.performances[1].get());
+        pace();
+        g.events(toLate, 0);
+        g.block();
+        EXPECT_EQ(z.currentPerformance, late.get());
+        EXPECT_GT(std::fabs(g.out[0][100]), 0.0f);
+    }
+    done = true;
+    holder.join();
+    EXPECT_FALSE(timedOut) << "the blocks waited for the parameter mutex";
+    z.finishPreparations();
+    {
+        Zelvic::Lock lock(z);
+        z.removePerformance(late.get());
+    }
+    z.preparePerformances();
+}
+
 namespace {
 // Energy of channel 0 over n blocks after a program change to performance
-// i and a note on its slot's channel.
-// The block of the change allocates nothing.
-double energyAfterChange(GluedBank& g, int i, int n) {
-    const Midi change = {{0xC0, std::uint8_t(i), 0}, {0x90, 60, 127}};
+// i and a note on its slot's channel, at a block's pace, so that the
+// preparer makes the new units ready meanwhile. The first block of the
+// change must sound (firstBlock, if given, gets its energy). The blocks
+// allocate nothing.
+double energyAfterChange(GluedBank& g, int i, int n, double* firstBlock = nullptr, int channel = 0) {
+    const Midi change = {{0xC0, std::uint8_t(i), 0}, {std::uint8_t(0x90 | channel), 60, 127}};
     double sum = 0;
     for (int k = 0; k < n; ++k) {
         {
@@ -471,19 +534,54 @@ double energyAfterChange(GluedBank& g, int i, int n) {
             if (k == 0) g.events(change, 0);
             g.block();
         }
-        for (float v : g.out[0]) sum += double(v) * v;
+        double block = 0;
+        for (float v : g.out[0]) block += double(v) * v;
+        if (k == 0 && firstBlock) *firstBlock = block;
+        sum += block;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const Midi off = {{0xB0, 123, 0}};
+    const Midi off = {{std::uint8_t(0xB0 | channel), 123, 0}};
     g.events(off, 0);
     for (int k = 0; k < 40; ++k) g.block();
     return sum;
 }
 }  // namespace
 
+// A bank of performances whose sends feed delays, played from MIDI through
+// the plug-in's entry points: each program change sounds from its block on,
+// allocating nothing, and its delay echoes once the preparer has made it
+// ready; the performance left gives its delay up (and makes it again when
+// it comes back).
+TEST(Process, ProgramChangesFromMidiSoundAtOnceAndTheirDelaysComeInAside) {
+    constexpr int Count = 5;
+    GluedBank g(std::vector<std::vector<int>>(Count, std::vector<int>{2}));
+    Zelvic& z = *g.z;
+    for (int i = 0; i < Count; ++i) {
+        FX::Effect& delay = *g.performances[std::size_t(i)]->effects[0];
+        delay.param(0).setNormalized(1.0);  // wet
+        delay.param(1).setNormalized(0.0);  // dry
+        delay.param(5).setNormalized(0.0);  // free time
+        delay.param(6).setNormalized(0.02);
+        delay.mute = i == Count - 1;
+        g.slot(std::size_t(i)).sends[0].level.value = 1.0f;
+    }
+    g.block();
+    // Each performance's slot listens on its own channel.
+    const double muted = energyAfterChange(g, Count - 1, 40, nullptr, Count - 1);
+    for (int i : {1, 2, 3, 1, 0}) {
+        double first = 0;
+        const double echoed = energyAfterChange(g, i, 40, &first, i);
+        EXPECT_EQ(z.currentPerformance, g.performances[std::size_t(i)].get());
+        EXPECT_GT(first, 0.0) << "performance " << i << " silent in the block of its change";
+        EXPECT_GT(echoed, muted * 1.05) << "performance " << i << ": " << echoed << " against " << muted;
+    }
+}
+
 // A host restores a bank of many performances, each with a delay (three
 // seconds of line to allocate and clear), while its audio thread plays: the
-// units are prepared with the engine mutex free, so the audio thread loses at
-// most the block the new set is swapped in at, never one per unit.
+// units are prepared with the engine mutex free (and only the current
+// performance's), so the audio thread loses at most the block the new set is
+// swapped in at, never one per unit, and allocates nothing.
 TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit) {
     constexpr int Count = 128;
     std::vector<char> chunk;
@@ -528,12 +626,16 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
     vst2::AEffect* e = g.e;
     std::atomic<bool> restored{false};
     std::atomic<long> blocks{0};
+    std::atomic<std::size_t> allocations{0}, frees{0};
     const std::uint64_t refusalsBefore = MvPlug::AudioPlugin::AudioLock::refusals(z);
     std::thread audio([&] {
         // At a block's pace, a chord held, until some blocks after the restore.
         for (int after = 0; after < 20; ++blocks) {
             if (blocks % 64 == 0) g.events({{0x90, 60, 100}, {0x91, 64, 100}}, 0);
+            const std::size_t a = MvTest::allocationCount(), f = MvTest::freeCount();
             g.block();
+            allocations += MvTest::allocationCount() - a;
+            frees += MvTest::freeCount() - f;
             std::this_thread::sleep_for(std::chrono::microseconds(5800));
             if (restored) ++after;
         }
@@ -550,12 +652,17 @@ TEST(ZelvicThreads, RestoringABankOfDelaySendsCostsTheAudioThreadNoBlockPerUnit)
 #else
     EXPECT_LE(refusals, 1u);
 #endif
+    EXPECT_EQ(allocations.load(), 0u);
+    EXPECT_EQ(frees.load(), 0u);
     ASSERT_EQ(z.performances().size(), std::size_t(Count));
 
-    // Every unit was ready by the end of the restore: a program change to
-    // the one before last allocates nothing and echoes, the muted last one not.
+    // Only the current performance's units were prepared at the load; a
+    // program change to the one before last sounds at once, allocates
+    // nothing and echoes once its unit is ready, the muted last one not.
     g.block();
-    const double echoed = energyAfterChange(g, Count - 2, 40);
+    double first = 0;
+    const double echoed = energyAfterChange(g, Count - 2, 40, &first);
+    EXPECT_GT(first, 0.0);
     const double muted = energyAfterChange(g, Count - 1, 40);
     EXPECT_GT(echoed, muted * 1.05) << echoed << " " << muted;
 }

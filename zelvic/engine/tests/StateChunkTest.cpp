@@ -1164,8 +1164,9 @@ TEST_F(StateChunkTest, ARestoreHeldToOneCoreReadsOnItsOwnThread) {
             break;
         }
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const std::set<std::string> before = threadIds();
+    // The instance's own preparer is there from its start.
     EngineTest::Plugin b;
+    const std::set<std::string> before = threadIds();
     const bool loaded = load(*b, state);
     const std::set<std::string> after = threadIds();
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);

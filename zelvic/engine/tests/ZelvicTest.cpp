@@ -296,9 +296,10 @@ class TwoParamUnit : public FX::Effect {
     }
     void releaseResources() override { ++released; }
     void process(const float* const*, float* const*, int, int, int) override {}
-    int released = 0;
-    int prepared = 0;
-    int preparedBlock = -1;
+    // The preparer's thread may count too.
+    std::atomic<int> released{0};
+    std::atomic<int> prepared{0};
+    std::atomic<int> preparedBlock{-1};
 
   private:
     int* destroyed_;
@@ -349,18 +350,19 @@ TEST(Zelvic, AssignableParametersWrapSlotAndEffectValues) {
     EXPECT_EQ(unit->released, 0);
     EXPECT_EQ(unit->prepared, 1);
     EXPECT_EQ(z->assignableParameterNames().size(), want.size());
-    // Another performance: the unit stays prepared while a program change can
-    // reach its performance, and is given up once the list no longer holds it.
+    // Another performance: only the current one's units are kept prepared,
+    // so the unit is given up, and prepared again when its performance comes back.
     z->setProgram(0);
-    EXPECT_EQ(unit->released, 0);
+    z->finishPreparations();
+    EXPECT_EQ(unit->released, 1);
     EXPECT_EQ(z->assignableParameterNames().size(), 7u);
-    // Without program changes to performances only the current one is kept ready.
-    z->programChangeMode = ProgChangeMode::Program;
     z->preparePerformances();
     EXPECT_EQ(unit->released, 1);
-    z->programChangeMode = ProgChangeMode::Performance;
-    z->preparePerformances();
+    EXPECT_EQ(unit->prepared, 1);
+    z->setProgram(1);
     EXPECT_EQ(unit->prepared, 2);
+    z->setProgram(0);
+    z->finishPreparations();
     z->removePerformance(perf.get());
     z->preparePerformances();
     EXPECT_EQ(unit->released, 2);

@@ -1,11 +1,26 @@
 // An editor closed while its status balloon shows lets its frame go, each
 // time a host opens and closes it; the engine's display records follow the
 // host's opening and closing.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "mvlib/ByteReader.h"
 #include "zelvic/ui/tests/LoadSaveSupport.h"
 
 namespace {
 
 using EditorLifetime = LoadSaveTest::OpenEditor;
+
+// Plug-ins made while on get their editor as the plug-in's entry makes it.
+void madeWithEditor(bool on) {
+    if (!on) return ZV::Zelvic::setEditorFactory(nullptr);
+    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
+        auto ui = std::make_unique<ZV::Ui::PluginUi>(z);
+        z.setEditor(ui.get());
+        return std::unique_ptr<ZV::EditorObject>(std::move(ui));
+    });
+}
 
 TEST_F(EditorLifetime, ClosingWhileABalloonShowsFreesTheFrame) {
     for (int round = 0; round < 2; ++round) {
@@ -26,14 +41,9 @@ TEST_F(EditorLifetime, ClosingWhileABalloonShowsFreesTheFrame) {
 TEST(EditorWindow, TheRecordsFollowTheHostsOpeningAndClosing) {
     Sys::Win::ScopedHeadless h;
     MvUi::WindowFrame::install();
-    // As the plug-in's entry makes its editor.
-    ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
-        auto ui = std::make_unique<ZV::Ui::PluginUi>(z);
-        z.setEditor(ui.get());
-        return std::unique_ptr<ZV::EditorObject>(std::move(ui));
-    });
+    madeWithEditor(true);
     EngineTest::Plugin plugin;
-    ZV::Zelvic::setEditorFactory(nullptr);
+    madeWithEditor(false);
     MvPlug::PluginEditor* editor = plugin->editor();
     ASSERT_NE(editor, nullptr);
     auto wave = EngineTest::sineWave(300, 400000);
@@ -67,6 +77,85 @@ TEST(EditorWindow, TheRecordsFollowTheHostsOpeningAndClosing) {
     EXPECT_TRUE(shows(64)) << "opened again";
     EXPECT_TRUE(shows(60) && shows(62));
     editor->close();
+    MvUi::setFramePlatformFactory(nullptr);
+}
+
+// A host restores its project's state, with the editor's view in it, while
+// its audio thread plays at a block's pace, the editor closed and then open
+// and idled between the restores: the editor's share of a restore runs with
+// the engine mutex free, so each restore costs the audio thread the block of
+// its swap at most, open or not. Also built with ThreadSanitizer.
+TEST(EditorWindow, ARestoreWithTheEditorOpenSilencesOneBlockAtMost) {
+    Sys::Win::ScopedHeadless h;
+    MvUi::WindowFrame::install();
+    madeWithEditor(true);
+    EngineTest::Plugin plugin;
+    madeWithEditor(false);
+    ZV::Zelvic& z = *plugin;
+    MvPlug::PluginEditor* editor = z.editor();
+    ASSERT_NE(editor, nullptr);
+    auto wave = EngineTest::sineWave(300, 400000);
+    EngineTest::install(z, *wave);
+    {
+        ZV::Zelvic::Lock lock(z);
+        for (int i = 0; i < 40; ++i)
+            z.addPerformance(MvLib::makeRef<ZV::Performance>(MvLib::format(u"P%d", i)).get());
+    }
+    MvTest::TempDir dir;
+    std::vector<unsigned char> state;
+    {
+        editor->open(reinterpret_cast<void*>(uintptr_t(77)));
+        const auto f = dir / "state";
+        {
+            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::fromUtf8(f.string()), 0, 0));
+            ASSERT_TRUE(z.saveChunk(w, u"", false));
+            w.flush();
+        }
+        editor->close();
+        state = MvTest::readFile(f);
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        EngineTest::Render r(256);
+        r.record = false;
+        while (!done) {
+            {
+                MvPlug::AudioPlugin::AudioLock lock(z);
+                if (lock.owns()) r.block(z, 256);
+            }
+            z.blockEnded();
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    auto waitBlocks = [&](long n) {
+        const long at = blocks;
+        while (blocks < at + n) {
+            z.editIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    for (bool open : {false, true}) {
+        if (open) editor->open(reinterpret_cast<void*>(uintptr_t(78)));
+        long most = 0;
+        for (int i = 0; i < 6; ++i) {
+            z.sendNoteOn(0, 60, 100);
+            waitBlocks(4);
+            const std::uint64_t before = MvPlug::AudioPlugin::AudioLock::refusals(z);
+            MvLib::IO::ByteReader in(state.data(), state.size());
+            EXPECT_TRUE(z.loadChunk(in, u"", false));
+            waitBlocks(4);
+            most = std::max(most, long(MvPlug::AudioPlugin::AudioLock::refusals(z) - before));
+        }
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LE(most, 1) << (open ? "editor open" : "editor closed");
+#endif
+        if (open) editor->close();
+    }
+    done = true;
+    audio.join();
     MvUi::setFramePlatformFactory(nullptr);
 }
 

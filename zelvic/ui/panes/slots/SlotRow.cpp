@@ -585,22 +585,22 @@ void SlotEditor::SlotView::automate(MvUi::Control& c, const Point& where) {
     std::int32_t* automation = nullptr;
     switch (tag) {
         case kVolume:
-            p = slotParameter<SlotLevelParam>(s, s.amp, u":vol"), automation = &s.amp.automation;
+            p = slotParameter<SlotLevelParam>(s, s.amp, SlotVolumeSuffix), automation = &s.amp.automation;
             break;
         case kPan:
-            p = slotParameter<SlotPanParam>(s, s.pan, u":pan"), automation = &s.pan.automation;
+            p = slotParameter<SlotPanParam>(s, s.pan, SlotPanSuffix), automation = &s.pan.automation;
             break;
         case kTranspose:
-            p = slotParameter<SlotTransposeParam>(s, s.transpose, u":transpose"),
+            p = slotParameter<SlotTransposeParam>(s, s.transpose, SlotTransposeSuffix),
             automation = &s.transpose.automation;
             break;
         case kDetune:
-            p = slotParameter<SlotDetuneParam>(s, s.detune, u":detune"), automation = &s.detune.automation;
+            p = slotParameter<SlotDetuneParam>(s, s.detune, SlotDetuneSuffix),
+            automation = &s.detune.automation;
             break;
         default: {
             const std::size_t i = std::size_t((tag - kSendLevel) / 3);
-            static const char16_t* const names[] = {u":send1", u":send2", u":send3"};
-            p = slotParameter(s, s.sends[i].level, names[i]);
+            p = slotParameter(s, s.sends[i].level, SlotSendSuffixes[i]);
             automation = &s.sends[i].automation;
             break;
         }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "mvlib/ByteReader.h"
+#include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
 #include "mvplug/params/ParamAdapters.h"
 #include "mvui/dialogs/FileSelector.h"
@@ -474,7 +476,7 @@ TEST(SlotRow, ARightClickBindsAHostParameterInOneStep) {
     EXPECT_EQ(menus.shown[1].items[2].text, u"<none>");
     EXPECT_EQ(s.amp.automation, 3);
     ASSERT_TRUE(r.z.parameter(3));
-    EXPECT_EQ(r.z.parameter(3)->name(), u"S0:vol");
+    EXPECT_EQ(r.z.parameter(3)->name(), u"S0:volume");
     EXPECT_EQ(std::uint32_t(row.control(SlotView::kVolume)->tag), (4u << 16) | 8u);
     r.ui.undo();
     EXPECT_EQ(s.amp.automation, -1);
@@ -487,7 +489,60 @@ TEST(SlotRow, ARightClickBindsAHostParameterInOneStep) {
     r.hf->onMouseDown(p, MvUi::kRButton);
     r.hf->onMouseUp(p, MvUi::kRButton);
     EXPECT_EQ(s.sends[2].automation, 5);
-    EXPECT_EQ(r.z.parameter(5)->name(), u"S0:send3");
+    EXPECT_EQ(r.z.parameter(5)->name(), u"S0:send2");
+}
+
+// A host parameter bound in the row and the one the engine binds from a
+// restored state are one parameter: same name, same value, same slot.
+TEST(SlotRow, ABindingMadeInTheRowReadsBackTheSameThroughARestore) {
+    Rack r(1);
+    MvUiTest::ScopedFakeMenus menus;
+    for (std::size_t i = 0; i < r.z.performances().size(); ++i)
+        if (r.z.performances()[i].get() == r.perf.get()) r.z.setProgram(int(i));
+    ASSERT_EQ(r.z.currentPerformance, r.perf.get());
+    SlotView& row = r.row(0);
+    row.setExpanded(true);
+    r.layout();
+    // Volume at host parameter 3, then the pan, the first and the last send level.
+    const std::pair<int, int> binds[] = {{SlotView::kVolume, 6},
+                                         {SlotView::kPan, 7},
+                                         {SlotView::kSendLevel, 8},
+                                         {SlotView::kSendLevel + 6, 9}};
+    for (auto [control, answer] : binds) {
+        menus.answers.push_back(answer);
+        const Point p = r.centre(*row.control(control));
+        r.hf->onMouseDown(p, MvUi::kRButton);
+        r.hf->onMouseUp(p, MvUi::kRButton);
+    }
+    std::vector<std::u16string> bound;
+    for (int i = 3; i <= 6; ++i) {
+        ASSERT_TRUE(r.z.parameter(i)) << i;
+        bound.push_back(r.z.parameter(i)->name());
+    }
+    EXPECT_EQ(bound, (std::vector<std::u16string>{u"S0:volume", u"S0:pan", u"S0:send0", u"S0:send2"}));
+    r.slots()[0]->sends[2].level.value = 0.25f;
+
+    MvTest::TempDir dir;
+    const auto file = dir / "state";
+    {
+        MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::fromUtf8(file.string()), 0, 0));
+        ASSERT_TRUE(r.z.saveChunk(w, u"", false));
+        w.flush();
+    }
+    const auto saved = MvTest::readFile(file);
+    MvLib::IO::ByteReader in(saved.data(), saved.size());
+    ASSERT_TRUE(r.z.loadChunk(in, u"", false));
+    ASSERT_NE(r.z.currentPerformance, r.perf.get()) << "a restored set";
+    ASSERT_EQ(r.z.currentPerformance->slots().size(), 1u);
+    std::vector<std::u16string> restored;
+    for (int i = 3; i <= 6; ++i) {
+        ASSERT_TRUE(r.z.parameter(i)) << i;
+        restored.push_back(r.z.parameter(i)->name());
+    }
+    EXPECT_EQ(restored, bound);
+    EXPECT_DOUBLE_EQ(r.z.parameter(6)->normalized(), 0.25);
+    r.z.parameter(3)->setNormalized(0.5);
+    EXPECT_NE(r.z.currentPerformance->slots()[0]->amp.value, 1.0f);
 }
 
 TEST(SlotRow, TheLoadAndSaveButtonsActOnTheirRowsProgram) {
