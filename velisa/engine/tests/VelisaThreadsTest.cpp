@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "velisa/engine/Velisa.h"
+#include "velisa/engine/tests/EventList.h"
 #include "velisa/engine/tests/Support.h"
 #include "velisa/files/VelisaPatches.h"
 
@@ -24,28 +25,7 @@ int pidx(int part, int local) {
     return kGlobals + kPartParams * part + local - 17;
 }
 
-struct Events {
-    std::vector<vst2::VstMidiEvent> midi;
-    std::vector<uint8_t> block;
-    void add(int delta, int status, int d1, int d2) {
-        vst2::VstMidiEvent e{};
-        e.type = vst2::kVstMidiType;
-        e.byteSize = sizeof e;
-        e.deltaFrames = delta;
-        e.midiData[0] = static_cast<char>(status);
-        e.midiData[1] = static_cast<char>(d1);
-        e.midiData[2] = static_cast<char>(d2);
-        midi.push_back(e);
-    }
-    vst2::VstEvents* list() {
-        block.assign(sizeof(vst2::VstEvents) + sizeof(void*) * midi.size(), 0);
-        auto* l = reinterpret_cast<vst2::VstEvents*>(block.data());
-        l->numEvents = static_cast<int32_t>(midi.size());
-        for (std::size_t i = 0; i < midi.size(); ++i)
-            l->events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
-        return l;
-    }
-};
+using VelisaTest::Events;
 
 // A patch load writes a part's name and its volume together: a saved
 // program that shows one without the other was copied while it changed.
