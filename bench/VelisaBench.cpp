@@ -191,3 +191,26 @@ void BM_VelisaRender(benchmark::State& state) {
 BENCHMARK(BM_VelisaRender)->Arg(256)->Arg(64);
 
 }  // namespace
+
+namespace {
+
+// A host's program change and restore: the whole program is applied again
+// with the instance lock held, which is how long the audio thread may wait
+// for the lock if a block comes meanwhile.
+void BM_VelisaReapply(benchmark::State& state) {
+    auto v = makeInstance();
+    v->resume();
+    void* data = nullptr;
+    const int32_t size = v->getChunk(&data, true);
+    const std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            v->setProgram(0);
+        else
+            v->setChunk(const_cast<uint8_t*>(chunk.data()), static_cast<int32_t>(chunk.size()), true);
+    }
+    state.SetLabel(state.range(0) == 0 ? "setProgram" : "setChunk");
+}
+BENCHMARK(BM_VelisaReapply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
