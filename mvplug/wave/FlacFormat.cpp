@@ -76,9 +76,16 @@ class FLACReader : public FLAC::Decoder::Stream {
             refuse("the frames' bits per sample differ from the header's");
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
+        // The buffer is not cleared: a frame of fewer channels would leave
+        // the others holding whatever the memory held.
+        if (frame->header.channels != channels) {
+            refuse("a frame holds " + std::to_string(frame->header.channels) +
+                   " channels where the stream info gives " + std::to_string(channels));
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
         if (!makeRoom(std::uint64_t(written) + block)) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         const double scale = std::ldexp(1.0, 1 - int(depth));
-        for (std::uint32_t c = 0; c < channels && c < frame->header.channels; ++c) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
             float* out = samples.sampleAt(std::uint8_t(c), written);
             for (std::uint32_t i = 0; i < block; ++i)
                 out[i] = std::clamp(float(buffer[c][i] * scale), -1.0f, 1.0f);

@@ -119,6 +119,13 @@ TEST(FlacReader, DeclaredCountsAndDamage) {
         EXPECT_EQ(loadError(p), failed + why) << total;
     }
 
+    // Stereo frames under a stream info of three channels: the third would
+    // be left as the memory held it.
+    Bytes three = good;
+    three[20] = std::uint8_t((three[20] & ~0x0E) | (2 << 1));
+    writeBytes(p, three);
+    EXPECT_EQ(loadError(p), failed + "a frame holds 2 channels where the stream info gives 3");
+
     // A stream cut short is refused: the flac tool calls it an error too.
     const std::size_t audio = flacAudioStart(good);
     for (std::size_t n : {audio, audio + 1, audio + 3000, good.size() / 2, good.size() - 1}) {
