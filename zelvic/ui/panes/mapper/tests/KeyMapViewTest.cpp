@@ -672,7 +672,7 @@ TEST(KeyMapView, TheRemapToggleAsksForTheTokenDialogAfterADrop) {
     for (bool on : {false, true}) {
         Map m(1);
         int asked = 0;
-        m.view->autoMapDropped = [&] { ++asked; };
+        m.view->autoMapDropped = [&](const DroppedSplits&) { ++asked; };
         m.view->toggles.autoRemap = on;
         m.view->dropMode = 1;
         m.view->dropGroup = MvLib::makeRef<Group>();
