@@ -262,7 +262,7 @@ bool autoMapDroppedWaves(PluginUi& editor) {
 
 bool autoMapDrop(PluginUi& editor, const KeyboardMapper::DroppedSplits& drop) {
     Program* program = editor.currentProgram;
-    if (!program || program == &Program::none() || KeyboardMapper::countSplits(drop.made) == 0) return false;
+    if (!program || program == &Program::none() || drop.made.empty()) return false;
     AutoMapDialog dialog(editor, editor.autoMapOptions);
     if (!dialog.run(drop.name)) return false;
     editor.autoMapOptions = dialog.options;

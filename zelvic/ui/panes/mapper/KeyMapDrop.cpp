@@ -107,7 +107,12 @@ void MapView::drop(const List& items, double x, double y, RootOf root, Layout la
         made.madeInProgram = true;
     }
 
-    if (toggle(3) && autoMapDropped && countSplits(made.made) > 0) autoMapDropped(made);
+    // A new group starts with one empty split: only splits that play count.
+    const bool madeAny = std::any_of(made.made.begin(), made.made.end(), [](const auto& g) {
+        return std::any_of(g->splits().begin(), g->splits().end(),
+                           [](const Split& s) { return s.hasSound(); });
+    });
+    if (toggle(3) && autoMapDropped && madeAny) autoMapDropped(made);
 
     // The split under the drop key, searched from the last one down.
     Group* current = editor.groups.empty() ? nullptr : editor.groups.currentElement();

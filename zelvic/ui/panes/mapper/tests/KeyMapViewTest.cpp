@@ -531,6 +531,7 @@ TEST(KeyMapView, LayoutOfDroppedWaves) {
          false,
          0},
         {"into a group with no split above", 2, 65, 5, {255}, 0, {}, {36, 48, 60, 65}, 80, false, 0},
+        {"onto the group's top key", 2, 80, 5, {255, 255}, 0, {}, {36, 48, 60, 80}, 80, false, 0},
         {"roots at the midpoints, high key past the last root",
          1,
          0,

@@ -482,7 +482,8 @@ struct KeyChange {
 // keeps its splits. The saved state, played by a fresh instance in the host
 // tool: every other key sounds as before the drop, the drop key plays the
 // tone at its own pitch. One undo takes the drop back. For a melodic group
-// of two splits and for a kit of one-key groups beside a wider one.
+// of two splits and for a kit of one-key groups beside a wider one, dropped
+// on the wider one and on a one-key group.
 TEST_F(InWindow, AWaveDroppedInsideASplitIsRemappedAloneAndTheGroupSoundsAsBefore) {
     ASSERT_NE(pane, nullptr);
     MapView& map = *pane->mapView();
@@ -500,7 +501,14 @@ TEST_F(InWindow, AWaveDroppedInsideASplitIsRemappedAloneAndTheGroupSoundsAsBefor
         std::vector<int> keys;  // played before and after
     } cases[] = {
         {"melodic", {{36, 72, {{36, 220}, {60, 330}}}}, 66, {40, 60, 62, 65, 66, 67, 70, 72}},
-        {"kit", {{36, 36, {{36, 110}}}, {38, 38, {{38, 550}}}, {40, 43, {{40, 165}}}}, 41, {36, 38, 40, 41, 42, 43}},
+        {"kit",
+         {{36, 36, {{36, 110}}}, {38, 38, {{38, 550}}}, {40, 43, {{40, 165}}}},
+         41,
+         {36, 38, 40, 41, 42, 43}},
+        {"a drum's one key",
+         {{36, 36, {{36, 110}}}, {38, 38, {{38, 550}}}, {40, 43, {{40, 165}}}},
+         38,
+         {36, 38, 40}},
     };
     const fs::path tone = tmp / "tone_440.wav";
     MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", tone.string(), "synth", "0.5", "sine", "440"});
@@ -516,9 +524,11 @@ TEST_F(InWindow, AWaveDroppedInsideASplitIsRemappedAloneAndTheGroupSoundsAsBefor
         auto describe = [&] {
             std::vector<std::string> out;
             for (const auto& g : current.program->groups()) {
-                std::string s = std::to_string(g->range.lowKey) + "-" + std::to_string(g->range.highKey) + ":";
+                std::string s =
+                    std::to_string(g->range.lowKey) + "-" + std::to_string(g->range.highKey) + ":";
                 for (const Split& sp : g->splits())
-                    s += " " + std::to_string(sp.key) + "/" + std::to_string(sp.root()) + "/" + u8(sp.source().name);
+                    s += " " + std::to_string(sp.key) + "/" + std::to_string(sp.root()) + "/" +
+                         u8(sp.source().name);
                 out.push_back(s);
             }
             return out;
