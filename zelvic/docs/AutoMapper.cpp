@@ -153,14 +153,14 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
     for (const GroupRef& ref : r) {
         Group& g = *ref;
         Split& s = g.splits().front();
-        // Where the split lay: a wave that neither a token nor its own root
-        // places stays there, not on key 0 (no root reads as 255).
+        // Where the split lay: a split that no token, override or wave root
+        // places is rooted on that key, not on key 0 (no root reads as 255).
         const std::int8_t lowBefore = g.range.lowKey, highBefore = g.range.highKey;
         g.range = KeyRange{};
         g.fade = KeyRange{};
         s.key = 0;
         const auto toks = tokens(s.source().name);
-        bool rootSet = false, named = false;
+        bool rootSet = false, named = false, keyed = false;
         auto note = [&](const std::u16string& t) { return MvPlug::noteFromName(t, o.octaveOffset); };
         for (std::size_t i = 0; i < toks.size() && i < o.tokenRoles.size(); ++i) {
             const std::u16string& t = toks[i];
@@ -173,11 +173,13 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
                     if (o.tokenRoles[i] == SetSingleKey) {
                         g.setHighKey(std::int8_t(k));
                         g.setLowKey(std::int8_t(k));
+                        keyed = true;
                     }
                     break;
                 }
                 case SetLowKey:
                     g.setLowKey(std::int8_t(note(t)));
+                    keyed = true;
                     break;
                 case SetHighKey:
                     g.setHighKey(std::int8_t(note(t)));
@@ -202,9 +204,14 @@ AutoMapper::Groups AutoMapper::map(const Options& o, const Groups& in) {
             }
         }
         Split& sp = g.splits().front();
-        if (!o.useWaveRoot && !rootSet && !sp.hasOwnRoot()) {
-            sp.setRoot(std::uint8_t(sp.key));
-            sp.updateRootMode();
+        // A wave without a root offers none to use: it sounds at its own
+        // pitch on its key, as with the wave's root ignored.
+        if ((!o.useWaveRoot || !sp.hasRoot()) && !rootSet && !sp.hasOwnRoot()) {
+            const std::int8_t key = keyed ? sp.key : lowBefore;
+            if (key >= 0) {
+                sp.setRoot(std::uint8_t(key));
+                sp.updateRootMode();
+            }
         }
         const Split& placed = g.splits().front();
         if (!hasLow) g.setLowKey(placed.hasRoot() ? std::int8_t(placed.root()) : lowBefore);

@@ -118,20 +118,36 @@ TEST_F(AutoMapWaves, LowAndHighKeyRolesAndNames) {
     EXPECT_EQ(out[0]->splits().front().root(), 24);
 }
 
-// A wave that neither a token nor its own root places (the default roles
-// after a drop) keeps the keys it had; with a root token it goes there.
-TEST_F(AutoMapWaves, AWaveWithoutAnyRootKeepsItsKeys) {
-    for (auto [role, low, high] : {std::tuple{0, 40, 45}, {1, 67, 67}}) {
+// A split that neither a token nor a wave root places (the default roles
+// after a drop, a wave without a root) is rooted on the key it lay on and
+// keeps that key: it sounds at its own pitch there. With a root token it
+// goes to the token's key; with the wave's root ignored a rooted wave is
+// treated alike.
+TEST_F(AutoMapWaves, ASplitWithoutAnyRootIsRootedOnItsKey) {
+    const struct {
+        int role;
+        bool useWaveRoot, waveRoot;
+        int key, root;
+    } cases[] = {
+        {0, true, false, 40, 40},
+        {1, true, false, 67, 67},
+        {0, false, true, 40, 40},
+        {0, true, true, 72, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.role << c.useWaveRoot << c.waveRoot);
         auto in = groupsOf({"Flute_G4"});
+        if (c.waveRoot) waves.back()->rootKey = 72;
         in[0]->setHighKey(45);
         in[0]->setLowKey(40);
-        AutoMapper::Options o = roles({0, std::uint8_t(role)});
-        o.useWaveRoot = true;
+        AutoMapper::Options o = roles({0, std::uint8_t(c.role)});
+        o.useWaveRoot = c.useWaveRoot;
         const auto out = AutoMapper::map(o, in);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0]->range.lowKey, low) << role;
-        EXPECT_EQ(out[0]->range.highKey, high) << role;
-        EXPECT_EQ(out[0]->splits().front().key, low) << role;
+        EXPECT_EQ(out[0]->range.lowKey, c.key);
+        EXPECT_EQ(out[0]->range.highKey, c.key);
+        EXPECT_EQ(out[0]->splits().front().key, c.key);
+        EXPECT_EQ(out[0]->splits().front().root(), c.root);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/core/ValueEdits.h"
 #include "zelvic/ui/dialogs/Messages.h"
+#include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 
 namespace ZV::Ui {
 
@@ -256,6 +257,44 @@ bool autoMapDroppedWaves(PluginUi& editor) {
     if (!dialog.run(split.source().name)) return false;
     editor.autoMapOptions = dialog.options;
     editor.autoMap(editor.autoMapOptions);
+    return true;
+}
+
+bool autoMapDrop(PluginUi& editor, const KeyboardMapper::DroppedSplits& drop) {
+    Program* program = editor.currentProgram;
+    if (!program || program == &Program::none() || drop.made.empty()) return false;
+    AutoMapDialog dialog(editor, editor.autoMapOptions);
+    if (!dialog.run(drop.name)) return false;
+    editor.autoMapOptions = dialog.options;
+    AutoMapper::Options options;
+    static_cast<AutoMapOptions&>(options) = editor.autoMapOptions;
+    options.octaveOffset = editor.engine().settings().octaveOffset;
+    // Mapped before anything changes: a name the mapper refuses leaves the drop as it was.
+    const AutoMapper::Groups result = AutoMapper::map(options, drop.made);
+
+    Editor::ChangeScope scope(editor, Edit::GroupList);
+    auto& groups = program->groups();
+    groups.reserve(groups.size() + result.size());
+    // The receiver's old splits are copied here; the lock only swaps them in.
+    Group::Splits before = drop.splitsBefore;
+    {
+        Zelvic::Lock lock(editor.engine());
+        if (drop.madeInProgram)
+            for (const auto& g : drop.made) {
+                const auto at = std::find(groups.begin(), groups.end(), g);
+                if (at != groups.end()) groups.erase(at);
+            }
+        if (Group* g = drop.receiver.get()) {
+            std::swap(g->splits(), before);
+            g->range = drop.rangeBefore;
+            g->fade = drop.fadeBefore;
+            g->noteChange();
+        }
+        for (const auto& g : result) groups.push_back(g);
+    }
+    std::vector<Group*> items;
+    for (const auto& g : result) items.push_back(g.get());
+    editor.groups.assign(items.begin(), items.end());
     return true;
 }
 

@@ -15,6 +15,9 @@
 namespace ZV::Ui {
 
 class PluginUi;
+namespace KeyboardMapper {
+struct DroppedSplits;
+}
 
 // The first name, from base on, that no preset of the list bears.
 std::u16string uniquePresetName(const std::u16string& base, const AutoMapPresetList& presets);
@@ -81,5 +84,10 @@ class AutoMapDialog::Impl : public ModalDialogFrame,
 // the first selected group's first wave, then, after Ok, the options kept
 // and the selected groups mapped. False when nothing was mapped.
 bool autoMapDroppedWaves(PluginUi& editor);
+// After a drop on the key map: the dialog on the first dropped item's name,
+// then, after Ok, the options kept and the drop's splits alone mapped, in
+// one undoable step; a group that took the drop gets back what it held.
+// False when nothing was mapped.
+bool autoMapDrop(PluginUi& editor, const KeyboardMapper::DroppedSplits& drop);
 
 }  // namespace ZV::Ui

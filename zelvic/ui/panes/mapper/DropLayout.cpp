@@ -35,6 +35,9 @@ void layoutStep(MapView& view, const List& items, Place place) {
         int high = g.range.highKey;
         for (std::size_t i = g.splits().size(); i-- > 0 && g.splits()[i].key > dropKey;)
             high = g.splits()[i].key;
+        // The layout stops below its end: on a group's top key (a drum's one
+        // key) the end must lie past it, or a wave without a root is lost.
+        if (high <= dropKey) high = dropKey + 1;
         // Voices read the live group: the new splits go into a copy.
         Group work(g);
         place(work, dropKey, high, spacing, fixed);

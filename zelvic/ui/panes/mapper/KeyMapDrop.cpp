@@ -63,9 +63,22 @@ void MapView::drop(const List& items, double x, double y, RootOf root, Layout la
     Editor::ChangeScope groupList(editor, Edit::GroupList);
     // A new group is not in the program yet: this clears the selection.
     editor.groups.selectItem(dropGroup.get(), true);
+    DroppedSplits made;
+    made.name = items.front()->name;
     if (dropMode != 1) {
         Editor::ChangeScope splitList(editor, Edit::SplitList);
+        made.receiver = dropGroup;
+        made.splitsBefore = dropGroup->splits();
+        made.rangeBefore = dropGroup->range;
+        made.fadeBefore = dropGroup->fade;
         layout(items);
+        // A split is the drop's when the group had none like it at its key
+        // (one at the drop key may have been replaced).
+        for (auto& part : dropGroup->separateSplits()) {
+            const Split& s = part->splits().front();
+            if (std::find(made.splitsBefore.begin(), made.splitsBefore.end(), s) == made.splitsBefore.end())
+                made.made.push_back(part);
+        }
     } else if (toggle(1) && items.size() >= 2) {
         const bool partition = z.settings().enableLayerPartitions && !toggle(0);
         std::vector<Group*> layers;
@@ -85,14 +98,21 @@ void MapView::drop(const List& items, double x, double y, RootOf root, Layout la
             spreadVelocities(layers, toggle(2));
         }
         editor.groups.assign(layers.begin(), layers.end());
+        for (Group* g : layers) made.made.emplace_back(g);
+        made.madeInProgram = true;
     } else {
         layout(items);
         editor.groups.selectItem(dropGroup.get(), true);
+        made.made.push_back(dropGroup);
+        made.madeInProgram = true;
     }
 
-    if (toggle(3) && autoMapDropped) {
-        if (countSplits(editor.groups.selected()) > 0) autoMapDropped();
-    }
+    // A new group starts with one empty split: only splits that play count.
+    const bool madeAny = std::any_of(made.made.begin(), made.made.end(), [](const auto& g) {
+        return std::any_of(g->splits().begin(), g->splits().end(),
+                           [](const Split& s) { return s.hasSound(); });
+    });
+    if (toggle(3) && autoMapDropped && madeAny) autoMapDropped(made);
 
     // The split under the drop key, searched from the last one down.
     Group* current = editor.groups.empty() ? nullptr : editor.groups.currentElement();

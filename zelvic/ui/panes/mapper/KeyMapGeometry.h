@@ -5,6 +5,7 @@
 // dropped waves and wave matrices.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "mvlib/RefCounted.h"
@@ -30,6 +31,21 @@ namespace ZV::Ui::KeyboardMapper {
 struct KeyVelocity {
     std::int8_t key = 0;
     std::int8_t velocity = 0;  // -1: below the map, in the strip
+};
+
+// What one drop on the map made, for the token remapping that may follow:
+// only the drop's splits are laid out again, whatever group took them.
+struct DroppedSplits {
+    std::u16string name;  // of the first dropped wave or matrix
+    // One group per split the drop made. From a new group (or its velocity
+    // layers) these are those groups, which stand in the program; from an
+    // existing group they are cut out of it and stand nowhere.
+    std::vector<MvLib::SharedRef<Group>> made;
+    bool madeInProgram = false;
+    // The existing group that took the drop, and what it held before.
+    MvLib::SharedRef<Group> receiver;
+    Group::Splits splitsBefore;
+    KeyRange rangeBefore, fadeBefore;
 };
 
 // The channel the strip plays on (16: all channels, which sends on the
@@ -198,8 +214,8 @@ class MapView : public ZoomedView, public MvUi::ControlListener {
     // The toggles as the mapper shows them (with the drag modifiers), else
     // the fields above.
     bool toggle(int tag) const;
-    // Runs the auto-mapper over the dropped groups; set by the mapper pane.
-    std::function<void()> autoMapDropped;
+    // Runs the auto-mapper over what a drop made; set by the mapper pane.
+    std::function<void(const DroppedSplits&)> autoMapDropped;
 
   private:
     template <typename List, typename RootOf, typename Layout>

@@ -17,6 +17,7 @@
 #include "zelvic/ui/commands/CommandMenus.h"
 #include "zelvic/ui/core/Adopt.h"
 #include "zelvic/ui/core/ValueEdits.h"
+#include "zelvic/ui/dialogs/AutoMapDialog.h"
 #include "zelvic/ui/panes/ProxyControls.h"
 #include "zelvic/ui/panes/ZoomPane.h"
 #include "zelvic/ui/panes/mapper/GroupExtraControls.h"
@@ -212,16 +213,9 @@ KeyboardMapperPane::KeyboardMapperPane(PluginUi& ui)
 
     programs_ = ui.programs.listen([this](ProgramSelection&) { update(); });
     slots_ = ui.slots.listen([this](SlotSelection&) { followSlot(); });
-    // A drop with remapping runs the group menu's "Auto re-map" command. The
-    // drop has counted the splits itself, so the entry's enabling (which
-    // asks for more than one) does not stand in the way.
-    map_->autoMapDropped = [this] {
-        MvUi::OptionMenu* menu = ui_.groupMenu.get();
-        MvUi::MenuItem* entry = menu ? commandEntry(*menu, 8) : nullptr;
-        if (!entry || !menu->getListener()) return;
-        menu->setCurrentEntry(entry);
-        menu->getListener()->valueChanged(menu);
-    };
+    // A drop with remapping asks about the first dropped item's name and
+    // lays out only what the drop made.
+    map_->autoMapDropped = [this](const KeyboardMapper::DroppedSplits& made) { autoMapDrop(ui_, made); };
     // A right click on a split opens the shell's split menu at that point.
     map_->showSplitMenu = [this](int key, int velocity) {
         ui_.showSplitMenu(std::uint8_t(key), std::uint8_t(velocity));

@@ -390,7 +390,7 @@ struct NoLayout : MapView {
 
 }  // namespace
 
-TEST(KeyMapDrop, SelectsTheSplitUnderTheDropKeyAndAutoMapsOnlyWithSplits) {
+TEST(KeyMapDrop, SelectsTheSplitUnderTheDropKeyAndAutoMapsOnlySplitsItMade) {
     Map m(2);
     Group& g = m.group(0);
     const auto wave = EngineTest::sineWave(440, 64);
@@ -400,7 +400,7 @@ TEST(KeyMapDrop, SelectsTheSplitUnderTheDropKeyAndAutoMapsOnlyWithSplits) {
     view->setViewSize(Rect(0, 0, 1280, 282));
     int autoMaps = 0, splitCalls = 0;
     view->toggles.autoRemap = true;
-    view->autoMapDropped = [&] { ++autoMaps; };
+    view->autoMapDropped = [&](const DroppedSplits&) { ++autoMaps; };
     auto sub = m.e.splits.listen([&](SplitSelection&) { ++splitCalls; });
     struct Case {
         double x;
@@ -418,7 +418,8 @@ TEST(KeyMapDrop, SelectsTheSplitUnderTheDropKeyAndAutoMapsOnlyWithSplits) {
         EXPECT_EQ(m.e.splits.current, c.split) << c.x;
         EXPECT_GE(splitCalls, 1);
     }
-    EXPECT_EQ(autoMaps, 5);
+    // The group holds splits, but none the drop made: nothing to remap.
+    EXPECT_EQ(autoMaps, 0);
 
     // A layout that entered no group leaves no group selected: no auto-map,
     // the split selection cleared and its listeners told all the same.
@@ -427,7 +428,7 @@ TEST(KeyMapDrop, SelectsTheSplitUnderTheDropKeyAndAutoMapsOnlyWithSplits) {
     splitCalls = 0;
     view->dropWaves(wavesWithRoots({60}), 100, 100);
     EXPECT_TRUE(m.e.groups.empty());
-    EXPECT_EQ(autoMaps, 5);
+    EXPECT_EQ(autoMaps, 0);
     EXPECT_TRUE(m.e.splits.empty());
     EXPECT_GE(splitCalls, 1);
 }

@@ -531,6 +531,7 @@ TEST(KeyMapView, LayoutOfDroppedWaves) {
          false,
          0},
         {"into a group with no split above", 2, 65, 5, {255}, 0, {}, {36, 48, 60, 65}, 80, false, 0},
+        {"onto the group's top key", 2, 80, 5, {255, 255}, 0, {}, {36, 48, 60, 80}, 80, false, 0},
         {"roots at the midpoints, high key past the last root",
          1,
          0,
@@ -672,7 +673,7 @@ TEST(KeyMapView, TheRemapToggleAsksForTheTokenDialogAfterADrop) {
     for (bool on : {false, true}) {
         Map m(1);
         int asked = 0;
-        m.view->autoMapDropped = [&] { ++asked; };
+        m.view->autoMapDropped = [&](const DroppedSplits&) { ++asked; };
         m.view->toggles.autoRemap = on;
         m.view->dropMode = 1;
         m.view->dropGroup = MvLib::makeRef<Group>();

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "mvui/controls/ParamDisplay.h"
 #include "mvui/testing/FakeMenu.h"
@@ -242,7 +245,7 @@ TEST_F(InWindow, ALoneGroupOfSlicesDragsItsSliceMidiFile) {
     }
 }
 
-TEST_F(InWindow, TheMapFollowsTheSlotTheTogglesAndRemapsThroughTheGroupMenu) {
+TEST_F(InWindow, TheMapFollowsTheSlotAndTheToggles) {
     ASSERT_NE(pane, nullptr);
     MapView& map = *pane->mapView();
     EXPECT_EQ(KeyboardMapperPane::of(&map), pane);
@@ -281,22 +284,8 @@ TEST_F(InWindow, TheMapFollowsTheSlotTheTogglesAndRemapsThroughTheGroupMenu) {
     for (MvUi::Control* b : groups().context.sub->commandButtons)
         EXPECT_EQ(b->getListener(), static_cast<MvUi::ControlListener*>(ui.get()));
 
-    // A drop's remapping runs the group menu's "Auto re-map" command, even
-    // while the entry is disabled for one split.
-    struct Chosen : MvUi::ControlListener {
-        void valueChanged(MvUi::Control* c) override {
-            auto* e = static_cast<MvUi::OptionMenu*>(c)->getCurrentEntry();
-            tags.push_back(e ? e->tag : -1);
-        }
-        std::vector<int> tags;
-    } chosen;
-    ASSERT_TRUE(map.autoMapDropped);
-    ASSERT_NE(ui->groupMenu.get(), nullptr);
-    MvUi::ControlListener* listener = ui->groupMenu->getListener();
-    ui->groupMenu->setListener(&chosen);
-    map.autoMapDropped();
-    ui->groupMenu->setListener(listener);
-    EXPECT_EQ(chosen.tags, std::vector<int>{8});
+    // A drop's remapping is the pane's (the drop tests follow it through).
+    EXPECT_TRUE(map.autoMapDropped);
 }
 
 TEST_F(InWindow, ARightClickOpensTheGroupMenuOnlyWhereNoControlTakesIt) {
@@ -436,4 +425,202 @@ TEST_F(InWindow, FilesDroppedFromAnotherProgramSeeTheKeysHeldOverTheMap) {
     // The remap toggle is a saved setting: as it was for the tests after this one.
     remap->setValue(1);
     pane->valueChanged(remap);
+}
+
+namespace {
+
+// Renders two states through the host tool (a fresh instance restores
+// each and plays the notes), one note of 0.3 s every 0.5 s on channel 1,
+// and prints per note the level of the first render in dB, and the level
+// and strongest frequency of what the second adds to it (the difference).
+const char* const kKeyLevels = R"(
+import struct, subprocess, sys, numpy
+from scipy.io import wavfile
+host, plugin, first, second, out = sys.argv[1:6]
+keys = [int(k) for k in sys.argv[6:]]
+def vlq(n):
+    b = [n & 0x7F]
+    n >>= 7
+    while n:
+        b.insert(0, 0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(b)
+track = b''
+for i, k in enumerate(keys):
+    track += vlq(192 if i else 0) + bytes([0x90, k, 100]) + vlq(288) + bytes([0x80, k, 0])
+track += vlq(0) + b'\xff\x2f\x00'
+open(out + '.mid', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +
+                              struct.pack('>I', len(track)) + track)
+def render(state, name):
+    subprocess.run([host, 'render', plugin, '--chunk', state, '--midi', out + '.mid', '--seconds',
+                    str(0.5 * len(keys)), '-o', name], check=True, stdout=subprocess.DEVNULL)
+    rate, x = wavfile.read(name)
+    return rate, x[:, :2].astype(numpy.float64).mean(axis=1)
+rate, a = render(first, out + '-1.wav')
+_, b = render(second, out + '-2.wav')
+def db(x):
+    rms = numpy.sqrt(numpy.mean(numpy.square(x)))
+    return '%.2f' % (20 * numpy.log10(rms)) if rms > 0 else '-inf'
+for i, k in enumerate(keys):
+    at = slice(int((0.5 * i + 0.02) * rate), int((0.5 * i + 0.28) * rate))
+    d = b[at] - a[at]
+    spectrum = numpy.abs(numpy.fft.rfft(d * numpy.hanning(len(d)), 16 * len(d)))
+    hz = numpy.fft.rfftfreq(16 * len(d), 1.0 / rate)[numpy.argmax(spectrum)]
+    print(k, db(a[at]), db(d), '%.1f' % hz)
+)";
+
+struct KeyChange {
+    double before = 0, added = 0, hz = 0;  // dB, dB, Hz
+};
+
+}  // namespace
+
+// A rootless tone dropped on a key inside a split of an existing group,
+// through the window layer, with the remap dialog answered Ok: the dialog
+// reads the dropped wave's name (its two tokens), only the split the drop
+// made is laid out again (on its key, as its own root), and the group
+// keeps its splits. The saved state, played by a fresh instance in the host
+// tool: every other key sounds as before the drop, the drop key plays the
+// tone at its own pitch. One undo takes the drop back. For a melodic group
+// of two splits and for a kit of one-key groups beside a wider one, dropped
+// on the wider one and on a one-key group.
+TEST_F(InWindow, AWaveDroppedInsideASplitIsRemappedAloneAndTheGroupSoundsAsBefore) {
+    ASSERT_NE(pane, nullptr);
+    MapView& map = *pane->mapView();
+    MvUi::Control* remap = pane->control(KeyboardMapperPane::kAutoRemap);
+    remap->setValue(1);
+    pane->valueChanged(remap);
+    struct GroupSpec {
+        int low, high;
+        std::vector<std::pair<int, double>> splits;  // key, tone in Hz (its root the key + 2)
+    };
+    const struct {
+        const char* name;
+        std::vector<GroupSpec> groups;
+        int dropKey;
+        std::vector<int> keys;  // played before and after
+    } cases[] = {
+        {"melodic", {{36, 72, {{36, 220}, {60, 330}}}}, 66, {40, 60, 62, 65, 66, 67, 70, 72}},
+        {"kit",
+         {{36, 36, {{36, 110}}}, {38, 38, {{38, 550}}}, {40, 43, {{40, 165}}}},
+         41,
+         {36, 38, 40, 41, 42, 43}},
+        {"a drum's one key",
+         {{36, 36, {{36, 110}}}, {38, 38, {{38, 550}}}, {40, 43, {{40, 165}}}},
+         38,
+         {36, 38, 40}},
+    };
+    const fs::path tone = tmp / "tone_440.wav";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", tone.string(), "synth", "0.5", "sine", "440"});
+    Blank blank;
+    Sys::Win::WindowSpec spec;
+    spec.kind = Sys::Win::WindowKind::TopLevel;
+    spec.rect = {0, 0, 40, 40};
+    auto source = h.platform.open(spec, blank);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->autoMapOptions = {};
+        // Each group's keys, and its splits' keys, roots and waves.
+        auto describe = [&] {
+            std::vector<std::string> out;
+            for (const auto& g : current.program->groups()) {
+                std::string s =
+                    std::to_string(g->range.lowKey) + "-" + std::to_string(g->range.highKey) + ":";
+                for (const Split& sp : g->splits())
+                    s += " " + std::to_string(sp.key) + "/" + std::to_string(sp.root()) + "/" +
+                         u8(sp.source().name);
+                out.push_back(s);
+            }
+            return out;
+        };
+        {
+            Zelvic::Lock lock(*plugin);
+            current.program->groups().clear();
+        }
+        for (const GroupSpec& gs : c.groups) {
+            auto g = MvLib::makeRef<Group>(u"G");
+            g->setHighKey(std::int8_t(gs.high));
+            g->setLowKey(std::int8_t(gs.low));
+            for (auto [key, hz] : gs.splits) {
+                const fs::path p = tmp / ("Keys_" + std::to_string(key) + "_soft_x.wav");
+                MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.5", "sine",
+                             std::to_string(hz)});
+                auto w = MvLib::makeRef<MvPlug::Wave>(u16(p));
+                w->rootKey = std::uint8_t(key + 2);
+                g->addWaveSplit(*w, std::int8_t(key));
+                Zelvic::Lock lock(*plugin);
+                plugin->addWave(w.get());
+            }
+            Zelvic::Lock lock(*plugin);
+            current.program->addGroup(g.get());
+        }
+        ui->groups.select(0, true);
+        ui->splits.select(0, true);
+        ui->frame()->invalidate();
+        settle();
+        const std::vector<std::string> before = describe();
+        const fs::path beforeState = tmp / (std::string(c.name) + "-before.bin");
+        std::ofstream(beforeState, std::ios::binary) << chunk();
+
+        MvUi::Point p;
+        map.getParent()->localToFrame(
+            p, MvUi::Point(map.viewRect.left + map.keyToX(c.dropKey) + 2, map.viewRect.top + 20));
+        ASSERT_EQ(ui->frame()->getViewAt(p), &map);
+        Sys::Win::DragData d;
+        d.types = Sys::Win::DragData::kFiles;
+        d.paths = {tone.string()};
+        h.platform.dropOn(editorWindow(), {int(p.x), int(p.y)});
+        // The dialog opens as the newest window; Return there is Ok.
+        bool answered = false;
+        h.platform.step([&] {
+            Sys::Win::Window* dialog = h.platform.openWindows().back();
+            ASSERT_NE(dialog, editorWindow());
+            h.platform.key(*dialog, 0xff0d);  // Return
+            answered = true;
+        });
+        EXPECT_EQ(h.platform.doDrag(*source, d), Sys::Win::DropEffect::Copy);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(h.platform.scriptLeft(), 0u);
+        // The roles grew to the dropped name's two tokens, not the split's four.
+        EXPECT_EQ(ui->autoMapOptions.tokenRoles.size(), 2u);
+
+        std::vector<std::string> after = describe();
+        const std::string dropped = std::to_string(c.dropKey) + "-" + std::to_string(c.dropKey) + ": " +
+                                    std::to_string(c.dropKey) + "/" + std::to_string(c.dropKey) + "/tone_440";
+        ASSERT_EQ(after.size(), before.size() + 1) << ::testing::PrintToString(after);
+        EXPECT_EQ(after.back(), dropped);
+        after.pop_back();
+        EXPECT_EQ(after, before);
+        const fs::path afterState = tmp / (std::string(c.name) + "-after.bin");
+        std::ofstream(afterState, std::ios::binary) << chunk();
+
+        std::vector<std::string> args = {VSTHOST_EXE, ZELVIC_SO, beforeState.string(), afterState.string(),
+                                         (tmp / (std::string(c.name) + "-notes")).string()};
+        for (int k : c.keys) args.push_back(std::to_string(k));
+        const MvTest::RunResult r = MvTest::python(kKeyLevels, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::map<int, KeyChange> heard;
+        std::istringstream in(r.out);
+        auto level = [](const std::string& t) { return t == "-inf" ? -1000.0 : std::stod(t); };
+        int key;
+        std::string was, added;
+        double hz;
+        while (in >> key >> was >> added >> hz) heard[key] = {level(was), level(added), hz};
+        ASSERT_EQ(heard.size(), c.keys.size()) << r.out;
+        for (int k : c.keys) {
+            SCOPED_TRACE(k);
+            EXPECT_GT(heard.at(k).before, -60) << r.out;
+            if (k == c.dropKey) {
+                // The tone alone, at its own pitch.
+                EXPECT_GT(heard.at(k).added, -40) << r.out;
+                EXPECT_NEAR(heard.at(k).hz, 440, 1.5) << r.out;
+            } else {
+                EXPECT_EQ(heard.at(k).added, -1000) << r.out;
+            }
+        }
+
+        // One step: the group list and the bank as before the drop.
+        ui->undo();
+        EXPECT_EQ(describe(), before);
+    }
 }
