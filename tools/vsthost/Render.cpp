@@ -42,7 +42,18 @@ std::string sizeText(std::uint64_t bytes) {
 
 }  // namespace
 
+void refuseUnlessFile(const std::string& path) {
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;  // the opening tells why
+    const char* what = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                      ? "a socket"
+                                                                   : nullptr;
+    if (what) throw std::runtime_error("Could not load " + path + ": it is " + what + ", not a file");
+}
+
 std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit) {
+    // Before it is opened: opening a device may already do something.
+    refuseUnlessFile(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) cannotOpen(path, errno);
     struct ::stat st {};
@@ -53,8 +64,16 @@ std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit) {
     }
     const auto tooLarge = [&](std::uint64_t size) {
         ::close(fd);
-        throw std::runtime_error("Could not load " + path + ": the file is " + sizeText(size) +
-                                 ", more than the " + sizeText(limit + 1) + " it can be at most");
+        // A pipe's length is not known: only that it gives more.
+        if (!S_ISREG(st.st_mode))
+            throw std::runtime_error("Could not load " + path + ": it gives more than the " + sizeText(limit + 1) +
+                                     " it can be at most");
+        // In bytes where the rounded sizes would read the same.
+        std::string most = sizeText(limit), is = sizeText(size);
+        if (most == is) most = std::to_string(limit) + " bytes", is = std::to_string(size) + " bytes";
+        else most = sizeText(limit + 1);
+        throw std::runtime_error("Could not load " + path + ": the file is " + is + ", more than the " + most +
+                                 " it can be at most");
     };
     if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > limit) tooLarge(std::uint64_t(st.st_size));
     // Read in pieces, also from a pipe, never past the limit.
@@ -121,6 +140,7 @@ class AudioInput {
         struct ::stat st {};
         if (::stat(path.c_str(), &st) != 0) cannotOpen(path, errno);
         if (S_ISDIR(st.st_mode)) cannotOpen(path, EISDIR);
+        refuseUnlessFile(path);
         if (::access(path.c_str(), R_OK) != 0) cannotOpen(path, errno);
         file_ = sf_open(path.c_str(), SFM_READ, &info_);
         if (!file_)
@@ -235,6 +255,7 @@ void checkOwnId(Plugin& p, const FxFile& f, const std::string& path) {
 
 void restoreState(Plugin& p, const std::string& path, bool program) {
     const auto refused = [&] { return std::runtime_error("the plug-in refused the chunk " + path); };
+    refuseUnlessFile(path);
     {
         const MappedState mapped(path);
         if (mapped.data()) {
@@ -384,7 +405,10 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     }
 
     int nin = std::max(0, e->numInputs), nout = std::max(0, e->numOutputs);
-    const int written = o.outputs >= 0 ? std::min(o.outputs, nout) : nout;
+    if (o.outputs > nout)
+        throw std::runtime_error("the plug-in has " + std::to_string(nout) + " outputs, --outputs asks for " +
+                                 std::to_string(o.outputs));
+    const int written = o.outputs >= 0 ? o.outputs : nout;
     if (o.outputs == 0 || written < 1) throw std::runtime_error("the plug-in has no outputs to write");
     std::vector<std::vector<float>> inBuf(nin, std::vector<float>(o.block)),
         outBuf(nout, std::vector<float>(o.block));

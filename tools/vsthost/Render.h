@@ -66,6 +66,9 @@ constexpr std::uint64_t kMaxChunkBytes = 0x7fffffff;
 // file is 5.0 GB, more than ..."), or when it cannot be read ("Cannot open
 // file: F: No such file").
 std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit = kMaxChunkBytes);
+// Throws "Could not load PATH: it is a device, not a file" (a socket) for
+// what a read would never end on or should not touch; a pipe is read.
+void refuseUnlessFile(const std::string& path);
 // Restores a state file: the plug-in's own chunk (the program form when
 // program is set), or a .fxb/.fxp bank or program file, which must be the
 // plug-in's own. Throws std::runtime_error naming the file and the reason.
