@@ -46,8 +46,8 @@ void refuseUnlessFile(const std::string& path) {
     struct ::stat st {};
     if (::stat(path.c_str(), &st) != 0) return;  // the opening tells why
     const char* what = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISSOCK(st.st_mode)                      ? "a socket"
-                                                                   : nullptr;
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                  : nullptr;
     if (what) throw std::runtime_error("Could not load " + path + ": it is " + what + ", not a file");
 }
 
@@ -66,14 +66,16 @@ std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit) {
         ::close(fd);
         // A pipe's length is not known: only that it gives more.
         if (!S_ISREG(st.st_mode))
-            throw std::runtime_error("Could not load " + path + ": it gives more than the " + sizeText(limit + 1) +
-                                     " it can be at most");
+            throw std::runtime_error("Could not load " + path + ": it gives more than the " +
+                                     sizeText(limit + 1) + " it can be at most");
         // In bytes where the rounded sizes would read the same.
         std::string most = sizeText(limit), is = sizeText(size);
-        if (most == is) most = std::to_string(limit) + " bytes", is = std::to_string(size) + " bytes";
-        else most = sizeText(limit + 1);
-        throw std::runtime_error("Could not load " + path + ": the file is " + is + ", more than the " + most +
-                                 " it can be at most");
+        if (most == is)
+            most = std::to_string(limit) + " bytes", is = std::to_string(size) + " bytes";
+        else
+            most = sizeText(limit + 1);
+        throw std::runtime_error("Could not load " + path + ": the file is " + is + ", more than the " +
+                                 most + " it can be at most");
     };
     if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > limit) tooLarge(std::uint64_t(st.st_size));
     // Read in pieces, also from a pipe, never past the limit.

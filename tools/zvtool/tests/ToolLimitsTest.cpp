@@ -244,10 +244,11 @@ TEST_F(ToolLimits, OutputsThatCannotBeWrittenSayWhy) {
     // names the output (never its hidden temporary); the temporary goes.
     // The bank's waves are smaller than the limit, its document is not.
     MvTest::TempDir bank;
-    fs::copy_file(fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/data/two-waves.zvbank", bank / "two-waves.zvbank");
+    fs::copy_file(fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/data/two-waves.zvbank",
+                  bank / "two-waves.zvbank");
     for (const char* wave : {"low.wav", "high.wav"})
-        MvTest::sox({"-r", "44100", "-n", "-c", "1", "-b", "16", (bank / wave).string(), "synth", "0.002", "sine",
-                     "440"});
+        MvTest::sox({"-r", "44100", "-n", "-c", "1", "-b", "16", (bank / wave).string(), "synth", "0.002",
+                     "sine", "440"});
     for (const auto& [tool, output] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{vsthostExe(), "render", pluginSo(), "--seconds", "5", "-o"}, "limited.bin"},
              {{ZVTOOL_EXE, "render", "--import", at("i.sfz"), "--midi", at("ok.mid"), "--tail", "5", "-o"},
@@ -335,8 +336,12 @@ TEST_F(ToolLimits, ValuesAndInputsOutsideWhatTheToolsTakeAreRefused) {
         {{"VH", "render", "SO", "--rate", "1", "-o", "@x.wav"},
          2,
          "vsthost: bad value for --rate: 1 (a whole number of hertz from 1000 to 768000)\n"},
-        {{"VH", "render", "SO", "--tempo", "1e9", "-o", "@x.wav"}, 2, "vsthost: bad value for --tempo: 1e9 (1 to 999 BPM)\n"},
-        {{"VH", "render", "SO", "--tempo", "0", "-o", "@x.wav"}, 2, "vsthost: bad value for --tempo: 0 (1 to 999 BPM)\n"},
+        {{"VH", "render", "SO", "--tempo", "1e9", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --tempo: 1e9 (1 to 999 BPM)\n"},
+        {{"VH", "render", "SO", "--tempo", "0", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --tempo: 0 (1 to 999 BPM)\n"},
         {{"VH", "render", "SO", "--param", "3=1e39", "-o", "@x.wav"},
          2,
          "vsthost: bad value for --param: 3=1e39 (the value is from 0 to 1)\n"},
@@ -346,7 +351,9 @@ TEST_F(ToolLimits, ValuesAndInputsOutsideWhatTheToolsTakeAreRefused) {
         {{"VH", "chunk", "SO", "--param", "0=-0.5", "-o", "@x.bin"},
          2,
          "vsthost: bad value for --param: 0=-0.5 (the value is from 0 to 1)\n"},
-        {{"VH", "render", "SO", "--param", "0=nan", "-o", "@x.wav"}, 2, "vsthost: bad value for --param: nan\n"},
+        {{"VH", "render", "SO", "--param", "0=nan", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --param: nan\n"},
         {{"VH", "render", "SO", "--outputs", "99999", "--seconds", "1", "-o", "@x.wav"},
          1,
          "vsthost: the plug-in has 16 outputs, --outputs asks for 99999\n"},
@@ -368,7 +375,8 @@ TEST_F(ToolLimits, ValuesAndInputsOutsideWhatTheToolsTakeAreRefused) {
         {{"ZV", "load", "/dev/zero"}, 1, "zvtool: Could not load /dev/zero: it is a device, not a file\n"},
         {{"ZV", "render", "--import", "@i.sfz", "--midi", big, "-o", "@x.wav"},
          1,
-         "Could not load " + big + ": the file is 268435456 bytes, more than the 268435455 bytes it can be at most\n"},
+         "Could not load " + big +
+             ": the file is 268435456 bytes, more than the 268435455 bytes it can be at most\n"},
         {{"ZV", "wave-info", "@text.mid"}, 1, "zvtool: Could not load @text.mid: Unsupported format\n"},
         {{"env", "-u", "DISPLAY", "VH", "edit", "SO"},
          1,
