@@ -226,6 +226,18 @@ TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
     // A program of zeros is a program: every slot off.
     EXPECT_TRUE(p->setChunk(std::vector<uint8_t>(772, 0), true));
     ::unsetenv("QUORVIN_DEBUG_OUTPUT");
+    // Without the debugger output the refusal still reaches the error stream, once.
+    ASSERT_TRUE(p->setChunk(before));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(nanAt(5 * 772 + 24 + 4 * 7, 98816)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[tambrel] <ERROR> The state was refused: Unknown Chunk Data (Bank): 98816 bytes: program 6: a value "
+              "is not a number\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(std::vector<uint8_t>(1000, 0)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[tambrel] <ERROR> The state was refused: Unknown Chunk Size (Bank): 1000 bytes\n");
+    EXPECT_EQ(p->getChunk(), before);
 }
 
 TEST(TambrelPlugin, ArdoursScannerListsIt) {
