@@ -446,7 +446,8 @@ const char* chunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize,
 
 }  // namespace
 
-const char* tambrixChunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank, int& record) {
+const char* tambrixChunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank,
+                                int& record) {
     return chunkProblem(bytes, size, recordSize, bank, record);
 }
 

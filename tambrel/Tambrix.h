@@ -101,7 +101,8 @@ struct TambrixShown {
 
 // Why a bank or program (records of recordSize bytes) is none the plug-in
 // wrote, with the record at fault (or -1); nullptr when it is one.
-const char* tambrixChunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank, int& record);
+const char* tambrixChunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank,
+                                int& record);
 
 class Tambrix : public qrvnVSTEffectAutomated {
   public:

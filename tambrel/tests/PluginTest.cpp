@@ -230,9 +230,10 @@ TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
     ASSERT_TRUE(p->setChunk(before));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(p->setChunk(nanAt(5 * 772 + 24 + 4 * 7, 98816)));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[tambrel] <ERROR> The state was refused: Unknown Chunk Data (Bank): 98816 bytes: program 6: a value "
-              "is not a number\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[tambrel] <ERROR> The state was refused: Unknown Chunk Data (Bank): 98816 bytes: program 6: a value "
+        "is not a number\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(p->setChunk(std::vector<uint8_t>(1000, 0)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

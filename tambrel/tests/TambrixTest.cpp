@@ -836,10 +836,9 @@ open(d + '/far.fxp', 'wb').write(fx(False, bytes(far)))
         const char* name;
         bool bank;
         int32_t code;
-    } bad[] = {{"magic.fxb", true, 4}, {"kind.fxb", true, 5}, {"prog.fxb", true, 5},
-               {"other.fxb", true, 7}, {"size.fxb", true, 6}, {"short.fxb", true, 6},
-               {"size.fxp", false, 6}, {"none.fxb", true, 3}, {"ok.fxb", false, 5},
-               {"nan.fxb", true, 6},   {"far.fxp", false, 6}};
+    } bad[] = {{"magic.fxb", true, 4}, {"kind.fxb", true, 5},  {"prog.fxb", true, 5},  {"other.fxb", true, 7},
+               {"size.fxb", true, 6},  {"short.fxb", true, 6}, {"size.fxp", false, 6}, {"none.fxb", true, 3},
+               {"ok.fxb", false, 5},   {"nan.fxb", true, 6},   {"far.fxp", false, 6}};
     for (const auto& b : bad) {
         podoStr p = path(b.name);
         EXPECT_EQ(b.bank ? t->loadBank(p) : t->loadProgram(p), b.code) << b.name;
