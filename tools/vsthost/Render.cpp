@@ -42,6 +42,16 @@ std::string sizeText(std::uint64_t bytes) {
 
 }  // namespace
 
+void setParameters(Plugin& p, const std::vector<std::pair<int, double>>& params) {
+    const int count = p.effect()->numParams;
+    for (const auto& [i, v] : params) {
+        if (i < 0 || i >= count)
+            throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
+                                     std::to_string(count) + " (0 to " + std::to_string(count - 1) + ")");
+        p.setParameter(i, float(v));
+    }
+}
+
 void refuseUnlessFile(const std::string& path) {
     struct ::stat st {};
     if (::stat(path.c_str(), &st) != 0) return;  // the opening tells why
@@ -388,13 +398,7 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
                                      std::to_string(e->numPrograms - 1) + ")");
         p.dispatch(vst2::effSetProgram, 0, o.program);
     }
-    for (auto& [i, v] : o.params) {
-        if (i < 0 || i >= e->numParams)
-            throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
-                                     std::to_string(e->numParams) + " (0 to " +
-                                     std::to_string(e->numParams - 1) + ")");
-        p.setParameter(i, v);
-    }
+    setParameters(p, o.params);
 
     // The material: input and MIDI; a tail follows unless the length is given.
     const long long inFrames = input ? input->frames() : 0;

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
                 // anything else without a word.
                 if (value < 0 || value > 1)
                     throw vsthost::UsageError("bad value for --param: " + kv + " (the value is from 0 to 1)");
-                o.params.emplace_back(index, static_cast<float>(value));
+                o.params.emplace_back(index, value);
             } else if (a.size() > 1 && a[0] == '-') {
                 throw vsthost::UsageError("unknown option " + a);
             } else if (path.empty()) {
@@ -191,14 +191,7 @@ int main(int argc, char** argv) {
         } else {
             p->open();
             if (!o.chunk.empty()) vsthost::restoreState(*p, o.chunk, o.preset);
-            const int numParams = p->effect()->numParams;
-            for (auto& [i, v] : o.params) {
-                if (i >= numParams)
-                    throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
-                                             std::to_string(numParams) + " (0 to " + std::to_string(numParams - 1) +
-                                             ")");
-                p->setParameter(i, v);
-            }
+            vsthost::setParameters(*p, o.params);
             vsthost::writeBytes(o.out, vsthost::stateFile(*p, o.out, o.preset));
         }
     } catch (const std::exception& e) {
