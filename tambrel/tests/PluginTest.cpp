@@ -114,8 +114,8 @@ TEST(TambrelPlugin, DelayEchoFollowsHostTempoAndOverride) {
     // The override is a tempo, not a host's 0..1: it comes with a program
     // (as the editor's tempo dialog stores it).
     const std::string program = (dir / "p.bin").string();
-    auto r = host(dir, {"chunk", TAMBREL_SO, "--preset", "--param", "0=1", "--param", "1=0", "--param", "3=0.2047244",
-                        "--param", "6=0.45", "-o", program});
+    auto r = host(dir, {"chunk", TAMBREL_SO, "--preset", "--param", "0=1", "--param", "1=0", "--param",
+                        "3=0.2047244", "--param", "6=0.45", "-o", program});
     ASSERT_EQ(r.status, 0) << r.err;
     py = MvTest::python(
         "import struct, sys\n"
