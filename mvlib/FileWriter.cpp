@@ -11,6 +11,9 @@ namespace MvLib::IO {
 
 FileWriter::FileWriter(const FS::FileInfo& file) : handle_(FS::File::open(file, 1)), path_(file.path) {}
 
+FileWriter::FileWriter(const FS::FileInfo& file, std::u16string shownAs)
+    : handle_(FS::File::open(file, 1)), path_(std::move(shownAs)) {}
+
 FileWriter::FileWriter(FS::FileHandle handle) : handle_(std::move(handle)) {}
 
 FileWriter::~FileWriter() noexcept(false) {

@@ -31,6 +31,9 @@ class FileWriter {
 
     // Opens for writing (mode 1: created with its folders, never truncated).
     explicit FileWriter(const FS::FileInfo& file);
+    // The same, with failures naming shownAs: the target of a temporary
+    // written in its place.
+    FileWriter(const FS::FileInfo& file, std::u16string shownAs);
     explicit FileWriter(FS::FileHandle handle);
     // Flushes, then closes (also when the flush fails). A failed flush
     // throws unless another exception is already on its way.

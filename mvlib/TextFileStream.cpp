@@ -136,6 +136,10 @@ ucofstream::~ucofstream() {
     }
 }
 
+void ucofstream::nameInMessages(std::u16string_view path) {
+    name_ = toUtf8(path);
+}
+
 void ucofstream::open(std::u16string_view path, std::ios_base::openmode mode) {
     if (file_) {
         setState(std::ios_base::failbit);

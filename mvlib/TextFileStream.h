@@ -80,6 +80,9 @@ class ucofstream : public ucostream {
     // succeeded, writes the byte order mark. A failed open writes nothing.
     void open(std::u16string_view path, std::ios_base::openmode mode = std::ios_base::out);
     bool is_open() const { return file_ != nullptr; }
+    // The file that failures name from now on: the target of a temporary
+    // written in its place.
+    void nameInMessages(std::u16string_view path);
     void close();
 
   protected:

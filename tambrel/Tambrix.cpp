@@ -1,6 +1,7 @@
 #include "tambrel/Tambrix.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -157,7 +158,10 @@ bool Tambrix::initialize() {
     if (r != 0) {
         // A bank missing beside the plug-in is told once a process for each
         // place: a host's scan makes and closes many instances.
-        if (r != kPodoFileNoAccess || firstTellingOfMissing(bank.c_str())) reportCode(bank.c_str(), r);
+        if (r != kPodoFileNoAccess)
+            refuse("bank", bank.c_str(), podoFileErrorText(r));
+        else if (firstTellingOfMissing(bank.c_str()))
+            reportCode(bank.c_str(), r);
         TambrixProgram& p = programs_[0];
         std::memset(&p, 0, sizeof p);
         copyName(p.name, "<empty>");
@@ -171,6 +175,14 @@ void Tambrix::report(const char* detail, const char* message) {
     if (podoOnAudioThread()) return;
     podoStr d(detail), m(message), t(kTitle);
     showFileError(&d, &m, &t);
+}
+
+void Tambrix::refuse(const char* what, const char* detail, const char* message) {
+    if (!podoOnAudioThread()) {
+        std::fprintf(stderr, "[tambrel] <ERROR> The %s was refused: %s: %s\n", what, detail, message);
+        std::fflush(stderr);
+    }
+    report(detail, message);
 }
 
 void Tambrix::reportCode(const char* detail, int32_t code) {
@@ -434,6 +446,11 @@ const char* chunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize,
 
 }  // namespace
 
+const char* tambrixChunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank,
+                                int& record) {
+    return chunkProblem(bytes, size, recordSize, bank, record);
+}
+
 int32_t Tambrix::onSetChunk(void* data, int32_t size, bool isPreset) {
     flushDeferred();
     const int32_t keep = curProgram;
@@ -455,7 +472,7 @@ int32_t Tambrix::onSetChunk(void* data, int32_t size, bool isPreset) {
             std::snprintf(message, sizeof message, "%d bytes: program %d: %s", size, at + 1, why);
         else
             std::snprintf(message, sizeof message, "%d bytes: %s", size, why);
-        report(isPreset ? "Unknown Chunk Data (Preset)" : "Unknown Chunk Data (Bank)", message);
+        refuse("state", isPreset ? "Unknown Chunk Data (Preset)" : "Unknown Chunk Data (Bank)", message);
         return 0;
     }
     if (!isPreset) {
@@ -465,7 +482,7 @@ int32_t Tambrix::onSetChunk(void* data, int32_t size, bool isPreset) {
             for (int i = 0; i < kTambrixPrograms; ++i)
                 tambrixConvertLegacyProgram(bytes + i * kTambrixLegacyProgramSize, programs_[i]);
         } else {
-            report("Unknown Chunk Size (Bank)", message);
+            refuse("state", "Unknown Chunk Size (Bank)", message);
             return 0;
         }
         curProgram = -1;
@@ -476,7 +493,7 @@ int32_t Tambrix::onSetChunk(void* data, int32_t size, bool isPreset) {
         } else if (bytes && size == kTambrixLegacyProgramSize) {
             tambrixConvertLegacyProgram(bytes, programs_[curProgram]);
         } else {
-            report("Unknown Chunk Size (Preset)", message);
+            refuse("state", "Unknown Chunk Size (Preset)", message);
             return 0;
         }
         curProgram = 128;

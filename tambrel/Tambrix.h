@@ -99,6 +99,11 @@ struct TambrixShown {
     std::atomic<uint64_t> name_[3] = {};
 };
 
+// Why a bank or program (records of recordSize bytes) is none the plug-in
+// wrote, with the record at fault (or -1); nullptr when it is one.
+const char* tambrixChunkProblem(const uint8_t* bytes, int32_t size, int32_t recordSize, bool bank,
+                                int& record);
+
 class Tambrix : public qrvnVSTEffectAutomated {
   public:
     explicit Tambrix(audioMasterCallback audioMaster);
@@ -204,6 +209,9 @@ class Tambrix : public qrvnVSTEffectAutomated {
     };
     void defer(int kind, int a = 0, int b = 0, int c = 0);
     void report(const char* detail, const char* message);
+    // report() of a state or bank refused, told on the error stream as well:
+    // the host's user sees it there when the plug-in's own log is off.
+    void refuse(const char* what, const char* detail, const char* message);
     void reportCode(const char* detail, int32_t code);
 
     void writeBackLive();

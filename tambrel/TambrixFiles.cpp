@@ -169,6 +169,11 @@ int32_t Tambrix::readFxFile(podoStr& path, bool bank) {
     const uint32_t exact = bank ? kTambrixBankSize : kTambrixProgramSize;
     const uint32_t legacy = bank ? kTambrixLegacyBankSize : kTambrixLegacyProgramSize;
     if ((chunkSize != exact && chunkSize != legacy) || have < chunkSize) return kPodoFileBadData;
+    // A file's bank is refused as a host's state is: a damaged one changes nothing.
+    int at = -1;
+    if (tambrixChunkProblem(chunk, int32_t(chunkSize),
+                            chunkSize == exact ? kTambrixProgramSize : kTambrixLegacyProgramSize, bank, at))
+        return kPodoFileBadData;
 
     podoSyncCriticalFunc guard(getLock());
     int32_t select = curProgram;

@@ -62,7 +62,7 @@ void Wave::save(const std::u16string& path) {
             MvLib::FS::createDirectories(folder);
         Sys::Os::FileReplacement out(*native);
         {
-            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::FS::fromNative(out.path())));
+            MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::FS::fromNative(out.path())), path);
             writeWav(w);
             w.flush();
         }

@@ -111,17 +111,30 @@ TEST(TambrelPlugin, DelayEchoFollowsHostTempoAndOverride) {
         "w.write(sys.argv[1], 44100, x)\n",
         {(dir / "imp.wav").string()});
     ASSERT_EQ(py.status, 0) << py.err;
+    // The override is a tempo, not a host's 0..1: it comes with a program
+    // (as the editor's tempo dialog stores it).
+    const std::string program = (dir / "p.bin").string();
+    auto r = host(dir, {"chunk", TAMBREL_SO, "--preset", "--param", "0=1", "--param", "1=0", "--param",
+                        "3=0.2047244", "--param", "6=0.45", "-o", program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    py = MvTest::python(
+        "import struct, sys\n"
+        "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "b[24 + 4 * 15:24 + 4 * 16] = struct.pack('<f', 140.0)\n"
+        "open(sys.argv[1], 'wb').write(bytes(b))\n",
+        {program});
+    ASSERT_EQ(py.status, 0) << py.err;
     struct Case {
         std::vector<std::string> extra;
         int echo;
-    } cases[] = {{{}, 11025}, {{"--param", "15=140"}, 9450}, {{"--tempo", "140"}, 9450}};
+    } cases[] = {{{}, 11025}, {{"--preset", "--chunk", program}, 9450}, {{"--tempo", "140"}, 9450}};
     for (const auto& c : cases) {
         std::vector<std::string> args = {"render",    TAMBREL_SO,    "--in",    (dir / "imp.wav").string(),
                                          "--param",   "0=1",         "--param", "1=0",
                                          "--param",   "3=0.2047244", "--param", "6=0.45",
                                          "--seconds", "0.4",         "-o",      (dir / "out.wav").string()};
         args.insert(args.end() - 2, c.extra.begin(), c.extra.end());
-        const auto r = host(dir, args);
+        r = host(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto m = MvTest::python(
             "import numpy as np, scipy.io.wavfile as w, sys, warnings\n"
@@ -226,6 +239,19 @@ TEST(TambrelPlugin, ChunksNoProgramCanHoldAreRefusedAndTheBankStays) {
     // A program of zeros is a program: every slot off.
     EXPECT_TRUE(p->setChunk(std::vector<uint8_t>(772, 0), true));
     ::unsetenv("QUORVIN_DEBUG_OUTPUT");
+    // Without the debugger output the refusal still reaches the error stream, once.
+    ASSERT_TRUE(p->setChunk(before));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(nanAt(5 * 772 + 24 + 4 * 7, 98816)));
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[tambrel] <ERROR> The state was refused: Unknown Chunk Data (Bank): 98816 bytes: program 6: a value "
+        "is not a number\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p->setChunk(std::vector<uint8_t>(1000, 0)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[tambrel] <ERROR> The state was refused: Unknown Chunk Size (Bank): 1000 bytes\n");
+    EXPECT_EQ(p->getChunk(), before);
 }
 
 TEST(TambrelPlugin, ArdoursScannerListsIt) {

@@ -821,6 +821,12 @@ open(d + '/other.fxb', 'wb').write(fx(True, bank, fxid=b'ABCD'))
 open(d + '/size.fxb', 'wb').write(fx(True, bank[:1000]))
 open(d + '/short.fxb', 'wb').write(fx(True, bank)[:50000])
 open(d + '/size.fxp', 'wb').write(fx(False, one + b'x'))
+nan = bytearray(bank)
+nan[5 * 772 + 24 + 4 * 7:5 * 772 + 24 + 4 * 8] = struct.pack('<f', float('nan'))
+open(d + '/nan.fxb', 'wb').write(fx(True, bytes(nan)))
+far = bytearray(one)
+far[24:28] = struct.pack('<f', 2.0)
+open(d + '/far.fxp', 'wb').write(fx(False, bytes(far)))
 )",
        {dir_.path().string()});
     auto t = make();
@@ -830,9 +836,9 @@ open(d + '/size.fxp', 'wb').write(fx(False, one + b'x'))
         const char* name;
         bool bank;
         int32_t code;
-    } bad[] = {{"magic.fxb", true, 4}, {"kind.fxb", true, 5}, {"prog.fxb", true, 5},
-               {"other.fxb", true, 7}, {"size.fxb", true, 6}, {"short.fxb", true, 6},
-               {"size.fxp", false, 6}, {"none.fxb", true, 3}, {"ok.fxb", false, 5}};
+    } bad[] = {{"magic.fxb", true, 4}, {"kind.fxb", true, 5},  {"prog.fxb", true, 5},  {"other.fxb", true, 7},
+               {"size.fxb", true, 6},  {"short.fxb", true, 6}, {"size.fxp", false, 6}, {"none.fxb", true, 3},
+               {"ok.fxb", false, 5},   {"nan.fxb", true, 6},   {"far.fxp", false, 6}};
     for (const auto& b : bad) {
         podoStr p = path(b.name);
         EXPECT_EQ(b.bank ? t->loadBank(p) : t->loadProgram(p), b.code) << b.name;
@@ -852,6 +858,26 @@ open(d + '/size.fxp', 'wb').write(fx(False, one + b'x'))
     p = path("legacy.fxp");
     ASSERT_EQ(t->loadProgram(p), 0);
     EXPECT_STREQ(t->program(t->getProgram()).name, "LP");
+}
+
+// A damaged bank beside the plug-in is refused, and said on the error
+// stream as well as in the log.
+TEST_F(TambrixTest, ADamagedDefaultBankIsRefusedOnTheErrorStream) {
+    py(R"(
+bank = bytearray(b''.join(program('D%d' % k, values(k)) for k in range(128)))
+bank[24:28] = struct.pack('<f', float('nan'))
+open(sys.argv[1], 'wb').write(fx(True, bytes(bank)))
+)",
+       {(install() / "Tambrel.fxb").string()});
+    testing::internal::CaptureStderr();
+    auto t = make();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[tambrel] <ERROR> The bank was refused: " + (install() / "Tambrel.fxb").string() +
+                       ": file has invalid data.\n");
+    EXPECT_STREQ(t->program(1).name, "<empty>");
+    const auto texts = pendingTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Tambrel.fxb"), std::string::npos) << texts[0];
 }
 
 TEST_F(TambrixTest, DefaultBankBesideThePlugInIsReadAtStart) {

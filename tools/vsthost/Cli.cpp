@@ -18,6 +18,15 @@ double number(const std::string& text, const std::string& option) {
     return v;
 }
 
+double sampleRate(const std::string& text, const std::string& option, int lowest, int highest) {
+    const double v = number(text, option);
+    // A WAV header holds whole hertz: 44100.5 would be written as another rate.
+    if (v != std::floor(v) || v < lowest || v > highest)
+        throw UsageError("bad value for " + option + ": " + text + " (a whole number of hertz from " +
+                         std::to_string(lowest) + " to " + std::to_string(highest) + ")");
+    return v;
+}
+
 int integer(const std::string& text, const std::string& option) {
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);

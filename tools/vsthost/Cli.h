@@ -18,6 +18,9 @@ struct UsageError : std::runtime_error {
 // The whole text as a number, else UsageError "bad value for OPTION: TEXT".
 double number(const std::string& text, const std::string& option);
 int integer(const std::string& text, const std::string& option);
+// A sample rate: a whole number of hertz from lowest to highest, else
+// UsageError "bad value for OPTION: TEXT (a whole number of hertz from ...)".
+double sampleRate(const std::string& text, const std::string& option, int lowest, int highest);
 
 // The descriptor of the process's real standard output: vsthost moves
 // stdout aside so that plug-ins that print cannot spoil its output.

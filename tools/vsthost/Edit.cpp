@@ -327,7 +327,9 @@ class HostWindow {
         if (!display_ || !in_) {
             if (display_) XCloseDisplay(display_);
             const char* name = std::getenv("DISPLAY");
-            throw std::runtime_error(std::string("cannot open display \"") + (name ? name : "") + "\"");
+            throw std::runtime_error(std::string("Cannot open the X display ") +
+                                     (name && *name ? name : "(DISPLAY is not set)") +
+                                     ": run it under xvfb-run");
         }
         int ev = 0, err = 0, major = 0, minor = 0;
         xtest_ = XTestQueryExtension(in_, &ev, &err, &major, &minor);

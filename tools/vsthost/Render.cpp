@@ -42,7 +42,28 @@ std::string sizeText(std::uint64_t bytes) {
 
 }  // namespace
 
+void setParameters(Plugin& p, const std::vector<std::pair<int, double>>& params) {
+    const int count = p.effect()->numParams;
+    for (const auto& [i, v] : params) {
+        if (i < 0 || i >= count)
+            throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
+                                     std::to_string(count) + " (0 to " + std::to_string(count - 1) + ")");
+        p.setParameter(i, float(v));
+    }
+}
+
+void refuseUnlessFile(const std::string& path) {
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;  // the opening tells why
+    const char* what = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                  : nullptr;
+    if (what) throw std::runtime_error("Could not load " + path + ": it is " + what + ", not a file");
+}
+
 std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit) {
+    // Before it is opened: opening a device may already do something.
+    refuseUnlessFile(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) cannotOpen(path, errno);
     struct ::stat st {};
@@ -53,8 +74,18 @@ std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit) {
     }
     const auto tooLarge = [&](std::uint64_t size) {
         ::close(fd);
-        throw std::runtime_error("Could not load " + path + ": the file is " + sizeText(size) +
-                                 ", more than the " + sizeText(limit + 1) + " it can be at most");
+        // A pipe's length is not known: only that it gives more.
+        if (!S_ISREG(st.st_mode))
+            throw std::runtime_error("Could not load " + path + ": it gives more than the " +
+                                     sizeText(limit + 1) + " it can be at most");
+        // In bytes where the rounded sizes would read the same.
+        std::string most = sizeText(limit), is = sizeText(size);
+        if (most == is)
+            most = std::to_string(limit) + " bytes", is = std::to_string(size) + " bytes";
+        else
+            most = sizeText(limit + 1);
+        throw std::runtime_error("Could not load " + path + ": the file is " + is + ", more than the " +
+                                 most + " it can be at most");
     };
     if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > limit) tooLarge(std::uint64_t(st.st_size));
     // Read in pieces, also from a pipe, never past the limit.
@@ -121,6 +152,7 @@ class AudioInput {
         struct ::stat st {};
         if (::stat(path.c_str(), &st) != 0) cannotOpen(path, errno);
         if (S_ISDIR(st.st_mode)) cannotOpen(path, EISDIR);
+        refuseUnlessFile(path);
         if (::access(path.c_str(), R_OK) != 0) cannotOpen(path, errno);
         file_ = sf_open(path.c_str(), SFM_READ, &info_);
         if (!file_)
@@ -235,6 +267,7 @@ void checkOwnId(Plugin& p, const FxFile& f, const std::string& path) {
 
 void restoreState(Plugin& p, const std::string& path, bool program) {
     const auto refused = [&] { return std::runtime_error("the plug-in refused the chunk " + path); };
+    refuseUnlessFile(path);
     {
         const MappedState mapped(path);
         if (mapped.data()) {
@@ -365,13 +398,7 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
                                      std::to_string(e->numPrograms - 1) + ")");
         p.dispatch(vst2::effSetProgram, 0, o.program);
     }
-    for (auto& [i, v] : o.params) {
-        if (i < 0 || i >= e->numParams)
-            throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
-                                     std::to_string(e->numParams) + " (0 to " +
-                                     std::to_string(e->numParams - 1) + ")");
-        p.setParameter(i, v);
-    }
+    setParameters(p, o.params);
 
     // The material: input and MIDI; a tail follows unless the length is given.
     const long long inFrames = input ? input->frames() : 0;
@@ -384,7 +411,10 @@ RenderResult render(Plugin& p, const RenderOptions& o) {
     }
 
     int nin = std::max(0, e->numInputs), nout = std::max(0, e->numOutputs);
-    const int written = o.outputs >= 0 ? std::min(o.outputs, nout) : nout;
+    if (o.outputs > nout)
+        throw std::runtime_error("the plug-in has " + std::to_string(nout) + " outputs, --outputs asks for " +
+                                 std::to_string(o.outputs));
+    const int written = o.outputs >= 0 ? o.outputs : nout;
     if (o.outputs == 0 || written < 1) throw std::runtime_error("the plug-in has no outputs to write");
     std::vector<std::vector<float>> inBuf(nin, std::vector<float>(o.block)),
         outBuf(nout, std::vector<float>(o.block));

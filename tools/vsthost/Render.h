@@ -16,7 +16,7 @@ struct RenderOptions {
     std::string midi;
     std::string chunk;  // state to restore before resuming
     int program = -1;
-    std::vector<std::pair<int, float>> params;
+    std::vector<std::pair<int, double>> params;
     double rate = 44100;
     int block = 512;
     double seconds = -1;  // total length; otherwise input/MIDI length plus tail
@@ -65,7 +65,14 @@ constexpr std::uint64_t kMaxChunkBytes = 0x7fffffff;
 // The whole file, refused when larger than limit ("Could not load F: the
 // file is 5.0 GB, more than ..."), or when it cannot be read ("Cannot open
 // file: F: No such file").
+// Sets each INDEX=VALUE, refusing an index the plug-in lacks ("no parameter
+// 9: the plug-in has 4 (0 to 3)").
+void setParameters(Plugin& p, const std::vector<std::pair<int, double>>& params);
+
 std::vector<uint8_t> readBytes(const std::string& path, std::uint64_t limit = kMaxChunkBytes);
+// Throws "Could not load PATH: it is a device, not a file" (a socket) for
+// what a read would never end on or should not touch; a pipe is read.
+void refuseUnlessFile(const std::string& path);
 // Restores a state file: the plug-in's own chunk (the program form when
 // program is set), or a .fxb/.fxp bank or program file, which must be the
 // plug-in's own. Throws std::runtime_error naming the file and the reason.

@@ -36,9 +36,15 @@ const char* const kUsage =
     "edit     opens the plug-in's editor in a window, plays the script as real input while\n"
     "         audio runs, then writes the screenshot and the state chunk\n"
     "--preset chunks are in the program form (a host's preset) instead of the bank form\n"
-    "--rate   the sample rate; without it, the input's own rate, else 44100\n"
+    "--rate   the sample rate in whole hertz; without it, the input's own rate, else 44100\n"
+    "--param  a parameter's value, from 0 to 1, as a host sets it\n"
+    "--tempo  1 to 999 BPM when there is no MIDI file's tempo\n"
+    "--outputs  the first N of the plug-in's outputs\n"
     "--seconds, --tail  at most 86400 (a day)\n"
     "-o -     writes to standard output\n";
+
+// The tempi hosts offer.
+constexpr double kMinTempo = 1, kMaxTempo = 999;
 
 int usageError(const std::string& what) {
     std::fprintf(stderr, "vsthost: %s\nTry 'vsthost --help'.\n", what.c_str());
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
                 o.program = vsthost::integer(arg(), a);
                 if (o.program < 0) throw vsthost::UsageError("bad value for --program: " + args[i]);
             } else if (a == "--rate") {
-                o.rate = vsthost::number(arg(), a);
+                o.rate = vsthost::sampleRate(arg(), a, 1000, 768000);
                 o.rateGiven = true;
             }
             else if (a == "--block")
@@ -103,7 +109,8 @@ int main(int argc, char** argv) {
                 o.outputs = vsthost::integer(arg(), a);
             else if (cmd == "render" && a == "--tempo") {
                 o.tempo = vsthost::number(arg(), a);
-                if (!(std::isfinite(o.tempo) && o.tempo > 0)) throw vsthost::UsageError("bad value for --tempo: " + args[i]);
+                if (!(o.tempo >= kMinTempo && o.tempo <= kMaxTempo))
+                    throw vsthost::UsageError("bad value for --tempo: " + args[i] + " (1 to 999 BPM)");
             }
             else if ((cmd == "render" || cmd == "chunk") && a == "--preset")
                 o.preset = true;
@@ -131,7 +138,11 @@ int main(int argc, char** argv) {
                 const int index = vsthost::integer(kv.substr(0, eq), "--param");
                 const double value = vsthost::number(kv.substr(eq + 1), "--param");
                 if (index < 0) throw vsthost::UsageError("bad value for --param: " + kv + " (INDEX=VALUE)");
-                o.params.emplace_back(index, static_cast<float>(value));
+                // A host sets a VST parameter from 0 to 1; a plug-in would clamp
+                // anything else without a word.
+                if (value < 0 || value > 1)
+                    throw vsthost::UsageError("bad value for --param: " + kv + " (the value is from 0 to 1)");
+                o.params.emplace_back(index, value);
             } else if (a.size() > 1 && a[0] == '-') {
                 throw vsthost::UsageError("unknown option " + a);
             } else if (path.empty()) {
@@ -142,8 +153,6 @@ int main(int argc, char** argv) {
         }
         if (path.empty()) throw vsthost::UsageError("missing PLUGIN.so");
         if (cmd != "info" && cmd != "edit" && o.out.empty()) throw vsthost::UsageError("missing -o OUT");
-        if (o.rate < 1000 || o.rate > 768000)
-            throw vsthost::UsageError("bad value for --rate: " + std::to_string(o.rate));
         if (o.block < 1 || o.block > 65536)
             throw vsthost::UsageError("bad value for --block: " + std::to_string(o.block));
         if (o.outputs == 0 || o.outputs < -1)
@@ -182,14 +191,7 @@ int main(int argc, char** argv) {
         } else {
             p->open();
             if (!o.chunk.empty()) vsthost::restoreState(*p, o.chunk, o.preset);
-            const int numParams = p->effect()->numParams;
-            for (auto& [i, v] : o.params) {
-                if (i >= numParams)
-                    throw std::runtime_error("no parameter " + std::to_string(i) + ": the plug-in has " +
-                                             std::to_string(numParams) + " (0 to " + std::to_string(numParams - 1) +
-                                             ")");
-                p->setParameter(i, v);
-            }
+            vsthost::setParameters(*p, o.params);
             vsthost::writeBytes(o.out, vsthost::stateFile(*p, o.out, o.preset));
         }
     } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 
 #include "mvlib/FileInfo.h"
 #include "mvlib/FileWriter.h"
+#include "mvlib/Logger.h"
 #include "mvlib/Path.h"
 #include "mvlib/Text.h"
 #include "sys/os/File.h"
@@ -103,8 +104,15 @@ int chunk(const std::vector<std::string>& args) {
         }
         {
             MvLib::IO::FileWriter w{MvLib::FS::FileInfo(MvLib::FS::fromNative(target->path()))};
+            // The sampler reports a failed save on the error stream as well,
+            // naming its temporary: the tool's own line below says it once.
+            MvLib::Logger& log = MvLib::globalLogger;
+            const MvLib::Logger::Level level = log.threshold();
+            log.setThreshold(MvLib::Logger::ERROR);
             // No host path: the waves travel inside the chunk.
-            if (!z->saveChunk(w, u"", kind == 'p')) {
+            const bool saved = z->saveChunk(w, u"", kind == 'p');
+            log.setThreshold(level);
+            if (!saved) {
                 // The sampler told of its file, a temporary; the output is what was named.
                 const std::string why = writeProblem(target->path());
                 throw std::runtime_error(why.empty() ? "The sampler wrote no state"

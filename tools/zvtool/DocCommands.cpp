@@ -147,7 +147,7 @@ int load(const std::vector<std::string>& args) {
         std::fputs(summary(bank, kind).c_str(), stdout);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", errorText(e).c_str());
+        std::fprintf(stderr, "zvtool: %s\n", errorText(e).c_str());
         return 1;
     }
 }
@@ -181,7 +181,7 @@ int save(const std::vector<std::string>& args) {
         }
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", errorText(e).c_str());
+        std::fprintf(stderr, "zvtool: %s\n", errorText(e).c_str());
         return 1;
     }
 }

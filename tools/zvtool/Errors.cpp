@@ -11,6 +11,7 @@
 
 #include "mvlib/Text.h"
 #include "sys/os/File.h"
+#include "tools/vsthost/Render.h"
 #include "tools/zvtool/Commands.h"
 
 namespace ZvTool {
@@ -41,6 +42,7 @@ std::u16string inputFile(const std::string& path) {
     struct ::stat st {};
     if (::stat(native.c_str(), &st) != 0) fail(errno);
     if (S_ISDIR(st.st_mode)) fail(EISDIR);
+    vsthost::refuseUnlessFile(native);
     if (::access(native.c_str(), R_OK) != 0) fail(errno);
     return abs;
 }

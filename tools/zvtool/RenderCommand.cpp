@@ -57,7 +57,7 @@ void parse(const std::vector<std::string>& args, Options& o) {
         else if (a == "--performance")
             o.choice.performance = vsthost::integer(next(), a);
         else if (a == "--rate")
-            o.rate = vsthost::number(next(), a);
+            o.rate = vsthost::sampleRate(next(), a, 8000, 384000);
         else if (a == "--block")
             o.block = vsthost::integer(next(), a);
         else if (a == "--interpolation")
@@ -79,8 +79,7 @@ void parse(const std::vector<std::string>& args, Options& o) {
             (a == "--seed" && o.seed < 1);
         if (a == "--tail" && o.tail > vsthost::kMaxRenderSeconds)
             throw vsthost::UsageError("bad value for --tail: " + args[i] + " (at most 86400, a day)");
-        if (negative || (a == "--rate" && (o.rate < 8000 || o.rate > 384000)) ||
-            (a == "--block" && (o.block < 1 || o.block > 8192)) ||
+        if (negative || (a == "--block" && (o.block < 1 || o.block > 8192)) ||
             (a == "--gain" && std::fabs(o.gainDb) > 100))
             throw vsthost::UsageError("bad value for " + a + ": " + args[i]);
     }

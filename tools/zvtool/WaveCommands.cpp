@@ -16,7 +16,7 @@ namespace ZvTool {
 namespace {
 
 int fail(const std::exception& e) {
-    std::fprintf(stderr, "%s\n", errorText(e).c_str());
+    std::fprintf(stderr, "zvtool: %s\n", errorText(e).c_str());
     return 1;
 }
 

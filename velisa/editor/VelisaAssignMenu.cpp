@@ -252,7 +252,12 @@ void VelisaEditor::runAssignCommand(int32_t tag, int table, int32_t id) {
 void VelisaEditor::reportMidiAssign() {
     if (!plugin) return;
     const int32_t r = plugin->writeMidiReport();
-    if (r != 0) showErrorBox("MIDI Assign Report", podoFileErrorText(r));
+    if (r != 0) {
+        showErrorBox("MIDI Assign Report", podoFileErrorText(r));
+        return;
+    }
+    // The desktop may open it or not: the box says where it is.
+    showInfo("MIDI Assign Report written to", plugin->midiReportPath().c_str());
 }
 
 void VelisaEditor::factoryResetMidiAssign() {

@@ -131,12 +131,13 @@ void VelisaEditor::buildLibraryMenu(podoPlainMenu& parent, int offset, int cat, 
 
 void VelisaEditor::showSaveMenu() {
     if (!opened || !frame || !plugin) return;
-    selCategory = currentCategoryIndex();
-    selPatch = currentPatchIndex();
-    const PatchCategory* cur = category(selCategory);
+    // The part's own place, not the browser's selection: the browser keeps
+    // its rows as it filled them.
+    const int ownCategory = currentCategoryIndex(), ownPatch = currentPatchIndex();
+    const PatchCategory* cur = category(ownCategory);
     podoPlainMenu menu(frame->getWindow());
     char text[160];
-    if (!cur || cur->number < kFirstUserBank || selPatch < 0) {
+    if (!cur || cur->number < kFirstUserBank || ownPatch < 0) {
         menu.append(kPodoMfDisabled | kPodoMfGrayed, 0, "Save to &Combi");
         menu.append(kPodoMfDisabled | kPodoMfGrayed, 0, "Save to &Patch");
     } else {
@@ -145,17 +146,17 @@ void VelisaEditor::showSaveMenu() {
         std::memcpy(programName, f.name, 24);
         std::memcpy(partName, f.partName[part], 24);
         std::snprintf(text, sizeof text, "Save to &Combi [%03d %.23s] %03d %.59s", cur->number, cur->name,
-                      selPatch, programName);
-        menu.append(0, 128 * selCategory + selPatch + 1, text);
+                      ownPatch, programName);
+        menu.append(0, 128 * ownCategory + ownPatch + 1, text);
         std::snprintf(text, sizeof text, "Save to &Patch [%03d %.23s] %03d %.59s", cur->number, cur->name,
-                      selPatch, partName);
-        menu.append(0, 128 * selCategory + selPatch + 1 + kPatchIds, text);
+                      ownPatch, partName);
+        menu.append(0, 128 * ownCategory + ownPatch + 1 + kPatchIds, text);
     }
     menu.appendSeparator();
     std::vector<std::unique_ptr<podoPlainMenu>> keep;
     podoPlainMenu combi(frame->getWindow()), single(frame->getWindow());
-    buildLibraryMenu(combi, 0, selCategory, selPatch, keep);
-    buildLibraryMenu(single, 128, selCategory, selPatch, keep);
+    buildLibraryMenu(combi, 0, ownCategory, ownPatch, keep);
+    buildLibraryMenu(single, 128, ownCategory, ownPatch, keep);
     menu.append(kPodoMfPopup, 0, "Save as Combi...", &combi);
     menu.append(kPodoMfPopup, 0, "Save as Patch...", &single);
     auto button = absolute.find(kCmdSave);
@@ -166,7 +167,7 @@ void VelisaEditor::showSaveMenu() {
     const PatchCategory* target = category(targetCat);
     // Only the user's banks are written.
     if (!target || target->number < kFirstUserBank) return;
-    if (targetCat != selCategory || targetPatch != selPatch) {
+    if (targetCat != ownCategory || targetPatch != ownPatch) {
         const char* there = static_cast<std::size_t>(targetPatch) < target->patches.size()
                                 ? target->patches[static_cast<std::size_t>(targetPatch)].name
                                 : "";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "podo/SyncCritical.h"
 #include "podo/fx/CIFX.h"
@@ -295,6 +296,8 @@ class Velisa : public AudioEffectX {
     int32_t loadAutomationFile();
     // Writes Velisa-MIDI.txt into the user folder and opens it; 0 or 3.
     int32_t writeMidiReport();
+    // Where writeMidiReport writes.
+    std::string midiReportPath() const;
     const AssignCounters& assignCounters(int table) const { return assignCounters_[table]; }
     // The assignment menu arms learning here (learnCount).
     AssignCounters& assignCounters(int table) { return assignCounters_[table]; }

@@ -95,6 +95,10 @@ int32_t Velisa::loadAutomationFile() {
     return readAutomationFile((std::string(userPath_) + "Velisa.atm").c_str());
 }
 
+std::string Velisa::midiReportPath() const {
+    return std::string(userPath_) + kProduct + "-MIDI.txt";
+}
+
 int32_t Velisa::writeMidiReport() {
     std::string out;
     char line[160];
@@ -141,7 +145,7 @@ int32_t Velisa::writeMidiReport() {
     g.unlock();
     if (!any) out += " no MIDI control assigned#\n";
     out += std::string(88, '-') + "\n";
-    const std::string path = std::string(userPath_) + kProduct + "-MIDI.txt";
+    const std::string path = midiReportPath();
     if (!VelisaIo::writeReplacing(path, std::vector<uint8_t>(out.begin(), out.end())))
         return kPodoFileNoAccess;
     openUrl(path.c_str());

@@ -435,6 +435,7 @@ void writeDocumentFile(const std::u16string& target, Write&& write) {
             MvLib::IO::ucofstream out;
             out.exceptions(std::ios_base::failbit | std::ios_base::badbit);
             out.open(MvLib::FS::fromNative(file.path()), std::ios_base::out | std::ios_base::trunc);
+            out.nameInMessages(target);
             write(out);
             out.close();
         }

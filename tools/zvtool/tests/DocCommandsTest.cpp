@@ -68,5 +68,5 @@ TEST(ZvTool, LoadAndSaveDocuments) {
     MvTest::writeFile(dir / "Bad.zvprog", std::string(program).substr(0, 200));
     r = zvtool({"load", (dir / "Bad.zvprog").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("Could not read XML data", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("zvtool: Could not read XML data", 0), 0u) << r.err;
 }

@@ -240,21 +240,33 @@ TEST_F(ToolLimits, OutputsThatCannotBeWrittenSayWhy) {
                   std::string::npos)
             << r.err;
     }
-    // Under a file-size limit the write fails in words; the temporary goes.
-    for (const auto& tool :
-         {std::vector<std::string>{vsthostExe(), "render", pluginSo(), "--seconds", "5", "-o"},
-          std::vector<std::string>{ZVTOOL_EXE, "render", "--import", at("i.sfz"), "--midi", at("ok.mid"),
-                                   "--tail", "5", "-o"},
-          std::vector<std::string>{ZVTOOL_EXE, "chunk", "--import", at("i.sfz"), "-o"}}) {
-        std::vector<std::string> argv = {"sh", "-c", "ulimit -f 4 && exec \"$@\"", "sh"};
+    // Under a file-size limit the write fails in words, in one line that
+    // names the output (never its hidden temporary); the temporary goes.
+    // The bank's waves are smaller than the limit, its document is not.
+    MvTest::TempDir bank;
+    fs::copy_file(fs::path(MV_SOURCE_DIR) / "zelvic/ui/tests/data/two-waves.zvbank",
+                  bank / "two-waves.zvbank");
+    for (const char* wave : {"low.wav", "high.wav"})
+        MvTest::sox({"-r", "44100", "-n", "-c", "1", "-b", "16", (bank / wave).string(), "synth", "0.002",
+                     "sine", "440"});
+    for (const auto& [tool, output] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{vsthostExe(), "render", pluginSo(), "--seconds", "5", "-o"}, "limited.bin"},
+             {{ZVTOOL_EXE, "render", "--import", at("i.sfz"), "--midi", at("ok.mid"), "--tail", "5", "-o"},
+              "limited.bin"},
+             {{ZVTOOL_EXE, "chunk", "--import", at("i.sfz"), "-o"}, "limited.bin"},
+             {{ZVTOOL_EXE, "wave-convert", at("full.wav"), "-o"}, "limited.wav"},
+             {{ZVTOOL_EXE, "save", (bank / "two-waves.zvbank").string(), "-o"}, "limited.zvbank"}}) {
+        std::vector<std::string> argv = {"sh", "-c", "ulimit -f 1 && exec \"$@\"", "sh"};
         argv.insert(argv.end(), tool.begin(), tool.end());
-        argv.push_back(out + "/limited.bin");
+        argv.push_back(out + "/" + output);
         SCOPED_TRACE(tool[1]);
         const auto r = MvTest::run(argv);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("Could not write to file: " + out + "/limited.bin: File too large\n"),
+        EXPECT_NE(r.err.find("Could not write to file: " + out + "/" + output + ": File too large\n"),
                   std::string::npos)
             << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(d.path())) left.push_back(e.path().filename().string());
         std::sort(left.begin(), left.end());
@@ -299,6 +311,79 @@ TEST_F(ToolLimits, LengthsAndIndexesAreBounded) {
         {{"VH", "render", "SO", "--in", "@cut.wav", "--tail", "0", "-o", "@played.wav"},
          0,
          "vsthost: warning: @cut.wav is cut short: its audio data should be 176400 bytes, the file holds 29956\n"},
+    };
+    runCases(cases, dir_->path().string());
+    EXPECT_FALSE(fs::exists(*dir_ / "x.bin"));
+    EXPECT_FALSE(fs::exists(*dir_ / "x.wav"));
+}
+
+// Values a host would not send, devices as inputs and words of the tools'
+// own: each refused with its range or its reason, before anything is read
+// or written.
+TEST_F(ToolLimits, ValuesAndInputsOutsideWhatTheToolsTakeAreRefused) {
+    MvTest::TempDir d;
+    // A MIDI file one byte over its bound, sparse: refused unread.
+    MvTest::writeFile(d / "big.mid", std::string());
+    fs::resize_file(d / "big.mid", 1ull << 28);
+    const std::string big = (d / "big.mid").string();
+    const std::vector<Case> cases = {
+        {{"ZV", "render", "--import", "@i.sfz", "--midi", "@ok.mid", "--rate", "44100.5", "-o", "@x.wav"},
+         2,
+         "zvtool: bad value for --rate: 44100.5 (a whole number of hertz from 8000 to 384000)\n"},
+        {{"VH", "render", "SO", "--rate", "44100.5", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --rate: 44100.5 (a whole number of hertz from 1000 to 768000)\n"},
+        {{"VH", "render", "SO", "--rate", "1", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --rate: 1 (a whole number of hertz from 1000 to 768000)\n"},
+        {{"VH", "render", "SO", "--tempo", "1e9", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --tempo: 1e9 (1 to 999 BPM)\n"},
+        {{"VH", "render", "SO", "--tempo", "0", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --tempo: 0 (1 to 999 BPM)\n"},
+        {{"VH", "render", "SO", "--param", "3=1e39", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --param: 3=1e39 (the value is from 0 to 1)\n"},
+        {{"VH", "render", "SO", "--param", "0=2", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --param: 0=2 (the value is from 0 to 1)\n"},
+        {{"VH", "chunk", "SO", "--param", "0=-0.5", "-o", "@x.bin"},
+         2,
+         "vsthost: bad value for --param: 0=-0.5 (the value is from 0 to 1)\n"},
+        {{"VH", "render", "SO", "--param", "0=nan", "-o", "@x.wav"},
+         2,
+         "vsthost: bad value for --param: nan\n"},
+        {{"VH", "render", "SO", "--outputs", "99999", "--seconds", "1", "-o", "@x.wav"},
+         1,
+         "vsthost: the plug-in has 16 outputs, --outputs asks for 99999\n"},
+        {{"VH", "render", "SO", "--midi", "/dev/urandom", "-o", "@x.wav"},
+         1,
+         "vsthost: Could not load /dev/urandom: it is a device, not a file\n"},
+        {{"VH", "render", "SO", "--in", "/dev/zero", "-o", "@x.wav"},
+         1,
+         "vsthost: Could not load /dev/zero: it is a device, not a file\n"},
+        {{"VH", "chunk", "SO", "--chunk", "/dev/urandom", "-o", "@x.bin"},
+         1,
+         "vsthost: Could not load /dev/urandom: it is a device, not a file\n"},
+        {{"ZV", "render", "--import", "@i.sfz", "--midi", "/dev/urandom", "-o", "@x.wav"},
+         1,
+         "zvtool render: Could not load /dev/urandom: it is a device, not a file\n"},
+        {{"ZV", "render", "--import", "/dev/zero", "--midi", "@ok.mid", "-o", "@x.wav"},
+         1,
+         "zvtool render: Could not load /dev/zero: it is a device, not a file\n"},
+        {{"ZV", "load", "/dev/zero"}, 1, "zvtool: Could not load /dev/zero: it is a device, not a file\n"},
+        {{"ZV", "render", "--import", "@i.sfz", "--midi", big, "-o", "@x.wav"},
+         1,
+         "Could not load " + big +
+             ": the file is 268435456 bytes, more than the 268435455 bytes it can be at most\n"},
+        {{"ZV", "wave-info", "@text.mid"}, 1, "zvtool: Could not load @text.mid: Unsupported format\n"},
+        {{"env", "-u", "DISPLAY", "VH", "edit", "SO"},
+         1,
+         "vsthost: Cannot open the X display (DISPLAY is not set): run it under xvfb-run\n"},
+        {{"env", "DISPLAY=", "VH", "edit", "SO"},
+         1,
+         "vsthost: Cannot open the X display (DISPLAY is not set): run it under xvfb-run\n"},
     };
     runCases(cases, dir_->path().string());
     EXPECT_FALSE(fs::exists(*dir_ / "x.bin"));

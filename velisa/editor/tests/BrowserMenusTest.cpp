@@ -11,6 +11,7 @@
 
 #include "podo/Presenter.h"
 #include "podo/gui/Menu.h"
+#include "velisa/editor/VelisaControls.h"
 #include "velisa/editor/tests/EditorRig.h"
 #include "velisa/files/VelisaPatches.h"
 
@@ -31,6 +32,13 @@ class BrowserMenus : public VelisaEditorRig::Rig {
   protected:
     void SetUp() override {
         Rig::SetUp();
+        useOwnLibrary();
+        podoSetPresenter(&answers);
+        ASSERT_TRUE(editor->open(kParent));
+        synth->loadPatch(0, 0, 1);
+        editor->showPage(1);
+    }
+    void useOwnLibrary() {
         saved = lib.categories;
         savedCount = lib.patchCategoryCount;
         std::memcpy(savedIndex, lib.categoryIndex, sizeof savedIndex);
@@ -42,10 +50,6 @@ class BrowserMenus : public VelisaEditorRig::Rig {
         add(120, "User A", 6, {1});
         add(121, "User B", 2, {1});
         lib.patchCategoryCount = 3;
-        podoSetPresenter(&answers);
-        ASSERT_TRUE(editor->open(kParent));
-        synth->loadPatch(0, 0, 1);
-        editor->showPage(1);
     }
     void TearDown() override {
         editor->close();
@@ -88,6 +92,70 @@ class BrowserMenus : public VelisaEditorRig::Rig {
     int savedIndex[kVelisaMaxCategories] = {};
     Answers answers;
 };
+
+// The editor of a fresh instance, its Mixer page shown.
+class FreshBrowser : public BrowserMenus {
+  protected:
+    void SetUp() override {
+        Rig::SetUp();
+        useOwnLibrary();
+        podoSetPresenter(&answers);
+        ASSERT_TRUE(editor->open(kParent));
+    }
+    // The name label of a browser row (the second label of its tag).
+    vgcLabel* rowName(int32_t tag) {
+        CViewContainer* box = editor->panel();
+        int seen = 0;
+        for (int32_t i = 0; box && i < box->getNbViews(); ++i)
+            if (auto* l = dynamic_cast<vgcLabel*>(box->getView(i)); l && l->getTag() == tag && seen++ == 1)
+                return l;
+        return nullptr;
+    }
+};
+
+// The keyboard strip's SAVE, its menu closed with Escape, then the Browser
+// page button: the part's category is selected and its patches are listed
+// by name, as when the Browser comes first.
+TEST_F(FreshBrowser, AfterTheSaveMenuTheBrowserListsThePatchesByName) {
+    constexpr CCoord kKeys = 446;  // the keyboard strip's top
+    for (bool saveFirst : {true, false}) {
+        SCOPED_TRACE(saveFirst ? "SAVE first" : "Browser first");
+        if (!saveFirst) {
+            editor->close();
+            editor = new VelisaEditor(synth.get());
+            ASSERT_TRUE(editor->open(kParent));
+        }
+        const auto save = [&] {
+            pick({});
+            press(612 + 6, kKeys + 45 + 6);
+            ASSERT_EQ(levels.size(), 1u) << "the SAVE menu";
+            EXPECT_EQ(texts(levels[0]).back(), "Save as Patch...");
+        };
+        if (saveFirst) save();
+        press(447 + 30 * 1 + 8, kKeys + 45 + 6);
+        ASSERT_EQ(editor->shownPanel(), VelisaEditor::kBrowser);
+        if (!saveFirst) save();
+        // A fresh part holds the first patch of category 0.
+        EXPECT_EQ(editor->browserCategory(), 0);
+        EXPECT_EQ(editor->browserPatch(), 0);
+        for (int r = 0; r < 5; ++r) {
+            SCOPED_TRACE(r);
+            vgcLabel* name = rowName(28677 + r);
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name->getText(), r < 4 ? ("0/" + std::to_string(r)).c_str() : "");
+            EXPECT_EQ(name->getMouseEnabled(), r < 4);
+        }
+        // The category's row is marked as selected: its mark as background.
+        vgcLabel* row = rowName(28645);
+        ASSERT_NE(row, nullptr);
+        const CColor back = row->getBackColor();
+        EXPECT_FALSE(back.red == back.green) << "a row's own grey: not selected";
+        // A click on a name loads that patch.
+        press(157 + 4 + 20 + 10, 25 + 13 * 2 + 6);
+        EXPECT_STREQ(synth->getPartName(0), "0/2");
+        synth->loadPatch(0, 0, 0);
+    }
+}
 
 TEST_F(BrowserMenus, APartsPatchMenuLoadsOrEmptiesThePart) {
     pick({"001 Organ", "002 1 1/2"});

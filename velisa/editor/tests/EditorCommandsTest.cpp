@@ -308,6 +308,21 @@ TEST_F(EditorCommands, TheBrowserListsTheCategorysPatchesAndStepsAcrossCategorie
     EXPECT_STREQ(synth->getPartName(0), cats[0].patches[0].parts[0].name);
 }
 
+// Setup's REPORT writes the report and a box says where it went.
+TEST_F(EditorCommands, SetupsReportSaysWhereTheReportWent) {
+    const std::string path = synth->userPath() + std::string("Velisa-MIDI.txt");
+    fs::remove(path);
+    press(447 + 30 * 4 + 8, 446 + 45 + 6);
+    ASSERT_EQ(editor->shownPanel(), VelisaEditor::kSetup);
+    answers.texts.clear();
+    answers.types.clear();
+    press(157 + 127 + 6, 395 + 4);
+    EXPECT_TRUE(fs::exists(path));
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], "Quorvin Velisa|MIDI Assign Report written to\n\n" + path);
+    EXPECT_NE(answers.types[0] & kPodoMbIconInformation, 0u);
+}
+
 TEST_F(EditorCommands, TheBrowsersKeys) {
     auto& cats = velisaPatches().categories;
     ASSERT_GE(cats.size(), 2u);
