@@ -140,6 +140,25 @@ TEST(ZelvicModule, EveryOpcodeWithGoodAndBadArguments) {
     p->suspend();
 }
 
+// A host asks for the name of every program the record counts and shows the
+// buffer as it comes back: the programs that hold no performance (1 to 63
+// of a fresh instance) get the empty name their program list shows there.
+TEST(ZelvicModule, ProgramNamesByIndexFillTheHostsBuffer) {
+    auto p = load();
+    p->open();
+    ASSERT_EQ(p->effect()->numPrograms, 64);
+    char current[64] = {};
+    p->dispatch(effGetProgramName, 0, 0, current);
+    ASSERT_NE(current[0], 0);
+    for (int32_t i = 0; i < p->effect()->numPrograms; ++i) {
+        char name[64];
+        std::memset(name, 'x', sizeof name);
+        name[sizeof name - 1] = 0;
+        EXPECT_EQ(p->dispatch(effGetProgramNameIndexed, i, 0, name), 1) << i;
+        EXPECT_STREQ(name, i == 0 ? current : "") << i;
+    }
+}
+
 TEST(ZelvicModule, RenderAndChunkThroughTheHostTool) {
     MvTest::TempDir dir;
     const std::string out = (dir / "out.wav").string();
