@@ -315,12 +315,12 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
                 return answer;
             }
             case effGetProgramNameIndexed: {
-                if (ptr) {
-                    const auto names = p.hostNames();
-                    if (names && index >= 0 && std::size_t(index) < names->programs.size())
-                        copyToHostString(static_cast<char*>(ptr), kVstMaxProgNameLen + 1,
-                                         names->programs[std::size_t(index)]);
-                }
+                // Hosts ask for every index the record counts and show the
+                // buffer as it is: a program without a name gets an empty one,
+                // as effGetProgramName gives it.
+                if (ptr)
+                    copyToHostString(static_cast<char*>(ptr), kVstMaxProgNameLen + 1,
+                                     publishedProgramName(index));
                 return 1;
             }
             case effGetInputProperties:

@@ -318,9 +318,12 @@ TEST_F(Glue, NamesAreCutToTheirBuffers) {
     EXPECT_EQ(dispatch(effGetProgramName), 0);
     EXPECT_EQ(dispatch(effGetProgramNameIndexed, 5, 0, buf), 1);
     EXPECT_STREQ(buf, "P5");
-    std::strcpy(buf, "untouched");
-    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 64, 0, buf), 1);
-    EXPECT_STREQ(buf, "untouched");
+    // An index without a program gets an empty name, never the buffer's old text.
+    for (int32_t index : {64, -1, 1000}) {
+        std::strcpy(buf, "untouched");
+        EXPECT_EQ(dispatch(effGetProgramNameIndexed, index, 0, buf), 1);
+        EXPECT_STREQ(buf, "") << index;
+    }
     EXPECT_EQ(dispatch(effGetProgramNameIndexed, 0, 0, nullptr), 1);
     EXPECT_EQ(dispatch(effGetParamName, 3, 0, buf), 1);
     EXPECT_STREQ(buf, "Param003");

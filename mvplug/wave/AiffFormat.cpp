@@ -21,6 +21,11 @@ constexpr std::uint32_t tag(const char (&s)[5]) {
     return fourCC(s);
 }
 
+// What ends the chunk scan, in words that name the chunk and its place.
+struct ScanStop : std::out_of_range {
+    using std::out_of_range::out_of_range;
+};
+
 // One big-endian chunk: the position after it is the end of its body plus a pad byte.
 struct IffChunk {
     const std::uint8_t* header;
@@ -28,14 +33,18 @@ struct IffChunk {
     const std::uint8_t* bodyEnd;
     std::uint32_t id;
     std::uint32_t size;
+    std::string where;  // "the "COMM" chunk at byte 12", counted from the file's start
 
-    explicit IffChunk(MvLib::IO::ByteReader& r) {
+    IffChunk(MvLib::IO::ByteReader& r, const std::uint8_t* file) {
         if (r.end() - r.position() < 8) MvLib::IO::throwOutOfBounds();
         header = r.position();
         id = be32(header);
         size = be32(header + 4);
         body = header + 8;
-        if (size > std::size_t(r.end() - body)) throw std::runtime_error("Malformed chunk");
+        where = "the " + chunkIdText(header) + " chunk at byte " + std::to_string(header - file);
+        if (size > std::size_t(r.end() - body))
+            throw ScanStop(where + " claims " + std::to_string(size) + " bytes, but " +
+                           std::to_string(r.end() - body) + " remain");
         bodyEnd = body + size;
         r.seek(std::min<std::int64_t>(bodyEnd - r.begin() + (size & 1), r.size()));
     }
@@ -44,11 +53,21 @@ struct IffChunk {
 struct Body {
     const std::uint8_t* p = nullptr;
     std::uint32_t size = 0;
+    std::string where;
     explicit operator bool() const { return p != nullptr; }
 };
 
-void need(std::uint32_t size, std::uint64_t minimum) {
-    if (size < minimum) throw std::out_of_range("short chunk");
+void need(const IffChunk& c, std::uint64_t minimum) {
+    if (c.size < minimum)
+        throw ScanStop(c.where + " holds " + std::to_string(c.size) + " bytes, fewer than its " +
+                       std::to_string(minimum));
+}
+
+// A compression type for a message: its four characters, or its value.
+std::string compressionText(std::uint32_t type) {
+    const std::uint8_t b[4] = {std::uint8_t(type >> 24), std::uint8_t(type >> 16), std::uint8_t(type >> 8),
+                               std::uint8_t(type)};
+    return chunkIdText(b);
 }
 
 Loop::Mode aiffLoopMode(unsigned playMode) {
@@ -123,18 +142,24 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
 
     Body comm, ssnd, mark, inst, fver;
     std::uint32_t compression = tag("NONE");
+    // Why the scan ended before the file did: a missing chunk may be behind it.
+    std::string scanStop;
     MvLib::IO::ByteReader scan(begin + 12, std::size_t(limit - begin - 12));
+    std::string where;
     try {
         while (scan.end() - scan.position() >= 8) {
-            IffChunk c(scan);
-            const Body b{c.body, c.size};
+            IffChunk c(scan, begin);
+            where = c.where;
+            const Body b{c.body, c.size, c.where};
             switch (c.id) {
                 case tag("COMM"):
-                    need(c.size, aifc ? 24 : 18);
+                    need(c, aifc ? 24 : 18);
                     if (aifc) {
                         // The compression name may run past a declared size that is too small.
                         const std::uint8_t* nameEnd = c.body + 23 + c.body[22];
-                        if (nameEnd > limit) throw std::out_of_range("compression name");
+                        if (nameEnd > limit)
+                            throw ScanStop("the compression name in " + c.where +
+                                           " runs past the end of the file");
                         compression = be32(c.body + 18);
                         if (nameEnd > c.bodyEnd)
                             scan.seek(std::min<std::int64_t>(
@@ -143,30 +168,43 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
                     comm = b;
                     break;
                 case tag("SSND"):
-                    need(c.size, 8), ssnd = b;
+                    need(c, 8), ssnd = b;
                     break;
                 case tag("MARK"):
-                    need(c.size, 2), need(c.size, 2 + 8ull * be16(c.body)), mark = b;
+                    need(c, 2), need(c, 2 + 8ull * be16(c.body)), mark = b;
                     break;
                 case tag("INST"):
-                    need(c.size, 20), inst = b;
+                    need(c, 20), inst = b;
                     break;
                 case tag("FVER"):
-                    need(c.size, 4), fver = b;
+                    need(c, 4), fver = b;
                     break;
                 default:
                     break;
             }
         }
+        if (scan.position() < scan.end())
+            scanStop = std::to_string(scan.end() - scan.position()) + " bytes at byte " +
+                       std::to_string(scan.position() - begin) + " are too few for a chunk header";
     } catch (const std::bad_alloc&) {
         throw;  // not a malformed chunk: the cause must reach the caller
-    } catch (...) {
+    } catch (const ScanStop& e) {
         // A malformed chunk ends the scan; what came before it stands.
+        scanStop = e.what();
+    } catch (...) {
+        scanStop = where + " cannot be read";
     }
 
     if (aifc && fver && be32(fver.p) != 0xA2805140u)
-        throw std::runtime_error("Invalid AIFC format version " + std::to_string(be32(fver.p)));
-    if (!comm || !ssnd) throw std::runtime_error("No sound data");
+        throw std::runtime_error("Invalid AIFC format version " + std::to_string(be32(fver.p)) + " in " +
+                                 fver.where);
+    if (!comm || !ssnd) {
+        std::string why = !comm && !ssnd ? "no \"COMM\" or \"SSND\" chunk"
+                          : !comm        ? "no \"COMM\" chunk"
+                                         : "no \"SSND\" chunk";
+        if (!scanStop.empty()) why += "; the chunk scan stopped: " + scanStop;
+        throw std::runtime_error("No sound data: " + why);
+    }
     if (!aifc) compression = tag("NONE");
 
     unsigned bytesPerSample;
@@ -192,19 +230,25 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
             bytesPerSample = 0;
             break;
         default:
-            throw std::runtime_error("Unsupported compression " + std::to_string(std::int32_t(compression)));
+            throw std::runtime_error("Unsupported compression " + compressionText(compression) + " in " +
+                                     comm.where);
     }
 
     const int channels = std::int16_t(be16(comm.p));
     std::uint32_t frames = be32(comm.p + 2);
     const int bits = std::int16_t(be16(comm.p + 6));
-    if (channels <= 0 || channels > 255) throw std::runtime_error("Invalid channel count");
-    const bool integer = compression == tag("NONE") || compression == tag("DWVW");
-    if (bits <= 0 || (integer && bits > 32) || (compression == tag("DWVW") && bits > 31))
-        throw std::runtime_error("Invalid sample size");
+    if (channels <= 0 || channels > 255)
+        throw std::runtime_error("Invalid channel count in " + comm.where + ": " + std::to_string(channels) +
+                                 ", where a wave has 1 to 255");
+    const int maxBits = compression == tag("NONE") ? 32 : compression == tag("DWVW") ? 31 : 0x7FFF;
+    if (bits <= 0 || bits > maxBits)
+        throw std::runtime_error(
+            "Invalid sample size in " + comm.where + ": " + std::to_string(bits) + " bits, where " +
+            (maxBits == 0x7FFF ? "it must be above 0" : "1 to " + std::to_string(maxBits) + " are possible"));
     if (compression == tag("NONE")) bytesPerSample = unsigned(bits + 7) / 8;
 
     const double rate = Extended80::toDouble(comm.p + 8);
+    checkRate(rate, comm.where);
 
     if (inst) {
         rootKey = inst.p[0];
@@ -222,8 +266,11 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
     }
 
     // The samples may not reach past the SSND chunk, whatever COMM declares.
+    if (be32(ssnd.p) > ssnd.size - 8)
+        throw std::runtime_error("Invalid sample data offset in " + ssnd.where + ": " +
+                                 std::to_string(be32(ssnd.p)) + " bytes, where the chunk holds " +
+                                 std::to_string(ssnd.size - 8) + " after its offset and block size");
     const std::uint8_t* samplesStart = ssnd.p + 8 + std::uint64_t(be32(ssnd.p));
-    if (be32(ssnd.p) > ssnd.size - 8) MvLib::IO::throwOutOfBounds();
     const std::size_t available = std::size_t(ssnd.p + ssnd.size - samplesStart);
     if (bytesPerSample)
         frames =
@@ -265,7 +312,7 @@ void Wave::readAiff(MvLib::IO::ByteReader& r) {
         }
     }
     samples = std::move(buffer);
-    sampleRate = rate >= 0 && rate < 4294967296.0 ? std::uint32_t(rate) : 0;
+    sampleRate = std::uint32_t(rate);
     formatTag = TagAiff;
     start = 0;
     end = frames;

@@ -1,6 +1,7 @@
 // FLAC through the FLAC++ stream decoder, into a buffer that grows with the
 // decoded frames up to the length the stream info gives.
 #include "mvlib/ByteReader.h"
+#include "mvlib/Logger.h"
 #include "mvplug/wave/Wave.h"
 
 #include <FLAC++/decoder.h>
@@ -28,6 +29,9 @@ class FLACReader : public FLAC::Decoder::Stream {
     std::uint32_t written = 0;
     // Why the stream was refused, in the format's words; empty while it is whole.
     std::string problem;
+    // Something other than a lost sync went wrong: a stream that merely ran
+    // out of bytes loses its sync where they end, and nothing else.
+    bool damaged = false;
 
   protected:
     ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte buffer[], size_t* bytes) override {
@@ -55,6 +59,10 @@ class FLACReader : public FLAC::Decoder::Stream {
             refuse("the stream info gives " + std::to_string(declared) + " samples, more than a wave holds");
         else if (bitsPerSample < 4 || bitsPerSample > 32)
             refuse(std::to_string(bitsPerSample) + " bits per sample in the header");
+        else if (sampleRate < Wave::MinSampleRate || sampleRate > Wave::MaxSampleRate)
+            refuse("the stream info gives a sample rate of " + std::to_string(sampleRate) +
+                   " Hz, where a wave's rate lies from " + std::to_string(Wave::MinSampleRate) + " to " +
+                   std::to_string(Wave::MaxSampleRate) + " Hz");
     }
 
     ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
@@ -99,7 +107,7 @@ class FLACReader : public FLAC::Decoder::Stream {
         const std::string near = " near byte " + std::to_string(consumed());
         switch (status) {
             case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
-                refuse("the decoder lost the frames' sync" + near);
+                refuse("the decoder lost the frames' sync" + near, false);
                 break;
             case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
                 refuse("a frame header" + near + " is damaged");
@@ -115,13 +123,13 @@ class FLACReader : public FLAC::Decoder::Stream {
                        FLAC__StreamDecoderErrorStatusString[status] + ")" + near);
                 break;
         }
-        samples = SampleBuffer();
     }
 
   private:
     // The first reason stays: later ones follow from it.
-    void refuse(std::string why) {
+    void refuse(std::string why, bool damage = true) {
         if (problem.empty()) problem = std::move(why);
+        damaged = damaged || damage;
     }
     // Bytes handed to the decoder so far: its place in the file, to within
     // the decoder's read-ahead.
@@ -156,19 +164,33 @@ class FLACReader : public FLAC::Decoder::Stream {
 
 void Wave::loadFlac(MvLib::IO::ByteReader& r) {
     FLACReader reader(r.position(), std::size_t(r.end() - r.position()));
-    const bool decoded = reader.process_until_end_of_stream();
-    std::string why = reader.problem;
-    if (why.empty() && reader.channels == 0) why = "the stream has no stream info";
-    if (why.empty() && !decoded) {
-        if (reader.get_state() == FLAC__STREAM_DECODER_END_OF_STREAM && reader.written == 0)
-            why = "the file ends before its first audio frame";
-        else if (reader.get_state() != FLAC__STREAM_DECODER_END_OF_STREAM)
+    reader.process_until_end_of_stream();
+    const bool atEnd = reader.get_state() == FLAC__STREAM_DECODER_END_OF_STREAM;
+    // Bytes that run out before the stream info's length: a file cut short
+    // keeps the frames it holds, as a project that refers to it expects.
+    const bool cutShort =
+        atEnd && !reader.damaged && reader.channels != 0 && reader.written < reader.declared;
+    std::string why;
+    if (cutShort) {
+        if (reader.written == 0) why = "the file ends before its first whole audio frame";
+    } else {
+        why = reader.problem;
+        if (why.empty() && reader.channels == 0) why = "the stream has no stream info";
+        if (why.empty() && !atEnd)
             why = std::string("the decoder stopped (") + reader.get_state().as_cstring() + ")";
     }
-    if (why.empty() && reader.written < reader.declared)
-        why = "the stream ends after " + std::to_string(reader.written) + " of the " +
-              std::to_string(reader.declared) + " samples its stream info gives";
     if (!why.empty()) throw std::runtime_error("Could not decode FLAC: " + why);
+    if (cutShort) {
+        MvLib::logWarn() << "FLAC file " << fileInfo.path << " ends early: it holds " << reader.written
+                         << " of the " << reader.declared << " samples its stream info gives";
+        // The decoded frames only, not the length the stream info claims.
+        if (reader.samples.frames > reader.written) {
+            SampleBuffer exact{reader.written, std::uint8_t(reader.channels)};
+            for (std::uint8_t c = 0; c < reader.channels; ++c)
+                exact.copyToChannel(c, reader.samples.sampleAt(c, 0), 0, reader.written);
+            reader.samples = std::move(exact);
+        }
+    }
     samples = std::move(reader.samples);
     setDepthFromBits(reader.bitsPerSample);
     formatTag = TagFlac;

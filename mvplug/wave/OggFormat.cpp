@@ -104,6 +104,7 @@ void Wave::readOgg(MvLib::IO::ByteReader& r) {
     ogg.feed(in);
     const int channels = ogg.info.channels;
     if (channels < 1 || channels > 255) fail("Corrupt secondary header");
+    checkRate(double(ogg.info.rate), "the Vorbis identification header");
     if (vorbis_synthesis_init(&ogg.dsp, &ogg.info) != 0) fail("Corrupt secondary header");
     ogg.dspReady = true;
     if (vorbis_block_init(&ogg.dsp, &ogg.block) != 0) throw std::bad_alloc();

@@ -29,12 +29,24 @@ constexpr std::uint16_t TagPcm = 1, TagFloat = 3, TagALaw = 6, TagULaw = 7, TagE
 struct Body {
     const std::uint8_t* p = nullptr;
     std::uint32_t size = 0;
+    std::size_t at = 0;  // the chunk header's place in the file
     explicit operator bool() const { return p != nullptr; }
 };
 
+std::string chunkAt(const std::uint8_t* header, std::size_t at) {
+    return "the " + chunkIdText(header) + " chunk at byte " + std::to_string(at);
+}
+
+// What ends the chunk scan, in words that name the chunk and its place.
+struct ScanStop : std::out_of_range {
+    using std::out_of_range::out_of_range;
+};
+
 // A chunk shorter than its minimum ends the scan like a chunk running past the end.
-void need(const MvLib::IO::RiffChunk& c, std::uint64_t minimum) {
-    if (c.size() < minimum) throw std::out_of_range("short chunk");
+void need(const MvLib::IO::RiffChunk& c, std::uint64_t minimum, const std::string& where) {
+    if (c.size() < minimum)
+        throw ScanStop(where + " holds " + std::to_string(c.size()) + " bytes, fewer than its " +
+                       std::to_string(minimum));
 }
 
 Loop::Mode modeFromSmplType(std::uint32_t type, bool ours) {
@@ -81,7 +93,7 @@ bool Wave::checkSmplTags(const std::uint8_t* smplBody) {
     return std::memcmp(smplBody, "MRV ", 4) == 0 && std::memcmp(smplBody + 4, "ZLVX", 4) == 0;
 }
 
-void Wave::readWav(MvLib::IO::ByteReader& r) {
+void Wave::readWav(MvLib::IO::ByteReader& r, bool fromFile) {
     const std::uint8_t* const begin = r.position();
     const std::uint8_t* const limit = r.end();
     if (limit - begin < 1) MvLib::IO::throwOutOfBounds();
@@ -89,27 +101,36 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
     Body fmt, data, fact, cue, acid, smpl;
     bool smplOurs = false, hadInst = false;
     std::map<std::uint32_t, std::string> labels;
+    // Why the scan ended before the file did: a missing chunk may be behind it.
+    std::string scanStop;
 
     if (limit - begin >= 12) {
         MvLib::IO::ByteReader scan(begin + 12, std::size_t(limit - begin - 12));
+        std::string where;
         try {
             while (scan.end() - scan.position() >= 8) {
+                const std::uint8_t* header = scan.position();
+                where = chunkAt(header, std::size_t(header - begin));
+                const std::uint64_t claimed = le32(header + 4), left = std::uint64_t(scan.end() - header - 8);
+                if (claimed > left)
+                    throw ScanStop(where + " claims " + std::to_string(claimed) + " bytes, but " +
+                                   std::to_string(left) + " remain");
                 MvLib::IO::RiffChunk c(scan);
-                const Body b{c.bodyStart(), c.size()};
+                const Body b{c.bodyStart(), c.size(), std::size_t(header - begin)};
                 switch (c.id()) {
                     case idFmt:
-                        need(c, 16), fmt = b;
+                        need(c, 16, where), fmt = b;
                         break;
                     case idData:
                         data = b;
                         break;
                     case idFact:
-                        need(c, 4), fact = b;
+                        need(c, 4, where), fact = b;
                         break;
                     case idSmpl: {
-                        need(c, 36);
+                        need(c, 36, where);
                         std::int32_t n = std::int32_t(le32(b.p + 28));
-                        if (n > 0) need(c, 36 + 24ull * std::uint32_t(n));
+                        if (n > 0) need(c, 36 + 24ull * std::uint32_t(n), where);
                         bool ours = checkSmplTags(b.p);
                         if (!smpl || ours) {
                             smpl = b;
@@ -120,22 +141,22 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
                         break;
                     }
                     case idInst:
-                        need(c, 7);
+                        need(c, 7, where);
                         hadInst = true;
                         rootKey = b.p[0];
                         fineTune = std::int8_t(b.p[1]);
                         break;
                     case idCue:
-                        need(c, 4), cue = b;
+                        need(c, 4, where), cue = b;
                         break;
                     case idList: {
-                        need(c, 4);
+                        need(c, 4, where);
                         if (c.size() > 4 && le32(b.p) == idAdtl) {
                             MvLib::IO::ByteReader sub(b.p + 4, b.size - 4);
                             while (sub.end() - sub.position() >= 8) {
                                 MvLib::IO::RiffChunk s(sub);
                                 if (s.id() != idLabl) continue;
-                                need(s, 8);
+                                need(s, 8, "a label in " + where);
                                 const char* text = reinterpret_cast<const char*>(s.bodyStart() + 4);
                                 labels.emplace(le32(s.bodyStart()),
                                                std::string(text, strnlen(text, s.size() - 4)));
@@ -144,26 +165,46 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
                         break;
                     }
                     case idAcid:
-                        need(c, 24), acid = b;
+                        need(c, 24, where), acid = b;
                         break;
                     default:
                         break;
                 }
             }
+            if (scan.position() < scan.end())
+                scanStop = std::to_string(scan.end() - scan.position()) + " bytes at byte " +
+                           std::to_string(scan.position() - begin) + " are too few for a chunk header";
         } catch (const std::bad_alloc&) {
             throw;  // not a malformed chunk: the cause must reach the caller
-        } catch (...) {
+        } catch (const ScanStop& e) {
             // A malformed chunk ends the scan; what came before it stands.
+            scanStop = e.what();
+        } catch (...) {
+            scanStop = "a sub-chunk of " + where + " runs past its end";
         }
+    } else {
+        scanStop = "the file ends within its 12-byte RIFF header";
     }
-    if (!fmt || !data) throw std::runtime_error("Invalid wav");
+    if (!fmt || !data) {
+        std::string why = !fmt && !data ? "no \"fmt \" or \"data\" chunk"
+                          : !fmt        ? "no \"fmt \" chunk"
+                                        : "no \"data\" chunk";
+        if (!scanStop.empty()) why += "; the chunk scan stopped: " + scanStop;
+        throw std::runtime_error("Invalid wav: " + why);
+    }
 
+    const std::string inFmt = " in the format chunk at byte " + std::to_string(fmt.at);
+    auto invalid = [&](const std::string& why) {
+        return std::runtime_error("Invalid format chunk at byte " + std::to_string(fmt.at) + ": " + why);
+    };
     unsigned tag = le16(fmt.p);
     const unsigned channels = le16(fmt.p + 2);
     const unsigned bits = le16(fmt.p + 14);
     const unsigned bytes = (bits + 7) / 8;
     unsigned significant = bits;
-    if (channels == 0 || channels > 255 || bytes == 0) throw std::runtime_error("Invalid format chunk");
+    if (channels == 0 || channels > 255)
+        throw invalid(std::to_string(channels) + " channels, where a wave has 1 to 255");
+    if (bytes == 0) throw invalid("0 bits per sample");
 
     std::uint32_t frames;
     if (tag != TagPcm && fact)
@@ -173,27 +214,35 @@ void Wave::readWav(MvLib::IO::ByteReader& r) {
     // Never decode past the data chunk, whatever the fact chunk claims.
     frames = std::min<std::uint32_t>(frames, data.size / (bytes * channels));
 
-    if (tag > TagExtensible) throw std::runtime_error("Unsupported format");
+    const char* tagName = "format tag ";
+    if (tag > TagExtensible)
+        throw std::runtime_error(std::string("Unsupported ") + tagName + std::to_string(tag) + inFmt);
     if (tag == TagExtensible) {
-        if (limit - fmt.p < 40) MvLib::IO::throwOutOfBounds();
-        if (le16(fmt.p + 16) == 0) throw std::runtime_error("Invalid format chunk");
+        if (limit - fmt.p < 40)
+            throw invalid("the extensible format's 40 bytes run past the end of the file");
+        if (le16(fmt.p + 16) == 0) throw invalid("an extensible format with an extension size of 0");
         if (unsigned valid = le16(fmt.p + 18)) significant = valid;
         tag = le16(fmt.p + 24);
-        if (tag == TagExtensible) throw std::runtime_error("Unsupported format");
+        tagName = "sub-format tag ";
     }
     switch (tag) {
         case TagPcm:
-            if (bytes > 4 || significant > 8 * bytes) throw std::runtime_error("Invalid format chunk");
+            if (bytes > 4) throw invalid(std::to_string(bits) + " bits per PCM sample, where 32 is the most");
+            if (significant > 8 * bytes)
+                throw invalid(std::to_string(significant) + " valid bits in a " + std::to_string(8 * bytes) +
+                              "-bit container");
             break;
         case TagFloat:
-            if (bytes != 4 && bytes != 8) throw std::runtime_error("Invalid format chunk");
+            if (bytes != 4 && bytes != 8)
+                throw invalid(std::to_string(bits) + " bits per float sample, where 32 or 64 are possible");
             break;
         case TagALaw:
         case TagULaw:
             break;
         default:
-            throw std::runtime_error("Unsupported format");
+            throw std::runtime_error(std::string("Unsupported ") + tagName + std::to_string(tag) + inFmt);
     }
+    if (fromFile) checkRate(le32(fmt.p + 4), "the format chunk at byte " + std::to_string(fmt.at));
 
     SampleBuffer buffer(frames, std::uint8_t(channels));
     const std::uint8_t* src = data.p;

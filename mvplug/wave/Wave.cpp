@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace MvPlug {
@@ -53,7 +54,7 @@ Wave::Wave(SampleBuffer&& buffer, std::uint32_t rate, std::uint8_t depth, std::u
 Wave::Wave(const std::u16string& nameOrPath, std::uint64_t fileTime, std::uint64_t fileSize,
            MvLib::IO::ByteReader& image)
     : Wave(NoLoad{}, nameOrPath, fileTime, fileSize) {
-    readWav(image);
+    readWav(image, false);
     foldFine();
     savedInfo = *this;
 }
@@ -164,6 +165,15 @@ Loop Wave::clampLoop(const Loop& loop) const {
 
 void Wave::checkSize(std::uint64_t length) {
     if (length > 0xFFFFFFFFull) throw std::invalid_argument("Wave data to large");
+}
+
+void Wave::checkRate(double hz, const std::string& where) {
+    if (hz >= MinSampleRate && hz <= MaxSampleRate) return;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.10g", hz);
+    throw std::runtime_error("Invalid sample rate in " + where + ": " + value +
+                             " Hz, where a wave's rate lies from " + std::to_string(MinSampleRate) + " to " +
+                             std::to_string(MaxSampleRate) + " Hz");
 }
 
 std::int32_t Wave::clampRound(double x, std::int32_t lo, std::int32_t hi) {

@@ -115,7 +115,9 @@ class Wave : public SoundItem, public WaveInfo {
 
     // Loading and the WAV format.
     void load();
-    void readWav(MvLib::IO::ByteReader& r);
+    // A file's rate is checked (checkRate); an image embedded in a state is
+    // taken as it was saved.
+    void readWav(MvLib::IO::ByteReader& r, bool fromFile = true);
     void writeWav(MvLib::IO::FileWriter& w) const;
     void readAiff(MvLib::IO::ByteReader& r);
     void readLM8953(MvLib::IO::ByteReader& r);
@@ -130,6 +132,13 @@ class Wave : public SoundItem, public WaveInfo {
     void save();
 
     static void checkSize(std::uint64_t length);
+    // Below the lowest rate recorded sound uses, or above the highest a FLAC
+    // stream can state, a rate field is damage: a wave of 1 Hz would play
+    // 44,100 times too slow.
+    static constexpr std::uint32_t MinSampleRate = 1000, MaxSampleRate = 1048575;
+    // Throws "Invalid sample rate in " + where + ..., naming the value read,
+    // unless hz lies within MinSampleRate..MaxSampleRate.
+    static void checkRate(double hz, const std::string& where);
     static std::int16_t toInt16(float x);
     static std::int32_t clampRound(double x, std::int32_t lo, std::int32_t hi);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace MvPlug::WaveBytes {
 
@@ -30,6 +31,18 @@ inline void putLe32(std::uint8_t* p, std::uint32_t v) {
 constexpr std::uint32_t riffId(const char (&s)[5]) {
     return std::uint32_t(std::uint8_t(s[0])) | std::uint32_t(std::uint8_t(s[1])) << 8 |
            std::uint32_t(std::uint8_t(s[2])) << 16 | std::uint32_t(std::uint8_t(s[3])) << 24;
+}
+
+// A chunk id for a message: its four characters in quotes, or its value
+// where they are not all printable.
+inline std::string chunkIdText(const std::uint8_t* id) {
+    bool printable = true;
+    for (int k = 0; k < 4; ++k) printable = printable && id[k] >= 0x20 && id[k] < 0x7F;
+    if (printable) return "\"" + std::string(reinterpret_cast<const char*>(id), 4) + "\"";
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int k = 0; k < 4; ++k) text += {digits[id[k] >> 4], digits[id[k] & 15]};
+    return text;
 }
 
 // Little-endian fields into a file writer.

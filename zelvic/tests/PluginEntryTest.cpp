@@ -140,6 +140,67 @@ TEST(ZelvicModule, EveryOpcodeWithGoodAndBadArguments) {
     p->suspend();
 }
 
+// A host asks for the name of every program the record counts and shows the
+// buffer as it comes back: the programs that hold no performance (1 to 63
+// of a fresh instance) get the empty name their program list shows there.
+TEST(ZelvicModule, ProgramNamesByIndexFillTheHostsBuffer) {
+    auto p = load();
+    p->open();
+    ASSERT_EQ(p->effect()->numPrograms, 64);
+    char current[64] = {};
+    p->dispatch(effGetProgramName, 0, 0, current);
+    ASSERT_NE(current[0], 0);
+    for (int32_t i = 0; i < p->effect()->numPrograms; ++i) {
+        char name[64];
+        std::memset(name, 'x', sizeof name);
+        name[sizeof name - 1] = 0;
+        EXPECT_EQ(p->dispatch(effGetProgramNameIndexed, i, 0, name), 1) << i;
+        EXPECT_STREQ(name, i == 0 ? current : "") << i;
+    }
+}
+
+// A state refers to a FLAC file by its path; when that file was cut short
+// after the save, the state still restores and plays what the file holds,
+// and the host's error stream says the file ends early.
+TEST(ZelvicModule, AStateWhoseFlacFileWasCutShortPlaysWhatItHolds) {
+    MvTest::TempDir dir;
+    const std::string data = "XDG_DATA_HOME=" + (dir / "data").string(),
+                      config = "XDG_CONFIG_HOME=" + (dir / "config").string();
+    const auto wav = dir / "tone.wav", flac = dir / "tone.flac", state = dir / "s.chunk";
+    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", wav.string(), "synth", "2", "sine", "440", "vol",
+                 "0.5"});
+    ASSERT_EQ(MvTest::run({"flac", "-s", "-f", "-o", flac.string(), wav.string()}).status, 0);
+    MvTest::writeFile(dir / "i.sfz", "<region> sample=tone.flac pitch_keycenter=69 loop_mode=one_shot\n");
+    const auto made = MvTest::run({"env", data, config, ZVTOOL_EXE, "chunk", "--import",
+                                   (dir / "i.sfz").string(), "-o", state.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // Half the file: about a second of the tone.
+    const auto whole = MvTest::readFile(flac);
+    MvTest::writeFile(flac,
+                      std::vector<unsigned char>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    MvTest::writeFile(dir / "n.mid",
+                      vsthost::writeMidiFile(480, 500000, {{0, {0x90, 69, 100}}, {1920, {0x80, 69, 0}}}));
+    const auto out = dir / "out.wav";
+    const auto r = MvTest::run({"env", data, config, VSTHOST_EXE, "render", ZELVIC_SO, "--chunk",
+                                state.string(), "--midi", (dir / "n.mid").string(), "--outputs", "2",
+                                "--tail", "0.5", "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("FLAC file " + flac.string() + " ends early: it holds "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Could not"), std::string::npos) << r.err;
+    // Loud through the part the file holds, silent after it.
+    const auto levels = MvTest::python(
+        "import numpy as np, scipy.io.wavfile as w\n"
+        "rate, d = w.read('" +
+        out.string() +
+        "')\n"
+        "d = d.astype(float).sum(axis=1)\n"
+        "rms = lambda a, b: np.sqrt(np.mean(d[int(a * rate):int(b * rate)] ** 2))\n"
+        "print(rms(0.2, 0.7) > 0.05, rms(1.3, 1.8) < 1e-4)\n");
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    EXPECT_EQ(levels.out, "True True\n");
+}
+
 TEST(ZelvicModule, RenderAndChunkThroughTheHostTool) {
     MvTest::TempDir dir;
     const std::string out = (dir / "out.wav").string();

@@ -255,7 +255,8 @@ TEST(AiffReader, InstrumentLoopsFromMarkers) {
     }
 }
 
-TEST(AiffReader, Refusals) {
+// Each refusal names the chunk, its place and the field that is wrong.
+TEST(AiffReader, RefusalsNameTheChunkAndThePlace) {
     MvTest::TempDir dir;
     auto p = (dir / "bad.aifc").string();
     auto aifc = [](const std::string& compression, const Bytes& extra = {}) {
@@ -263,34 +264,75 @@ TEST(AiffReader, Refusals) {
         i.raw(extra).beChunk("COMM", comm(1, 2, 16, compression)).beChunk("SSND", ssnd({0, 0, 0, 0}));
         return form("AIFC", i.b);
     };
+    auto aiff = [](const Bytes& commBody) {
+        return form("AIFF", Image().beChunk("COMM", commBody).beChunk("SSND", ssnd({0, 0})).b);
+    };
+    // A COMM body with the rate field as given.
+    auto rated = [](const Bytes& rate) {
+        Bytes b = comm(1, 1, 16);
+        std::copy(rate.begin(), rate.end(), b.begin() + 8);
+        return b;
+    };
+    const std::string inComm = " in the \"COMM\" chunk at byte 12: ";
+    const std::string rateAt = "Invalid sample rate" + inComm;
+    const std::string range = " Hz, where a wave's rate lies from 1000 to 1048575 Hz";
     struct Case {
         const char* what;
         Bytes image;
         std::string error;
     } cases[] = {
-        {"sowt", aifc("sowt"), "Unsupported compression 1936684916"},
-        {"ima4", aifc("ima4"), "Unsupported compression 1768775988"},
+        {"sowt", aifc("sowt"), "Unsupported compression \"sowt\" in the \"COMM\" chunk at byte 12"},
+        {"ima4", aifc("ima4"), "Unsupported compression \"ima4\" in the \"COMM\" chunk at byte 12"},
+        {"unprintable compression", aifc(std::string("\x00\x01\x02\x03", 4)),
+         "Unsupported compression 0x00010203 in the \"COMM\" chunk at byte 12"},
         {"bad version", aifc("NONE", Image().beChunk("FVER", Image().be32(0xA2805141).b).b),
-         "Invalid AIFC format version 2726318401"},
-        {"no SSND", form("AIFF", Image().beChunk("COMM", comm(1, 2, 16)).b), "No sound data"},
-        {"no COMM", form("AIFF", Image().beChunk("SSND", ssnd({0, 0})).b), "No sound data"},
+         "Invalid AIFC format version 2726318401 in the \"FVER\" chunk at byte 12"},
+        {"no SSND", form("AIFF", Image().beChunk("COMM", comm(1, 2, 16)).b),
+         "No sound data: no \"SSND\" chunk"},
+        {"no COMM", form("AIFF", Image().beChunk("SSND", ssnd({0, 0})).b),
+         "No sound data: no \"COMM\" chunk"},
         {"COMM past the end", form("AIFF", Image().raw("COMM").be32(100).raw(comm(1, 2, 16)).b),
-         "No sound data"},
-        {"no channels", form("AIFF", Image().beChunk("COMM", comm(0, 2, 16)).beChunk("SSND", ssnd({0, 0})).b),
-         "Invalid channel count"},
-        {"negative channels",
-         form("AIFF", Image().beChunk("COMM", comm(-2, 2, 16)).beChunk("SSND", ssnd({0, 0})).b),
-         "Invalid channel count"},
-        {"no bits", form("AIFF", Image().beChunk("COMM", comm(1, 2, 0)).beChunk("SSND", ssnd({0, 0})).b),
-         "Invalid sample size"},
-        {"40 bits", form("AIFF", Image().beChunk("COMM", comm(1, 2, 40)).beChunk("SSND", ssnd({0, 0})).b),
-         "Invalid sample size"},
+         "No sound data: no \"COMM\" or \"SSND\" chunk; the chunk scan stopped: the \"COMM\" chunk at byte "
+         "12 claims 100 "
+         "bytes, but 18 remain"},
+        {"short COMM before the SSND",
+         form("AIFF", Image().beChunk("COMM", Bytes(10, 0)).beChunk("SSND", ssnd({0, 0})).b),
+         "No sound data: no \"COMM\" or \"SSND\" chunk; the chunk scan stopped: the \"COMM\" chunk at byte "
+         "12 holds 10 "
+         "bytes, fewer than its 18"},
+        {"compression name past the end",
+         form("AIFC", Image().raw("COMM").be32(24).raw(comm(1, 2, 16)).raw("NONE").u8(200).u8('x').b),
+         "No sound data: no \"COMM\" or \"SSND\" chunk; the chunk scan stopped: the compression name in the "
+         "\"COMM\" "
+         "chunk at byte 12 runs past the end of the file"},
+        {"no channels", aiff(comm(0, 2, 16)),
+         "Invalid channel count" + inComm + "0, where a wave has 1 to 255"},
+        {"negative channels", aiff(comm(-2, 2, 16)),
+         "Invalid channel count" + inComm + "-2, where a wave has 1 to 255"},
+        {"no bits", aiff(comm(1, 2, 0)),
+         "Invalid sample size" + inComm + "0 bits, where 1 to 32 are possible"},
+        {"40 bits", aiff(comm(1, 2, 40)),
+         "Invalid sample size" + inComm + "40 bits, where 1 to 32 are possible"},
         {"32-bit DWVW", aifc("DWVW") /* 16 bits: fine */, "loaded"},
         {"offset past the chunk",
          form("AIFF",
               Image().beChunk("COMM", comm(1, 2, 16)).beChunk("SSND", Image().be32(9).be32(0).u16(0).b).b),
-         "Address out of bounds"},
-        {"header only", Image().raw("FORM").be32(4).raw("AIFF").b, "No sound data"},
+         "Invalid sample data offset in the \"SSND\" chunk at byte 38: 9 bytes, where the chunk holds 2 "
+         "after its "
+         "offset and block size"},
+        {"header only", Image().raw("FORM").be32(4).raw("AIFF").b,
+         "No sound data: no \"COMM\" or \"SSND\" chunk"},
+        {"bytes after the last chunk", form("AIFF", Image().beChunk("COMM", comm(1, 2, 16)).raw("SSND").b),
+         "No sound data: no \"SSND\" chunk; the chunk scan stopped: 4 bytes at byte 38 are too few for a "
+         "chunk header"},
+        {"rate 0", aiff(rated(ext80(0))), rateAt + "0" + range},
+        {"rate 1 Hz", aiff(rated(ext80(1))), rateAt + "1" + range},
+        {"rate 999.5 Hz", aiff(rated(ext80(999.5))), rateAt + "999.5" + range},
+        {"rate 1048576 Hz", aiff(rated(ext80(1048576))), rateAt + "1048576" + range},
+        {"negative rate", aiff(rated(Image().u8(0xC0).u8(0x0E).be32(0xAC440000).be32(0).b)),
+         rateAt + "-44100" + range},
+        {"infinite rate", aiff(rated(Image().be16(0x7FFF).be32(0x80000000).be32(0).b)),
+         rateAt + "inf" + range},
     };
     for (auto& c : cases) {
         writeBytes(p, c.image);
@@ -302,6 +344,11 @@ TEST(AiffReader, Refusals) {
     EXPECT_EQ(loadError(p), "loaded");
     writeBytes(p, aifc("NONE"));
     EXPECT_EQ(loadPath(p).frames(), 2u);
+    // The rates at either end of the range load; a fraction is cut off.
+    for (double rate : {1000.0, 22254.545, 1048575.0}) {
+        writeBytes(p, aiff(rated(ext80(rate))));
+        EXPECT_EQ(loadPath(p).sampleRate, std::uint32_t(rate));
+    }
     // 8 bytes or less are never AIFF.
     writeBytes(p, Image().raw("FORMAIFF").b);
     EXPECT_EQ(loadError(p), "Could not load " + p + " / Unsupported format");

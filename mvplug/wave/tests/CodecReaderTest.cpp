@@ -1,4 +1,6 @@
 #include "WaveFixtures.h"
+#include "mvlib/Logger.h"
+#include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
 #include "tests/support/AllocGuard.h"
 #include "tests/support/Fixtures.h"
@@ -126,25 +128,33 @@ TEST(FlacReader, DeclaredCountsAndDamage) {
     writeBytes(p, three);
     EXPECT_EQ(loadError(p), failed + "a frame holds 2 channels where the stream info gives 3");
 
-    // A stream cut short is refused: the flac tool calls it an error too.
-    const std::size_t audio = flacAudioStart(good);
-    for (std::size_t n : {audio, audio + 1, audio + 3000, good.size() / 2, good.size() - 1}) {
-        writeBytes(p, Bytes(good.begin(), good.begin() + long(n)));
-        const std::string error = loadError(p);
-        EXPECT_EQ(error.rfind(failed, 0), 0u) << error;
-        EXPECT_TRUE(error.find(" of the " + std::to_string(full.frames()) +
-                               " samples its stream info gives") != std::string::npos ||
-                    error.find("near byte") != std::string::npos)
-            << n << ": " << error;
-    }
     // Damage inside the audio frames is a load failure, never a wave.
-    for (std::size_t at : {audio + 10, audio + 2000, good.size() - 5}) {
+    const std::size_t audio = flacAudioStart(good);
+    for (std::size_t at : {audio + 10, audio + 2000, good.size() / 2}) {
         Bytes b = good;
         b[at] ^= 0x5A;
         writeBytes(p, b);
         const std::string error = loadError(p);
         EXPECT_EQ(error.rfind(failed, 0), 0u) << error;
         EXPECT_NE(error.find(" near byte "), std::string::npos) << at << ": " << error;
+    }
+    // Damage in the last frame is refused by the frame's checksum, unless it
+    // makes the decoder run out of bytes inside it, as a cut does: then the
+    // frames before it stand, each passed its own checksum.
+    {
+        Bytes b = good;
+        b[good.size() - 5] ^= 0x5A;
+        writeBytes(p, b);
+        try {
+            const Wave w = loadPath(p);
+            ASSERT_LT(w.frames(), full.frames());
+            for (unsigned c = 0; c < 2; ++c) {
+                const auto ours = channel(w, c), theirs = channel(full, c);
+                EXPECT_TRUE(std::equal(ours.begin(), ours.end(), theirs.begin())) << c;
+            }
+        } catch (const std::exception& e) {
+            EXPECT_NE(errorChain(e).find(" near byte "), std::string::npos) << errorChain(e);
+        }
     }
     // A huge declared length in a few bytes is refused before anything is allocated.
     Bytes tiny(good.begin(), good.begin() + 8 + 34);
@@ -156,18 +166,99 @@ TEST(FlacReader, DeclaredCountsAndDamage) {
 
     // A length the bytes could hold (8,000 samples a byte, as a silent
     // stream's frames can) over frames that end far sooner: the reader
-    // allocates by what it decoded, never by the claim, and says so.
+    // allocates by what it decoded, never by the claim, and keeps those
+    // frames, as of a file cut short.
     Bytes claim = good;
     const std::uint64_t total = std::uint64_t(good.size()) * 8000;
     claim[21] = std::uint8_t((claim[21] & 0xF0) | (total >> 32));
     for (int k = 0; k < 4; ++k) claim[22 + k] = std::uint8_t(total >> (24 - 8 * k));
     writeBytes(p, claim);
     MvTest::resetLargestAllocation();
-    EXPECT_EQ(loadError(p), failed + "the stream ends after " + std::to_string(full.frames()) + " of the " +
-                                std::to_string(total) + " samples its stream info gives");
+    const Wave claimed = loadPath(p);
+    EXPECT_EQ(claimed.samples, full.samples);
+    EXPECT_EQ(claimed.end, full.frames());
     // The claim's buffer would be 4 bytes a sample of it; the first step's
     // is 65,536 frames of the two channels, far less.
     EXPECT_LE(MvTest::largestAllocation(), std::size_t(2 * (65536 + 128) + 64) * 4) << total * 2 * 4;
+}
+
+namespace {
+
+// The warnings of the plug-in's channel while it lives.
+struct Warnings {
+    static std::vector<std::string>*& target() {
+        static std::vector<std::string>* t = nullptr;
+        return t;
+    }
+    std::vector<std::string> lines;
+    Warnings() {
+        static const bool added = [] {
+            MvLib::theGlobalLogger().addSink([](const MvLib::Logger::Record& r) {
+                if (target() && r.level == MvLib::Logger::WARN) target()->push_back(MvLib::toUtf8(r.text));
+            });
+            return true;
+        }();
+        (void)added;
+        target() = &lines;
+    }
+    ~Warnings() { target() = nullptr; }
+};
+
+}  // namespace
+
+// A file cut short keeps the frames it holds, as the reference decoder
+// gives them, without the silence it pads them with; one warning names the
+// file. Only a cut before the first whole frame is refused.
+TEST(FlacReader, AFileCutShortKeepsTheFramesItHolds) {
+    MvTest::TempDir dir;
+    auto wav = soxSignal(dir, "in.wav", 2, 16, 0.5);
+    auto flac = dir / "in.flac";
+    run({"flac", "-s", "-f", "--blocksize=1024", "-o", flac.string(), wav.string()});
+    const Bytes good = MvTest::readFile(flac);
+    const Wave full = loadPath(flac);
+    ASSERT_EQ(full.frames(), 22050u);
+    const std::size_t audio = flacAudioStart(good);
+    auto p = dir / "cut.flac", ref = dir / "cut.wav";
+    for (std::size_t n : {audio + 5000, good.size() / 2, good.size() / 2 + 1, good.size() - 1}) {
+        SCOPED_TRACE(n);
+        writeBytes(p, Bytes(good.begin(), good.begin() + long(n)));
+        Warnings warnings;
+        const Wave w = loadPath(p);
+        ASSERT_GT(w.frames(), 0u);
+        ASSERT_LT(w.frames(), full.frames());
+        EXPECT_EQ(w.frames() % 1024, 0u);
+        EXPECT_EQ(w.end, w.frames());
+        EXPECT_EQ(w.sampleRate, 44100u);
+        EXPECT_EQ(w.bitDepth, 16);
+        // What flac decodes through the cut, frame for frame.
+        run({"flac", "-s", "-f", "-d", "-F", "-o", ref.string(), p.string()});
+        const auto back = soxFloats(ref);
+        ASSERT_EQ(back.size(), 2u * w.frames());
+        for (unsigned c = 0; c < 2; ++c) {
+            const auto ours = channel(w, c);
+            for (std::uint32_t i = 0; i < w.frames(); ++i)
+                ASSERT_EQ(ours[i], back[2 * std::size_t(i) + c]) << c << " @" << i;
+        }
+        ASSERT_EQ(warnings.lines.size(), 1u);
+        EXPECT_EQ(warnings.lines[0], "FLAC file " + p.string() + " ends early: it holds " +
+                                         std::to_string(w.frames()) +
+                                         " of the 22050 samples its stream info gives\n");
+    }
+    // Nothing decodes: the file is refused, with no warning.
+    const std::string failed = "Could not load " + p.string() + " / Could not decode FLAC: ";
+    for (std::size_t n : {audio, audio + 1, audio + 100}) {
+        writeBytes(p, Bytes(good.begin(), good.begin() + long(n)));
+        Warnings warnings;
+        EXPECT_EQ(loadError(p), failed + "the file ends before its first whole audio frame") << n;
+        EXPECT_TRUE(warnings.lines.empty());
+    }
+    // A cut file damaged before its cut is refused as damaged.
+    Bytes both(good.begin(), good.begin() + long(good.size() / 2));
+    both[audio + 2000] ^= 0x5A;
+    writeBytes(p, both);
+    const std::string error = loadError(p);
+    EXPECT_EQ(error.rfind(failed, 0), 0u) << error;
+    EXPECT_NE(error.find(" near byte "), std::string::npos) << error;
 }
 
 TEST(OggReader, MatchesOggdec) {

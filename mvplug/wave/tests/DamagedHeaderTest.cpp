@@ -121,3 +121,115 @@ TEST(DamagedHeaders, FlacReportsItsOwnDepth) {
         EXPECT_EQ(loadPath(p).bitDepth, bits);
     }
 }
+
+namespace {
+
+// The Ogg page checksum: CRC-32, polynomial 0x04C11DB7, not reflected, over
+// the page with its checksum field zero.
+void resealOggPage(Bytes& b, std::size_t page) {
+    std::size_t length = 27 + b[page + 26];
+    for (std::size_t k = 0; k < b[page + 26]; ++k) length += b[page + 27 + k];
+    for (int k = 0; k < 4; ++k) b[page + 22 + k] = 0;
+    std::uint32_t crc = 0;
+    for (std::size_t i = page; i < page + length; ++i) {
+        crc ^= std::uint32_t(b[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int k = 0; k < 4; ++k) b[page + 22 + k] = std::uint8_t(crc >> (8 * k));
+}
+
+}  // namespace
+
+// A rate field that no wave can have (1 Hz would play 44,100 times too
+// slow) is refused in every format, with the field's place; the rates at
+// the ends of the range load.
+TEST(DamagedHeaders, ARateNoWaveCanHaveIsRefused) {
+    MvTest::TempDir dir;
+    MvTest::sox({"-n", "-r", "44100", "-c", "1", "-b", "16", (dir / "a.wav").string(), "synth", "0.1", "sine",
+                 "440"});
+    MvTest::sox({(dir / "a.wav").string(), (dir / "a.aiff").string()});
+    ASSERT_EQ(
+        MvTest::run({"flac", "-s", "-f", "-o", (dir / "a.flac").string(), (dir / "a.wav").string()}).status,
+        0);
+    ASSERT_EQ(MvTest::run({"oggenc", "-Q", "-o", (dir / "a.ogg").string(), (dir / "a.wav").string()}).status,
+              0);
+    auto setWav = [](Bytes& b, std::uint32_t hz) {
+        const std::size_t at = find(b, "fmt ") + 12;
+        for (int k = 0; k < 4; ++k) b[at + k] = std::uint8_t(hz >> (8 * k));
+    };
+    auto setAiff = [](Bytes& b, std::uint32_t hz) {
+        const std::size_t at = find(b, "COMM") + 16;
+        int e = 0;
+        const double m = std::frexp(double(hz), &e);
+        const std::uint64_t mantissa = hz ? std::uint64_t(std::ldexp(m, 64)) : 0;
+        const unsigned exponent = hz ? unsigned(e - 1 + 16383) : 0;
+        b[at] = std::uint8_t(exponent >> 8), b[at + 1] = std::uint8_t(exponent);
+        for (int k = 0; k < 8; ++k) b[at + 2 + k] = std::uint8_t(mantissa >> (56 - 8 * k));
+    };
+    auto setFlac = [](Bytes& b, std::uint32_t hz) {
+        b[18] = std::uint8_t(hz >> 12), b[19] = std::uint8_t(hz >> 4);
+        b[20] = std::uint8_t((b[20] & 0x0F) | (hz & 15) << 4);
+    };
+    auto setOgg = [](Bytes& b, std::uint32_t hz) {
+        // The identification header fills the first page: "\x01vorbis",
+        // the version, the channel count, then the rate.
+        const std::size_t at = find(b, "\x01vorbis") + 12;
+        for (int k = 0; k < 4; ++k) b[at + k] = std::uint8_t(hz >> (8 * k));
+        resealOggPage(b, 0);
+    };
+    const std::string range = " Hz, where a wave's rate lies from 1000 to 1048575 Hz";
+    struct Format {
+        const char* file;
+        std::function<void(Bytes&, std::uint32_t)> set;
+        std::function<std::string(const Bytes&)> refusal;  // before the value
+        std::vector<std::uint32_t> refused;
+    } formats[] = {
+        {"a.wav",
+         setWav,
+         [](const Bytes& b) {
+             return "Invalid sample rate in the format chunk at byte " + std::to_string(find(b, "fmt ")) +
+                    ": ";
+         },
+         {0, 1, 999, 1048576, 96000000}},
+        // sox writes a comment chunk before the COMM chunk.
+        {"a.aiff",
+         setAiff,
+         [](const Bytes& b) {
+             return "Invalid sample rate in the \"COMM\" chunk at byte " + std::to_string(find(b, "COMM")) +
+                    ": ";
+         },
+         {0, 1, 999, 1048576}},
+        {"a.flac",
+         setFlac,
+         [](const Bytes&) {
+             return std::string("Could not decode FLAC: the stream info gives a sample rate of ");
+         },
+         {0, 1, 999}},
+        {"a.ogg",
+         setOgg,
+         [](const Bytes&) {
+             return std::string("Invalid sample rate in the Vorbis identification header: ");
+         },
+         {1, 999, 1048576}},
+    };
+    for (const Format& f : formats) {
+        const Bytes good = MvTest::readFile(dir / f.file);
+        ASSERT_EQ(loadPath(writeBytes(dir / f.file, good)).sampleRate, 44100u) << f.file;
+        const auto p =
+            dir / (std::string("rate.") + std::filesystem::path(f.file).extension().string().substr(1));
+        for (std::uint32_t hz : f.refused) {
+            Bytes b = good;
+            f.set(b, hz);
+            writeBytes(p, b);
+            EXPECT_EQ(loadError(p),
+                      "Could not load " + p.string() + " / " + f.refusal(good) + std::to_string(hz) + range)
+                << f.file << " " << hz;
+        }
+        for (std::uint32_t hz : {1000u, 1048575u}) {
+            Bytes b = good;
+            f.set(b, hz);
+            writeBytes(p, b);
+            EXPECT_EQ(loadPath(p).sampleRate, hz) << f.file;
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "WaveFixtures.h"
+#include "mvlib/ByteReader.h"
 #include "mvlib/Text.h"
 #include "mvplug/wave/Wave.h"
 #include "tests/support/Fixtures.h"
@@ -289,7 +290,8 @@ TEST(WavReader, FactCountNeverReachesPastTheData) {
     EXPECT_EQ(*w.samples.sampleAt(0, 1), -0.5f);
 }
 
-TEST(WavReader, RefusalsNameTheFile) {
+// Each refusal names the chunk, its place and the field that is wrong.
+TEST(WavReader, RefusalsNameTheChunkAndThePlace) {
     MvTest::TempDir dir;
     auto p = (dir / "bad.wav").string();
     auto ext = [](unsigned extSize, unsigned valid, unsigned sub) {
@@ -297,48 +299,72 @@ TEST(WavReader, RefusalsNameTheFile) {
         fmt.raw(fmtBody(0xFFFE, 1, 8000, 24)).u16(extSize).u16(valid).u32(0).u16(sub).raw(Bytes(14, 0));
         return fmt.b;
     };
+    auto withFmt = [](const Bytes& fmt, std::size_t dataBytes = 4) {
+        return riff(Image().chunk("fmt ", fmt).chunk("data", Bytes(dataBytes, 0)).b);
+    };
+    const std::string fmtAt = "Invalid format chunk at byte 12: ";
+    const std::string rateAt = "Invalid sample rate in the format chunk at byte 12: ";
+    const std::string range = " Hz, where a wave's rate lies from 1000 to 1048575 Hz";
     struct Case {
         const char* what;
         Bytes image;
         std::string error;
     } cases[] = {
-        {"no fmt", riff(Image().chunk("data", data4).b), "Invalid wav"},
-        {"no data", riff(Image().chunk("fmt ", fmt16).b), "Invalid wav"},
+        {"no fmt", riff(Image().chunk("data", data4).b), "Invalid wav: no \"fmt \" chunk"},
+        {"no data", riff(Image().chunk("fmt ", fmt16).b), "Invalid wav: no \"data\" chunk"},
         {"data past the end",
          [] {
              Image i;
              i.chunk("fmt ", fmt16).raw("data").u32(1000).raw(data4);
              return riff(i.b);
          }(),
-         "Invalid wav"},
+         "Invalid wav: no \"data\" chunk; the chunk scan stopped: the \"data\" chunk at byte 36 claims 1000 "
+         "bytes, but 8 remain"},
         {"fmt too short",
          riff(Image().chunk("fmt ", Bytes(fmt16.begin(), fmt16.begin() + 14)).chunk("data", data4).b),
-         "Invalid wav"},
-        {"adpcm", riff(Image().chunk("fmt ", fmtBody(2, 1, 8000, 4)).chunk("data", data4).b),
-         "Unsupported format"},
-        {"tag 0", riff(Image().chunk("fmt ", fmtBody(0, 1, 8000, 16)).chunk("data", data4).b),
-         "Unsupported format"},
-        {"tag ffff", riff(Image().chunk("fmt ", fmtBody(0xFFFF, 1, 8000, 16)).chunk("data", data4).b),
-         "Unsupported format"},
-        {"no channels", riff(Image().chunk("fmt ", fmtBody(1, 0, 8000, 16)).chunk("data", data4).b),
-         "Invalid format chunk"},
-        {"256 channels", riff(Image().chunk("fmt ", fmtBody(1, 256, 8000, 16)).chunk("data", data4).b),
-         "Invalid format chunk"},
-        {"no bits", riff(Image().chunk("fmt ", fmtBody(1, 1, 8000, 0)).chunk("data", data4).b),
-         "Invalid format chunk"},
-        {"40-bit pcm", riff(Image().chunk("fmt ", fmtBody(1, 1, 8000, 40)).chunk("data", Bytes(10, 0)).b),
-         "Invalid format chunk"},
-        {"24-bit float", riff(Image().chunk("fmt ", fmtBody(3, 1, 8000, 24)).chunk("data", Bytes(6, 0)).b),
-         "Invalid format chunk"},
-        {"extension size 0", riff(Image().chunk("fmt ", ext(0, 24, 1)).chunk("data", Bytes(6, 0)).b),
-         "Invalid format chunk"},
-        {"nested extensible", riff(Image().chunk("fmt ", ext(22, 24, 0xFFFE)).chunk("data", Bytes(6, 0)).b),
-         "Unsupported format"},
-        {"valid bits beyond container",
-         riff(Image().chunk("fmt ", ext(22, 28, 1)).chunk("data", Bytes(6, 0)).b), "Invalid format chunk"},
+         "Invalid wav: no \"fmt \" or \"data\" chunk; the chunk scan stopped: the \"fmt \" chunk at byte 12 "
+         "holds 14 bytes, fewer than its 16"},
+        {"short label before the data",
+         [] {
+             Image adtl;
+             adtl.raw("adtl").chunk("labl", Bytes(3, 0));
+             return riff(Image().chunk("fmt ", fmt16).chunk("list", adtl.b).b);
+         }(),
+         "Invalid wav: no \"data\" chunk; the chunk scan stopped: a label in the \"list\" chunk at byte 36 "
+         "holds 3 bytes, fewer than its 8"},
+        {"unprintable id past the end", riff(Image().chunk("fmt ", fmt16).raw("\x01\x02\x03\x04").u32(99).b),
+         "Invalid wav: no \"data\" chunk; the chunk scan stopped: the 0x01020304 chunk at byte 36 claims 99 "
+         "bytes, but 0 remain"},
+        {"adpcm", withFmt(fmtBody(2, 1, 8000, 4)), "Unsupported format tag 2 in the format chunk at byte 12"},
+        {"tag 0", withFmt(fmtBody(0, 1, 8000, 16)),
+         "Unsupported format tag 0 in the format chunk at byte 12"},
+        {"tag ffff", withFmt(fmtBody(0xFFFF, 1, 8000, 16)),
+         "Unsupported format tag 65535 in the format chunk at byte 12"},
+        {"no channels", withFmt(fmtBody(1, 0, 8000, 16)), fmtAt + "0 channels, where a wave has 1 to 255"},
+        {"256 channels", withFmt(fmtBody(1, 256, 8000, 16)),
+         fmtAt + "256 channels, where a wave has 1 to 255"},
+        {"no bits", withFmt(fmtBody(1, 1, 8000, 0)), fmtAt + "0 bits per sample"},
+        {"40-bit pcm", withFmt(fmtBody(1, 1, 8000, 40), 10),
+         fmtAt + "40 bits per PCM sample, where 32 is the most"},
+        {"24-bit float", withFmt(fmtBody(3, 1, 8000, 24), 6),
+         fmtAt + "24 bits per float sample, where 32 or 64 are possible"},
+        {"extension size 0", withFmt(ext(0, 24, 1), 6),
+         fmtAt + "an extensible format with an extension size of 0"},
+        {"nested extensible", withFmt(ext(22, 24, 0xFFFE), 6),
+         "Unsupported sub-format tag 65534 in the format chunk at byte 12"},
+        {"valid bits beyond container", withFmt(ext(22, 28, 1), 6),
+         fmtAt + "28 valid bits in a 24-bit container"},
         {"extensible cut short",
          riff(Image().chunk("data", data4).chunk("fmt ", fmtBody(0xFFFE, 1, 8000, 16)).b),
-         "Address out of bounds"},
+         "Invalid format chunk at byte 28: the extensible format's 40 bytes run past the end of the file"},
+        {"bytes after the last chunk", riff(Image().chunk("fmt ", fmt16).raw("junk").b),
+         "Invalid wav: no \"data\" chunk; the chunk scan stopped: 4 bytes at byte 36 are too few for a chunk "
+         "header"},
+        {"rate 0", withFmt(fmtBody(1, 1, 0, 16)), rateAt + "0" + range},
+        {"rate 1 Hz", withFmt(fmtBody(1, 1, 1, 16)), rateAt + "1" + range},
+        {"rate 999 Hz", withFmt(fmtBody(1, 1, 999, 16)), rateAt + "999" + range},
+        {"rate 1048576 Hz", withFmt(fmtBody(1, 1, 1048576, 16)), rateAt + "1048576" + range},
+        {"rate 2^32 - 1", withFmt(fmtBody(3, 2, 0xFFFFFFFF, 32), 8), rateAt + "4294967295" + range},
         {"riff header only", Image().raw("RIFF").u32(4).raw("WAVE").b, "Unsupported format"},
         {"not a wave", Image().raw("RIFX").u32(4).raw("WAVEfmt ").b, "Unsupported format"},
     };
@@ -349,6 +375,16 @@ TEST(WavReader, RefusalsNameTheFile) {
     EXPECT_EQ(
         loadError(dir / "missing.wav").rfind("Could not load " + (dir / "missing.wav").string() + " / ", 0),
         0u);
+    // The rates at either end of the range load.
+    for (std::uint32_t rate : {1000u, 1048575u}) {
+        writeBytes(p, withFmt(fmtBody(1, 1, rate, 16)));
+        EXPECT_EQ(loadPath(p).sampleRate, rate);
+    }
+    // A wave image inside a state is taken with the rate it was saved with:
+    // the state was this plug-in's own.
+    const Bytes image = withFmt(fmtBody(1, 1, 1, 16));
+    MvLib::IO::ByteReader r(image.data(), image.size());
+    EXPECT_EQ(Wave(u"embedded", 1, 1, r).sampleRate, 1u);
 }
 
 // Every truncation of a good file loads fewer frames or fails cleanly, never

@@ -68,7 +68,10 @@ TEST(ZvTool, ConvertKeepsLoopsAndReportsErrors) {
     auto r = zvtool({"wave-info", bad.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "zvtool: Could not load " + bad.string() + ": Invalid wav\n");
+    EXPECT_EQ(r.err,
+              "zvtool: Could not load " + bad.string() +
+                  ": Invalid wav: no \"fmt \" or \"data\" chunk; the chunk scan stopped: 4 bytes at byte 12 "
+                  "are too few for a chunk header\n");
     EXPECT_EQ(zvtool({"wave-convert", bad.string(), "-o", (dir / "x.wav").string()}).status, 1);
     EXPECT_EQ(zvtool({"wave-convert", in.string()}).status, 2);
 }
