@@ -8,7 +8,15 @@
 // checker's reports are what it is for. At the end it prints the counts and
 // the effEditIdle times (p50, p99, longest).
 //
+// With --reopen N it plays, beside the audio thread and without the saving
+// thread, N rounds of a user's and a host's steps instead: open the editor,
+// restore the state --chunk names on the editor's thread, close, save, open
+// again, save, close. It prints how many saves of each kind name a current
+// performance in their bank document; --save-last writes the last save made
+// after a reopening.
+//
 //   editor-soak PLUGIN.so [--seconds S] [--seed N]
+//   editor-soak PLUGIN.so --reopen N --chunk STATE [--save-last OUT]
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -20,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -74,6 +84,24 @@ struct Events {
     vst2::VstEvents* list() { return reinterpret_cast<vst2::VstEvents*>(&head); }
 };
 
+// Whether a state's bank document names its current performance: the
+// attribute, in the document's UTF-16, inside the top-level "bank" record.
+bool namesActivePerformance(const uint8_t* data, std::size_t size) {
+    std::string pattern;
+    for (char c : std::string("zv:active=\"true\"")) pattern += {c, '\0'};
+    for (std::size_t at = 0; at + 8 <= size;) {
+        uint32_t n = 0;
+        std::memcpy(&n, data + at + 4, 4);
+        if (n > size - at - 8) return false;
+        if (std::memcmp(data + at, "bank", 4) == 0) {
+            const std::string body(reinterpret_cast<const char*>(data + at + 8), n);
+            return body.find(pattern) != std::string::npos;
+        }
+        at += 8 + n + (n & 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,9 +111,24 @@ int main(int argc, char** argv) {
     }
     double seconds = 60;
     unsigned seed = 1;
+    int reopenRounds = 0;
+    std::string chunkPath, saveLastPath;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--seed")) seed = unsigned(std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--reopen")) reopenRounds = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--chunk")) chunkPath = argv[i + 1];
+        if (!std::strcmp(argv[i], "--save-last")) saveLastPath = argv[i + 1];
+    }
+    std::vector<uint8_t> state;
+    if (reopenRounds > 0) {
+        std::ifstream in(chunkPath, std::ios::binary);
+        state.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (state.empty()) {
+            std::fprintf(stderr, "editor-soak: --reopen needs a state: --chunk '%s' holds none\n",
+                         chunkPath.c_str());
+            return 2;
+        }
     }
     XInitThreads();
     Display* display = XOpenDisplay(nullptr);
@@ -158,6 +201,7 @@ int main(int argc, char** argv) {
         }
     });
     std::thread host([&] {
+        if (reopenRounds > 0) return;
         std::vector<uint8_t> kept;
         auto last = Clock::now();
         for (int tick = 1; !stop.load(); ++tick) {
@@ -184,7 +228,55 @@ int main(int argc, char** argv) {
     long opens = 0;
     const auto end =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
+    auto idleFor = [&](int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            call(vst2::effEditIdle);
+            while (XPending(display)) {
+                XEvent x;
+                XNextEvent(display, &x);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    };
+    Window reopenParent = 0;
+    auto openEditor = [&] {
+        reopenParent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 640, 0, 0, 0);
+        XMapWindow(display, reopenParent);
+        XSync(display, False);
+        call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(reopenParent));
+        ++opens;
+        idleFor(200);
+    };
+    auto closeEditor = [&] {
+        call(vst2::effEditClose);
+        XDestroyWindow(display, reopenParent);
+        XSync(display, False);
+    };
+    // Saves that name their current performance: after the close that
+    // follows the restore, and after the reopening.
+    int afterClose = 0, afterReopen = 0;
+    auto save = [&](bool keep) {
+        void* data = nullptr;
+        const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
+        saves.fetch_add(1);
+        if (n <= 0 || !data) return false;
+        if (keep && !saveLastPath.empty())
+            std::ofstream(saveLastPath, std::ios::binary).write(static_cast<const char*>(data), n);
+        return namesActivePerformance(static_cast<const uint8_t*>(data), std::size_t(n));
+    };
+    for (int round = 0; round < reopenRounds; ++round) {
+        openEditor();
+        call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+        restores.fetch_add(1);
+        idleFor(200);
+        closeEditor();
+        afterClose += save(false);
+        openEditor();
+        afterReopen += save(true);
+        closeEditor();
+    }
+    while (reopenRounds == 0 && Clock::now() < end) {
         const Window parent =
             XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 640, 0, 0, 0);
         XMapWindow(display, parent);
@@ -217,11 +309,17 @@ int main(int argc, char** argv) {
         return idleMs.empty() ? 0.0
                               : idleMs[std::min(idleMs.size() - 1, std::size_t(f * double(idleMs.size())))];
     };
-    std::printf(
-        "editor-soak: %s: %.0f s, %ld blocks, %ld saves, %ld restores, %ld opens, %zu idles: "
-        "p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n",
-        argv[1], seconds, blocks.load(), saves.load(), restores.load(), opens, idleMs.size(), q(0.5), q(0.99),
-        idleMs.empty() ? 0.0 : idleMs.back());
+    if (reopenRounds > 0)
+        std::printf(
+            "editor-soak: %s: %d rounds: saves naming their performance: %d of %d after the close, "
+            "%d of %d after the reopening; %ld blocks\n",
+            argv[1], reopenRounds, afterClose, reopenRounds, afterReopen, reopenRounds, blocks.load());
+    else
+        std::printf(
+            "editor-soak: %s: %.0f s, %ld blocks, %ld saves, %ld restores, %ld opens, %zu idles: "
+            "p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n",
+            argv[1], seconds, blocks.load(), saves.load(), restores.load(), opens, idleMs.size(), q(0.5),
+            q(0.99), idleMs.empty() ? 0.0 : idleMs.back());
     XCloseDisplay(display);
     return 0;
 }

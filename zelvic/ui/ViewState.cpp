@@ -49,6 +49,25 @@ MvUi::Control* controlTagged(MvUi::View* root, int32_t tag) {
     return found;
 }
 
+// A view put back shows the performance that plays and never changes it:
+// the bank's current performance decides, not the stored index. The index
+// may name none (a restore with the window open empties the selection), one
+// that a host's program change has left since, or one past the list; once
+// selected it would become current, and none would leave the set silent.
+void showPlayingPerformance(PluginUi& ui) {
+    Performance* playing = nullptr;
+    {
+        // Program changes on the audio thread move the current performance.
+        const MvPlug::AudioPlugin::ShortLock lock(*ui.sampler, MvPlug::AudioPlugin::ShortLock::AtOnce{});
+        playing = ui.sampler->currentPerformance;
+    }
+    const auto& list = *ui.performances.container;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == playing; });
+    const int index = it == list.end() ? -1 : int(it - list.begin());
+    Performance* shown = ui.performances.empty() ? nullptr : ui.performances.currentElement();
+    if (shown != (index < 0 ? nullptr : playing)) ui.performances.select(index, true);
+}
+
 }  // namespace
 
 void PluginUi::collectViewState() {
@@ -92,7 +111,7 @@ void PluginUi::applyViewState() {
         bool& flag;
         bool was;
     } restoring(restoringView);
-    restoreSelection(viewState, kPerformanceTag, performances, true);
+    showPlayingPerformance(*this);
     restoreSelection(viewState, kSlotsTag, slots, false);
     restoreSelection(viewState, kProgramTag, programs, true);
     restoreSelection(viewState, kGroupsTag, groups, false);

@@ -11,12 +11,16 @@
 #include "mvlib/FileInfo.h"
 #include "mvlib/FileWriter.h"
 #include "mvlib/Text.h"
+#include "mvplug/VSTDispatcher.h"
 #include "mvplug/tests/TestPlugins.h"
 #include "mvui/panes/FoldingPane.h"
 #include "mvui/panes/SplitPane.h"
 #include "mvui/panes/TabbedPane.h"
+#include "mvui/platform/WindowFrame.h"
 #include "mvui/testing/HeadlessFrame.h"
 #include "mvui/view/FramePlatform.h"
+#include "sys/vst2/Vst2.h"
+#include "sys/win/Headless.h"
 #include "tests/support/Fixtures.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
 #include "zelvic/ui/PluginUi.h"
@@ -322,12 +326,14 @@ TEST_F(ViewStateTest, IndicesBeyondTheListsAreSkippedAndEmptySinglesStayEmpty) {
     ASSERT_TRUE(ui->viewState.find(fourCC("SELL"), first, end));
     EXPECT_EQ(first, end) << "an empty single selection: a zero-length body";
 
-    const std::string body =
-        sub(fourCC("SELG"), {1, 3, -1, 200}) + sub(fourCC("SELP"), {5}) + sub(fourCC("SELZ"), {});
-    ui->readViewState(reinterpret_cast<const uint8_t*>(body.data()),
-                      reinterpret_cast<const uint8_t*>(body.data() + body.size()))();
-    EXPECT_TRUE(ui->performances.empty()) << "index 5 of three performances";
-    // With no performance the slot list is empty; the groups follow the program.
+    // Index 5 of three performances, or none: the one that plays stays, shown.
+    for (const std::string& performance : {sub(fourCC("SELP"), {5}), sub(fourCC("SELP"), {})}) {
+        const std::string body = sub(fourCC("SELG"), {1, 3, -1, 200}) + performance + sub(fourCC("SELZ"), {});
+        ui->readViewState(reinterpret_cast<const uint8_t*>(body.data()),
+                          reinterpret_cast<const uint8_t*>(body.data() + body.size()))();
+        EXPECT_EQ(z().currentPerformance, bound.performance.get());
+        EXPECT_EQ(ui->performances.currentElement(), bound.performance.get());
+    }
     const std::string groupsOnly = sub(fourCC("SELG"), {1, 3, -1, 200});
     selectSetup();
     ui->readViewState(reinterpret_cast<const uint8_t*>(groupsOnly.data()),
@@ -554,4 +560,194 @@ TEST_F(ViewStateTest, ThePanesZoomsAndSplitsReturnAfterReopeningAndAfterAReload)
     second->collectViewState();
     EXPECT_EQ(records(second->viewState), saved);
     second->close();
+}
+
+namespace {
+
+intptr_t quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    switch (opcode) {
+        case vst2::audioMasterVersion:
+            return 2400;
+        case vst2::audioMasterGetSampleRate:
+            return 44100;
+        case vst2::audioMasterGetBlockSize:
+            return 256;
+        default:
+            return 0;
+    }
+}
+
+// A sampler as a host holds it: behind its dispatcher, its editor made with
+// it as the plug-in's entry makes it, its window on the window layer.
+struct Hosted {
+    Hosted() {
+        ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
+            auto ui = std::make_unique<PluginUi>(z);
+            z.setEditor(ui.get());
+            return std::unique_ptr<ZV::EditorObject>(std::move(ui));
+        });
+        z = new Zelvic;
+        ZV::Zelvic::setEditorFactory(nullptr);
+        e = &(new MvPlug::VSTDispatcher(z, quietHost))->effect;
+        static_cast<MvPlug::AudioPlugin*>(z)->release();
+        call(vst2::effOpen);
+        call(vst2::effSetSampleRate, 0, 0, nullptr, 44100);
+        call(vst2::effSetBlockSize, 0, 256);
+        call(vst2::effMainsChanged, 0, 1);
+    }
+    ~Hosted() {
+        call(vst2::effEditClose);
+        call(vst2::effMainsChanged, 0, 0);
+        call(vst2::effClose);
+    }
+    intptr_t call(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
+        return e->dispatcher(e, op, index, value, ptr, opt);
+    }
+    void open() {
+        call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(77)));
+        idle();
+    }
+    void close() { call(vst2::effEditClose); }
+    void idle() {
+        for (int i = 0; i < 3; ++i) call(vst2::effEditIdle);
+    }
+    std::string save() {
+        void* data = nullptr;
+        const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
+        return n > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(n)) : std::string();
+    }
+    bool restore(const std::string& state) {
+        return call(vst2::effSetChunk, 0, intptr_t(state.size()), const_cast<char*>(state.data())) == 1;
+    }
+    // The mean square of what a held note on channel 1 plays for a few blocks.
+    double level() {
+        struct {
+            int32_t numEvents = 1;
+            intptr_t reserved = 0;
+            vst2::VstEvent* events[1] = {};
+        } list;
+        vst2::VstMidiEvent on{};
+        on.type = vst2::kVstMidiType;
+        on.byteSize = sizeof on;
+        on.midiData[0] = char(0x90);
+        on.midiData[1] = 60;
+        on.midiData[2] = 100;
+        list.events[0] = reinterpret_cast<vst2::VstEvent*>(&on);
+        call(vst2::effProcessEvents, 0, 0, &list);
+        std::vector<std::vector<float>> out(std::size_t(std::max(2, e->numOutputs)), std::vector<float>(256));
+        std::vector<float*> outs;
+        for (auto& c : out) outs.push_back(c.data());
+        std::vector<float> in(256);
+        float* ins[2] = {in.data(), in.data()};
+        double sum = 0;
+        for (int b = 0; b < 8; ++b) {
+            e->processReplacing(e, ins, outs.data(), 256);
+            for (float s : out[0]) sum += double(s) * s;
+        }
+        return sum / (8 * 256);
+    }
+    Zelvic* z;
+    vst2::AEffect* e;
+};
+
+// Whether the bank document of a saved state names a current performance,
+// as Python reads the state.
+bool namesActivePerformance(const fs::path& dir, const std::string& state) {
+    const fs::path file = dir / "saved.bin";
+    { std::ofstream(file, std::ios::binary) << state; }
+    const auto r =
+        MvTest::run({"/usr/bin/python3", "-c",
+                     "import sys\n"
+                     "sys.path.insert(0, sys.argv[1])\n"
+                     "import zvstate\n"
+                     "s = zvstate.read_file(sys.argv[2])\n"
+                     "bank = [d for d in s['documents'] if d['kind'] == 'bank'][0]['root']\n"
+                     "ns = '{' + bank.tag[1:].split('}')[0] + '}'\n"
+                     "print(sum(p.get(ns + 'active') == 'true' for p in bank.iter(ns + 'performance')))\n",
+                     (fs::path(MV_SOURCE_DIR) / "tests/support/python").string(), file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out == "1\n";
+}
+
+// A state of two performances, the second current, as a host saves it: with
+// the editor never opened (a view without selections), or with the editor
+// open on the second performance.
+std::string twoPerformanceState(MvPlug::Wave& wave, bool viewed) {
+    Hosted source;
+    const EngineTest::Bound bound = EngineTest::install(*source.z, wave);
+    {
+        auto second = MvLib::makeRef<Performance>(u"Second");
+        second->addSlot(
+            MvLib::makeRef<ProgramSlot>(std::uint8_t(0), bound.program.get(), std::uint8_t(0)).get());
+        Zelvic::Lock lock(*source.z);
+        source.z->addPerformance(second.get());
+    }
+    source.call(vst2::effSetProgram, 0, intptr_t(source.z->performances().size() - 1));
+    if (viewed) source.open();
+    return source.save();
+}
+
+}  // namespace
+
+// A host restores a state while the editor is open, and the user closes and
+// reopens the editor before the project is saved: every save from then on
+// names the performance that plays, and a fresh instance that restores it
+// plays.
+TEST(EditorReopen, SavesAfterARestoreWhileOpenKeepTheirPerformance) {
+    Sys::Win::ScopedHeadless headless;
+    MvUi::WindowFrame::install();
+    MvTest::TempDir dir;
+    auto wave = EngineTest::sineWave(440, 44100);
+    for (bool viewed : {false, true}) {
+        SCOPED_TRACE(viewed ? "a state saved with its editor open" : "a state saved without an editor");
+        const std::string state = twoPerformanceState(*wave, viewed);
+        ASSERT_TRUE(namesActivePerformance(dir.path(), state));
+
+        Hosted host;
+        host.open();
+        ASSERT_TRUE(host.restore(state));
+        host.idle();
+        const int playing = host.z->getProgram();
+        host.close();
+        EXPECT_TRUE(namesActivePerformance(dir.path(), host.save())) << "closed after the restore";
+        std::string saved;
+        for (int round = 1; round <= 3; ++round) {
+            host.open();
+            EXPECT_EQ(host.z->getProgram(), playing) << "reopened " << round;
+            saved = host.save();
+            EXPECT_TRUE(namesActivePerformance(dir.path(), saved)) << "reopened " << round;
+            host.close();
+            EXPECT_TRUE(namesActivePerformance(dir.path(), host.save())) << "closed again " << round;
+        }
+        Hosted fresh;
+        ASSERT_TRUE(fresh.restore(saved));
+        EXPECT_GT(fresh.level(), 1e-3);
+    }
+    MvUi::setFramePlatformFactory(nullptr);
+}
+
+// The view a closed editor keeps names the performance it showed; a host's
+// program change while it is closed is what plays after it reopens, and what
+// the editor shows.
+TEST(EditorReopen, AProgramChangeWhileClosedOutlastsTheReopening) {
+    Sys::Win::ScopedHeadless headless;
+    MvUi::WindowFrame::install();
+    auto wave = EngineTest::sineWave(440, 44100);
+    const std::string state = twoPerformanceState(*wave, true);
+    Hosted host;
+    ASSERT_TRUE(host.restore(state));
+    const int second = host.z->getProgram();
+    ASSERT_GT(second, 0);
+    host.open();
+    host.close();
+    host.call(vst2::effSetProgram, 0, second - 1);
+    host.open();
+    EXPECT_EQ(host.z->getProgram(), second - 1);
+    auto* ui = dynamic_cast<PluginUi*>(host.z->editorObject());
+    ASSERT_NE(ui, nullptr);
+    ASSERT_FALSE(ui->performances.empty());
+    EXPECT_EQ(ui->performances.current, second - 1);
+    EXPECT_EQ(ui->slots.container, &host.z->performances()[std::size_t(second - 1)]->slots());
+    host.close();
+    MvUi::setFramePlatformFactory(nullptr);
 }
