@@ -76,9 +76,7 @@ std::u16string PluginUi::showLoadSummary(const Bank& added, bool replaced) {
         waves.clear();
         matrices.clear();
     }
-    const auto& perfs = sampler->performances();
-    for (std::size_t i = 0; i < perfs.size(); ++i)
-        if (perfs[i].get() == sampler->currentPerformance) performances.select(int(i), true);
+    followEngine(sampler->currentPerformance);
     for (Edit kind : {Edit::PerformanceList, Edit::ProgramList, Edit::MatrixList, Edit::WaveList})
         broadcast(int(kind));
     if (replaced) broadcast(OutputsChangedKind);
