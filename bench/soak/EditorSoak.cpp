@@ -6,9 +6,11 @@
 // effEditIdle at 40 Hz while it is open, and closing it again. Run it under
 // Xvfb; with ThreadSanitizer builds of the soak and the plug-in, the
 // checker's reports are what it is for. At the end it prints the counts and
-// the effEditIdle times (p50, p99, longest).
+// the effEditIdle times (p50, p99, longest). With --state the plug-in
+// starts from that state chunk (a General MIDI SoundFont's, a bank of
+// performances), restored before the threads start.
 //
-//   editor-soak PLUGIN.so [--seconds S] [--seed N]
+//   editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE]
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -20,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -78,14 +82,23 @@ struct Events {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: editor-soak PLUGIN.so [--seconds S] [--seed N]\n");
+        std::fprintf(stderr, "usage: editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE]\n");
         return 2;
     }
     double seconds = 60;
     unsigned seed = 1;
+    std::vector<uint8_t> state;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--seed")) seed = unsigned(std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--state")) {
+            std::ifstream f(argv[i + 1], std::ios::binary);
+            state.assign(std::istreambuf_iterator<char>(f), {});
+            if (state.empty()) {
+                std::fprintf(stderr, "editor-soak: cannot read %s\n", argv[i + 1]);
+                return 1;
+            }
+        }
     }
     XInitThreads();
     Display* display = XOpenDisplay(nullptr);
@@ -115,6 +128,10 @@ int main(int argc, char** argv) {
     call(vst2::effSetSampleRate, 0, 0, nullptr, float(kRate));
     call(vst2::effSetBlockSize, 0, kBlock);
     call(vst2::effMainsChanged, 0, 1);
+    if (!state.empty() && call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data()) != 1) {
+        std::fprintf(stderr, "editor-soak: the plug-in refused the state\n");
+        return 1;
+    }
 
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0}, saves{0}, restores{0};

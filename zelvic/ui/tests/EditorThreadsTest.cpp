@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "mvplug/VSTDispatcher.h"
 #include "mvui/panes/TabbedPane.h"
 #include "mvui/platform/WindowFrame.h"
+#include "mvui/view/IdleTask.h"
 #include "sys/win/Headless.h"
 #include "zelvic/docs/SoundFont.h"
 #include "zelvic/engine/tests/EngineTestSupport.h"
@@ -89,7 +91,14 @@ struct Glued {
     }
     void block() { e->processReplacing(e, nullptr, outs.data(), kFrames); }
     Ui::PluginUi& ui() { return *dynamic_cast<Ui::PluginUi*>(z->editor()); }
+    // One tick of the editor's idle timer on the headless clock, then the
+    // host's idle call, which pumps the window layer (and so draws).
+    void idle() {
+        headless->advance(1000 / MvUi::IdleTask::kTicksPerSecond + 1);
+        call(vst2::effEditIdle);
+    }
 
+    Sys::Win::Headless* headless = dynamic_cast<Sys::Win::Headless*>(&Sys::Win::Platform::get());
     Zelvic* z;
     vst2::AEffect* e;
     std::vector<std::vector<float>> out = std::vector<std::vector<float>>(16, std::vector<float>(kFrames));
@@ -131,7 +140,7 @@ void runBeside(Glued& g, const std::function<Midi(int)>& midiOf) {
         if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(g.ui().findView(Ui::kEditorTabsKey)))
             tabs->selectTab(opens % 2 ? 3 : 0);  // the send effects, or the mapper beside the slots
         for (int i = 0; i < 12; ++i) {
-            g.call(vst2::effEditIdle);
+            g.idle();
             g.ui().frame()->invalidate();
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
@@ -143,18 +152,15 @@ void runBeside(Glued& g, const std::function<Midi(int)>& midiOf) {
     EXPECT_GT(blocks.load(), 100);
 }
 
-// Once the audio thread stopped, one opening and one idle show what the
-// engine plays now.
-void opensAtWhatPlays(Glued& g) {
+// The editor shows the slots' programs and the current performance's units
+// as the engine has them.
+void showsWhatPlays(Glued& g) {
     Zelvic& z = *g.z;
-    ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(78))), 1);
-    g.call(vst2::effEditIdle);
     Ui::PluginUi& ui = g.ui();
     ASSERT_FALSE(ui.performances.empty());
-    EXPECT_EQ(ui.performances.currentElement(), static_cast<Performance*>(z.currentPerformance));
-    const auto rows = viewsOf<Ui::SlotEditor::SlotView>(ui);
+    EXPECT_EQ(ui.performances.currentElement(), z.currentPerformance.get());
     int real = 0;
-    for (auto* row : rows) {
+    for (auto* row : viewsOf<Ui::SlotEditor::SlotView>(ui)) {
         if (!row->isRealSlot()) continue;
         ++real;
         EXPECT_EQ(row->shownProgram(), row->slot().program()) << "slot " << MvLib::toUtf8(row->slot().name);
@@ -165,6 +171,41 @@ void opensAtWhatPlays(Glued& g) {
     for (int k = 0; k < int(Performance::EffectCount); ++k) {
         const auto& unit = z.currentPerformance->effects[std::size_t(k)];
         EXPECT_EQ(fx[0]->view(k)->shownType(), unit ? unit->type : 0) << "FX" << k + 1;
+    }
+}
+
+// Once the audio thread stopped, an opening and its first idle show what the
+// engine plays now; then two program changes, change(z, step) for steps 0
+// and 1, sent with the editor open, are each shown after the block that
+// takes them and one idle.
+void followsWithinOneIdle(Glued& g, const std::function<Midi(Zelvic&, int)>& changeOf) {
+    ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(78))), 1);
+    g.idle();
+    showsWhatPlays(g);
+    for (int step = 0; step < 2; ++step) {
+        const Midi change = changeOf(*g.z, step);
+        SCOPED_TRACE(int(change.front()[1]));
+        Performance* before = g.z->currentPerformance;
+        std::vector<Program*> programs;
+        for (const auto& s : before->slots()) programs.push_back(s->program());
+        auto programsNow = [&] {
+            std::vector<Program*> now;
+            for (const auto& s : g.z->currentPerformance->slots()) now.push_back(s->program());
+            return now;
+        };
+        g.events(change);
+        // A block that found the engine taken (by the preparer, say) takes
+        // the change with the next one.
+        g.block();
+        for (int i = 0; i < 500 && g.z->currentPerformance == before && programsNow() == programs; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            g.block();
+        }
+        g.z->finishPreparations();
+        EXPECT_TRUE(g.z->currentPerformance != before || programsNow() != programs)
+            << "the change changed nothing";
+        g.idle();
+        showsWhatPlays(g);
     }
     g.call(vst2::effEditClose);
 }
@@ -201,7 +242,9 @@ TEST_F(EditorThreads, ProgramChangesOfASoundFontBesideAnEditorThatOpensIdlesDraw
         if (n % 3 == 0) m.push_back({std::uint8_t(0xC0 | ch), std::uint8_t(n * 7 % 128), 0});
         return m;
     });
-    opensAtWhatPlays(g);
+    // Channel 1's slot to another piano, then to a violin (the stream gave
+    // it multiples of 16 only).
+    followsWithinOneIdle(g, [](Zelvic&, int step) { return Midi{{0xC0, std::uint8_t(step ? 41 : 1), 0}}; });
 }
 
 // Mode Performance: a bank whose performances carry delays, reverbs and
@@ -239,8 +282,11 @@ TEST_F(EditorThreads, PerformanceSwitchesByProgramChangeBesideAnEditorThatOpensI
         if (n % 4 == 0) m.insert(m.begin(), {0xC0, std::uint8_t(n / 4 % 4), 0});
         return m;
     });
-    z.finishPreparations();
-    opensAtWhatPlays(g);
+    // The next performance, then the one two further on.
+    followsWithinOneIdle(g, [](Zelvic& z, int step) {
+        const int at = z.getProgram();
+        return Midi{{0xC0, std::uint8_t((at + 1 + step) % 4), 0}};
+    });
 }
 
 }  // namespace
