@@ -8,9 +8,11 @@
 // checker's reports are what it is for. At the end it prints the counts and
 // the effEditIdle times (p50, p99, longest). With --state the plug-in
 // starts from that state chunk (a General MIDI SoundFont's, a bank of
-// performances), restored before the threads start.
+// performances), restored before the threads start; --saves 0 leaves out
+// the saving and restoring thread, so that what is counted is the editor
+// beside the audio thread alone.
 //
-//   editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE]
+//   editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE] [--saves 0|1]
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -82,13 +84,16 @@ struct Events {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE]\n");
+        std::fprintf(stderr,
+                     "usage: editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE] [--saves 0|1]\n");
         return 2;
     }
     double seconds = 60;
     unsigned seed = 1;
     std::vector<uint8_t> state;
+    bool saving = true;
     for (int i = 2; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--saves")) saving = std::atoi(argv[i + 1]) != 0;
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--seed")) seed = unsigned(std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--state")) {
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
         for (int tick = 1; !stop.load(); ++tick) {
             std::this_thread::sleep_until(last + std::chrono::seconds(1));
             last = Clock::now();
+            if (!saving) continue;
             void* data = nullptr;
             const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
             if (n > 0 && data) {
