@@ -76,7 +76,9 @@ std::u16string PluginUi::showLoadSummary(const Bank& added, bool replaced) {
         waves.clear();
         matrices.clear();
     }
-    followEngine(sampler->currentPerformance);
+    const auto& perfs = sampler->performances();
+    for (std::size_t i = 0; i < perfs.size(); ++i)
+        if (perfs[i].get() == sampler->currentPerformance) performances.select(int(i), true);
     for (Edit kind : {Edit::PerformanceList, Edit::ProgramList, Edit::MatrixList, Edit::WaveList})
         broadcast(int(kind));
     if (replaced) broadcast(OutputsChangedKind);

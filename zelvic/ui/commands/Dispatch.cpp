@@ -199,7 +199,7 @@ void PluginUi::onBankMenu(MvUi::OptionMenu& menu) {
             // the new lists and show the new set's performance.
             for (Edit list : {Edit::PerformanceList, Edit::ProgramList, Edit::WaveList, Edit::MatrixList})
                 broadcast(int(list), nullptr);
-            followEngine(sampler->currentPerformance);
+            if (sampler->hasCurrentPerformance()) performances.selectItem(sampler->currentPerformance, true);
             return;
         case 4:
             return loadPerformanceCommand();

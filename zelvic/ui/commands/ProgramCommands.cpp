@@ -155,7 +155,9 @@ void Editor::deletePerformance(Performance* performance) {
         sampler->stopAllVoices();
         sampler->removePerformance(performance);
     }
-    followEngine(sampler->currentPerformance);
+    // Selected through the engine, which publishes the new current one's
+    // parameter table in place of the deleted one's before that goes.
+    performances.selectItem(sampler->currentPerformance, true);
     sampler->preparePerformances();
 }
 
