@@ -6,7 +6,11 @@
 // effEditIdle at 40 Hz while it is open, and closing it again. Run it under
 // Xvfb; with ThreadSanitizer builds of the soak and the plug-in, the
 // checker's reports are what it is for. At the end it prints the counts and
-// the effEditIdle times (p50, p99, longest).
+// the effEditIdle times (p50, p99, longest). With --state the plug-in
+// starts from that state chunk (a General MIDI SoundFont's, a bank of
+// performances), restored before the threads start; --saves 0 leaves out
+// the saving and restoring thread, so that what is counted is the editor
+// beside the audio thread alone.
 //
 // With --reopen N it plays, beside the audio thread and without the saving
 // thread, N rounds of a user's and a host's steps instead: open the editor,
@@ -15,7 +19,7 @@
 // performance in their bank document; --save-last writes the last save made
 // after a reopening.
 //
-//   editor-soak PLUGIN.so [--seconds S] [--seed N]
+//   editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE] [--saves 0|1]
 //   editor-soak PLUGIN.so --reopen N --chunk STATE [--save-last OUT]
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -106,21 +110,33 @@ bool namesActivePerformance(const uint8_t* data, std::size_t size) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: editor-soak PLUGIN.so [--seconds S] [--seed N]\n");
+        std::fprintf(stderr,
+                     "usage: editor-soak PLUGIN.so [--seconds S] [--seed N] [--state FILE] [--saves 0|1]\n"
+                     "       editor-soak PLUGIN.so --reopen N --chunk STATE [--save-last OUT]\n");
         return 2;
     }
     double seconds = 60;
     unsigned seed = 1;
     int reopenRounds = 0;
     std::string chunkPath, saveLastPath;
+    std::vector<uint8_t> state;
+    bool saving = true;
     for (int i = 2; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--saves")) saving = std::atoi(argv[i + 1]) != 0;
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--seed")) seed = unsigned(std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--reopen")) reopenRounds = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--chunk")) chunkPath = argv[i + 1];
         if (!std::strcmp(argv[i], "--save-last")) saveLastPath = argv[i + 1];
+        if (!std::strcmp(argv[i], "--state")) {
+            std::ifstream f(argv[i + 1], std::ios::binary);
+            state.assign(std::istreambuf_iterator<char>(f), {});
+            if (state.empty()) {
+                std::fprintf(stderr, "editor-soak: cannot read %s\n", argv[i + 1]);
+                return 1;
+            }
+        }
     }
-    std::vector<uint8_t> state;
     if (reopenRounds > 0) {
         std::ifstream in(chunkPath, std::ios::binary);
         state.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -158,6 +174,11 @@ int main(int argc, char** argv) {
     call(vst2::effSetSampleRate, 0, 0, nullptr, float(kRate));
     call(vst2::effSetBlockSize, 0, kBlock);
     call(vst2::effMainsChanged, 0, 1);
+    if (reopenRounds == 0 && !state.empty() &&
+        call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data()) != 1) {
+        std::fprintf(stderr, "editor-soak: the plug-in refused the state\n");
+        return 1;
+    }
 
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0}, saves{0}, restores{0};
@@ -207,6 +228,7 @@ int main(int argc, char** argv) {
         for (int tick = 1; !stop.load(); ++tick) {
             std::this_thread::sleep_until(last + std::chrono::seconds(1));
             last = Clock::now();
+            if (!saving) continue;
             void* data = nullptr;
             const intptr_t n = call(vst2::effGetChunk, 0, 0, &data);
             if (n > 0 && data) {

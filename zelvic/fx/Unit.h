@@ -48,8 +48,10 @@ inline constexpr const char16_t* InsertTypeNames[] = {
 // Throws std::invalid_argument "Invalid param " and the index.
 [[noreturn]] void throwInvalidParam(int index);
 
+// Counted atomically: the editor, the preparer thread and host threads hold
+// units.
 template <typename Type, const auto& Names>
-class Unit : public MvLib::_RefCounted<int, int>, public MvLib::ModCounted {
+class Unit : public MvLib::AtomicRefCounted, public MvLib::ModCounted {
   public:
     using TypeEnum = Type;
     static constexpr int typeCount = static_cast<int>(std::extent_v<std::remove_cvref_t<decltype(Names)>>);

@@ -3,6 +3,7 @@
 // the performance that plays now and the bank-wide MIDI and output settings.
 // It is also the load filter that finds items already loaded from a file.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,27 @@ struct ExternalController {
     std::uint8_t ctrl = 0;
     std::int32_t offset = 0;
     bool operator==(const ExternalController&) const = default;
+};
+
+// The performance that plays: a MIDI program change switches it on the audio
+// thread, so it is read and written whole wherever it is, and the editor may
+// read it unlocked. Not counted: "<none>" or an element of the bank's list.
+class CurrentPerformance {
+  public:
+    CurrentPerformance(Performance* p = nullptr) : p_(p) {}
+    CurrentPerformance(const CurrentPerformance& o) : p_(o.get()) {}
+    CurrentPerformance& operator=(const CurrentPerformance& o) { return *this = o.get(); }
+    CurrentPerformance& operator=(Performance* p) {
+        p_.store(p, std::memory_order_release);
+        return *this;
+    }
+    Performance* get() const { return p_.load(std::memory_order_acquire); }
+    operator Performance*() const { return get(); }
+    Performance* operator->() const { return get(); }
+    Performance& operator*() const { return *get(); }
+
+  private:
+    std::atomic<Performance*> p_;
 };
 
 class Bank : public MvPlug::SoundItem, public LoadFilter {
@@ -140,7 +162,7 @@ class Bank : public MvPlug::SoundItem, public LoadFilter {
 
     ProgChangeMode programChangeMode = ProgChangeMode::Performance;
     bool useBankSelect = false;
-    Performance* currentPerformance;  // not counted; "<none>" or an element of performances
+    CurrentPerformance currentPerformance;
     std::array<float, AutomationCount> automationOffsets{};
     std::array<ExternalController, ExternalControllerCount> externalControllers{};
     OutputBusTable outputs;

@@ -17,7 +17,9 @@ std::u16string slotName(int channel) {
 ProgramSlot::ProgramSlot() : ProgramSlot(0, &Program::none(), 0) {}
 
 ProgramSlot::ProgramSlot(std::uint8_t ch, Program* p, std::uint8_t out)
-    : channel(ch), output(out), name(slotName(ch)), program_(p) {}
+    : channel(ch), output(out), name(slotName(ch)) {
+    setProgram(p);
+}
 
 ProgramSlot::ProgramSlot(const ProgramSlot& o)
     : MvLib::AtomicRefCounted(),
@@ -33,8 +35,9 @@ ProgramSlot::ProgramSlot(const ProgramSlot& o)
       velocityCurve(o.velocityCurve),
       name(o.name),
       polyphony(o.polyphony),
-      sends(o.sends),
-      program_(o.program_) {}
+      sends(o.sends) {
+    setProgram(o.program());
+}
 
 ProgramSlot& ProgramSlot::operator=(const ProgramSlot& o) {
     soloBits = o.soloBits;
@@ -45,7 +48,7 @@ ProgramSlot& ProgramSlot::operator=(const ProgramSlot& o) {
     pan = o.pan;
     transpose = o.transpose;
     detune = o.detune;
-    setProgram(o.program_.get());
+    setProgram(o.program());
     interpolation = o.interpolation;
     velocityCurve = o.velocityCurve;
     sends = o.sends;
@@ -53,14 +56,21 @@ ProgramSlot& ProgramSlot::operator=(const ProgramSlot& o) {
     return *this;
 }
 
-ProgramSlot::~ProgramSlot() = default;
+ProgramSlot::~ProgramSlot() {
+    setProgram(nullptr);
+}
+
+void ProgramSlot::setProgram(Program* p) {
+    if (p) p->addRef();
+    if (Program* old = program_.exchange(p, std::memory_order_acq_rel)) old->release();
+}
 
 bool ProgramSlot::operator==(const ProgramSlot& o) const {
     return muteValue() == o.muteValue() && isSolo() == o.isSolo() && channel == o.channel &&
            output == o.output && amp.value == o.amp.value && pan.value == o.pan.value &&
-           program_ == o.program_ && transpose.value == o.transpose.value && detune.value == o.detune.value &&
-           interpolation == o.interpolation && velocityCurve == o.velocityCurve && sends == o.sends &&
-           name == o.name;
+           program() == o.program() && transpose.value == o.transpose.value &&
+           detune.value == o.detune.value && interpolation == o.interpolation &&
+           velocityCurve == o.velocityCurve && sends == o.sends && name == o.name;
 }
 
 ProgramSlot& ProgramSlot::none() {
@@ -71,7 +81,8 @@ ProgramSlot& ProgramSlot::none() {
 bool ProgramSlot::isModified() const {
     if (!isNotNone()) return false;
     if (modCount_ != 0) return true;
-    return program_ && program_->isModified();
+    const Program* p = program();
+    return p && p->isModified();
 }
 
 std::u16string ProgramSlot::formatPolyphony(std::uint32_t n) {

@@ -3,6 +3,7 @@
 // a MIDI channel with level, pan, tuning, output and sends, plus the six
 // send-effect units that the sends feed.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,8 +70,10 @@ class ProgramSlot : public MvLib::AtomicRefCounted, public MvLib::ModCounted, pu
     bool isNotNone() const { return this != &none(); }
     bool isModified() const override;
 
-    Program* program() const { return program_.get(); }
-    void setProgram(Program* p) { program_.reset(p); }
+    // A MIDI program change sets it on the audio thread (under the engine
+    // mutex): read and written whole, so that the editor may read it unlocked.
+    Program* program() const { return program_.load(std::memory_order_acquire); }
+    void setProgram(Program* p);
     bool playsChannel(std::uint8_t ch) const { return channel == AllChannels || channel == ch; }
 
     static std::u16string formatPolyphony(std::uint32_t n);
@@ -89,7 +92,8 @@ class ProgramSlot : public MvLib::AtomicRefCounted, public MvLib::ModCounted, pu
     std::array<SlotSend, 3> sends;
 
   private:
-    MvLib::SharedRef<Program> program_;
+    // Holds a reference to the program it names.
+    std::atomic<Program*> program_{nullptr};
 };
 
 class Performance : public MvPlug::SoundItem {

@@ -108,7 +108,7 @@ Performance* importedPerformance(Bank& b, const MvLib::FS::FileInfo& f) {
     if (const std::size_t dot = stem.rfind(u'.'); dot != std::u16string::npos && dot > 0) stem.resize(dot);
     for (const auto& p : b.performances())
         if (p->name == stem) return p.get();
-    return b.containsPerformance(b.currentPerformance) ? b.currentPerformance
+    return b.containsPerformance(b.currentPerformance) ? b.currentPerformance.get()
                                                        : b.performances().front().get();
 }
 

@@ -204,17 +204,10 @@ void PluginUi::broadcast(int kind, const void* item) {
 }
 
 void PluginUi::resync() {
-    Performance* current = nullptr;
-    {
-        // Program changes on the audio thread move the current performance.
-        const MvPlug::AudioPlugin::Lock lock(*sampler);
-        current = sampler->currentPerformance;
-    }
-    const auto& perfs = sampler->performances();
-    const auto it =
-        std::find_if(perfs.begin(), perfs.end(), [&](const auto& p) { return p.get() == current; });
-    if (it != perfs.end() && (performances.empty() || performances.currentElement() != current))
-        performances.select(int(it - perfs.begin()), true);
+    // Program changes on the audio thread move the current performance,
+    // which the engine publishes whole.
+    Performance* current = sampler->currentPerformance;
+    if (performances.empty() || performances.currentElement() != current) followEngine(current);
     broadcast(kEventPerformanceContents, current);
     broadcast(kEventSlotContents);
 }

@@ -51,9 +51,12 @@ void PluginUi::selectMainPage(int page) {
 
 MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
     uiThread = std::this_thread::get_id();
-    // The panes show the editor's selection: it starts on the performance the engine plays.
-    if (performances.empty() && sampler->hasCurrentPerformance())
-        performances.selectItem(sampler->currentPerformance, true);
+    // The panes show the editor's selection: it starts on the performance the
+    // engine plays, read once (the audio thread may switch it meanwhile).
+    if (performances.empty()) {
+        Performance* current = sampler->currentPerformance;
+        if (current != &Performance::none()) followEngine(current);
+    }
     auto frame =
         MvLib::SharedRef<MvUi::Frame>::adopt(new MvUi::Frame(Rect(0, 0, 800, 600), nullptr, stack()));
     frame->showFocusRings = true;

@@ -845,7 +845,7 @@ TEST(ZelvicThreads, ProgramChangesInTheBlockBesideTheHostsProgramAndParameterCal
     }
     audio.join();
     // Whichever came last, the host's parameter drives the current performance.
-    const auto at = std::find(g.performances.begin(), g.performances.end(), z.currentPerformance);
+    const auto at = std::find(g.performances.begin(), g.performances.end(), z.currentPerformance.get());
     ASSERT_NE(at, g.performances.end());
     e->setParameter(e, 5, 0.125f);
     EXPECT_FLOAT_EQ((*at)->slots()[0]->amp.value, 0.125f);

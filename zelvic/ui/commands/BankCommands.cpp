@@ -109,7 +109,7 @@ void PluginUi::loadPerformanceCommand() {
 }
 
 void PluginUi::savePerformanceCommand(bool as) {
-    Performance* performance = sampler->currentPerformance;
+    Performance* performance = shownPerformance();
     if (!performance || performance == &Performance::none()) return;
     if (!as && canSaveInPlace(performance->path(), FileTypes::zvPerformance)) {
         reportedSave(*this, [&] { savePerformanceFile(performance->path(), false, false, performance); });

@@ -222,7 +222,7 @@ void PluginUi::updateMenuStates(MvUi::Control* control) {
     switch (control->tag) {
         case kTagBankMenu: {
             const bool a = !bank.isEmpty() && !hasPreviewItems(bank);
-            Performance* perf = sampler->currentPerformance;
+            Performance* perf = shownPerformance();
             const bool p = perf && perf->isNotNone() && !isPreviewPerformance(perf);
             set(m, 1, a && bank.isModified());
             set(m, 2, a);
@@ -235,7 +235,7 @@ void PluginUi::updateMenuStates(MvUi::Control* control) {
             break;
         }
         case kTagProgramMenu: {
-            Performance* perf = sampler->currentPerformance;
+            Performance* perf = shownPerformance();
             const bool p = perf && perf->isNotNone();
             const bool s = p && currentSlot->isNotNone();
             const bool g = s && currentProgram->isNotNone() && !isPreviewProgram(currentProgram);

@@ -133,7 +133,7 @@ void Editor::newPerformance() {
 
 void Editor::duplicatePerformance() {
     if (!onlySetChangesPending()) return;
-    Performance* current = sampler->currentPerformance;
+    Performance* current = shownPerformance();
     if (current == &Performance::none()) return;
     auto& list = sampler->performances();
     auto p = MvLib::makeRef<Performance>(*current, makeUniqueName(current->name, list.begin(), list.end()));
@@ -142,7 +142,7 @@ void Editor::duplicatePerformance() {
 }
 
 void Editor::deleteCurrentPerformance() {
-    deletePerformance(sampler->currentPerformance);
+    deletePerformance(shownPerformance());
 }
 
 void Editor::deletePerformance(Performance* performance) {
@@ -155,6 +155,8 @@ void Editor::deletePerformance(Performance* performance) {
         sampler->stopAllVoices();
         sampler->removePerformance(performance);
     }
+    // Selected through the engine, which publishes the new current one's
+    // parameter table in place of the deleted one's before that goes.
     performances.selectItem(sampler->currentPerformance, true);
     sampler->preparePerformances();
 }

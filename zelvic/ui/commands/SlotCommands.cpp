@@ -40,7 +40,7 @@ class AssignIcon : public ModCountParentAction<Program> {
 void Editor::addSlot() {
     if (!onlySetChangesPending() || performances.empty()) return;
     ChangeScope scope(*this, Edit::SlotList);
-    Performance* p = sampler->currentPerformance;
+    Performance* p = shownPerformance();
     std::uint8_t channel = 0;
     Program* program = sampler->programs().empty() ? &Program::none() : sampler->programs().front().get();
     if (!p->slots().empty()) {
@@ -59,7 +59,7 @@ void Editor::addSlot() {
 
 void Editor::duplicateSlot() {
     if (!onlySetChangesPending()) return;
-    Performance* p = sampler->currentPerformance;
+    Performance* p = shownPerformance();
     auto& list = p->slots();
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const auto& s) { return s.get() == currentSlot; });

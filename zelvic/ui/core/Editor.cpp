@@ -1,5 +1,7 @@
 #include "zelvic/ui/core/Editor.h"
 
+#include <algorithm>
+
 #include "mvplug/wave/Wave.h"
 
 namespace ZV::Ui {
@@ -61,6 +63,18 @@ bool Selection::operator==(const Selection& o) const {
 
 void Editor::startDragTimer(MvUi::View*) {}
 
+void Editor::followEngine(Performance* p) {
+    const auto& list = sampler->performances();
+    const auto it = std::find_if(list.begin(), list.end(), [p](const auto& e) { return e.get() == p; });
+    if (it == list.end()) return;
+    following_ = true;
+    struct Reset {
+        bool& on;
+        ~Reset() { on = false; }
+    } reset{following_};
+    performances.select(int(it - list.begin()), true);
+}
+
 int Editor::firstFlaggedOutput(const OutputBusTable& outputs) {
     for (std::size_t i = 0; i < OutputBusTable::Count; ++i)
         if (outputs[i].enabled) return int(i);
@@ -97,7 +111,7 @@ Editor::Editor(Zelvic& z)
     performanceSubscriptions_.push_back(performances.listen([this](PerformanceSelection& s) {
         Performance* p = s.currentElement();
         if (!p || s.empty()) p = &Performance::none();
-        sampler->setCurrentPerformance(p);
+        if (!following_) sampler->setCurrentPerformance(p);
         sampler->programsChanged();
         slots.setContainer(p->slots());
         sendEffects.setContainer(p->effects);

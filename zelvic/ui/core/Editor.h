@@ -370,6 +370,17 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
         return beginEditListeners.listen(std::move(f));
     }
 
+    // The performance the editor shows: its selection's, which follows the
+    // engine's current one in the idle. The panes read this one, never the
+    // engine's, which a MIDI program change switches on the audio thread.
+    Performance* shownPerformance() const {
+        return performances.empty() || !performances.currentElement() ? &Performance::none()
+                                                                      : performances.currentElement();
+    }
+    // Selects p as the engine switched to it already: the engine is not
+    // switched again, so a later switch on the audio thread stands.
+    void followEngine(Performance* p);
+
     Zelvic* const sampler;
     Group previewGroup;
     MvPlug::Wave* currentWave;
@@ -388,6 +399,7 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     Actions undoQueue;
     std::size_t undoCursor = 0;
     bool applying = false;
+    bool following_ = false;
 
   public:
     Channel previewChannel;

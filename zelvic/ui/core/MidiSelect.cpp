@@ -68,12 +68,12 @@ void PluginUi::MidiSelect::onIdle() {
         return;
     }
     if (editor_.isEditing()) return;
-    slotCursor_.aim(&editor_.sampler->currentPerformance->slots());
+    slotCursor_.aim(&editor_.shownPerformance()->slots());
     selectByNote(status & 0x0F, key, velocity);
 }
 
 void PluginUi::MidiSelect::selectByNote(int channel, int key, int velocity) {
-    Performance::Slots& list = editor_.sampler->currentPerformance->slots();
+    Performance::Slots& list = editor_.shownPerformance()->slots();
     slotCursor_.aim(&list);
     const bool held = slotCursor_.index >= 0;
     for (int pass = 0; pass < 2; ++pass) {

@@ -247,7 +247,7 @@ std::array<SnapshotMaker, EditKindCount> defaultSnapshotMakers() {
                 add<Editor::RestoreFX<Group, FX::Insert>>(e, Edit::GroupInsertEffect, *g, *unit);
     };
     at(Edit::SendEffect) = [](Editor& e) {
-        Performance* p = e.sampler->currentPerformance;
+        Performance* p = e.shownPerformance();
         if (e.sendEffects.empty() || !p || !p->isNotNone()) return;
         FX::Effect* unit = e.sendEffects.currentElement();
         if (unit) add<Editor::RestoreEffect>(e, *p, *unit);

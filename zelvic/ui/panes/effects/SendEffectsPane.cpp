@@ -126,7 +126,9 @@ View::~FxView() {
 }
 
 FX::Effect* View::unit() const {
-    Performance* p = ui_.engine().currentPerformance;
+    // The editor's own performance, which follows the engine's in the idle:
+    // a MIDI program change switches the engine's on the audio thread.
+    Performance* p = ui_.shownPerformance();
     if (!p || !p->isNotNone()) return nullptr;
     return p->effects[std::size_t(index_)].get();
 }
@@ -137,6 +139,7 @@ MvUi::ViewPane* View::controlsPane() const {
 
 void View::rebuildControls() {
     FX::Effect* u = unit();
+    shown_ = u;
     // The old knobs and fields go with their pane.
     forget(kFirstKnob, kType);
     if (!children.empty()) removeView(children.back().get());
@@ -231,6 +234,7 @@ void View::attached(MvUi::ViewContainer* parent) {
 
 void View::onIdle() {
     FX::Effect* u = unit();
+    if (u != shown_.get()) rebuildControls();
     if (!u || u->type != shownType_) return;
     MvPlug::CurrentPlugin::Scope current(&ui_.engine());
     for (int p = 0; p < u->paramCount; ++p) {
@@ -267,7 +271,7 @@ void View::valueChanged(MvUi::Control* control) {
     FX::Effect* u = unit();
     if (t == kType) {
         const int type = int(std::trunc(v));
-        Performance* p = ui_.engine().currentPerformance;
+        Performance* p = ui_.shownPerformance();
         if (type != shownType_ && p && p->isNotNone()) {
             auto action = MvLib::makeRef<SetFX>(*p, index_, type);
             ui_.perform(action.get());

@@ -85,6 +85,8 @@ class FxEditor::FxView : public EditorPane, public MvUi::ControlListener {
     std::int8_t index_;
     bool skinPending_ = true;
     int shownType_ = 0;
+    // The unit the controls are bound to, kept while they stand.
+    MvLib::SharedRef<FX::Effect> shown_;
 };
 
 }  // namespace ZV::Ui

@@ -288,10 +288,11 @@ void SlotEditor::SlotView::update() {
     Controls::setEnabled(true);
     MvPlug::CurrentPlugin::Scope current(&editor.engine());
     ProgramSlot& s = slot();
+    shown_ = s.program();
     const auto& programs = editor.engine().programs();
     int index = -1;
     for (std::size_t i = 0; i < programs.size(); ++i)
-        if (programs[i].get() == s.program()) index = int(i);
+        if (programs[i].get() == shown_.get()) index = int(i);
     if (index < 0)
         combo_->selectNone();
     else
@@ -471,6 +472,8 @@ void SlotEditor::SlotView::onIdle() {
         lamp->invalidate();
     }
     if (!isRealSlot()) return;
+    // A MIDI program change on the audio thread: shown from this idle on.
+    if (slot().program() != shown_.get() && !combo_->isEditing()) update();
     MvPlug::CurrentPlugin::Scope current(&editor.engine());
     ProgramSlot& s = slot();
     setValueUnlessEditing(kVolume, MvLib::relaxedLoad(s.amp.value));
@@ -724,7 +727,7 @@ void SlotEditor::SlotView::IconView::attached(MvUi::ViewContainer* parent) {
 void SlotEditor::SlotView::IconView::draw(MvUi::DrawContext& context) {
     setDirty(false);
     if (!menu_) return;
-    if (MvUi::Bitmap* b = menu_->imageFor(row_.slot().program())) {
+    if (MvUi::Bitmap* b = menu_->imageFor(row_.shownProgram())) {
         const Point size = b->getSize();
         if (size.x == viewRect.getWidth() && size.y == viewRect.getHeight()) {
             b->draw(context, viewRect, 0, Point(), 1.0f);
@@ -737,7 +740,7 @@ void SlotEditor::SlotView::IconView::draw(MvUi::DrawContext& context) {
 }
 
 int SlotEditor::SlotView::IconView::onMouseDown(const Point& where, const MvUi::ButtonState&) {
-    Program* p = row_.slot().program();
+    Program* p = row_.shownProgram();
     if (!p || p == &Program::none() || !menu_) return 2;
     menu_->popup(this, where, p);
     if (isShown() && isAttached()) invalidate();

@@ -138,6 +138,9 @@ class SlotEditor::SlotView : public MvPlug::Uix::Controls<PluginUi, MvUi::Contro
 
     // Loads every control from the slot.
     void update();
+    // The program the row shows: taken from the slot by update and in the
+    // idle, since a MIDI program change may set the slot's meanwhile.
+    Program* shownProgram() const { return shown_.get(); }
 
     // The program combo box's list.
     int numItems(MvUi::ComboBox& box) override;
@@ -197,6 +200,7 @@ class SlotEditor::SlotView : public MvPlug::Uix::Controls<PluginUi, MvUi::Contro
     OutputMenu* output_ = nullptr;
     std::array<SendMenu*, 3> sendMenus_{};
     MvLib::SharedRef<MvUi::Brush> handle_;
+    MvLib::SharedRef<Program> shown_;
     bool groupDrop_ = false;
     bool handleHover_ = false;
     Notifier<const Event>::Subscription events_;

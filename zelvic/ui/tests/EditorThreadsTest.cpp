@@ -1,0 +1,292 @@
+// The editor beside a host's audio thread that changes programs by MIDI
+// through the plug-in's entry points: in mode Program (a General MIDI
+// SoundFont, each channel's slot following its program changes) and in mode
+// Performance (program changes switch performances whose send effects the
+// preparer thread makes ready and gives up). The editor opens on the
+// headless window layer, idles, draws its slot rack and send-effects tab and
+// closes, over and over. Run under ThreadSanitizer too: the editor reads
+// only what the engine published, never a slot or the current performance
+// while the audio thread changes them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "mvlib/Text.h"
+#include "mvplug/VSTDispatcher.h"
+#include "mvui/panes/TabbedPane.h"
+#include "mvui/platform/WindowFrame.h"
+#include "mvui/view/IdleTask.h"
+#include "sys/win/Headless.h"
+#include "zelvic/docs/SoundFont.h"
+#include "zelvic/engine/tests/EngineTestSupport.h"
+#include "zelvic/fx/Effect.h"
+#include "zelvic/ui/PluginUi.h"
+#include "zelvic/ui/panes/effects/SendEffectsPane.h"
+#include "zelvic/ui/panes/slots/SlotRow.h"
+
+namespace {
+
+using namespace ZV;
+using Midi = std::vector<std::array<std::uint8_t, 3>>;
+constexpr int kFrames = 256;
+
+intptr_t plainHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    switch (opcode) {
+        case vst2::audioMasterVersion:
+            return 2400;
+        case vst2::audioMasterGetSampleRate:
+            return 44100;
+        case vst2::audioMasterGetBlockSize:
+            return kFrames;
+        default:
+            return 0;
+    }
+}
+
+// The sampler with its editor behind the VST glue, as a host holds it.
+struct Glued {
+    Glued() {
+        Zelvic::setEditorFactory([](Zelvic& z) {
+            auto ui = std::make_unique<Ui::PluginUi>(z);
+            z.setEditor(ui.get());
+            return std::unique_ptr<EditorObject>(std::move(ui));
+        });
+        z = new Zelvic;
+        Zelvic::setEditorFactory(nullptr);
+        auto* glue = new MvPlug::VSTDispatcher(z, plainHost);
+        static_cast<MvPlug::AudioPlugin*>(z)->release();
+        e = &glue->effect;
+        call(vst2::effOpen);
+        call(vst2::effSetSampleRate, 0, 0, nullptr, 44100);
+        call(vst2::effSetBlockSize, 0, kFrames);
+        call(vst2::effMainsChanged, 0, 1);
+        for (auto& c : out) outs.push_back(c.data());
+    }
+    ~Glued() { call(vst2::effClose); }
+    intptr_t call(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
+        return e->dispatcher(e, op, index, value, ptr, opt);
+    }
+    void events(const Midi& bytes) {
+        std::array<vst2::VstMidiEvent, 8> midi{};
+        struct {
+            int32_t numEvents;
+            intptr_t reserved;
+            vst2::VstEvent* events[8];
+        } list{0, 0, {}};
+        for (std::size_t i = 0; i < bytes.size() && i < midi.size(); ++i) {
+            midi[i].type = vst2::kVstMidiType;
+            midi[i].byteSize = sizeof(vst2::VstMidiEvent);
+            midi[i].deltaFrames = int32_t(i * 16);
+            for (std::size_t k = 0; k < 3; ++k) midi[i].midiData[k] = char(bytes[i][k]);
+            list.events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
+            list.numEvents = int32_t(i + 1);
+        }
+        call(vst2::effProcessEvents, 0, 0, &list);
+    }
+    void block() { e->processReplacing(e, nullptr, outs.data(), kFrames); }
+    Ui::PluginUi& ui() { return *dynamic_cast<Ui::PluginUi*>(z->editor()); }
+    // One tick of the editor's idle timer on the headless clock, then the
+    // host's idle call, which pumps the window layer (and so draws).
+    void idle() {
+        headless->advance(1000 / MvUi::IdleTask::kTicksPerSecond + 1);
+        call(vst2::effEditIdle);
+    }
+
+    Sys::Win::Headless* headless = dynamic_cast<Sys::Win::Headless*>(&Sys::Win::Platform::get());
+    Zelvic* z;
+    vst2::AEffect* e;
+    std::vector<std::vector<float>> out = std::vector<std::vector<float>>(16, std::vector<float>(kFrames));
+    std::vector<float*> outs;
+};
+
+template <typename T>
+std::vector<T*> viewsOf(Ui::PluginUi& ui) {
+    std::vector<T*> found;
+    ui.frame()->visit([&](MvUi::View* v) {
+        if (auto* t = dynamic_cast<T*>(v)) found.push_back(t);
+        return false;
+    });
+    return found;
+}
+
+// An audio thread at a host's pace sends blocks of notes with the program
+// changes of midiOf(block) while the editor opens, idles (which pumps the
+// window layer and so draws), shows the slot rack or the send effects, and
+// closes, for a few seconds and at least six openings.
+void runBeside(Glued& g, const std::function<Midi(int)>& midiOf) {
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        for (int n = 0; !done.load(); ++n) {
+            g.events(midiOf(n));
+            g.block();
+            blocks.fetch_add(1);
+            // A host's audio thread waits for its next period.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int opens = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until || opens < 6) {
+        ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(77))), 1);
+        g.ui().frame()->setViewSize(MvUi::Rect(0, 0, 1400, 1000));
+        g.ui().frame()->layout();
+        if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(g.ui().findView(Ui::kEditorTabsKey)))
+            tabs->selectTab(opens % 2 ? 3 : 0);  // the send effects, or the mapper beside the slots
+        for (int i = 0; i < 12; ++i) {
+            g.idle();
+            g.ui().frame()->invalidate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        g.call(vst2::effEditClose);
+        ++opens;
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 100);
+}
+
+// The editor shows the slots' programs and the current performance's units
+// as the engine has them.
+void showsWhatPlays(Glued& g) {
+    Zelvic& z = *g.z;
+    Ui::PluginUi& ui = g.ui();
+    ASSERT_FALSE(ui.performances.empty());
+    EXPECT_EQ(ui.performances.currentElement(), z.currentPerformance.get());
+    int real = 0;
+    for (auto* row : viewsOf<Ui::SlotEditor::SlotView>(ui)) {
+        if (!row->isRealSlot()) continue;
+        ++real;
+        EXPECT_EQ(row->shownProgram(), row->slot().program()) << "slot " << MvLib::toUtf8(row->slot().name);
+    }
+    EXPECT_EQ(real, int(z.currentPerformance->slots().size()));
+    const auto fx = viewsOf<Ui::FxEditor>(ui);
+    ASSERT_EQ(fx.size(), 1u);
+    for (int k = 0; k < int(Performance::EffectCount); ++k) {
+        const auto& unit = z.currentPerformance->effects[std::size_t(k)];
+        EXPECT_EQ(fx[0]->view(k)->shownType(), unit ? unit->type : 0) << "FX" << k + 1;
+    }
+}
+
+// Once the audio thread stopped, an opening and its first idle show what the
+// engine plays now; then two program changes, change(z, step) for steps 0
+// and 1, sent with the editor open, are each shown after the block that
+// takes them and one idle.
+void followsWithinOneIdle(Glued& g, const std::function<Midi(Zelvic&, int)>& changeOf) {
+    ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(78))), 1);
+    g.idle();
+    showsWhatPlays(g);
+    for (int step = 0; step < 2; ++step) {
+        const Midi change = changeOf(*g.z, step);
+        SCOPED_TRACE(int(change.front()[1]));
+        Performance* before = g.z->currentPerformance;
+        std::vector<Program*> programs;
+        for (const auto& s : before->slots()) programs.push_back(s->program());
+        auto programsNow = [&] {
+            std::vector<Program*> now;
+            for (const auto& s : g.z->currentPerformance->slots()) now.push_back(s->program());
+            return now;
+        };
+        g.events(change);
+        // A block that found the engine taken (by the preparer, say) takes
+        // the change with the next one.
+        g.block();
+        for (int i = 0; i < 500 && g.z->currentPerformance == before && programsNow() == programs; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            g.block();
+        }
+        g.z->finishPreparations();
+        EXPECT_TRUE(g.z->currentPerformance != before || programsNow() != programs)
+            << "the change changed nothing";
+        g.idle();
+        showsWhatPlays(g);
+    }
+    g.call(vst2::effEditClose);
+}
+
+struct EditorThreads : ::testing::Test {
+    EditorThreads() { MvUi::WindowFrame::install(); }
+    ~EditorThreads() override { MvUi::setFramePlatformFactory(nullptr); }
+    Sys::Win::ScopedHeadless h;
+};
+
+// Mode Program: the General MIDI SoundFont's presets answer program changes
+// on every channel (channel 10 the kits), slot by slot.
+TEST_F(EditorThreads, ProgramChangesOfASoundFontBesideAnEditorThatOpensIdlesDrawsAndCloses) {
+    const std::filesystem::path sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(sf2)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    Glued g;
+    Zelvic& z = *g.z;
+    {
+        Bank loaded;
+        ProcessCallbacks quiet;
+        SoundFont sf(MvLib::fromUtf8(sf2.string()), quiet);
+        sf.import(loaded, &quiet, nullptr);
+        ASSERT_FALSE(loaded.performances().empty());
+        loaded.currentPerformance = loaded.performances().front().get();
+        loaded.programChangeMode = ProgChangeMode::Program;
+        loaded.useBankSelect = true;
+        z.setBank(loaded, false);
+    }
+    ASSERT_GE(z.currentPerformance->slots().size(), 2u);
+    runBeside(g, [](int n) {
+        const auto ch = std::uint8_t(n % 16);
+        Midi m = {{std::uint8_t(0x90 | ch), std::uint8_t(48 + n % 24), 90},
+                  {std::uint8_t(0x80 | ch), std::uint8_t(48 + (n + 12) % 24), 0}};
+        if (n % 3 == 0) m.push_back({std::uint8_t(0xC0 | ch), std::uint8_t(n * 7 % 128), 0});
+        return m;
+    });
+    // Channel 1's slot to another piano, then to a violin (the stream gave
+    // it multiples of 16 only).
+    followsWithinOneIdle(g, [](Zelvic&, int step) { return Midi{{0xC0, std::uint8_t(step ? 41 : 1), 0}}; });
+}
+
+// Mode Performance: a bank whose performances carry delays, reverbs and
+// choruses; each program change switches in the block and the preparer
+// readies the new units and gives up the old ones right after.
+TEST_F(EditorThreads, PerformanceSwitchesByProgramChangeBesideAnEditorThatOpensIdlesDrawsAndCloses) {
+    Glued g;
+    Zelvic& z = *g.z;
+    auto wave = EngineTest::sineWave(300, 40000);
+    {
+        Bank loaded;
+        EngineTest::Bound s = EngineTest::install(z, *wave);
+        loaded.addProgram(s.program.get());
+        const std::vector<std::vector<int>> types = {{2, 1}, {1, 2, 4}, {}, {4, 0, 2}};
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", int(i)));
+            auto slot = MvLib::makeRef<ProgramSlot>(std::uint8_t(0), s.program.get(), std::uint8_t(0));
+            slot->sends[0].dest = 1;
+            slot->sends[0].level.value = 0.5f;
+            p->addSlot(slot.get());
+            for (std::size_t k = 0; k < types[i].size(); ++k)
+                if (types[i][k]) {
+                    p->effects[k] = Performance::EffectRef::adopt(FX::Effect::create(types[i][k]));
+                    p->effects[k]->output = 7;
+                }
+            loaded.addPerformance(p.get());
+        }
+        loaded.currentPerformance = loaded.performances().front().get();
+        loaded.programChangeMode = ProgChangeMode::Performance;
+        loaded.useBankSelect = false;
+        z.setBank(loaded, false);
+    }
+    runBeside(g, [](int n) {
+        Midi m = {{0x90, std::uint8_t(48 + n % 24), 90}, {0x80, std::uint8_t(48 + (n + 12) % 24), 0}};
+        if (n % 4 == 0) m.insert(m.begin(), {0xC0, std::uint8_t(n / 4 % 4), 0});
+        return m;
+    });
+    // The next performance, then the one two further on.
+    followsWithinOneIdle(g, [](Zelvic& z, int step) {
+        const int at = z.getProgram();
+        return Midi{{0xC0, std::uint8_t((at + 1 + step) % 4), 0}};
+    });
+}
+
+}  // namespace
