@@ -1,5 +1,7 @@
 #include "zelvic/ui/core/Editor.h"
 
+#include <utility>
+
 #include "mvplug/wave/Wave.h"
 
 namespace ZV::Ui {
@@ -97,8 +99,10 @@ Editor::Editor(Zelvic& z)
     performanceSubscriptions_.push_back(performances.listen([this](PerformanceSelection& s) {
         Performance* p = s.currentElement();
         if (!p || s.empty()) p = &Performance::none();
-        sampler->setCurrentPerformance(p);
-        sampler->programsChanged();
+        if (!replacingSet_) {
+            sampler->setCurrentPerformance(p);
+            sampler->programsChanged();
+        }
         slots.setContainer(p->slots());
         sendEffects.setContainer(p->effects);
     }));
@@ -168,9 +172,13 @@ void Editor::soundSetReplacing(Zelvic&) {
     clearActions(pending);
     pendingKinds.reset();
     clearUndoQueue();
-    // The current-item pointers point into the old set: nothing stays selected.
+    // The current-item pointers point into the old set: nothing stays
+    // selected. The engine is not told: the old set keeps playing, and
+    // hearing notes, until the swap puts the new one's performance in.
     ApplyingGuard guard(*this);
+    const bool was = std::exchange(replacingSet_, true);
     performances.clear();
+    replacingSet_ = was;
     programs.clear();
     waves.clear();
     matrices.clear();

@@ -388,6 +388,8 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     Actions undoQueue;
     std::size_t undoCursor = 0;
     bool applying = false;
+    // The performances' selection follows a replaced set, the engine not it.
+    bool replacingSet_ = false;
 
   public:
     Channel previewChannel;

@@ -1,6 +1,7 @@
 // An editor closed while its status balloon shows lets its frame go, each
 // time a host opens and closes it; the engine's display records follow the
 // host's opening and closing.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -156,6 +157,88 @@ TEST(EditorWindow, ARestoreWithTheEditorOpenSilencesOneBlockAtMost) {
     }
     done = true;
     audio.join();
+    MvUi::setFramePlatformFactory(nullptr);
+}
+
+// A block can run whenever the engine mutex is free: here at each moment the
+// editor tells a selection, while it lets the old set go at a host's restore
+// (on the host's thread) and while its idle puts back the restored view. The
+// block's note is heard at every such moment: the engine never passes
+// through no performance, which plays nothing. Also built with
+// ThreadSanitizer.
+namespace Probe {
+ZV::Zelvic* plugin = nullptr;
+int blocks = 0, unheard = 0;
+void block() {
+    if (!plugin || MvPlug::AudioPlugin::Lock::heldByThisThread()) return;
+    ZV::Zelvic& z = *plugin;
+    // The voices before go, so that only this block's note can sound.
+    const MvPlug::MidiEvent events[] = {MvPlug::MidiEvent::make(0xB0, 120, 0, 0),
+                                        MvPlug::MidiEvent::make(0x90, 60, 100, 0)};
+    EngineTest::Render r(64);
+    r.record = false;
+    bool heard = false;
+    {
+        MvPlug::AudioPlugin::AudioLock lock(z);
+        if (lock.owns()) {
+            z.processEvents(events, 2);
+            r.block(z, 64);
+            heard = std::any_of(r.channels[0].begin(), r.channels[0].end(), [](float v) { return v != 0; });
+        }
+    }
+    ++blocks;
+    unheard += heard ? 0 : 1;
+}
+}  // namespace Probe
+
+TEST(EditorWindow, ABlockWhileTheEditorFollowsARestoreHearsItsNote) {
+    Sys::Win::ScopedHeadless h;
+    MvUi::WindowFrame::install();
+    madeWithEditor(true);
+    EngineTest::Plugin plugin;
+    madeWithEditor(false);
+    ZV::Zelvic& z = *plugin;
+    MvPlug::PluginEditor* editor = z.editor();
+    ASSERT_NE(editor, nullptr);
+    auto wave = EngineTest::sineWave(300, 400000);
+    EngineTest::install(z, *wave);
+    {
+        ZV::Zelvic::Lock lock(z);
+        for (int i = 0; i < 3; ++i)
+            z.addPerformance(MvLib::makeRef<ZV::Performance>(MvLib::format(u"P%d", i)).get());
+    }
+    editor->open(reinterpret_cast<void*>(uintptr_t(77)));
+    for (int i = 0; i < 3; ++i) h.platform.advance(50);
+    // Saved with the editor open: the state holds its view, the selected performance among it.
+    MvTest::TempDir dir;
+    const auto f = dir / "state";
+    {
+        MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::fromUtf8(f.string()), 0, 0));
+        ASSERT_TRUE(z.saveChunk(w, u"", false));
+        w.flush();
+    }
+    const std::vector<unsigned char> state = MvTest::readFile(f);
+    const int saved = z.getProgram();
+    ASSERT_GE(saved, 0);
+
+    Probe::plugin = &z;
+    Probe::blocks = Probe::unheard = 0;
+    ZV::Ui::selectionTellsHook = &Probe::block;
+    for (int round = 0; round < 2; ++round) {
+        // A host restores on a thread of its own; its editor idles on this one.
+        std::thread host([&] {
+            MvLib::IO::ByteReader in(state.data(), state.size());
+            EXPECT_TRUE(z.loadChunk(in, u"", false));
+        });
+        host.join();
+        for (int i = 0; i < 3; ++i) h.platform.advance(50);
+    }
+    ZV::Ui::selectionTellsHook = nullptr;
+    Probe::plugin = nullptr;
+    EXPECT_GT(Probe::blocks, 4);
+    EXPECT_EQ(Probe::unheard, 0) << "of " << Probe::blocks << " blocks";
+    EXPECT_EQ(z.getProgram(), saved);
+    editor->close();
     MvUi::setFramePlatformFactory(nullptr);
 }
 
