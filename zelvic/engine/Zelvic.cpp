@@ -144,6 +144,7 @@ Zelvic::~Zelvic() {
     preparer_.reset();
     // The editor's undo steps may hold the last references to items.
     editorObject_.reset();
+    releaseReplacedSets();
     finishReleases();
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
@@ -552,17 +553,49 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
         if (takeOutputs && differ) publishOutputBuses();
         prepareInsertProcessors();
     }
-    Leftovers left(old);
-    {
-        ShortLock lock(*this);
-        releaseInSteps(old, lock, left);
+    if (editorObject_ && editorObject_->readsOnAnotherThread()) {
+        // The editor may be drawing the old set's items on its own thread
+        // now: they go once it has let go of them there.
+        auto kept = std::make_unique<Bank>();
+        kept->waves().swap(old.waves());
+        kept->waveMatrices().swap(old.waveMatrices());
+        kept->programs().swap(old.programs());
+        kept->performances().swap(old.performances());
+        {
+            const std::lock_guard g(replacedMutex_);
+            replaced_.push_back(std::move(kept));
+        }
+        editorObject_->replacedSetKept();
+    } else {
+        Leftovers left(old);
+        {
+            ShortLock lock(*this);
+            releaseInSteps(old, lock, left);
+        }
+        // Handing a whole set's pages back took a millisecond or more of the
+        // caller's time, a host's setChunk among them.
+        releaseAside(left);
     }
-    // Handing a whole set's pages back took a millisecond or more of the
-    // caller's time, a host's setChunk among them.
-    releaseAside(left);
     // The other performances' units with the mutex free: a program change
     // to one not ready yet plays its sends dry.
     preparePerformances();
+}
+
+void Zelvic::releaseReplacedSets() {
+    std::vector<std::unique_ptr<Bank>> sets;
+    {
+        const std::lock_guard g(replacedMutex_);
+        sets.swap(replaced_);
+    }
+    for (auto& old : sets) {
+        const MvPlug::SampleBuffer::ReleaseBatch pages;
+        Leftovers left(*old);
+        {
+            ShortLock lock(*this);
+            releaseInSteps(*old, lock, left);
+        }
+        releaseAside(left);
+    }
 }
 
 Zelvic::Leftovers::Leftovers(const Bank& from) {

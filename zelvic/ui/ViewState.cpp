@@ -178,6 +178,7 @@ void PluginUi::opened() {
 
 void PluginUi::closing() {
     saveEditorState();
+    letGoOfReplacedSet();
     enableMidiSelect(false);
 }
 

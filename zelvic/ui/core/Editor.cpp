@@ -168,6 +168,13 @@ Editor::~Editor() {
 void Editor::soundSetReplacing(Zelvic&) {
     // The engine may hold its mutex here: no waiting for a release.
     stopAudition();
+    // An editor drawing on another thread lets go of the old set there, at
+    // its idle after the swap; the engine keeps the set until then.
+    if (readsOnAnotherThread()) return;
+    letGoOfSoundSet();
+}
+
+void Editor::letGoOfSoundSet() {
     // Actions hold plain pointers into the sound set that goes.
     clearActions(pending);
     pendingKinds.reset();

@@ -379,6 +379,8 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
 
   protected:
     void soundSetReplacing(Zelvic& plugin) override;
+    // Drops every pointer into the sound set: selections, actions, undo steps.
+    void letGoOfSoundSet();
 
   private:
     void trimTo(std::size_t size);

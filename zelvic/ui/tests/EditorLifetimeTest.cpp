@@ -242,4 +242,65 @@ TEST(EditorWindow, ABlockWhileTheEditorFollowsARestoreHearsItsNote) {
     MvUi::setFramePlatformFactory(nullptr);
 }
 
+// A host restores on its own thread while the editor idles and draws on
+// another: the editor may pick up the old set's items after it was told of
+// the replacement (its idle follows the engine, which still plays the old
+// set while the state is read). Those items stay alive until the editor's
+// next idle has let go of them on its own thread; then the old set goes.
+TEST(EditorWindow, TheOldSetOutlivesTheEditorsItemsUntilItsIdle) {
+    Sys::Win::ScopedHeadless h;
+    MvUi::WindowFrame::install();
+    madeWithEditor(true);
+    EngineTest::Plugin plugin;
+    madeWithEditor(false);
+    ZV::Zelvic& z = *plugin;
+    auto* ui = dynamic_cast<ZV::Ui::PluginUi*>(z.editor());
+    ASSERT_NE(ui, nullptr);
+    auto wave = EngineTest::sineWave(300, 400000);
+    EngineTest::install(z, *wave);
+    ui->open(reinterpret_cast<void*>(uintptr_t(77)));
+    h.platform.advance(50);
+    MvTest::TempDir dir;
+    const auto f = dir / "state";
+    {
+        MvLib::IO::FileWriter w(MvLib::FS::FileInfo(MvLib::fromUtf8(f.string()), 0, 0));
+        ASSERT_TRUE(z.saveChunk(w, u"", false));
+        w.flush();
+    }
+    const std::vector<unsigned char> state = MvTest::readFile(f);
+
+    // Holds the host's thread once the replacement is told, until the editor idled.
+    struct Pause : ZV::SoundSetListener {
+        std::atomic<int> step{0};
+        void soundSetReplacing(ZV::Zelvic&) override {
+            step = 1;
+            while (step.load() != 2) std::this_thread::yield();
+        }
+    } pause;
+    z.addSoundSetListener(&pause);
+    std::thread host([&] {
+        MvLib::IO::ByteReader in(state.data(), state.size());
+        EXPECT_TRUE(z.loadChunk(in, u"", false));
+    });
+    while (pause.step.load() != 1) std::this_thread::yield();
+    // A program change meanwhile (as the audio thread tells it): the idle
+    // selects what the engine plays, the old set's.
+    z.touchEditor();
+    h.platform.advance(50);
+    const MvLib::SharedRef<ZV::Program> shown(ui->currentProgram);
+    ASSERT_NE(shown.get(), &ZV::Program::none());
+    pause.step = 2;
+    host.join();
+    z.removeSoundSetListener(&pause);
+    ASSERT_NE(z.programs().front().get(), shown.get()) << "the restore made a new set";
+    EXPECT_GT(shown->refCount(), 1) << "the old set was let go of before the editor's idle";
+    h.platform.advance(50);
+    EXPECT_EQ(shown->refCount(), 1) << "the old set is let go of at the editor's idle";
+    // What it shows now is the new set's.
+    EXPECT_TRUE(std::any_of(z.programs().begin(), z.programs().end(),
+                            [&](const auto& p) { return p.get() == ui->currentProgram; }));
+    ui->close();
+    MvUi::setFramePlatformFactory(nullptr);
+}
+
 }  // namespace
