@@ -180,8 +180,8 @@ void Editor::letGoOfSoundSet() {
     pendingKinds.reset();
     clearUndoQueue();
     // The current-item pointers point into the old set: nothing stays
-    // selected. The engine is not told: the old set keeps playing, and
-    // hearing notes, until the swap puts the new one's performance in.
+    // selected. The engine is not told: it plays the old set's performance,
+    // and hears notes, until the swap puts the new one's in (or already has).
     ApplyingGuard guard(*this);
     const bool was = std::exchange(replacingSet_, true);
     performances.clear();
