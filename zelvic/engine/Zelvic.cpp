@@ -902,7 +902,10 @@ void Zelvic::preparePerformances() {
             ParameterLock parameterLock(*this);
             table = buildParameterTable(*p);
         }
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        // Both mutexes, the engine's never kept while the parameter mutex is
+        // waited for: another thread's table build holds that one, and a
+        // bank of many performances builds one after another.
+        const CountingLock lock(*this);
         // Another thread may have placed one meanwhile: the first stays.
         if (!tableOf(p.get()))
             placeTable(std::move(table));
@@ -921,9 +924,8 @@ void Zelvic::preparePerformances() {
     // The tables of performances no program change reaches any more go.
     std::vector<std::unique_ptr<ParameterTable>> gone;
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         std::vector<Performance*> reach = reachedPerformances();
-        ParameterLock parameterLock(*this);
         std::sort(reach.begin(), reach.end());
         auto keep = std::stable_partition(tables_.begin(), tables_.end(), [&](const auto& t) {
             return std::binary_search(reach.begin(), reach.end(), t->performance.get());
@@ -1050,11 +1052,10 @@ void Zelvic::rebuildAssignableParameters(const Performance& performance) {
         ParameterLock parameterLock(*this);
         table = buildParameterTable(p);
     }
-    ShortLock lock(*this, ShortLock::AtOnce{});
-    std::unique_ptr<ParameterTable> old = placeTable(std::move(table));
-    // The table replaced, if any: host calls read tables only under the parameter mutex.
-    ParameterLock parameterLock(*this);
-    old.reset();
+    const CountingLock lock(*this);
+    // The table replaced, if any, goes here: host calls read tables only
+    // under the parameter mutex.
+    placeTable(std::move(table));
 }
 
 std::unique_ptr<Zelvic::ParameterTable> Zelvic::placeTable(std::unique_ptr<ParameterTable> table) {
