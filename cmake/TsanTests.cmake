@@ -48,7 +48,7 @@ mv_tsan_tests(zelvic_ui_tests
               "^InEditor\\.RecorderThreads"
               "^Setup\\.OutputSwitches"
               "^Controllers\\.SixteenRows"
-              "^EditorWindow\\.ARestoreWithTheEditorOpenSilencesOneBlockAtMost$"
+              "^EditorWindow\\.(ARestoreWithTheEditorOpenSilencesOneBlockAtMost|ABlockWhileTheEditorFollowsARestoreHearsItsNote|TheOldSetOutlivesTheEditorsItemsUntilItsIdle)$"
               "^EditorThreads\\.")
 # The plug-in layer's marked holds, names built in steps and sample pages let
 # go on two threads; its editor idle pumping the window layer.

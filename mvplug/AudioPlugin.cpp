@@ -570,15 +570,18 @@ void AudioPlugin::waitForBlockGap() {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
-AudioPlugin::ShortLock::ShortLock(AudioPlugin& p) : p_(p) {
+AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, const char* file, unsigned line)
+    : p_(p), file_(file), line_(line) {
     take(true);
 }
 
-AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, AtOnce) : p_(p) {
+AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, AtOnce, const char* file, unsigned line)
+    : p_(p), file_(file), line_(line) {
     take(false);
 }
 
-AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, std::try_to_lock_t) : p_(p) {
+AudioPlugin::ShortLock::ShortLock(AudioPlugin& p, std::try_to_lock_t, const char* file, unsigned line)
+    : p_(p), file_(file), line_(line) {
     p_.waitForBlockGap();
     if (p_.lockWaiters_.load(std::memory_order_acquire) != 0 || !p_.mainMutex_.try_lock()) return;
     marked_ = !Lock::heldByThisThread() && !AudioThreadScope::active();
@@ -606,7 +609,7 @@ void AudioPlugin::ShortLock::take(bool inNextGap) {
         if (!lateInGap()) break;
     }
     marked_ = !Lock::heldByThisThread() && !AudioThreadScope::active();
-    if (marked_) LockTrace::waiting(&p_.mainMutex_, __FILE__, __LINE__);
+    if (marked_) LockTrace::waiting(&p_.mainMutex_, file_, line_);
     {
         const Lock::Waiting waiting(p_.lockWaiters_);
         p_.mainMutex_.lock();
@@ -616,7 +619,7 @@ void AudioPlugin::ShortLock::take(bool inNextGap) {
 
 void AudioPlugin::ShortLock::taken() {
     held_ = true;
-    if (Lock::heldHere_++ == 0) LockTrace::taken(&p_.mainMutex_, __FILE__, __LINE__);
+    if (Lock::heldHere_++ == 0) LockTrace::taken(&p_.mainMutex_, file_, line_);
     if (marked_) p_.shortHolds_.fetch_add(1, std::memory_order_release);
     takenNs_ = steadyNs();
 }

@@ -203,13 +203,16 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // it again: at once early in a gap, else in the next one.
     class ShortLock {
       public:
-        explicit ShortLock(AudioPlugin& p);
+        explicit ShortLock(AudioPlugin& p, const char* file = __builtin_FILE(),
+                           unsigned line = __builtin_LINE());
         // The first step only if the mutex is free in the next gap: owns() says.
-        ShortLock(AudioPlugin& p, std::try_to_lock_t);
+        ShortLock(AudioPlugin& p, std::try_to_lock_t, const char* file = __builtin_FILE(),
+                  unsigned line = __builtin_LINE());
         // A single hold of microseconds, taken without waiting for a gap:
         // the audio thread finding it waits rather than giving up the block.
         struct AtOnce {};
-        ShortLock(AudioPlugin& p, AtOnce);
+        ShortLock(AudioPlugin& p, AtOnce, const char* file = __builtin_FILE(),
+                  unsigned line = __builtin_LINE());
         ~ShortLock();
         bool owns() const { return held_; }
         ShortLock(const ShortLock&) = delete;
@@ -226,6 +229,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
         void release();
         bool lateInGap() const;
         AudioPlugin& p_;
+        // The caller's place, for the lock trace.
+        const char* file_;
+        unsigned line_;
         int64_t takenNs_ = 0;
         bool held_ = false;
         bool marked_ = false;

@@ -7,21 +7,28 @@
 //
 //   state-soak PLUGIN.so [--state FILE] [--seconds S] [--block N]
 //              [--save-every S] [--poll-hz H] [--restore-every S] [--restores N]
-//              [--program P] [--each] [--edit-hz H] [--editor] [--trace-allocs]
+//              [--program P] [--change-every B] [--each] [--edit-hz H]
+//              [--editor] [--idle-hz H] [--restore-saves] [--show-restores]
+//              [--trace-allocs]
 //
-// --restores N with --restore-every 0 runs N restores back to back. Without
-// --state, restores take the state the plug-in gave at start. --each prints
-// the resident memory and the heap's figures after every restore: what the
+// --change-every B sends a program change on channel 1 every B blocks, to
+// the next program each time. --restores N with --restore-every 0 runs N
+// restores back to back. Without --state, restores take the state the
+// plug-in gave at start; with --restore-saves, each restore takes the
+// latest save, as a host's undo or project reload does. --each prints the
+// resident memory and the heap's figures after every restore: what the
 // allocator has handed out against what it holds free.
 //
 // Every host call of the other threads is timed; a silent block is shown
 // with the calls in flight while it ran, so that the holder of the engine
-// mutex is named. The plug-in's allocations and frees inside the audio
-// thread's calls are counted (the soak's malloc comes first), and so is the
-// longest of those calls. --edit-hz edits as a host's generic editor does
+// mutex is named (with --show-restores, those of restores too). The
+// plug-in's allocations and frees inside the audio thread's calls are
+// counted (the soak's malloc comes first), and so is the longest of those
+// calls. --edit-hz edits as a host's generic editor does
 // (parameter writes, a program renamed, every tenth time another program
 // chosen); --editor opens the plug-in's editor in a window of the soak's own
-// (an X display is needed: xvfb-run) and idles it at 30 Hz.
+// (an X display is needed: xvfb-run) and idles it at --idle-hz (50 unless
+// told).
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -124,9 +131,9 @@ double rssMiB() {
 struct Options {
     std::string plugin, state;
     double seconds = 60, saveEvery = 0.5, pollHz = 50, restoreEvery = 30;
-    int restores = -1, program = 19;
-    double editHz = 0;
-    bool each = false, editor = false;
+    int restores = -1, program = 19, changeEvery = 0;
+    double editHz = 0, idleHz = 50;
+    bool each = false, editor = false, showRestores = false, restoreSaves = false;
 };
 
 int64_t nowNs() {
@@ -210,12 +217,20 @@ int main(int argc, char** argv) {
             o.restores = std::atoi(next());
         else if (a == "--program")
             o.program = std::atoi(next());
+        else if (a == "--change-every")
+            o.changeEvery = std::atoi(next());
         else if (a == "--each")
             o.each = true;
         else if (a == "--edit-hz")
             o.editHz = std::atof(next());
         else if (a == "--editor")
             o.editor = true;
+        else if (a == "--idle-hz")
+            o.idleHz = std::atof(next());
+        else if (a == "--restore-saves")
+            o.restoreSaves = true;
+        else if (a == "--show-restores")
+            o.showRestores = true;
         else if (a == "--trace-allocs")
             g_traceAllocs = true;
         else if (o.plugin.empty())
@@ -281,6 +296,7 @@ int main(int argc, char** argv) {
     std::atomic<long> blocks{0}, silent{0}, late{0}, saves{0}, polls{0};
     std::atomic<int> restoring{0};
     std::mutex stateCalls;
+    std::vector<uint8_t> lastSave;  // under stateCalls
     std::atomic<long> silentInRestore{0}, silentThisRestore{0}, edits{0};
     std::atomic<int64_t> longestProcessNs{0};
     long longestSilentRun = 0;
@@ -290,7 +306,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Silent> silentBlocks;
     silentBlocks.reserve(1 << 16);
-    CallLog saveLog("saver"), pollLog("poller"), restoreLog("restorer");
+    CallLog saveLog("saver"), pollLog("poller"), restoreLog("restorer"), idleLog("ui");
     const int64_t soakStartNs = nowNs();
 
     std::thread audio([&] {
@@ -315,13 +331,22 @@ int main(int argc, char** argv) {
         on.list();
         const auto period = std::chrono::duration<double>(g_block / kRate);
         auto next = Clock::now();
-        long phase = 0, count = 0, silentRun = 0;
+        Events change;
+        change.add(0xC0, 0, 0);
+        vst2::VstEvents* changeList = change.list();
+        long phase = 0, count = 0, silentRun = 0, changes = 0;
         const long warmup = long(0.5 * kRate / g_block);
         while (!stop.load(std::memory_order_relaxed)) {
             if (retrigger.exchange(false)) {
                 vst2::VstEvents* list = on.list();
                 t_counting = true;
                 call(vst2::effProcessEvents, 0, 0, list);
+                t_counting = false;
+            } else if (o.changeEvery > 0 && count % o.changeEvery == 0) {
+                // A song's program changes: the next program each time.
+                change.midi[0].midiData[1] = char(++changes % 128);
+                t_counting = true;
+                call(vst2::effProcessEvents, 0, 0, changeList);
                 t_counting = false;
             }
             for (int c = 0; c < ins; ++c)
@@ -373,6 +398,7 @@ int main(int argc, char** argv) {
                     saveLog.timed("effGetChunk", [&] { return call(vst2::effGetChunk, 0, 0, &data); });
                 if (n > 0 && data) {
                     std::vector<uint8_t> copy(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+                    if (o.restoreSaves) lastSave.swap(copy);
                     saves.fetch_add(1);
                 }
             }
@@ -425,8 +451,9 @@ int main(int argc, char** argv) {
                 XEvent ev;
                 XNextEvent(d, &ev);
             }
-            call(vst2::effEditIdle);
-            next += std::chrono::milliseconds(33);
+            idleLog.timed("effEditIdle", [&] { return call(vst2::effEditIdle); });
+            next +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / o.idleHz));
             std::this_thread::sleep_until(next);
         }
         call(vst2::effEditClose);
@@ -489,13 +516,14 @@ int main(int argc, char** argv) {
         double resident;
         {
             std::lock_guard<std::mutex> lock(stateCalls);
+            if (o.restoreSaves && !lastSave.empty()) state = lastSave;
             ok = restoreLog.timed("effSetChunk", [&] {
                 return call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
             });
             // Taken before the next save: a save holds its chunk until the
             // next state call, and the host its copy while it makes it. The
             // soak's own logs grow with the calls and are left out.
-            resident = rssMiB() - (saveLog.mib() + pollLog.mib() + restoreLog.mib());
+            resident = rssMiB() - (saveLog.mib() + pollLog.mib() + restoreLog.mib() + idleLog.mib());
         }
         const double took = std::chrono::duration<double>(Clock::now() - t0).count();
         // Blocks the swap and the new notes' start still reach.
@@ -540,6 +568,12 @@ int main(int argc, char** argv) {
         for (long n : silentPerRestore) most = std::max(most, n), over1 += n > 1;
         std::printf("silent blocks per restore: most %ld, restores with more than one %ld of %zu\n", most,
                     over1, silentPerRestore.size());
+        // How many restores silenced 0, 1, 2 ... blocks.
+        std::vector<long> counts(std::size_t(most) + 1, 0);
+        for (long n : silentPerRestore) ++counts[std::size_t(n)];
+        std::printf("restores by silent blocks:");
+        for (std::size_t n = 0; n < counts.size(); ++n) std::printf(" %zu:%ld", n, counts[n]);
+        std::printf("\n");
     }
     std::printf("longest run of silent blocks %ld; longest process call %.3f ms (a block is %.3f ms)\n",
                 longestSilentRun, double(longestProcessNs.load()) / 1e6, 1e3 * g_block / kRate);
@@ -562,7 +596,7 @@ int main(int argc, char** argv) {
     }
     // The calls that were in flight during each silent block outside restores,
     // and the longest of each kind.
-    const CallLog* logs[] = {&saveLog, &pollLog, &restoreLog, &editLog};
+    const CallLog* logs[] = {&saveLog, &pollLog, &restoreLog, &editLog, &idleLog};
     const int64_t periodNs = int64_t(1e9 * g_block / kRate);
     for (const CallLog* log : logs) {
         struct Longest {
@@ -584,7 +618,7 @@ int main(int argc, char** argv) {
                         l.count, double(l.ns) / 1e6, l.overPeriod);
     }
     for (const Silent& b : silentBlocks) {
-        if (b.restoring) continue;
+        if (b.restoring && !o.showRestores) continue;
         std::printf("silent block at %.3f s:", double(b.start - soakStartNs) / 1e9);
         bool any = false;
         for (const CallLog* log : logs)

@@ -144,6 +144,7 @@ Zelvic::~Zelvic() {
     preparer_.reset();
     // The editor's undo steps may hold the last references to items.
     editorObject_.reset();
+    releaseReplacedSets();
     finishReleases();
     // Voices point into the bank; nothing may play while it goes.
     stopAllVoices();
@@ -552,17 +553,49 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
         if (takeOutputs && differ) publishOutputBuses();
         prepareInsertProcessors();
     }
-    Leftovers left(old);
-    {
-        ShortLock lock(*this);
-        releaseInSteps(old, lock, left);
+    if (editorObject_ && editorObject_->readsOnAnotherThread()) {
+        // The editor may be drawing the old set's items on its own thread
+        // now: they go once it has let go of them there.
+        auto kept = std::make_unique<Bank>();
+        kept->waves().swap(old.waves());
+        kept->waveMatrices().swap(old.waveMatrices());
+        kept->programs().swap(old.programs());
+        kept->performances().swap(old.performances());
+        {
+            const std::lock_guard g(replacedMutex_);
+            replaced_.push_back(std::move(kept));
+        }
+        editorObject_->replacedSetKept();
+    } else {
+        Leftovers left(old);
+        {
+            ShortLock lock(*this);
+            releaseInSteps(old, lock, left);
+        }
+        // Handing a whole set's pages back took a millisecond or more of the
+        // caller's time, a host's setChunk among them.
+        releaseAside(left);
     }
-    // Handing a whole set's pages back took a millisecond or more of the
-    // caller's time, a host's setChunk among them.
-    releaseAside(left);
     // The other performances' units with the mutex free: a program change
     // to one not ready yet plays its sends dry.
     preparePerformances();
+}
+
+void Zelvic::releaseReplacedSets() {
+    std::vector<std::unique_ptr<Bank>> sets;
+    {
+        const std::lock_guard g(replacedMutex_);
+        sets.swap(replaced_);
+    }
+    for (auto& old : sets) {
+        const MvPlug::SampleBuffer::ReleaseBatch pages;
+        Leftovers left(*old);
+        {
+            ShortLock lock(*this);
+            releaseInSteps(*old, lock, left);
+        }
+        releaseAside(left);
+    }
 }
 
 Zelvic::Leftovers::Leftovers(const Bank& from) {
@@ -869,7 +902,10 @@ void Zelvic::preparePerformances() {
             ParameterLock parameterLock(*this);
             table = buildParameterTable(*p);
         }
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        // Both mutexes, the engine's never kept while the parameter mutex is
+        // waited for: another thread's table build holds that one, and a
+        // bank of many performances builds one after another.
+        const CountingLock lock(*this);
         // Another thread may have placed one meanwhile: the first stays.
         if (!tableOf(p.get()))
             placeTable(std::move(table));
@@ -888,9 +924,8 @@ void Zelvic::preparePerformances() {
     // The tables of performances no program change reaches any more go.
     std::vector<std::unique_ptr<ParameterTable>> gone;
     {
-        ShortLock lock(*this, ShortLock::AtOnce{});
+        const CountingLock lock(*this);
         std::vector<Performance*> reach = reachedPerformances();
-        ParameterLock parameterLock(*this);
         std::sort(reach.begin(), reach.end());
         auto keep = std::stable_partition(tables_.begin(), tables_.end(), [&](const auto& t) {
             return std::binary_search(reach.begin(), reach.end(), t->performance.get());
@@ -1017,11 +1052,10 @@ void Zelvic::rebuildAssignableParameters(const Performance& performance) {
         ParameterLock parameterLock(*this);
         table = buildParameterTable(p);
     }
-    ShortLock lock(*this, ShortLock::AtOnce{});
-    std::unique_ptr<ParameterTable> old = placeTable(std::move(table));
-    // The table replaced, if any: host calls read tables only under the parameter mutex.
-    ParameterLock parameterLock(*this);
-    old.reset();
+    const CountingLock lock(*this);
+    // The table replaced, if any, goes here: host calls read tables only
+    // under the parameter mutex.
+    placeTable(std::move(table));
 }
 
 std::unique_ptr<Zelvic::ParameterTable> Zelvic::placeTable(std::unique_ptr<ParameterTable> table) {

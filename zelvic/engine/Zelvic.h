@@ -69,6 +69,12 @@ class EditorObject {
         (void)begin, (void)end;
         return {};
     }
+    // Whether the editor may be reading the sound set on a thread other than
+    // the caller's. A set replaced then is kept aside, and the editor is
+    // told (lock-free); it lets go of its items on its own thread and
+    // releases the set there (Zelvic::releaseReplacedSets).
+    virtual bool readsOnAnotherThread() const { return false; }
+    virtual void replacedSetKept() {}
 };
 using EditorFactory = std::function<std::unique_ptr<EditorObject>(Zelvic&)>;
 
@@ -140,6 +146,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     // Waits until the waves a replacement let go of are freed: a worker
     // frees them after setBank has returned.
     void finishReleases();
+    // The sets a replacement kept aside for the editor, let go of in steps.
+    void releaseReplacedSets();
     bool hasContent() const;
     bool isDefaultPerformanceList() const;
     bool isDefaultProgramList() const;
@@ -505,6 +513,8 @@ class Zelvic : public MvPlug::AudioPlugin, public Bank {
     std::shared_ptr<MvPlug::WaveFormatHandler> rexRegistration_;
     std::vector<SoundSetListener*> soundSetListeners_;
     std::unique_ptr<EditorObject> editorObject_;
+    std::mutex replacedMutex_;
+    std::vector<std::unique_ptr<Bank>> replaced_;  // under replacedMutex_
     std::mutex releaseMutex_;
     std::unique_ptr<Sys::Os::WorkerGroup> releasing_;  // under releaseMutex_
 };

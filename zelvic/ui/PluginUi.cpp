@@ -212,7 +212,19 @@ void PluginUi::resync() {
     broadcast(kEventSlotContents);
 }
 
+bool PluginUi::readsOnAnotherThread() const {
+    return frame() && uiThread.load() != std::this_thread::get_id();
+}
+
+void PluginUi::letGoOfReplacedSet() {
+    if (!replacedSetKept_.exchange(false, std::memory_order_acq_rel)) return;
+    letGoOfSoundSet();
+    sampler->releaseReplacedSets();
+}
+
 void PluginUi::onIdle() {
+    // Before anything reads the set: the editor's items may be the old one's.
+    letGoOfReplacedSet();
     if (modCount_.exchange(0, std::memory_order_relaxed) != 0) resync();
     if (takeHandedOverViewState()) applyViewState();
     usage.update();

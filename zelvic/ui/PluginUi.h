@@ -126,6 +126,8 @@ class PluginUi : public Editor,
 
     // Called by the plug-in on any thread: the idle tick resyncs.
     void programTouched() override { modCount_.fetch_add(1, std::memory_order_relaxed); }
+    bool readsOnAnotherThread() const override;
+    void replacedSetKept() override { replacedSetKept_.store(true, std::memory_order_release); }
 
     void valueChanged(MvUi::Control* control) override;
     void beginEdit(MvUi::Control* control) override;
@@ -389,6 +391,9 @@ class PluginUi : public Editor,
     void resync();
 
     std::atomic<int> modCount_{0};
+    // A set replaced on a host's thread waits for this thread to let go of it.
+    std::atomic<bool> replacedSetKept_{false};
+    void letGoOfReplacedSet();
     std::shared_ptr<EditorDrop> drop_;
     std::shared_ptr<DragTimer> dragTimer_;
     std::unique_ptr<MidiSelect> midiSelect_;

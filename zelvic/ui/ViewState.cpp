@@ -35,9 +35,13 @@ template <typename Sel>
 void restoreSelection(const MvUi::ViewState& state, int32_t tag, Sel& sel, bool single) {
     const int *first = nullptr, *end = nullptr;
     if (!state.find(tag, first, end)) return;
-    sel.clear();
+    // Told once, of the end state: the performances told of an empty step
+    // switched the engine to no performance between two blocks, and the
+    // notes of a block that ran then were lost.
+    sel.setIndex(-1, true);
     for (; first != end; ++first)
-        if (*first >= 0 && std::size_t(*first) < sel.size()) sel.select(*first, single);
+        if (*first >= 0 && std::size_t(*first) < sel.size()) sel.setIndex(*first, single);
+    sel.notify();
 }
 
 MvUi::Control* controlTagged(MvUi::View* root, int32_t tag) {
@@ -193,6 +197,7 @@ void PluginUi::opened() {
 
 void PluginUi::closing() {
     saveEditorState();
+    letGoOfReplacedSet();
     enableMidiSelect(false);
 }
 

@@ -1,6 +1,7 @@
 #include "zelvic/ui/core/Editor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mvplug/wave/Wave.h"
 
@@ -111,8 +112,8 @@ Editor::Editor(Zelvic& z)
     performanceSubscriptions_.push_back(performances.listen([this](PerformanceSelection& s) {
         Performance* p = s.currentElement();
         if (!p || s.empty()) p = &Performance::none();
-        if (!following_) sampler->setCurrentPerformance(p);
-        sampler->programsChanged();
+        if (!following_ && !replacingSet_) sampler->setCurrentPerformance(p);
+        if (!replacingSet_) sampler->programsChanged();
         slots.setContainer(p->slots());
         sendEffects.setContainer(p->effects);
     }));
@@ -178,13 +179,24 @@ Editor::~Editor() {
 void Editor::soundSetReplacing(Zelvic&) {
     // The engine may hold its mutex here: no waiting for a release.
     stopAudition();
+    // An editor drawing on another thread lets go of the old set there, at
+    // its idle after the swap; the engine keeps the set until then.
+    if (readsOnAnotherThread()) return;
+    letGoOfSoundSet();
+}
+
+void Editor::letGoOfSoundSet() {
     // Actions hold plain pointers into the sound set that goes.
     clearActions(pending);
     pendingKinds.reset();
     clearUndoQueue();
-    // The current-item pointers point into the old set: nothing stays selected.
+    // The current-item pointers point into the old set: nothing stays
+    // selected. The engine is not told: it plays the old set's performance,
+    // and hears notes, until the swap puts the new one's in (or already has).
     ApplyingGuard guard(*this);
+    const bool was = std::exchange(replacingSet_, true);
     performances.clear();
+    replacingSet_ = was;
     programs.clear();
     waves.clear();
     matrices.clear();

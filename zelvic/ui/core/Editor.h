@@ -390,6 +390,8 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
 
   protected:
     void soundSetReplacing(Zelvic& plugin) override;
+    // Drops every pointer into the sound set: selections, actions, undo steps.
+    void letGoOfSoundSet();
 
   private:
     void trimTo(std::size_t size);
@@ -400,6 +402,8 @@ class Editor : public Notifier<const Event>, public Selection, public EditorObje
     std::size_t undoCursor = 0;
     bool applying = false;
     bool following_ = false;
+    // The performances' selection follows a replaced set, the engine not it.
+    bool replacingSet_ = false;
 
   public:
     Channel previewChannel;
