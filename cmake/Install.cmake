@@ -37,3 +37,11 @@ install(TARGETS vsthost zvtool RUNTIME DESTINATION bin COMPONENT tools EXCLUDE_F
 foreach(installed sys_xml_module sys_gui_module)
   mv_install(${installed} lib/mvsuite COMPONENT tools EXCLUDE_FROM_ALL)
 endforeach()
+
+# The install as a user and a packager run it. A sanitized build's files are
+# not for installing: their instrumentation names the files they came from.
+if(MV_BUILD_TESTS AND NOT MV_SANITIZE AND NOT MV_TSAN)
+  add_test(NAME install.layout
+           COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/install/install_test.py ${CMAKE_BINARY_DIR}
+                   ${CMAKE_SOURCE_DIR})
+endif()

@@ -53,7 +53,7 @@ def skipped_tests(ctest_output):
 def reasons(log):
     """The skip message of each test in LastTest.log, by test name."""
     out = {}
-    for section in re.split(r"\n-{58}\n(?=\d+/\d+ Testing: )", log):
+    for section in re.split(r"\n(?=\d+/\d+ Testing: )", log):
         m = re.match(r"\d+/\d+ Testing: (.+)\n", section)
         if not m:
             continue
