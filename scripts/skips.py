@@ -5,7 +5,7 @@ CTEST_OUTPUT is what ctest printed (its "The following tests did not run"
 list names the skipped tests), LASTTEST_LOG its Testing/Temporary/LastTest.log
 (which holds each test's output, where GTEST_SKIP writes the reason).
 
-Prints one line: how many skipped and why, by reason. A skip is allowed only
+Prints one line: how many skipped, then why in brackets, by reason. A skip is allowed only
 when the test depends on something no setup provides (a processor or kernel
 feature, the number of cores, the kind of build it runs in, a case that does
 not apply); a skip for anything else (a package scripts/setup installs, an
@@ -82,9 +82,9 @@ def main():
     total = sum(counts.values())
     if total:
         parts = ["%d %s" % (n, r) for r, n in sorted(counts.items(), key=lambda kv: (-kv[1], kv[0]))]
-        print("%d skipped (%s)" % (total, "; ".join(parts)))
+        print("%d (%s)" % (total, "; ".join(parts)))
     else:
-        print("0 skipped")
+        print("0")
     for name, reason in refused:
         print("did not run: %s: %s" % (name, reason), file=sys.stderr)
     return 1 if refused else 0
