@@ -49,8 +49,16 @@ function(mv_module target)
   endif()
 endfunction()
 
+# Our own checks (scripts/test, CI) build with MV_WERROR=ON; a build
+# elsewhere, with another compiler or a distribution's flags, keeps the
+# warnings as warnings.
+option(MV_WERROR "Treat warnings in our code as errors" OFF)
+
 function(mv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(MV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12 at -O3 reports out-of-bounds and overlapping copies inside
   # libstdc++'s inlined string and vector code that cannot happen; they stay
   # warnings in the optimised build only.

@@ -2,7 +2,6 @@
 // table (made at build time from the module's symbols, see trampolines.py)
 // is filled from the module at the first call, and stays filled.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "sys/gui/Gui.h"
+#include "sys/os/ModuleFile.h"
 
 extern "C" {
 extern void* mv_gui_table[];
@@ -25,18 +25,11 @@ void* mv_gui_resolve(std::size_t index) noexcept;
 
 namespace {
 
-// The module beside the library this code is in, else the build tree's.
+// The module's file for the library or program this code is in
+// (sys/os/ModuleFile.h says where it looks).
 std::string modulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&modulePath), &info) && info.dli_fname) {
-        const std::string own = info.dli_fname;
-        const std::size_t slash = own.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string beside = own.substr(0, slash + 1) + MV_GUI_MODULE_NAME;
-            if (::access(beside.c_str(), R_OK) == 0) return beside;
-        }
-    }
-    return MV_GUI_MODULE_BUILT;
+    return Sys::Os::moduleFile(reinterpret_cast<const void*>(&modulePath), MV_GUI_MODULE_NAME,
+                               MV_GUI_MODULE_BUILT);
 }
 
 std::vector<void (*)()>& waiting() {

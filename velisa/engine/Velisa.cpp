@@ -165,7 +165,7 @@ Velisa::Velisa(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, k
 
     readInstallPath();
     if (count == 1) {
-        logMessage(3, "Version %s (%s)", "1.0.3", __DATE__);
+        logMessage(3, "Version %s (%s)", "1.0.3", VELISA_SOURCE_DATE);
         logMessage(3, "App.Path: %s", appPath_);
         logMessage(3, "Usr.Path: %s", userPath_);
         char vendor[65] = {}, product[65] = {};

@@ -2,13 +2,13 @@
 // HTTP module, loaded by absolute path at the first request or cookie jar
 // and kept loaded.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <string>
 
 #include "sys/http/Http.h"
 #include "sys/http/module/Api.h"
+#include "sys/os/ModuleFile.h"
 
 #ifdef MV_HTTP_DIRECT
 // Fuzz builds link the module's body into the program.
@@ -20,19 +20,11 @@ namespace Sys::Http {
 namespace {
 
 #ifndef MV_HTTP_DIRECT
-// The module's file beside the library or program this code is in, else the
-// one of the build tree.
+// The module's file for the library or program this code is in
+// (sys/os/ModuleFile.h says where it looks).
 std::string modulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&modulePath), &info) && info.dli_fname) {
-        const std::string own = info.dli_fname;
-        const std::size_t slash = own.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string beside = own.substr(0, slash + 1) + MV_HTTP_MODULE_NAME;
-            if (::access(beside.c_str(), R_OK) == 0) return beside;
-        }
-    }
-    return MV_HTTP_MODULE_BUILT;
+    return Sys::Os::moduleFile(reinterpret_cast<const void*>(&modulePath), MV_HTTP_MODULE_NAME,
+                               MV_HTTP_MODULE_BUILT);
 }
 
 #endif

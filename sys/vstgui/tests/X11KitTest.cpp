@@ -75,7 +75,8 @@ std::string script(bool drag, const std::string& ready) {
 // Pixels of the picture that differ from the reviewed one, as a shell
 // command's output.
 std::string differing(const std::string& shot) {
-    return "compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) + "/editor.png " + shot + " null: 2>&1";
+    return "compare -metric AE -fuzz 10% " + std::string(MV_TEST_DATA) + "/editor.png " + shot +
+           " null: 2>&1";
 }
 
 TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
@@ -85,9 +86,9 @@ TEST(KitOnX11, KnobTurnedThroughTheServerAndThePictureMatches) {
         fs::create_directory(dir);
         // Turned, the reviewed picture; still, the panel drawn with the
         // knob's other frame.
-        std::ofstream(dir / "run.sh") << script(
-            drag, "ae=$(" + differing("shot.png") + " | cut -d' ' -f1); [ \"$ae\" " +
-                      (drag ? "-le 20" : "-lt 1000 ] && [ \"$ae\" -gt 100") + " ]");
+        std::ofstream(dir / "run.sh")
+            << script(drag, "ae=$(" + differing("shot.png") + " | cut -d' ' -f1); [ \"$ae\" " +
+                                (drag ? "-le 20" : "-lt 1000 ] && [ \"$ae\" -gt 100") + " ]");
         int code = -1;
         const std::string out =
             run("cd " + dir.string() + " && xvfb-run -a -n " + std::to_string(4400 + getpid() % 300) +
@@ -131,21 +132,26 @@ TEST(KitOnX11, ScanLoadsNoWindowModuleAndABrokenModuleIsReported) {
     ASSERT_EQ(code, 0) << scan;
     EXPECT_EQ(scan.find("mvgui"), std::string::npos) << scan;
 
-    TempDir tmp;
-    fs::copy_file(KIT_TEST_PLUGIN, tmp.path / "kit.so");
-    std::ofstream(tmp.path / "mvgui.mod") << "not a module";
-    std::ofstream(tmp.path / "run.sh") << "\"$1\" edit kit.so --script /dev/null > out.txt 2> log.txt\n";
-    const std::string out =
-        run("cd " + tmp.path.string() + " && xvfb-run -a -n " + std::to_string(4700 + getpid() % 300) +
-                " sh run.sh " + VSTHOST_EXE + " 2>&1",
-            &code);
-    const std::string log = slurp(tmp.path / "log.txt");
-    // The editor stays closed and the host is told so; nothing aborts.
-    EXPECT_EQ(code, 1) << out << log;
-    EXPECT_NE(log.find("did not open its editor"), std::string::npos) << log;
-    EXPECT_NE(log.find("Could not load the window module " + (tmp.path / "mvgui.mod").string() + ": "),
-              std::string::npos)
-        << log;
+    // A broken module beside the plug-in, and none: a copy outside the build
+    // tree never falls back on the module the build made.
+    for (const bool broken : {true, false}) {
+        SCOPED_TRACE(broken ? "a broken module beside" : "no module beside");
+        TempDir tmp;
+        fs::copy_file(KIT_TEST_PLUGIN, tmp.path / "kit.so");
+        if (broken) std::ofstream(tmp.path / "mvgui.mod") << "not a module";
+        std::ofstream(tmp.path / "run.sh") << "\"$1\" edit kit.so --script /dev/null > out.txt 2> log.txt\n";
+        const std::string out =
+            run("cd " + tmp.path.string() + " && xvfb-run -a -n " + std::to_string(4700 + getpid() % 300) +
+                    " sh run.sh " + VSTHOST_EXE + " 2>&1",
+                &code);
+        const std::string log = slurp(tmp.path / "log.txt");
+        // The editor stays closed and the host is told so; nothing aborts.
+        EXPECT_EQ(code, 1) << out << log;
+        EXPECT_NE(log.find("did not open its editor"), std::string::npos) << log;
+        EXPECT_NE(log.find("Could not load the window module " + (tmp.path / "mvgui.mod").string() + ": "),
+                  std::string::npos)
+            << log;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // cache made ahead and its readers call nothing there until a document
 // needs the library: the quick scanner reads the others on this side.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "sys/os/ModuleFile.h"
 #include "sys/xml/Quick.h"
 #include "sys/xml/Xml.h"
 #include "sys/xml/module/Api.h"
@@ -19,19 +19,11 @@ namespace sysxml {
 
 namespace {
 
-// The module's file beside the library or program this code is in, else the
-// one of the build tree.
+// The module's file for the library or program this code is in
+// (sys/os/ModuleFile.h says where it looks).
 std::string modulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&modulePath), &info) && info.dli_fname) {
-        std::string own = info.dli_fname;
-        const std::size_t slash = own.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string beside = own.substr(0, slash + 1) + MV_XML_MODULE_NAME;
-            if (::access(beside.c_str(), R_OK) == 0) return beside;
-        }
-    }
-    return MV_XML_MODULE_BUILT;
+    return Sys::Os::moduleFile(reinterpret_cast<const void*>(&modulePath), MV_XML_MODULE_NAME,
+                               MV_XML_MODULE_BUILT);
 }
 
 std::once_flag loadOnce;
@@ -174,9 +166,7 @@ struct Reader::Impl {
     bool quickRunning = false;
     quick::ScratchPtr quickRoom;
 
-    const quick::Grammar* prepared() const {
-        return schemas ? schemas->impl_->prepared.get() : nullptr;
-    }
+    const quick::Grammar* prepared() const { return schemas ? schemas->impl_->prepared.get() : nullptr; }
 
     void* module() {
         if (reader) return reader;
