@@ -227,6 +227,12 @@ void PluginUi::onIdle() {
     letGoOfReplacedSet();
     if (modCount_.exchange(0, std::memory_order_relaxed) != 0) resync();
     if (takeHandedOverViewState()) applyViewState();
+    // A few times a second: what a host's save on its own thread writes.
+    if (++idlesSincePublished_ >= 8) {
+        idlesSincePublished_ = 0;
+        collectViewState();
+        publishViewState(viewState);
+    }
     usage.update();
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mvplug/AudioPlugin.h"
@@ -401,6 +401,12 @@ class PluginUi : public Editor,
     // A view state read on a host's thread, applied at the next idle tick.
     std::mutex viewHandOverMutex_;
     std::shared_ptr<MvUi::ViewState> viewHandOver_;
+    // What a save on a host's thread writes: the view as this thread last
+    // collected it or a restore gave it (the views are this thread's alone).
+    std::mutex publishedViewMutex_;
+    MvUi::ViewState publishedView_;
+    int idlesSincePublished_ = 0;
+    void publishViewState(const MvUi::ViewState& state);
     MvLib::SharedRef<MvUi::Skin> skin_;
     MvLib::SharedRef<MvUi::Tooltips> statusBubble_;
 };

@@ -133,12 +133,28 @@ void PluginUi::applyViewState() {
     viewState.restoreTo(frame());
 }
 
+void PluginUi::publishViewState(const MvUi::ViewState& state) {
+    const std::lock_guard<std::mutex> lock(publishedViewMutex_);
+    publishedView_ = state;
+}
+
 void PluginUi::writeViewState(MvLib::IO::FileWriter& w) {
-    collectViewState();
-    for (const auto& [tag, range] : viewState.records) {
+    const std::thread::id ui = uiThread.load();
+    MvUi::ViewState state;
+    if (ui == std::thread::id() || ui == std::this_thread::get_id()) {
+        collectViewState();
+        publishViewState(viewState);
+        state = viewState;
+    } else {
+        // A host saving on its own thread: the views may be changing on the
+        // editor's meanwhile, or going with a closing window.
+        const std::lock_guard<std::mutex> lock(publishedViewMutex_);
+        state = publishedView_;
+    }
+    for (const auto& [tag, range] : state.records) {
         MvLib::IO::ChunkWriter c(w, uint32_t(tag));
         for (int i = 0; i < range.second; ++i)
-            w.writeU32(uint32_t(viewState.values[std::size_t(range.first + i)]));
+            w.writeU32(uint32_t(state.values[std::size_t(range.first + i)]));
     }
 }
 
@@ -161,10 +177,15 @@ std::function<void()> PluginUi::readViewState(const std::uint8_t* begin, const s
     return [this, parsed] {
         // The views belong to the editor's thread; a host may restore on another.
         if (frame() && uiThread.load() != std::this_thread::get_id()) {
-            const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
-            viewHandOver_ = parsed;
+            {
+                const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
+                viewHandOver_ = parsed;
+            }
+            // Saved as restored until the editor has put it back and collects it again.
+            publishViewState(*parsed);
             return;
         }
+        publishViewState(*parsed);
         viewState = std::move(*parsed);
         applyViewState();
     };
@@ -183,6 +204,7 @@ bool PluginUi::takeHandedOverViewState() {
 
 void PluginUi::saveEditorState() {
     collectViewState();
+    publishViewState(viewState);
 }
 
 void PluginUi::restoreEditorState() {

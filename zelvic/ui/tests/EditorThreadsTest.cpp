@@ -119,9 +119,16 @@ std::vector<T*> viewsOf(Ui::PluginUi& ui) {
 // changes of midiOf(block) while the editor opens, idles (which pumps the
 // window layer and so draws), shows the slot rack or the send effects, and
 // closes, for a few seconds and at least six openings.
-void runBeside(Glued& g, const std::function<Midi(int)>& midiOf) {
+void runBeside(Glued& g, const std::function<Midi(int)>& midiOf, const std::function<void()>& hostStep = {}) {
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0};
+    // A host's own thread (saves, say), beside the audio and the editor's.
+    std::thread host([&] {
+        while (hostStep && !done.load()) {
+            hostStep();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
     std::thread audio([&] {
         for (int n = 0; !done.load(); ++n) {
             g.events(midiOf(n));
@@ -149,6 +156,7 @@ void runBeside(Glued& g, const std::function<Midi(int)>& midiOf) {
     }
     done = true;
     audio.join();
+    host.join();
     EXPECT_GT(blocks.load(), 100);
 }
 
@@ -287,6 +295,60 @@ TEST_F(EditorThreads, PerformanceSwitchesByProgramChangeBesideAnEditorThatOpensI
         const int at = z.getProgram();
         return Midi{{0xC0, std::uint8_t((at + 1 + step) % 4), 0}};
     });
+}
+
+// A host that saves on a thread of its own while the editor opens, idles,
+// draws and closes: the save writes the view the editor last collected on
+// its own thread, never walking views that thread is changing or closing;
+// and a save made there after the user changed the page restores that page.
+TEST_F(EditorThreads, SavesOnAHostThreadBesideAnEditorThatOpensIdlesDrawsAndCloses) {
+    Glued g;
+    auto wave = EngineTest::sineWave(300, 40000);
+    {
+        Bank loaded;
+        EngineTest::Bound s = EngineTest::install(*g.z, *wave);
+        loaded.addProgram(s.program.get());
+        auto p = MvLib::makeRef<Performance>(u"P");
+        p->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(0), s.program.get(), std::uint8_t(0)).get());
+        loaded.addPerformance(p.get());
+        loaded.currentPerformance = p.get();
+        g.z->setBank(loaded, false);
+    }
+    std::atomic<int> saves{0};
+    runBeside(
+        g,
+        [](int n) {
+            return Midi{{0x90, std::uint8_t(48 + n % 24), 90}, {0x80, std::uint8_t(48 + (n + 12) % 24), 0}};
+        },
+        [&] {
+            void* data = nullptr;
+            if (g.call(vst2::effGetChunk, 0, 0, &data) > 0 && data) saves.fetch_add(1);
+        });
+    EXPECT_GT(saves.load(), 20);
+
+    ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(79))), 1);
+    auto* tabs = dynamic_cast<MvUi::TabbedPane*>(g.ui().findView(Ui::kEditorTabsKey));
+    ASSERT_NE(tabs, nullptr);
+    tabs->selectTab(3);
+    for (int i = 0; i < 10; ++i) g.idle();
+    std::vector<std::uint8_t> saved;
+    std::thread([&] {
+        void* data = nullptr;
+        const intptr_t n = g.call(vst2::effGetChunk, 0, 0, &data);
+        if (n > 0 && data)
+            saved.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
+    }).join();
+    g.call(vst2::effEditClose);
+    ASSERT_FALSE(saved.empty());
+
+    Glued fresh;
+    ASSERT_EQ(fresh.call(vst2::effSetChunk, 0, intptr_t(saved.size()), saved.data()), 1);
+    ASSERT_EQ(fresh.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(80))), 1);
+    fresh.idle();
+    auto* shown = dynamic_cast<MvUi::TabbedPane*>(fresh.ui().findView(Ui::kEditorTabsKey));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->selected, 3);
+    fresh.call(vst2::effEditClose);
 }
 
 }  // namespace
