@@ -139,7 +139,8 @@ TEST(KitOnX11, ScanLoadsNoWindowModuleAndABrokenModuleIsReported) {
         TempDir tmp;
         fs::copy_file(KIT_TEST_PLUGIN, tmp.path / "kit.so");
         if (broken) std::ofstream(tmp.path / "mvgui.mod") << "not a module";
-        std::ofstream(tmp.path / "run.sh") << "\"$1\" edit kit.so --script /dev/null > out.txt 2> log.txt\n";
+        std::ofstream(tmp.path / "empty.txt").flush();
+        std::ofstream(tmp.path / "run.sh") << "\"$1\" edit kit.so --script empty.txt > out.txt 2> log.txt\n";
         const std::string out =
             run("cd " + tmp.path.string() + " && xvfb-run -a -n " + std::to_string(4700 + getpid() % 300) +
                     " sh run.sh " + VSTHOST_EXE + " 2>&1",
