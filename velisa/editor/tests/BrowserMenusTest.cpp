@@ -122,6 +122,7 @@ TEST_F(FreshBrowser, AfterTheSaveMenuTheBrowserListsThePatchesByName) {
         SCOPED_TRACE(saveFirst ? "SAVE first" : "Browser first");
         if (!saveFirst) {
             editor->close();
+            delete editor;  // a new editor replaces it in the synthesizer, which would not free it
             editor = new VelisaEditor(synth.get());
             ASSERT_TRUE(editor->open(kParent));
         }

@@ -533,26 +533,32 @@ TEST_F(InWindow, AWaveDroppedInsideASplitIsRemappedAloneAndTheGroupSoundsAsBefor
             }
             return out;
         };
+        // The editor is told of the new groups; the old ones live until its
+        // rows have let go of them.
+        auto old = current.program->groups();
         {
-            Zelvic::Lock lock(*plugin);
-            current.program->groups().clear();
-        }
-        for (const GroupSpec& gs : c.groups) {
-            auto g = MvLib::makeRef<Group>(u"G");
-            g->setHighKey(std::int8_t(gs.high));
-            g->setLowKey(std::int8_t(gs.low));
-            for (auto [key, hz] : gs.splits) {
-                const fs::path p = tmp / ("Keys_" + std::to_string(key) + "_soft_x.wav");
-                MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.5", "sine",
-                             std::to_string(hz)});
-                auto w = MvLib::makeRef<MvPlug::Wave>(u16(p));
-                w->rootKey = std::uint8_t(key + 2);
-                g->addWaveSplit(*w, std::int8_t(key));
+            Editor::ChangeScope groupList(*ui, Edit::GroupList);
+            {
                 Zelvic::Lock lock(*plugin);
-                plugin->addWave(w.get());
+                current.program->groups().clear();
             }
-            Zelvic::Lock lock(*plugin);
-            current.program->addGroup(g.get());
+            for (const GroupSpec& gs : c.groups) {
+                auto g = MvLib::makeRef<Group>(u"G");
+                g->setHighKey(std::int8_t(gs.high));
+                g->setLowKey(std::int8_t(gs.low));
+                for (auto [key, hz] : gs.splits) {
+                    const fs::path p = tmp / ("Keys_" + std::to_string(key) + "_soft_x.wav");
+                    MvTest::sox({"-n", "-r", "44100", "-b", "16", "-c", "1", p.string(), "synth", "0.5",
+                                 "sine", std::to_string(hz)});
+                    auto w = MvLib::makeRef<MvPlug::Wave>(u16(p));
+                    w->rootKey = std::uint8_t(key + 2);
+                    g->addWaveSplit(*w, std::int8_t(key));
+                    Zelvic::Lock lock(*plugin);
+                    plugin->addWave(w.get());
+                }
+                Zelvic::Lock lock(*plugin);
+                current.program->addGroup(g.get());
+            }
         }
         ui->groups.select(0, true);
         ui->splits.select(0, true);
