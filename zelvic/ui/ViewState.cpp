@@ -176,7 +176,7 @@ std::function<void()> PluginUi::readViewState(const std::uint8_t* begin, const s
     auto parsed = std::make_shared<MvUi::ViewState>(parseViewState(begin, end));
     return [this, parsed] {
         // The views belong to the editor's thread; a host may restore on another.
-        if (frame() && uiThread.load() != std::this_thread::get_id()) {
+        if (readsOnAnotherThread()) {
             {
                 const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
                 viewHandOver_ = parsed;
