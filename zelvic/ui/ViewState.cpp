@@ -177,12 +177,12 @@ std::function<void()> PluginUi::readViewState(const std::uint8_t* begin, const s
     return [this, parsed] {
         // The views belong to the editor's thread; a host may restore on another.
         if (readsOnAnotherThread()) {
-            {
-                const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
-                viewHandOver_ = parsed;
-            }
-            // Saved as restored until the editor has put it back and collects it again.
+            // Saved as restored until the editor has put it back and collects
+            // it again; published before it is handed over, as the editor's
+            // idle moves it out.
             publishViewState(*parsed);
+            const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
+            viewHandOver_ = parsed;
             return;
         }
         publishViewState(*parsed);
