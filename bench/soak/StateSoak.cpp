@@ -65,7 +65,7 @@ void* g_stacks[kTraced][kFrames];
 int g_depths[kTraced];
 std::atomic<int> g_traced{0};
 
-void countAlloc() {
+[[maybe_unused]] void countAlloc() {
     const long n = g_audioAllocs.fetch_add(1, std::memory_order_relaxed);
     if (!g_traceAllocs || n >= kTraced) return;
     t_counting = false;
@@ -75,6 +75,12 @@ void countAlloc() {
 }
 }  // namespace
 
+// A sanitizer's allocator owns malloc and free: the libc ones beside it
+// freed what it had allocated, and the soak died in free.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllocsCounted = false;
+#else
+constexpr bool kAllocsCounted = true;
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -97,6 +103,7 @@ void free(void* p) {
     __libc_free(p);
 }
 }
+#endif
 
 namespace {
 
@@ -577,8 +584,11 @@ int main(int argc, char** argv) {
     }
     std::printf("longest run of silent blocks %ld; longest process call %.3f ms (a block is %.3f ms)\n",
                 longestSilentRun, double(longestProcessNs.load()) / 1e6, 1e3 * g_block / kRate);
-    std::printf("audio thread inside the plug-in: %ld allocations, %ld frees\n", g_audioAllocs.load(),
-                g_audioFrees.load());
+    if (kAllocsCounted)
+        std::printf("audio thread inside the plug-in: %ld allocations, %ld frees\n", g_audioAllocs.load(),
+                    g_audioFrees.load());
+    else
+        std::printf("audio thread inside the plug-in: allocations not counted under a sanitizer\n");
     if (o.editHz > 0) std::printf("edits %ld\n", edits.load());
     for (int i = 0; i < g_traced.load() && i < kTraced; ++i) {
         std::printf("allocation %d on the audio thread:\n", i + 1);

@@ -213,7 +213,19 @@ void PluginUi::resync() {
 }
 
 bool PluginUi::readsOnAnotherThread() const {
-    return frame() && uiThread.load() != std::this_thread::get_id();
+    return viewsBuilt_.load(std::memory_order_acquire) && uiThread.load() != std::this_thread::get_id();
+}
+
+void PluginUi::soundSetReplacing(Zelvic& plugin) {
+    const std::lock_guard<std::mutex> lock(viewsMutex_);
+    Editor::soundSetReplacing(plugin);
+}
+
+void PluginUi::closeUi() {
+    PluginEditorUi::closeUi();
+    viewsBuilt_.store(false, std::memory_order_release);
+    // A set a host's thread kept aside while the views went: nothing draws it now.
+    letGoOfReplacedSet();
 }
 
 void PluginUi::letGoOfReplacedSet() {

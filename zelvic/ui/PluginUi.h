@@ -118,6 +118,7 @@ class PluginUi : public Editor,
     MvLib::SharedRef<MvUi::Frame> createFrame() override;
     // The engine's display records are made current before any view reads them.
     void openUi(void* parent, int flag) override;
+    void closeUi() override;
     void frameClosed() override;
     void onIdle() override;
     void hostKnobModeChanged() override;
@@ -127,6 +128,7 @@ class PluginUi : public Editor,
     // Called by the plug-in on any thread: the idle tick resyncs.
     void programTouched() override { modCount_.fetch_add(1, std::memory_order_relaxed); }
     bool readsOnAnotherThread() const override;
+    void soundSetReplacing(Zelvic& plugin) override;
     void replacedSetKept() override { replacedSetKept_.store(true, std::memory_order_release); }
 
     void valueChanged(MvUi::Control* control) override;
@@ -393,6 +395,13 @@ class PluginUi : public Editor,
     std::atomic<int> modCount_{0};
     // A set replaced on a host's thread waits for this thread to let go of it.
     std::atomic<bool> replacedSetKept_{false};
+    // From the start of building the views until the frame is gone: the
+    // views listen to the selections from their construction, before the
+    // frame is the editor's. A host's thread that lets go of the set (and so
+    // changes the selections) does it under the mutex, which the building
+    // waits for.
+    std::atomic<bool> viewsBuilt_{false};
+    std::mutex viewsMutex_;
     void letGoOfReplacedSet();
     std::shared_ptr<EditorDrop> drop_;
     std::shared_ptr<DragTimer> dragTimer_;

@@ -176,13 +176,13 @@ std::function<void()> PluginUi::readViewState(const std::uint8_t* begin, const s
     auto parsed = std::make_shared<MvUi::ViewState>(parseViewState(begin, end));
     return [this, parsed] {
         // The views belong to the editor's thread; a host may restore on another.
-        if (frame() && uiThread.load() != std::this_thread::get_id()) {
-            {
-                const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
-                viewHandOver_ = parsed;
-            }
-            // Saved as restored until the editor has put it back and collects it again.
+        if (readsOnAnotherThread()) {
+            // Saved as restored until the editor has put it back and collects
+            // it again; published before it is handed over, as the editor's
+            // idle moves it out.
             publishViewState(*parsed);
+            const std::lock_guard<std::mutex> lock(viewHandOverMutex_);
+            viewHandOver_ = parsed;
             return;
         }
         publishViewState(*parsed);

@@ -50,7 +50,13 @@ void PluginUi::selectMainPage(int page) {
 }
 
 MvLib::SharedRef<MvUi::Frame> PluginUi::createFrame() {
-    uiThread = std::this_thread::get_id();
+    {
+        // Before the first view listens: a host's thread letting go of the
+        // set meanwhile finishes first, and one after leaves it to the idle.
+        const std::lock_guard<std::mutex> lock(viewsMutex_);
+        uiThread = std::this_thread::get_id();
+        viewsBuilt_.store(true, std::memory_order_release);
+    }
     // The panes show the editor's selection: it starts on the performance the
     // engine plays, read once (the audio thread may switch it meanwhile).
     if (performances.empty()) {

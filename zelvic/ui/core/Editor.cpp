@@ -200,6 +200,9 @@ void Editor::letGoOfSoundSet() {
     programs.clear();
     waves.clear();
     matrices.clear();
+    // The idle selects the new set's current performance once it is in: a
+    // state without a view puts no selection back, and none stayed empty.
+    programTouched();
 }
 
 void UiAction::notify(Editor& editor) {

@@ -9,6 +9,7 @@
 // while the audio thread changes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -51,12 +52,13 @@ intptr_t plainHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, flo
 
 // The sampler with its editor behind the VST glue, as a host holds it.
 struct Glued {
-    Glued() {
-        Zelvic::setEditorFactory([](Zelvic& z) {
-            auto ui = std::make_unique<Ui::PluginUi>(z);
-            z.setEditor(ui.get());
-            return std::unique_ptr<EditorObject>(std::move(ui));
-        });
+    explicit Glued(bool withEditor = true) {
+        if (withEditor)
+            Zelvic::setEditorFactory([](Zelvic& z) {
+                auto ui = std::make_unique<Ui::PluginUi>(z);
+                z.setEditor(ui.get());
+                return std::unique_ptr<EditorObject>(std::move(ui));
+            });
         z = new Zelvic;
         Zelvic::setEditorFactory(nullptr);
         auto* glue = new MvPlug::VSTDispatcher(z, plainHost);
@@ -349,6 +351,171 @@ TEST_F(EditorThreads, SavesOnAHostThreadBesideAnEditorThatOpensIdlesDrawsAndClos
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->selected, 3);
     fresh.call(vst2::effEditClose);
+}
+
+// A host restores on a thread of its own while the editor's thread builds
+// its views at an opening (here each time a selection tells its listeners
+// there, the editor's thread waiting meanwhile): the views listen to the
+// selections from their construction, so the host's thread changes none of
+// them; the editor lets go of the old set at its idle (the slot rack's rows
+// were freed on the host's thread under a drawing). After the opening and
+// one idle the editor shows the restored set's current performance.
+namespace Building {
+Glued* glued = nullptr;
+std::thread::id editorThread;
+const std::vector<std::uint8_t>* state = nullptr;
+std::atomic<bool> opening{false};
+std::atomic<int> restores{0}, toldOnHost{0};
+void told() {
+    if (!glued) return;
+    if (std::this_thread::get_id() != editorThread) {
+        toldOnHost.fetch_add(1);
+        return;
+    }
+    // Inside the opening, before the frame is the editor's: the views are being built.
+    if (!opening.load() || glued->ui().frame()) return;
+    std::thread([] {
+        auto* data = const_cast<std::uint8_t*>(state->data());
+        if (glued->call(vst2::effSetChunk, 0, intptr_t(state->size()), data) == 1) restores.fetch_add(1);
+    }).join();
+}
+}  // namespace Building
+
+TEST_F(EditorThreads, ARestoreOnAHostThreadWhileTheEditorBuildsItsViewsChangesNoneOfThem) {
+    Glued g;
+    auto wave = EngineTest::sineWave(300, 40000);
+    {
+        Bank loaded;
+        EngineTest::Bound s = EngineTest::install(*g.z, *wave);
+        loaded.addWave(wave.get());
+        loaded.addProgram(s.program.get());
+        for (int i = 0; i < 2; ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", i));
+            for (int k = 0; k <= i; ++k)
+                p->addSlot(
+                    MvLib::makeRef<ProgramSlot>(std::uint8_t(k), s.program.get(), std::uint8_t(0)).get());
+            loaded.addPerformance(p.get());
+        }
+        loaded.currentPerformance = loaded.performances().back().get();
+        g.z->setBank(loaded, false);
+    }
+    std::vector<std::uint8_t> state;
+    {
+        void* data = nullptr;
+        const intptr_t n = g.call(vst2::effGetChunk, 0, 0, &data);
+        ASSERT_GT(n, 0);
+        state.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
+    }
+    Building::glued = &g;
+    Building::editorThread = std::this_thread::get_id();
+    Building::state = &state;
+    Building::restores = Building::toldOnHost = 0;
+    Ui::selectionTellsHook = &Building::told;
+    for (int round = 0; round < 2; ++round) {
+        Building::opening = true;
+        ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(82))), 1);
+        Building::opening = false;
+        g.idle();
+        g.ui().frame()->invalidate();
+        g.idle();
+        Ui::PluginUi& ui = g.ui();
+        ASSERT_FALSE(ui.performances.empty());
+        EXPECT_EQ(ui.performances.currentElement(), g.z->currentPerformance.get());
+        EXPECT_EQ(MvLib::toUtf8(ui.performances.currentElement()->name), "P1");
+        int real = 0;
+        for (auto* row : viewsOf<Ui::SlotEditor::SlotView>(ui))
+            if (row->isRealSlot()) {
+                ++real;
+                EXPECT_EQ(&row->slot(), g.z->currentPerformance->slots()[std::size_t(real - 1)].get());
+            }
+        EXPECT_EQ(real, 2);
+        g.call(vst2::effEditClose);
+    }
+    Ui::selectionTellsHook = nullptr;
+    Building::glued = nullptr;
+    EXPECT_GT(Building::restores.load(), 1);
+    EXPECT_EQ(Building::toldOnHost.load(), 0) << "of " << Building::restores.load() << " restores";
+}
+
+// A host restores, with the editor open, a state that carries no view (the
+// empty view record of a plug-in without an editor, as the tool makes its
+// states, or of one whose editor never opened), on the editor's thread or on
+// a thread of its own. After one idle the editor shows the restored set's
+// current performance and its slots, not an empty performance list.
+TEST_F(EditorThreads, ARestoreWithoutAViewShowsTheRestoredPerformanceAfterOneIdle) {
+    // Three performances, the second current, saved from a plug-in with or
+    // without an editor that never opened.
+    auto stateOf = [](bool withEditor) {
+        Glued source(withEditor);
+        auto wave = EngineTest::sineWave(300, 40000);
+        EngineTest::Bound s = EngineTest::install(*source.z, *wave);
+        Bank loaded;
+        loaded.addWave(wave.get());
+        loaded.addProgram(s.program.get());
+        for (int i = 0; i < 3; ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"Restored %d", i));
+            for (int k = 0; k <= i; ++k)
+                p->addSlot(
+                    MvLib::makeRef<ProgramSlot>(std::uint8_t(k), s.program.get(), std::uint8_t(0)).get());
+            loaded.addPerformance(p.get());
+            if (i == 1) loaded.currentPerformance = p.get();
+        }
+        source.z->setBank(loaded, false);
+        void* data = nullptr;
+        const intptr_t n = source.call(vst2::effGetChunk, 0, 0, &data);
+        std::vector<std::uint8_t> state;
+        if (n > 0 && data)
+            state.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
+        return state;
+    };
+    const std::vector<std::uint8_t> noEditor = stateOf(false), neverOpened = stateOf(true);
+    ASSERT_FALSE(noEditor.empty());
+    ASSERT_FALSE(neverOpened.empty());
+
+    struct Case {
+        const char* what;
+        const std::vector<std::uint8_t>* state;
+        bool onHostThread;
+    };
+    for (const Case& c : {Case{"no editor's view, editor's thread", &noEditor, false},
+                          Case{"no editor's view, host's thread", &noEditor, true},
+                          Case{"never opened, editor's thread", &neverOpened, false},
+                          Case{"never opened, host's thread", &neverOpened, true}}) {
+        SCOPED_TRACE(c.what);
+        Glued g;
+        {
+            // What the editor shows before: a set of its own.
+            auto wave = EngineTest::sineWave(200, 40000);
+            EngineTest::Bound s = EngineTest::install(*g.z, *wave);
+            Bank before;
+            before.addProgram(s.program.get());
+            auto p = MvLib::makeRef<Performance>(u"Before");
+            p->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(0), s.program.get(), std::uint8_t(0)).get());
+            before.addPerformance(p.get());
+            before.currentPerformance = p.get();
+            g.z->setBank(before, false);
+        }
+        ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(81))), 1);
+        for (int i = 0; i < 3; ++i) g.idle();
+        ASSERT_FALSE(g.ui().performances.empty());
+        auto* data = const_cast<std::uint8_t*>(c.state->data());
+        const auto size = intptr_t(c.state->size());
+        if (c.onHostThread)
+            std::thread([&] { EXPECT_EQ(g.call(vst2::effSetChunk, 0, size, data), 1); }).join();
+        else
+            ASSERT_EQ(g.call(vst2::effSetChunk, 0, size, data), 1);
+        g.idle();
+
+        Ui::PluginUi& ui = g.ui();
+        ASSERT_FALSE(ui.performances.empty());
+        ASSERT_NE(ui.performances.currentElement(), nullptr);
+        EXPECT_EQ(MvLib::toUtf8(ui.performances.currentElement()->name), "Restored 1");
+        EXPECT_EQ(ui.performances.currentElement(), g.z->currentPerformance.get());
+        int real = 0;
+        for (auto* row : viewsOf<Ui::SlotEditor::SlotView>(ui)) real += row->isRealSlot() ? 1 : 0;
+        EXPECT_EQ(real, 2);
+        g.call(vst2::effEditClose);
+    }
 }
 
 }  // namespace
