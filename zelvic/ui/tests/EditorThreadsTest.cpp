@@ -30,6 +30,7 @@
 #include "zelvic/ui/PluginUi.h"
 #include "zelvic/ui/panes/effects/SendEffectsPane.h"
 #include "zelvic/ui/panes/slots/SlotRow.h"
+#include "zelvic/ui/tests/HostedSampler.h"
 
 namespace {
 
@@ -37,42 +38,10 @@ using namespace ZV;
 using Midi = std::vector<std::array<std::uint8_t, 3>>;
 constexpr int kFrames = 256;
 
-intptr_t plainHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    switch (opcode) {
-        case vst2::audioMasterVersion:
-            return 2400;
-        case vst2::audioMasterGetSampleRate:
-            return 44100;
-        case vst2::audioMasterGetBlockSize:
-            return kFrames;
-        default:
-            return 0;
-    }
-}
-
 // The sampler with its editor behind the VST glue, as a host holds it.
-struct Glued {
-    explicit Glued(bool withEditor = true) {
-        if (withEditor)
-            Zelvic::setEditorFactory([](Zelvic& z) {
-                auto ui = std::make_unique<Ui::PluginUi>(z);
-                z.setEditor(ui.get());
-                return std::unique_ptr<EditorObject>(std::move(ui));
-            });
-        z = new Zelvic;
-        Zelvic::setEditorFactory(nullptr);
-        auto* glue = new MvPlug::VSTDispatcher(z, plainHost);
-        static_cast<MvPlug::AudioPlugin*>(z)->release();
-        e = &glue->effect;
-        call(vst2::effOpen);
-        call(vst2::effSetSampleRate, 0, 0, nullptr, 44100);
-        call(vst2::effSetBlockSize, 0, kFrames);
-        call(vst2::effMainsChanged, 0, 1);
+struct Glued : UiTest::HostedSampler {
+    explicit Glued(bool withEditor = true) : HostedSampler(withEditor) {
         for (auto& c : out) outs.push_back(c.data());
-    }
-    ~Glued() { call(vst2::effClose); }
-    intptr_t call(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
-        return e->dispatcher(e, op, index, value, ptr, opt);
     }
     void events(const Midi& bytes) {
         std::array<vst2::VstMidiEvent, 8> midi{};
@@ -92,7 +61,6 @@ struct Glued {
         call(vst2::effProcessEvents, 0, 0, &list);
     }
     void block() { e->processReplacing(e, nullptr, outs.data(), kFrames); }
-    Ui::PluginUi& ui() { return *dynamic_cast<Ui::PluginUi*>(z->editor()); }
     // One tick of the editor's idle timer on the headless clock, then the
     // host's idle call, which pumps the window layer (and so draws).
     void idle() {
@@ -101,8 +69,6 @@ struct Glued {
     }
 
     Sys::Win::Headless* headless = dynamic_cast<Sys::Win::Headless*>(&Sys::Win::Platform::get());
-    Zelvic* z;
-    vst2::AEffect* e;
     std::vector<std::vector<float>> out = std::vector<std::vector<float>>(16, std::vector<float>(kFrames));
     std::vector<float*> outs;
 };

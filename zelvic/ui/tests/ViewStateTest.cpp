@@ -28,6 +28,7 @@
 #include "zelvic/ui/panes/mapper/KeyMapGeometry.h"
 #include "zelvic/ui/panes/matrix/MatrixView.h"
 #include "zelvic/ui/panes/sample/SampleView.h"
+#include "zelvic/ui/tests/HostedSampler.h"
 
 using namespace ZV;
 using namespace ZV::Ui;
@@ -564,45 +565,8 @@ TEST_F(ViewStateTest, ThePanesZoomsAndSplitsReturnAfterReopeningAndAfterAReload)
 
 namespace {
 
-intptr_t quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    switch (opcode) {
-        case vst2::audioMasterVersion:
-            return 2400;
-        case vst2::audioMasterGetSampleRate:
-            return 44100;
-        case vst2::audioMasterGetBlockSize:
-            return 256;
-        default:
-            return 0;
-    }
-}
-
-// A sampler as a host holds it: behind its dispatcher, its editor made with
-// it as the plug-in's entry makes it, its window on the window layer.
-struct Hosted {
-    Hosted() {
-        ZV::Zelvic::setEditorFactory([](ZV::Zelvic& z) {
-            auto ui = std::make_unique<PluginUi>(z);
-            z.setEditor(ui.get());
-            return std::unique_ptr<ZV::EditorObject>(std::move(ui));
-        });
-        z = new Zelvic;
-        ZV::Zelvic::setEditorFactory(nullptr);
-        e = &(new MvPlug::VSTDispatcher(z, quietHost))->effect;
-        static_cast<MvPlug::AudioPlugin*>(z)->release();
-        call(vst2::effOpen);
-        call(vst2::effSetSampleRate, 0, 0, nullptr, 44100);
-        call(vst2::effSetBlockSize, 0, 256);
-        call(vst2::effMainsChanged, 0, 1);
-    }
-    ~Hosted() {
-        call(vst2::effEditClose);
-        call(vst2::effMainsChanged, 0, 0);
-        call(vst2::effClose);
-    }
-    intptr_t call(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
-        return e->dispatcher(e, op, index, value, ptr, opt);
-    }
+// A sampler as a host holds it, its window on the window layer.
+struct Hosted : UiTest::HostedSampler {
     void open() {
         call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(77)));
         idle();
@@ -646,8 +610,6 @@ struct Hosted {
         }
         return sum / (8 * 256);
     }
-    Zelvic* z;
-    vst2::AEffect* e;
 };
 
 // Whether the bank document of a saved state names a current performance,
