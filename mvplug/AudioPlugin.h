@@ -14,6 +14,7 @@
 
 #include "mvlib/RefCounted.h"
 #include "mvlib/Version.h"
+#include "mvplug/EditorGate.h"
 #include "mvplug/LockTrace.h"
 #include "mvplug/MidiEvent.h"
 
@@ -422,6 +423,9 @@ class AudioPlugin : public MvLib::_RefCounted<int, int> {
     // ---- Editor and host link ---------------------------------------------
     void setEditor(PluginEditor* editor);
     PluginEditor* editor() const { return editor_.get(); }
+    // The editor's thread is inside it at the editor's host calls; a host's
+    // thread that replaces what the editor reads goes through it.
+    EditorGate editorGate;
     Dispatcher* dispatcher() const { return dispatcher_; }
 
     // ---- Fields the host glue reads ---------------------------------------

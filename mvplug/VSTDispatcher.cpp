@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "mvlib/Logger.h"
 #include "mvlib/Text.h"
@@ -181,6 +182,22 @@ intptr_t VSTDispatcher::dispatch(int32_t opcode, int32_t index, intptr_t value, 
     using namespace vst2;
     AudioPlugin& p = *plugin;
     intptr_t answer = 0;
+    std::optional<EditorGate::Inside> inEditor;
+    switch (opcode) {
+        case effEditOpen:
+            Sys::Gui::whenLoaded(&EditorGate::observeWaits);
+            [[fallthrough]];
+        case effEditGetRect:
+        case effEditClose:
+        case effEditIdle:
+        case effEditKeyDown:
+        case effEditKeyUp:
+        case effSetEditKnobMode:
+            inEditor.emplace(p.editorGate);
+            break;
+        default:
+            break;
+    }
     try {
         switch (opcode) {
             case effOpen: {

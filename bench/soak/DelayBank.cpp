@@ -17,13 +17,24 @@
 #include "zelvic/fx/Effect.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: delay-bank OUT [--performances N]\n");
-        return 2;
+    const char* usage = "usage: delay-bank OUT [--performances N]\n";
+    if (argc < 2 || argv[1][0] == '-') {
+        // Never a file named after an option.
+        const bool help = argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+        std::fputs(usage, help ? stdout : stderr);
+        return help ? 0 : 2;
     }
     int count = 128;
-    for (int i = 2; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--performances") count = std::atoi(argv[i + 1]);
+    for (int i = 2; i < argc; i += 2) {
+        char* end = nullptr;
+        const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (std::string(argv[i]) != "--performances" || i + 1 >= argc || *end != 0 || n < 1 || n > 4096) {
+            std::fprintf(stderr, "delay-bank: %s: expected --performances and a count from 1 to 4096\n%s",
+                         argv[i], usage);
+            return 2;
+        }
+        count = int(n);
+    }
     auto* z = new ZV::Zelvic;
     {
         // Thirty seconds of a 220 Hz tone: a held note outlasts a soak's restores.

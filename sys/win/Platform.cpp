@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "sys/win/Win.h"
 
@@ -102,8 +104,49 @@ bool Platform::runModal(const std::function<bool()>& done) {
         pump();
         if (takeQuit()) return true;
         if (done && done()) return false;
-        waitForEvents(serviceTimers(20));
+        const uint32_t ms = serviceTimers(20);
+        const ObservedWait observed;
+        waitForEvents(ms);
     }
+}
+
+namespace {
+struct WaitObservers {
+    std::mutex mutex;
+    std::vector<WaitObserver*> list;
+};
+// Never freed: a plug-in's observer leaves at its module's static
+// destruction, which may come after this module's.
+WaitObservers& waitObservers() {
+    static auto* w = new WaitObservers;
+    return *w;
+}
+std::vector<WaitObserver*> observersNow() {
+    WaitObservers& w = waitObservers();
+    const std::lock_guard lock(w.mutex);
+    return w.list;
+}
+}  // namespace
+
+void Platform::addWaitObserver(WaitObserver* o) {
+    WaitObservers& w = waitObservers();
+    const std::lock_guard lock(w.mutex);
+    w.list.push_back(o);
+}
+
+void Platform::removeWaitObserver(WaitObserver* o) {
+    WaitObservers& w = waitObservers();
+    const std::lock_guard lock(w.mutex);
+    w.list.erase(std::remove(w.list.begin(), w.list.end(), o), w.list.end());
+}
+
+Platform::ObservedWait::ObservedWait() {
+    for (WaitObserver* o : observersNow()) o->waitBegins();
+}
+
+Platform::ObservedWait::~ObservedWait() {
+    const auto list = observersNow();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)->waitEnds();
 }
 
 // ---- drag registry ----------------------------------------------------------

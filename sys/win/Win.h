@@ -278,6 +278,16 @@ struct Answer {
     std::vector<bool> checks;        // file dialogs: check-box states
 };
 
+// Told on the waiting thread around the waits of modal loops and drags,
+// while no event is being handled: a plug-in lets its other threads at what
+// its editor reads meanwhile.
+class WaitObserver {
+  public:
+    virtual ~WaitObserver() = default;
+    virtual void waitBegins() = 0;
+    virtual void waitEnds() = 0;
+};
+
 class Platform {
   public:
     // Inline, so that every library using the class has its type information
@@ -309,6 +319,9 @@ class Platform {
     // Puts a quit request into the event queue; it ends the innermost modal loop.
     virtual void postQuit() = 0;
     int modalDepth() const { return modalDepth_; }
+    // Process-wide, for every platform installed.
+    static void addWaitObserver(WaitObserver* o);
+    static void removeWaitObserver(WaitObserver* o);
 
     // Monotonic milliseconds.
     virtual uint64_t now() const = 0;
@@ -333,6 +346,14 @@ class Platform {
   protected:
     // Waits at most ms for an event (or a script step).
     virtual void waitForEvents(uint32_t ms) = 0;
+    // Around a nested loop's wait: tells the wait observers.
+    class ObservedWait {
+      public:
+        ObservedWait();
+        ~ObservedWait();
+        ObservedWait(const ObservedWait&) = delete;
+        ObservedWait& operator=(const ObservedWait&) = delete;
+    };
     // Due timers; the time until the next, capped at cap.
     uint32_t serviceTimers(uint32_t cap);
     bool takeQuit();

@@ -1141,7 +1141,9 @@ DropEffect X11Platform::doDrag(Window& source, const DragData& data) {
         if (waitingFinish && now() > finishDeadline) break;
         if (!XPending(display_)) {
             pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-            poll(&fd, 1, int(serviceTimers(20)));
+            const int ms = int(serviceTimers(20));
+            const ObservedWait observed;
+            poll(&fd, 1, ms);
             continue;
         }
         XEvent ev;

@@ -489,6 +489,28 @@ void Zelvic::markSlotParams(const ProgramSlot& s) {
 
 // ---- Sound set ----------------------------------------------------------------------
 
+namespace {
+
+// A host's thread's change of the lists, made while the editor's thread is
+// out of the editor. A thread that is in the editor (a load of its own) has
+// nothing to wait for.
+class EditorOutside {
+  public:
+    explicit EditorOutside(MvPlug::AudioPlugin& plugin) {
+        using namespace std::chrono_literals;
+        gate_.emplace(plugin.editorGate, 2s);
+        if (!gate_->entered())
+            MvLib::logWarn() << "The editor did not let go of the sound set within 2 s: it is replaced "
+                                "while the editor may be reading it";
+    }
+    void leave() { gate_.reset(); }
+
+  private:
+    std::optional<MvPlug::EditorGate::Outside> gate_;
+};
+
+}  // namespace
+
 void Zelvic::newBank() {
     notifySoundSetReplacing();
     {
@@ -520,10 +542,13 @@ void Zelvic::newBank() {
 void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
     // What the old set gives up here, performances last, gives its pages back at the end.
     const MvPlug::SampleBuffer::ReleaseBatch pages;
-    notifySoundSetReplacing();
     // The swap between two blocks: the old set sounds up to it.
     // The current performance's units are made ready before the swap.
     if (Performance* next = loaded.currentPerformance) prepareSendEffects(*next);
+    // An editor reads the lists on its own thread without the mutex: a
+    // host's thread swaps them while that thread is out of the editor.
+    EditorOutside outside(*this);
+    notifySoundSetReplacing();
     // The old set's lists, let go of after the swap: freeing a whole sound
     // set took longer than a block's gap.
     Bank old;
@@ -566,7 +591,9 @@ void Zelvic::setBank(const Bank& loaded, bool preferOutputs) {
             replaced_.push_back(std::move(kept));
         }
         editorObject_->replacedSetKept();
+        outside.leave();
     } else {
+        outside.leave();
         Leftovers left(old);
         {
             ShortLock lock(*this);
@@ -668,7 +695,10 @@ void Zelvic::finishReleases() {
 }
 
 void Zelvic::mergeBank(const Bank& loaded) {
-    mergeLocked(loaded);
+    {
+        const EditorOutside outside(*this);
+        mergeLocked(loaded);
+    }
     preparePerformances();
 }
 

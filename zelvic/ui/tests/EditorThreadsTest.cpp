@@ -64,7 +64,11 @@ struct Glued : UiTest::HostedSampler {
     // One tick of the editor's idle timer on the headless clock, then the
     // host's idle call, which pumps the window layer (and so draws).
     void idle() {
-        headless->advance(1000 / MvUi::IdleTask::kTicksPerSecond + 1);
+        {
+            // The clock's timers run inside the editor, as the pump runs them.
+            const MvPlug::EditorGate::Inside in(z->editorGate);
+            headless->advance(1000 / MvUi::IdleTask::kTicksPerSecond + 1);
+        }
         call(vst2::effEditIdle);
     }
 
@@ -110,13 +114,20 @@ void runBeside(Glued& g, const std::function<Midi(int)>& midiOf, const std::func
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < until || opens < 6) {
         ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(77))), 1);
-        g.ui().frame()->setViewSize(MvUi::Rect(0, 0, 1400, 1000));
-        g.ui().frame()->layout();
-        if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(g.ui().findView(Ui::kEditorTabsKey)))
-            tabs->selectTab(opens % 2 ? 3 : 0);  // the send effects, or the mapper beside the slots
+        {
+            // What the window's events would do, inside the editor as they are.
+            const MvPlug::EditorGate::Inside in(g.z->editorGate);
+            g.ui().frame()->setViewSize(MvUi::Rect(0, 0, 1400, 1000));
+            g.ui().frame()->layout();
+            if (auto* tabs = dynamic_cast<MvUi::TabbedPane*>(g.ui().findView(Ui::kEditorTabsKey)))
+                tabs->selectTab(opens % 2 ? 3 : 0);  // the send effects, or the mapper beside the slots
+        }
         for (int i = 0; i < 12; ++i) {
             g.idle();
-            g.ui().frame()->invalidate();
+            {
+                const MvPlug::EditorGate::Inside in(g.z->editorGate);
+                g.ui().frame()->invalidate();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
         g.call(vst2::effEditClose);
@@ -319,19 +330,69 @@ TEST_F(EditorThreads, SavesOnAHostThreadBesideAnEditorThatOpensIdlesDrawsAndClos
     fresh.call(vst2::effEditClose);
 }
 
+// A host restores states on a thread of its own, over and over, while the
+// audio thread plays and the editor opens, idles, draws and closes: the
+// restore swaps the engine's lists, which the editor reads on its thread
+// without the engine mutex, only while that thread is out of the editor
+// (ThreadSanitizer saw the swap beside the editor's reads). After the last
+// one the editor shows the restored set's current performance.
+TEST_F(EditorThreads, RestoresOnAHostThreadBesideAnEditorThatOpensIdlesDrawsAndCloses) {
+    Glued g;
+    auto wave = EngineTest::sineWave(300, 40000);
+    {
+        Bank loaded;
+        EngineTest::Bound s = EngineTest::install(*g.z, *wave);
+        loaded.addWave(wave.get());
+        loaded.addProgram(s.program.get());
+        for (int i = 0; i < 3; ++i) {
+            auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", i));
+            p->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(0), s.program.get(), std::uint8_t(0)).get());
+            loaded.addPerformance(p.get());
+        }
+        loaded.currentPerformance = loaded.performances()[1].get();
+        g.z->setBank(loaded, false);
+    }
+    std::vector<std::uint8_t> state;
+    {
+        void* data = nullptr;
+        const intptr_t n = g.call(vst2::effGetChunk, 0, 0, &data);
+        ASSERT_GT(n, 0);
+        state.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
+    }
+    std::atomic<int> restores{0};
+    runBeside(
+        g,
+        [](int n) {
+            return Midi{{0x90, std::uint8_t(48 + n % 24), 90}, {0x80, std::uint8_t(48 + (n + 12) % 24), 0}};
+        },
+        [&] {
+            if (g.call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data()) == 1) restores.fetch_add(1);
+        });
+    EXPECT_GT(restores.load(), 10);
+
+    ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(81))), 1);
+    g.idle();
+    Ui::PluginUi& ui = g.ui();
+    ASSERT_FALSE(ui.performances.empty());
+    EXPECT_EQ(ui.performances.currentElement(), g.z->currentPerformance.get());
+    EXPECT_EQ(MvLib::toUtf8(g.z->currentPerformance->name), "P1");
+    g.call(vst2::effEditClose);
+}
+
 // A host restores on a thread of its own while the editor's thread builds
-// its views at an opening (here each time a selection tells its listeners
-// there, the editor's thread waiting meanwhile): the views listen to the
-// selections from their construction, so the host's thread changes none of
-// them; the editor lets go of the old set at its idle (the slot rack's rows
-// were freed on the host's thread under a drawing). After the opening and
-// one idle the editor shows the restored set's current performance.
+// its views at an opening (here as soon as a selection tells its listeners
+// there, the restore starting meanwhile): the views listen to the selections
+// from their construction, so the host's thread changes none of them; the
+// editor lets go of the old set at its idle (the slot rack's rows were freed
+// on the host's thread under a drawing). After the opening and one idle the
+// editor shows the restored set's current performance.
 namespace Building {
 Glued* glued = nullptr;
 std::thread::id editorThread;
 const std::vector<std::uint8_t>* state = nullptr;
 std::atomic<bool> opening{false};
 std::atomic<int> restores{0}, toldOnHost{0};
+std::thread restore;
 void told() {
     if (!glued) return;
     if (std::this_thread::get_id() != editorThread) {
@@ -339,11 +400,13 @@ void told() {
         return;
     }
     // Inside the opening, before the frame is the editor's: the views are being built.
-    if (!opening.load() || glued->ui().frame()) return;
-    std::thread([] {
+    if (!opening.load() || glued->ui().frame() || restore.joinable()) return;
+    restore = std::thread([] {
         auto* data = const_cast<std::uint8_t*>(state->data());
         if (glued->call(vst2::effSetChunk, 0, intptr_t(state->size()), data) == 1) restores.fetch_add(1);
-    }).join();
+    });
+    // Long enough for the restore to reach whatever it waits for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 }  // namespace Building
 
@@ -378,9 +441,13 @@ TEST_F(EditorThreads, ARestoreOnAHostThreadWhileTheEditorBuildsItsViewsChangesNo
     Building::restores = Building::toldOnHost = 0;
     Ui::selectionTellsHook = &Building::told;
     for (int round = 0; round < 2; ++round) {
+        // Restored with the editor closed: the opening selects the set's performance.
+        ASSERT_EQ(g.call(vst2::effSetChunk, 0, intptr_t(state.size()), state.data()), 1);
         Building::opening = true;
         ASSERT_EQ(g.call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(82))), 1);
         Building::opening = false;
+        ASSERT_TRUE(Building::restore.joinable()) << "round " << round;
+        Building::restore.join();
         g.idle();
         g.ui().frame()->invalidate();
         g.idle();
