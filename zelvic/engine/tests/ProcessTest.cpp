@@ -377,6 +377,10 @@ TEST(Process, AProgramChangeInTheBlockOnlySwapsWhatWasPreparedBeforehand) {
         for (int k = 0; k < 8; ++k) g.block();
         EXPECT_EQ(guard.frees(), 0u);
     }
+    // A block that found the engine taken by the preparer (giving A's units
+    // up) gives up; with the preparer done, B's slot sounds on.
+    z.finishPreparations();
+    g.block();
     EXPECT_GT(std::fabs(g.out[0][200]), 0.0f);
 
     // The host's parameters now reach B's values.
