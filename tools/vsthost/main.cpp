@@ -41,7 +41,16 @@ const char* const kUsage =
     "--tempo  1 to 999 BPM when there is no MIDI file's tempo\n"
     "--outputs  the first N of the plug-in's outputs\n"
     "--seconds, --tail  at most 86400 (a day)\n"
-    "-o -     writes to standard output\n";
+    "-o -     writes to standard output\n"
+    "--script one command a line, in window coordinates; each waits for the editor's next\n"
+    "         two idle calls, or goes on at once while a named dialog or a menu holds them:\n"
+    "           move X Y | press X Y [left|right|middle|N] | release X Y [BUTTON]\n"
+    "           click X Y [right|middle] [shift|ctrl|alt ...] | double X Y [MODIFIERS]\n"
+    "           drag X1 Y1 X2 Y2 [MODIFIERS] | wheel X Y NOTCHES | key [ctrl+shift+]KEYSYM\n"
+    "           text WORDS | wait MS | shot OUT.png [screen] | drop X Y FILE...\n"
+    "           dialog TITLE   input goes on while a dialog of that title is open; name it\n"
+    "                          before the input that opens it, or the script waits for it\n"
+    "           answer KEYSYM TITLE   the next window of that title gets the key\n";
 
 // The tempi hosts offer.
 constexpr double kMinTempo = 1, kMaxTempo = 999;
