@@ -197,6 +197,28 @@ void followsWithinOneIdle(Glued& g, const std::function<Midi(Zelvic&, int)>& cha
     g.call(vst2::effEditClose);
 }
 
+// Puts a set of count performances, performance i with i + 1 slots of one
+// program playing wave, into g with performance current playing, and gives
+// the state the host saves of it (empty when the save failed).
+std::vector<std::uint8_t> stateOfPerformances(Glued& g, MvPlug::Wave& wave, int count, int current) {
+    Bank loaded;
+    EngineTest::Bound s = EngineTest::install(*g.z, wave);
+    loaded.addWave(&wave);
+    loaded.addProgram(s.program.get());
+    for (int i = 0; i < count; ++i) {
+        auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", i));
+        for (int k = 0; k <= i; ++k)
+            p->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(k), s.program.get(), std::uint8_t(0)).get());
+        loaded.addPerformance(p.get());
+    }
+    loaded.currentPerformance = loaded.performances()[std::size_t(current)].get();
+    g.z->setBank(loaded, false);
+    void* data = nullptr;
+    const intptr_t n = g.call(vst2::effGetChunk, 0, 0, &data);
+    if (n <= 0 || !data) return {};
+    return {static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n};
+}
+
 struct EditorThreads : ::testing::Test {
     EditorThreads() { MvUi::WindowFrame::install(); }
     ~EditorThreads() override { MvUi::setFramePlatformFactory(nullptr); }
@@ -339,26 +361,8 @@ TEST_F(EditorThreads, SavesOnAHostThreadBesideAnEditorThatOpensIdlesDrawsAndClos
 TEST_F(EditorThreads, RestoresOnAHostThreadBesideAnEditorThatOpensIdlesDrawsAndCloses) {
     Glued g;
     auto wave = EngineTest::sineWave(300, 40000);
-    {
-        Bank loaded;
-        EngineTest::Bound s = EngineTest::install(*g.z, *wave);
-        loaded.addWave(wave.get());
-        loaded.addProgram(s.program.get());
-        for (int i = 0; i < 3; ++i) {
-            auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", i));
-            p->addSlot(MvLib::makeRef<ProgramSlot>(std::uint8_t(0), s.program.get(), std::uint8_t(0)).get());
-            loaded.addPerformance(p.get());
-        }
-        loaded.currentPerformance = loaded.performances()[1].get();
-        g.z->setBank(loaded, false);
-    }
-    std::vector<std::uint8_t> state;
-    {
-        void* data = nullptr;
-        const intptr_t n = g.call(vst2::effGetChunk, 0, 0, &data);
-        ASSERT_GT(n, 0);
-        state.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
-    }
+    std::vector<std::uint8_t> state = stateOfPerformances(g, *wave, 3, 1);
+    ASSERT_FALSE(state.empty());
     std::atomic<int> restores{0};
     runBeside(
         g,
@@ -413,28 +417,8 @@ void told() {
 TEST_F(EditorThreads, ARestoreOnAHostThreadWhileTheEditorBuildsItsViewsChangesNoneOfThem) {
     Glued g;
     auto wave = EngineTest::sineWave(300, 40000);
-    {
-        Bank loaded;
-        EngineTest::Bound s = EngineTest::install(*g.z, *wave);
-        loaded.addWave(wave.get());
-        loaded.addProgram(s.program.get());
-        for (int i = 0; i < 2; ++i) {
-            auto p = MvLib::makeRef<Performance>(MvLib::format(u"P%d", i));
-            for (int k = 0; k <= i; ++k)
-                p->addSlot(
-                    MvLib::makeRef<ProgramSlot>(std::uint8_t(k), s.program.get(), std::uint8_t(0)).get());
-            loaded.addPerformance(p.get());
-        }
-        loaded.currentPerformance = loaded.performances().back().get();
-        g.z->setBank(loaded, false);
-    }
-    std::vector<std::uint8_t> state;
-    {
-        void* data = nullptr;
-        const intptr_t n = g.call(vst2::effGetChunk, 0, 0, &data);
-        ASSERT_GT(n, 0);
-        state.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
-    }
+    std::vector<std::uint8_t> state = stateOfPerformances(g, *wave, 2, 1);
+    ASSERT_FALSE(state.empty());
     Building::glued = &g;
     Building::editorThread = std::this_thread::get_id();
     Building::state = &state;
